@@ -103,7 +103,10 @@ bytes from_uint16_list_be(std::span<const int> values) {
   return adopt(std::move(out));
 }
 
-bytes from_string(std::string_view text) { return adopt(std::string(text)); }
+bytes from_string(std::string_view text) {
+  check_length(static_cast<int64_t>(text.size()));
+  return adopt(std::string(text));
+}
 
 result<bytes> try_from_string(std::string_view text) {
   if (static_cast<int64_t>(text.size()) > max_length) return make_error("byte string too long");

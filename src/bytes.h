@@ -85,7 +85,8 @@ void check_range(const bytes& b, int64_t first, int64_t last);
 template <class F, class T>
 T foldl_range(F&& f, const bytes& b, int64_t first, int64_t last, T acc) {
   check_range(b, first, last);
-  for (int64_t i = first; i <= last; ++i) acc = f(std::move(acc), b.data()[i]);
+  for (uint8_t byte : b.span().subspan(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)))
+    acc = f(std::move(acc), byte);
   return acc;
 }
 
