@@ -5,7 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <exception>
-#include <istream>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
