@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,7 @@ class index_out_of_bounds : public abort::program_error {
 };
 
 namespace detail {
-[[noreturn]] void raise_out_of_bounds(std::string_view operation, std::ptrdiff_t index,
-                                      std::size_t size);
+[[noreturn]] void raise_out_of_bounds(std::string_view operation, std::ptrdiff_t index, std::size_t size);
 [[noreturn]] void raise_negative_size();
 
 template <class T>
@@ -33,7 +33,9 @@ void check(const std::vector<T>& a, std::ptrdiff_t i, std::string_view operation
 }  // namespace detail
 
 template <class T>
-io_array<T> unsafe_init(std::ptrdiff_t n, const T& x) { return io_array<T>(static_cast<std::size_t>(n), x); }
+io_array<T> unsafe_init(std::ptrdiff_t n, const T& x) {
+  return io_array<T>(static_cast<std::size_t>(n), x);
+}
 
 // n copies of x.
 template <class T>
@@ -43,7 +45,7 @@ io_array<T> init(std::ptrdiff_t n, const T& x) {
 }
 
 template <class T>
-void set(io_array<T>& a, std::ptrdiff_t i, T x) {
+void set(io_array<T>& a, std::ptrdiff_t i, std::type_identity_t<T> x) {
   detail::check(a, i, "io_array.set");
   a[static_cast<std::size_t>(i)] = std::move(x);
 }
@@ -57,17 +59,21 @@ const T& lookup(const io_array<T>& a, std::ptrdiff_t i) {
 // Stores x at every index from `from` to `to` inclusive; both ends must lie
 // in the array.
 template <class T>
-void set_range(io_array<T>& a, std::ptrdiff_t from, std::ptrdiff_t to, const T& x) {
+void set_range(io_array<T>& a, std::ptrdiff_t from, std::ptrdiff_t to, const std::type_identity_t<T>& x) {
   detail::check(a, from, "io_array.set_range");
   detail::check(a, to, "io_array.set_range");
   for (std::ptrdiff_t i = from; i <= to; ++i) a[static_cast<std::size_t>(i)] = x;
 }
 
 template <class T>
-void unsafe_set(io_array<T>& a, std::ptrdiff_t i, T x) { a[static_cast<std::size_t>(i)] = std::move(x); }
+void unsafe_set(io_array<T>& a, std::ptrdiff_t i, std::type_identity_t<T> x) {
+  a[static_cast<std::size_t>(i)] = std::move(x);
+}
 
 template <class T>
-const T& unsafe_lookup(const io_array<T>& a, std::ptrdiff_t i) { return a[static_cast<std::size_t>(i)]; }
+const T& unsafe_lookup(const io_array<T>& a, std::ptrdiff_t i) {
+  return a[static_cast<std::size_t>(i)];
+}
 
 template <class T>
 bool in_bounds(const io_array<T>& a, std::ptrdiff_t i) {
@@ -75,10 +81,14 @@ bool in_bounds(const io_array<T>& a, std::ptrdiff_t i) {
 }
 
 template <class T>
-std::ptrdiff_t size(const io_array<T>& a) { return static_cast<std::ptrdiff_t>(a.size()); }
+std::ptrdiff_t size(const io_array<T>& a) {
+  return static_cast<std::ptrdiff_t>(a.size());
+}
 
 template <class T>
-std::vector<T> to_list(const io_array<T>& a) { return a; }
+std::vector<T> to_list(const io_array<T>& a) {
+  return a;
+}
 
 // Elements 0..i in order, in front of `list`; i = -1 prepends nothing.
 template <class T>

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,7 @@ class io_vector_exception : public abort::program_error {
 
 struct policy {
   // When count + k elements do not fit: the larger of 2 x capacity and count + k.
-  static std::size_t grow(std::size_t capacity, std::size_t needed) {
-    return std::max(2 * capacity, needed);
-  }
+  static std::size_t grow(std::size_t capacity, std::size_t needed) { return std::max(2 * capacity, needed); }
   [[noreturn]] static void raise(const char* operation) { throw io_vector_exception(operation); }
 };
 
@@ -38,7 +37,9 @@ std::vector<T>& body(const io_vector<T>& h, const char* operation) {
   return *h;
 }
 template <class T>
-io_vector<T> wrap(std::vector<T> v) { return std::make_shared<std::vector<T>>(std::move(v)); }
+io_vector<T> wrap(std::vector<T> v) {
+  return std::make_shared<std::vector<T>>(std::move(v));
+}
 }  // namespace detail
 
 // Empty, with room for n elements (n rounded up to an even number). The name
@@ -49,7 +50,9 @@ io_vector<T> new_(std::ptrdiff_t n) {
 }
 
 template <class T>
-io_vector<T> new_empty() { return new_<T>(0); }
+io_vector<T> new_empty() {
+  return new_<T>(0);
+}
 
 template <class T>
 io_vector<T> singleton(T x) {
@@ -71,7 +74,7 @@ io_vector<T> from_list(const std::vector<T>& list) {
 }
 
 template <class T>
-void push(const io_vector<T>& h, T x) {
+void push(const io_vector<T>& h, std::type_identity_t<T> x) {
   vector::detail::push<policy>(detail::body(h, "io_vector.push"), std::move(x));
 }
 
@@ -90,9 +93,8 @@ void reserve(const io_vector<T>& h, std::ptrdiff_t k) {
 
 // i = count appends; 0 <= i < count shifts elements i.. up by one.
 template <class T>
-void insert(const io_vector<T>& h, std::ptrdiff_t i, T x) {
-  vector::detail::insert<policy>(detail::body(h, "io_vector.insert"), i, std::move(x),
-                                 "io_vector.insert");
+void insert(const io_vector<T>& h, std::ptrdiff_t i, std::type_identity_t<T> x) {
+  vector::detail::insert<policy>(detail::body(h, "io_vector.insert"), i, std::move(x), "io_vector.insert");
 }
 
 template <class T>
@@ -109,7 +111,7 @@ void delete_range(const io_vector<T>& h, std::ptrdiff_t i, std::ptrdiff_t k) {
 }
 
 template <class T>
-void set(const io_vector<T>& h, std::ptrdiff_t i, T x) {
+void set(const io_vector<T>& h, std::ptrdiff_t i, std::type_identity_t<T> x) {
   std::vector<T>& v = detail::body(h, "io_vector.set");
   vector::detail::check_index<policy>(v, i, "io_vector.set");
   v[static_cast<std::size_t>(i)] = std::move(x);
@@ -130,7 +132,7 @@ const T& last(const io_vector<T>& h) {
 }
 
 template <class T>
-void unsafe_set(const io_vector<T>& h, std::ptrdiff_t i, T x) {
+void unsafe_set(const io_vector<T>& h, std::ptrdiff_t i, std::type_identity_t<T> x) {
   (*h)[static_cast<std::size_t>(i)] = std::move(x);
 }
 
@@ -152,7 +154,9 @@ std::vector<T> unsafe_slice_to_list(const io_vector<T>& h, std::ptrdiff_t i, std
 }
 
 template <class T>
-std::vector<T> to_list(const io_vector<T>& h) { return detail::body(h, "io_vector.to_list"); }
+std::vector<T> to_list(const io_vector<T>& h) {
+  return detail::body(h, "io_vector.to_list");
+}
 
 // Ascending by `less`, in O(n log n); see vector::sort.
 template <class T, class Less = std::less<>>
@@ -172,7 +176,7 @@ std::ptrdiff_t capacity(const io_vector<T>& h) {
 
 // The index of the first element at or after `from` that equals x, or -1.
 template <class T>
-std::ptrdiff_t index_of_from(const io_vector<T>& h, const T& x, std::ptrdiff_t from) {
+std::ptrdiff_t index_of_from(const io_vector<T>& h, const std::type_identity_t<T>& x, std::ptrdiff_t from) {
   const std::vector<T>& v = detail::body(h, "io_vector.index_of_from");
   if (from < 0) policy::raise("io_vector.index_of_from");
   for (std::size_t i = static_cast<std::size_t>(from); i < v.size(); ++i)
@@ -181,6 +185,8 @@ std::ptrdiff_t index_of_from(const io_vector<T>& h, const T& x, std::ptrdiff_t f
 }
 
 template <class T>
-std::ptrdiff_t index_of(const io_vector<T>& h, const T& x) { return index_of_from(h, x, 0); }
+std::ptrdiff_t index_of(const io_vector<T>& h, const std::type_identity_t<T>& x) {
+  return index_of_from(h, x, 0);
+}
 
 }  // namespace zelvar::io_vector

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "array_util.h"
+
 namespace zelvar::list_util {
 
 // The head and the tail; none for the empty list.
@@ -175,12 +177,7 @@ std::vector<T> append_nonempty(const std::vector<T>& a, const std::vector<T>& b)
 
 template <class T>
 std::vector<T> cons_if(bool condition, const T& x, const std::vector<T>& list) {
-  if (!condition) return list;
-  std::vector<T> out;
-  out.reserve(list.size() + 1);
-  out.push_back(x);
-  out.insert(out.end(), list.begin(), list.end());
-  return out;
+  return condition ? array_util::prepend(x, list) : list;
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 // of the check ("R4003") and raises a program error carrying exactly that
 // text when the condition does not hold; the job's exception handler logs it.
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <string_view>
 
@@ -10,39 +11,47 @@ namespace zelvar::require_sorted {
 
 [[noreturn]] void fail(std::string_view text);
 
-// Strictly ascending integers (any range of them).
-template <class List>
-void require_strictly_ascending(std::string_view text, const List& list) {
+namespace detail {
+// Every element stands in `order` to the one before it.
+template <class List, class Order>
+void require_chain(std::string_view text, const List& list, Order order) {
   auto it = std::begin(list), end = std::end(list);
   if (it == end) return;
   for (auto prev = it++; it != end; prev = it++)
-    if (!(*prev < *it)) fail(text);
+    if (!order(*prev, *it)) fail(text);
+}
+
+// The same, the first element standing in `order` to `start`.
+template <class Int, class List, class Order>
+void require_chain_from(std::string_view text, Int start, const List& list, Order order) {
+  auto it = std::begin(list);
+  if (it == std::end(list)) return;
+  if (!order(start, *it)) fail(text);
+  require_chain(text, list, order);
+}
+}  // namespace detail
+
+// Strictly ascending integers (any range of them).
+template <class List>
+void require_strictly_ascending(std::string_view text, const List& list) {
+  detail::require_chain(text, list, std::less<>{});
 }
 
 // Strictly ascending, the first greater than `start`.
 template <class Int, class List>
 void require_strictly_ascending_above(std::string_view text, Int start, const List& list) {
-  for (const auto& x : list) {
-    if (!(start < x)) fail(text);
-    start = x;
-  }
+  detail::require_chain_from(text, start, list, std::less<>{});
 }
 
 template <class List>
 void require_strictly_descending(std::string_view text, const List& list) {
-  auto it = std::begin(list), end = std::end(list);
-  if (it == end) return;
-  for (auto prev = it++; it != end; prev = it++)
-    if (!(*it < *prev)) fail(text);
+  detail::require_chain(text, list, std::greater<>{});
 }
 
 // Strictly descending, the first less than `start`.
 template <class Int, class List>
 void require_strictly_descending_below(std::string_view text, Int start, const List& list) {
-  for (const auto& x : list) {
-    if (!(x < start)) fail(text);
-    start = x;
-  }
+  detail::require_chain_from(text, start, list, std::greater<>{});
 }
 
 template <class A, class B>

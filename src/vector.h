@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,7 @@ void insert(std::vector<T>& v, std::ptrdiff_t i, T x, const char* operation) {
 // Inserting the elements one by one at i, i + 1, ... grows the capacity in
 // steps; the steps are taken first so that the elements move only once.
 template <class Policy, class T>
-void insert_list(std::vector<T>& v, std::ptrdiff_t i, const std::vector<T>& list,
-                 const char* operation) {
+void insert_list(std::vector<T>& v, std::ptrdiff_t i, const std::vector<T>& list, const char* operation) {
   if (i < 0 || i > static_cast<std::ptrdiff_t>(v.size())) Policy::raise(operation);
   std::size_t capacity = v.capacity();
   for (std::size_t count = v.size(), end = v.size() + list.size(); count < end; ++count)
@@ -81,8 +81,7 @@ void insert_list(std::vector<T>& v, std::ptrdiff_t i, const std::vector<T>& list
 }
 
 template <class Policy, class T>
-void check_range(const std::vector<T>& v, std::ptrdiff_t i, std::ptrdiff_t k,
-                 const char* operation) {
+void check_range(const std::vector<T>& v, std::ptrdiff_t i, std::ptrdiff_t k, const char* operation) {
   if (i < 0 || k < 0 || i > static_cast<std::ptrdiff_t>(v.size()) - k) Policy::raise(operation);
 }
 
@@ -123,7 +122,9 @@ struct policy {
 // Empty, with room for n elements (n rounded up to an even number). The name
 // `new` is taken by the language.
 template <class T>
-std::vector<T> new_(std::ptrdiff_t n) { return detail::make<policy, T>(n, "vector.new"); }
+std::vector<T> new_(std::ptrdiff_t n) {
+  return detail::make<policy, T>(n, "vector.new");
+}
 
 template <class T>
 std::vector<T> singleton(T x) {
@@ -133,7 +134,9 @@ std::vector<T> singleton(T x) {
 }
 
 template <class T>
-std::vector<T> init(std::ptrdiff_t n, const T& x) { return detail::init<policy>(n, x, "vector.init"); }
+std::vector<T> init(std::ptrdiff_t n, const T& x) {
+  return detail::init<policy>(n, x, "vector.init");
+}
 
 template <class T>
 std::vector<T> from_list(const std::vector<T>& list) {
@@ -143,15 +146,19 @@ std::vector<T> from_list(const std::vector<T>& list) {
 }
 
 template <class T>
-void push(std::vector<T>& v, T x) { detail::push<policy>(v, std::move(x)); }
+void push(std::vector<T>& v, std::type_identity_t<T> x) {
+  detail::push<policy>(v, std::move(x));
+}
 
 // Makes room for k more elements.
 template <class T>
-void reserve(std::vector<T>& v, std::ptrdiff_t k) { detail::make_room<policy>(v, k); }
+void reserve(std::vector<T>& v, std::ptrdiff_t k) {
+  detail::make_room<policy>(v, k);
+}
 
 // i = count appends; 0 <= i < count shifts elements i.. up by one.
 template <class T>
-void insert(std::vector<T>& v, std::ptrdiff_t i, T x) {
+void insert(std::vector<T>& v, std::ptrdiff_t i, std::type_identity_t<T> x) {
   detail::insert<policy>(v, i, std::move(x), "vector.insert");
 }
 
@@ -167,7 +174,7 @@ void delete_range(std::vector<T>& v, std::ptrdiff_t i, std::ptrdiff_t k) {
 }
 
 template <class T>
-void set(std::vector<T>& v, std::ptrdiff_t i, T x) {
+void set(std::vector<T>& v, std::ptrdiff_t i, std::type_identity_t<T> x) {
   detail::check_index<policy>(v, i, "vector.set");
   v[static_cast<std::size_t>(i)] = std::move(x);
 }
@@ -185,10 +192,14 @@ const T& last(const std::vector<T>& v) {
 }
 
 template <class T>
-void unsafe_set(std::vector<T>& v, std::ptrdiff_t i, T x) { v[static_cast<std::size_t>(i)] = std::move(x); }
+void unsafe_set(std::vector<T>& v, std::ptrdiff_t i, std::type_identity_t<T> x) {
+  v[static_cast<std::size_t>(i)] = std::move(x);
+}
 
 template <class T>
-const T& unsafe_lookup(const std::vector<T>& v, std::ptrdiff_t i) { return v[static_cast<std::size_t>(i)]; }
+const T& unsafe_lookup(const std::vector<T>& v, std::ptrdiff_t i) {
+  return v[static_cast<std::size_t>(i)];
+}
 
 // The k elements from i on, with the bounds of delete_range; k <= 0 gives none.
 template <class T>
@@ -202,18 +213,26 @@ std::vector<T> unsafe_slice_to_list(const std::vector<T>& v, std::ptrdiff_t i, s
 }
 
 template <class T>
-std::vector<T> to_list(const std::vector<T>& v) { return std::vector<T>(v.begin(), v.end()); }
+std::vector<T> to_list(const std::vector<T>& v) {
+  return std::vector<T>(v.begin(), v.end());
+}
 
 // Ascending by `less`. A merge sort: O(n log n), and unlike an introsort it
 // cannot run past the ends when `less` is not a strict weak order (floats with
 // NaN). The order of equal elements is not promised to callers.
 template <class T, class Less = std::less<>>
-void sort(std::vector<T>& v, Less less = {}) { std::stable_sort(v.begin(), v.end(), less); }
+void sort(std::vector<T>& v, Less less = {}) {
+  std::stable_sort(v.begin(), v.end(), less);
+}
 
 template <class T>
-std::ptrdiff_t count(const std::vector<T>& v) { return static_cast<std::ptrdiff_t>(v.size()); }
+std::ptrdiff_t count(const std::vector<T>& v) {
+  return static_cast<std::ptrdiff_t>(v.size());
+}
 
 template <class T>
-std::ptrdiff_t capacity(const std::vector<T>& v) { return static_cast<std::ptrdiff_t>(v.capacity()); }
+std::ptrdiff_t capacity(const std::vector<T>& v) {
+  return static_cast<std::ptrdiff_t>(v.capacity());
+}
 
 }  // namespace zelvar::vector

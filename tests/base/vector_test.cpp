@@ -42,11 +42,11 @@ TEST(Vector, CapacityGrowth) {
 
 TEST(Vector, InsertDeleteAndBounds) {
   auto v = vector::from_list(std::vector<std::string>{"a", "c"});
-  vector::insert(v, 1, std::string("b"));
-  vector::insert(v, 3, std::string("d"));  // at count: appends
+  vector::insert(v, 1, "b");
+  vector::insert(v, 3, "d");  // at count: appends
   EXPECT_EQ(v, (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_THROW(vector::insert(v, 5, std::string("x")), vector::vector_exception);
-  EXPECT_THROW(vector::insert(v, -1, std::string("x")), vector::vector_exception);
+  EXPECT_THROW(vector::insert(v, 5, "x"), vector::vector_exception);
+  EXPECT_THROW(vector::insert(v, -1, "x"), vector::vector_exception);
   vector::insert_list(v, 1, {"x", "y"});
   EXPECT_EQ(v, (std::vector<std::string>{"a", "x", "y", "b", "c", "d"}));
 
@@ -62,15 +62,15 @@ TEST(Vector, InsertDeleteAndBounds) {
   EXPECT_TRUE(vector::slice_to_list(v, 2, -3).empty());
   EXPECT_THROW((void)vector::slice_to_list(v, 3, 2), vector::vector_exception);
 
-  vector::set(v, 0, std::string("z"));
+  vector::set(v, 0, "z");
   EXPECT_EQ(vector::lookup(v, 0), "z");
   EXPECT_EQ(vector::last(v), "d");
-  EXPECT_THROW(vector::set(v, 4, std::string("x")), vector::vector_exception);
+  EXPECT_THROW(vector::set(v, 4, "x"), vector::vector_exception);
   EXPECT_THROW((void)vector::lookup(v, -1), vector::vector_exception);
   EXPECT_THROW((void)vector::last(vector::new_<int>(0)), vector::vector_exception);
   EXPECT_THROW((void)vector::new_<int>(-1), vector::vector_exception);
   try {
-    vector::insert(v, 9, std::string("x"));
+    vector::insert(v, 9, "x");
   } catch (const abort::program_error& e) {
     EXPECT_STREQ(e.what(), "vector.insert: index out of range");
   }
