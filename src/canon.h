@@ -1,0 +1,95 @@
+#pragma once
+// Canonical values: equal values passed through canonicalize share one record,
+// so that comparing two canonical values ends at the identity test and each
+// distinct value (computed styles, used styles, layout records) is stored once.
+//
+// Every thread has its own table; no table is ever shared for writing, so no
+// lock is taken. A value made canonical on one thread is not the canonical
+// record of another thread, but equal values still compare equal by
+// structure. A thread that should start from its creator's table is given a
+// copy of it: the creator takes current_table() and the new thread passes it
+// to set_table().
+#include <concepts>
+#include <map>
+#include <memory>
+#include <set>
+#include <typeindex>
+#include <utility>
+
+namespace zelvar::canon {
+
+namespace detail {
+
+struct table_base {
+  virtual ~table_base() = default;
+  virtual std::unique_ptr<table_base> clone() const = 0;
+};
+
+// Same record first, then the value type's own order.
+template <class T>
+struct by_value {
+  bool operator()(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) const {
+    return a != b && *a < *b;
+  }
+};
+
+template <class T>
+struct typed_table final : table_base {
+  std::set<std::shared_ptr<const T>, by_value<T>> values;
+  std::unique_ptr<table_base> clone() const override { return std::make_unique<typed_table>(*this); }
+};
+
+// The calling thread's table for a type, made empty on first use.
+table_base& table_for(std::type_index type, std::unique_ptr<table_base> (*make)());
+
+}  // namespace detail
+
+// The tables of one thread, one per value type, so that values of different
+// types never meet. Copying copies the tables, sharing the records.
+class canon_map {
+ public:
+  canon_map() = default;
+  canon_map(const canon_map& other);
+  canon_map& operator=(const canon_map& other);
+  canon_map(canon_map&&) noexcept = default;
+  canon_map& operator=(canon_map&&) noexcept = default;
+  ~canon_map();
+
+ private:
+  friend detail::table_base& detail::table_for(std::type_index,
+                                               std::unique_ptr<detail::table_base> (*)());
+  std::map<std::type_index, std::unique_ptr<detail::table_base>> tables_;
+};
+
+// The record first stored on this thread for a value equal to `value`, or
+// `value` itself, which becomes that record. T needs an order (operator<);
+// when it also has operator==, a stored record is returned only when it is
+// equal, so an order that is not a strict weak order (a NaN field) never hands
+// out a different value.
+template <class T>
+std::shared_ptr<const T> canonicalize(std::shared_ptr<const T> value) {
+  if (!value) return value;
+  auto& table = static_cast<detail::typed_table<T>&>(detail::table_for(
+      std::type_index(typeid(T)),
+      []() -> std::unique_ptr<detail::table_base> { return std::make_unique<detail::typed_table<T>>(); }));
+  auto [it, inserted] = table.values.insert(value);
+  if (inserted) return value;
+  if constexpr (std::equality_comparable<T>) {
+    if (!(**it == *value)) return value;
+  }
+  return *it;
+}
+
+// At program start: the calling thread's table becomes empty.
+void init();
+
+// The calling thread's table becomes empty (at the end of every job).
+void reset();
+
+// Replaces the calling thread's table.
+void set_table(canon_map table);
+
+// A copy of the calling thread's table, for a thread it starts.
+canon_map current_table();
+
+}  // namespace zelvar::canon

@@ -1,0 +1,45 @@
+#pragma once
+// Float helpers shared by layout, PDF writing, SVG and MathML.
+#include <compare>
+#include <optional>
+#include <vector>
+
+namespace zelvar::float_util {
+
+// The order the system's records use for floats: a pair that is neither less
+// nor greater (equal, or with a NaN) is a tie, so that the comparison of a
+// record moves on to its next field.
+std::weak_ordering compare(double a, double b);
+
+// A double usable as a map key: equal when equal as numbers or bit-identical
+// (so a NaN equals itself); ordered by value, a NaN tying with every value.
+struct boxed_float {
+  double value = 0;
+  friend bool operator==(const boxed_float& a, const boxed_float& b);
+  friend std::weak_ordering operator<=>(const boxed_float& a, const boxed_float& b) {
+    return compare(a.value, b.value);
+  }
+};
+
+// a / b, or 0 when b is 0.
+double divide_or_zero(double a, double b);
+
+// (1 - t) a + t b.
+double lerp(double a, double b, double t);
+
+// x limited to hi, then raised to lo: lo wins when lo > hi.
+double clamp(double x, double lo, double hi);
+
+// |a - b| <= eps; false when any is NaN.
+bool near(double a, double b, double eps);
+
+// The remainder of a / b with the sign of a.
+double fmod(double a, double b);
+
+// The sum in list order, starting from 0.
+double sum(const std::vector<double>& list);
+
+std::optional<double> min_list(const std::vector<double>& list);
+std::optional<double> max_list(const std::vector<double>& list);
+
+}  // namespace zelvar::float_util
