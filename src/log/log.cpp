@@ -105,7 +105,8 @@ void output_line(const log& g, std::string_view text) {
   line += '\n';
   // One write per line: standard output takes no lock, and a whole write
   // keeps lines of different threads apart.
-  lock::with_lock(g.log_output_lock, [&] { g.log_output->write(line); });
+  const auto& stream = g.log_output ? g.log_output : standard_output();
+  lock::with_lock(g.log_output_lock, [&] { stream->write(line); });
 }
 
 log divert_output_lines(const log& g) {
