@@ -987,12 +987,8 @@ class basic_url_parser {
     if (special()) {
       state_ = state::path_state;
       if (c != '/' && c != '\\') decrement_pointer();
-    } else if (c == '?') {
-      record_.query = std::string();
-      state_ = state::query_state;
-    } else if (c == '#') {
-      record_.fragment = std::string();
-      state_ = state::fragment_state;
+    } else if (c == '?' || c == '#') {
+      enter_query_or_fragment(c);
     } else if (c != end_of_input) {
       state_ = state::path_state;
       if (c != '/') decrement_pointer();
@@ -1011,9 +1007,10 @@ class basic_url_parser {
       if (p.path_root == path_root::path_has_preceding_slash) {
         shorten_url_path(record_);
       } else {
-        // A relative path keeps the ".." that climb above its start.
-        const bool all_up = std::all_of(p.path_segments.begin(), p.path_segments.end(),
-                                        [](const path_segment& s) { return s == ".."; });
+        // A relative path keeps the ".." that climb above its start. Such ".."
+        // are only ever appended to a path of nothing but "..", so they form a
+        // prefix and the last segment tells whether all of them are "..".
+        const bool all_up = p.path_segments.empty() || p.path_segments.back() == "..";
         if (all_up) {
           append_to_url_path(record_, "..");
         } else {
@@ -1031,6 +1028,11 @@ class basic_url_parser {
       }
       append_to_url_path(record_, std::move(segment));
     }
+    enter_query_or_fragment(c);
+  }
+
+  // After a path: "?" starts the query, "#" the fragment; the end stays.
+  void enter_query_or_fragment(unicode c) {
     if (c == '?') {
       record_.query = std::string();
       state_ = state::query_state;
@@ -1046,13 +1048,7 @@ class basic_url_parser {
       return;
     }
     record_.path = data{take_buffer()};
-    if (c == '?') {
-      record_.query = std::string();
-      state_ = state::query_state;
-    } else if (c == '#') {
-      record_.fragment = std::string();
-      state_ = state::fragment_state;
-    }
+    enter_query_or_fragment(c);
   }
 
   void query_step(unicode c) {

@@ -83,3 +83,21 @@ TEST(Robustness, RandomAndMutatedInputsNeverThrow) {
     exercise(input, all_bases);
   }
 }
+
+TEST(Robustness, LongInputsStayLinear) {
+  std::string ups;
+  for (int i = 0; i < 200000; ++i) ups += "../";
+  auto rel = us::parse_url(ups + "x", us::no_base_parse_relative_url{});
+  ASSERT_TRUE(rel.ok());
+  EXPECT_EQ(std::get<us::path>(rel->path).path_segments.size(), 200001u);
+
+  std::string ats = "http://";
+  for (int i = 0; i < 100000; ++i) ats += "a@";
+  ats += "h/";
+  auto u = us::parse_url(ats, us::no_base{});
+  ASSERT_TRUE(u.ok());
+  EXPECT_EQ(u->host, std::optional<std::string>("h"));
+
+  const std::string long_host = "http://" + std::string(300000, '1') + "/";
+  EXPECT_EQ(us::parse_url(long_host, us::no_base{}).message(), "invalid host");
+}

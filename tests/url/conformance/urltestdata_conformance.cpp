@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "resource/url_utf8.h"
 #include "resource/urlspec.h"
 #include "support/testdata.h"
 
@@ -139,24 +140,6 @@ class json_reader {
     return v;
   }
 
-  static void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-
   // Text is UTF-8, which cannot hold a lone surrogate: like any conversion of
   // such a string to UTF-8, it becomes U+FFFD.
   std::string read_string() {
@@ -191,7 +174,7 @@ class json_reader {
             }
           }
           if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-          put_utf8(out, c);
+          zelvar::url_utf8::append(out, c);
           break;
         }
         default: out.push_back(e); break;
@@ -236,6 +219,13 @@ std::string field(const json& j, const char* name) {
 }
 
 // ---- What this parser deliberately does not hold ----
+//
+// The parser follows an earlier edition of the URL standard (cannot-be-a-base
+// URLs, gopher as a special scheme, ASCII-only domains) with a few rules of its
+// own (one-letter schemes are drive letters; "file:" without a slash keeps a
+// relative path). The test file tracks the current edition, so each rule below
+// names one such difference and picks out the cases it decides; the first rule
+// that applies skips a case.
 
 struct exclusion {
   const char* reason;
@@ -292,7 +282,10 @@ std::optional<std::string> written_host(const std::string& text) {
     ++i;
     ++slashes;
   }
-  if (slashes < 2 && !(special && scheme != "file" && slashes < 2 && scheme.size() > 1)) return std::nullopt;
+  // A special scheme other than "file" reads its authority after any number of
+  // slashes (also none); everything else needs two.
+  const bool authority_after_any_slashes = special && scheme != "file" && scheme.size() > 1;
+  if (slashes < 2 && !authority_after_any_slashes) return std::nullopt;
   std::size_t end = i;
   while (end < text.size() && !is_slash(text[end]) && text[end] != '?' && text[end] != '#') ++end;
   std::string authority = text.substr(i, end - i);
