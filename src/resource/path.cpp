@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "resource/percent_encoding.h"
+
 namespace zelvar::path {
 
 namespace {
@@ -90,6 +92,19 @@ std::string extension(std::string_view p) {
   size_t dot = p.rfind('.');
   if (dot == std::string_view::npos) return {};
   return std::string(p.substr(dot + 1));
+}
+
+std::string url_path(std::string_view p) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t end = p.find('/', start);
+    out += percent_encoding::percent_encode(p.substr(start, end == std::string_view::npos ? p.npos : end - start));
+    if (end == std::string_view::npos) break;
+    out += '/';
+    start = end + 1;
+  }
+  return out;
 }
 
 std::string program_directory(std::optional<std::string_view> program_name) {

@@ -28,6 +28,9 @@ result<std::string> absolute_path(std::string_view path);
 // The text after the last "." (the scan does not stop at "/").
 std::string extension(std::string_view path);
 
+// Every "/"-separated component percent-encoded, for file URLs.
+std::string url_path(std::string_view path);
+
 bool has_drive_letter(std::string_view path);
 bool ends_with_separator(std::string_view path);
 
