@@ -1,6 +1,7 @@
 // fuzz-libs: zelvar_resource
-// Texts that name resources come from documents and the network: MIME types,
-// Windows and Unix paths, and locators must read any bytes without a crash.
+// Texts that name resources come from documents, the network and the command
+// line: MIME types, Windows and Unix paths, locators and remapping must take
+// any bytes without a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "resource/mime.h"
 #include "resource/path.h"
 #include "resource/path_parser.h"
+#include "resource/remap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
@@ -37,5 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     (void)L::string_with_fragment(L::without_password(l));
   }
   (void)L::display_string(L::parse_command_line(text));
+
+  auto ignore = [](const std::string&) {};
+  auto patterns = zelvar::remap::parse_remap_options(ignore, {std::string(text), "http://h/a=/d"});
+  (void)zelvar::remap::apply_remap(patterns, L::resolve(bases[1], text));
+  (void)zelvar::remap::apply_remap(patterns, L::parse_command_line("http://h/a/" + std::string(text)));
   return 0;
 }
