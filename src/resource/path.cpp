@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "resource/percent_encoding.h"
+#include "unicode/codepoint.h"
 
 namespace zelvar::path {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c) { return codepoint::is_ascii_letter(static_cast<unsigned char>(c)); }
 
 bool is_absolute_or_drive(std::string_view p) {
   return (!p.empty() && p.front() == '/') || has_drive_letter(p);

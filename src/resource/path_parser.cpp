@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "unicode/codepoint.h"
+
 namespace zelvar::path_parser {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c) { return codepoint::is_ascii_letter(static_cast<unsigned char>(c)); }
 char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_windows_sep(char c) { return c == '/' || c == '\\'; }
