@@ -6,7 +6,7 @@ std::string encoding_name(const resource_encoding& e) {
   struct namer {
     std::string operator()(const encoding::utf8&) const { return "UTF-8"; }
     std::string operator()(const encoding::utf16& u) const {
-      return u.byte_order == std::endian::big ? "UTF-16BE" : "UTF-16";
+      return u.byte_order == bytes::endianness::big_endian ? "UTF-16BE" : "UTF-16";
     }
     std::string operator()(const encoding::iso_8859_1&) const { return "ISO-8859-1"; }
     std::string operator()(const encoding::ascii&) const { return "ASCII"; }

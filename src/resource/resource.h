@@ -1,13 +1,14 @@
 #pragma once
 // The type of a loaded resource: its declared MIME type with parameters, the
 // category the system acts on, and the character encoding of its text.
-#include <bit>
 #include <compare>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "bytes.h"
 
 namespace zelvar::resource {
 
@@ -41,12 +42,8 @@ using resource_category = std::variant<category::css, category::html, category::
 namespace encoding {
 ZELVAR_RESOURCE_EMPTY_ALTERNATIVE(utf8)
 struct utf16 {
-  std::endian byte_order;
-  friend bool operator==(const utf16&, const utf16&) = default;
-  // Big-endian ranks first whatever values the library gives std::endian.
-  friend std::strong_ordering operator<=>(const utf16& a, const utf16& b) {
-    return (a.byte_order != std::endian::big) <=> (b.byte_order != std::endian::big);
-  }
+  bytes::endianness byte_order;
+  friend auto operator<=>(const utf16&, const utf16&) = default;
 };
 ZELVAR_RESOURCE_EMPTY_ALTERNATIVE(iso_8859_1)
 ZELVAR_RESOURCE_EMPTY_ALTERNATIVE(ascii)

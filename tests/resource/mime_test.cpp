@@ -33,7 +33,7 @@ TEST(Mime, ParsesTypeParametersCategoryAndCharset) {
       {"image/x-png", "image/x-png", {}, cat::image{res::image_format::png}, std::nullopt},
       // The first charset wins; a quoted value with a space is cut in two.
       {"text/css; charset=utf-16be; charset=ascii", "text/css", {{"charset", "utf-16be"}, {"charset", "ascii"}},
-       cat::css{}, enc::utf16{std::endian::big}},
+       cat::css{}, enc::utf16{zelvar::bytes::endianness::big_endian}},
       {"text/css; x=\"a b\"", "text/css", {{"x", "\"a"}}, cat::css{}, std::nullopt},
   };
   for (const auto& r : rows) {
@@ -61,9 +61,9 @@ TEST(Mime, CharsetTable) {
       {"utf-8", enc::utf8{}, "UTF-8"},
       {"utf8", enc::utf8{}, "UTF-8"},
       {"unicode-1-1-utf-8", enc::utf8{}, "UTF-8"},
-      {"utf-16", enc::utf16{std::endian::little}, "UTF-16"},
-      {"utf-16le", enc::utf16{std::endian::little}, "UTF-16"},
-      {"utf-16be", enc::utf16{std::endian::big}, "UTF-16BE"},
+      {"utf-16", enc::utf16{zelvar::bytes::endianness::little_endian}, "UTF-16"},
+      {"utf-16le", enc::utf16{zelvar::bytes::endianness::little_endian}, "UTF-16"},
+      {"utf-16be", enc::utf16{zelvar::bytes::endianness::big_endian}, "UTF-16BE"},
       {"iso-8859-1", enc::iso_8859_1{}, "ISO-8859-1"},
       {"iso8859-1", enc::iso_8859_1{}, "ISO-8859-1"},
       {"iso88591", enc::iso_8859_1{}, "ISO-8859-1"},
