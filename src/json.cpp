@@ -261,9 +261,9 @@ std::size_t skip_space(const source& src, std::size_t pos) {
 
 namespace {
 
-// Nesting beyond this is refused: values are walked recursively (reading,
-// writing, comparing, copying, freeing), and hostile input must not be able
-// to exhaust the stack.
+// Nesting beyond this is refused: the reader keeps its own stack, but writing,
+// comparing, copying and freeing walk values recursively, and hostile input
+// must not be able to exhaust the stack there.
 constexpr std::size_t max_depth = 1000;
 
 constexpr std::string_view msg_invalid_character = "invalid character";
@@ -275,27 +275,69 @@ constexpr std::string_view msg_duplicate_field = "duplicate field name";
 
 constexpr int end_of_text = -1;
 
+// A list or map whose closing bracket has not been read yet.
+struct open_container {
+  bool is_map;
+  list items;
+  map members;
+  std::string key;  // of the member whose value is being read
+};
+
 class reader {
  public:
   explicit reader(source& src) : src_(src), t_(src.text) {}
 
-  std::optional<json> value(std::size_t& pos, std::size_t depth) {
-    std::optional<json> v;
-    switch (peek(pos)) {
-      case 'n': if (keyword(pos, "null")) v = json(); break;
-      case 't': if (keyword(pos, "true")) v = json(true); break;
-      case 'f': if (keyword(pos, "false")) v = json(false); break;
-      case '"': {
-        std::string_view raw;
-        if (string(pos, raw)) v = json(esc_string{std::string(raw)});
-        break;
+  // Reads one value and the white space after it. Nesting is kept on an
+  // explicit stack rather than the call stack, so the depth of the input
+  // costs heap, not stack.
+  std::optional<json> value(std::size_t& pos) {
+    std::vector<open_container> open;
+    std::size_t p = pos;
+    for (;;) {
+      std::optional<json> v;
+      const int c = peek(p);
+      if (c == '[' || c == '{') {
+        if (open.size() >= max_depth) return std::nullopt;
+        const bool is_map = c == '{';
+        p = skip(p + 1);
+        if (peek(p) == (is_map ? '}' : ']')) {
+          v = is_map ? json(map{}) : json(list{});
+          p = skip(p + 1);
+        } else {
+          open.push_back(open_container{is_map, {}, {}, {}});
+          if (is_map && !member_key(p, open.back())) return std::nullopt;
+          continue;
+        }
+      } else {
+        v = scalar(p);
+        if (!v) return std::nullopt;
+        p = skip(p);
       }
-      case '[': v = list_value(pos, depth); break;
-      case '{': v = map_value(pos, depth); break;
-      default: v = number(pos); break;
+      // A value is complete: hand it to the innermost open container, and
+      // close every container that ends right after it.
+      for (;;) {
+        if (open.empty()) {
+          pos = p;
+          return v;
+        }
+        open_container& top = open.back();
+        if (top.is_map) {
+          top.members.emplace(std::move(top.key), std::move(*v));
+        } else {
+          top.items.push_back(std::move(*v));
+        }
+        const int next = peek(p);
+        if (next == ',') {
+          p = skip(p + 1);
+          if (top.is_map && !member_key(p, top)) return std::nullopt;
+          break;
+        }
+        if (next != (top.is_map ? '}' : ']')) return std::nullopt;
+        v = top.is_map ? json(std::move(top.members)) : json(std::move(top.items));
+        open.pop_back();
+        p = skip(p + 1);
+      }
     }
-    if (v) pos = skip(pos);
-    return v;
   }
 
   // Examines the byte at p: its value, or end_of_text.
@@ -429,54 +471,35 @@ class reader {
     return v;
   }
 
-  std::optional<json> list_value(std::size_t& pos, std::size_t depth) {
-    if (depth >= max_depth) return std::nullopt;
-    list items;
-    std::size_t p = skip(pos + 1);
-    if (peek(p) != ']') {
-      for (;;) {
-        auto v = value(p, depth + 1);
-        if (!v) return std::nullopt;
-        items.push_back(std::move(*v));
-        const int c = peek(p);
-        if (c == ']') break;
-        if (c != ',') return std::nullopt;
-        p = skip(p + 1);
+  std::optional<json> scalar(std::size_t& pos) {
+    switch (peek(pos)) {
+      case 'n': return keyword(pos, "null") ? std::optional<json>(json()) : std::nullopt;
+      case 't': return keyword(pos, "true") ? std::optional<json>(json(true)) : std::nullopt;
+      case 'f': return keyword(pos, "false") ? std::optional<json>(json(false)) : std::nullopt;
+      case '"': {
+        std::string_view raw;
+        if (!string(pos, raw)) return std::nullopt;
+        return json(esc_string{std::string(raw)});
       }
+      default: return number(pos);
     }
-    pos = p + 1;
-    return json(std::move(items));
   }
 
-  std::optional<json> map_value(std::size_t& pos, std::size_t depth) {
-    if (depth >= max_depth) return std::nullopt;
-    map members;
-    std::size_t p = skip(pos + 1);
-    if (peek(p) != '}') {
-      for (;;) {
-        if (peek(p) != '"') return std::nullopt;
-        const std::size_t key_pos = p;
-        std::string_view raw;
-        if (!string(p, raw)) return std::nullopt;
-        std::string key = unescape_string(raw);
-        if (members.contains(key)) {
-          fail(msg_duplicate_field, key_pos);
-          return std::nullopt;
-        }
-        p = skip(p);
-        if (peek(p) != ':') return std::nullopt;
-        p = skip(p + 1);
-        auto v = value(p, depth + 1);
-        if (!v) return std::nullopt;
-        members.emplace(std::move(key), std::move(*v));
-        const int c = peek(p);
-        if (c == '}') break;
-        if (c != ',') return std::nullopt;
-        p = skip(p + 1);
-      }
+  // The key of a map member and its colon, up to the start of the value.
+  bool member_key(std::size_t& p, open_container& m) {
+    if (peek(p) != '"') return false;
+    const std::size_t key_pos = p;
+    std::string_view raw;
+    if (!string(p, raw)) return false;
+    m.key = unescape_string(raw);
+    if (m.members.contains(m.key)) {
+      fail(msg_duplicate_field, key_pos);
+      return false;
     }
-    pos = p + 1;
-    return json(std::move(members));
+    p = skip(p);
+    if (peek(p) != ':') return false;
+    p = skip(p + 1);
+    return true;
   }
 
   source& src_;
@@ -487,13 +510,13 @@ class reader {
 
 std::optional<json> read_value(source& src, std::size_t& pos) {
   reader r(src);
-  return r.value(pos, 0);
+  return r.value(pos);
 }
 
 std::optional<json> read_whole_value(source& src, std::size_t pos) {
   reader r(src);
   std::size_t p = r.skip(pos);
-  auto v = r.value(p, 0);
+  auto v = r.value(p);
   if (!v || r.peek(p) != end_of_text) return std::nullopt;
   return v;
 }
