@@ -134,4 +134,75 @@ result<std::pair<loc::locator, was_remapped>> apply_remap(const remap_patterns& 
   return std::pair<loc::locator, was_remapped>{std::move(remapped), std::move(target)};
 }
 
+remap_patterns parse_remap_options(const log::log& g, const std::vector<std::string>& options) {
+  return parse_remap_options([&g](const std::string& message) { log::warning(g, log::internal{}, message); },
+                             options);
+}
+
+json::json patterns_to_json(const remap_patterns& patterns) {
+  json::list out;
+  out.reserve(patterns.size());
+  for (const auto& p : patterns) {
+    json::list segments;
+    for (const auto& s : p.pattern_segments) segments.emplace_back(json::escape_string(s));
+    json::map m;
+    m.emplace("scheme", json::escape_string(p.pattern_scheme));
+    m.emplace("host", json::escape_string(p.pattern_host));
+    m.emplace("port", json::escape_string(p.pattern_port ? std::to_string(*p.pattern_port) : std::string()));
+    m.emplace("segments", std::move(segments));
+    m.emplace("target", json::escape_string(p.target_prefix));
+    out.emplace_back(std::move(m));
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> string_member(const json::map& m, std::string_view key) {
+  auto it = m.find(key);
+  if (it == m.end() || !it->second.get_string()) return std::nullopt;
+  return json::unescape_string(*it->second.get_string());
+}
+
+std::optional<urlspec::port> decimal_port(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<urlspec::port>(value);
+}
+
+}  // namespace
+
+result<remap_patterns> patterns_from_json(const json::json& value) {
+  const error bad = make_error("remap patterns: unexpected JSON shape");
+  const json::list* items = value.get_list();
+  if (!items) return bad;
+  remap_patterns out;
+  for (const auto& item : *items) {
+    const json::map* m = item.get_map();
+    if (!m) return bad;
+    auto scheme = string_member(*m, "scheme");
+    auto host = string_member(*m, "host");
+    auto port_text = string_member(*m, "port");
+    auto target = string_member(*m, "target");
+    auto seg_it = m->find("segments");
+    if (!scheme || !host || !port_text || !target || seg_it == m->end() || !seg_it->second.get_list()) return bad;
+    remap_pattern p{*scheme, *host, std::nullopt, {}, *target};
+    if (!port_text->empty()) {
+      p.pattern_port = decimal_port(*port_text);
+      if (!p.pattern_port) return bad;
+    }
+    for (const auto& s : *seg_it->second.get_list()) {
+      if (!s.get_string()) return bad;
+      p.pattern_segments.push_back(json::unescape_string(*s.get_string()));
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
 }  // namespace zelvar::remap

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "json.h"
+#include "log/log.h"
 #include "resource/locator.h"
 #include "resource/urlspec.h"
 #include "resource/virtual_path.h"
@@ -45,10 +47,18 @@ using warning_sink = std::function<void(const std::string&)>;
 
 // Bad options are warned about and left out; the rest keep their order.
 remap_patterns parse_remap_options(const warning_sink& warn, const std::vector<std::string>& options);
+// The same, each warning logged at level warning with no context.
+remap_patterns parse_remap_options(const log::log& g, const std::vector<std::string>& options);
 
 // The locator to load and whether it was remapped. Fails, naming the URL,
 // when its path would climb above the directory it is mapped to.
 result<std::pair<resource::locator::locator, was_remapped>> apply_remap(const remap_patterns& patterns,
                                                                         const resource::locator::locator& loc);
+
+// The form stored in a job capture: a list of objects with the members
+// "scheme", "host", "port" (decimal, or "" when absent), "segments", "target".
+json::json patterns_to_json(const remap_patterns& patterns);
+// Any other shape fails the whole list.
+result<remap_patterns> patterns_from_json(const json::json& value);
 
 }  // namespace zelvar::remap

@@ -125,3 +125,30 @@ TEST(Remap, RefusesPathsThatClimbOutOfTheDirectory) {
   ASSERT_TRUE(folded.ok());
   EXPECT_EQ(folded->second->text, "/root/x");
 }
+
+TEST(Remap, JsonRoundTripAndRejectedShapes) {
+  auto p = parse({"https://Example.com:443/static/a%20b=/srv/files", "http://h:8080/x/y=/d/"});
+  ASSERT_EQ(p.patterns.size(), 2u);
+  auto j = remap::patterns_to_json(p.patterns);
+  EXPECT_EQ(zelvar::json::to_string(j),
+            R"([{"host":"example.com","port":"","scheme":"https","segments":["static","a b"],"target":"/srv/files/"},)"
+            R"({"host":"h","port":"8080","scheme":"http","segments":["x","y"],"target":"/d/"}])");
+  auto back = remap::patterns_from_json(j);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, p.patterns);
+
+  const char* bad[] = {
+      R"({})",
+      R"([1])",
+      R"([{"host":"h","port":"","scheme":"http","segments":["x"]}])",
+      R"([{"host":"h","port":"80x","scheme":"http","segments":[],"target":"/d/"}])",
+      R"([{"host":"h","port":"99999","scheme":"http","segments":[],"target":"/d/"}])",
+      R"([{"host":"h","port":"","scheme":"http","segments":[3],"target":"/d/"}])",
+      R"([{"host":"h","port":8080,"scheme":"http","segments":[],"target":"/d/"}])",
+  };
+  for (const char* text : bad) {
+    auto parsed_json = zelvar::json::parse_string(text);
+    ASSERT_TRUE(parsed_json.ok()) << text;
+    EXPECT_FALSE(remap::patterns_from_json(parsed_json.value()).ok()) << text;
+  }
+}
