@@ -1,5 +1,6 @@
 #include "xml/dom.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <set>
 
 #include "abort.h"
+#include "resource/locator.h"
 
 namespace zelvar::dom {
 
@@ -392,12 +394,10 @@ bool is_blank(std::string_view s) {
   return true;
 }
 
-[[noreturn]] void resolution_not_built(std::string_view what) {
-  abort::abort(std::string(what) + ": resolving a reference against a locator is not built yet");
-}
-
-locator_ref resolve_reference(const locator_ref&, std::string_view, std::string_view what) {
-  resolution_not_built(what);
+// Every document carries a URL, so an empty base means a broken caller.
+locator_ref resolve_reference(const locator_ref& base, std::string_view reference, std::string_view what) {
+  if (!base) abort::abort(std::string(what) + ": no base locator");
+  return std::make_shared<const resource::locator::locator>(resource::locator::resolve(*base, reference));
 }
 
 }  // namespace
@@ -412,6 +412,21 @@ doc_style_info default_doc_style_info() {
   s.use_author_scripts = false;
   s.maybe_max_passes = 1;
   return s;
+}
+
+std::strong_ordering doc_style_info::operator<=>(const doc_style_info& o) const {
+  if (this == &o) return std::strong_ordering::equal;
+  auto locators = [](const std::vector<locator_ref>& a, const std::vector<locator_ref>& b) {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(), xml::compare_locators);
+  };
+  if (auto c = media_type <=> o.media_type; c != 0) return c;
+  if (auto c = locators(user_style_sheets, o.user_style_sheets); c != 0) return c;
+  if (auto c = locators(user_scripts, o.user_scripts); c != 0) return c;
+  if (auto c = std::compare_three_way()(cmdline_pdecls.get(), o.cmdline_pdecls.get()); c != 0) return c;
+  if (auto c = use_default_style <=> o.use_default_style; c != 0) return c;
+  if (auto c = use_author_style <=> o.use_author_style; c != 0) return c;
+  if (auto c = use_author_scripts <=> o.use_author_scripts; c != 0) return c;
+  return maybe_max_passes <=> o.maybe_max_passes;
 }
 
 std::strong_ordering box_info::operator<=>(const box_info& o) const {

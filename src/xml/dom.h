@@ -143,8 +143,9 @@ struct doc_style_info {
   bool use_author_style = true;
   bool use_author_scripts = false;
   std::optional<int> maybe_max_passes;
-  bool operator==(const doc_style_info&) const = default;
-  auto operator<=>(const doc_style_info&) const = default;
+  // Field by field; locators by value, the page declarations by identity.
+  bool operator==(const doc_style_info& o) const { return (*this <=> o) == 0; }
+  std::strong_ordering operator<=>(const doc_style_info& o) const;
 };
 
 // For documents made outside a job's inputs: "print", no user sheets or
@@ -160,7 +161,7 @@ struct invalid_attr {
 };
 struct url_attr {
   locator_ref url;
-  bool operator==(const url_attr&) const = default;
+  bool operator==(const url_attr& o) const { return xml::compare_locators(url, o.url) == 0; }
 };
 using src_attr_value = std::variant<no_attr, invalid_attr, url_attr>;
 

@@ -1,5 +1,7 @@
 #include "xml/xml.h"
 
+#include "resource/locator.h"
+
 #include <functional>
 #include <string_view>
 
@@ -22,10 +24,13 @@ std::strong_ordering xml::operator<=>(const xml& o) const {
   return static_cast<const variant&>(*this) <=> static_cast<const variant&>(o);
 }
 
-// Until locators carry a value order of their own here, two documents agree on
-// their URL only when they share the same locator record.
-static std::strong_ordering compare_locators(const locator_ref& a, const locator_ref& b) {
-  return std::compare_three_way()(a.get(), b.get());
+std::strong_ordering compare_locators(const locator_ref& a, const locator_ref& b) {
+  if (a == b) return std::strong_ordering::equal;
+  if (!a || !b) return a ? std::strong_ordering::greater : std::strong_ordering::less;
+  auto c = *a <=> *b;
+  if (c < 0) return std::strong_ordering::less;
+  if (c > 0) return std::strong_ordering::greater;
+  return std::strong_ordering::equal;
 }
 
 bool document::operator==(const document& o) const { return (*this <=> o) == 0; }

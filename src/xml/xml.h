@@ -72,9 +72,11 @@ struct pi {
 // Namespace to the prefix first bound to it.
 using ns_map = std::map<xmlname::xmlns, std::string>;
 
-// The document's locator is held by a shared handle so that this library does
-// not depend on the shape of the locator record.
+// Locators are shared immutable records; an empty handle means no locator.
 using locator_ref = std::shared_ptr<const resource::locator::locator>;
+
+// By value: an empty handle first, then the locators' own order.
+std::strong_ordering compare_locators(const locator_ref& a, const locator_ref& b);
 
 struct document {
   locator_ref doc_url;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "abort.h"
+#include "resource/locator.h"
 
 using namespace zelvar;
 using namespace zelvar::xmlname;
@@ -20,15 +21,15 @@ xml::xml el(xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::
 xml::xml tx(std::string s) { return xml::text{std::move(s)}; }
 xml::xml cm(std::string s) { return xml::comment{std::move(s)}; }
 
-// Locators are opaque to the tree: it stores and compares them by identity.
-// Tests stand them in with distinct non-owning handles that are never read.
-dom::locator_ref fake_locator(int which) {
-  static char storage[8];
-  return dom::locator_ref(std::shared_ptr<void>(),
-                          reinterpret_cast<const resource::locator::locator*>(&storage[which]));
+const char* const doc_url = "http://example.org/docs/a/index.html";
+
+dom::locator_ref loc(std::string_view text) {
+  return std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute(text));
 }
 
-dom::document_ref make_doc(const xml::element& root, dom::locator_ref url = fake_locator(0)) {
+std::string url_of(const dom::locator_ref& l) { return l ? resource::locator::url_string(*l) : "(none)"; }
+
+dom::document_ref make_doc(const xml::element& root, dom::locator_ref url = loc(doc_url)) {
   xml::document src{std::move(url), std::nullopt, std::nullopt, {{"pi", "data"}}, {}, root};
   return dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(), nullptr,
                            src);
@@ -73,8 +74,8 @@ TEST(dom_build, new_document_builds_the_tree_and_starts_clean) {
   EXPECT_FALSE(dom::is_changed(d));
   EXPECT_EQ(dom::mutation_count(d), 0);
   EXPECT_FALSE(dom::id_cache(d));
-  EXPECT_EQ(dom::document_url(d), fake_locator(0));
-  EXPECT_EQ(dom::document_base(d), fake_locator(0));
+  EXPECT_EQ(url_of(dom::document_url(d)), doc_url);
+  EXPECT_EQ(dom::document_base(d), dom::document_url(d));
   EXPECT_EQ(dom::document_pis(d), (std::vector<xml::pi>{{"pi", "data"}}));
   EXPECT_TRUE(dom::is_html_document(d));
   auto html = dom::document_element(d);
@@ -354,15 +355,15 @@ TEST(dom_copies, deep_clone_keeps_order_and_shares_canvas_context) {
 TEST(dom_copies, clone_document_keeps_settings_only) {
   auto d = make_doc(sample_root());
   (void)dom::get_element_by_id(d, "b");
-  dom::set_document_base(d, fake_locator(1));
+  dom::set_document_base(d, loc("http://example.org/base/"));
   dom::set_changed(d);
   dom::set_mutation_count(d, 7);
   auto c = dom::clone_document(d);
   EXPECT_NE(c, d);
   EXPECT_EQ(dom::document_doctype(c), doctype::doctype::html5);
   EXPECT_EQ(dom::document_xmltype(c), doctype::xmltype::xhtml);
-  EXPECT_EQ(dom::document_url(c), fake_locator(0));
-  EXPECT_EQ(dom::document_base(c), fake_locator(1));
+  EXPECT_EQ(url_of(dom::document_url(c)), doc_url);
+  EXPECT_EQ(url_of(dom::document_base(c)), "http://example.org/base/");
   EXPECT_EQ(dom::document_pis(c), dom::document_pis(d));
   EXPECT_EQ(dom::document_style_info(c), dom::default_doc_style_info());
   EXPECT_TRUE(dom::document_children(c).empty());
@@ -558,25 +559,70 @@ TEST(dom_queries, html_tests_and_slots) {
   EXPECT_EQ(s.maybe_max_passes, 1);
 }
 
-TEST(dom_queries, base_locator_inheritance) {
-  auto d = make_doc(sample_root(), fake_locator(0));
-  auto bold = dom::first_element_child(by_id(d, "p1"));
-  EXPECT_EQ(dom::element_base_locator(bold), fake_locator(0));
-  dom::set_document_base(d, fake_locator(2));
-  EXPECT_EQ(dom::element_base_locator(bold), fake_locator(2));
+TEST(dom_queries, base_locator) {
+  // <html><body xml:base=B><p xml:base=P><i/></p><b/></body></html>, with the
+  // two bases varied.
+  struct row {
+    const char* body_base;  // nullptr: no xml:base
+    const char* p_base;
+    const char* body, *p, *i;
+  };
+  const row rows[] = {
+      {nullptr, nullptr, doc_url, doc_url, doc_url},
+      {"sub/", nullptr, "http://example.org/docs/a/sub/", "http://example.org/docs/a/sub/",
+       "http://example.org/docs/a/sub/"},
+      {"sub/", "../img/", "http://example.org/docs/a/sub/", "http://example.org/docs/a/img/",
+       "http://example.org/docs/a/img/"},
+      {nullptr, "https://other.example/x/", doc_url, "https://other.example/x/", "https://other.example/x/"},
+      {"", nullptr, doc_url, doc_url, doc_url},  // an empty base is resolved all the same
+      {"/top/", "", "http://example.org/top/", "http://example.org/top/", "http://example.org/top/"},
+  };
+  for (std::size_t n = 0; n < std::size(rows); ++n) {
+    const auto& r = rows[n];
+    xml::attributes body_attrs, p_attrs;
+    if (r.body_base) body_attrs.emplace_back(xmlname_xml_base, r.body_base);
+    if (r.p_base) p_attrs.emplace_back(xmlname_xml_base, r.p_base);
+    auto d = make_doc(std::get<xml::element>(el(
+        xmlname_html_html, {}, {el(xmlname_html_body, body_attrs, {el(xmlname_html_p, p_attrs, {el(xmlname_html_i)})})})));
+    auto body = dom::first_element_child(dom::document_element(d));
+    auto p = dom::first_element_child(body);
+    auto i = dom::first_element_child(p);
+    EXPECT_EQ(url_of(dom::element_base_locator(body)), r.body) << "row " << n;
+    EXPECT_EQ(url_of(dom::element_base_locator(p)), r.p) << "row " << n;
+    EXPECT_EQ(url_of(dom::element_base_locator(i)), r.i) << "row " << n;
+  }
+}
 
+TEST(dom_queries, base_locator_of_detached_and_fragment_elements) {
+  auto d = make_doc(std::get<xml::element>(
+      el(xmlname_html_html, {{xmlname_xml_base, "ignored/"}}, {el(xmlname_html_p, {{xmlname_xml_base, "p/"}}, {el(xmlname_html_i)})})));
+  dom::set_document_base(d, loc("http://example.org/base/"));
+  auto p = dom::first_element_child(dom::document_element(d));
+  auto i = dom::first_element_child(p);
+  EXPECT_EQ(url_of(dom::element_base_locator(i)), "http://example.org/base/ignored/p/");
+  // A detached subtree resolves against its document's base.
+  dom::detach_child(p);
+  EXPECT_EQ(url_of(dom::element_base_locator(i)), "http://example.org/base/p/");
+  // So does one under a fragment.
   auto frag = dom::new_document_fragment(d);
-  auto in_frag = dom::new_element(d, {xmlname_html_i, {}, {}});
-  dom::append_child(frag, in_frag);
-  EXPECT_EQ(dom::element_base_locator(in_frag), fake_locator(2));
-  dom::detach_child(bold);
-  EXPECT_EQ(dom::element_base_locator(bold), fake_locator(2));
+  dom::append_child(frag, p);
+  EXPECT_EQ(url_of(dom::element_base_locator(i)), "http://example.org/base/p/");
+}
 
-  // References that need resolving say what is missing instead of guessing.
-  dom::set_attribute_node(by_id(d, "p1"), attr(d, xmlname_xml_base, "sub/"));
-  EXPECT_THROW((void)dom::element_base_locator(by_id(d, "p1")), program_error);
-  EXPECT_THAT([&] { (void)dom::attribute_locator(by_id(d, "b"), xmlname_id); },
-              testing::ThrowsMessage<program_error>(testing::HasSubstr("not built yet")));
+TEST(dom_queries, attribute_locator_resolves_against_the_element_base) {
+  auto d = make_doc(std::get<xml::element>(el(
+      xmlname_html_html, {},
+      {el(xmlname_html_img, {{xmlname_src, "img.png"}, {xmlname_xml_base, "sub/"}, {xmlname_href, "#top"}})})));
+  auto img = dom::first_element_child(dom::document_element(d));
+  auto src = dom::attribute_locator(img, xmlname_src);
+  ASSERT_TRUE(std::holds_alternative<dom::url_attr>(src));
+  EXPECT_EQ(url_of(std::get<dom::url_attr>(src).url), "http://example.org/docs/a/sub/img.png");
+  auto href = std::get<dom::url_attr>(dom::attribute_locator(img, xmlname_href)).url;
+  EXPECT_EQ(resource::locator::string_with_fragment(*href), "http://example.org/docs/a/sub/#top");
+
+  auto r = dom::resolve_if_not_blank(loc(doc_url), "../b.css");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(url_of(*r), "http://example.org/docs/b.css");
 }
 
 TEST(dom_queries, attribute_locator_blank_values) {
@@ -587,8 +633,8 @@ TEST(dom_queries, attribute_locator_blank_values) {
   EXPECT_EQ(dom::attribute_locator(html, xmlname_src), dom::src_attr_value{dom::invalid_attr{}});
   EXPECT_EQ(dom::attribute_locator(html, xmlname_href), dom::src_attr_value{dom::invalid_attr{}});
   EXPECT_EQ(dom::attribute_locator(html, xmlname_data), dom::src_attr_value{dom::invalid_attr{}});
-  EXPECT_FALSE(dom::resolve_if_not_blank(fake_locator(0), " \n"));
-  EXPECT_FALSE(dom::resolve_if_not_blank(fake_locator(0), ""));
+  EXPECT_FALSE(dom::resolve_if_not_blank(loc(doc_url), " \n"));
+  EXPECT_FALSE(dom::resolve_if_not_blank(loc(doc_url), ""));
 }
 
 // ---------------------------------------------------------------------------

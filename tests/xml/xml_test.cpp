@@ -1,5 +1,7 @@
 #include "xml/xml.h"
 
+#include "resource/locator.h"
+
 #include <gtest/gtest.h>
 
 using namespace zelvar;
@@ -62,6 +64,19 @@ TEST(xml, documents_compare_field_by_field) {
   d2 = d1;
   d2.doctype_system = "sys";
   EXPECT_NE(d1, d2);
+
+  // Locators compare by value, not by record.
+  auto at = [](const char* u) {
+    return std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute(u));
+  };
+  d1.doc_url = at("http://example.org/a");
+  d2 = d1;
+  d2.doc_url = at("http://example.org/a");
+  EXPECT_EQ(d1, d2);
+  d2.doc_url = at("http://example.org/b");
+  EXPECT_LT(d1, d2);
+  d2.doc_url = nullptr;
+  EXPECT_GT(d1, d2);
 }
 
 }  // namespace
