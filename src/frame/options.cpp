@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "abort.h"
+#include "unicode/language_tag.h"
 #include "pdf/pdf.h"
 #include "writepdf/metadata.h"
 #include "writepdf/raster_options.h"
@@ -554,6 +555,148 @@ result<parsed_arguments> parse_arguments(const std::vector<std::string>& args) {
     if (auto r = apply(out.table, *opt, written, negated, inline_value); !r) return r.err();
   }
   return out;
+}
+
+// ---- records filled from the parsed options ----
+
+metadata::metadata make_metadata(const option_table& table) {
+  metadata::metadata m = metadata::empty_metadata();
+  m.title = table.maybe_text_value(o::pdf_title);
+  m.subject = table.maybe_text_value(o::pdf_subject);
+  m.author = table.maybe_text_value(o::pdf_author);
+  m.creator = table.maybe_text_value(o::pdf_creator);
+  if (const auto& keywords = table.maybe_text_value(o::pdf_keywords))
+    m.keywords = metadata::split_keywords(*keywords);
+  return m;
+}
+
+std::optional<std::pair<metadata::pdf_event, metadata::pdf_script>> parse_event_script(
+    std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto event = metadata::parse_pdf_event(text.substr(0, colon));
+  if (!event) return std::nullopt;
+  return std::pair{*event, metadata::pdf_script{metadata::script_url{std::string(text.substr(colon + 1))}}};
+}
+
+metadata::pdf_options make_pdf_options(const option_table& table) {
+  using pdf::permit;
+  metadata::pdf_options p = metadata::default_pdf_options();
+  p.embed_fonts = table.boolean(o::embed_fonts);
+  p.subset_fonts = table.boolean(o::subset_fonts);
+  p.artificial_fonts = table.boolean(o::artificial_fonts);
+  p.force_identity_encoding = table.boolean(o::force_identity_encoding);
+  p.compress = table.boolean(o::compress);
+  p.object_streams = table.boolean(o::object_streams);
+  p.pdf_id = table.maybe_text_value(o::pdf_id);
+  p.lax_colors = table.boolean(o::lax_colors);
+  p.embed_sgray = table.boolean(o::embed_sgray);
+  if (!table.boolean(o::producer)) p.producer = metadata::pdf_producer_none{};
+
+  // Asking for a password or refusing a permission only makes sense with
+  // encryption, so either turns it on.
+  const bool no_print = table.boolean(o::disallow_print);
+  const bool no_modify = table.boolean(o::disallow_modify);
+  const bool no_copy = table.boolean(o::disallow_copy);
+  const bool no_annotate = table.boolean(o::disallow_annotate);
+  const auto& user_password = table.maybe_text_value(o::user_password);
+  const auto& owner_password = table.maybe_text_value(o::owner_password);
+  p.encrypt = user_password || owner_password || no_print || no_modify || no_copy ||
+              no_annotate || table.boolean(o::encrypt);
+  auto& e = p.encrypt_info;
+  e.key_bits = pdf::key_bits_from_int(table.integer(o::key_bits_value))
+                   .value_or(pdf::key_bits::key_bits_128);
+  e.user_password = user_password;
+  e.owner_password = owner_password;
+  e.permissions.can_print = pdf::permit_from_disallow(no_print);
+  e.permissions.can_modify = pdf::permit_from_disallow(no_modify);
+  e.permissions.can_copy = pdf::permit_from_disallow(no_copy);
+  e.permissions.can_annotate = pdf::permit_from_disallow(no_annotate);
+  e.permissions.can_copy_for_accessibility =
+      no_copy ? pdf::permit_from_bool(table.boolean(o::allow_copy_for_accessibility))
+              : permit::allowed;
+  e.permissions.can_assemble =
+      no_modify ? pdf::permit_from_bool(table.boolean(o::allow_assembly)) : permit::allowed;
+
+  for (const auto& file : table.list(o::attach))
+    p.attach.push_back(metadata::pdf_attach{file, std::nullopt, ""});
+  if (const auto& script = table.maybe_text_value(o::pdf_script))
+    p.pdf_script = metadata::script_url{*script};
+  if (const auto& xmp = table.maybe_text_value(o::pdf_xmp)) p.pdf_xmp = metadata::pdf_xmp_url{*xmp};
+  for (const auto& value : table.list(o::pdf_event_script))
+    if (auto pair = parse_event_script(value)) p.pdf_event_scripts.push_back(std::move(*pair));
+  if (const auto& lang = table.maybe_text_value(o::pdf_lang))
+    p.pdf_lang = language_tag::from_string(*lang);
+
+  const std::string& tagged = table.text(o::pdf_tagged_value);
+  p.pdf_tagged = tagged == "yes"  ? metadata::tagged_pdf_option::tagged_pdf_yes
+                 : tagged == "no" ? metadata::tagged_pdf_option::tagged_pdf_no
+                                  : metadata::tagged_pdf_option::tagged_pdf_auto;
+  p.pdf_forms = table.boolean(o::pdf_forms) ? metadata::pdf_forms_default::pdf_forms_default_on
+                                            : metadata::pdf_forms_default::pdf_forms_default_off;
+  if (const auto& profile = table.maybe_text_value(o::pdf_profile_value))
+    p.pdf_profile = metadata::parse_pdf_profile(*profile);
+  p.pdf_output_intent = table.maybe_text_value(o::pdf_output_intent);
+  p.fallback_cmyk_profile = table.maybe_text_value(o::fallback_cmyk_profile);
+  if (table.boolean(o::convert_colors))
+    p.color_conversion = color_conversion::color_conversion_output_intent{};
+  return p;
+}
+
+raster_options::raster_options make_raster_options(const option_table& table) {
+  namespace ro = raster_options;
+  ro::raster_options r = ro::default_raster_options();
+  if (const auto& dest = table.maybe_text_value(o::raster_output_value))
+    r.raster_output = ro::parse_raster_dest(*dest);
+  r.raster_format = ro::parse_raster_format(table.text(o::raster_format_value))
+                        .value_or(ro::raster_format::auto_);
+  r.raster_jpeg_quality = table.integer(o::raster_jpeg_quality_value);
+  r.raster_pages =
+      ro::parse_raster_pages(table.text(o::raster_pages_value)).value_or(ro::range_all{});
+  r.raster_output_dpi = static_cast<double>(table.integer(o::raster_dpi_value));
+  r.raster_background = ro::parse_raster_background(table.text(o::raster_background_value))
+                            .value_or(ro::raster_background::background_white);
+  r.max_raster_threads = table.maybe_integer_value(o::raster_threads);
+  return r;
+}
+
+std::optional<std::string> check_raster_options(const raster_options::raster_options& options) {
+  namespace ro = raster_options;
+  if (!options.raster_output) return std::nullopt;
+  const ro::raster_dest& dest = *options.raster_output;
+  if (std::holds_alternative<ro::range_all>(options.raster_pages)) {
+    if (std::holds_alternative<ro::stdout_dest>(dest))
+      return "cannot write multiple raster images to standard output";
+    if (!ro::has_page_number(std::get<ro::file_dest>(dest).spec))
+      return "--raster-output must include page number (%d) for multi-page output";
+  }
+  auto real = ro::real_raster_format(dest, options.raster_format, options.raster_jpeg_quality);
+  if (!real) return "set image format with --raster-format";
+  if (std::holds_alternative<ro::real_jpeg>(*real) &&
+      options.raster_background == ro::raster_background::background_transparent)
+    return "transparent background incompatible with JPEG format";
+  return std::nullopt;
+}
+
+std::string output_path_for_input(std::string_view input_path) {
+  // Only the last path component is looked at: a dot in a directory name
+  // ("my.dir/file") is not an extension, and a leading dot of the file name
+  // must not turn "./doc" or "dir/.hidden" into a name in another directory.
+  const auto slash = input_path.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view dir = input_path.substr(0, name_start);
+  const std::string_view name = input_path.substr(name_start);
+  const auto dot = name.rfind('.');
+  std::string out;
+  if (dot == std::string_view::npos) {
+    out = std::string(name) + ".pdf";
+  } else if (dot == 0) {
+    out = std::string(name.substr(1)) + ".pdf";
+  } else {
+    out = std::string(name.substr(0, dot + 1)) + "pdf";
+    if (out == name) out = std::string(name) + ".pdf";
+  }
+  return std::string(dir) + out;
 }
 
 }  // namespace zelvar::zelvar_main::options

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "result.h"
+#include "writepdf/metadata.h"
+#include "writepdf/raster_options.h"
 
 namespace zelvar::zelvar_main::options {
 
@@ -149,5 +151,30 @@ struct parsed_arguments {
 // Reads the argument list (without the program path) left to right; the
 // first malformed option or refused value is the error.
 result<parsed_arguments> parse_arguments(const std::vector<std::string>& args);
+
+// ---- records filled from the parsed options ----
+
+// The document metadata of --pdf-title, --pdf-subject, --pdf-author,
+// --pdf-creator and --pdf-keywords.
+metadata::metadata make_metadata(const option_table& table);
+
+// The PDF options of the PDF output, metadata and encryption groups.
+metadata::pdf_options make_pdf_options(const option_table& table);
+
+// The raster options of the raster output group.
+raster_options::raster_options make_raster_options(const option_table& table);
+
+// "EVENT:FILE": the event before the first ":" and the script file after it;
+// nothing without ":" or for an unknown event.
+std::optional<std::pair<metadata::pdf_event, metadata::pdf_script>> parse_event_script(
+    std::string_view text);
+
+// The first reason the raster settings cannot be written, when a raster
+// destination is set.
+std::optional<std::string> check_raster_options(const raster_options::raster_options& options);
+
+// The PDF written for a single input file when no output is named: beside
+// the input, its extension replaced by "pdf" or ".pdf" added.
+std::string output_path_for_input(std::string_view input_path);
 
 }  // namespace zelvar::zelvar_main::options
