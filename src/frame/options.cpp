@@ -7,6 +7,7 @@
 
 #include "abort.h"
 #include "unicode/language_tag.h"
+#include "writepdf/keyword.h"
 #include "pdf/pdf.h"
 #include "writepdf/metadata.h"
 #include "writepdf/raster_options.h"
@@ -290,17 +291,7 @@ error invalid_value(option opt) {
   return make_error("invalid value for option " + quoted("--" + std::string(long_name(opt))));
 }
 
-std::string ascii_lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
-std::string ascii_upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 constexpr std::array<option, 6> fail_switches = {
     o::fail_dropped_content,       o::fail_missing_resources, o::fail_missing_glyphs,
@@ -356,7 +347,7 @@ result<option_table> special_handler(option opt, const option_value& given, opti
     case o::ssl_cert_type:
     case o::ssl_key_type: {
       if (!text) return wrong_kind();
-      std::string upper = ascii_upper(*text);
+      std::string upper = keyword::ascii_upper(*text);
       if (upper != "PEM" && upper != "DER") return invalid_value(opt);
       table.set(opt == o::ssl_cert_type ? o::ssl_cert_type_value : o::ssl_key_type_value,
                 option_value{std::in_place_type<maybe_text>, std::move(upper)});
@@ -366,7 +357,7 @@ result<option_table> special_handler(option opt, const option_value& given, opti
       if (!text) return wrong_kind();
       static constexpr std::array<std::string_view, 8> versions = {
           "default", "sslv2", "sslv3", "tlsv1", "tlsv1.0", "tlsv1.1", "tlsv1.2", "tlsv1.3"};
-      std::string lower = ascii_lower(*text);
+      std::string lower = keyword::ascii_lower(*text);
       if (std::find(versions.begin(), versions.end(), lower) == versions.end())
         return invalid_value(opt);
       table.set(o::ssl_version_value, text_value(lower));
@@ -651,8 +642,8 @@ raster_options::raster_options make_raster_options(const option_table& table) {
   r.raster_format = ro::parse_raster_format(table.text(o::raster_format_value))
                         .value_or(ro::raster_format::auto_);
   r.raster_jpeg_quality = table.integer(o::raster_jpeg_quality_value);
-  r.raster_pages =
-      ro::parse_raster_pages(table.text(o::raster_pages_value)).value_or(ro::range_all{});
+  if (auto pages = ro::parse_raster_pages(table.text(o::raster_pages_value)))
+    r.raster_pages = *pages;
   r.raster_output_dpi = static_cast<double>(table.integer(o::raster_dpi_value));
   r.raster_background = ro::parse_raster_background(table.text(o::raster_background_value))
                             .value_or(ro::raster_background::background_white);

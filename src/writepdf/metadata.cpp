@@ -3,6 +3,7 @@
 #include <array>
 
 #include "utf8.h"
+#include "writepdf/keyword.h"
 
 namespace zelvar::metadata {
 
@@ -14,12 +15,6 @@ pdf::encrypt default_encrypt_info() { return {}; }
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 constexpr std::array<std::pair<std::string_view, pdf_event>, 5> events = {{
     {"will-close", pdf_event::will_close},
@@ -32,7 +27,7 @@ constexpr std::array<std::pair<std::string_view, pdf_event>, 5> events = {{
 }  // namespace
 
 std::optional<color_options> parse_color_options(std::string_view text) {
-  const std::string s = ascii_lower(text);
+  const std::string s = keyword::ascii_lower(text);
   if (s == "auto" || s == "use-true-black") return color_options::use_true_black;
   if (s == "use-rich-black") return color_options::use_rich_black;
   return std::nullopt;
@@ -105,7 +100,7 @@ std::optional<pdf_profile> parse_single_profile(std::string_view s) {
 }  // namespace
 
 std::optional<pdf_profile> parse_pdf_profile(std::string_view text) {
-  const std::string s = ascii_lower(text);
+  const std::string s = keyword::ascii_lower(text);
   const auto plus = s.find('+');
   if (plus == std::string::npos) return parse_single_profile(s);
   const std::string_view first = std::string_view(s).substr(0, plus);

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "bytes.h"
 #include "image/color_conversion.h"
 #include "pdf/pdf.h"
 #include "pdf/profile.h"
@@ -32,7 +33,7 @@ struct metadata {
   std::optional<std::string> creator;
   std::optional<isodate::date> creation_date;
   std::optional<isodate::date> modification_date;
-  std::optional<std::string> document_uuid;  // the 16 bytes of the identifier
+  std::optional<bytes::bytes> document_uuid;  // the 16 bytes of the identifier
   friend bool operator==(const metadata&, const metadata&) = default;
   friend auto operator<=>(const metadata&, const metadata&) = default;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "utf8.h"
+#include "writepdf/keyword.h"
 
 namespace zelvar::raster_options {
 
@@ -11,12 +12,6 @@ raster_options default_raster_options() { return {}; }
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -78,7 +73,7 @@ std::optional<raster_dest> parse_raster_dest(std::string_view text) {
 }
 
 std::optional<raster_format> parse_raster_format(std::string_view text) {
-  const std::string s = ascii_lower(text);
+  const std::string s = keyword::ascii_lower(text);
   if (s == "auto") return raster_format::auto_;
   if (s == "jpeg" || s == "jpg") return raster_format::jpeg;
   if (s == "png") return raster_format::png;
@@ -98,7 +93,7 @@ std::optional<page_range> parse_raster_pages(std::string_view text) {
 }
 
 std::optional<raster_background> parse_raster_background(std::string_view text) {
-  const std::string s = ascii_lower(text);
+  const std::string s = keyword::ascii_lower(text);
   if (s == "white") return raster_background::background_white;
   if (s == "transparent") return raster_background::background_transparent;
   return std::nullopt;
@@ -144,7 +139,8 @@ std::optional<real_raster_format_value> real_raster_format(const raster_dest& de
   if (!file) return std::nullopt;
   const std::string name = page_file_name(file->spec, 0);
   const auto dot = name.rfind('.');
-  const std::string ext = dot == std::string::npos ? "" : ascii_lower(name.substr(dot + 1));
+  const std::string ext =
+      dot == std::string::npos ? "" : keyword::ascii_lower(std::string_view(name).substr(dot + 1));
   if (ext == "png") return real_png{};
   if (ext == "jpg" || ext == "jpeg" || ext == "jpe") return real_jpeg{jpeg_quality};
   return std::nullopt;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "frame/constants.h"
@@ -8,6 +7,38 @@
 
 namespace zelvar::zelvar_main {
 namespace {
+
+// The text matches the pattern, where '9' stands for any digit and 'h' for
+// any lower-case hexadecimal digit.
+bool matches(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (pattern[i] == '9' ? !digit
+        : pattern[i] == 'h' ? !(digit || (c >= 'a' && c <= 'f'))
+                            : c != pattern[i])
+      return false;
+  }
+  return true;
+}
+
+// Dotted numbers such as "2.14" or "1.2.4".
+bool is_dotted_version(std::string_view text, int parts) {
+  int seen = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == i) return false;
+    ++seen;
+    if (j == text.size()) break;
+    if (text[j] != '.') return false;
+    i = j + 1;
+    if (i == text.size()) return false;
+  }
+  return seen == parts;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -93,9 +124,8 @@ TEST(VersionText, TwoLinesOrFiveWithDebug) {
   EXPECT_EQ(plain[0], "Zelvar " + std::string(constants::version_number));
   const auto debug = lines_of(version_text(true));
   ASSERT_EQ(debug.size(), 5u);
-  EXPECT_TRUE(std::regex_match(debug[2], std::regex("build-date: [0-9]{4}-[0-9]{2}-[0-9]{2}")))
-      << debug[2];
-  EXPECT_TRUE(std::regex_match(debug[3], std::regex("build-commit: [0-9a-f]{40}"))) << debug[3];
+  EXPECT_TRUE(matches(debug[2], "build-date: 9999-99-99")) << debug[2];
+  EXPECT_TRUE(matches(debug[3], "build-commit: " + std::string(40, 'h'))) << debug[3];
   EXPECT_EQ(debug[4].rfind("build-compiler: ", 0), 0u);
 }
 
@@ -116,8 +146,8 @@ TEST(Constants, LibraryVersionsInOrder) {
   EXPECT_EQ(constants::library_version("libjpeg"), "62");
   EXPECT_EQ(constants::library_version("libgif").front(), ' ');
   EXPECT_NE(constants::library_version("libpng").find('\n'), std::string::npos);
-  EXPECT_TRUE(std::regex_match(constants::library_version("lcms"), std::regex("[0-9]+\\.[0-9]+")));
-  EXPECT_TRUE(std::regex_match(constants::webp_version(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+  EXPECT_TRUE(is_dotted_version(constants::library_version("lcms"), 2));
+  EXPECT_TRUE(is_dotted_version(constants::webp_version(), 3));
 }
 
 TEST(Constants, UserAgentAndVersionText) {
