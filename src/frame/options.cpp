@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <limits>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "abort.h"
 #include "unicode/language_tag.h"
+#include "utf8.h"
 #include "writepdf/keyword.h"
 #include "pdf/pdf.h"
 #include "writepdf/metadata.h"
@@ -688,6 +692,51 @@ std::string output_path_for_input(std::string_view input_path) {
     if (out == name) out = std::string(name) + ".pdf";
   }
   return std::string(dir) + out;
+}
+
+std::string installation_prefix(const option_table& table, std::string_view program_directory) {
+  if (const auto& prefix = table.maybe_text_value(o::prefix)) return *prefix;
+  if (program_directory.empty() || program_directory == ".") return "..";
+  std::string_view dir = program_directory;
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  const auto slash = dir.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(dir.substr(0, slash));
+}
+
+result<std::vector<std::string>> read_input_list(const std::string& path) {
+  struct closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  errno = 0;
+  std::unique_ptr<std::FILE, closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return make_error(std::strerror(errno ? errno : ENOENT));
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  std::vector<std::string> names;
+  std::string line;
+  auto finish_line = [&]() -> result<void> {
+    std::string_view text = line;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    if (!utf8::is_valid(text)) return make_error("invalid string encoding");
+    if (!text.empty()) names.emplace_back(text);
+    line.clear();
+    return {};
+  };
+  for (int c; (c = std::fgetc(file.get())) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (auto r = finish_line(); !r) return r.err();
+  }
+  if (std::ferror(file.get())) return make_error(std::strerror(errno ? errno : EIO));
+  if (auto r = finish_line(); !r) return r.err();
+  return names;
 }
 
 }  // namespace zelvar::zelvar_main::options

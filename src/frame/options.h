@@ -177,4 +177,16 @@ std::optional<std::string> check_raster_options(const raster_options::raster_opt
 // the input, its extension replaced by "pdf" or ".pdf" added.
 std::string output_path_for_input(std::string_view input_path);
 
+// The installation prefix: --prefix when given, else ".." for an empty or "."
+// program directory, else the program directory's parent ("/opt/z/bin/" and
+// "/opt/z/bin" both give "/opt/z").
+std::string installation_prefix(const option_table& table, std::string_view program_directory);
+
+// The input names of one --input-list file: each line without a leading
+// U+FEFF and trimmed of white space, empty lines skipped. The error is the
+// text to log with the file name as context: the system's reason when the
+// file cannot be opened or read, "invalid string encoding" for a line that is
+// not well-formed UTF-8.
+result<std::vector<std::string>> read_input_list(const std::string& path);
+
 }  // namespace zelvar::zelvar_main::options

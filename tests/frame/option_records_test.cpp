@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "frame/options.h"
 
 namespace zelvar::zelvar_main::options {
@@ -141,6 +143,58 @@ TEST(MakeRasterOptions, FromOptions) {
   auto d = make_raster_options(option_table{});
   EXPECT_FALSE(d.raster_output);
   EXPECT_EQ(d.max_raster_threads, -1);
+}
+
+}  // namespace
+}  // namespace zelvar::zelvar_main::options
+
+namespace zelvar::zelvar_main::options {
+namespace {
+
+TEST(InstallationPrefix, FromTheProgramDirectory) {
+  const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+      {"/opt/z/bin/", "/opt/z"}, {"/opt/z/bin", "/opt/z"}, {"", ".."},   {".", ".."},
+      {"bin/", "."},             {"/bin/", "/"},          {"a/b//", "a"},
+  };
+  for (const auto& [dir, prefix] : rows) EXPECT_EQ(installation_prefix(option_table{}, dir), prefix) << dir;
+  auto t = parse_arguments({"--prefix=/usr/local"});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(installation_prefix(t->table, "/opt/z/bin/"), "/usr/local");
+}
+
+class InputList : public ::testing::Test {
+ protected:
+  std::string write(const std::string& content) {
+    path_ = ::testing::TempDir() + "zelvar_input_list_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    return path_;
+  }
+  void TearDown() override {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  std::string path_;
+};
+
+TEST_F(InputList, NamesWithoutMarksAndBlankLines) {
+  auto names = read_input_list(
+      write("\xEF\xBB\xBF  a.html \n\n\xEF\xBB\xBF" "b.html\r\n   \n\tc d.html\t\nlast.html"));
+  ASSERT_TRUE(names) << names.message();
+  EXPECT_EQ(*names, (std::vector<std::string>{"a.html", "b.html", "c d.html", "last.html"}));
+  auto empty = read_input_list(write(""));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST_F(InputList, Errors) {
+  auto bad = read_input_list(write("a.html\nb\xff.html\n"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.message(), "invalid string encoding");
+  auto missing = read_input_list(::testing::TempDir() + "zelvar_no_such_list.txt");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.message(), "No such file or directory");
 }
 
 }  // namespace
