@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -60,24 +62,6 @@ constexpr char32_t trail_first = 0xDC00, trail_last = 0xDFFF;
 
 bool is_lead(char32_t c) { return c >= lead_first && c <= lead_last; }
 bool is_trail(char32_t c) { return c >= trail_first && c <= trail_last; }
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Bytes taken by the code point at i: a well-formed sequence whole, or the
 // longest ill-formed prefix (at least one byte), which stands for one U+FFFD.
@@ -199,7 +183,7 @@ std::string unescape_string(std::string_view s) {
   while (i != std::string_view::npos) {
     out.append(s, stretch, i - stretch);
     if (i + 1 >= s.size()) {
-      append_utf8(out, replacement_char);
+      utf8::append_encoded(out, replacement_char);
       i += 1;
     } else {
       const char e = s[i + 1];
@@ -222,25 +206,25 @@ std::string unescape_string(std::string_view s) {
         std::size_t digits = 0;
         const auto c = hex4_at(s, i + 2, &digits);
         if (!c) {
-          append_utf8(out, replacement_char);
+          utf8::append_encoded(out, replacement_char);
           i += 2 + digits;
         } else if (is_lead(*c)) {
           std::optional<char32_t> t;
           if (i + 7 < s.size() && s[i + 6] == '\\' && s[i + 7] == 'u') t = hex4_at(s, i + 8, nullptr);
           if (t && is_trail(*t)) {
-            append_utf8(out, 0x10000 + ((*c - lead_first) << 10) + (*t - trail_first));
+            utf8::append_encoded(out, 0x10000 + ((*c - lead_first) << 10) + (*t - trail_first));
             i += 12;
           } else {
-            append_utf8(out, replacement_char);
+            utf8::append_encoded(out, replacement_char);
             i += 6;
           }
         } else {
           // A lone trail surrogate cannot be written as UTF-8 either.
-          append_utf8(out, *c == 0 || is_trail(*c) ? replacement_char : *c);
+          utf8::append_encoded(out, *c == 0 || is_trail(*c) ? replacement_char : *c);
           i += 6;
         }
       } else {
-        append_utf8(out, replacement_char);
+        utf8::append_encoded(out, replacement_char);
         i += 1 + utf8_step(s, i + 1);
       }
     }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "abort.h"
+#include "hash_int.h"
 #include "resource/locator.h"
 
 namespace zelvar::dom {
@@ -843,15 +844,7 @@ maybe_element find_descendant_element(const parent_node& parent,
 }
 
 std::uint64_t hash_int(const element_ref& e) {
-  std::uint64_t x = reinterpret_cast<std::uintptr_t>(e.get());
-  x = x * ((std::uint64_t{1} << 21) - 1) - 1;
-  x ^= x >> 24;
-  x *= 265;
-  x ^= x >> 14;
-  x *= 21;
-  x ^= x >> 28;
-  x *= (std::uint64_t{1} << 31) + 1;
-  return x;
+  return hash_int::hash(reinterpret_cast<std::uintptr_t>(e.get()));
 }
 
 // --- handle conversions -----------------------------------------------------------------

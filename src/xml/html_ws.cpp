@@ -1,5 +1,7 @@
 #include "xml/html_ws.h"
 
+#include "utf8.h"
+
 #include <string_view>
 
 namespace zelvar::html_ws {
@@ -50,24 +52,6 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string collapse_space(const std::vector<std::string>& strings) {
@@ -82,7 +66,7 @@ std::string collapse_space(const std::vector<std::string>& strings) {
         continue;
       }
       if (state == preceding_state::collapsed_ws) out += ' ';
-      append_utf8(out, c);
+      utf8::append_encoded(out, c);
       state = preceding_state::not_empty;
     }
   }
