@@ -908,8 +908,11 @@ void parser_context::in_table(token& t) {
       break;
     default: break;
   }
+  // Elements land before the table whenever their insertion point is a
+  // table part; the flag stays on for the whole token, as in body may pop
+  // back to the table before it inserts (two li start tags in a row).
   bool saved = foster_parenting_;
-  foster_parenting_ = is_table_context(current());
+  foster_parenting_ = true;
   in_body(t);
   foster_parenting_ = saved;
 }
