@@ -942,7 +942,7 @@ void tokenizer::end_of_input() {
       break;
     default:
       if (state_ >= s_doctype_name && state_ <= s_bogus_doctype) {
-        cur_.force_quirks = true;
+        if (state_ != s_bogus_doctype) cur_.force_quirks = true;
         emit_doctype();
       }
       break;

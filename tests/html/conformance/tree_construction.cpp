@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dat_file.h"
+#include "support.h"
 #include "html/parser.h"
 #include "html/tree.h"
 #include "support/testdata.h"
@@ -196,32 +197,6 @@ const std::set<std::string>& void_elements() {
   return names;
 }
 
-// Numeric references that the tokenizer leaves as written: controls and
-// noncharacters (after the windows-1252 mapping of 0x80 to 0x9F).
-bool has_refused_numeric_reference(const std::string& data) {
-  static const std::set<unsigned> mapped = {0x80, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89,
-                                            0x8A, 0x8B, 0x8C, 0x8E, 0x91, 0x92, 0x93, 0x94, 0x95,
-                                            0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9E, 0x9F};
-  std::smatch m;
-  std::string rest = data;
-  std::regex ref("&#([xX][0-9a-fA-F]+|[0-9]+)");
-  while (std::regex_search(rest, m, ref)) {
-    std::string digits = m[1].str();
-    unsigned long long v = 0;
-    bool hex = digits[0] == 'x' || digits[0] == 'X';
-    for (std::size_t i = hex ? 1 : 0; i < digits.size() && v <= 0x10FFFF; ++i)
-      v = v * (hex ? 16 : 10) + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(digits[i]))
-                                                            ? digits[i] - '0'
-                                                            : (std::tolower(digits[i]) - 'a' + 10));
-    if (v <= 0x10FFFF && !mapped.count(static_cast<unsigned>(v)) &&
-        ((v >= 1 && v <= 8) || v == 0x0B || (v >= 0x0E && v <= 0x1F) || (v >= 0x7F && v <= 0x9F) ||
-         (v >= 0xFDD0 && v <= 0xFDEF) || (v & 0xFFFE) == 0xFFFE))
-      return true;
-    rest = m.suffix().str();
-  }
-  return false;
-}
-
 // End tags that name no element opened inside foreign content.
 bool has_unmatched_foreign_end_tag(const test_case& c) {
   if (!has_foreign(c)) return false;
@@ -291,7 +266,7 @@ const std::vector<rule>& rules() {
        },
        nullptr},
       {"numeric references to control characters and noncharacters stay as written",
-       [](const test_case& c, auto&, auto&) { return has_refused_numeric_reference(c.data); }, nullptr},
+       [](const test_case& c, auto&, auto&) { return zelvar::test::has_refused_numeric_reference(c.data); }, nullptr},
       {"only a literal line feed right after pre, listing or textarea is skipped",
        [](const test_case& c, auto&, auto&) { return input_matches(c, "<(pre|listing|textarea)[^>]*>&"); },
        nullptr},
