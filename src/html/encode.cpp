@@ -186,7 +186,14 @@ std::optional<std::string> sniff_charset(std::string_view in) {
       std::set<std::string> seen;
       bool got_pragma = false, need_pragma = false;
       std::optional<std::string> charset;
+      bool cut_off = false;
       while (auto attr = prescan_get_attribute(in, pos)) {
+        // An attribute that runs into the end of the input is incomplete:
+        // the element never closed, so it declares nothing.
+        if (pos >= n) {
+          cut_off = true;
+          break;
+        }
         if (!seen.insert(attr->name).second) continue;
         if (attr->name == "http-equiv") {
           if (iequal(attr->value, "content-type")) got_pragma = true;
@@ -203,10 +210,12 @@ std::optional<std::string> sniff_charset(std::string_view in) {
             need_pragma = false;
           }
         }
-        if (pos >= n) break;
       }
-      if (!charset || (need_pragma && !got_pragma)) continue;
-      if (iequal(*charset, "utf-16")) return std::string("utf-8");
+      if (cut_off || !charset || (need_pragma && !got_pragma)) continue;
+      // A document whose meta element this byte scan could read is not
+      // UTF-16, whatever it claims; reading it as UTF-16 would garble all of it.
+      if (iequal(*charset, "utf-16") || iequal(*charset, "utf-16le") || iequal(*charset, "utf-16be"))
+        return std::string("utf-8");
       return charset;
     }
     if (left >= 3 && (is_alpha(in[pos + 1]) || (in[pos + 1] == '/' && is_alpha(in[pos + 2])))) {
