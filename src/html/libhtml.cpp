@@ -79,6 +79,9 @@ std::vector<xml::xml> convert_nodes(const html::html_node* node) {
     if (cur) {
       if (cur->type == node_type::element_node) {
         open.push_back({cur, {}});
+        std::size_t count = 0;
+        for (const html::html_node* c = cur->first_child; c; c = c->next) ++count;
+        open.back().children.reserve(count);
         cur = cur->first_child;
         continue;
       }

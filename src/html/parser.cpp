@@ -123,7 +123,7 @@ class parser_context final : public token_sink {
       add_child_node(current(), node);
   }
   html_node* insert_element(token& t, bool push = true, html_ns ns = ns_html) {
-    html_node* node = new_element(t.name, ns, std::move(t.attributes));
+    html_node* node = new_element(t.name, ns, std::move(t.attributes), t.id);
     t.attributes.clear();
     place(node);
     if (push) stack_.push(node);
@@ -654,6 +654,7 @@ void parser_context::in_body_start(token& t) {
     case tag::image:
       reconstruct();
       t.name = "img";
+      t.id = tag::img;
       insert_element(t, false);
       return;
     case tag::isindex: isindex(t); return;
@@ -1471,28 +1472,43 @@ int parser_context::reset_insertion_mode() const {
 
 namespace {
 
-// The parser's own copy of the input, with newlines normalised.
-std::string normalized_copy(const char* buffer, std::size_t length) {
+// The input with newlines normalised: a copy owned by the parser when it holds
+// a carriage return, else the caller's bytes themselves, read only.
+struct normalized_input {
+  std::string copy;
+  std::string_view text;
+};
+
+normalized_input normalize(const char* buffer, std::size_t length) {
   if (!buffer && length) abort::abort("html_parse_memory: no buffer");
-  std::string copy(buffer ? buffer : "", length);
-  copy.resize(normalize_newlines(copy.data(), copy.size()));
-  return copy;
+  normalized_input in;
+  if (!length) return in;
+  if (!std::memchr(buffer, '\r', length)) {
+    in.text = std::string_view(buffer, length);
+    return in;
+  }
+  in.copy.assign(buffer, length);
+  in.copy.resize(normalize_newlines(in.copy.data(), in.copy.size()));
+  in.text = in.copy;
+  return in;
 }
 
 }  // namespace
 
 parse_result html_parse_memory(const char* buffer, std::size_t length, bool scripting) {
-  std::string input = normalized_copy(buffer, length);
+  normalized_input input = normalize(buffer, length);
+  node_pool_scope pool;
   html_node* document = new_element("DOC", ns_html);
   parser_context ctx(document, scripting);
-  ctx.run(input, state_data, m_initial);
+  ctx.run(input.text, state_data, m_initial);
   return parse_result{document, std::move(ctx.doctype_)};
 }
 
 html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bool scripting,
                                       std::string_view context, html_ns context_ns) {
   if (context_ns > ns_xmlns) abort::abort("html_parse_memory_fragment: namespace out of range");
-  std::string input = normalized_copy(buffer, length);
+  normalized_input input = normalize(buffer, length);
+  node_pool_scope pool;
   html_node* document = new_element("DOC", ns_html);
   parser_context ctx(document, scripting);
   html_node* html = new_element("html", ns_html);
@@ -1508,7 +1524,7 @@ html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bo
   else if (context == "noscript") state = scripting ? state_rawtext : state_data;
   else if (context == "plaintext") state = state_plaintext;
   int mode = ctx.reset_insertion_mode();
-  ctx.run(input, state, mode);
+  ctx.run(input.text, state, mode);
   return document;
 }
 

@@ -236,7 +236,9 @@ void tokenizer::finish_attribute() {
     }
     if (!seen_->names.insert(attr_name_).second) return;
   }
-  attrs.push_back(attribute{attr_name_, attr_value_, ns_default});
+  attrs.push_back(attribute{std::move(attr_name_), std::move(attr_value_), ns_default});
+  attr_name_.clear();
+  attr_value_.clear();
 }
 
 void tokenizer::emit_current() {
