@@ -32,15 +32,11 @@ std::size_t leading_ws(std::string_view s) {
   return i;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 0x20;
-    if (y >= 'A' && y <= 'Z') y += 0x20;
-    if (x != y) return false;
-  }
-  return true;
+// Removes a character run's leading whitespace; true when nothing is left.
+bool drop_leading_whitespace(token& t) {
+  std::size_t ws = leading_ws(t.chars);
+  t.chars.remove_prefix(ws);
+  return t.chars.empty();
 }
 
 std::string ascii_lower(std::string_view s) {
@@ -255,12 +251,9 @@ void parser_context::use_mode(int mode, token& t) {
 
 void parser_context::initial(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, document_); return;
     case token_type::doctype:
       doctype_ = doctype_token{t.name, t.public_id, t.system_id};
@@ -275,12 +268,9 @@ void parser_context::before_html(token& t) {
   switch (t.type) {
     case token_type::doctype: return;
     case token_type::comment: insert_comment(t, document_); return;
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::start_tag:
       if (t.id == tag::html) {
         html_node* html = new_element("html", ns_html, std::move(t.attributes));
@@ -304,12 +294,9 @@ void parser_context::before_html(token& t) {
 
 void parser_context::before_head(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -334,13 +321,10 @@ void parser_context::before_head(token& t) {
 
 void parser_context::in_head(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
+    case token_type::multi_char:
       // Whitespace in the head carries no content: it is dropped.
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -445,12 +429,9 @@ void parser_context::in_head_noscript(token& t) {
 
 void parser_context::after_head(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -968,12 +949,9 @@ void parser_context::in_caption(token& t) {
 
 void parser_context::in_column_group(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
