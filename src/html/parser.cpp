@@ -1,7 +1,9 @@
 // The tree-builder half of the parser unit and the parse entries.
 #include "html/parser.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -1480,6 +1482,37 @@ parse_result html_parse_memory(const char* buffer, std::size_t length, bool scri
   parser_context ctx(document, scripting);
   ctx.run(input.text, state_data, m_initial);
   return parse_result{document, std::move(ctx.doctype_)};
+}
+
+bool html_parse_file(const char* path, bool scripting, parse_result& out) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  if (!file) {
+    std::printf("Could not open file.");
+    return false;
+  }
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+    std::printf("Fseek error.");
+    return false;
+  }
+  long size = std::ftell(file.get());
+  if (size < 0) {
+    std::printf("Ftell error.");
+    return false;
+  }
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    std::printf("Fseek error.");
+    return false;
+  }
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    std::printf("Could not allocate memory.");
+    return false;
+  }
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  out = html_parse_memory(bytes.data(), bytes.size(), scripting);
+  return true;
 }
 
 html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bool scripting,

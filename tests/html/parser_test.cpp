@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "html/tree.h"
@@ -171,6 +172,26 @@ TEST(html_tree, attribute_lists) {
   remove_attribute("y", a);
   EXPECT_FALSE(attribute_name_in_list("y", a));
   EXPECT_FALSE(same_attributes(a, b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(html_parser, parse_file) {
+  parse_result r;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(html_parse_file("/nonexistent/zelvar-html-test.html", false, r));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not open file.");
+  std::string path = testing::TempDir() + "zelvar-html-parse-file.html";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("<p>x", f);
+  std::fclose(f);
+  ASSERT_TRUE(html_parse_file(path.c_str(), false, r));
+  EXPECT_EQ(show(r.document->first_child), "<html><head></><body><p>\"x\"</></></>");
+  free_node_tree(r.document);
+  std::remove(path.c_str());
 }
 
 }  // namespace
