@@ -82,3 +82,22 @@ TEST(libhtml, stream) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(libhtml, deep_nesting_needs_no_deep_stack) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "<div>";
+  auto r = zelvar::libhtml::parse_html5(input + "x", false);
+  ASSERT_TRUE(r.ok());
+  // html > body > 100,000 divs > text: 100,002 steps down, without recursion.
+  const zelvar::xml::element* e = r->front().as_element();
+  int depth = 0;
+  while (e && !e->element_children.empty()) {
+    e = e->element_children.back().as_element();
+    ++depth;
+  }
+  EXPECT_EQ(depth, 100002);
+}
+
+}  // namespace

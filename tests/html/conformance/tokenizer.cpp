@@ -3,6 +3,10 @@
 // As for the tree cases, a case that differs only through one of the
 // tokenizer's settled choices is counted as skipped under the rule that
 // explains it; every other case must give exactly the expected tokens.
+// std::regex trips -Wmaybe-uninitialized inside the standard headers when
+// built with the sanitizers; the warning is about library internals.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,10 @@
 // choices of its own. A case whose expected tree differs only because of one
 // of these choices is counted as skipped under the rule that explains it; the
 // rules are below, each with its reason. Every other case must match exactly.
+// std::regex trips -Wmaybe-uninitialized inside the standard headers when
+// built with the sanitizers; the warning is about library internals.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
