@@ -134,6 +134,11 @@ class parser_context final : public token_sink {
     return node;
   }
   void insert_comment(token& t, html_node* parent) { add_child_node(parent, new_comment(t.name)); }
+  // A fragment returns the html element's children only, so a comment that
+  // would go beside that element (after a frameset) has nowhere to go.
+  void comment_to_document(token& t) {
+    if (!context_element_) insert_comment(t, document_);
+  }
   void insert_characters(std::string_view s) { append_text(current(), s); }
   void generic_raw_text(token& t, int state) {
     insert_element(t);
@@ -256,7 +261,7 @@ void parser_context::initial(token& t) {
     case token_type::multi_char:
       if (drop_leading_whitespace(t)) return;
       break;
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::doctype:
       doctype_ = doctype_token{t.name, t.public_id, t.system_id};
       current_mode_ = m_before_html;
@@ -269,7 +274,7 @@ void parser_context::initial(token& t) {
 void parser_context::before_html(token& t) {
   switch (t.type) {
     case token_type::doctype: return;
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::multi_char:
       if (drop_leading_whitespace(t)) return;
       break;
@@ -1310,7 +1315,7 @@ void parser_context::after_frameset(token& t) {
 
 void parser_context::after_after_body(token& t) {
   switch (t.type) {
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::doctype: in_body(t); return;
     case token_type::end_of_file: return;
     case token_type::multi_char:
@@ -1332,7 +1337,7 @@ void parser_context::after_after_body(token& t) {
 
 void parser_context::after_after_frameset(token& t) {
   switch (t.type) {
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::doctype: in_body(t); return;
     case token_type::start_tag:
       if (t.id == tag::html) in_body(t);
@@ -1395,12 +1400,14 @@ void parser_context::foreign_content(token& t) {
         return;
       }
       for (std::size_t i = stack_.size(); i-- > 0;) {
+        // The bottom entry, the html element, is never popped: in a fragment
+        // it holds the result.
+        if (i == 0) return;
         html_node* n = stack_.at(i);
         if (ascii_lower(n->name) == t.name) {
           stack_.pop_ele_up_to(n);
           return;
         }
-        if (i == 0) return;
         html_node* below = stack_.at(i - 1);
         if (below->ns == ns_html) {
           while (stack_.top() != below) stack_.pop();

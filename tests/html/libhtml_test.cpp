@@ -72,6 +72,11 @@ TEST(libhtml, fragments) {
   auto svg = xmlname::make_ns_name(xmlname::xmlns_svg, "svg");
   EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "<p>x", false)), "<html:p>\"x\"</>");
   EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "<g/>", false)), "<svg:g></>");
+  // Neither an end tag html nor a comment after a frameset leaves the result.
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "x</html><meta><p>", false)), "\"x\"<html:meta></><html:p></>");
+  auto frameset = xmlname::make_ns_name(xmlname::xmlns_xhtml, "frameset");
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(frameset, "<frameset></frameset></html><!--c-->", false)),
+            "<html:frameset></>");
 }
 
 TEST(libhtml, stream) {
