@@ -28,10 +28,10 @@ xmlname::xmlns to_xmlns(html_ns ns) {
   }
 }
 
+// make_ns_name yields the interned constant for a known pair, else the
+// other-name, which is what the binding wants in one lookup.
 xmlname::xmlname element_name(html_ns ns, std::string_view local) {
-  xmlname::xmlns x = to_xmlns(ns);
-  if (auto known = xmlname::lookup_ns_name(x, local)) return *known;
-  return xmlname::make_ns_name(x, local);
+  return xmlname::make_ns_name(to_xmlns(ns), local);
 }
 
 xml::xml convert_leaf(const html::html_node* n) {
@@ -55,8 +55,7 @@ xml::attributes convert_attributes(const html::attribute_list& attributes) {
   out.reserve(attributes.size());
   for (const auto& a : attributes) {
     if (a.ns == html::ns_default) {
-      if (auto known = xmlname::lookup_name(a.name)) out.emplace_back(*known, a.value);
-      else out.emplace_back(xmlname::make_name(a.name), a.value);
+      out.emplace_back(xmlname::make_name(a.name), a.value);
     } else {
       out.emplace_back(element_name(a.ns, a.name), a.value);
     }
