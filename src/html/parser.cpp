@@ -1466,6 +1466,12 @@ struct normalized_input {
   std::string_view text;
 };
 
+// Frees a tree that a failing parse leaves behind.
+struct tree_freer {
+  void operator()(html_node* node) const { free_node_tree(node); }
+};
+using tree_guard = std::unique_ptr<html_node, tree_freer>;
+
 normalized_input normalize(const char* buffer, std::size_t length) {
   if (!buffer && length) abort::abort("html_parse_memory: no buffer");
   normalized_input in;
@@ -1485,10 +1491,10 @@ normalized_input normalize(const char* buffer, std::size_t length) {
 parse_result html_parse_memory(const char* buffer, std::size_t length, bool scripting) {
   normalized_input input = normalize(buffer, length);
   node_pool_scope pool;
-  html_node* document = new_element("DOC", ns_html);
-  parser_context ctx(document, scripting);
+  tree_guard document(new_element("DOC", ns_html));
+  parser_context ctx(document.get(), scripting);
   ctx.run(input.text, state_data, m_initial);
-  return parse_result{document, std::move(ctx.doctype_)};
+  return parse_result{document.release(), std::move(ctx.doctype_)};
 }
 
 bool html_parse_file(const char* path, bool scripting, parse_result& out) {
@@ -1527,10 +1533,10 @@ html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bo
   if (context_ns > ns_xmlns) abort::abort("html_parse_memory_fragment: namespace out of range");
   normalized_input input = normalize(buffer, length);
   node_pool_scope pool;
-  html_node* document = new_element("DOC", ns_html);
-  parser_context ctx(document, scripting);
+  tree_guard document(new_element("DOC", ns_html));
+  parser_context ctx(document.get(), scripting);
   html_node* html = new_element("html", ns_html);
-  add_child_node(document, html);
+  add_child_node(document.get(), html);
   ctx.stack_.push(html);
   ctx.context_element_ = new_element(std::string(context), context_ns);
   int state = state_data;
@@ -1543,7 +1549,7 @@ html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bo
   else if (context == "plaintext") state = state_plaintext;
   int mode = ctx.reset_insertion_mode();
   ctx.run(input.text, state, mode);
-  return document;
+  return document.release();
 }
 
 }  // namespace zelvar::html
