@@ -106,6 +106,16 @@ void deep_nesting_binding(benchmark::State& state) {
 }
 BENCHMARK(deep_nesting_binding)->Unit(benchmark::kMillisecond);
 
+void many_formatting_elements(benchmark::State& state) {
+  static const std::string input = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "<b id=" + std::to_string(i) + ">";
+    return s + "x" + repeat("</b>", 1000) + "<p>y" + repeat("<i><b>", 50000) + "</p>z";
+  }();
+  within_budget(state, input, 1.0);
+}
+BENCHMARK(many_formatting_elements)->Unit(benchmark::kMillisecond);
+
 void many_attributes(benchmark::State& state) {
   static const std::string input = [] {
     std::string tag = "<div";

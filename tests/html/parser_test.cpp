@@ -132,6 +132,10 @@ TEST(html_tree, tables_and_formatting) {
       {"<p><b>x</p><table>z</table>", "<p><b>\"x\"</></>\"z\"<table></>"},
       {"<b>1<p>2</b>3</p>", "<b>\"1\"</><p><b>\"2\"</>\"3\"</>"},
       {"<b><b><b><b>x", "<b><b><b><b>\"x\"</></></></>"},
+      // Only three identical entries stay in the list of formatting elements.
+      {"<p><b><b><b><b></p>x", "<p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
+      {"<p><b><b><b><b c=1></p>x",
+       "<p><b><b><b><b c=1></></></></></><b><b><b><b c=1>\"x\"</></></></>"},
       {"<table><li><li></table>", "<li></><li></><table></>"},
   };
   for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
