@@ -9,13 +9,13 @@ namespace zelvar::html {
 
 // Each walks the stack from the current node; an element with the wanted
 // local name (any namespace) is found before any boundary test.
-bool has_element_in_scope(const open_elements& stack, tag name);
-bool has_element_in_list_item_scope(const open_elements& stack, tag name);
-bool has_element_in_button_scope(const open_elements& stack, tag name);
-bool has_element_in_table_scope(const open_elements& stack, tag name);
-bool has_element_in_select_scope(const open_elements& stack, tag name);
+bool has_element_in_scope(open_elements& stack, tag name);
+bool has_element_in_list_item_scope(open_elements& stack, tag name);
+bool has_element_in_button_scope(open_elements& stack, tag name);
+bool has_element_in_table_scope(open_elements& stack, tag name);
+bool has_element_in_select_scope(open_elements& stack, tag name);
 // Any of h1 to h6 in (default) scope.
-bool has_heading_in_scope(const open_elements& stack);
+bool has_heading_in_scope(open_elements& stack);
 
 bool is_heading(tag t);
 bool is_in_special_category(const html_node* element);
