@@ -4,17 +4,13 @@
 
 namespace zelvar::html {
 
-namespace {
-
-bool foreign_scope_boundary(const html_node* n) {
+bool is_foreign_scope_boundary(const html_node* n) {
   if (n->ns == ns_mathml)
     return n->id == tag::mi || n->id == tag::mo || n->id == tag::mn || n->id == tag::ms ||
            n->id == tag::mtext || n->id == tag::annotation_xml;
   if (n->ns == ns_svg) return n->id == tag::foreignobject || n->id == tag::desc || n->id == tag::title;
   return false;
 }
-
-}  // namespace
 
 bool has_element_in_scope(open_elements& stack, tag name) { return stack.in_scope(scope_kind::plain, {name}); }
 
@@ -51,7 +47,7 @@ bool has_heading_in_scope(open_elements& stack) {
 }
 
 bool is_in_special_category(const html_node* n) {
-  if (n->ns != ns_html) return foreign_scope_boundary(n);
+  if (n->ns != ns_html) return is_foreign_scope_boundary(n);
   switch (n->id) {
     case tag::address: case tag::applet: case tag::area: case tag::article: case tag::aside:
     case tag::base: case tag::basefont: case tag::bgsound: case tag::blockquote: case tag::body:

@@ -18,6 +18,8 @@ bool has_element_in_select_scope(open_elements& stack, tag name);
 bool has_heading_in_scope(open_elements& stack);
 
 bool is_heading(tag t);
+// MathML mi, mo, mn, ms, mtext, annotation-xml; SVG foreignObject, desc, title.
+bool is_foreign_scope_boundary(const html_node* element);
 bool is_in_special_category(const html_node* element);
 
 // Pops dd, dt, li, option, optgroup, p, rp and rt (except the named one);

@@ -10,16 +10,8 @@ namespace zelvar::html {
 
 namespace {
 
-bool foreign_boundary(const html_node* n) {
-  if (n->ns == ns_mathml)
-    return n->id == tag::mi || n->id == tag::mo || n->id == tag::mn || n->id == tag::ms ||
-           n->id == tag::mtext || n->id == tag::annotation_xml;
-  if (n->ns == ns_svg) return n->id == tag::foreignobject || n->id == tag::desc || n->id == tag::title;
-  return false;
-}
-
 bool plain_boundary(const html_node* n) {
-  if (n->ns != ns_html) return foreign_boundary(n);
+  if (n->ns != ns_html) return is_foreign_scope_boundary(n);
   switch (n->id) {
     case tag::applet: case tag::caption: case tag::html: case tag::table: case tag::td:
     case tag::th: case tag::marquee: case tag::object:
