@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libicu-dev
   libcurl4-openssl-dev
+  libdatrie1 libthai0
 )
 
 missing=()
