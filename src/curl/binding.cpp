@@ -255,7 +255,9 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   else if (!handle->cookie_engine_on)
     set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", "");
   handle->cookie_engine_on = true;
-  set(CURLOPT_CAINFO, "CURLOPT_CAINFO", options.ssl_cacert.c_str());
+  // An empty name would make every TLS handshake fail on a file that
+  // cannot be read; it stands for libcurl's own bundle instead.
+  if (!options.ssl_cacert.empty()) set(CURLOPT_CAINFO, "CURLOPT_CAINFO", options.ssl_cacert.c_str());
   if (options.ssl_capath) set(CURLOPT_CAPATH, "CURLOPT_CAPATH", options.ssl_capath->c_str());
   if (const auto& cert = options.ssl_cert_options) {
     static const std::string empty;

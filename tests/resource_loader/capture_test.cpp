@@ -164,3 +164,28 @@ TEST(CaptureStore, CaptureThenReplayWithoutServer) {
 
 }  // namespace
 }  // namespace zelvar::resource::replay
+
+namespace zelvar::resource::replay {
+namespace {
+
+TEST(CaptureStore, StoreFailuresLeaveLoadsAlone) {
+  test::scratch_dir dir;
+  std::string local = dir.file("doc.html", "document");
+  test::test_server server(site);
+  test::captured_log log;
+  auto options = test::options_with(ld::use_network::use_network, ld::local_files::use_local_files{});
+  std::string store = (dir.path / "no" / "such" / "dir").string();
+  options.replay_options = replay_save{store};
+  auto l = test::make_loader(log.g, options);
+  EXPECT_EQ(test::load_text(log.g, l, loc::parse_command_line(local)), "document");
+  EXPECT_EQ(test::load_text(log.g, l, loc::parse_command_line(server.url("/a.css"))), "stored");
+  std::string text = log.text();
+  EXPECT_NE(text.find(store + "/" + file_name(loc::parse_command_line(local)) + ": error: No such file or directory"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(info_path(store, loc::parse_command_line(server.url("/a.css"))) + ": error: "), std::string::npos);
+  ld::free(l);
+}
+
+}  // namespace
+}  // namespace zelvar::resource::replay
