@@ -483,7 +483,7 @@ resource_result<resource> open_resource(const fetch_result& fetched) {
   }
   std::optional<isodate::date> date;
   struct stat st {};
-  if (::stat(p.c_str(), &st) == 0) date = isodate::from_time(static_cast<std::int64_t>(st.st_mtime));
+  if (::stat(p.c_str(), &st) == 0) date = isodate::date_from_time(st.st_mtime);
   return resource{res.resource_locator, res.resource_type, resource_stream{std::move(stream)}, date};
 }
 
