@@ -179,8 +179,7 @@ std::string file_root_path(const loader& l, locator::locator_origin origin, cons
 namespace {
 
 bool is_encoded_dot_segment(std::string_view segment) {
-  std::string lower;
-  for (char c : segment) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  std::string lower = http::header_name_lower(segment);
   return lower == "%2e" || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
 }
 
