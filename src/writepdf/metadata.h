@@ -16,7 +16,7 @@
 #include "pdf/pdf.h"
 #include "pdf/profile.h"
 #include "unicode/language_tag.h"
-#include "writepdf/isodate.h"
+#include "isodate.h"
 
 namespace zelvar::metadata {
 

@@ -1,11 +1,15 @@
 #pragma once
 // Calendar dates with an optional time of day and time-zone offset, as the
-// document metadata and the stored resource information carry them.
+// document metadata and the stored resource information carry them, and
+// their ISO 8601 text form.
 #include <compare>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+
+#include "result.h"
 
 namespace zelvar::isodate {
 
@@ -44,7 +48,12 @@ struct date {
 // present.
 std::string date_to_string(const date& d);
 
-// The time in UTC; throws when the C library cannot convert it.
+// The time in UTC; raises a program error when the C library cannot convert it.
 date date_from_time(std::time_t t);
+
+// A whole text that is an ISO 8601 date, optionally with a time ("T" or a
+// space, hours and minutes, optional seconds and fraction) and a zone ("Z",
+// "+HH:MM", "+HHMM" or "+HH"); fails for anything else.
+result<date> parse_date_string(std::string_view text);
 
 }  // namespace zelvar::isodate
