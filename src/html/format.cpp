@@ -1,0 +1,190 @@
+#include "html/format.h"
+
+#include <cstdio>
+
+#include "html/misc.h"
+
+namespace zelvar::html {
+
+html_node* clone_element(const html_node* element) {
+  html_node* copy = new_element(element->name, element->ns, element->attributes);
+  return copy;
+}
+
+std::ptrdiff_t formatting_list::find(const html_node* element) const {
+  for (std::size_t i = entries_.size(); i-- > 0;)
+    if (entries_[i].element == element) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
+void formatting_list::push_active_formatting_element(html_node* element) {
+  int same = 0;
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    const entry& e = entries_[i];
+    if (e.kind == entry::marker) break;
+    if (e.kind != entry::formatting_element) continue;
+    const html_node* n = e.element;
+    if (n->name == element->name && n->ns == element->ns &&
+        same_attributes(n->attributes, element->attributes)) {
+      if (++same == 3) {
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+  entries_.push_back({entry::formatting_element, element});
+}
+
+bool formatting_list::is_in_active_formatting_list(const html_node* element) const {
+  return find(element) >= 0;
+}
+
+html_node* formatting_list::get_formatting_element(tag name) const {
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    const entry& e = entries_[i];
+    if (e.kind == entry::marker) break;
+    if (e.kind == entry::formatting_element && e.element->id == name) return e.element;
+  }
+  return nullptr;
+}
+
+void formatting_list::replace_element_in_active_formatting_list(const html_node* old_element,
+                                                                html_node* new_element) {
+  auto i = find(old_element);
+  if (i >= 0) entries_[i].element = new_element;
+}
+
+void formatting_list::remove_element_from_active_formatting_list(const html_node* element) {
+  auto i = find(element);
+  if (i >= 0) entries_.erase(entries_.begin() + i);
+}
+
+void formatting_list::clear_active_formatting_to_marker() {
+  while (!entries_.empty()) {
+    bool was_marker = entries_.back().kind == entry::marker;
+    entries_.pop_back();
+    if (was_marker) break;
+  }
+}
+
+void formatting_list::clear() { entries_.clear(); }
+
+void formatting_list::reconstruct_active_formatting_elements(open_elements& stack) {
+  if (entries_.empty()) return;
+  const entry& newest = entries_.back();
+  if (newest.kind == entry::marker || open_elements::is_on_element_stack(newest.element)) return;
+  std::size_t i = entries_.size() - 1;
+  while (i > 0) {
+    const entry& e = entries_[i - 1];
+    if (e.kind == entry::marker || open_elements::is_on_element_stack(e.element)) break;
+    --i;
+  }
+  for (; i < entries_.size(); ++i) {
+    html_node* copy = clone_element(entries_[i].element);
+    add_child_node(stack.top(), copy);
+    stack.push(copy);
+    entries_[i].element = copy;
+  }
+}
+
+bool formatting_list::run_adoption_agency(open_elements& stack, tag name) {
+  for (int outer = 0; outer < 8; ++outer) {
+    html_node* formatting = get_formatting_element(name);
+    if (!formatting) return false;
+    if (!open_elements::is_on_element_stack(formatting)) {
+      remove_element_from_active_formatting_list(formatting);
+      return true;
+    }
+    if (!has_element_in_scope(stack, name)) return true;
+
+    std::ptrdiff_t f_index = stack.index_of(formatting);
+    html_node* furthest = nullptr;
+    std::ptrdiff_t fb_index = -1;
+    for (std::size_t i = static_cast<std::size_t>(f_index) + 1; i < stack.size(); ++i)
+      if (is_in_special_category(stack.at(i))) {
+        furthest = stack.at(i);
+        fb_index = static_cast<std::ptrdiff_t>(i);
+        break;
+      }
+    if (!furthest) {
+      stack.pop_ele_up_to(formatting);
+      remove_element_from_active_formatting_list(formatting);
+      return true;
+    }
+    html_node* common_ancestor = stack.at(static_cast<std::size_t>(f_index) - 1);
+
+    // The bookmark starts on the newer side of the formatting element.
+    auto bookmark_at = [this]() {
+      for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].kind == entry::bookmark) return static_cast<std::ptrdiff_t>(i);
+      return std::ptrdiff_t{-1};
+    };
+    entries_.insert(entries_.begin() + find(formatting) + 1, {entry::bookmark, nullptr});
+
+    html_node* node = furthest;
+    html_node* last_node = furthest;
+    std::ptrdiff_t node_index = fb_index;
+    for (int inner = 0; inner < 3; ++inner) {
+      --node_index;
+      node = stack.at(static_cast<std::size_t>(node_index));
+      // Only entries back to the last marker count.
+      std::ptrdiff_t entry_index = -1;
+      for (std::size_t i = entries_.size(); i-- > 0;) {
+        if (entries_[i].kind == entry::marker) break;
+        if (entries_[i].element == node) {
+          entry_index = static_cast<std::ptrdiff_t>(i);
+          break;
+        }
+      }
+      if (entry_index < 0) {
+        stack.remove_element_from_stack(node);
+        continue;
+      }
+      if (node == formatting) break;
+      html_node* copy = clone_element(node);
+      entries_[entry_index].element = copy;
+      stack.replace_element_in_stack(node, copy);
+      node = copy;
+      if (last_node == furthest) {
+        entries_.erase(entries_.begin() + bookmark_at());
+        auto at = find(node);
+        entries_.insert(entries_.begin() + at + 1, {entry::bookmark, nullptr});
+      }
+      detach(last_node);
+      add_child_node(node, last_node);
+      last_node = node;
+    }
+
+    detach(last_node);
+    if (common_ancestor->is(tag::table) || common_ancestor->is(tag::tbody) ||
+        common_ancestor->is(tag::tfoot) || common_ancestor->is(tag::thead) ||
+        common_ancestor->is(tag::tr))
+      add_child_to_foster_parent(stack, last_node);
+    else
+      add_child_node(common_ancestor, last_node);
+
+    html_node* copy = clone_element(formatting);
+    while (html_node* child = furthest->first_child) {
+      detach(child);
+      add_child_node(copy, child);
+    }
+    add_child_node(furthest, copy);
+
+    remove_element_from_active_formatting_list(formatting);
+    entries_[bookmark_at()] = {entry::formatting_element, copy};
+
+    stack.remove_element_from_stack(formatting);
+    stack.insert_into_stack_below_element(copy, furthest);
+  }
+  return true;
+}
+
+void formatting_list::print() const {
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (entries_[i].kind == entry::marker) std::printf("Node type: MARKER\n");
+    else if (entries_[i].element)
+      std::printf("Node type: FORMATTING_ELEMENT %s\n", entries_[i].element->name.c_str());
+  }
+}
+
+}  // namespace zelvar::html

@@ -1,0 +1,48 @@
+#pragma once
+// The list of active formatting elements, with reconstruction and the
+// adoption agency algorithm.
+#include <cstddef>
+#include <vector>
+
+#include "html/stack.h"
+#include "html/tree.h"
+
+namespace zelvar::html {
+
+class formatting_list {
+ public:
+  struct entry {
+    enum kind_t : unsigned char { formatting_element, marker, bookmark } kind;
+    html_node* element;  // absent for markers and bookmarks
+  };
+
+  void push_active_formatting_element(html_node* element);
+  void push_formatting_marker() { entries_.push_back({entry::marker, nullptr}); }
+  bool is_in_active_formatting_list(const html_node* element) const;
+  // The newest entry after the last marker whose element has that name.
+  html_node* get_formatting_element(tag name) const;
+  void replace_element_in_active_formatting_list(const html_node* old_element, html_node* new_element);
+  void remove_element_from_active_formatting_list(const html_node* element);
+  void clear_active_formatting_to_marker();
+  void clear();
+  bool empty() const { return entries_.empty(); }
+
+  // Re-creates formatting elements that were closed implicitly, appending
+  // them to the current node and pushing them.
+  void reconstruct_active_formatting_elements(open_elements& stack);
+
+  // The adoption agency algorithm for an end tag; false when the token must
+  // be handled as any other end tag instead.
+  bool run_adoption_agency(open_elements& stack, tag name);
+
+  void print() const;
+
+ private:
+  std::ptrdiff_t find(const html_node* element) const;
+  std::vector<entry> entries_;  // oldest first
+};
+
+// A new element with the same name, namespace and a copy of the attributes.
+html_node* clone_element(const html_node* element);
+
+}  // namespace zelvar::html

@@ -1,0 +1,134 @@
+#include "html/libhtml.h"
+
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "abort.h"
+#include "html/encode.h"
+#include "html/parser.h"
+
+namespace zelvar::libhtml {
+
+namespace {
+
+struct tree_deleter {
+  void operator()(html::html_node* node) const { html::free_node_tree(node); }
+};
+using tree_ptr = std::unique_ptr<html::html_node, tree_deleter>;
+
+xmlname::xmlns to_xmlns(html_ns ns) {
+  switch (ns) {
+    case html::ns_mathml: return xmlname::xmlns_mathml;
+    case html::ns_svg: return xmlname::xmlns_svg;
+    case html::ns_xlink: return xmlname::xmlns_xlink;
+    case html::ns_xml: return xmlname::xmlns_xml;
+    case html::ns_xmlns: return xmlname::xmlns_xmlns;
+    default: return xmlname::xmlns_xhtml;
+  }
+}
+
+xmlname::xmlname element_name(html_ns ns, std::string_view local) {
+  xmlname::xmlns x = to_xmlns(ns);
+  if (auto known = xmlname::lookup_ns_name(x, local)) return *known;
+  return xmlname::make_ns_name(x, local);
+}
+
+xml::xml convert_leaf(const html::html_node* n) {
+  if (n->type == node_type::text_node) return xml::text{n->name};
+  return xml::comment{n->name};
+}
+
+// The single "DOC" element that every parse returns; anything else means the
+// parser broke its own invariants.
+const html::html_node* document_element(const html::html_node* doc) {
+  if (!doc || doc->next || doc->type != node_type::element_node ||
+      element_name(doc->ns, doc->name) != element_name(html::ns_html, "DOC"))
+    abort::abort("unexpected HTML parse result");
+  return doc;
+}
+
+}  // namespace
+
+xml::attributes convert_attributes(const html::attribute_list& attributes) {
+  xml::attributes out;
+  out.reserve(attributes.size());
+  for (const auto& a : attributes) {
+    if (a.ns == html::ns_default) {
+      if (auto known = xmlname::lookup_name(a.name)) out.emplace_back(*known, a.value);
+      else out.emplace_back(xmlname::make_name(a.name), a.value);
+    } else {
+      out.emplace_back(element_name(a.ns, a.name), a.value);
+    }
+  }
+  return out;
+}
+
+std::vector<xml::xml> convert_nodes(const html::html_node* node) {
+  // Depth-first with an explicit stack of unfinished elements, so that deeply
+  // nested markup cannot exhaust the call stack.
+  struct frame {
+    const html::html_node* element;
+    std::vector<xml::xml> children;
+  };
+  std::vector<frame> open;
+  std::vector<xml::xml> top;
+  auto sink = [&]() -> std::vector<xml::xml>& { return open.empty() ? top : open.back().children; };
+  const html::html_node* cur = node;
+  while (cur || !open.empty()) {
+    if (cur) {
+      if (cur->type == node_type::element_node) {
+        open.push_back({cur, {}});
+        cur = cur->first_child;
+        continue;
+      }
+      sink().push_back(convert_leaf(cur));
+      cur = cur->next;
+      continue;
+    }
+    frame done = std::move(open.back());
+    open.pop_back();
+    sink().push_back(xml::element{element_name(done.element->ns, done.element->name),
+                                  convert_attributes(done.element->attributes), std::move(done.children)});
+    // Go on with the finished element's next sibling, at whatever level.
+    cur = done.element->next;
+  }
+  return top;
+}
+
+result<std::vector<xml::xml>> parse_html5(std::string_view bytes, bool scripting) {
+  html::utf8_buffer utf8 = html::memory_to_utf8(bytes);
+  if (!utf8.ok) return make_error("error converting to UTF-8");
+  std::string_view text = utf8.same ? bytes : std::string_view(utf8.text);
+  html::parse_result parsed = html::html_parse_memory(text.data(), text.size(), scripting);
+  tree_ptr tree(parsed.document);
+  const html::html_node* doc = document_element(tree.get());
+  return convert_nodes(doc->first_child);
+}
+
+result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scripting) {
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return make_error("error reading HTML input");
+  return parse_html5(bytes, scripting);
+}
+
+std::vector<xml::xml> parse_html5_fragment(xmlname::xmlname context, std::string_view bytes, bool scripting) {
+  html_ns ns = html::ns_html;
+  if (auto x = xmlname::namespace_of(context)) {
+    if (*x == xmlname::xmlns_svg) ns = html::ns_svg;
+    else if (*x == xmlname::xmlns_mathml) ns = html::ns_mathml;
+    else if (*x == xmlname::xmlns_xlink) ns = html::ns_xlink;
+    else if (*x == xmlname::xmlns_xml) ns = html::ns_xml;
+    else if (*x == xmlname::xmlns_xmlns) ns = html::ns_xmlns;
+  }
+  tree_ptr tree(html::html_parse_memory_fragment(bytes.data(), bytes.size(), scripting,
+                                                 xmlname::local_name(context), ns));
+  const html::html_node* doc = document_element(tree.get());
+  const html::html_node* html = doc->first_child;
+  if (!html || html->next || html->type != node_type::element_node ||
+      element_name(html->ns, html->name) != xmlname::xmlname_html_html)
+    abort::abort("unexpected innerHTML parse result");
+  return convert_nodes(html->first_child);
+}
+
+}  // namespace zelvar::libhtml

@@ -1,0 +1,163 @@
+#include "html/tree.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "abort.h"
+
+namespace zelvar::html {
+
+tag tag_of(std::string_view local_name) {
+  static const std::unordered_map<std::string_view, tag> table = [] {
+    std::unordered_map<std::string_view, tag> t;
+#define ZELVAR_HTML_TAG_ENTRY(id, text) t.emplace(text, tag::id);
+    ZELVAR_HTML_TAGS(ZELVAR_HTML_TAG_ENTRY)
+#undef ZELVAR_HTML_TAG_ENTRY
+    return t;
+  }();
+  auto it = table.find(local_name);
+  return it == table.end() ? tag::other : it->second;
+}
+
+html_node* new_element(std::string name, html_ns ns, attribute_list attributes) {
+  auto* node = new html_node;
+  node->type = node_type::element_node;
+  node->ns = ns;
+  node->id = tag_of(name);
+  node->name = std::move(name);
+  node->attributes = std::move(attributes);
+  return node;
+}
+
+html_node* new_text(std::string_view data) {
+  auto* node = new html_node;
+  node->type = node_type::text_node;
+  node->name.assign(data);
+  return node;
+}
+
+html_node* new_comment(std::string data) {
+  auto* node = new html_node;
+  node->type = node_type::comment_node;
+  node->name = std::move(data);
+  return node;
+}
+
+void free_node_tree(html_node* node) {
+  if (!node) return;
+  // Walk down to leaves and free them bottom-up: no recursion, so a deep
+  // tree cannot exhaust the stack.
+  html_node* root = node;
+  html_node* cur = node;
+  while (cur) {
+    if (cur->first_child) {
+      cur = cur->first_child;
+      continue;
+    }
+    html_node* parent = cur == root ? nullptr : cur->parent;
+    html_node* next = cur == root ? nullptr : cur->next;
+    if (parent) {
+      parent->first_child = next;
+      if (next) next->prev = nullptr;
+      else parent->last_child = nullptr;
+    }
+    delete cur;
+    cur = next ? next : parent;
+  }
+}
+
+void add_child_node(html_node* parent, html_node* child) {
+  if (!parent || !child) abort::abort("add_child_node: missing node");
+  child->parent = parent;
+  child->next = nullptr;
+  child->prev = parent->last_child;
+  if (parent->last_child) parent->last_child->next = child;
+  else parent->first_child = child;
+  parent->last_child = child;
+}
+
+void insert_child_node(html_node* parent, html_node* child, html_node* reference) {
+  if (!parent || !child || !reference || reference->parent != parent)
+    abort::abort("insert_child_node: reference is not a child of parent");
+  child->parent = parent;
+  child->next = reference;
+  child->prev = reference->prev;
+  if (reference->prev) reference->prev->next = child;
+  else parent->first_child = child;
+  reference->prev = child;
+}
+
+void detach(html_node* node) {
+  html_node* parent = node->parent;
+  if (!parent) return;
+  if (node->prev) node->prev->next = node->next;
+  else parent->first_child = node->next;
+  if (node->next) node->next->prev = node->prev;
+  else parent->last_child = node->prev;
+  node->parent = node->prev = node->next = nullptr;
+}
+
+void remove_last_child_node(html_node* parent) {
+  html_node* last = parent->last_child;
+  if (!last) return;
+  detach(last);
+  free_node_tree(last);
+}
+
+bool attribute_name_in_list(std::string_view name, const attribute_list& list) {
+  for (const auto& a : list)
+    if (a.name == name) return true;
+  return false;
+}
+
+std::optional<std::string> get_attribute_value(std::string_view name, const attribute_list& list) {
+  for (const auto& a : list)
+    if (a.name == name) return a.value;
+  return std::nullopt;
+}
+
+void remove_attribute(std::string_view name, attribute_list& list) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->name == name) {
+      list.erase(it);
+      return;
+    }
+}
+
+void append_attribute(std::string name, std::string value, html_ns ns, attribute_list& list) {
+  list.push_back(attribute{std::move(name), std::move(value), ns});
+}
+
+bool same_attributes(const attribute_list& a, const attribute_list& b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 8) {
+    auto contains_all = [](const attribute_list& x, const attribute_list& y) {
+      for (const auto& p : x) {
+        bool found = false;
+        for (const auto& q : y)
+          if (p.name == q.name && p.value == q.value && p.ns == q.ns) {
+            found = true;
+            break;
+          }
+        if (!found) return false;
+      }
+      return true;
+    };
+    return contains_all(a, b) && contains_all(b, a);
+  }
+  // Long lists: compare sorted copies so that huge attribute counts stay
+  // n log n rather than quadratic.
+  auto sorted = [](const attribute_list& x) {
+    std::vector<std::pair<std::string_view, std::string_view>> v;
+    v.reserve(x.size());
+    for (const auto& p : x) v.emplace_back(p.name, p.value);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  };
+  return sorted(a) == sorted(b);
+}
+
+}  // namespace zelvar::html

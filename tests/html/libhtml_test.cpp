@@ -1,0 +1,84 @@
+#include "html/libhtml.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace zelvar;
+
+// Compact serialisation of converted nodes: <name attr=value>children</>,
+// "text" and <!--comment-->.
+std::string show(const std::vector<xml::xml>& nodes) {
+  std::string out;
+  for (const auto& n : nodes) {
+    if (const auto* e = n.as_element()) {
+      out += "<" + xmlname::qualified_name(e->element_name);
+      for (const auto& [name, value] : e->element_attrs) out += " " + xmlname::qualified_name(name) + "=" + value;
+      out += ">" + show(e->element_children) + "</>";
+    } else if (const auto* t = n.as_text()) {
+      out += "\"" + t->value + "\"";
+    } else {
+      out += "<!--" + n.as_comment()->value + "-->";
+    }
+  }
+  return out;
+}
+
+std::string parse(std::string_view bytes, bool scripting = false) {
+  auto r = libhtml::parse_html5(bytes, scripting);
+  EXPECT_TRUE(r.ok());
+  return r.ok() ? show(*r) : r.message();
+}
+
+TEST(libhtml, documents) {
+  struct {
+    std::string input;
+    std::string tree;
+  } cases[] = {
+      {"", "<html:html><html:head></><html:body></></>"},
+      {"\xEF\xBB\xBF", "<html:html><html:head></><html:body></></>"},
+      {"<!--a--><!DOCTYPE html><p>x</p></body></html><!--b-->",
+       "<!--a--><html:html><html:head></><html:body><html:p>\"x\"</></></><!--b-->"},
+      {"a\r\nb\rc\n\rd", "<html:html><html:head></><html:body>\"a\nb\nc\n\nd\"</></>"},
+      {"<svg viewbox=1 xlink:href=u><clippath/></svg>",
+       "<html:html><html:head></><html:body><svg:svg viewBox=1 xlink:href=u><svg:clipPath></></></></>"},
+      {"<math definitionurl=x><mi>y</mi></math>",
+       "<html:html><html:head></><html:body><math:math definitionURL=x><math:mi>\"y\"</></></></>"},
+      {"<div data-x=1 id=a>t</div>", "<html:html><html:head></><html:body><html:div data-x=1 id=a>\"t\"</></></>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.input), c.tree) << c.input;
+}
+
+TEST(libhtml, keeps_the_callers_bytes) {
+  std::string bytes = "a\r\nb";
+  parse(bytes);
+  EXPECT_EQ(bytes, "a\r\nb");
+}
+
+TEST(libhtml, noscript_follows_the_scripting_flag) {
+  EXPECT_EQ(parse("<head><noscript><p>x</p></noscript>", false),
+            "<html:html><html:head><html:noscript></></><html:body><html:p>\"x\"</></></>");
+  EXPECT_EQ(parse("<head><noscript><p>x</p></noscript>", true),
+            "<html:html><html:head></><html:body><html:noscript>\"<p>x</p>\"</></></>");
+}
+
+TEST(libhtml, fragments) {
+  EXPECT_TRUE(libhtml::parse_html5_fragment(xmlname::xmlname_html_div, "", false).empty());
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(xmlname::xmlname_html_div, "a<b>c", false)), "\"a\"<html:b>\"c\"</>");
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(xmlname::xmlname_html_title, "<b>x</b>", false)), "\"<b>x</b>\"");
+  auto svg = xmlname::make_ns_name(xmlname::xmlns_svg, "svg");
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "<p>x", false)), "<html:p>\"x\"</>");
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "<g/>", false)), "<svg:g></>");
+}
+
+TEST(libhtml, stream) {
+  std::istringstream in("<p>x");
+  auto r = libhtml::parse_html5_stream(in, false);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"x\"</></></>");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "html/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html/tree.h"
+
+namespace {
+
+using namespace zelvar::html;
+
+// <name>children</>, "text", <!--comment-->; attributes as name=value.
+std::string show(const html_node* first) {
+  std::string out;
+  for (const html_node* n = first; n; n = n->next) {
+    if (n->type == node_type::text_node) {
+      out += "\"" + n->name + "\"";
+    } else if (n->type == node_type::comment_node) {
+      out += "<!--" + n->name + "-->";
+    } else {
+      out += "<" + std::string(n->ns == ns_svg ? "svg:" : n->ns == ns_mathml ? "math:" : "") + n->name;
+      for (const auto& a : n->attributes) out += " " + a.name + "=" + a.value;
+      out += ">" + show(n->first_child) + "</>";
+    }
+  }
+  return out;
+}
+
+// The body's content, or the whole document when asked.
+std::string body(const std::string& input, bool whole = false, bool scripting = false) {
+  auto r = html_parse_memory(input.data(), input.size(), scripting);
+  const html_node* html = r.document->first_child;
+  while (html && html->name != "html") html = html->next;
+  std::string out;
+  if (whole) out = show(r.document->first_child);
+  else if (html && html->last_child) out = show(html->last_child->first_child);
+  free_node_tree(r.document);
+  return out;
+}
+
+TEST(html_tokenizer, character_references) {
+  struct {
+    const char* input;
+    const char* text;
+  } cases[] = {
+      {"&notit;", "\"\xC2\xACit;\""},
+      {"x&amp", "\"x&\""},
+      {"&#1;", "\"&#1;\""},
+      {"&#129;", "\"&#129;\""},
+      {"&#128;", "\"\xE2\x82\xAC\""},
+      {"&#0;", "\"\xEF\xBF\xBD\""},
+      {"&#xD800;", "\"\xEF\xBF\xBD\""},
+      {"&#x110000;", "\"\xEF\xBF\xBD\""},
+      {"&#x10000000000000000000;", "\"\xEF\xBF\xBD\""},
+      {"&#;", "\"&#;\""},
+      {"&", "\"&\""},
+      {"&&lt", "\"&<\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input), c.text) << c.input;
+  EXPECT_EQ(body(std::string("a\0b", 3)), "\"ab\"");
+}
+
+TEST(html_tokenizer, attributes_and_tags) {
+  struct {
+    const char* input;
+    const char* tree;
+  } cases[] = {
+      {"<a title='&copy=x' alt='&copy;'>", "<a title=&copy=x alt=\xC2\xA9></>"},
+      {"<p a=1 A=2 b>", "<p a=1 b=></>"},
+      {"<p>x</p a=\">\">y", "<p>\"x\"</>\"\">y\""},
+      {"x<?pi x?>", "\"x\"<!--?pi x?-->"},
+      {"x<", "\"x<\""},
+      {"</>x", "\"x\""},
+      {"y<!>x", "\"y\"<!---->\"x\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(body(c.input), c.tree) << c.input;
+  }
+  std::string nul_value("<p a=\"x\0y\">", 12);
+  EXPECT_EQ(body(nul_value), "<p a=x\xEF\xBF\xBDy></>");
+  EXPECT_EQ(body("<!DOCTYPE", true), "<html><head></><body></></>");
+}
+
+TEST(html_tokenizer, newlines_and_doctype) {
+  std::string buffer = "a\r\nb\n\rc\rd";
+  buffer.resize(normalize_newlines(buffer.data(), buffer.size()));
+  EXPECT_EQ(buffer, "a\nb\n\nc\nd");
+  auto r = html_parse_memory("<!DOCTYPE html PUBLIC \"p\" \"s\">", 31, false);
+  ASSERT_TRUE(r.doctype);
+  EXPECT_EQ(r.doctype->name, "html");
+  EXPECT_EQ(r.doctype->public_id, "p");
+  EXPECT_EQ(r.doctype->system_id, "s");
+  free_node_tree(r.document);
+  auto e = html_parse_memory("<!DOCTYPE", 9, false);
+  ASSERT_TRUE(e.doctype);
+  EXPECT_EQ(e.doctype->name, "");
+  free_node_tree(e.document);
+}
+
+TEST(html_tree, settled_choices) {
+  struct {
+    const char* input;
+    const char* tree;
+  } cases[] = {
+      // No whitespace text in head or between head and body.
+      {"<html> <head> <title>t</title> </head> <body> x", "<html><head><title>\"t\"</></><body>\" x\"</></>"},
+      {"<div/>x", "<html><head></><body><div></>\"x\"</></>"},
+      {"<br/>x", "<html><head></><body><br></>\"x\"</></>"},
+      {"<!DOCTYPE html><p><table>", "<html><head></><body><p></><table></></></>"},
+      {"<p>x</p><frameset>", "<html><head></><body><p>\"x\"</></></>"},
+      {"<isindex prompt=P name=n action=A class=c>",
+       "<html><head></><body><form action=A><hr></><label>\"P\"</><input class=c name=isindex></><hr></></></></>"},
+      {"<isindex>",
+       "<html><head></><body><form><hr></><label>\"This is a searchable index. Enter search keywords:\"</>"
+       "<input name=isindex></><hr></></></></>"},
+      {"<template><td>x</td></template>", "<html><head><template><td>\"x\"</></></><body></></>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input, true), c.tree) << c.input;
+  EXPECT_EQ(body("<head><noscript><p>x</p></noscript>", true, true),
+            "<html><head></><body><noscript>\"<p>x</p>\"</></></>");
+}
+
+TEST(html_tree, tables_and_formatting) {
+  struct {
+    const char* input;
+    const char* tree;
+  } cases[] = {
+      {"<table>a<tr>b</table>", "\"ab\"<table><tbody><tr></></></>"},
+      {"x<table>y</table>", "\"xy\"<table></>"},
+      {"<p><b>x</p><table>z</table>", "<p><b>\"x\"</></>\"z\"<table></>"},
+      {"<b>1<p>2</b>3</p>", "<b>\"1\"</><p><b>\"2\"</>\"3\"</>"},
+      {"<b><b><b><b>x", "<b><b><b><b>\"x\"</></></></>"},
+      {"<table><li><li></table>", "<li></><li></><table></>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
+}
+
+TEST(html_tree, foreign_content) {
+  struct {
+    const char* input;
+    const char* tree;
+  } cases[] = {
+      {"<svg><foreignObject><div>x", "<svg:svg><svg:foreignObject><div>\"x\"</></></>"},
+      {"<math><mi><b>x", "<math:math><math:mi><b>\"x\"</></></>"},
+      {"<svg><p>x", "<svg:svg></><p>\"x\"</>"},
+      {"<math><annotation-xml><p>x", "<math:math><math:annotation-xml><p>\"x\"</></></>"},
+      {"<div><svg><g></span>x", "<div><svg:svg><svg:g></></>\"x\"</>"},
+      {"<svg viewbox=0><clippath/>", "<svg:svg viewBox=0><svg:clipPath></></>"},
+      {"<math definitionurl=u>", "<math:math definitionURL=u></>"},
+      {"<svg/>x", "<svg:svg></>\"x\""},
+      {"<svg><font color=red>x", "<svg:svg></><font color=red>\"x\"</>"},
+      {"<svg><font>x", "<svg:svg><svg:font>\"x\"</></>"},
+      {"<svg><![CDATA[a<b]]>", "<svg:svg>\"a<b\"</>"},
+      {"<svg><title><span></title>x", "<svg:svg><svg:title><span></></>\"x\"</>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
+  html_node* doc = html_parse_memory_fragment("<p>x", 4, false, "svg", ns_svg);
+  EXPECT_EQ(show(doc->first_child->first_child), "<p>\"x\"</>");
+  free_node_tree(doc);
+}
+
+TEST(html_tree, attribute_lists) {
+  attribute_list a, b;
+  append_attribute("x", "1", ns_default, a);
+  append_attribute("y", "2", ns_default, a);
+  append_attribute("y", "2", ns_default, b);
+  append_attribute("x", "1", ns_default, b);
+  EXPECT_TRUE(same_attributes(a, b));
+  EXPECT_EQ(get_attribute_value("y", a), "2");
+  remove_attribute("y", a);
+  EXPECT_FALSE(attribute_name_in_list("y", a));
+  EXPECT_FALSE(same_attributes(a, b));
+}
+
+}  // namespace
