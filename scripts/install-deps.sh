@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev
   libicu-dev
+  libxml2-dev w3c-sgml-lib
 )
 
 missing=()

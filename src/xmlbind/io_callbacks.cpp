@@ -26,16 +26,16 @@ thread_local parse_private* zelvar_context_private_workaround = nullptr;
 
 const char* const concurrent_warning = "warning: concurrent change to zelvar_context_private_workaround detected.\n";
 
-// The info of the parse that called, or null when the context is not ours.
-entity_loader_info* find_info(xmlParserCtxtPtr ctxt) {
+// The record of the parse that called, or null when the context is not ours.
+const parse_private* find_private(xmlParserCtxtPtr ctxt) {
   const parse_private* p = nullptr;
   if (ctxt != nullptr && ctxt->_private != nullptr) {
     p = static_cast<const parse_private*>(ctxt->_private);
   } else {
     p = zelvar_context_private_workaround;
   }
-  if (p == nullptr || p->sentinel != private_sentinel) return nullptr;
-  return p->info;
+  if (p == nullptr || p->sentinel != private_sentinel || p->info == nullptr) return nullptr;
+  return p;
 }
 
 // Sends an error to the handler the running parse installed, exactly as
@@ -193,12 +193,14 @@ std::string owned(xmlChar* s) {
 }
 
 xmlParserInputPtr loader_callback(const char* url, const char* public_id, xmlParserCtxtPtr ctxt) {
-  entity_loader_info* info = find_info(ctxt);
-  if (info == nullptr) {
+  const parse_private* priv = find_private(ctxt);
+  if (priv == nullptr) {
     raise_error(XML_FROM_IO, XML_IO_ENOENT, XML_ERR_FATAL, nullptr, "invalid parsing context");
     return nullptr;
   }
-  bool standalone = ctxt != nullptr && ctxt->standalone == 1;
+  entity_loader_info* info = priv->info;
+  bool standalone = (ctxt != nullptr && ctxt->standalone == 1) ||
+                    (priv->main_context != nullptr && priv->main_context->standalone == 1) || priv->main_standalone;
   std::optional<std::string> requested;
   if (url != nullptr) requested = url;
 

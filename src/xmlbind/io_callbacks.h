@@ -67,6 +67,12 @@ inline constexpr std::uint32_t private_sentinel = 0x7a656c76;
 struct parse_private {
   std::uint32_t sentinel = private_sentinel;
   entity_loader_info* info = nullptr;
+  // The parse's own context while it runs: external entities are read with
+  // contexts of their own, which do not know whether the document declared
+  // itself standalone.
+  _xmlParserCtxt* main_context = nullptr;
+  // After the parse: the document declared itself standalone.
+  bool main_standalone = false;
 };
 
 // Makes entity_loader libxml2's external entity loader. Once per process.

@@ -67,6 +67,7 @@ parse_result run(parse_request req) {
     xmlCtxtUseOptions(ctxt, req.options);
   }
   ctxt->_private = &priv;
+  priv.main_context = ctxt;
   io::set_context_private(&priv);
   xmlSetStructuredErrorFunc(&out.messages, collect);
   xmlSetGenericErrorFunc(nullptr, discard);
@@ -82,6 +83,8 @@ parse_result run(parse_request req) {
     doc = req.parser == kind::html ? htmlCtxtReadFile(ctxt, url.c_str(), nullptr, req.options)
                                    : xmlCtxtReadFile(ctxt, url.c_str(), nullptr, req.options);
   }
+  priv.main_context = nullptr;
+  priv.main_standalone = doc != nullptr && doc->standalone == 1;
   if (req.parser == kind::html) {
     htmlFreeParserCtxt(ctxt);
   } else {
