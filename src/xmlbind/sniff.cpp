@@ -46,7 +46,10 @@ verdict doctype_says(xmlNodePtr n) {
   if (n == nullptr || n->type != XML_DTD_NODE) return verdict::undecided;
   auto* dtd = reinterpret_cast<xmlDtdPtr>(n);
   if (dtd->ExternalID == nullptr) {
-    return dtd->SystemID != nullptr || dtd->children != nullptr ? verdict::xml : verdict::html;
+    if (dtd->SystemID != nullptr || dtd->children != nullptr) return verdict::xml;
+    // A bare <!DOCTYPE html> is shared by HTML5 and XHTML5: the root element
+    // decides.
+    return verdict::undecided;
   }
   if (contains(dtd->ExternalID, "XHTML")) return verdict::xml;
   if (contains(dtd->ExternalID, "HTML") || contains(dtd->ExternalID, "HyperText Markup Language")) {
