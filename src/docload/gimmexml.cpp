@@ -172,9 +172,9 @@ std::optional<xml::document> parse_html5_bytes(const loader*, const locator& l, 
   return html5_document(l, std::move(*nodes));
 }
 
-std::optional<xml::document> parse_html5_locator(const log::log& g, const loader& ld, const locator& l,
+std::optional<xml::document> parse_html5_locator(const log::log& g, const source& src, const locator& l,
                                                  bool scripting) {
-  io::load_outcome outcome = ld.load_document(g, l);
+  io::load_outcome outcome = src.load_document(g, l);
   if (const auto* failure = std::get_if<io::load_failure>(&outcome)) {
     log::error_in_file(g, failure->context, failure->message);
     return std::nullopt;
@@ -201,13 +201,13 @@ std::optional<xml::document> parse_html5_locator(const log::log& g, const loader
   return html5_document(loaded.locator, std::move(*nodes));
 }
 
-std::optional<xml::document> parse_html4_bytes(const log::log& g, const loader& ld, const locator& l,
+std::optional<xml::document> parse_html4_bytes(const log::log& g, const source& src, const locator& l,
                                                const bytes::bytes& data) {
-  return finish(g, l, libxml::parser::parse_html_bytes(g, &ld, l, data), with_ns_map::no_ns_map);
+  return finish(g, l, libxml::parser::parse_html_bytes(g, &src, l, data), with_ns_map::no_ns_map);
 }
 
-std::optional<xml::document> parse_html4_locator(const log::log& g, const loader& ld, const locator& l) {
-  return finish(g, l, libxml::parser::parse_html_file(g, &ld, l), with_ns_map::no_ns_map);
+std::optional<xml::document> parse_html4_locator(const log::log& g, const source& src, const locator& l) {
+  return finish(g, l, libxml::parser::parse_html_file(g, &src, l), with_ns_map::no_ns_map);
 }
 
 std::optional<xml::document> parse_xml_bytes_without_loader(const log::log& g, const std::optional<locator>& base,
@@ -215,22 +215,60 @@ std::optional<xml::document> parse_xml_bytes_without_loader(const log::log& g, c
   return finish(g, l, libxml::parser::parse_xml_bytes_without_loader(g, base, l, data), with_ns_map::no_ns_map);
 }
 
+std::optional<xml::document> parse_xml_bytes(const log::log& g, const source& src, const std::optional<locator>& base,
+                                             const locator& l, const bytes::bytes& data,
+                                             const xml::xml_options& options) {
+  return finish(g, l, libxml::parser::parse_xml_bytes(g, &src, base, l, data, options), with_ns_map::no_ns_map);
+}
+
+std::optional<xml::document> parse_xml_locator(const log::log& g, const source& src,
+                                               const std::optional<locator>& base, const locator& l,
+                                               const xml::xml_options& options) {
+  return finish(g, l, libxml::parser::parse_xml_file(g, &src, base, l, options), with_ns_map::no_ns_map);
+}
+
+std::optional<xml::document> parse_xml_locator_with_ns_map(const log::log& g, const source& src,
+                                                           const std::optional<locator>& base, const locator& l,
+                                                           const xml::xml_options& options) {
+  return finish(g, l, libxml::parser::parse_xml_file(g, &src, base, l, options), with_ns_map::yes_ns_map);
+}
+
+std::optional<xml::document> parse_html5_locator(const log::log& g, const loader& ld, const locator& l,
+                                                 bool scripting) {
+  const libxml::io_callbacks::loader_source src_of_ld(ld);
+  return parse_html5_locator(g, src_of_ld, l, scripting);
+}
+
+std::optional<xml::document> parse_html4_bytes(const log::log& g, const loader& ld, const locator& l,
+                                               const bytes::bytes& data) {
+  const libxml::io_callbacks::loader_source src_of_ld(ld);
+  return parse_html4_bytes(g, src_of_ld, l, data);
+}
+
+std::optional<xml::document> parse_html4_locator(const log::log& g, const loader& ld, const locator& l) {
+  const libxml::io_callbacks::loader_source src_of_ld(ld);
+  return parse_html4_locator(g, src_of_ld, l);
+}
+
 std::optional<xml::document> parse_xml_bytes(const log::log& g, const loader& ld, const std::optional<locator>& base,
                                              const locator& l, const bytes::bytes& data,
                                              const xml::xml_options& options) {
-  return finish(g, l, libxml::parser::parse_xml_bytes(g, &ld, base, l, data, options), with_ns_map::no_ns_map);
+  const libxml::io_callbacks::loader_source src_of_ld(ld);
+  return parse_xml_bytes(g, src_of_ld, base, l, data, options);
 }
 
 std::optional<xml::document> parse_xml_locator(const log::log& g, const loader& ld,
                                                const std::optional<locator>& base, const locator& l,
                                                const xml::xml_options& options) {
-  return finish(g, l, libxml::parser::parse_xml_file(g, &ld, base, l, options), with_ns_map::no_ns_map);
+  const libxml::io_callbacks::loader_source src_of_ld(ld);
+  return parse_xml_locator(g, src_of_ld, base, l, options);
 }
 
 std::optional<xml::document> parse_xml_locator_with_ns_map(const log::log& g, const loader& ld,
                                                            const std::optional<locator>& base, const locator& l,
                                                            const xml::xml_options& options) {
-  return finish(g, l, libxml::parser::parse_xml_file(g, &ld, base, l, options), with_ns_map::yes_ns_map);
+  const libxml::io_callbacks::loader_source src_of_ld(ld);
+  return parse_xml_locator_with_ns_map(g, src_of_ld, base, l, options);
 }
 
 }  // namespace zelvar::gimmexml

@@ -10,6 +10,7 @@
 #include "xmlbind/libxml.h"
 #include "xmlbind/parser.h"
 #include "log/log.h"
+#include "resource/loader.h"
 #include "resource/locator.h"
 #include "xml/xml.h"
 
@@ -18,8 +19,11 @@ namespace zelvar::gimmexml {
 // Whether the conversion records the prefix first bound to each namespace.
 enum class with_ns_map { no_ns_map = 0, yes_ns_map = 1 };
 
-using loader = libxml::io_callbacks::document_source;
 using locator = resource::locator::locator;
+using loader = resource::loader::loader;
+// Anything that can stand in for the loader (the loader itself through
+// libxml::io_callbacks::loader_source).
+using source = libxml::io_callbacks::document_source;
 
 // Every entry point yields nothing when parsing failed; what explains it has
 // been logged, and the caller words the overall failure.
@@ -42,6 +46,22 @@ std::optional<xml::document> parse_xml_locator(const log::log& g, const loader& 
                                                const std::optional<locator>& base, const locator& loc,
                                                const xml::xml_options& options);
 std::optional<xml::document> parse_xml_locator_with_ns_map(const log::log& g, const loader& ld,
+                                                           const std::optional<locator>& base, const locator& loc,
+                                                           const xml::xml_options& options);
+
+// The same, reading through any source.
+std::optional<xml::document> parse_html5_locator(const log::log& g, const source& src, const locator& loc,
+                                                 bool scripting);
+std::optional<xml::document> parse_html4_bytes(const log::log& g, const source& src, const locator& loc,
+                                               const bytes::bytes& data);
+std::optional<xml::document> parse_html4_locator(const log::log& g, const source& src, const locator& loc);
+std::optional<xml::document> parse_xml_bytes(const log::log& g, const source& src, const std::optional<locator>& base,
+                                             const locator& loc, const bytes::bytes& data,
+                                             const xml::xml_options& options);
+std::optional<xml::document> parse_xml_locator(const log::log& g, const source& src,
+                                               const std::optional<locator>& base, const locator& loc,
+                                               const xml::xml_options& options);
+std::optional<xml::document> parse_xml_locator_with_ns_map(const log::log& g, const source& src,
                                                            const std::optional<locator>& base, const locator& loc,
                                                            const xml::xml_options& options);
 

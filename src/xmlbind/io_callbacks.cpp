@@ -73,6 +73,18 @@ loc::locator locator_for(const loc::locator& initial, const std::string& text) {
   return loc::parse_for_context(initial, text);
 }
 
+// Only the installation's and the system's catalogs are consulted, so what
+// they name are the installation's own files: they keep system origin, and
+// the local-file switches for documents (no local files, file root) do not
+// cut a document off from its installed DTDs.
+loc::locator catalog_locator(const std::string& text) {
+  if (text.starts_with("/")) {
+    return loc::parse_url_or_path(text, loc::path_or_url::path_or_url, std::nullopt,
+                                  loc::locator_origin::system_origin);
+  }
+  return loc::parse_url(text, std::nullopt, std::nullopt, loc::locator_origin::system_origin);
+}
+
 // The bytes or the open file behind one parser input; libxml2 pulls from it
 // and closes it when done.
 struct input_source {
@@ -157,7 +169,7 @@ xmlParserInputPtr load_for_parser(entity_loader_info& info, xmlParserCtxtPtr ctx
   std::string reason;
   if (from_catalog) {
     reason = "it is from the catalog";
-    target = locator_for(info.initial_locator, url);
+    target = catalog_locator(url);
   } else if (info.seen_main_resource && *info.seen_main_resource != url) {
     if (!info.xml_external_resources.value) {
       log::warning(info.log, log::internal{},
@@ -236,6 +248,27 @@ xmlParserInputPtr loader_callback(const char* url, const char* public_id, xmlPar
 }
 
 }  // namespace
+
+load_outcome loader_source::load_document(const log::log& g, const loc::locator& l) const {
+  namespace ld = resource::loader;
+  auto r = ld::load_nonhandle(g, loader_, ld::resource_description::document, l);
+  if (const auto* e = std::get_if<ld::load_error>(&r)) {
+    ld::described_origin d = ld::describe_origin(loc::display_string(l), e->message, e->actual_path);
+    return load_failure{d.context, d.message};
+  }
+  auto& found = std::get<ld::resource_nonhandle>(r);
+  std::optional<std::string> encoding;
+  if (found.resource_type && found.resource_type->resource_encoding) {
+    encoding = resource::encoding_name(*found.resource_type->resource_encoding);
+  }
+  loaded_document doc{found.resource_locator, encoding, bytes::bytes{}};
+  if (auto* p = std::get_if<ld::resource_path>(&found.resource_data)) {
+    doc.data = p->path;
+  } else {
+    doc.data = std::get<ld::resource_bytes>(found.resource_data).data;
+  }
+  return doc;
+}
 
 entity_loader_info new_entity_loader_info(const log::log& g, const document_source* loader,
                                           const loc::locator& locator, bool main_resource_known,

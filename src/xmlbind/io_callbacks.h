@@ -12,6 +12,7 @@
 #include "bytes.h"
 #include "xmlbind/parser.h"
 #include "log/log.h"
+#include "resource/loader.h"
 #include "resource/locator.h"
 #include "resource/virtual_path.h"
 #include "xml/xml.h"
@@ -41,6 +42,16 @@ class document_source {
   // Loads a resource of kind "document" without opening local files; logs
   // the load as every load is logged.
   virtual load_outcome load_document(const log::log& g, const resource::locator::locator& loc) const = 0;
+};
+
+// The program's resource loader as the parser's source.
+class loader_source : public document_source {
+ public:
+  explicit loader_source(const resource::loader::loader& l) : loader_(l) {}
+  load_outcome load_document(const log::log& g, const resource::locator::locator& loc) const override;
+
+ private:
+  const resource::loader::loader& loader_;
 };
 
 // What the entity loader needs during one parse. Owned by that parse alone,
