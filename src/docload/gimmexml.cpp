@@ -86,7 +86,14 @@ std::optional<xml::document> finish(const log::log& g, const locator& loc, libxm
   if (!parsed.document) return std::nullopt;
   // The tree is released (under the library lock) when `parsed` goes, also
   // when the conversion raises.
-  return simple_doc(loc, libxml::doc{parsed.document.get()}, ns);
+  libxml::doc d{parsed.document.get()};
+  // libxml2's HTML parser makes a document even of a lone comment; such input
+  // is a document that failed to load, not a broken program.
+  if (!tree::root_element(d)) {
+    log::error_in_file(g, loc::display_string(loc), "document has no root element");
+    return std::nullopt;
+  }
+  return simple_doc(loc, d, ns);
 }
 
 }  // namespace

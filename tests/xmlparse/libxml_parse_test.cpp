@@ -349,3 +349,28 @@ TEST(LibxmlCatalog, MissingOrBrokenCatalogIsReported) {
 
 }  // namespace
 }  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+// libxml2's HTML parser makes a document for any input; the front end still
+// gives a document with an html root or nothing.
+TEST(Html4Robustness, OddInputsNeverRaise) {
+  const char* cases[] = {"", " ", "<!-- only -->", "<?pi x?>", "<!DOCTYPE html>", "\xff\xfe", "</p>", "&amp;"};
+  file_source source;
+  for (const char* text : cases) {
+    kept_log log;
+    std::optional<xml::document> doc;
+    EXPECT_NO_THROW(doc = gimmexml::parse_html4_bytes(log.handle, source, file_locator("/in/odd.html"),
+                                                      bytes::from_string(text)))
+        << text;
+    if (doc) {
+      EXPECT_EQ(doc->doc_root.element_name, xmlname::make_name("html")) << text;
+    } else {
+      EXPECT_TRUE(has_line(log.lines(), "msg|err|/in/odd.html")) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::test
