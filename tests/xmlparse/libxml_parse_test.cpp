@@ -374,3 +374,30 @@ TEST(Html4Robustness, OddInputsNeverRaise) {
 
 }  // namespace
 }  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+// A document cannot bring its own catalog: libxml2 would read that catalog
+// itself, past the loader, and what it names would pass as installed files.
+TEST(LibxmlCatalog, DocumentCatalogsAreIgnored) {
+  scratch_dir dir;
+  std::string secret = dir.write("secret.dtd", "<!ENTITY s \"SECRET\">");
+  std::string catalog = dir.write(
+      "cat.xml",
+      "<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\"><system systemId=\"urn:x:secret\" uri=\"" +
+          secret + "\"/></catalog>");
+  std::string path = dir.write("doc.xml", "<?oasis-xml-catalog catalog=\"file://" + catalog +
+                                              "\"?><!DOCTYPE r SYSTEM \"urn:x:secret\"><r>&s;</r>");
+  kept_log log;
+  file_source source;
+  auto doc = gimmexml::parse_xml_locator(
+      log.handle, source, std::nullopt, file_locator(path),
+      {xml::process_xinclude{false}, xml::xml_external_resources{false}, xml::load_dtd{true}});
+  EXPECT_EQ(source.requested(), std::vector<std::string>{path});
+  EXPECT_TRUE(has_line(log.lines(), "urn:x:secret not loaded: XML external entities and external DTDs are disabled"));
+  EXPECT_TRUE(!doc || doc->doc_root.element_children.empty());
+}
+
+}  // namespace
+}  // namespace zelvar::test
