@@ -153,20 +153,7 @@ child_node child_handle(child_rec* c) {
 
 sibling_node sibling_handle(child_rec* c) {
   if (!c) return std::monostate{};
-  switch (c->kind) {
-    case node_kind::element: return handle(static_cast<dom_element*>(c));
-    case node_kind::text: return handle(static_cast<dom_text*>(c));
-    default: return handle(static_cast<dom_comment*>(c));
-  }
-}
-
-maybe_parent_node parent_handle(node_rec* p) {
-  if (!p) return std::monostate{};
-  switch (p->kind) {
-    case node_kind::element: return handle(static_cast<dom_element*>(p));
-    case node_kind::document: return handle(static_cast<dom_document*>(p));
-    default: return handle(static_cast<dom_document_fragment*>(p));
-  }
+  return std::visit([](auto&& h) -> sibling_node { return h; }, child_handle(c));
 }
 
 parent_node parent_node_handle(node_rec* p) {
@@ -175,6 +162,11 @@ parent_node parent_node_handle(node_rec* p) {
     case node_kind::document: return handle(static_cast<dom_document*>(p));
     default: return handle(static_cast<dom_document_fragment*>(p));
   }
+}
+
+maybe_parent_node parent_handle(node_rec* p) {
+  if (!p) return std::monostate{};
+  return std::visit([](auto&& h) -> maybe_parent_node { return h; }, parent_node_handle(p));
 }
 
 node_rec* node_of(const dom_node& n) {

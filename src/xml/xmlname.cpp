@@ -412,37 +412,39 @@ intern_tables& tables() {
 
 }  // namespace
 
-// Only reached for URIs that are not one of the known namespaces.
-static const detail::other_ns_record* intern_ns(std::string_view uri) {
+// Looks `key` up under the read lock; on a miss takes the write lock, looks
+// again (another thread may have won) and stores the record `make` builds,
+// keyed by a view into that record.
+template <class Map, class Key, class Make>
+static typename Map::mapped_type find_or_intern(Map& map, const Key& key, Make&& make) {
   auto& t = tables();
   {
     std::shared_lock read(t.lock);
-    auto it = t.namespaces.find(uri);
-    if (it != t.namespaces.end()) return it->second;
+    auto it = map.find(key);
+    if (it != map.end()) return it->second;
   }
   std::unique_lock write(t.lock);
-  auto it = t.namespaces.find(uri);
-  if (it != t.namespaces.end()) return it->second;
-  auto* r = new detail::other_ns_record{std::string(uri)};
-  t.namespaces.emplace(r->uri, r);
-  return r;
+  auto it = map.find(key);
+  if (it != map.end()) return it->second;
+  auto [stored_key, record] = make();
+  map.emplace(stored_key, record);
+  return record;
+}
+
+// Only reached for URIs that are not one of the known namespaces.
+static const detail::other_ns_record* intern_ns(std::string_view uri) {
+  return find_or_intern(tables().namespaces, uri, [&] {
+    auto* r = new detail::other_ns_record{std::string(uri)};
+    return std::pair{std::string_view(r->uri), static_cast<const detail::other_ns_record*>(r)};
+  });
 }
 
 static const detail::other_name_record* intern_name(std::optional<xmlns> ns, std::string_view local,
                                                     std::uintptr_t ns_word) {
-  auto& t = tables();
-  name_key key{ns_word, local};
-  {
-    std::shared_lock read(t.lock);
-    auto it = t.names.find(key);
-    if (it != t.names.end()) return it->second;
-  }
-  std::unique_lock write(t.lock);
-  auto it = t.names.find(key);
-  if (it != t.names.end()) return it->second;
-  auto* r = new detail::other_name_record{ns.has_value(), ns.value_or(xmlns_xhtml), std::string(local)};
-  t.names.emplace(name_key{ns_word, r->local}, r);
-  return r;
+  return find_or_intern(tables().names, name_key{ns_word, local}, [&] {
+    auto* r = new detail::other_name_record{ns.has_value(), ns.value_or(xmlns_xhtml), std::string(local)};
+    return std::pair{name_key{ns_word, r->local}, static_cast<const detail::other_name_record*>(r)};
+  });
 }
 
 xmlns uri_to_xmlns(std::string_view uri) {

@@ -280,7 +280,10 @@ TEST(dom_errors, broken_preconditions_raise_and_change_nothing) {
                "set_dom_attribute_owner_element: doc differs");
   dom::set_element_attributes(lone, {attr(d2, xmlname_id, "x")});
   expect_raise([&] { (void)dom::clone_element(false, lone); }, "clone_attr: doc differs");
-  expect_raise([&] { (void)dom::document_element(dom::clone_document(d1)); }, "document is missing root element");
+  auto only_comments = dom::clone_document(d1);
+  dom::append_child(only_comments, dom::new_comment(only_comments, "c"));
+  expect_raise([&] { (void)dom::document_element(only_comments); }, "document is missing root element");
+  EXPECT_FALSE(dom::maybe_document_element(only_comments));
   EXPECT_EQ(dom::mutation_count(d1), 0);
   EXPECT_FALSE(dom::is_changed(d1));
   EXPECT_FALSE(dom::child_parent(moved).index());
