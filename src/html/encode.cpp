@@ -1,5 +1,7 @@
 #include "html/encode.h"
 
+#include "html/misc.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -13,13 +15,6 @@ namespace {
 inline bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 inline bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 bool starts_ci(std::string_view in, std::size_t pos, std::string_view word) {
   if (in.size() - pos < word.size()) return false;
@@ -196,7 +191,7 @@ std::optional<std::string> sniff_charset(std::string_view in) {
         }
         if (!seen.insert(attr->name).second) continue;
         if (attr->name == "http-equiv") {
-          if (iequal(attr->value, "content-type")) got_pragma = true;
+          if (ascii_iequal(attr->value, "content-type")) got_pragma = true;
         } else if (attr->name == "content") {
           if (!charset) {
             if (auto cs = get_charset_from_content(attr->value)) {
@@ -214,7 +209,7 @@ std::optional<std::string> sniff_charset(std::string_view in) {
       if (cut_off || !charset || (need_pragma && !got_pragma)) continue;
       // A document whose meta element this byte scan could read is not
       // UTF-16, whatever it claims; reading it as UTF-16 would garble all of it.
-      if (iequal(*charset, "utf-16") || iequal(*charset, "utf-16le") || iequal(*charset, "utf-16be"))
+      if (ascii_iequal(*charset, "utf-16") || ascii_iequal(*charset, "utf-16le") || ascii_iequal(*charset, "utf-16be"))
         return std::string("utf-8");
       return charset;
     }
@@ -299,7 +294,7 @@ utf8_buffer memory_to_utf8(std::string_view input) {
     result.same = !sanitize_utf8(input, result.text);
   };
   auto label = sniff_charset(input);
-  if (label && iequal(*label, "utf-8")) {
+  if (label && ascii_iequal(*label, "utf-8")) {
     sanitize();
     return result;
   }

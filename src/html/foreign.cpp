@@ -1,22 +1,13 @@
 #include "html/foreign.h"
 
+#include "html/misc.h"
+
 #include <string_view>
 #include <unordered_map>
 
 namespace zelvar::html {
 
 namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 0x20;
-    if (y >= 'A' && y <= 'Z') y += 0x20;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 using rename_table = std::unordered_map<std::string_view, std::string_view>;
 

@@ -11,6 +11,45 @@ html_node* clone_element(const html_node* element) {
   return copy;
 }
 
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::string_view s) {
+  for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;
+  return (h ^ 0xFF) * 0x100000001B3ull;
+}
+
+// Equal for elements with the same name, namespace and attribute set (in any
+// order); different values may still collide, so matches are confirmed.
+std::uint64_t signature_of(const html_node* e) {
+  std::uint64_t h = mix(0xCBF29CE484222325ull ^ e->ns, e->name);
+  std::uint64_t attrs = 0;
+  for (const auto& a : e->attributes) attrs += mix(mix(0xCBF29CE484222325ull ^ a.ns, a.name), a.value);
+  return h ^ (attrs * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace
+
+void formatting_list::erase(std::size_t index) {
+  const entry& e = entries_[index];
+  if (e.kind == entry::formatting_element && e.level < counts_.size()) {
+    auto& level = counts_[e.level];
+    auto it = level.find(e.signature);
+    if (it != level.end() && --it->second == 0) level.erase(it);
+  }
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void formatting_list::insert_formatting(std::size_t index, html_node* element, std::uint64_t signature) {
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index),
+                  entry{entry::formatting_element, element, signature, counts_.size() - 1});
+  ++counts_.back()[signature];
+}
+
+void formatting_list::push_formatting_marker() {
+  entries_.push_back({entry::marker, nullptr});
+  counts_.emplace_back();
+}
+
 std::ptrdiff_t formatting_list::find(const html_node* element) const {
   for (std::size_t i = entries_.size(); i-- > 0;)
     if (entries_[i].element == element) return static_cast<std::ptrdiff_t>(i);
@@ -18,21 +57,25 @@ std::ptrdiff_t formatting_list::find(const html_node* element) const {
 }
 
 void formatting_list::push_active_formatting_element(html_node* element) {
-  int same = 0;
-  for (std::size_t i = entries_.size(); i-- > 0;) {
-    const entry& e = entries_[i];
-    if (e.kind == entry::marker) break;
-    if (e.kind != entry::formatting_element) continue;
-    const html_node* n = e.element;
-    if (n->name == element->name && n->ns == element->ns &&
-        same_attributes(n->attributes, element->attributes)) {
-      if (++same == 3) {
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
+  std::uint64_t signature = signature_of(element);
+  auto known = counts_.back().find(signature);
+  if (known != counts_.back().end() && known->second >= 3) {
+    int same = 0;
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      const entry& e = entries_[i];
+      if (e.kind == entry::marker) break;
+      if (e.kind != entry::formatting_element || e.signature != signature) continue;
+      const html_node* n = e.element;
+      if (n->name == element->name && n->ns == element->ns &&
+          same_attributes(n->attributes, element->attributes)) {
+        if (++same == 3) {
+          erase(i);
+          break;
+        }
       }
     }
   }
-  entries_.push_back({entry::formatting_element, element});
+  insert_formatting(entries_.size(), element, signature);
 }
 
 bool formatting_list::is_in_active_formatting_list(const html_node* element) const {
@@ -56,18 +99,26 @@ void formatting_list::replace_element_in_active_formatting_list(const html_node*
 
 void formatting_list::remove_element_from_active_formatting_list(const html_node* element) {
   auto i = find(element);
-  if (i >= 0) entries_.erase(entries_.begin() + i);
+  if (i >= 0) erase(static_cast<std::size_t>(i));
 }
 
 void formatting_list::clear_active_formatting_to_marker() {
   while (!entries_.empty()) {
     bool was_marker = entries_.back().kind == entry::marker;
+    if (!was_marker) {
+      erase(entries_.size() - 1);
+      continue;
+    }
     entries_.pop_back();
-    if (was_marker) break;
+    if (counts_.size() > 1) counts_.pop_back();
+    break;
   }
 }
 
-void formatting_list::clear() { entries_.clear(); }
+void formatting_list::clear() {
+  entries_.clear();
+  counts_.assign(1, {});
+}
 
 void formatting_list::reconstruct_active_formatting_elements(open_elements& stack) {
   if (entries_.empty()) return;
@@ -115,7 +166,7 @@ bool formatting_list::run_adoption_agency(open_elements& stack, tag name) {
 
     // The bookmark starts on the newer side of the formatting element.
     auto bookmark_at = [this]() {
-      for (std::size_t i = 0; i < entries_.size(); ++i)
+      for (std::size_t i = entries_.size(); i-- > 0;)
         if (entries_[i].kind == entry::bookmark) return static_cast<std::ptrdiff_t>(i);
       return std::ptrdiff_t{-1};
     };
@@ -171,7 +222,9 @@ bool formatting_list::run_adoption_agency(open_elements& stack, tag name) {
     add_child_node(furthest, copy);
 
     remove_element_from_active_formatting_list(formatting);
-    entries_[bookmark_at()] = {entry::formatting_element, copy};
+    auto mark = static_cast<std::size_t>(bookmark_at());
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(mark));
+    insert_formatting(mark, copy, signature_of(copy));
 
     stack.remove_element_from_stack(formatting);
     stack.insert_into_stack_below_element(copy, furthest);

@@ -28,20 +28,34 @@ xmlname::xmlns to_xmlns(html_ns ns) {
   }
 }
 
+// make_ns_name yields the interned constant for a known pair, else the
+// other-name, which is what the binding wants in one lookup.
 xmlname::xmlname element_name(html_ns ns, std::string_view local) {
-  xmlname::xmlns x = to_xmlns(ns);
-  if (auto known = xmlname::lookup_ns_name(x, local)) return *known;
-  return xmlname::make_ns_name(x, local);
+  return xmlname::make_ns_name(to_xmlns(ns), local);
 }
 
-xml::xml convert_leaf(const html::html_node* n) {
-  if (n->type == node_type::text_node) return xml::text{n->name};
-  return xml::comment{n->name};
+// Converting a tree that is freed right afterwards may take its strings over
+// instead of copying them.
+std::string take(std::string& s, bool consume) { return consume ? std::move(s) : s; }
+
+xml::xml convert_leaf(html::html_node* n, bool consume) {
+  if (n->type == node_type::text_node) return xml::text{take(n->name, consume)};
+  return xml::comment{take(n->name, consume)};
+}
+
+xml::attributes attributes_of(html::attribute_list& attributes, bool consume) {
+  xml::attributes out;
+  out.reserve(attributes.size());
+  for (auto& a : attributes) {
+    if (a.ns == html::ns_default) out.emplace_back(xmlname::make_name(a.name), take(a.value, consume));
+    else out.emplace_back(element_name(a.ns, a.name), take(a.value, consume));
+  }
+  return out;
 }
 
 // The single "DOC" element that every parse returns; anything else means the
 // parser broke its own invariants.
-const html::html_node* document_element(const html::html_node* doc) {
+html::html_node* document_element(html::html_node* doc) {
   if (!doc || doc->next || doc->type != node_type::element_node ||
       element_name(doc->ns, doc->name) != element_name(html::ns_html, "DOC"))
     abort::abort("unexpected HTML parse result");
@@ -51,49 +65,53 @@ const html::html_node* document_element(const html::html_node* doc) {
 }  // namespace
 
 xml::attributes convert_attributes(const html::attribute_list& attributes) {
-  xml::attributes out;
-  out.reserve(attributes.size());
-  for (const auto& a : attributes) {
-    if (a.ns == html::ns_default) {
-      if (auto known = xmlname::lookup_name(a.name)) out.emplace_back(*known, a.value);
-      else out.emplace_back(xmlname::make_name(a.name), a.value);
-    } else {
-      out.emplace_back(element_name(a.ns, a.name), a.value);
-    }
-  }
-  return out;
+  // Nothing is taken over when not consuming.
+  return attributes_of(const_cast<html::attribute_list&>(attributes), false);
 }
 
-std::vector<xml::xml> convert_nodes(const html::html_node* node) {
+namespace {
+
+std::vector<xml::xml> convert(html::html_node* node, bool consume) {
   // Depth-first with an explicit stack of unfinished elements, so that deeply
   // nested markup cannot exhaust the call stack.
   struct frame {
-    const html::html_node* element;
+    html::html_node* element;
     std::vector<xml::xml> children;
   };
   std::vector<frame> open;
   std::vector<xml::xml> top;
   auto sink = [&]() -> std::vector<xml::xml>& { return open.empty() ? top : open.back().children; };
-  const html::html_node* cur = node;
+  html::html_node* cur = node;
   while (cur || !open.empty()) {
     if (cur) {
       if (cur->type == node_type::element_node) {
         open.push_back({cur, {}});
+        std::size_t count = 0;
+        for (const html::html_node* c = cur->first_child; c; c = c->next) ++count;
+        open.back().children.reserve(count);
         cur = cur->first_child;
         continue;
       }
-      sink().push_back(convert_leaf(cur));
+      sink().push_back(convert_leaf(cur, consume));
       cur = cur->next;
       continue;
     }
     frame done = std::move(open.back());
     open.pop_back();
     sink().push_back(xml::element{element_name(done.element->ns, done.element->name),
-                                  convert_attributes(done.element->attributes), std::move(done.children)});
+                                  attributes_of(done.element->attributes, consume),
+                                  std::move(done.children)});
     // Go on with the finished element's next sibling, at whatever level.
     cur = done.element->next;
   }
   return top;
+}
+
+}  // namespace
+
+std::vector<xml::xml> convert_nodes(const html::html_node* node) {
+  // Nothing is taken over when not consuming.
+  return convert(const_cast<html::html_node*>(node), false);
 }
 
 result<std::vector<xml::xml>> parse_html5(std::string_view bytes, bool scripting) {
@@ -102,8 +120,8 @@ result<std::vector<xml::xml>> parse_html5(std::string_view bytes, bool scripting
   std::string_view text = utf8.same ? bytes : std::string_view(utf8.text);
   html::parse_result parsed = html::html_parse_memory(text.data(), text.size(), scripting);
   tree_ptr tree(parsed.document);
-  const html::html_node* doc = document_element(tree.get());
-  return convert_nodes(doc->first_child);
+  html::html_node* doc = document_element(tree.get());
+  return convert(doc->first_child, true);
 }
 
 result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scripting) {
@@ -123,12 +141,12 @@ std::vector<xml::xml> parse_html5_fragment(xmlname::xmlname context, std::string
   }
   tree_ptr tree(html::html_parse_memory_fragment(bytes.data(), bytes.size(), scripting,
                                                  xmlname::local_name(context), ns));
-  const html::html_node* doc = document_element(tree.get());
-  const html::html_node* html = doc->first_child;
+  html::html_node* doc = document_element(tree.get());
+  html::html_node* html = doc->first_child;
   if (!html || html->next || html->type != node_type::element_node ||
       element_name(html->ns, html->name) != xmlname::xmlname_html_html)
     abort::abort("unexpected innerHTML parse result");
-  return convert_nodes(html->first_child);
+  return convert(html->first_child, true);
 }
 
 }  // namespace zelvar::libhtml

@@ -173,6 +173,17 @@ void clear_stack_to_table_row_context(open_elements& stack) {
   }
 }
 
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 0x20;
+    if (y >= 'A' && y <= 'Z') y += 0x20;
+    if (x != y) return false;
+  }
+  return true;
+}
+
 void print_node(const html_node* node) {
   switch (node->type) {
     case node_type::element_node: std::printf("Node type: ELEMENT.\n"); break;

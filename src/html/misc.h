@@ -1,5 +1,7 @@
 #pragma once
 // Scope checks and other routines shared by the insertion modes.
+#include <string_view>
+
 #include "html/stack.h"
 #include "html/tree.h"
 
@@ -32,6 +34,9 @@ void append_text(html_node* parent, std::string_view text);
 void clear_stack_to_table_context(open_elements& stack);
 void clear_stack_to_table_body_context(open_elements& stack);
 void clear_stack_to_table_row_context(open_elements& stack);
+
+// Comparison with ASCII letters folded to lower case.
+bool ascii_iequal(std::string_view a, std::string_view b);
 
 // Debug dump of a node on standard output.
 void print_node(const html_node* node);

@@ -1,7 +1,9 @@
 // The tree-builder half of the parser unit and the parse entries.
 #include "html/parser.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -32,15 +34,11 @@ std::size_t leading_ws(std::string_view s) {
   return i;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 0x20;
-    if (y >= 'A' && y <= 'Z') y += 0x20;
-    if (x != y) return false;
-  }
-  return true;
+// Removes a character run's leading whitespace; true when nothing is left.
+bool drop_leading_whitespace(token& t) {
+  std::size_t ws = leading_ws(t.chars);
+  t.chars.remove_prefix(ws);
+  return t.chars.empty();
 }
 
 std::string ascii_lower(std::string_view s) {
@@ -123,7 +121,7 @@ class parser_context final : public token_sink {
       add_child_node(current(), node);
   }
   html_node* insert_element(token& t, bool push = true, html_ns ns = ns_html) {
-    html_node* node = new_element(t.name, ns, std::move(t.attributes));
+    html_node* node = new_element(t.name, ns, std::move(t.attributes), t.id);
     t.attributes.clear();
     place(node);
     if (push) stack_.push(node);
@@ -136,6 +134,11 @@ class parser_context final : public token_sink {
     return node;
   }
   void insert_comment(token& t, html_node* parent) { add_child_node(parent, new_comment(t.name)); }
+  // A fragment returns the html element's children only, so a comment that
+  // would go beside that element (after a frameset) has nowhere to go.
+  void comment_to_document(token& t) {
+    if (!context_element_) insert_comment(t, document_);
+  }
   void insert_characters(std::string_view s) { append_text(current(), s); }
   void generic_raw_text(token& t, int state) {
     insert_element(t);
@@ -255,13 +258,10 @@ void parser_context::use_mode(int mode, token& t) {
 
 void parser_context::initial(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::doctype:
       doctype_ = doctype_token{t.name, t.public_id, t.system_id};
       current_mode_ = m_before_html;
@@ -274,13 +274,10 @@ void parser_context::initial(token& t) {
 void parser_context::before_html(token& t) {
   switch (t.type) {
     case token_type::doctype: return;
-    case token_type::comment: insert_comment(t, document_); return;
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::comment: comment_to_document(t); return;
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::start_tag:
       if (t.id == tag::html) {
         html_node* html = new_element("html", ns_html, std::move(t.attributes));
@@ -304,12 +301,9 @@ void parser_context::before_html(token& t) {
 
 void parser_context::before_head(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -334,13 +328,10 @@ void parser_context::before_head(token& t) {
 
 void parser_context::in_head(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
+    case token_type::multi_char:
       // Whitespace in the head carries no content: it is dropped.
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -445,12 +436,9 @@ void parser_context::in_head_noscript(token& t) {
 
 void parser_context::after_head(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -654,6 +642,7 @@ void parser_context::in_body_start(token& t) {
     case tag::image:
       reconstruct();
       t.name = "img";
+      t.id = tag::img;
       insert_element(t, false);
       return;
     case tag::isindex: isindex(t); return;
@@ -967,12 +956,9 @@ void parser_context::in_caption(token& t) {
 
 void parser_context::in_column_group(token& t) {
   switch (t.type) {
-    case token_type::multi_char: {
-      std::size_t ws = leading_ws(t.chars);
-      if (ws == t.chars.size()) return;
-      t.chars.remove_prefix(ws);
+    case token_type::multi_char:
+      if (drop_leading_whitespace(t)) return;
       break;
-    }
     case token_type::comment: insert_comment(t, current()); return;
     case token_type::doctype: return;
     case token_type::start_tag:
@@ -1329,7 +1315,7 @@ void parser_context::after_frameset(token& t) {
 
 void parser_context::after_after_body(token& t) {
   switch (t.type) {
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::doctype: in_body(t); return;
     case token_type::end_of_file: return;
     case token_type::multi_char:
@@ -1351,7 +1337,7 @@ void parser_context::after_after_body(token& t) {
 
 void parser_context::after_after_frameset(token& t) {
   switch (t.type) {
-    case token_type::comment: insert_comment(t, document_); return;
+    case token_type::comment: comment_to_document(t); return;
     case token_type::doctype: in_body(t); return;
     case token_type::start_tag:
       if (t.id == tag::html) in_body(t);
@@ -1414,12 +1400,14 @@ void parser_context::foreign_content(token& t) {
         return;
       }
       for (std::size_t i = stack_.size(); i-- > 0;) {
+        // The bottom entry, the html element, is never popped: in a fragment
+        // it holds the result.
+        if (i == 0) return;
         html_node* n = stack_.at(i);
         if (ascii_lower(n->name) == t.name) {
           stack_.pop_ele_up_to(n);
           return;
         }
-        if (i == 0) return;
         html_node* below = stack_.at(i - 1);
         if (below->ns == ns_html) {
           while (stack_.top() != below) stack_.pop();
@@ -1471,32 +1459,84 @@ int parser_context::reset_insertion_mode() const {
 
 namespace {
 
-// The parser's own copy of the input, with newlines normalised.
-std::string normalized_copy(const char* buffer, std::size_t length) {
+// The input with newlines normalised: a copy owned by the parser when it holds
+// a carriage return, else the caller's bytes themselves, read only.
+struct normalized_input {
+  std::string copy;
+  std::string_view text;
+};
+
+// Frees a tree that a failing parse leaves behind.
+struct tree_freer {
+  void operator()(html_node* node) const { free_node_tree(node); }
+};
+using tree_guard = std::unique_ptr<html_node, tree_freer>;
+
+normalized_input normalize(const char* buffer, std::size_t length) {
   if (!buffer && length) abort::abort("html_parse_memory: no buffer");
-  std::string copy(buffer ? buffer : "", length);
-  copy.resize(normalize_newlines(copy.data(), copy.size()));
-  return copy;
+  normalized_input in;
+  if (!length) return in;
+  if (!std::memchr(buffer, '\r', length)) {
+    in.text = std::string_view(buffer, length);
+    return in;
+  }
+  in.copy.assign(buffer, length);
+  in.copy.resize(normalize_newlines(in.copy.data(), in.copy.size()));
+  in.text = in.copy;
+  return in;
 }
 
 }  // namespace
 
 parse_result html_parse_memory(const char* buffer, std::size_t length, bool scripting) {
-  std::string input = normalized_copy(buffer, length);
-  html_node* document = new_element("DOC", ns_html);
-  parser_context ctx(document, scripting);
-  ctx.run(input, state_data, m_initial);
-  return parse_result{document, std::move(ctx.doctype_)};
+  normalized_input input = normalize(buffer, length);
+  node_pool_scope pool;
+  tree_guard document(new_element("DOC", ns_html));
+  parser_context ctx(document.get(), scripting);
+  ctx.run(input.text, state_data, m_initial);
+  return parse_result{document.release(), std::move(ctx.doctype_)};
+}
+
+bool html_parse_file(const char* path, bool scripting, parse_result& out) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  if (!file) {
+    std::printf("Could not open file.");
+    return false;
+  }
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+    std::printf("Fseek error.");
+    return false;
+  }
+  long size = std::ftell(file.get());
+  if (size < 0) {
+    std::printf("Ftell error.");
+    return false;
+  }
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    std::printf("Fseek error.");
+    return false;
+  }
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    std::printf("Could not allocate memory.");
+    return false;
+  }
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  out = html_parse_memory(bytes.data(), bytes.size(), scripting);
+  return true;
 }
 
 html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bool scripting,
                                       std::string_view context, html_ns context_ns) {
   if (context_ns > ns_xmlns) abort::abort("html_parse_memory_fragment: namespace out of range");
-  std::string input = normalized_copy(buffer, length);
-  html_node* document = new_element("DOC", ns_html);
-  parser_context ctx(document, scripting);
+  normalized_input input = normalize(buffer, length);
+  node_pool_scope pool;
+  tree_guard document(new_element("DOC", ns_html));
+  parser_context ctx(document.get(), scripting);
   html_node* html = new_element("html", ns_html);
-  add_child_node(document, html);
+  add_child_node(document.get(), html);
   ctx.stack_.push(html);
   ctx.context_element_ = new_element(std::string(context), context_ns);
   int state = state_data;
@@ -1508,8 +1548,8 @@ html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bo
   else if (context == "noscript") state = scripting ? state_rawtext : state_data;
   else if (context == "plaintext") state = state_plaintext;
   int mode = ctx.reset_insertion_mode();
-  ctx.run(input, state, mode);
-  return document;
+  ctx.run(input.text, state, mode);
+  return document.release();
 }
 
 }  // namespace zelvar::html

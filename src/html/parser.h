@@ -113,6 +113,11 @@ struct parse_result {
 };
 
 parse_result html_parse_memory(const char* buffer, std::size_t length, bool scripting);
+// Reads a whole file, then as html_parse_memory. Failures print one of the
+// unit's messages on standard output and give false; nothing in the system
+// calls this.
+bool html_parse_file(const char* path, bool scripting, parse_result& out);
+
 html_node* html_parse_memory_fragment(const char* buffer, std::size_t length, bool scripting,
                                       std::string_view context, html_ns context_ns);
 

@@ -49,6 +49,12 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
 inline char lower(char c) { return is_upper(c) ? static_cast<char>(c + 0x20) : c; }
 
+// NUL stands for U+FFFD wherever it is kept.
+inline void append_char(std::string& out, char c) {
+  if (c == '\0') out += replacement_char;
+  else out += c;
+}
+
 bool starts_with_ci(std::string_view in, std::size_t pos, std::string_view word) {
   if (in.size() - pos < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
@@ -236,7 +242,9 @@ void tokenizer::finish_attribute() {
     }
     if (!seen_->names.insert(attr_name_).second) return;
   }
-  attrs.push_back(attribute{attr_name_, attr_value_, ns_default});
+  attrs.push_back(attribute{std::move(attr_name_), std::move(attr_value_), ns_default});
+  attr_name_.clear();
+  attr_value_.clear();
 }
 
 void tokenizer::emit_current() {
@@ -547,8 +555,7 @@ void tokenizer::run() {
           text_ += '>';
           state_ = s_script;
         } else {
-          if (c == '\0') text_ += replacement_char;
-          else text_ += c;
+          append_char(text_, c);
           state_ = s_script_esc;
         }
         break;
@@ -594,8 +601,7 @@ void tokenizer::run() {
           text_ += '>';
           state_ = s_script;
         } else {
-          if (c == '\0') text_ += replacement_char;
-          else text_ += c;
+          append_char(text_, c);
           state_ = s_script_dbl_esc;
         }
         break;
@@ -655,8 +661,7 @@ void tokenizer::run() {
           advance = false;
         } else if (c == '>') emit_current();
         else {
-          if (c == '\0') attr_value_ += replacement_char;
-          else attr_value_ += c;
+          append_char(attr_value_, c);
           state_ = s_attr_value_uq;
         }
         break;
@@ -682,8 +687,7 @@ void tokenizer::run() {
           if (char_ref_in_attribute('>')) continue;
           attr_value_ += '&';
         } else if (c == '>') emit_current();
-        else if (c == '\0') attr_value_ += replacement_char;
-        else attr_value_ += c;
+        else append_char(attr_value_, c);
         break;
       case s_after_attr_value:
         if (is_ws(c)) state_ = s_before_attr_name;
@@ -718,8 +722,7 @@ void tokenizer::run() {
           state_ = s_data;
         } else {
           if (state_ == s_comment_start_dash) cur_.name += '-';
-          if (c == '\0') cur_.name += replacement_char;
-          else cur_.name += c;
+          append_char(cur_.name, c);
           state_ = s_comment;
         }
         break;
@@ -738,8 +741,7 @@ void tokenizer::run() {
           state_ = s_comment_end;
         } else {
           cur_.name += '-';
-          if (c == '\0') cur_.name += replacement_char;
-          else cur_.name += c;
+          append_char(cur_.name, c);
           state_ = s_comment;
         }
         break;
@@ -753,8 +755,7 @@ void tokenizer::run() {
           cur_.name += '-';
         } else {
           cur_.name += "--";
-          if (c == '\0') cur_.name += replacement_char;
-          else cur_.name += c;
+          append_char(cur_.name, c);
           state_ = s_comment;
         }
         break;
@@ -767,8 +768,7 @@ void tokenizer::run() {
           state_ = s_data;
         } else {
           cur_.name += "--!";
-          if (c == '\0') cur_.name += replacement_char;
-          else cur_.name += c;
+          append_char(cur_.name, c);
           state_ = s_comment;
         }
         break;

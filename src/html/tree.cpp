@@ -21,25 +21,81 @@ tag tag_of(std::string_view local_name) {
   return it == table.end() ? tag::other : it->second;
 }
 
+struct node_pool {
+  static constexpr std::size_t chunk_nodes = 1024;
+  std::vector<void*> chunks;
+  std::size_t used = chunk_nodes;  // nodes handed out from the last chunk
+  std::size_t live = 0;
+  bool held = true;  // by its scope
+
+  ~node_pool() {
+    for (void* c : chunks) ::operator delete(c);
+  }
+  void* allocate() {
+    if (used == chunk_nodes) {
+      chunks.push_back(::operator new(sizeof(html_node) * chunk_nodes));
+      used = 0;
+    }
+    ++live;
+    return static_cast<html_node*>(chunks.back()) + used++;
+  }
+};
+
+namespace {
+
+thread_local node_pool* active_pool = nullptr;
+
+html_node* new_node() {
+  if (!active_pool) return new html_node;
+  auto* node = new (active_pool->allocate()) html_node;
+  node->pool = active_pool;
+  return node;
+}
+
+void delete_node(html_node* node) {
+  node_pool* pool = node->pool;
+  if (!pool) {
+    delete node;
+    return;
+  }
+  node->~html_node();
+  if (--pool->live == 0 && !pool->held) delete pool;
+}
+
+}  // namespace
+
+node_pool_scope::node_pool_scope() : pool_(new node_pool), outer_(active_pool) { active_pool = pool_; }
+
+node_pool_scope::~node_pool_scope() {
+  active_pool = outer_;
+  pool_->held = false;
+  if (pool_->live == 0) delete pool_;
+}
+
 html_node* new_element(std::string name, html_ns ns, attribute_list attributes) {
-  auto* node = new html_node;
+  tag id = tag_of(name);
+  return new_element(std::move(name), ns, std::move(attributes), id);
+}
+
+html_node* new_element(std::string name, html_ns ns, attribute_list attributes, tag id) {
+  html_node* node = new_node();
   node->type = node_type::element_node;
   node->ns = ns;
-  node->id = tag_of(name);
+  node->id = id;
   node->name = std::move(name);
   node->attributes = std::move(attributes);
   return node;
 }
 
 html_node* new_text(std::string_view data) {
-  auto* node = new html_node;
+  html_node* node = new_node();
   node->type = node_type::text_node;
   node->name.assign(data);
   return node;
 }
 
 html_node* new_comment(std::string data) {
-  auto* node = new html_node;
+  html_node* node = new_node();
   node->type = node_type::comment_node;
   node->name = std::move(data);
   return node;
@@ -63,7 +119,7 @@ void free_node_tree(html_node* node) {
       if (next) next->prev = nullptr;
       else parent->last_child = nullptr;
     }
-    delete cur;
+    delete_node(cur);
     cur = next ? next : parent;
   }
 }

@@ -76,6 +76,8 @@ struct attribute {
 // Attributes in the order in which they appeared in the tag.
 using attribute_list = std::vector<attribute>;
 
+struct node_pool;
+
 struct html_node {
   node_type type = node_type::element_node;
   html_ns ns = ns_html;
@@ -90,12 +92,31 @@ struct html_node {
   // Local name of an element, character data of a text or comment.
   std::string name;
   attribute_list attributes;
+  // The block of storage the node came from, if any (see node_pool_scope).
+  node_pool* pool = nullptr;
 
   bool is(tag t) const { return type == node_type::element_node && id == t; }
   bool is_html(tag t) const { return is(t) && ns == ns_html; }
 };
 
+// While a scope is alive, the nodes that this thread makes come from blocks of
+// storage shared by one parse instead of one heap allocation each; a block
+// goes back to the heap when its last node has been freed.
+class node_pool_scope {
+ public:
+  node_pool_scope();
+  ~node_pool_scope();
+  node_pool_scope(const node_pool_scope&) = delete;
+  node_pool_scope& operator=(const node_pool_scope&) = delete;
+
+ private:
+  node_pool* pool_;
+  node_pool* outer_;
+};
+
 html_node* new_element(std::string name, html_ns ns, attribute_list attributes = {});
+// As above, with the id of the name already known.
+html_node* new_element(std::string name, html_ns ns, attribute_list attributes, tag id);
 html_node* new_text(std::string_view data);
 html_node* new_comment(std::string data);
 

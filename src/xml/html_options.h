@@ -1,5 +1,6 @@
 #pragma once
 // Parsing options of an HTML document.
+#include <compare>
 
 namespace zelvar::html_options {
 

@@ -7,6 +7,21 @@
 
 namespace zelvar::xml {
 
+xml::~xml() {
+  element* e = std::get_if<element>(this);
+  if (!e || e->element_children.empty()) return;
+  std::vector<xml> work = std::move(e->element_children);
+  e->element_children.clear();
+  while (!work.empty()) {
+    xml last = std::move(work.back());
+    work.pop_back();
+    if (element* child = std::get_if<element>(&last)) {
+      for (auto& grandchild : child->element_children) work.push_back(std::move(grandchild));
+      child->element_children.clear();
+    }
+  }
+}
+
 bool element::operator==(const element& o) const {
   if (this == &o) return true;
   return element_name == o.element_name && element_attrs == o.element_attrs &&

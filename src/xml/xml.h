@@ -50,6 +50,13 @@ struct comment {
 // entity-reference or processing-instruction nodes inside elements.
 struct xml : std::variant<element, text, comment> {
   using variant::variant;
+  xml(const xml&) = default;
+  xml(xml&&) = default;
+  xml& operator=(const xml&) = default;
+  xml& operator=(xml&&) = default;
+  // Releases nested children with a work list rather than recursion, so
+  // that deeply nested documents cannot exhaust the stack.
+  ~xml();
 
   const element* as_element() const { return std::get_if<element>(this); }
   const text* as_text() const { return std::get_if<text>(this); }

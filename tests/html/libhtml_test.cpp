@@ -72,6 +72,11 @@ TEST(libhtml, fragments) {
   auto svg = xmlname::make_ns_name(xmlname::xmlns_svg, "svg");
   EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "<p>x", false)), "<html:p>\"x\"</>");
   EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "<g/>", false)), "<svg:g></>");
+  // Neither an end tag html nor a comment after a frameset leaves the result.
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(svg, "x</html><meta><p>", false)), "\"x\"<html:meta></><html:p></>");
+  auto frameset = xmlname::make_ns_name(xmlname::xmlns_xhtml, "frameset");
+  EXPECT_EQ(show(libhtml::parse_html5_fragment(frameset, "<frameset></frameset></html><!--c-->", false)),
+            "<html:frameset></>");
 }
 
 TEST(libhtml, stream) {
@@ -79,6 +84,25 @@ TEST(libhtml, stream) {
   auto r = libhtml::parse_html5_stream(in, false);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"x\"</></></>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(libhtml, deep_nesting_needs_no_deep_stack) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "<div>";
+  auto r = zelvar::libhtml::parse_html5(input + "x", false);
+  ASSERT_TRUE(r.ok());
+  // html > body > 100,000 divs > text: 100,002 steps down, without recursion.
+  const zelvar::xml::element* e = r->front().as_element();
+  int depth = 0;
+  while (e && !e->element_children.empty()) {
+    e = e->element_children.back().as_element();
+    ++depth;
+  }
+  EXPECT_EQ(depth, 100002);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "html/tree.h"
@@ -131,6 +132,10 @@ TEST(html_tree, tables_and_formatting) {
       {"<p><b>x</p><table>z</table>", "<p><b>\"x\"</></>\"z\"<table></>"},
       {"<b>1<p>2</b>3</p>", "<b>\"1\"</><p><b>\"2\"</>\"3\"</>"},
       {"<b><b><b><b>x", "<b><b><b><b>\"x\"</></></></>"},
+      // Only three identical entries stay in the list of formatting elements.
+      {"<p><b><b><b><b></p>x", "<p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
+      {"<p><b><b><b><b c=1></p>x",
+       "<p><b><b><b><b c=1></></></></></><b><b><b><b c=1>\"x\"</></></></>"},
       {"<table><li><li></table>", "<li></><li></><table></>"},
   };
   for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
@@ -171,6 +176,26 @@ TEST(html_tree, attribute_lists) {
   remove_attribute("y", a);
   EXPECT_FALSE(attribute_name_in_list("y", a));
   EXPECT_FALSE(same_attributes(a, b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(html_parser, parse_file) {
+  parse_result r;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(html_parse_file("/nonexistent/zelvar-html-test.html", false, r));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not open file.");
+  std::string path = testing::TempDir() + "zelvar-html-parse-file.html";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("<p>x", f);
+  std::fclose(f);
+  ASSERT_TRUE(html_parse_file(path.c_str(), false, r));
+  EXPECT_EQ(show(r.document->first_child), "<html><head></><body><p>\"x\"</></></>");
+  free_node_tree(r.document);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dat_file.h"
+#include "support.h"
 #include "html/encode.h"
 #include "support/testdata.h"
 
@@ -55,34 +56,26 @@ std::string chosen_charset(const std::string& data) {
 
 TEST(html5lib, encoding) {
   ZELVAR_REQUIRE_TESTDATA(dir, "html5lib/encoding");
-  bool verbose = std::getenv("ZELVAR_CONFORMANCE_VERBOSE") != nullptr;
-  int passed = 0, failed = 0, skipped = 0;
-  std::map<std::string, int> skip_counts;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& path : files) {
+  zelvar::test::tally tally;
+  for (const auto& path : zelvar::test::case_files(dir, "")) {
     std::string file = path.string();
     if (path.extension() != ".dat") {
       // Text samples for statistical charset detection, which the decoder
       // does not do: it reads byte order marks and meta elements only.
-      ++skipped;
-      ++skip_counts["no statistical charset detection"];
+      tally.skip("no statistical charset detection");
       continue;
     }
     auto cases = zelvar::test::read_dat(zelvar::test::read_file(file));
     for (const auto& c : cases) {
       if (file.find("/scripted/") != std::string::npos) {
-        ++skipped;
-        ++skip_counts["scripts are not run (cases written for a scripting parser)"];
+        tally.skip("scripts are not run (cases written for a scripting parser)");
         continue;
       }
       std::string data = c.sections.count("data") ? c.sections.at("data") : "";
       std::string expected = canonical(c.sections.count("encoding") ? c.sections.at("encoding") : "");
       std::string actual = chosen_charset(data);
       if (actual == expected) {
-        ++passed;
+        ++tally.passed;
         continue;
       }
       const char* reason = nullptr;
@@ -96,19 +89,15 @@ TEST(html5lib, encoding) {
       else if (label && !h::convert_to_utf8("", *label, probe))
         reason = "the first meta charset declaration is final, even one the converter does not know";
       if (reason) {
-        ++skipped;
-        ++skip_counts[reason];
+        tally.skip(reason);
         continue;
       }
-      ++failed;
-      if (verbose)
+      ++tally.failed;
+      if (tally.verbose)
         std::cerr << "FAIL " << path.filename().string() << ":" << c.line << " expected " << expected
                   << " got " << actual << "\n" << data.substr(0, 300) << "\n";
     }
   }
-  if (verbose)
-    for (const auto& [reason, count] : skip_counts) std::cerr << "skipped " << count << ": " << reason << "\n";
-  std::cout << "html5lib_encoding: " << passed << " passed, " << failed << " failed, " << skipped
-            << " skipped" << std::endl;
-  EXPECT_EQ(failed, 0);
+  tally.report("html5lib_encoding");
+  EXPECT_EQ(tally.failed, 0);
 }

@@ -1,9 +1,15 @@
 #pragma once
 // Helpers shared by the html5lib conformance harnesses.
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zelvar::test {
 
@@ -30,6 +36,54 @@ inline bool has_refused_numeric_reference(const std::string& data) {
       return true;
   }
   return false;
+}
+
+// The case files under dir with the given extension, in name order.
+inline std::vector<std::filesystem::path> case_files(const std::string& dir, const std::string& extension) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.is_regular_file() && (extension.empty() || entry.path().extension() == extension))
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The counts of one suite and its one summary line. With the environment
+// variable ZELVAR_CONFORMANCE_VERBOSE set, failures and skip reasons are
+// described on standard error.
+struct tally {
+  int passed = 0, failed = 0, skipped = 0;
+  std::map<std::string, int> skip_counts;
+  bool verbose = std::getenv("ZELVAR_CONFORMANCE_VERBOSE") != nullptr;
+
+  void skip(const std::string& reason, int count = 1) {
+    skipped += count;
+    skip_counts[reason] += count;
+  }
+  void report(const char* suite) const {
+    if (verbose)
+      for (const auto& [reason, count] : skip_counts) std::cerr << "skipped " << count << ": " << reason << "\n";
+    std::cout << suite << ": " << passed << " passed, " << failed << " failed, " << skipped << " skipped"
+              << std::endl;
+  }
+};
+
+// The reason of the first rule that explains why actual differs from
+// expected: rewrites first (they combine, as a case may differ by more than
+// one choice), then rules that recognise the case; nullptr when none does.
+template <class Rule, class Result, class Case, class Applies>
+const char* explain(const std::vector<Rule>& rules, const Result& expected, const Result& actual, const Case& c,
+                    Applies applies) {
+  Result e = expected, a = actual;
+  for (const auto& r : rules) {
+    if (!r.normalise) continue;
+    e = r.normalise(e, c);
+    a = r.normalise(a, c);
+    if (a == e) return r.reason;
+  }
+  for (const auto& r : rules)
+    if (r.applies && applies(r)) return r.reason;
+  return nullptr;
 }
 
 }  // namespace zelvar::test

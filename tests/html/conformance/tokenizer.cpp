@@ -3,6 +3,10 @@
 // As for the tree cases, a case that differs only through one of the
 // tokenizer's settled choices is counted as skipped under the rule that
 // explains it; every other case must give exactly the expected tokens.
+// std::regex trips -Wmaybe-uninitialized inside the standard headers when
+// built with the sanitizers; the warning is about library internals.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,20 +363,13 @@ const std::vector<rule>& rules() {
 
 TEST(html5lib, tokenizer) {
   ZELVAR_REQUIRE_TESTDATA(dir, "html5lib/tokenizer");
-  bool verbose = std::getenv("ZELVAR_CONFORMANCE_VERBOSE") != nullptr;
-  int passed = 0, failed = 0, skipped = 0;
-  std::map<std::string, int> skip_counts;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-    if (entry.path().extension() == ".test") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& path : files) {
+  zelvar::test::tally tally;
+  for (const auto& path : zelvar::test::case_files(dir, ".test")) {
     std::string text = zelvar::test::read_file(path.string());
     json doc = json_reader(text).read();
     if (const json* xml = doc.get("xmlViolationTests")) {
       // These describe a tokenizer that coerces its output to XML.
-      skipped += static_cast<int>(xml->items.size());
-      skip_counts["cases for an XML-coercing tokenizer"] += static_cast<int>(xml->items.size());
+      tally.skip("cases for an XML-coercing tokenizer", static_cast<int>(xml->items.size()));
     }
     const json* tests = doc.get("tests");
     if (!tests) continue;
@@ -397,33 +394,16 @@ TEST(html5lib, tokenizer) {
         }
         sink.flush();
         if (sink.tokens == expected) {
-          ++passed;
+          ++tally.passed;
           continue;
         }
-        const char* reason = nullptr;
-        auto e = expected, a = sink.tokens;
-        for (const auto& r : rules()) {
-          if (!r.normalise) continue;
-          e = r.normalise(e, c);
-          a = r.normalise(a, c);
-          if (a == e) {
-            reason = r.reason;
-            break;
-          }
-        }
-        if (!reason)
-          for (const auto& r : rules())
-            if (r.applies && r.applies(c)) {
-              reason = r.reason;
-              break;
-            }
-        if (reason) {
-          ++skipped;
-          ++skip_counts[reason];
+        if (const char* reason = zelvar::test::explain(rules(), expected, sink.tokens, c,
+                                                       [&](const rule& r) { return r.applies(c); })) {
+          tally.skip(reason);
           continue;
         }
-        ++failed;
-        if (verbose) {
+        ++tally.failed;
+        if (tally.verbose) {
           std::cerr << "FAIL " << path.filename().string() << " [" << state << "] "
                     << t.get("description")->s << "\n#input\n" << input << "\n#expected\n";
           for (const auto& x : expected) std::cerr << x << "\n";
@@ -433,9 +413,6 @@ TEST(html5lib, tokenizer) {
       }
     }
   }
-  if (verbose)
-    for (const auto& [reason, count] : skip_counts) std::cerr << "skipped " << count << ": " << reason << "\n";
-  std::cout << "html5lib_tokenizer: " << passed << " passed, " << failed << " failed, " << skipped
-            << " skipped" << std::endl;
-  EXPECT_EQ(failed, 0);
+  tally.report("html5lib_tokenizer");
+  EXPECT_EQ(tally.failed, 0);
 }

@@ -4,6 +4,10 @@
 // choices of its own. A case whose expected tree differs only because of one
 // of these choices is counted as skipped under the rule that explains it; the
 // rules are below, each with its reason. Every other case must match exactly.
+// std::regex trips -Wmaybe-uninitialized inside the standard headers when
+// built with the sanitizers; the warning is about library internals.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +89,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 struct tree_line {
   int depth;
   std::string text;  // without "| " and indentation
+  bool operator==(const tree_line&) const = default;
 };
 
 std::vector<tree_line> parse_tree(const std::vector<std::string>& lines) {
@@ -476,14 +481,8 @@ std::vector<tree_line> doctype_first(std::vector<tree_line> t) {
 
 TEST(html5lib, tree_construction) {
   ZELVAR_REQUIRE_TESTDATA(dir, "html5lib/tree-construction");
-  bool verbose = std::getenv("ZELVAR_CONFORMANCE_VERBOSE") != nullptr;
-  int passed = 0, failed = 0, skipped = 0;
-  std::map<std::string, int> skip_counts;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-    if (entry.path().extension() == ".dat") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& path : files) {
+  zelvar::test::tally tally;
+  for (const auto& path : zelvar::test::case_files(dir, ".dat")) {
     auto cases = zelvar::test::read_dat(zelvar::test::read_file(path.string()));
     for (const auto& dc : cases) {
       test_case c;
@@ -492,40 +491,19 @@ TEST(html5lib, tree_construction) {
       c.expected = parse_tree(split_lines(dc.sections.count("document") ? dc.sections.at("document") : ""));
       if (dc.has("document-fragment")) c.fragment = dc.sections.at("document-fragment");
       c.scripting = dc.has("script-on");
-      std::vector<tree_line> actual;
-      actual = run_case(c);
+      auto actual = doctype_first(run_case(c));
       auto expected = doctype_first(c.expected);
-      actual = doctype_first(actual);
       if (same(actual, expected)) {
-        ++passed;
+        ++tally.passed;
         continue;
       }
-      // Rewrites first, as they show that only that difference remains; they
-      // combine, as a case may differ by more than one choice.
-      const char* reason = nullptr;
-      auto e = expected, a = actual;
-      for (const auto& r : rules()) {
-        if (!r.normalise) continue;
-        e = r.normalise(e, c);
-        a = r.normalise(a, c);
-        if (same(a, e)) {
-          reason = r.reason;
-          break;
-        }
-      }
-      if (!reason)
-        for (const auto& r : rules())
-          if (r.applies && r.applies(c, expected, actual)) {
-            reason = r.reason;
-            break;
-          }
-      if (reason) {
-        ++skipped;
-        ++skip_counts[reason];
+      if (const char* reason = zelvar::test::explain(
+              rules(), expected, actual, c, [&](const rule& r) { return r.applies(c, expected, actual); })) {
+        tally.skip(reason);
         continue;
       }
-      ++failed;
-      if (verbose) {
+      ++tally.failed;
+      if (tally.verbose) {
         std::cerr << "FAIL " << path.filename().string() << ":" << dc.line << "\n#data\n" << c.data << "\n";
         if (c.fragment) std::cerr << "#fragment " << *c.fragment << "\n";
         std::cerr << "#expected\n";
@@ -535,9 +513,6 @@ TEST(html5lib, tree_construction) {
       }
     }
   }
-  if (verbose)
-    for (const auto& [reason, count] : skip_counts) std::cerr << "skipped " << count << ": " << reason << "\n";
-  std::cout << "html5lib_tree: " << passed << " passed, " << failed << " failed, " << skipped << " skipped"
-            << std::endl;
-  EXPECT_EQ(failed, 0);
+  tally.report("html5lib_tree");
+  EXPECT_EQ(tally.failed, 0);
 }
