@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev
   libicu-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   libdatrie1 libthai0
   libxml2-dev w3c-sgml-lib
 )

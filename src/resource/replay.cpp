@@ -237,6 +237,10 @@ result<replay_resource_info> read_info(const std::string& path) {
     while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
     if (std::ferror(f.get())) return make_error(strerror::strerror(errno));
   }
+  return parse_info(path, text);
+}
+
+result<replay_resource_info> parse_info(const std::string& path, std::string_view text) {
   auto parsed = json::parse_string(text);
   if (!parsed) {
     const auto& e = parsed.err();
