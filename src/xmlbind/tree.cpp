@@ -17,6 +17,11 @@ std::optional<std::string> copy(const xmlChar* s) {
 
 node as_node(void* p) { return node{static_cast<xmlNodePtr>(p)}; }
 
+node follow(node n, struct _xmlNode* xmlNode::*link) {
+  guard hold(library_lock());
+  return node{n.ptr->*link};
+}
+
 }  // namespace
 
 node_type node_kind(node n) {
@@ -93,25 +98,10 @@ std::optional<std::string> node_content(node n) {
   return out;
 }
 
-node first_child(node n) {
-  guard hold(library_lock());
-  return node{n.ptr->children};
-}
-
-node last_child(node n) {
-  guard hold(library_lock());
-  return node{n.ptr->last};
-}
-
-node next_sibling(node n) {
-  guard hold(library_lock());
-  return node{n.ptr->next};
-}
-
-node prev_sibling(node n) {
-  guard hold(library_lock());
-  return node{n.ptr->prev};
-}
+node first_child(node n) { return follow(n, &xmlNode::children); }
+node last_child(node n) { return follow(n, &xmlNode::last); }
+node next_sibling(node n) { return follow(n, &xmlNode::next); }
+node prev_sibling(node n) { return follow(n, &xmlNode::prev); }
 
 node first_attribute(node n) {
   guard hold(library_lock());
