@@ -86,5 +86,38 @@ TEST(LoaderWiring, DataUrlDocumentCarriesItsCharset) {
   EXPECT_EQ(doc->doc_root.element_children.at(0).as_text()->value, "\u00e9");
 }
 
+TEST(LoaderWiring, UnknownCharsetIsReported) {
+  kept_log log;
+  ld::loader loader = make_loader(log.handle, ld::local_files::use_local_files{});
+  auto doc = gimmexml::parse_xml_locator(log.handle, loader, std::nullopt,
+                                         resource::locator::parse_command_line("data:text/xml;charset=no-such,<r/>"),
+                                         with_dtd());
+  ld::free(loader);
+  auto lines = log.lines();
+  EXPECT_TRUE(has_line(lines, "Unknown encoding no-such")) << ::testing::PrintToString(lines);
+  (void)doc;
+}
+
+// Text inclusions are read with a parser context libxml2 makes on its own;
+// the policy still applies to them.
+TEST(LoaderWiring, TextInclusionsFollowThePolicy) {
+  scratch_dir dir;
+  dir.write("note.txt", "plain text");
+  std::string path = dir.write(
+      "doc.xml", "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"note.txt\" parse=\"text\"/></r>");
+  for (bool external : {true, false}) {
+    kept_log log;
+    ld::loader loader = make_loader(log.handle, ld::local_files::use_local_files{});
+    auto doc = gimmexml::parse_xml_locator(
+        log.handle, loader, std::nullopt, file_locator(path),
+        {xml::process_xinclude{true}, xml::xml_external_resources{external}, xml::load_dtd{false}});
+    ld::free(loader);
+    ASSERT_TRUE(doc);
+    bool included = !doc->doc_root.element_children.empty() && doc->doc_root.element_children[0].as_text() &&
+                    doc->doc_root.element_children[0].as_text()->value == "plain text";
+    EXPECT_EQ(included, external);
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test
