@@ -116,6 +116,16 @@ void many_formatting_elements(benchmark::State& state) {
 }
 BENCHMARK(many_formatting_elements)->Unit(benchmark::kMillisecond);
 
+// Deep stacks that scope checks, stray end tags and the adoption agency
+// must not walk again and again.
+void deep_stack_walks(benchmark::State& state) {
+  static const std::string input = "<p><object>" + repeat("<div>", 50000) + repeat("<x></y>", 50000) +
+                                   "<svg>" + repeat("<g></x>", 50000) + "</svg><b id=1><div>" +
+                                   repeat("<b id=2><div></b>", 50000) + "<h1><object>" + repeat("<div><h2>", 50000);
+  within_budget(state, input, 1.0);
+}
+BENCHMARK(deep_stack_walks)->Unit(benchmark::kMillisecond);
+
 void many_attributes(benchmark::State& state) {
   static const std::string input = [] {
     std::string tag = "<div";

@@ -4,9 +4,7 @@
 
 namespace zelvar::html {
 
-namespace {
-
-bool foreign_scope_boundary(const html_node* n) {
+bool is_foreign_scope_boundary(const html_node* n) {
   if (n->ns == ns_mathml)
     return n->id == tag::mi || n->id == tag::mo || n->id == tag::mn || n->id == tag::ms ||
            n->id == tag::mtext || n->id == tag::annotation_xml;
@@ -14,76 +12,42 @@ bool foreign_scope_boundary(const html_node* n) {
   return false;
 }
 
-bool default_boundary(const html_node* n) {
-  if (n->ns == ns_html) {
-    switch (n->id) {
-      case tag::applet: case tag::caption: case tag::html: case tag::table: case tag::td:
-      case tag::th: case tag::marquee: case tag::object:
-        return true;
-      default:
-        return false;
-    }
-  }
-  return foreign_scope_boundary(n);
+bool has_element_in_scope(open_elements& stack, tag name) { return stack.in_scope(scope_kind::plain, {name}); }
+
+bool has_element_in_list_item_scope(open_elements& stack, tag name) {
+  return stack.in_scope(scope_kind::list_item, {name});
 }
 
-template <class Boundary>
-bool in_scope(const open_elements& stack, tag name, Boundary boundary) {
+bool has_element_in_button_scope(open_elements& stack, tag name) {
+  return stack.in_scope(scope_kind::button, {name});
+}
+
+bool has_element_in_table_scope(open_elements& stack, tag name) {
+  return stack.in_scope(scope_kind::table, {name});
+}
+
+bool has_element_in_select_scope(open_elements& stack, tag name) {
+  // The walk ends at the first element other than option and optgroup, so
+  // it stays short.
   if (stack.count(name) == 0) return false;
   for (std::size_t i = stack.size(); i-- > 0;) {
     const html_node* n = stack.at(i);
     if (n->id == name) return true;
-    if (boundary(n)) return false;
+    if (!(n->is_html(tag::optgroup) || n->is_html(tag::option))) return false;
   }
   return false;
-}
-
-}  // namespace
-
-bool has_element_in_scope(const open_elements& stack, tag name) {
-  return in_scope(stack, name, default_boundary);
-}
-
-bool has_element_in_list_item_scope(const open_elements& stack, tag name) {
-  return in_scope(stack, name, [](const html_node* n) {
-    return default_boundary(n) || n->is_html(tag::ol) || n->is_html(tag::ul);
-  });
-}
-
-bool has_element_in_button_scope(const open_elements& stack, tag name) {
-  return in_scope(stack, name,
-                  [](const html_node* n) { return default_boundary(n) || n->is_html(tag::button); });
-}
-
-bool has_element_in_table_scope(const open_elements& stack, tag name) {
-  return in_scope(stack, name,
-                  [](const html_node* n) { return n->is_html(tag::html) || n->is_html(tag::table); });
-}
-
-bool has_element_in_select_scope(const open_elements& stack, tag name) {
-  return in_scope(stack, name, [](const html_node* n) {
-    return !(n->is_html(tag::optgroup) || n->is_html(tag::option));
-  });
 }
 
 bool is_heading(tag t) {
   return t == tag::h1 || t == tag::h2 || t == tag::h3 || t == tag::h4 || t == tag::h5 || t == tag::h6;
 }
 
-bool has_heading_in_scope(const open_elements& stack) {
-  if (!stack.count(tag::h1) && !stack.count(tag::h2) && !stack.count(tag::h3) &&
-      !stack.count(tag::h4) && !stack.count(tag::h5) && !stack.count(tag::h6))
-    return false;
-  for (std::size_t i = stack.size(); i-- > 0;) {
-    const html_node* n = stack.at(i);
-    if (is_heading(n->id)) return true;
-    if (default_boundary(n)) return false;
-  }
-  return false;
+bool has_heading_in_scope(open_elements& stack) {
+  return stack.in_scope(scope_kind::plain, {tag::h1, tag::h2, tag::h3, tag::h4, tag::h5, tag::h6});
 }
 
 bool is_in_special_category(const html_node* n) {
-  if (n->ns != ns_html) return foreign_scope_boundary(n);
+  if (n->ns != ns_html) return is_foreign_scope_boundary(n);
   switch (n->id) {
     case tag::address: case tag::applet: case tag::area: case tag::article: case tag::aside:
     case tag::base: case tag::basefont: case tag::bgsound: case tag::blockquote: case tag::body:

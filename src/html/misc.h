@@ -9,15 +9,17 @@ namespace zelvar::html {
 
 // Each walks the stack from the current node; an element with the wanted
 // local name (any namespace) is found before any boundary test.
-bool has_element_in_scope(const open_elements& stack, tag name);
-bool has_element_in_list_item_scope(const open_elements& stack, tag name);
-bool has_element_in_button_scope(const open_elements& stack, tag name);
-bool has_element_in_table_scope(const open_elements& stack, tag name);
-bool has_element_in_select_scope(const open_elements& stack, tag name);
+bool has_element_in_scope(open_elements& stack, tag name);
+bool has_element_in_list_item_scope(open_elements& stack, tag name);
+bool has_element_in_button_scope(open_elements& stack, tag name);
+bool has_element_in_table_scope(open_elements& stack, tag name);
+bool has_element_in_select_scope(open_elements& stack, tag name);
 // Any of h1 to h6 in (default) scope.
-bool has_heading_in_scope(const open_elements& stack);
+bool has_heading_in_scope(open_elements& stack);
 
 bool is_heading(tag t);
+// MathML mi, mo, mn, ms, mtext, annotation-xml; SVG foreignObject, desc, title.
+bool is_foreign_scope_boundary(const html_node* element);
 bool is_in_special_category(const html_node* element);
 
 // Pops dd, dt, li, option, optgroup, p, rp and rt (except the named one);

@@ -707,15 +707,14 @@ void parser_context::in_body_start(token& t) {
 }
 
 void parser_context::any_other_end_tag(token& t) {
-  for (std::size_t i = stack_.size(); i-- > 0;) {
-    html_node* node = stack_.at(i);
-    if (node->name == t.name) {
-      generate_implied_end_tags(stack_, node->id == tag::other ? tag::count : node->id);
-      stack_.pop_ele_up_to(node);
-      return;
-    }
-    if (is_in_special_category(node)) return;
-  }
+  // The walk from the current node ends at the first element of that name
+  // (which is popped with all above it) or at the first special element
+  // (the token is ignored); the stack's indexes find both at once.
+  std::int64_t at = stack_.topmost(t.id, t.name);
+  if (at < 0 || stack_.topmost_boundary(scope_kind::special) > at) return;
+  html_node* node = stack_.at(static_cast<std::size_t>(at));
+  generate_implied_end_tags(stack_, node->id == tag::other ? tag::count : node->id);
+  stack_.pop_ele_up_to(node);
 }
 
 void parser_context::in_body_end(token& t) {
@@ -1397,6 +1396,16 @@ void parser_context::foreign_content(token& t) {
     case token_type::end_tag: {
       if (t.id == tag::script && cur->ns == ns_svg && cur->is(tag::script)) {
         stack_.pop();
+        return;
+      }
+      if (!stack_.foreign_name_open(t.name)) {
+        // No foreign element of that name is open, so the walk would end at
+        // the nearest HTML element: go there at once, as a run of stray end
+        // tags inside deep SVG would otherwise walk the stack each time.
+        html_node* below = stack_.nearest_html_element();
+        if (!below || stack_.size() < 2) return;
+        while (stack_.top() != below) stack_.pop();
+        reprocess_ = true;
         return;
       }
       for (std::size_t i = stack_.size(); i-- > 0;) {
