@@ -145,13 +145,7 @@ std::size_t write_callback(char* ptr, std::size_t size, std::size_t nmemb, void*
 }
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return http::header_name_lower(text.substr(0, prefix.size())) == prefix;
 }
 
 // The verbose trace goes through the log, with credentials hidden: header

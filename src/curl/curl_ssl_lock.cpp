@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "curl/binding.h"
+#include "curl/http.h"
 
 namespace zelvar::curl_ssl_lock {
 
@@ -15,12 +16,6 @@ namespace {
 // OpenSSL-family back end is in use.
 std::mutex state_mutex;
 CRYPTO_RWLOCK* openssl_lock = nullptr;
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -52,7 +47,7 @@ ssl_locks_result init_for(const log::log& g, const std::optional<std::string>& b
     log::debug(g, "no SSL backend");
     return ok{};
   }
-  std::string name = lower(*backend);
+  std::string name = http::header_name_lower(*backend);
   if (starts_with(name, "openssl") || starts_with(name, "libressl")) {
     log::debug(g, "init locking for OpenSSL");
     std::lock_guard lock(state_mutex);

@@ -179,8 +179,7 @@ std::string file_root_path(const loader& l, locator::locator_origin origin, cons
 namespace {
 
 bool is_encoded_dot_segment(std::string_view segment) {
-  std::string lower;
-  for (char c : segment) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  std::string lower = http::header_name_lower(segment);
   return lower == "%2e" || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
 }
 
@@ -483,7 +482,7 @@ resource_result<resource> open_resource(const fetch_result& fetched) {
   }
   std::optional<isodate::date> date;
   struct stat st {};
-  if (::stat(p.c_str(), &st) == 0) date = isodate::from_time(static_cast<std::int64_t>(st.st_mtime));
+  if (::stat(p.c_str(), &st) == 0) date = isodate::date_from_time(st.st_mtime);
   return resource{res.resource_locator, res.resource_type, resource_stream{std::move(stream)}, date};
 }
 

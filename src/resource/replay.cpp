@@ -135,7 +135,7 @@ std::optional<std::string> string_member(const json::map& m, std::string_view ke
 void add_type_and_date(json::map& m, const std::optional<resource_type>& type,
                        const std::optional<isodate::date>& date) {
   type_to_json(m, type);
-  if (date) m.insert_or_assign("mod-date", str(isodate::to_string(*date)));
+  if (date) m.insert_or_assign("mod-date", str(isodate::date_to_string(*date)));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(CaptureStore, InfoFilesRoundTrip) {
   scratch_dir dir;
   std::string p = (dir.path / "info").string();
   resource_type css{"text/css", {{"charset", "utf-8"}}, category::css{}, encoding::utf8{}};
-  isodate::date when{2024, 2, 29, isodate::time_of_day{13, 5, 9, isodate::utc{}}};
+  isodate::date when{2024, 2, 29, isodate::time{13, 5, 9, isodate::utc{}}};
   replay_resource_info infos[] = {
       replay_resource_ok{200, css, when},
       replay_resource_ok{200, resource_type{"text/plain", {}, category::unknown{}, std::nullopt}, std::nullopt},
