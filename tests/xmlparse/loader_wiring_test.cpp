@@ -24,19 +24,29 @@ const char* const xhtml =
 
 xml::xml_options with_dtd() { return {xml::process_xinclude{false}, xml::xml_external_resources{false}, xml::load_dtd{true}}; }
 
-TEST(LoaderWiring, XhtmlWithInstalledDtdAndNoNetwork) {
+// One parse from a locator through a loader made for it.
+struct loaded {
+  std::optional<xml::document> doc;
+  std::vector<std::string> lines;
+};
+loaded parse_through_loader(ld::use_local_files files, const resource::locator::locator& where,
+                            const xml::xml_options& options = with_dtd()) {
   kept_log log;
+  ld::loader loader = make_loader(log.handle, std::move(files));
+  auto doc = gimmexml::parse_xml_locator(log.handle, loader, std::nullopt, where, options);
+  ld::free(loader);
+  return {std::move(doc), log.lines()};
+}
+
+TEST(LoaderWiring, XhtmlWithInstalledDtdAndNoNetwork) {
   scratch_dir dir;
   std::string path = dir.write("t.xhtml", xhtml);
-  ld::loader loader = make_loader(log.handle, ld::local_files::use_local_files{});
-  auto doc = gimmexml::parse_xml_locator(log.handle, loader, std::nullopt, file_locator(path), with_dtd());
-  ld::free(loader);
+  auto [doc, lines] = parse_through_loader(ld::local_files::use_local_files{}, file_locator(path));
   ASSERT_TRUE(doc);
   const auto& body = std::get<xml::element>(doc->doc_root.element_children.at(0));
   const auto& p = std::get<xml::element>(body.element_children.at(0));
   ASSERT_EQ(p.element_children.size(), 1u);
   EXPECT_EQ(p.element_children[0].as_text()->value, "\u00a9\u00a0\u20ac");
-  auto lines = log.lines();
   EXPECT_TRUE(has_line(lines, "msg|inf||loading document: " + path)) << ::testing::PrintToString(lines);
   EXPECT_TRUE(has_line(lines, "xhtml1-transitional.dtd because it is from the catalog"));
   EXPECT_FALSE(has_line(lines, "msg|wrn"));
@@ -44,14 +54,10 @@ TEST(LoaderWiring, XhtmlWithInstalledDtdAndNoNetwork) {
 }
 
 TEST(LoaderWiring, InstalledDtdsStayReadableWithoutLocalFilesForDocuments) {
-  kept_log log;
   scratch_dir dir;
   std::string path = dir.write("t.xhtml", xhtml);
-  ld::loader loader = make_loader(log.handle, ld::local_files::dont_use_local_files{});
-  auto doc = gimmexml::parse_xml_locator(log.handle, loader, std::nullopt, file_locator(path), with_dtd());
-  ld::free(loader);
+  auto [doc, lines] = parse_through_loader(ld::local_files::dont_use_local_files{}, file_locator(path));
   ASSERT_TRUE(doc);
-  auto lines = log.lines();
   EXPECT_TRUE(has_line(lines, "because it is from the catalog"));
   EXPECT_FALSE(has_line(lines, "msg|err")) << ::testing::PrintToString(lines);
 }
@@ -75,27 +81,17 @@ TEST(LoaderWiring, LoadFailureIsLoggedInItsFileContext) {
 }
 
 TEST(LoaderWiring, DataUrlDocumentCarriesItsCharset) {
-  kept_log log;
-  ld::loader loader = make_loader(log.handle, ld::local_files::use_local_files{});
   // The bytes are Latin-1; the URL's charset says so.
-  auto doc = gimmexml::parse_xml_locator(log.handle, loader, std::nullopt,
-                                         resource::locator::parse_command_line("data:text/xml;charset=iso-8859-1,<r>%E9</r>"),
-                                         with_dtd());
-  ld::free(loader);
+  auto [doc, lines] = parse_through_loader(
+      ld::local_files::use_local_files{}, resource::locator::parse_command_line("data:text/xml;charset=iso-8859-1,<r>%E9</r>"));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->doc_root.element_children.at(0).as_text()->value, "\u00e9");
 }
 
 TEST(LoaderWiring, UnknownCharsetIsReported) {
-  kept_log log;
-  ld::loader loader = make_loader(log.handle, ld::local_files::use_local_files{});
-  auto doc = gimmexml::parse_xml_locator(log.handle, loader, std::nullopt,
-                                         resource::locator::parse_command_line("data:text/xml;charset=no-such,<r/>"),
-                                         with_dtd());
-  ld::free(loader);
-  auto lines = log.lines();
+  auto [doc, lines] = parse_through_loader(ld::local_files::use_local_files{},
+                                           resource::locator::parse_command_line("data:text/xml;charset=no-such,<r/>"));
   EXPECT_TRUE(has_line(lines, "Unknown encoding no-such")) << ::testing::PrintToString(lines);
-  (void)doc;
 }
 
 // Text inclusions are read with a parser context libxml2 makes on its own;
@@ -106,12 +102,9 @@ TEST(LoaderWiring, TextInclusionsFollowThePolicy) {
   std::string path = dir.write(
       "doc.xml", "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"note.txt\" parse=\"text\"/></r>");
   for (bool external : {true, false}) {
-    kept_log log;
-    ld::loader loader = make_loader(log.handle, ld::local_files::use_local_files{});
-    auto doc = gimmexml::parse_xml_locator(
-        log.handle, loader, std::nullopt, file_locator(path),
-        {xml::process_xinclude{true}, xml::xml_external_resources{external}, xml::load_dtd{false}});
-    ld::free(loader);
+    auto [doc, lines] =
+        parse_through_loader(ld::local_files::use_local_files{}, file_locator(path),
+                             {xml::process_xinclude{true}, xml::xml_external_resources{external}, xml::load_dtd{false}});
     ASSERT_TRUE(doc);
     bool included = !doc->doc_root.element_children.empty() && doc->doc_root.element_children[0].as_text() &&
                     doc->doc_root.element_children[0].as_text()->value == "plain text";
