@@ -1,0 +1,23 @@
+# The build tree's installation prefix: data/ laid out below it as an
+# installed program finds it, plus the W3C DTDs that data/dtd/catalog.xml
+# names, taken from the system's copy of the W3C DTD library
+# (Debian package w3c-sgml-lib).
+set(ZELVAR_BUILD_PREFIX "${CMAKE_BINARY_DIR}/prefix")
+set(ZELVAR_W3C_DTD_DIR "/usr/share/xml/w3c-sgml-lib/schema/dtd" CACHE PATH
+    "Folder of the W3C DTD library whose XHTML and HTML 4.01 DTDs are installed")
+
+set(zelvar_dtd_folders
+    REC-xhtml1-20020801 REC-xhtml11-20101123 REC-xhtml-modularization-20100729 REC-html401-19991224)
+set(zelvar_data_commands
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_SOURCE_DIR}/data" "${ZELVAR_BUILD_PREFIX}")
+foreach(folder ${zelvar_dtd_folders})
+  if(EXISTS "${ZELVAR_W3C_DTD_DIR}/${folder}")
+    list(APPEND zelvar_data_commands
+         COMMAND ${CMAKE_COMMAND} -E copy_directory "${ZELVAR_W3C_DTD_DIR}/${folder}"
+                 "${ZELVAR_BUILD_PREFIX}/dtd/${folder}")
+  else()
+    message(WARNING "DTD folder ${ZELVAR_W3C_DTD_DIR}/${folder} not found (install w3c-sgml-lib): "
+                    "documents naming these DTDs will not find them")
+  endif()
+endforeach()
+add_custom_target(zelvar_data ALL ${zelvar_data_commands} VERBATIM)
