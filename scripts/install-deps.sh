@@ -12,7 +12,7 @@ packages=(
   libavif-dev libaom-dev
   libssl-dev
   libdatrie1 libthai0
-  libxml2-dev w3c-sgml-lib
+  w3c-sgml-lib
 )
 
 missing=()

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-build/zelvar examples/hello.html -o hello.pdf
+build/prefix/bin/zelvar examples/hello.html -o hello.pdf
