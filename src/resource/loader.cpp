@@ -622,7 +622,8 @@ http_answer fetch_http(const log::log& g, const network_loader& net, const locat
   // The task stores its own answer; only a task that never answered leaves
   // its entry behind, and that entry must not stand for the URL any longer.
   auto outcome = thread_pool::wait_for_result(task);
-  if (const auto* d = std::get_if<thread_pool::done>(&outcome)) return answer_of(std::any_cast<const maybe_resource&>(d->value));
+  if (const auto* d = std::get_if<thread_pool::done>(&outcome))
+    return answer_of(std::any_cast<const maybe_resource&>(d->value));
   forget_queued(net, url, task);
   if (std::holds_alternative<thread_pool::cancelled>(outcome)) return {load_error{"cancelled", no_actual_path{}}, 0};
   return {load_error{"caught exception: " + abort::exception_message(std::get<thread_pool::exception>(outcome).value),

@@ -66,14 +66,15 @@ TEST(ParallelLoad, AtMostOneRequestPerWorkerAndEachUrlOnce) {
   parallel_job job(4);
   ASSERT_TRUE(can_prefetch(job.l));
   const int count = 24;
-  for (int i = 0; i < count; ++i) prefetch(job.log.g, job.l, loc::parse_command_line(server.url("/res/" + std::to_string(i))));
+  auto target = [&](int i) { return loc::parse_command_line(server.url("/res/" + std::to_string(i))); };
+  for (int i = 0; i < count; ++i) prefetch(job.log.g, job.l, target(i));
   // Three threads load every resource at once, some already on their way.
   std::vector<std::vector<std::string>> seen(3);
   std::vector<std::thread> loaders;
   for (int t = 0; t < 3; ++t)
     loaders.emplace_back([&, t] {
       for (int i = count - 1; i >= 0; --i)
-        seen[t].push_back(load_text(job.log.g, job.l, loc::parse_command_line(server.url("/res/" + std::to_string(i)))));
+        seen[t].push_back(load_text(job.log.g, job.l, target(i)));
     });
   for (auto& t : loaders) t.join();
   for (int t = 0; t < 3; ++t)
