@@ -132,12 +132,14 @@ result<loader> clone(const loader& l) {
   auto& copy = std::get<yes_network>(out.loader_network).net;
   copy.netloader_is_top = false;
   copy.netloader_curl = *easy;
+  copy.netloader_parallel = nullptr;
   return out;
 }
 
 void free(const loader& l) {
   const auto* net = network_of(l);
   if (!net) return;
+  if (net->netloader_parallel) abort::abort("freeing loader with parallel downloading enabled");
   curl::free_easy(net->netloader_curl);
   // The share itself goes with the last handle attached to it.
   if (net->netloader_is_top) {
@@ -558,6 +560,27 @@ std::string url_without_password(const std::string& url) {
   return loc::url_display_string(loc::web{loc::protocol::http, url});
 }
 
+// Hands one download to the pool; the task keeps its own copies of the
+// loader's handles and cells, so it may outlive the caller's frame.
+result<thread_pool::task> submit_download(const log::log& g, const network_loader& net,
+                                          const locator::locator& target, const std::string& url,
+                                          const std::optional<std::string>& referrer, thread_pool::priority p) {
+  const auto& par = net.netloader_parallel;
+  return thread_pool::submit(*par->par_thread_pool, p, [g, net, par, target, url, referrer]() -> std::any {
+    return download_task(g, net, par, target, url, referrer);
+  });
+}
+
+// Drops the queued entry of a task that ended without storing an answer
+// (cancelled, or raised), unless another task has replaced it meanwhile.
+void forget_queued(const network_loader& net, const std::string& url, const thread_pool::task& task) {
+  auto cache = net.netloader_cache->take();
+  auto queued = net.netloader_parallel->par_queued_map->take();
+  if (auto it = queued.find(url); it != queued.end() && it->second == task) queued.erase(it);
+  net.netloader_parallel->par_queued_map->put(std::move(queued));
+  net.netloader_cache->put(std::move(cache));
+}
+
 }  // namespace
 
 http_answer fetch_http(const log::log& g, const network_loader& net, const locator::locator& target,
@@ -570,13 +593,42 @@ http_answer fetch_http(const log::log& g, const network_loader& net, const locat
     log::debug(g, "resource from cache: " + url_without_password(url));
     return answer_of(cached);
   }
+  if (!net.netloader_parallel) {
+    net.netloader_cache->put(std::move(cache));
+    auto answer = http_request(g, net, net.netloader_curl, target, http::http_method::http_get, {}, url, referrer,
+                               std::nullopt, not_prefetch{});
+    cache = net.netloader_cache->take();
+    cache.insert_or_assign(url, answer);
+    net.netloader_cache->put(std::move(cache));
+    return answer_of(answer);
+  }
+  const auto& par = net.netloader_parallel;
+  auto queued = par->par_queued_map->take();
+  thread_pool::task task;
+  if (auto it = queued.find(url); it != queued.end()) {
+    task = it->second;
+  } else {
+    auto submitted = submit_download(g, net, target, url, referrer, thread_pool::priority::normal_priority);
+    if (!submitted) {
+      par->par_queued_map->put(std::move(queued));
+      net.netloader_cache->put(std::move(cache));
+      return {load_error{submitted.message(), no_actual_path{}}, 0};
+    }
+    task = *submitted;
+    queued.emplace(url, task);
+  }
+  par->par_queued_map->put(std::move(queued));
   net.netloader_cache->put(std::move(cache));
-  auto answer = http_request(g, net, net.netloader_curl, target, http::http_method::http_get, {}, url, referrer,
-                             std::nullopt, not_prefetch{});
-  cache = net.netloader_cache->take();
-  cache.insert_or_assign(url, answer);
-  net.netloader_cache->put(std::move(cache));
-  return answer_of(answer);
+  // The task stores its own answer; only a task that never answered leaves
+  // its entry behind, and that entry must not stand for the URL any longer.
+  auto outcome = thread_pool::wait_for_result(task);
+  if (const auto* d = std::get_if<thread_pool::done>(&outcome))
+    return answer_of(std::any_cast<const maybe_resource&>(d->value));
+  forget_queued(net, url, task);
+  if (std::holds_alternative<thread_pool::cancelled>(outcome)) return {load_error{"cancelled", no_actual_path{}}, 0};
+  return {load_error{"caught exception: " + abort::exception_message(std::get<thread_pool::exception>(outcome).value),
+                     no_actual_path{}},
+          0};
 }
 
 namespace {
@@ -748,6 +800,129 @@ maybe_resource http_request(const log::log& g, const network_loader& net, const 
   } catch (...) {
     return maybe_resource_error{"caught exception: " + abort::exception_message(std::current_exception()), -1};
   }
+}
+
+
+// ---- Parallel downloads ----
+
+loader make_parallel(const log::log& g, thread_pool::thread_pool& pool, const loader& l) {
+  const auto* net = network_of(l);
+  if (!net) return l;
+  if (net->netloader_parallel) abort::abort("parallel downloads already enabled for loader");
+  int workers = thread_pool::max_workers(pool);
+  // Without workers no download could ever run; the job stays sequential.
+  if (workers <= 0) return l;
+  auto handles = curl::new_easy_handles(net->netloader_share, workers);
+  if (!handles) {
+    log::error(g, log::internal{}, "could not enable parallel downloads: " + handles.message());
+    return l;
+  }
+  auto par = std::make_shared<network_loader_parallel>();
+  par->par_thread_pool = &pool;
+  par->par_all_curls = *handles;
+  par->par_inactive_curls = std::make_shared<sync::sync_cell<std::vector<curl::curl>>>(*handles);
+  par->par_queued_map = std::make_shared<sync::sync_cell<parallel_queued_map>>(parallel_queued_map{});
+  loader out = l;
+  std::get<yes_network>(out.loader_network).net.netloader_parallel = std::move(par);
+  return out;
+}
+
+void free_parallel(const loader& l) {
+  const auto* net = network_of(l);
+  if (!net || !net->netloader_parallel) return;
+  const auto& par = *net->netloader_parallel;
+  thread_pool::wait_until_finished(*par.par_thread_pool);
+  par.par_queued_map->take();
+  par.par_queued_map->put({});
+  par.par_inactive_curls->take();
+  par.par_inactive_curls->put({});
+  for (const auto& h : par.par_all_curls) curl::free_easy(h);
+}
+
+bool can_prefetch(const loader& l) {
+  const auto* net = network_of(l);
+  return net && net->netloader_parallel;
+}
+
+void prefetch(const log::log& g, const loader& l, const locator::locator& target) {
+  const auto* net = network_of(l);
+  if (!net || !net->netloader_parallel) return;
+  // A replayed job reads web resources from the capture store only.
+  if (std::holds_alternative<replay::replay_load>(l.loader_replay_options)) return;
+  auto mapped = remap::apply_remap(l.loader_remap_patterns, target);
+  if (!mapped) return;
+  const locator::locator& served = mapped->first;
+  const auto* w = std::get_if<loc::web>(&served.locator_url);
+  if (!w) return;
+  const std::string& url = w->url;
+  auto referrer = request_referrer(served, *w);
+
+  const auto& par = *net->netloader_parallel;
+  auto cache = net->netloader_cache->take();
+  if (cache.count(url)) {
+    net->netloader_cache->put(std::move(cache));
+    return;
+  }
+  auto queued = par.par_queued_map->take();
+  if (queued.count(url)) {
+    par.par_queued_map->put(std::move(queued));
+    net->netloader_cache->put(std::move(cache));
+    return;
+  }
+  // Low priority: every load that is waited on runs before waiting prefetches.
+  auto submitted = submit_download(g, *net, served, url, referrer, thread_pool::priority::low_priority);
+  if (submitted) {
+    queued.emplace(url, *submitted);
+  } else {
+    // The later load then fails with the same message, without a request.
+    cache.insert_or_assign(url, maybe_resource_error{submitted.message(), 0});
+  }
+  par.par_queued_map->put(std::move(queued));
+  net->netloader_cache->put(std::move(cache));
+  if (submitted)
+    log::debug(g, "prefetching resource: " + url_without_password(url));
+  else
+    log::error(g, log::internal{}, "error prefetching resource: " + submitted.message());
+}
+
+maybe_resource download_task(const log::log& g, const network_loader& net,
+                             const std::shared_ptr<const network_loader_parallel>& par, const locator::locator& target,
+                             const std::string& url, const std::optional<std::string>& referrer) {
+  const std::string shown = url_without_password(url);
+  log::debug(g, "[thread] loading " + shown);
+  maybe_resource answer = maybe_resource_error{"no curl handle", 0};
+  auto idle = par->par_inactive_curls->take();
+  if (idle.empty()) {
+    par->par_inactive_curls->put(std::move(idle));
+  } else {
+    curl::curl handle = idle.front();
+    idle.erase(idle.begin());
+    par->par_inactive_curls->put(std::move(idle));
+    auto give_back = [&] {
+      auto rest = par->par_inactive_curls->take();
+      rest.insert(rest.begin(), handle);
+      par->par_inactive_curls->put(std::move(rest));
+    };
+    try {
+      answer = http_request(g, net, handle, target, http::http_method::http_get, {}, url, referrer, std::nullopt,
+                            is_prefetch{2});
+    } catch (...) {
+      give_back();
+      throw;
+    }
+    give_back();
+  }
+  auto cache = net.netloader_cache->take();
+  auto queued = par->par_queued_map->take();
+  cache.insert_or_assign(url, answer);
+  queued.erase(url);
+  par->par_queued_map->put(std::move(queued));
+  net.netloader_cache->put(std::move(cache));
+  if (const auto* e = std::get_if<maybe_resource_error>(&answer))
+    log::debug(g, "[thread] error loading " + shown + ": " + e->message);
+  else
+    log::debug(g, "[thread] loaded " + shown);
+  return answer;
 }
 
 }  // namespace zelvar::resource::loader

@@ -7,8 +7,10 @@
 // refused resource never raises, and the consumer decides what to report.
 //
 // The record is an immutable value; copies share its cells and handles.
-// Lock order: the resource cache before the authentication memory and the
-// set of command-line hosts; no cell is held during a request.
+// Lock order: the resource cache, then the queued-download map, then the
+// authentication memory and the set of command-line hosts; the cell of idle
+// download handles is never held together with another. No cell is held
+// during a request or while a thread waits for a download.
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -33,6 +35,7 @@
 #include "resource/virtual_path.h"
 #include "result.h"
 #include "sync.h"
+#include "thread_pool.h"
 
 namespace zelvar::resource::loader {
 
@@ -157,11 +160,25 @@ struct unauthorized {};
 using auth_attempt = std::variant<succeeded, unauthorized>;
 using auth_attempts = std::map<http::scheme_host_port, auth_attempt>;
 
+// URL text to the pool task that is downloading it. A URL stays here from
+// the submission of its task until the task has stored its answer in the
+// cache.
+using parallel_queued_map = std::map<std::string, thread_pool::task>;
+
+// Present for the duration of a job whose downloads run on the job's pool.
+struct network_loader_parallel {
+  thread_pool::thread_pool* par_thread_pool = nullptr;  // owned by the job
+  std::vector<curl::curl> par_all_curls;
+  std::shared_ptr<sync::sync_cell<std::vector<curl::curl>>> par_inactive_curls;
+  std::shared_ptr<sync::sync_cell<parallel_queued_map>> par_queued_map;
+};
+
 struct network_loader {
   http::http_options netloader_http_options;
   bool netloader_is_top = false;  // clones do not own the share
   curl::curl_share netloader_share;
   curl::curl netloader_curl;
+  std::shared_ptr<const network_loader_parallel> netloader_parallel;  // null when downloads are sequential
   std::shared_ptr<sync::sync_cell<resource_cache>> netloader_cache;
   std::shared_ptr<sync::sync_cell<auth_attempts>> netloader_auth_attempts;
   // The hosts of the documents named on the command line or in the job: the
@@ -210,9 +227,25 @@ result<loader> new_loader(const log::log& g, const loader_options& options,
 loader make_sequential(const loader& l);
 result<int> parallel_threads(const loader& l);
 bool parallel_downloads_disabled(const loader& l);
-// A loader for another thread, sharing the cache and the share handle.
+// A loader for another thread, sharing the cache and the share handle; it
+// loads sequentially.
 result<loader> clone(const loader& l);
+// Raises when the loader still has its parallel side.
 void free(const loader& l);
+
+// ---- Parallel downloads ----
+
+// The loader with download handles for every worker of the pool; unchanged
+// (with the error logged) when the handles cannot be made, and unchanged
+// without network side.
+loader make_parallel(const log::log& g, thread_pool::thread_pool& pool, const loader& l);
+// Waits for every task of the pool, then releases the download handles. The
+// loader given must not be used afterwards; go on with the one it was made
+// from.
+void free_parallel(const loader& l);
+bool can_prefetch(const loader& l);
+// Starts the download of one web resource, unless it is cached or queued.
+void prefetch(const log::log& g, const loader& l, const locator::locator& loc);
 
 enum class clear_cached_resources { clear_cached_resources = 0, keep_cached_resources = 1 };
 void reset_caches(const loader& l, clear_cached_resources which);
@@ -282,6 +315,12 @@ maybe_resource http_request(const log::log& g, const network_loader& net, const 
                             const http::http_headers& headers, const std::string& url,
                             const std::optional<std::string>& referrer, const http::http_body& body,
                             prefetch_mode mode);
+
+// The body of every download task: one request on an idle download handle,
+// whose answer goes to the cache in place of the URL's queued entry.
+maybe_resource download_task(const log::log& g, const network_loader& net,
+                             const std::shared_ptr<const network_loader_parallel>& par, const locator::locator& loc,
+                             const std::string& url, const std::optional<std::string>& referrer);
 
 // The credentials of the first --auth pattern that matches; patterns for any
 // host only after a 401, and only for a host of the command-line documents.

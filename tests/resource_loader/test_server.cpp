@@ -147,6 +147,9 @@ void test_server::serve(int fd) {
     http_reply reply = handler_(req);
     for (int waited = 0; waited < reply.delay_ms && !stopping_; waited += 10)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Counted out before the answer leaves, so that a client's next request
+    // can never overlap this one in the count.
+    --in_progress_;
     if (reply.reset) {
       linger l{1, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
@@ -161,7 +164,6 @@ void test_server::serve(int fd) {
         sent += static_cast<std::size_t>(n);
       }
     }
-    --in_progress_;
   }
   ::close(fd);
 }
