@@ -10,6 +10,7 @@ packages=(
   libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev liblcms2-dev
   libavif-dev libaom-dev
+  libdatrie1 libthai0
 )
 
 missing=()

@@ -1,0 +1,355 @@
+#include "curl/binding.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "abort.h"
+
+namespace zelvar::curl {
+
+struct share_record {
+  CURLSH* handle = nullptr;
+  // Recursive: libcurl may take the share lock for one kind of data while it
+  // holds it for another on the same thread.
+  std::recursive_mutex mutex;
+  ~share_record() {
+    if (handle) curl_share_cleanup(handle);
+  }
+};
+
+struct easy_record {
+  std::mutex guard;  // only against a double release
+  CURL* handle = nullptr;
+  curl_share share;  // keeps the share alive while the handle uses it
+  ~easy_record() {
+    if (handle) curl_easy_cleanup(handle);
+  }
+};
+
+curl_sslversion to_curl_sslversion(http::ssl_version v) {
+  switch (v) {
+    case http::ssl_version::default_: return curl_sslversion::curl_sslversion_default;
+    case http::ssl_version::sslv2: return curl_sslversion::curl_sslversion_sslv2;
+    case http::ssl_version::sslv3: return curl_sslversion::curl_sslversion_sslv3;
+    case http::ssl_version::tlsv1: return curl_sslversion::curl_sslversion_tlsv1;
+    case http::ssl_version::tlsv1_0: return curl_sslversion::curl_sslversion_tlsv1_0;
+    case http::ssl_version::tlsv1_1: return curl_sslversion::curl_sslversion_tlsv1_1;
+    case http::ssl_version::tlsv1_2: return curl_sslversion::curl_sslversion_tlsv1_2;
+    case http::ssl_version::tlsv1_3: return curl_sslversion::curl_sslversion_tlsv1_3;
+  }
+  return curl_sslversion::curl_sslversion_default;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+namespace {
+
+void share_lock(CURL*, curl_lock_data, curl_lock_access, void* user) {
+  try {
+    static_cast<share_record*>(user)->mutex.lock();
+  } catch (...) {
+    std::abort();
+  }
+}
+
+void share_unlock(CURL*, curl_lock_data, void* user) { static_cast<share_record*>(user)->mutex.unlock(); }
+
+}  // namespace
+
+std::optional<curl_share> new_share() {
+  global_init();
+  auto share = std::make_shared<share_record>();
+  share->handle = curl_share_init();
+  if (!share->handle) return std::nullopt;
+  if (curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share.get()) != CURLSHE_OK ||
+      curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
+      curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
+      curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
+      curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
+    return std::nullopt;  // the record's destructor releases the handle
+  return share;
+}
+
+std::optional<curl> new_easy_handle(const curl_share& share) {
+  if (!share || !share->handle) return std::nullopt;
+  auto easy = std::make_shared<easy_record>();
+  easy->handle = curl_easy_init();
+  if (!easy->handle) return std::nullopt;
+  easy->share = share;
+  if (curl_easy_setopt(easy->handle, CURLOPT_SHARE, share->handle) != CURLE_OK) return std::nullopt;
+  return easy;
+}
+
+result<std::vector<curl>> new_easy_handles(const curl_share& share, int n) {
+  std::vector<curl> out;
+  for (int i = 0; i < n; ++i) {
+    auto h = new_easy_handle(share);
+    if (!h) {
+      for (auto& made : out) free_easy(made);
+      return make_error("error initialising curl easy handle");
+    }
+    out.push_back(std::move(*h));
+  }
+  return out;
+}
+
+void free_share(curl_share& share) { share.reset(); }
+
+void free_easy(const curl& handle) {
+  if (!handle) return;
+  std::lock_guard lock(handle->guard);
+  if (handle->handle) {
+    curl_easy_cleanup(handle->handle);
+    handle->handle = nullptr;
+  }
+}
+
+void add_cookies(const curl& handle, const std::vector<std::string>& cookies) {
+  if (!handle || !handle->handle) return;
+  for (const auto& c : cookies) {
+    std::string line = "Set-Cookie: " + c;
+    curl_easy_setopt(handle->handle, CURLOPT_COOKIELIST, line.c_str());
+  }
+}
+
+namespace {
+
+struct response_buffer {
+  std::string data;
+  bool too_long = false;
+};
+
+std::size_t write_callback(char* ptr, std::size_t size, std::size_t nmemb, void* user) {
+  auto* buf = static_cast<response_buffer*>(user);
+  std::size_t n = size * nmemb;
+  // A body longer than a byte string can hold ends the transfer instead of
+  // growing without bound.
+  if (buf->data.size() + n > static_cast<std::size_t>(bytes::max_length)) {
+    buf->too_long = true;
+    return 0;
+  }
+  if (buf->data.capacity() < buf->data.size() + n) {
+    std::size_t cap = std::max<std::size_t>(buf->data.capacity(), 16384);
+    while (cap < buf->data.size() + n) cap *= 2;
+    buf->data.reserve(cap);
+  }
+  buf->data.append(ptr, n);
+  return n;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The verbose trace goes through the log, with credentials hidden: header
+// lines that carry them keep only their name.
+int debug_callback(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+  if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
+  const auto& g = *static_cast<const log::log*>(user);
+  std::string_view text(data, size);
+  const char* prefix = type == CURLINFO_TEXT ? "* " : type == CURLINFO_HEADER_IN ? "< " : "> ";
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) {
+      std::string shown(line);
+      if (starts_with_nocase(line, "authorization:") || starts_with_nocase(line, "proxy-authorization:"))
+        shown = std::string(line.substr(0, line.find(':') + 1)) + " (hidden)";
+      log::info(g, std::string("curl: ") + prefix + shown);
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return 0;
+}
+
+struct option_setter {
+  CURL* h;
+  std::vector<std::string>& messages;
+  template <class V>
+  void operator()(CURLoption opt, const char* name, V value) {
+    CURLcode rc = curl_easy_setopt(h, opt, value);
+    if (rc != CURLE_OK) messages.push_back(std::string(name) + ": " + curl_easy_strerror(rc));
+  }
+};
+
+bool retryable(CURLcode code, long status) {
+  return (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && (status == 0 || (status >= 200 && status <= 399));
+}
+
+}  // namespace
+
+http::http_response perform_request(const log::log& g, const curl& handle, const http::http_options& options,
+                                    const request& req) {
+  if (!handle || !handle->handle) abort::abort("perform_request: released curl handle");
+  CURL* h = handle->handle;
+  std::vector<std::string> messages;
+  option_setter set{h, messages};
+
+  curl_slist* header_list = nullptr;
+  for (const auto& [key, header] : req.headers) {
+    std::string line = header.header_name + ": " + header.header_value;
+    curl_slist* next = curl_slist_append(header_list, line.c_str());
+    if (next) header_list = next;
+  }
+  char error_buffer[CURL_ERROR_SIZE + 1];
+  std::memset(error_buffer, 0, sizeof error_buffer);
+  response_buffer response;
+  response.data.reserve(16384);
+  std::string method(http::method_text(req.method));
+  std::string body = req.body ? std::string(req.body->view()) : std::string();
+
+  if (options.curl_verbose) {
+    set(CURLOPT_DEBUGFUNCTION, "CURLOPT_DEBUGFUNCTION", debug_callback);
+    set(CURLOPT_DEBUGDATA, "CURLOPT_DEBUGDATA", static_cast<const void*>(&g));
+    set(CURLOPT_VERBOSE, "CURLOPT_VERBOSE", 1L);
+  }
+  set(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "http,https");
+  switch (req.method) {
+    case http::http_method::http_head: set(CURLOPT_NOBODY, "CURLOPT_NOBODY", 1L); break;
+    case http::http_method::http_get: set(CURLOPT_HTTPGET, "CURLOPT_HTTPGET", 1L); break;
+    case http::http_method::http_post:
+    case http::http_method::http_put:
+    case http::http_method::http_delete:
+      set(CURLOPT_POST, "CURLOPT_POST", 1L);
+      if (req.method != http::http_method::http_post)
+        set(CURLOPT_CUSTOMREQUEST, "CURLOPT_CUSTOMREQUEST", method.c_str());
+      // Set before the bytes: with a size given, libcurl never reads the
+      // body from standard input or measures it with strlen.
+      set(CURLOPT_POSTFIELDSIZE, "CURLOPT_POSTFIELDSIZE", static_cast<long>(body.size()));
+      set(CURLOPT_POSTFIELDS, "CURLOPT_POSTFIELDS", body.data());
+      break;
+  }
+  if (header_list) set(CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", header_list);
+  set(CURLOPT_URL, "CURLOPT_URL", req.url.c_str());
+  set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", write_callback);
+  set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", static_cast<void*>(&response));
+  set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", error_buffer);
+  set(CURLOPT_USERAGENT, "CURLOPT_USERAGENT", options.user_agent.c_str());
+  set(CURLOPT_FAILONERROR, "CURLOPT_FAILONERROR", 1L);
+  set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", options.follow_redirects ? 1L : 0L);
+  if (options.follow_redirects) {
+    set(CURLOPT_MAXREDIRS, "CURLOPT_MAXREDIRS", 10L);
+    set(CURLOPT_AUTOREFERER, "CURLOPT_AUTOREFERER", 1L);
+  }
+  set(CURLOPT_ACCEPT_ENCODING, "CURLOPT_ENCODING", "");
+  set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", options.cookie_file ? options.cookie_file->c_str() : "");
+  set(CURLOPT_CAINFO, "CURLOPT_CAINFO", options.ssl_cacert.c_str());
+  if (options.ssl_capath) set(CURLOPT_CAPATH, "CURLOPT_CAPATH", options.ssl_capath->c_str());
+  if (const auto& cert = options.ssl_cert_options) {
+    static const std::string empty;
+    set(CURLOPT_SSLCERT, "CURLOPT_SSLCERT", cert->ssl_cert.c_str());
+    if (cert->ssl_cert_type && !cert->ssl_cert_type->empty())
+      set(CURLOPT_SSLCERTTYPE, "CURLOPT_SSLCERTTYPE", cert->ssl_cert_type->c_str());
+    set(CURLOPT_SSLKEY, "CURLOPT_SSLKEY", (cert->ssl_key ? *cert->ssl_key : empty).c_str());
+    if (cert->ssl_key_type && !cert->ssl_key_type->empty())
+      set(CURLOPT_SSLKEYTYPE, "CURLOPT_SSLKEYTYPE", cert->ssl_key_type->c_str());
+    set(CURLOPT_KEYPASSWD, "CURLOPT_SSLKEYPASSWD", (cert->ssl_key_password ? *cert->ssl_key_password : empty).c_str());
+  }
+  set(CURLOPT_SSLVERSION, "CURLOPT_SSLVERSION", static_cast<long>(to_curl_sslversion(options.ssl_version)));
+  if (options.ssl_blindly_trust_server) {
+    set(CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 0L);
+    set(CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 0L);
+  }
+  if (options.ssl_no_revoke || options.ssl_revoke_best_effort) {
+    long ssl_opts = (options.ssl_no_revoke ? CURLSSLOPT_NO_REVOKE : 0) |
+                    (options.ssl_revoke_best_effort ? CURLSSLOPT_REVOKE_BEST_EFFORT : 0);
+    set(CURLOPT_SSL_OPTIONS, "CURLOPT_SSL_OPTIONS", ssl_opts);
+  }
+  if (req.credentials) {
+    set(CURLOPT_USERNAME, "CURLOPT_USERNAME", req.credentials->username.c_str());
+    set(CURLOPT_PASSWORD, "CURLOPT_PASSWORD", req.credentials->password.c_str());
+  }
+  long auth = 0;
+  for (auto m : options.http_auth_methods) {
+    switch (m) {
+      case http::http_auth_method::basic: auth |= static_cast<long>(CURLAUTH_BASIC); break;
+      case http::http_auth_method::digest: auth |= static_cast<long>(CURLAUTH_DIGEST); break;
+      case http::http_auth_method::negotiate: auth |= static_cast<long>(CURLAUTH_NEGOTIATE); break;
+      case http::http_auth_method::ntlm: auth |= static_cast<long>(CURLAUTH_NTLM); break;
+    }
+  }
+  set(CURLOPT_HTTPAUTH, "CURLOPT_HTTPAUTH", auth);
+  if (req.bypass_proxy)
+    set(CURLOPT_PROXY, "CURLOPT_PROXY", "");
+  else if (options.http_proxy)
+    set(CURLOPT_PROXY, "CURLOPT_PROXY", options.http_proxy->c_str());
+  if (options.http_timeout && *options.http_timeout > 0) {
+    set(CURLOPT_TIMEOUT, "CURLOPT_TIMEOUT", static_cast<long>(*options.http_timeout));
+    set(CURLOPT_CONNECTTIMEOUT, "CURLOPT_CONNECTTIMEOUT", static_cast<long>(*options.http_timeout));
+  }
+  set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+  if (req.referrer) set(CURLOPT_REFERER, "CURLOPT_REFERER", req.referrer->c_str());
+
+  CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+
+  http::http_response out;
+  if (code == CURLE_OK) {
+    http::http_ok_response ok;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) ok.httpo_url = effective;
+    ok.httpo_status = static_cast<int>(status);
+    char* type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ok.httpo_mime_type = type;
+    ok.httpo_data = bytes::adopt(std::move(response.data));
+    out = std::move(ok);
+  } else {
+    std::string message = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    if (response.too_long) message = "response too large";
+    bool retry = retryable(code, status);
+    int reported = retry ? 0 : static_cast<int>(status);
+    if (reported == 401)
+      out = http::http_unauthorized{message};
+    else
+      out = http::http_failure{reported, message, retry ? http::network_retry::retry : http::network_retry::dont_retry};
+  }
+
+  curl_easy_reset(h);
+  curl_slist_free_all(header_list);
+  for (const auto& m : messages) log::error(g, log::internal{}, m);
+  return out;
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> version_protocols_and_features() {
+  static const char* const feature_names[] = {
+      "IPv6",     "Kerberos4", "SSL",       "libz",    "NTLM",     "GSS-Negotiate", "Debug",
+      "AsynchDNS", "SPNEGO",   "Largefile", "IDN",     "SSPI",     "CharConv",      "TrackMemory",
+      "TLS-SRP",  "NTLM_WB",   "HTTP2",     "GSS-API", "Kerberos", "UnixSockets",   "PSL",
+      "HTTPS-proxy", "MultiSSL", "brotli",  "alt-svc", "HTTP3"};
+  std::vector<std::string> protocols, features;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (!info) return {protocols, features};
+  for (const char* const* p = info->protocols; p && *p; ++p) protocols.emplace_back(*p);
+  for (int bit = 0; bit < 26; ++bit)
+    if (info->features & (1 << bit)) features.emplace_back(feature_names[bit]);
+  std::sort(features.begin(), features.end());
+  return {protocols, features};
+}
+
+std::optional<std::string> ssl_backend_text() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (!info || !info->ssl_version || !*info->ssl_version) return std::nullopt;
+  return std::string(info->ssl_version);
+}
+
+unsigned int version_number() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info ? info->version_num : 0;
+}
+
+}  // namespace zelvar::curl

@@ -1,0 +1,60 @@
+// The MD5 digest against the RFC 1321 test suite, and ISO dates in and out.
+#include <gtest/gtest.h>
+
+#include "isodate.h"
+#include "md5.h"
+
+namespace zelvar {
+namespace {
+
+TEST(Md5, Rfc1321Suite) {
+  using bulkio::crypt::md5::md5;
+  using bulkio::crypt::md5::to_hex;
+  struct row {
+    std::string input;
+    const char* hex;
+  } rows[] = {
+      {"", "D41D8CD98F00B204E9800998ECF8427E"},
+      {"a", "0CC175B9C0F1B6A831C399E269772661"},
+      {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+      {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+      {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57EDF4A22BE3C955AC49DA2E2107B67A"},
+      {std::string(56, 'x'), "668A72D5BA17F08E62DABCAFAD6DB14B"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(to_hex(md5(r.input)), r.hex) << r.input.size();
+}
+
+TEST(IsoDate, TextFormsAndConversion) {
+  auto d = isodate::from_time(951782400 + 3661);  // 2000-02-29 01:01:01 UTC
+  EXPECT_EQ(isodate::to_string(d), "2000-02-29T01:01:01Z");
+  struct row {
+    const char* in;
+    const char* out;  // null: refused
+  } rows[] = {
+      {"2000-02-29T01:01:01Z", "2000-02-29T01:01:01Z"},
+      {"2024-12-01", "2024-12-01"},
+      {"2024-12-01T10:20+0130", "2024-12-01T10:20:00+01:30"},
+      {"2024-12-01 10:20:30.25-05:00", "2024-12-01T10:20:30-05:00"},
+      {"2023-02-29", nullptr},
+      {"2024-13-01", nullptr},
+      {"2024-12-01T25:00", nullptr},
+      {"2024-12-01Tx", nullptr},
+      {"2024-12-01T10:20Z trailing", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& r : rows) {
+    auto parsed = isodate::parse_date_string(r.in);
+    if (!r.out) {
+      EXPECT_FALSE(parsed.ok()) << r.in;
+      continue;
+    }
+    ASSERT_TRUE(parsed.ok()) << r.in;
+    EXPECT_EQ(isodate::to_string(*parsed), r.out);
+  }
+}
+
+}  // namespace
+}  // namespace zelvar
