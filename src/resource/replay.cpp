@@ -104,7 +104,7 @@ resource_category category_from_name(std::string_view name) {
 std::string encoding_json_name(const resource_encoding& e) {
   if (std::holds_alternative<encoding::utf8>(e)) return "utf8";
   if (const auto* u = std::get_if<encoding::utf16>(&e))
-    return u->byte_order == std::endian::big ? "utf16-be" : "utf16-le";
+    return u->byte_order == bytes::endianness::big_endian ? "utf16-be" : "utf16-le";
   if (std::holds_alternative<encoding::iso_8859_1>(e)) return "iso-8859-1";
   if (std::holds_alternative<encoding::ascii>(e)) return "ascii";
   if (std::holds_alternative<encoding::windows1252>(e)) return "windows1252";
@@ -113,8 +113,8 @@ std::string encoding_json_name(const resource_encoding& e) {
 
 resource_encoding encoding_from_json_name(const std::string& name) {
   if (name == "utf8") return encoding::utf8{};
-  if (name == "utf16-be") return encoding::utf16{std::endian::big};
-  if (name == "utf16-le") return encoding::utf16{std::endian::little};
+  if (name == "utf16-be") return encoding::utf16{bytes::endianness::big_endian};
+  if (name == "utf16-le") return encoding::utf16{bytes::endianness::little_endian};
   if (name == "iso-8859-1") return encoding::iso_8859_1{};
   if (name == "ascii") return encoding::ascii{};
   if (name == "windows1252") return encoding::windows1252{};
