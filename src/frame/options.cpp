@@ -293,7 +293,7 @@ namespace {
 
 std::string quoted(std::string_view s) { return "`" + std::string(s) + "'"; }
 
-error invalid_value(option opt) {
+zelvar::error invalid_value(option opt) {
   return make_error("invalid value for option " + quoted("--" + std::string(long_name(opt))));
 }
 

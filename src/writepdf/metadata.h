@@ -17,7 +17,7 @@
 #include "pdf/profile.h"
 #include "resource/locator.h"
 #include "unicode/language_tag.h"
-#include "writepdf/isodate.h"
+#include "isodate.h"
 
 namespace zelvar::metadata {
 
