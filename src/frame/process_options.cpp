@@ -2,6 +2,7 @@
 // loader, HTTP and engine settings, the job, the choice of the command, the
 // output destination and the inputs.
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "frame/constants.h"
@@ -134,7 +135,10 @@ http::http_options make_http_options(const log::log& g, const option_table& t, c
     const std::string_view piece = methods.substr(0, comma);
     methods = comma == std::string_view::npos ? std::string_view{} : methods.substr(comma + 1);
     if (piece.empty()) continue;
-    if (auto m = http::parse_auth_method(piece))
+    std::string_view trimmed = piece;
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.remove_suffix(1);
+    if (auto m = http::parse_auth_method(keyword::ascii_lower(trimmed)))
       h.http_auth_methods.insert(*m);
     else
       log::warning(g, log::internal{}, "unrecognised --auth-method: " + std::string(piece));
