@@ -79,11 +79,14 @@ TEST(ProcessOptions, PrefixComesFromTheProgramDirectoryUnlessGiven) {
 }
 
 TEST(ProcessOptions, NetworkSettings) {
-  const auto& lo = as_run(process({"--prefetch-threads=40", "a.html"})).engine_options.loader_options;
+  const auto p40 = process({"--prefetch-threads=40", "a.html"});
+  const auto& lo = as_run(p40).engine_options.loader_options;
   EXPECT_EQ(std::get<http::parallel_download_threads>(lo.http_options.parallel_downloads).threads, 16);
-  const auto& off = as_run(process({"--prefetch-threads=0", "a.html"})).engine_options.loader_options;
+  const auto p0 = process({"--prefetch-threads=0", "a.html"});
+  const auto& off = as_run(p0).engine_options.loader_options;
   EXPECT_EQ(std::get<http::parallel_download_threads>(off.http_options.parallel_downloads).threads, 0);
-  const auto& dflt = as_run(process({"a.html"})).engine_options.loader_options;
+  const auto plain = process({"a.html"});
+  const auto& dflt = as_run(plain).engine_options.loader_options;
   EXPECT_EQ(std::get<http::parallel_download_threads>(dflt.http_options.parallel_downloads).threads, 6);
   EXPECT_EQ(dflt.http_options.http_timeout, 60);
   EXPECT_EQ(dflt.http_options.http_auth_methods, std::set{http::http_auth_method::basic});
@@ -136,9 +139,9 @@ TEST(ProcessOptions, LogAndCaptureSettings) {
       as_run(both).engine_options.loader_options.replay_options));
   EXPECT_NE(both.log_text.find("--replay and --capture options cannot be specified together: both will be disabled"),
             std::string::npos);
-  const auto& v = as_run(process({"--debug", "--no-warn-css", "--warn-css-unknown", "--fail-safe",
-                                  "--no-fail-missing-glyphs", "a.html"}))
-                      .log_options;
+  const auto verbose = process({"--debug", "--no-warn-css", "--warn-css-unknown", "--fail-safe",
+                                "--no-fail-missing-glyphs", "a.html"});
+  const auto& v = as_run(verbose).log_options;
   EXPECT_EQ(v.log_verbosity.base, log::verbosity_base::debug);
   EXPECT_EQ(v.log_verbosity.options, (std::set{log::verbosity_option::no_warn_css_unsupported,
                                                log::verbosity_option::no_warn_css_other}));
@@ -162,7 +165,8 @@ TEST(ProcessOptions, InputOptions) {
   EXPECT_TRUE(o.html_options.iframes);
   EXPECT_TRUE(o.input_base);
 
-  const auto& no_xxe = as_job(process({"--xinclude", "--no-xxe", "-i", "autodetect", "a.html"}));
+  const auto no_xxe_run = process({"--xinclude", "--no-xxe", "-i", "autodetect", "a.html"});
+  const auto& no_xxe = as_job(no_xxe_run);
   EXPECT_FALSE(no_xxe.input_documents[0].input_options.xml_options.xml_external_resources.value);
   EXPECT_FALSE(no_xxe.input_documents[0].input_options.input_doctype);
   EXPECT_EQ(as_job(process({"-i", "svg", "a"})).input_documents[0].input_options.input_doctype,
