@@ -7,16 +7,15 @@
 
 namespace zelvar::isodate {
 
-date from_time(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
+date date_from_time(std::time_t t) {
   std::tm tm{};
-  if (gmtime_r(&t, &tm) == nullptr) abort::abort("time.gmtime: conversion failed: " + std::to_string(seconds));
+  if (gmtime_r(&t, &tm) == nullptr) abort::abort("time.gmtime: conversion failed: " + std::to_string(t));
   date d;
   d.year = tm.tm_year + 1900;
   d.month = tm.tm_mon + 1;
   d.day = tm.tm_mday;
   // Leap seconds are folded into the last ordinary second.
-  d.time = time_of_day{tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, utc{}};
+  d.time = isodate::time{tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, utc{}};
   return d;
 }
 
@@ -50,20 +49,19 @@ int days_in_month(int y, int m) {
 
 }  // namespace
 
-std::string to_string(const date& d) {
+std::string date_to_string(const date& d) {
   char year[16];
   std::snprintf(year, sizeof year, "%04d", d.year);
   std::string out = std::string(year) + "-" + two(d.month) + "-" + two(d.day);
   if (d.time) {
-    out += "T" + two(d.time->hour) + ":" + two(d.time->minute) + ":" + two(d.time->second);
-    if (d.time->zone) {
-      if (std::holds_alternative<utc>(*d.time->zone)) {
+    out += "T" + two(d.time->hour) + ":" + two(d.time->min) + ":" + two(d.time->sec);
+    if (d.time->timezone) {
+      if (std::holds_alternative<utc>(*d.time->timezone)) {
         out += "Z";
       } else {
-        const auto& o = std::get<offset>(*d.time->zone);
-        bool negative = o.hours < 0 || o.minutes < 0;
-        out += (negative ? "-" : "+") + two(o.hours < 0 ? -o.hours : o.hours) + ":" +
-               two(o.minutes < 0 ? -o.minutes : o.minutes);
+        const auto& o = std::get<timezone_offset>(*d.time->timezone);
+        out += (o.hour_offset < 0 ? "-" : "+") + two(o.hour_offset < 0 ? -o.hour_offset : o.hour_offset) + ":" +
+               two(o.min_offset);
       }
     }
   }
@@ -86,18 +84,18 @@ result<date> parse_date_string(std::string_view s) {
   if (pos == s.size()) return d;
   if (s[pos] != 'T' && s[pos] != ' ') return bad;
   ++pos;
-  time_of_day t;
+  isodate::time t;
   auto hh = digits(s, pos, 2);
   if (!hh || pos >= s.size() || s[pos++] != ':') return bad;
   auto mm = digits(s, pos, 2);
   if (!mm || *hh > 23 || *mm > 59) return bad;
   t.hour = *hh;
-  t.minute = *mm;
+  t.min = *mm;
   if (pos < s.size() && s[pos] == ':') {
     ++pos;
     auto ss = digits(s, pos, 2);
     if (!ss || *ss > 60) return bad;
-    t.second = *ss > 59 ? 59 : *ss;
+    t.sec = *ss > 59 ? 59 : *ss;
     if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
       ++pos;
       std::size_t start = pos;
@@ -108,9 +106,9 @@ result<date> parse_date_string(std::string_view s) {
   if (pos < s.size()) {
     if (s[pos] == 'Z') {
       ++pos;
-      t.zone = utc{};
+      t.timezone = utc{};
     } else if (s[pos] == '+' || s[pos] == '-') {
-      int sign = s[pos++] == '-' ? -1 : 1;
+      bool negative = s[pos++] == '-';
       auto oh = digits(s, pos, 2);
       if (!oh || *oh > 23) return bad;
       int om = 0;
@@ -120,7 +118,8 @@ result<date> parse_date_string(std::string_view s) {
         if (!omv || *omv > 59) return bad;
         om = *omv;
       }
-      t.zone = offset{sign * *oh, sign * om};
+      // The sign lives on the hour, as in the text.
+      t.timezone = timezone_offset{negative ? -*oh : *oh, om};
     } else {
       return bad;
     }

@@ -23,6 +23,7 @@ struct share_record {
 struct easy_record {
   std::mutex guard;  // only against a double release
   CURL* handle = nullptr;
+  bool cookie_engine_on = false;
   curl_share share;  // keeps the share alive while the handle uses it
   ~easy_record() {
     if (handle) curl_easy_cleanup(handle);
@@ -144,13 +145,7 @@ std::size_t write_callback(char* ptr, std::size_t size, std::size_t nmemb, void*
 }
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return http::header_name_lower(text.substr(0, prefix.size())) == prefix;
 }
 
 // The verbose trace goes through the log, with credentials hidden: header
@@ -246,8 +241,17 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
     set(CURLOPT_AUTOREFERER, "CURLOPT_AUTOREFERER", 1L);
   }
   set(CURLOPT_ACCEPT_ENCODING, "CURLOPT_ENCODING", "");
-  set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", options.cookie_file ? options.cookie_file->c_str() : "");
-  set(CURLOPT_CAINFO, "CURLOPT_CAINFO", options.ssl_cacert.c_str());
+  // The empty name turns the cookie engine on without reading a file. It is
+  // given once per handle: a reset keeps the engine, and naming it again
+  // before every reset would leak one list entry inside libcurl each time.
+  if (options.cookie_file)
+    set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", options.cookie_file->c_str());
+  else if (!handle->cookie_engine_on)
+    set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", "");
+  handle->cookie_engine_on = true;
+  // An empty name would make every TLS handshake fail on a file that
+  // cannot be read; it stands for libcurl's own bundle instead.
+  if (!options.ssl_cacert.empty()) set(CURLOPT_CAINFO, "CURLOPT_CAINFO", options.ssl_cacert.c_str());
   if (options.ssl_capath) set(CURLOPT_CAPATH, "CURLOPT_CAPATH", options.ssl_capath->c_str());
   if (const auto& cert = options.ssl_cert_options) {
     static const std::string empty;

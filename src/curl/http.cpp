@@ -15,10 +15,15 @@ std::string_view method_text(http_method m) {
   return "GET";
 }
 
-void add_header(http_headers& headers, http_header header) {
-  std::string key = header.header_name;
-  for (char& c : key)
+http_header_name_lower header_name_lower(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+void add_header(http_headers& headers, http_header header) {
+  std::string key = header_name_lower(header.header_name);
   headers[key] = std::move(header);
 }
 

@@ -107,6 +107,8 @@ struct http_header {
   friend bool operator==(const http_header&, const http_header&) = default;
 };
 using http_header_name_lower = std::string;
+// ASCII capitals lowered, the rest unchanged.
+http_header_name_lower header_name_lower(std::string_view name);
 // One header per name, whatever its case.
 using http_headers = std::map<http_header_name_lower, http_header>;
 void add_header(http_headers& headers, http_header header);

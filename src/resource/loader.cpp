@@ -179,8 +179,7 @@ std::string file_root_path(const loader& l, locator::locator_origin origin, cons
 namespace {
 
 bool is_encoded_dot_segment(std::string_view segment) {
-  std::string lower;
-  for (char c : segment) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  std::string lower = http::header_name_lower(segment);
   return lower == "%2e" || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
 }
 
@@ -335,7 +334,23 @@ std::optional<std::string> request_referrer(const locator::locator& served, cons
   const auto* ref = std::get_if<loc::web>(&*served.locator_referer);
   if (!ref) return std::nullopt;
   if (ref->proto == loc::protocol::https && target.proto == loc::protocol::http) return std::nullopt;
-  return ref->url;
+  // The referring URL may carry its user name and password; neither is sent.
+  auto parsed = urlspec::parse_url(ref->url, urlspec::no_base{});
+  if (!parsed) return std::nullopt;
+  parsed->username.clear();
+  parsed->password.clear();
+  return urlspec::serialise_url(urlspec::serialise_url_option::exclude_fragment, *parsed);
+}
+
+// Writing the capture store must not change a load's result: a failed
+// write is logged against the store file and the load goes on.
+template <class F>
+void guarded_store_write(const log::log& g, const std::string& file, F&& write) {
+  try {
+    write();
+  } catch (const io_error::io_error& e) {
+    log::error(g, log::file{log::filename{file}}, e.what());
+  }
 }
 
 fetch_result replay_web(const log::log& g, const locator::locator& served, const std::string& dir,
@@ -408,7 +423,7 @@ fetch_result fetch(const log::log& g, const loader& l, const locator::locator& r
       return replay_web(g, served, rl->directory, remapped_path);
     auto answer = fetch_http(g, *net, served, w->url, request_referrer(served, *w));
     if (const auto* rs = std::get_if<replay::replay_save>(&l.loader_replay_options))
-      capture_web(g, served, rs->directory, answer);
+      guarded_store_write(g, rs->directory, [&] { capture_web(g, served, rs->directory, answer); });
     if (auto* e = std::get_if<load_error>(&answer.result)) return fail(e->message);
     return {std::move(answer.result), remapped_path, std::nullopt};
   }
@@ -420,7 +435,8 @@ fetch_result fetch(const log::log& g, const loader& l, const locator::locator& r
     std::string p = *allowed;
     std::optional<std::string> store_file;
     if (const auto* rs = std::get_if<replay::replay_save>(&l.loader_replay_options)) {
-      replay::copy_file(g, p, replay::data_path(rs->directory, requested));
+      std::string copy = replay::data_path(rs->directory, requested);
+      guarded_store_write(g, copy, [&] { replay::copy_file(g, p, copy); });
     } else if (const auto* rl = std::get_if<replay::replay_load>(&l.loader_replay_options)) {
       p = replay::data_path(rl->directory, requested);
       log::debug(g, "replay: replaying " + grave(display) + "  using " + grave(p));
@@ -466,7 +482,7 @@ resource_result<resource> open_resource(const fetch_result& fetched) {
   }
   std::optional<isodate::date> date;
   struct stat st {};
-  if (::stat(p.c_str(), &st) == 0) date = isodate::from_time(static_cast<std::int64_t>(st.st_mtime));
+  if (::stat(p.c_str(), &st) == 0) date = isodate::date_from_time(st.st_mtime);
   return resource{res.resource_locator, res.resource_type, resource_stream{std::move(stream)}, date};
 }
 

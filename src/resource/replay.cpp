@@ -135,7 +135,7 @@ std::optional<std::string> string_member(const json::map& m, std::string_view ke
 void add_type_and_date(json::map& m, const std::optional<resource_type>& type,
                        const std::optional<isodate::date>& date) {
   type_to_json(m, type);
-  if (date) m.insert_or_assign("mod-date", str(isodate::to_string(*date)));
+  if (date) m.insert_or_assign("mod-date", str(isodate::date_to_string(*date)));
 }
 
 }  // namespace
@@ -237,6 +237,10 @@ result<replay_resource_info> read_info(const std::string& path) {
     while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
     if (std::ferror(f.get())) return make_error(strerror::strerror(errno));
   }
+  return parse_info(path, text);
+}
+
+result<replay_resource_info> parse_info(const std::string& path, std::string_view text) {
   auto parsed = json::parse_string(text);
   if (!parsed) {
     const auto& e = parsed.err();

@@ -65,6 +65,8 @@ std::string data_path(std::string_view directory, const locator::locator& loc);
 // Failures to open are logged with the file as context and leave the load alone.
 void write_info(const log::log& g, const std::string& path, const replay_resource_info& info);
 result<replay_resource_info> read_info(const std::string& path);
+// The text of an info file; `path` only names it in messages.
+result<replay_resource_info> parse_info(const std::string& path, std::string_view text);
 json::json info_to_json(const replay_resource_info& info);
 
 void save_resource(const log::log& g, const loader::resource_nonhandle& res, const std::string& path);

@@ -28,8 +28,8 @@ TEST(Md5, Rfc1321Suite) {
 }
 
 TEST(IsoDate, TextFormsAndConversion) {
-  auto d = isodate::from_time(951782400 + 3661);  // 2000-02-29 01:01:01 UTC
-  EXPECT_EQ(isodate::to_string(d), "2000-02-29T01:01:01Z");
+  auto d = isodate::date_from_time(951782400 + 3661);  // 2000-02-29 01:01:01 UTC
+  EXPECT_EQ(isodate::date_to_string(d), "2000-02-29T01:01:01Z");
   struct row {
     const char* in;
     const char* out;  // null: refused
@@ -52,7 +52,7 @@ TEST(IsoDate, TextFormsAndConversion) {
       continue;
     }
     ASSERT_TRUE(parsed.ok()) << r.in;
-    EXPECT_EQ(isodate::to_string(*parsed), r.out);
+    EXPECT_EQ(isodate::date_to_string(*parsed), r.out);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "json.h"
 #include "resource/loader.h"
@@ -27,14 +26,13 @@ std::string read(const std::string& path) { return zelvar::test::read_file(path)
 
 TEST(CaptureStore, FileNames) {
   auto name = [](const std::string& text) { return file_name(loc::parse_command_line(text)); };
-  std::regex digits("[0-9A-F]{32}_(.*)");
-  std::smatch m;
-  std::string logo = name("http://h.test/img/logo.png");
-  ASSERT_TRUE(std::regex_match(logo, m, digits)) << logo;
-  EXPECT_EQ(m[1], "h.test-logo.png");
-  std::string dir = name("http://h.test/img/");
-  ASSERT_TRUE(std::regex_match(dir, m, digits));
-  EXPECT_EQ(m[1], "h.test");
+  // 32 upper-case hexadecimal digits, then the suffix.
+  auto suffix = [](const std::string& n) {
+    bool digits = n.size() > 32 && n.find_first_not_of("0123456789ABCDEF") == 32 && n[32] == '_';
+    return digits ? n.substr(33) : "not a digest name: " + n;
+  };
+  EXPECT_EQ(suffix(name("http://h.test/img/logo.png")), "h.test-logo.png");
+  EXPECT_EQ(suffix(name("http://h.test/img/")), "h.test");
   EXPECT_EQ(name("http://user:pw@h.test/img/logo.png"), name("http://user@h.test/img/logo.png"));
   EXPECT_EQ(name("http://h.test/a#x"), name("http://h.test/a#y"));
   EXPECT_NE(name("http://h.test/a"), name("http://h.test/b"));
@@ -50,7 +48,7 @@ TEST(CaptureStore, InfoFilesRoundTrip) {
   scratch_dir dir;
   std::string p = (dir.path / "info").string();
   resource_type css{"text/css", {{"charset", "utf-8"}}, category::css{}, encoding::utf8{}};
-  isodate::date when{2024, 2, 29, isodate::time_of_day{13, 5, 9, isodate::utc{}}};
+  isodate::date when{2024, 2, 29, isodate::time{13, 5, 9, isodate::utc{}}};
   replay_resource_info infos[] = {
       replay_resource_ok{200, css, when},
       replay_resource_ok{200, resource_type{"text/plain", {}, category::unknown{}, std::nullopt}, std::nullopt},
@@ -162,6 +160,31 @@ TEST(CaptureStore, CaptureThenReplayWithoutServer) {
   auto never = load_text(replay_log.g, replaying, loc::parse_command_line(server.url("/never.css")));
   EXPECT_EQ(never.rfind("error: ", 0), 0u);
   ld::free(replaying);
+}
+
+}  // namespace
+}  // namespace zelvar::resource::replay
+
+namespace zelvar::resource::replay {
+namespace {
+
+TEST(CaptureStore, StoreFailuresLeaveLoadsAlone) {
+  test::scratch_dir dir;
+  std::string local = dir.file("doc.html", "document");
+  test::test_server server(site);
+  test::captured_log log;
+  auto options = test::options_with(ld::use_network::use_network, ld::local_files::use_local_files{});
+  std::string store = (dir.path / "no" / "such" / "dir").string();
+  options.replay_options = replay_save{store};
+  auto l = test::make_loader(log.g, options);
+  EXPECT_EQ(test::load_text(log.g, l, loc::parse_command_line(local)), "document");
+  EXPECT_EQ(test::load_text(log.g, l, loc::parse_command_line(server.url("/a.css"))), "stored");
+  std::string text = log.text();
+  EXPECT_NE(text.find(store + "/" + file_name(loc::parse_command_line(local)) + ": error: No such file or directory"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(info_path(store, loc::parse_command_line(server.url("/a.css"))) + ": error: "), std::string::npos);
+  ld::free(l);
 }
 
 }  // namespace

@@ -111,6 +111,10 @@ TEST(HttpAuth, UrlCredentialsAreRememberedForTheHost) {
   auto from_doc = loc::resolve(loc::parse_command_line(server.url("/index.html")), "/private?again");
   EXPECT_EQ(load_text(log.g, l, from_doc), "welcome");
   EXPECT_EQ(server.count_for("/private?again"), 1);
+  // A referring URL with a password is sent without its user information.
+  auto doc_with_password = loc::parse_command_line("http://user:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/index.html#x");
+  EXPECT_EQ(load_text(log.g, l, loc::resolve(doc_with_password, "/private?ref")), "welcome");
+  EXPECT_EQ(server.received().back().header("referer"), server.url("/index.html"));
   // The password reaches no log line.
   EXPECT_EQ(log.text().find("s3cret"), std::string::npos) << log.text();
   free(l);
