@@ -12,6 +12,7 @@
 
 #include "abort.h"
 #include "curl/binding.h"
+#include "curl/curl_ssl_lock.h"
 #include "frame/log_options.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
@@ -93,6 +94,22 @@ bool is_broken_pipe(std::exception_ptr e) {
   }
 }
 
+// Parallel downloads need the TLS library beneath libcurl to be safe from
+// several threads; where it cannot be made so, downloads stay sequential.
+// Yields whether locking was installed.
+bool setup_tls_locking(const log::log& g, loader::loader& l) {
+  auto threads = loader::parallel_threads(l);
+  if (!threads || *threads <= 0) return false;
+  const curl_ssl_lock::ssl_locks_result r = curl_ssl_lock::init(g);
+  if (std::holds_alternative<curl_ssl_lock::ok>(r)) return true;
+  if (const auto* e = std::get_if<curl_ssl_lock::error>(&r))
+    log::warning(g, log::internal{}, "disabled parallel downloads: " + e->message);
+  else
+    log::debug(g, "disabled parallel downloads: " + std::get<curl_ssl_lock::disable_parallel_downloads>(r).message);
+  l = loader::make_sequential(l);
+  return false;
+}
+
 void close_standard_output(const log::log& g) {
   errno = 0;
   if (std::fclose(stdout) != 0) {
@@ -119,12 +136,7 @@ void run_command(std::string_view program_name, const log_options& log_opts,
   loader::loader l = std::move(created).value();
 
   curl::global_init();
-  // The TLS library beneath libcurl gets no locking from us yet, so
-  // downloads stay sequential rather than risk unguarded parallel TLS.
-  if (auto threads = loader::parallel_threads(l); threads && *threads > 0) {
-    log::debug(g, "disabled parallel downloads: TLS locking is not built yet");
-    l = loader::make_sequential(l);
-  }
+  const bool tls_locking = setup_tls_locking(g, l);
 
   std::signal(SIGPIPE, SIG_IGN);
   std::exception_ptr escaped;
@@ -139,6 +151,7 @@ void run_command(std::string_view program_name, const log_options& log_opts,
     set_exit_status(1);
     if (is_broken_pipe(escaped)) std::raise(SIGPIPE);
   }
+  if (tls_locking) curl_ssl_lock::cleanup();
   loader::free(l);
   close_standard_output(g);
   log::close_log(g);
