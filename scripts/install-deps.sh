@@ -8,9 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   libicu-dev
   libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
-  libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev liblcms2-dev
+  libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
-  libssl-dev
   libdatrie1 libthai0
   w3c-sgml-lib
 )

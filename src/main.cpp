@@ -1,8 +1,10 @@
-// Program entry. The command line, the engine and the writers are still to
-// come; until then the program says so and fails rather than pretend.
-#include <cstdio>
+// Program entry: hands the argument list to the frame.
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("zelvar: document conversion is not built yet\n", stderr);
-  return 1;
+#include "frame/zelvar_main.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  return zelvar::zelvar_main::main("zelvar", args);
 }

@@ -18,6 +18,8 @@
 
 namespace zelvar::zelvar_main::options {
 
+namespace locator = resource::locator;
+
 namespace {
 
 using k = value_kind;
@@ -291,7 +293,7 @@ namespace {
 
 std::string quoted(std::string_view s) { return "`" + std::string(s) + "'"; }
 
-error invalid_value(option opt) {
+zelvar::error invalid_value(option opt) {
   return make_error("invalid value for option " + quoted("--" + std::string(long_name(opt))));
 }
 
@@ -571,7 +573,9 @@ std::optional<std::pair<metadata::pdf_event, metadata::pdf_script>> parse_event_
   if (colon == std::string_view::npos) return std::nullopt;
   auto event = metadata::parse_pdf_event(text.substr(0, colon));
   if (!event) return std::nullopt;
-  return std::pair{*event, metadata::pdf_script{metadata::script_url{std::string(text.substr(colon + 1))}}};
+  return std::pair{*event, metadata::pdf_script{metadata::script_url{locator::parse_url_or_path(
+                               text.substr(colon + 1), locator::path_or_url::path_or_url, std::nullopt,
+                               locator::locator_origin::command_line_origin)}}};
 }
 
 metadata::pdf_options make_pdf_options(const option_table& table) {
@@ -614,10 +618,11 @@ metadata::pdf_options make_pdf_options(const option_table& table) {
       no_modify ? pdf::permit_from_bool(table.boolean(o::allow_assembly)) : permit::allowed;
 
   for (const auto& file : table.list(o::attach))
-    p.attach.push_back(metadata::pdf_attach{file, std::nullopt, ""});
+    p.attach.push_back(metadata::pdf_attach{locator::parse_command_line(file), std::nullopt, ""});
   if (const auto& script = table.maybe_text_value(o::pdf_script))
-    p.pdf_script = metadata::script_url{*script};
-  if (const auto& xmp = table.maybe_text_value(o::pdf_xmp)) p.pdf_xmp = metadata::pdf_xmp_url{*xmp};
+    p.pdf_script = metadata::script_url{locator::parse_command_line(*script)};
+  if (const auto& xmp = table.maybe_text_value(o::pdf_xmp))
+    p.pdf_xmp = metadata::pdf_xmp_url{locator::parse_command_line(*xmp)};
   for (const auto& value : table.list(o::pdf_event_script))
     if (auto pair = parse_event_script(value)) p.pdf_event_scripts.push_back(std::move(*pair));
   if (const auto& lang = table.maybe_text_value(o::pdf_lang))
@@ -631,8 +636,10 @@ metadata::pdf_options make_pdf_options(const option_table& table) {
                                             : metadata::pdf_forms_default::pdf_forms_default_off;
   if (const auto& profile = table.maybe_text_value(o::pdf_profile_value))
     p.pdf_profile = metadata::parse_pdf_profile(*profile);
-  p.pdf_output_intent = table.maybe_text_value(o::pdf_output_intent);
-  p.fallback_cmyk_profile = table.maybe_text_value(o::fallback_cmyk_profile);
+  if (const auto& intent = table.maybe_text_value(o::pdf_output_intent))
+    p.pdf_output_intent = locator::parse_command_line(*intent);
+  if (const auto& cmyk = table.maybe_text_value(o::fallback_cmyk_profile))
+    p.fallback_cmyk_profile = locator::parse_command_line(*cmyk);
   if (table.boolean(o::convert_colors))
     p.color_conversion = color_conversion::color_conversion_output_intent{};
   return p;

@@ -10,6 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "frame/engine_options.h"
+#include "frame/job.h"
+#include "frame/log_options.h"
+#include "curl/http.h"
+#include "log/log.h"
+#include "resource/path_parser.h"
 #include "result.h"
 #include "writepdf/metadata.h"
 #include "writepdf/raster_options.h"
@@ -188,5 +194,66 @@ std::string installation_prefix(const option_table& table, std::string_view prog
 // file cannot be opened or read, "invalid string encoding" for a line that is
 // not well-formed UTF-8.
 result<std::vector<std::string>> read_input_list(const std::string& path);
+
+// ---- the result of option processing ----
+
+namespace command {
+struct version {};
+struct scanfonts {
+  std::vector<std::string> files;
+};
+struct shell {
+  std::vector<std::string> arguments;
+};
+struct control {};
+struct replay {
+  std::string directory;
+  std::optional<zelvar::job::output_dest> output;  // absent without --output
+};
+struct job {
+  zelvar::job::job job;
+};
+}  // namespace command
+using command_t =
+    std::variant<command::version, command::scanfonts, command::shell, command::control, command::replay,
+                 command::job>;
+
+struct help {};
+struct credits {};
+struct run {
+  zelvar_main::log_options log_options;
+  engine::engine_options engine_options;
+  command_t command;
+};
+// The arguments name no single input and no output: the usage is shown.
+struct unknown {
+  std::vector<std::string> arguments;
+};
+// An --input-list file could not be read; the reason is already logged.
+struct input_list_failed {};
+struct error {
+  std::string message;
+};
+using options = std::variant<help, credits, run, unknown, input_list_failed, error>;
+
+// Turns the argument list into one result. Warnings and recoverable errors
+// found on the way go to `g` and do not stop processing.
+options process_options(const log::log& g, std::string_view program_directory,
+                        const path_parser::parsed_path& current_directory,
+                        const std::vector<std::string>& arguments);
+
+// The documents of the input arguments, all with the same options: "-" is
+// standard input, anything else a URL or a path.
+std::vector<zelvar::job::input_doc> make_input_docs(const zelvar::job::input_options& options,
+                                                    const std::vector<std::string>& arguments);
+
+// Each text as a URL or a path named on the command line.
+std::vector<resource::locator::locator> parse_locators(const std::vector<std::string>& texts);
+
+// The patterns with the entry of --auth-user and --auth-password added, unless
+// --auth-scheme or --auth-server is unusable (a warning says so).
+http::auth_patterns add_auth_user(const log::log& g, const std::string& user, const std::string& password,
+                                  const std::optional<std::string>& server,
+                                  const std::optional<std::string>& scheme, http::auth_patterns patterns);
 
 }  // namespace zelvar::zelvar_main::options

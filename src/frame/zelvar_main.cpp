@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "frame/constants.h"
+#include "io_error.h"
 
 namespace zelvar::zelvar_main {
 
@@ -317,8 +318,7 @@ void print_text(std::string_view text) {
   if (text.empty()) return;
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw std::runtime_error(std::string("error writing to output file: ") +
-                             std::strerror(errno ? errno : EIO));
+    io_error::raise("error writing to output file: ", errno ? errno : EIO);
 }
 
 void print_usage() { print_text(usage_text()); }

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "resource/path_parser.h"
+#include "result.h"
+
 namespace zelvar::zelvar_main {
 
 inline constexpr std::string_view try_help_text = "Try 'zelvar --help' for more information.";
@@ -33,5 +36,19 @@ void print_help_line(std::string_view text);
 
 // Writes text to standard output, throwing on failure.
 void print_text(std::string_view text);
+
+// ---- the program's entry ----
+
+// Runs the whole program for the argument list (argv[0] first) and gives
+// the process exit status.
+int main(std::string_view program_name, const std::vector<std::string>& argv);
+
+// The directory of the program's own file, ending in its separator: the
+// real location of the running executable when the system tells it, else
+// the invoked path without its last component, else ".".
+std::string program_directory(std::string_view invoked_path);
+
+// The current directory as a parsed path, or the text to report.
+result<path_parser::parsed_path> current_directory();
 
 }  // namespace zelvar::zelvar_main

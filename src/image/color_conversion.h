@@ -5,7 +5,9 @@
 // complete.
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 #include <variant>
 
 namespace zelvar::color_conversion {
@@ -53,5 +55,17 @@ struct color_conversion_full {
 using color_conversion = std::variant<color_conversion_none,
                                       color_conversion_none_but_required_for_profile,
                                       color_conversion_output_intent, color_conversion_full>;
+
+}  // namespace zelvar::color_conversion
+
+namespace zelvar::color_conversion {
+
+// "full", "output-intent" or "none", then the intent's keyword when it is not
+// auto, joined by one blank.
+std::string color_conversion_to_string(const color_conversion& c);
+
+// The setting from its words: "none"; "full" or "output-intent", each with
+// an optional intent keyword. Anything else fails. Keywords match exactly.
+std::optional<color_conversion> parse_color_conversion_words(const std::vector<std::string>& words);
 
 }  // namespace zelvar::color_conversion

@@ -15,15 +15,13 @@
 #include "image/color_conversion.h"
 #include "pdf/pdf.h"
 #include "pdf/profile.h"
+#include "resource/locator.h"
 #include "unicode/language_tag.h"
 #include "isodate.h"
 
 namespace zelvar::metadata {
 
-// Resource locators belong to the resource library, which is not linked into
-// this one yet; until it is, a locator travels as the text the user gave
-// (a URL or a file path).
-using locator = std::string;
+using locator = resource::locator::locator;
 
 struct metadata {
   std::optional<std::string> title;

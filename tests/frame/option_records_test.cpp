@@ -7,6 +7,8 @@
 namespace zelvar::zelvar_main::options {
 namespace {
 
+resource::locator::locator cmd(const char* text) { return resource::locator::parse_command_line(text); }
+
 option_table table_of(std::vector<std::string> args) {
   auto parsed = parse_arguments(args);
   if (!parsed) ADD_FAILURE() << parsed.message();
@@ -83,9 +85,9 @@ TEST(MakePdfOptions, OutputSettings) {
   EXPECT_TRUE(std::holds_alternative<metadata::pdf_producer_none>(p.producer));
   EXPECT_EQ(p.pdf_id, "abc");
   ASSERT_EQ(p.attach.size(), 2u);
-  EXPECT_EQ(p.attach[1], (metadata::pdf_attach{"http://x/b", std::nullopt, ""}));
-  EXPECT_EQ(p.pdf_script, metadata::pdf_script{metadata::script_url{"s.js"}});
-  EXPECT_EQ(p.pdf_xmp, metadata::pdf_xmp{metadata::pdf_xmp_url{"m.xmp"}});
+  EXPECT_EQ(p.attach[1], (metadata::pdf_attach{cmd("http://x/b"), std::nullopt, ""}));
+  EXPECT_EQ(p.pdf_script, metadata::pdf_script{metadata::script_url{cmd("s.js")}});
+  EXPECT_EQ(p.pdf_xmp, metadata::pdf_xmp{metadata::pdf_xmp_url{cmd("m.xmp")}});
   ASSERT_EQ(p.pdf_event_scripts.size(), 1u);
   EXPECT_EQ(p.pdf_event_scripts[0].first, metadata::pdf_event::will_print);
   ASSERT_TRUE(p.pdf_lang);
@@ -93,7 +95,7 @@ TEST(MakePdfOptions, OutputSettings) {
   EXPECT_EQ(p.pdf_tagged, metadata::tagged_pdf_option::tagged_pdf_yes);
   EXPECT_EQ(p.pdf_forms, metadata::pdf_forms_default::pdf_forms_default_on);
   EXPECT_EQ(p.pdf_profile, pdf::profile::make(pdf::profile::profile_kind::pdfua_1));
-  EXPECT_EQ(p.pdf_output_intent, "o.icc");
+  EXPECT_EQ(p.pdf_output_intent, cmd("o.icc"));
   EXPECT_TRUE(std::holds_alternative<color_conversion::color_conversion_output_intent>(
       p.color_conversion));
   EXPECT_TRUE(p.lax_colors);
