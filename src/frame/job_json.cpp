@@ -167,7 +167,10 @@ result<color_conversion::color_conversion> color_conversion_from_text(const std:
       return failed();
     }
   }
-  auto parsed = color_conversion::parse_color_conversion_words(words);
+  css::value_list items;
+  for (auto& w : words) items.push_back(css::values::ident{w});
+  auto parsed = color_conversion::parse_color_conversion(
+      items.size() == 1 ? items[0] : css::value(css::values::values{items}));
   if (!parsed) return failed();
   return *parsed;
 }

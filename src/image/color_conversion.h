@@ -1,14 +1,15 @@
 #pragma once
 // Whether, and towards which profile, the colours of PDF output are
-// converted. Conversion towards a profile named by a URL waits for the
-// resource locators to be linked into this library; the other settings are
-// complete.
+// converted, and the text form of that choice.
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 #include <variant>
+
+#include "css/css.h"
+#include "resource/locator.h"
 
 namespace zelvar::color_conversion {
 
@@ -52,20 +53,39 @@ struct color_conversion_full {
   friend auto operator<=>(const color_conversion_full&, const color_conversion_full&) = default;
 };
 
+enum class maybe_embed_icc_profile : std::uint8_t { auto_embed_icc_profile, no_embed_icc_profile };
+// Convert to the ICC profile at the locator.
+struct color_conversion_target {
+  resource::locator::locator profile;
+  maybe_rendering_intent intent;
+  maybe_embed_icc_profile embed = maybe_embed_icc_profile::auto_embed_icc_profile;
+  friend bool operator==(const color_conversion_target&, const color_conversion_target&) = default;
+  friend auto operator<=>(const color_conversion_target&, const color_conversion_target&) = default;
+};
+
 using color_conversion = std::variant<color_conversion_none,
                                       color_conversion_none_but_required_for_profile,
-                                      color_conversion_output_intent, color_conversion_full>;
+                                      color_conversion_output_intent, color_conversion_full,
+                                      color_conversion_target>;
+
+enum class color_conversion_bool : std::uint8_t { color_conversion_off, color_conversion_on };
 
 }  // namespace zelvar::color_conversion
 
 namespace zelvar::color_conversion {
 
-// "full", "output-intent" or "none", then the intent's keyword when it is not
-// auto, joined by one blank.
+// "full", "output-intent", "none" or the profile's url(), then the intent's
+// keyword when it is not auto (and "no-embed" for a target that asks for it),
+// joined by one blank.
 std::string color_conversion_to_string(const color_conversion& c);
 
-// The setting from its words: "none"; "full" or "output-intent", each with
-// an optional intent keyword. Anything else fails. Keywords match exactly.
-std::optional<color_conversion> parse_color_conversion_words(const std::vector<std::string>& words);
+// The setting from a parsed CSS value: "none"; "full" or "output-intent",
+// each with an optional intent keyword; a url() with an optional intent and
+// an optional "no-embed" in either order. Anything else fails; keywords
+// match exactly.
+std::optional<color_conversion> parse_color_conversion(const css::value& v);
+
+// Whether the setting converts anything at all.
+bool requires_conversion(const color_conversion& c);
 
 }  // namespace zelvar::color_conversion
