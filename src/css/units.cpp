@@ -333,6 +333,8 @@ std::string length_unit_text(const length& len) {
       len);
 }
 
+std::string length_unit_name(const length& len) { return length_unit_text(len); }
+
 std::string length_unit_to_string(const length_unit& u) {
   for (const auto& e : unit_table())
     if (unify_length_unit(e.unit, u)) return std::string(e.name);

@@ -143,6 +143,8 @@ std::optional<length> add_lengths(const length& a, const length& b);
 
 // The unit of a parsed length: absolute lengths come back as "pt".
 std::string length_unit_text(const length& len);
+// The same text under the name the calc() and value writers use.
+std::string length_unit_name(const length& len);
 std::string length_unit_to_string(const length_unit& u);
 std::string angle_unit_to_string(angle_unit u);
 
