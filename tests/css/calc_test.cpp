@@ -112,6 +112,21 @@ TEST(CalcTyping, Refusals) {
   for (const auto& r : rows) EXPECT_FALSE(convert_calc_expr(r.e)) << r.what;
 }
 
+TEST(CalcTyping, DeepChainsAreRefusedNotRecursedThrough) {
+  auto chain = [](int n) {
+    calc_expr e = leaf(dim(1, "px"));
+    for (int i = 0; i < n; ++i) e = add(std::move(e), leaf(dim(1, "px")));
+    return e;
+  };
+  auto ok = convert_calc_expr(chain(500));
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(ok->type == length_t);
+  EXPECT_FALSE(convert_calc_expr(chain(5000)));
+  calc_expr nested = leaf(dim(1, "px"));
+  for (int i = 0; i < 5000; ++i) nested = leaf(values::calc{std::move(nested)});
+  EXPECT_FALSE(convert_calc_expr(nested));
+}
+
 TEST(CalcTyping, NestedCalcAddsNoLevel) {
   auto inner = convert_calc_expr(leaf(dim(1, "px")));
   auto outer = convert_calc_expr(leaf(values::calc{leaf(values::calc{leaf(dim(1, "px"))})}));
