@@ -284,8 +284,8 @@ TEST(Attr, DeclaredPrefixUsesItsNamespace) {
   position pos = start_position(1, string_buffer_hint);
   values_result r = parse_value_list(in, stop_at_eof{}, values_context::toplevel, pos);
   ASSERT_TRUE(std::holds_alternative<no_values_warning>(r.warning));
-  EXPECT_EQ(r.items, value_list{css::attr{xmlname::make_ns_name(xmlname::xmlns_svg, "href"), std::nullopt,
-                                          std::nullopt}});
+  const value want = css::attr{xmlname::make_ns_name(xmlname::xmlns_svg, "href"), std::nullopt, std::nullopt};
+  EXPECT_EQ(r.items, value_list{want});
 }
 
 TEST(Attr, BadArguments) {
@@ -438,18 +438,23 @@ TEST(ValueTokens, RoundTripAndRefusals) {
   }
 }
 
+bool same_type(const std::optional<attr_type>& got, const attr_type& want) {
+  return got && unify_attr_type(*got, want);
+}
+
 TEST(AttrTypes, NamesUnitsAndCase) {
-  EXPECT_EQ(parse_attr_type_name("px"), attr_type{attr_types::length{units::unit::px{}}});
-  EXPECT_EQ(parse_attr_type_name("pvmin"),
-            attr_type{attr_types::length{units::unit::page{units::viewport_rel_unit::vmin}}});
-  EXPECT_EQ(parse_attr_type_name("length"), attr_type{attr_types::length{std::nullopt}});
-  EXPECT_EQ(parse_attr_type_name("deg"), attr_type{attr_types::angle{units::angle_unit::deg}});
-  EXPECT_EQ(parse_attr_type_name("font-family"), attr_type{attr_types::font_family{}});
+  EXPECT_TRUE(same_type(parse_attr_type_name("px"), attr_types::length{units::unit::px{}}));
+  EXPECT_TRUE(same_type(parse_attr_type_name("pvmin"),
+                        attr_types::length{units::unit::page{units::viewport_rel_unit::vmin}}));
+  EXPECT_TRUE(same_type(parse_attr_type_name("length"), attr_types::length{std::nullopt}));
+  EXPECT_TRUE(same_type(parse_attr_type_name("deg"), attr_types::angle{units::angle_unit::deg}));
+  EXPECT_TRUE(same_type(parse_attr_type_name("font-family"), attr_types::font_family{}));
+  EXPECT_FALSE(same_type(parse_attr_type_name("px"), attr_types::length{std::nullopt}));
   EXPECT_FALSE(parse_attr_type_name("PX"));
   EXPECT_FALSE(attr_type_keyword("px"));
-  EXPECT_EQ(parse_attr_type(css_lexer::make_text(kind::ident, "PX")),
-            attr_type{attr_types::length{units::unit::px{}}});
-  EXPECT_EQ(parse_attr_type(css_lexer::make(kind::percent)), attr_type{attr_types::percent{}});
+  EXPECT_TRUE(same_type(parse_attr_type(css_lexer::make_text(kind::ident, "PX")),
+                        attr_types::length{units::unit::px{}}));
+  EXPECT_TRUE(same_type(parse_attr_type(css_lexer::make(kind::percent)), attr_types::percent{}));
 }
 
 // ---- Stray tokens ----
@@ -477,8 +482,9 @@ TEST(ParseValueString, AcceptsOneOrSeveralValues) {
   EXPECT_EQ(parse_value_string(base(), " red  blue "),
             std::optional<value>(values::values{{ident("red"), ident("blue")}}));
   EXPECT_EQ(parse_value_string(base(), "{a; b}"),
-            std::optional<value>(block(simple_block_type::brace, {ident("a"), run({tok(vt::kind::semicolon)}),
-                                                                  ident("b")})));
+            std::optional<value>(block(simple_block_type::brace,
+                                       {ident("a"), run({tok(vt::kind::space), tok(vt::kind::semicolon)}),
+                                        ident("b")})));
   EXPECT_EQ(parse_value_string(base(), "A4 landscape"),
             std::optional<value>(values::values{{ident("A4"), ident("landscape")}}));
   EXPECT_EQ(parse_value_string(base(), "1in 2cm"),

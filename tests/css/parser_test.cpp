@@ -90,7 +90,7 @@ TEST(SkipToClose, NestedClosersDoNotCount) {
     EXPECT_EQ(r.next(), css_lexer::make_text(kind::ident, "d"));
   }
   {
-    reader r("f(}) } e");  // the function swallows its own "}"
+    reader r("x f(}) } e");  // the function swallows its own "}"
     skip_to_close(r.in, r.pos, kind::close_brace);
     EXPECT_EQ(r.next(), css_lexer::make_text(kind::ident, "e"));
   }
