@@ -4,11 +4,13 @@
 // ahead and back up by keeping an earlier position.
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "number.h"
+#include "result.h"
 #include "stringbuf.h"
 #include "unicode/codepoint.h"
 #include "unicode/unicode_range.h"
@@ -102,6 +104,9 @@ struct next_result {
 next_result next_token(lex_input input, lex_offset offset, lex_line line, stringbuf::stringbuf& buf);
 
 tokens tokenise_string(std::string_view input);
+// Reads the stream whole, repairs ill-formed UTF-8 and tokenises the text;
+// a read failure gives the error and no tokens.
+result<tokens> tokenise_file(std::istream& in);
 
 std::string token_to_string(const token& t);
 void escape_name(std::string& out, std::string_view name);
