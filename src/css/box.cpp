@@ -36,11 +36,15 @@ std::optional<S> attr_value(const value& v, expr::accepted_types set, S default_
 
 // The parts that margin, padding and radius components share: a length with
 // an optional sign test, calc() of the length-percentage kind and attr().
+// A zero in points needs no context: where the type has a computed zero it
+// is held as that, so "0", "0pt" and (for margins) "0%" are one value.
 template <class S>
 std::optional<S> length_calc_or_attr(const value& v, bool nonneg, S attr_default,
-                                     std::optional<S> (*self)(const value&)) {
+                                     std::optional<S> (*self)(const value&), std::optional<S> computed_zero) {
   if (auto l = units::parse_length(v)) {
     if (nonneg && !(units::length_magnitude(*l) >= 0)) return std::nullopt;
+    auto pt = std::get_if<units::points>(&*l);
+    if (computed_zero && pt && pt->value == 0) return computed_zero;
     return S(spec_length{*l});
   }
   if (auto c = length_percentage_calc(v)) return S(typename S::calc_expr{std::move(*c)});
@@ -114,11 +118,11 @@ std::optional<spec_margin> parse_margin_component(const value& v) {
   if (is_ident(v, "auto")) return spec_margin(spec_margin::computed{margin_auto{}});
   if (auto p = v.get_if<values::percent>()) {
     double n = number::to_float(p->n);
-    // "0%" and "0" are the same margin.
     if (n == 0) return spec_margin(spec_margin::computed{margin_length{0}});
     return spec_margin(spec_margin::computed{margin_percent{n}});
   }
-  return length_calc_or_attr<spec_margin>(v, false, spec_margin::computed{margin_auto{}}, parse_margin_component);
+  return length_calc_or_attr<spec_margin>(v, false, spec_margin::computed{margin_auto{}}, parse_margin_component,
+                                          spec_margin::computed{margin_length{0}});
 }
 
 std::optional<spec_padding> parse_padding_component(const value& v) {
@@ -128,7 +132,7 @@ std::optional<spec_padding> parse_padding_component(const value& v) {
     return spec_padding(spec_padding::computed{padding_percent{n}});
   }
   return length_calc_or_attr<spec_padding>(v, true, spec_padding::computed{padding_length{0}},
-                                           parse_padding_component);
+                                           parse_padding_component, spec_padding::computed{padding_length{0}});
 }
 
 std::optional<spec_radius0> parse_radius_component(const value& v) {
@@ -138,7 +142,7 @@ std::optional<spec_radius0> parse_radius_component(const value& v) {
     return spec_radius0(spec_radius0::spec_radius_percent{n});
   }
   return length_calc_or_attr<spec_radius0>(v, true, spec_radius0::spec_radius_length{units::points{0}},
-                                           parse_radius_component);
+                                           parse_radius_component, std::nullopt);
 }
 
 std::optional<spec_margin_alt1> parse_margin_alt_component(const value& v) {
