@@ -1,21 +1,9 @@
 #include "css/box.h"
 
 #include <cmath>
-#include <string_view>
 
 namespace zelvar::css::box {
 namespace {
-
-bool is_ident(const value& v, std::string_view name) {
-  auto id = v.get_if<values::ident>();
-  return id && id->name == name;
-}
-
-// The items of a space-separated list, or nothing for any other value.
-const value_list* list_items(const value& v) {
-  auto l = v.get_if<values::values>();
-  return l ? &l->items : nullptr;
-}
 
 // An attr() value typed for a property that reads percentages and lengths,
 // or lengths only; the fallback is read by the property's own parser.
@@ -85,6 +73,16 @@ edges<S> parsed_only(const edges<std::pair<value, S>>& e) {
 
 }  // namespace
 
+bool is_keyword(const value& v, std::string_view name) {
+  auto id = v.get_if<values::ident>();
+  return id && id->name == name;
+}
+
+const value_list* list_items(const value& v) {
+  auto l = v.get_if<values::values>();
+  return l ? &l->items : nullptr;
+}
+
 std::optional<calc::spec_calc_expr> length_percentage_calc(const value& v) {
   auto c = v.get_if<values::calc>();
   if (!c) return std::nullopt;
@@ -115,7 +113,7 @@ std::vector<value_list> split_value_list_at_commas(bool after_comma, const value
 }
 
 std::optional<spec_margin> parse_margin_component(const value& v) {
-  if (is_ident(v, "auto")) return spec_margin(spec_margin::computed{margin_auto{}});
+  if (is_keyword(v, "auto")) return spec_margin(spec_margin::computed{margin_auto{}});
   if (auto p = v.get_if<values::percent>()) {
     double n = number::to_float(p->n);
     if (n == 0) return spec_margin(spec_margin::computed{margin_length{0}});
@@ -173,7 +171,7 @@ std::optional<spec_paddings> parse_padding_shorthand(const value& v) {
 }
 
 std::optional<spec_margin_alt> parse_margin_alt(const value& v) {
-  if (is_ident(v, "none")) return spec_margin_alt(spec_margin_alt::computed{margin_alt_none{}});
+  if (is_keyword(v, "none")) return spec_margin_alt(spec_margin_alt::computed{margin_alt_none{}});
   if (v.is<values::attr>())
     return attr_value<spec_margin_alt>(v, expr::accepted_types::length, spec_margin_alt::computed{margin_alt_none{}},
                                        parse_margin_alt);

@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "css/calc.h"
 #include "css/css.h"
 #include "css/expr.h"
+#include "css/one_of.h"
 #include "css/units.h"
 #include "float_util.h"
 
@@ -57,7 +59,23 @@ struct percent_plus_length_alt {
   }
 };
 
-// A specified length as a field of a record.
+inline std::weak_ordering compare_field(double a, double b) { return float_util::compare(a, b); }
+template <class T>
+std::weak_ordering compare_field(const T& a, const T& b) {
+  return a <=> b;
+}
+
+// The alternatives that specified forms add to a computed type T: a value
+// already computed, a length that may need context, a typed calc() tree,
+// and an attr() reference whose fallback is again of the specified type S.
+template <class T>
+struct computed_alt {
+  T value;
+  friend bool operator==(const computed_alt&, const computed_alt&) = default;
+  friend std::weak_ordering operator<=>(const computed_alt& a, const computed_alt& b) {
+    return compare_field(a.value, b.value);
+  }
+};
 struct spec_length {
   units::length value;
   friend bool operator==(const spec_length& a, const spec_length& b) { return units::unify_length(a.value, b.value); }
@@ -65,62 +83,34 @@ struct spec_length {
     return units::compare_length(a.value, b.value);
   }
 };
+struct calc_alt {
+  calc::spec_calc_expr value;
+  friend bool operator==(const calc_alt&, const calc_alt&) = default;
+  friend auto operator<=>(const calc_alt&, const calc_alt&) = default;
+};
+template <class S>
+struct expr_alt {
+  css::expr::expr<boxed<S>> value;
+  friend bool operator==(const expr_alt&, const expr_alt&) = default;
+  friend auto operator<=>(const expr_alt&, const expr_alt&) = default;
+};
 
-inline std::weak_ordering compare_field(double a, double b) { return float_util::compare(a, b); }
+// The specified form shared by sizes, margins, paddings, position offsets
+// and the components of zelvar-margin-alt.
 template <class T>
-std::weak_ordering compare_field(const T& a, const T& b) {
-  return a <=> b;
-}
-
-// The specified form shared by sizes, margins, paddings, offsets and the
-// components of zelvar-margin-alt: a value already computed (T), a length in
-// a unit that needs context, a typed calc() tree, or an attr() reference
-// whose fallback is again such a value.
-template <class T>
-struct specified {
-  struct computed {
-    T value;
-    friend bool operator==(const computed&, const computed&) = default;
-    friend std::weak_ordering operator<=>(const computed& a, const computed& b) {
-      return compare_field(a.value, b.value);
-    }
-  };
+struct specified : one_of<computed_alt<T>, spec_length, calc_alt, expr_alt<specified<T>>> {
+  using computed = computed_alt<T>;
   using length = spec_length;
-  struct calc_expr {
-    calc::spec_calc_expr value;
-    friend bool operator==(const calc_expr&, const calc_expr&) = default;
-    friend auto operator<=>(const calc_expr&, const calc_expr&) = default;
-  };
-  struct expr {
-    css::expr::expr<boxed<specified>> value;
-    friend bool operator==(const expr&, const expr&) = default;
-    friend auto operator<=>(const expr&, const expr&) = default;
-  };
-  using variant = std::variant<computed, length, calc_expr, expr>;
-  variant v;
-
-  template <class A, class = std::enable_if_t<std::is_constructible_v<variant, A&&> &&
-                                              !std::is_same_v<std::decay_t<A>, specified>>>
-  specified(A&& alt) : v(std::forward<A>(alt)) {}
-
-  friend bool operator==(const specified&, const specified&) = default;
-  friend auto operator<=>(const specified&, const specified&) = default;
+  using calc_expr = calc_alt;
+  using expr = expr_alt<specified>;
+  using one_of<computed, length, calc_expr, expr>::one_of;
 };
 
 // ---- Sizes ----
 
-struct width_auto {
-  friend bool operator==(width_auto, width_auto) = default;
-  friend auto operator<=>(width_auto, width_auto) = default;
-};
-struct width_min_content {
-  friend bool operator==(width_min_content, width_min_content) = default;
-  friend auto operator<=>(width_min_content, width_min_content) = default;
-};
-struct width_max_content {
-  friend bool operator==(width_max_content, width_max_content) = default;
-  friend auto operator<=>(width_max_content, width_max_content) = default;
-};
+using width_auto = keyword_alt<struct width_auto_tag>;
+using width_min_content = keyword_alt<struct width_min_content_tag>;
+using width_max_content = keyword_alt<struct width_max_content_tag>;
 using width_length = float_alt<struct width_length_tag>;
 using width_percent = float_alt<struct width_percent_tag>;
 using width_percent_plus_length = percent_plus_length_alt<struct width_pl_tag>;
@@ -129,10 +119,7 @@ using width = std::variant<width_auto, width_min_content, width_max_content, wid
                            width_percent_plus_length>;
 using spec_width = specified<width>;
 
-struct min_width_auto {
-  friend bool operator==(min_width_auto, min_width_auto) = default;
-  friend auto operator<=>(min_width_auto, min_width_auto) = default;
-};
+using min_width_auto = keyword_alt<struct min_width_auto_tag>;
 using min_width_min_content = width_min_content;
 using min_width_max_content = width_max_content;
 using min_width_length = float_alt<struct min_width_length_tag>;
@@ -143,10 +130,7 @@ using min_width = std::variant<min_width_auto, min_width_min_content, min_width_
                                min_width_percent, min_width_percent_plus_length>;
 using spec_min_width = specified<min_width>;
 
-struct max_width_none {
-  friend bool operator==(max_width_none, max_width_none) = default;
-  friend auto operator<=>(max_width_none, max_width_none) = default;
-};
+using max_width_none = keyword_alt<struct max_width_none_tag>;
 using max_width_min_content = width_min_content;
 using max_width_max_content = width_max_content;
 using max_width_length = float_alt<struct max_width_length_tag>;
@@ -159,23 +143,17 @@ using spec_max_width = specified<max_width>;
 
 // ---- Margins ----
 
-struct margin_auto {
-  friend bool operator==(margin_auto, margin_auto) = default;
-  friend auto operator<=>(margin_auto, margin_auto) = default;
-};
+using margin_auto = keyword_alt<struct margin_auto_tag>;
 using margin_length = float_alt<struct margin_length_tag>;
 using margin_percent = float_alt<struct margin_percent_tag>;
 using margin_percent_plus_length = percent_plus_length_alt<struct margin_pl_tag>;
 // Computed margins (the four sides and zelvar-margin-inside/-outside).
 using margin = std::variant<margin_auto, margin_length, margin_percent, margin_percent_plus_length>;
-// A zero percentage is held as computed margin_length 0.
+// A zero percentage or a zero in points is held as computed margin_length 0.
 using spec_margin = specified<margin>;
 
 // Computed "zelvar-margin-alt": none, or two lengths in points as written.
-struct margin_alt_none {
-  friend bool operator==(margin_alt_none, margin_alt_none) = default;
-  friend auto operator<=>(margin_alt_none, margin_alt_none) = default;
-};
+using margin_alt_none = keyword_alt<struct margin_alt_none_tag>;
 struct margin_alt_margins {
   double first = 0, second = 0;
   friend bool operator==(const margin_alt_margins&, const margin_alt_margins&) = default;
@@ -186,35 +164,19 @@ struct margin_alt_margins {
 };
 using margin_alt = std::variant<margin_alt_none, margin_alt_margins>;
 
-// One component of a specified zelvar-margin-alt: computed points, a length,
-// calc() or attr().
+// One component of a specified zelvar-margin-alt.
 using spec_margin_alt1 = specified<double>;
-
-struct spec_margin_alt {
-  struct computed {
-    box::margin_alt value;
-    friend bool operator==(const computed&, const computed&) = default;
-    friend auto operator<=>(const computed&, const computed&) = default;
-  };
-  struct margins {
-    spec_margin_alt1 first, second;
-    friend bool operator==(const margins&, const margins&) = default;
-    friend auto operator<=>(const margins&, const margins&) = default;
-  };
-  struct expr {
-    css::expr::expr<boxed<spec_margin_alt>> value;
-    friend bool operator==(const expr&, const expr&) = default;
-    friend auto operator<=>(const expr&, const expr&) = default;
-  };
-  using variant = std::variant<computed, margins, expr>;
-  variant v;
-
-  template <class A, class = std::enable_if_t<std::is_constructible_v<variant, A&&> &&
-                                              !std::is_same_v<std::decay_t<A>, spec_margin_alt>>>
-  spec_margin_alt(A&& alt) : v(std::forward<A>(alt)) {}
-
-  friend bool operator==(const spec_margin_alt&, const spec_margin_alt&) = default;
-  friend auto operator<=>(const spec_margin_alt&, const spec_margin_alt&) = default;
+struct spec_margin_alt_margins {
+  spec_margin_alt1 first, second;
+  friend bool operator==(const spec_margin_alt_margins&, const spec_margin_alt_margins&) = default;
+  friend auto operator<=>(const spec_margin_alt_margins&, const spec_margin_alt_margins&) = default;
+};
+struct spec_margin_alt
+    : one_of<computed_alt<margin_alt>, spec_margin_alt_margins, expr_alt<spec_margin_alt>> {
+  using computed = computed_alt<margin_alt>;
+  using margins = spec_margin_alt_margins;
+  using expr = expr_alt<spec_margin_alt>;
+  using one_of::one_of;
 };
 
 // ---- Paddings ----
@@ -230,18 +192,45 @@ using spec_paddings_with_value = edges<std::pair<value, spec_padding>>;
 // The margin shorthand's sides with their source values.
 using spec_margins_with_value = edges<std::pair<value, spec_margin>>;
 
-// ---- Offsets of positioned boxes ----
+// ---- Offsets of positioned boxes and clip rectangles ----
 
-struct position_offset_auto {
-  friend bool operator==(position_offset_auto, position_offset_auto) = default;
-  friend auto operator<=>(position_offset_auto, position_offset_auto) = default;
-};
+using position_offset_auto = keyword_alt<struct position_offset_auto_tag>;
 using position_offset_length = float_alt<struct position_offset_length_tag>;
 using position_offset_percent = float_alt<struct position_offset_percent_tag>;
 using position_offset_percent_plus_length = percent_plus_length_alt<struct position_offset_pl_tag>;
 using position_offset = std::variant<position_offset_auto, position_offset_length, position_offset_percent,
                                      position_offset_percent_plus_length>;
 using spec_position_offset = specified<position_offset>;
+
+// One edge of a clip rectangle.
+using offset_auto = keyword_alt<struct offset_auto_tag>;
+using offset_length = float_alt<struct offset_length_tag>;
+using offset = std::variant<offset_auto, offset_length>;
+
+// Unlike the other specified forms, attr() comes before calc() here.
+struct spec_offset : one_of<computed_alt<offset>, spec_length, expr_alt<spec_offset>, calc_alt> {
+  using computed = computed_alt<offset>;
+  using length = spec_length;
+  using expr = expr_alt<spec_offset>;
+  using calc_expr = calc_alt;
+  using one_of::one_of;
+};
+
+// Computed "clip".
+using clip_auto = keyword_alt<struct clip_auto_tag>;
+struct clip_rect {
+  offset rect_top, rect_right, rect_bottom, rect_left;
+  friend bool operator==(const clip_rect&, const clip_rect&) = default;
+  friend auto operator<=>(const clip_rect&, const clip_rect&) = default;
+};
+using clip = std::variant<clip_auto, clip_rect>;
+
+struct spec_clip_rect {
+  spec_offset spec_rect_top, spec_rect_right, spec_rect_bottom, spec_rect_left;
+  friend bool operator==(const spec_clip_rect&, const spec_clip_rect&) = default;
+  friend auto operator<=>(const spec_clip_rect&, const spec_clip_rect&) = default;
+};
+using spec_clip = std::variant<computed_alt<clip>, spec_clip_rect>;
 
 // ---- Box sizing and block-step insertion ----
 
@@ -286,50 +275,24 @@ struct radius {
 // A length or a percentage of zero (either sign); never a mixed value.
 bool radius0_is_zero(const radius0& r);
 
-struct spec_radius0 {
+using spec_radius_percent = float_alt<struct spec_radius_percent_tag>;
+struct spec_radius0 : one_of<spec_length, spec_radius_percent, expr_alt<spec_radius0>, calc_alt> {
   using spec_radius_length = spec_length;
-  using spec_radius_percent = float_alt<struct spec_radius_percent_tag>;
-  struct expr {
-    css::expr::expr<boxed<spec_radius0>> value;
-    friend bool operator==(const expr&, const expr&) = default;
-    friend auto operator<=>(const expr&, const expr&) = default;
-  };
-  struct calc_expr {
-    calc::spec_calc_expr value;
-    friend bool operator==(const calc_expr&, const calc_expr&) = default;
-    friend auto operator<=>(const calc_expr&, const calc_expr&) = default;
-  };
-  using variant = std::variant<spec_radius_length, spec_radius_percent, expr, calc_expr>;
-  variant v;
-
-  template <class A, class = std::enable_if_t<std::is_constructible_v<variant, A&&> &&
-                                              !std::is_same_v<std::decay_t<A>, spec_radius0>>>
-  spec_radius0(A&& alt) : v(std::forward<A>(alt)) {}
-
-  friend bool operator==(const spec_radius0&, const spec_radius0&) = default;
-  friend auto operator<=>(const spec_radius0&, const spec_radius0&) = default;
+  using spec_radius_percent = box::spec_radius_percent;
+  using expr = expr_alt<spec_radius0>;
+  using calc_expr = calc_alt;
+  using one_of::one_of;
 };
 
-struct spec_radius {
-  struct computed {
-    box::radius value;
-    friend bool operator==(const computed&, const computed&) = default;
-    friend auto operator<=>(const computed&, const computed&) = default;
-  };
-  struct radius {
-    spec_radius0 spec_horizontal_r, spec_vertical_r;
-    friend bool operator==(const radius&, const radius&) = default;
-    friend auto operator<=>(const radius&, const radius&) = default;
-  };
-  using variant = std::variant<computed, radius>;
-  variant v;
-
-  template <class A, class = std::enable_if_t<std::is_constructible_v<variant, A&&> &&
-                                              !std::is_same_v<std::decay_t<A>, spec_radius>>>
-  spec_radius(A&& alt) : v(std::forward<A>(alt)) {}
-
-  friend bool operator==(const spec_radius&, const spec_radius&) = default;
-  friend auto operator<=>(const spec_radius&, const spec_radius&) = default;
+struct spec_radius_pair {
+  spec_radius0 spec_horizontal_r, spec_vertical_r;
+  friend bool operator==(const spec_radius_pair&, const spec_radius_pair&) = default;
+  friend auto operator<=>(const spec_radius_pair&, const spec_radius_pair&) = default;
+};
+struct spec_radius : one_of<computed_alt<radius>, spec_radius_pair> {
+  using computed = computed_alt<box::radius>;
+  using radius = spec_radius_pair;
+  using one_of::one_of;
 };
 
 // The four corners in the order top-left, top-right, bottom-right,
@@ -337,6 +300,12 @@ struct spec_radius {
 using spec_radii = std::array<spec_radius, 4>;
 
 // ---- Parsers: a value of the property's type, or nothing ----
+
+// The common shapes: a keyword spelled exactly as given (so capitals match
+// nothing), and the items of a space-separated list (nothing for any other
+// value).
+bool is_keyword(const value& v, std::string_view name);
+const value_list* list_items(const value& v);
 
 // calc() of the length-percentage kind (a percentage, a length or their
 // sum), and of the pure length kind. No range test: a calc() that may come

@@ -94,27 +94,14 @@ constexpr named_size named_sizes[] = {
 };
 static_assert(std::size(named_sizes) == 73);
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 const std::string* ident_text(const value& v) {
   auto id = v.get_if<values::ident>();
   return id ? &id->name : nullptr;
 }
 
-bool is_ident(const value& v, std::string_view name) {
-  auto t = ident_text(v);
-  return t && *t == name;
-}
-
-const value_list* list_items(const value& v) {
-  auto l = v.get_if<values::values>();
-  return l ? &l->items : nullptr;
-}
+using box::list_items;
+using property::ascii_lower;
+bool is_ident(const value& v, std::string_view name) { return box::is_keyword(v, name); }
 
 // ---- Page size ----
 

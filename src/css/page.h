@@ -13,6 +13,7 @@
 #include "css/box.h"
 #include "css/calc.h"
 #include "css/css.h"
+#include "css/one_of.h"
 #include "css/pdecls.h"
 #include "css/property.h"
 #include "css/units.h"
@@ -27,52 +28,26 @@ inline constexpr double default_paper_height = 792;
 
 // A length of a page property: a length that may need font or page context,
 // or a calc() of pure length type.
-struct spec_page_length {
-  struct length {
-    units::length value;
-    friend bool operator==(const length& a, const length& b) { return units::unify_length(a.value, b.value); }
-    friend std::weak_ordering operator<=>(const length& a, const length& b) {
-      return units::compare_length(a.value, b.value);
-    }
-  };
-  struct calc_expr {
-    calc::spec_calc_expr value;
-    friend bool operator==(const calc_expr&, const calc_expr&) = default;
-    friend auto operator<=>(const calc_expr&, const calc_expr&) = default;
-  };
-  std::variant<length, calc_expr> v;
-  friend bool operator==(const spec_page_length&, const spec_page_length&) = default;
-  friend auto operator<=>(const spec_page_length&, const spec_page_length&) = default;
+struct spec_page_length : one_of<box::spec_length, box::calc_alt> {
+  using length = box::spec_length;
+  using calc_expr = box::calc_alt;
+  using one_of::one_of;
 };
 
 // Four page lengths, top, right, bottom, left.
 using spec_page_edges = box::edges<spec_page_length>;
 
-struct spec_bleed_auto {
-  friend bool operator==(spec_bleed_auto, spec_bleed_auto) = default;
-  friend auto operator<=>(spec_bleed_auto, spec_bleed_auto) = default;
-};
+using spec_bleed_auto = keyword_alt<struct spec_bleed_auto_tag>;
 using spec_bleed = std::variant<spec_bleed_auto, spec_page_edges>;
 
-struct spec_trim_auto {
-  friend bool operator==(spec_trim_auto, spec_trim_auto) = default;
-  friend auto operator<=>(spec_trim_auto, spec_trim_auto) = default;
-};
+using spec_trim_auto = keyword_alt<struct spec_trim_auto_tag>;
 using spec_trim = std::variant<spec_trim_auto, spec_page_edges>;
 
-struct spec_mark_offset_auto {
-  friend bool operator==(spec_mark_offset_auto, spec_mark_offset_auto) = default;
-  friend auto operator<=>(spec_mark_offset_auto, spec_mark_offset_auto) = default;
-};
+using spec_mark_offset_auto = keyword_alt<struct spec_mark_offset_auto_tag>;
 using spec_mark_offset = std::variant<spec_mark_offset_auto, spec_page_edges>;
 
-struct spec_mark_length_computed {
-  double points = 0;
-  friend bool operator==(const spec_mark_length_computed&, const spec_mark_length_computed&) = default;
-  friend std::weak_ordering operator<=>(const spec_mark_length_computed& a, const spec_mark_length_computed& b) {
-    return float_util::compare(a.points, b.points);
-  }
-};
+// Points.
+using spec_mark_length_computed = box::float_alt<struct spec_mark_length_computed_tag>;
 struct spec_mark_length_length {
   spec_page_length value;
   friend bool operator==(const spec_mark_length_length&, const spec_mark_length_length&) = default;
@@ -93,14 +68,8 @@ enum class zelvar_pdf_page_colorspace : std::uint8_t {
 enum class zelvar_rotate_body : std::uint8_t { rotate_body_0, rotate_body_90, rotate_body_180, rotate_body_270 };
 
 // Portrait and landscape depend on the page's shape, so they stay keywords.
-struct rotate_body_portrait {
-  friend bool operator==(rotate_body_portrait, rotate_body_portrait) = default;
-  friend auto operator<=>(rotate_body_portrait, rotate_body_portrait) = default;
-};
-struct rotate_body_landscape {
-  friend bool operator==(rotate_body_landscape, rotate_body_landscape) = default;
-  friend auto operator<=>(rotate_body_landscape, rotate_body_landscape) = default;
-};
+using rotate_body_portrait = keyword_alt<struct rotate_body_portrait_tag>;
+using rotate_body_landscape = keyword_alt<struct rotate_body_landscape_tag>;
 struct rotate_body_angle {
   zelvar_rotate_body angle = zelvar_rotate_body::rotate_body_0;
   friend bool operator==(rotate_body_angle, rotate_body_angle) = default;
@@ -118,6 +87,9 @@ struct paper {
     return float_util::compare(a.paper_height, b.paper_height);
   }
 };
+
+// The paper of a page without a size declaration.
+inline constexpr paper default_paper{};
 
 // One typed declaration of an @page rule, one alternative per page property
 // (each holding the specified state of its value) and `style_prop` for any

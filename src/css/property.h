@@ -9,47 +9,39 @@
 
 #include "css/box.h"
 #include "css/css.h"
+#include "css/one_of.h"
 #include "result.h"
 
 namespace zelvar::css::property {
 
+// The specified state of a property's value. The lone lower-case keywords
+// "inherit" and "initial"; the value read by the property's own parser; a
+// value holding var(), kept as written until substituted; and, for a
+// longhand of a shorthand whose value holds var(), no value of its own until
+// the shorthand is substituted and expanded.
+using spec_inherit = keyword_alt<struct spec_inherit_tag>;
+using spec_initial = keyword_alt<struct spec_initial_tag>;
 template <class T>
-struct spec {
-  struct inherit {
-    friend bool operator==(inherit, inherit) = default;
-    friend auto operator<=>(inherit, inherit) = default;
-  };
-  struct initial {
-    friend bool operator==(initial, initial) = default;
-    friend auto operator<=>(initial, initial) = default;
-  };
-  // The value read by the property's own parser.
-  struct value {
-    T typed;
-    friend bool operator==(const value&, const value&) = default;
-    friend auto operator<=>(const value&, const value&) = default;
-  };
-  // Kept as written until its var() references are substituted.
-  struct value_with_vars {
-    css::value raw;
-    friend bool operator==(const value_with_vars&, const value_with_vars&) = default;
-    friend auto operator<=>(const value_with_vars&, const value_with_vars&) = default;
-  };
-  // A longhand of a shorthand whose value holds var(): it gets its value
-  // when the shorthand is substituted and expanded.
-  struct pending_subst {
-    friend bool operator==(pending_subst, pending_subst) = default;
-    friend auto operator<=>(pending_subst, pending_subst) = default;
-  };
-  using variant = std::variant<inherit, initial, value, value_with_vars, pending_subst>;
-  variant v;
+struct spec_value {
+  T typed;
+  friend bool operator==(const spec_value&, const spec_value&) = default;
+  friend auto operator<=>(const spec_value&, const spec_value&) = default;
+};
+struct spec_value_with_vars {
+  css::value raw;
+  friend bool operator==(const spec_value_with_vars&, const spec_value_with_vars&) = default;
+  friend auto operator<=>(const spec_value_with_vars&, const spec_value_with_vars&) = default;
+};
+using spec_pending_subst = keyword_alt<struct spec_pending_subst_tag>;
 
-  template <class A, class = std::enable_if_t<std::is_constructible_v<variant, A&&> &&
-                                              !std::is_same_v<std::decay_t<A>, spec>>>
-  spec(A&& alt) : v(std::forward<A>(alt)) {}
-
-  friend bool operator==(const spec&, const spec&) = default;
-  friend auto operator<=>(const spec&, const spec&) = default;
+template <class T>
+struct spec : one_of<spec_inherit, spec_initial, spec_value<T>, spec_value_with_vars, spec_pending_subst> {
+  using inherit = spec_inherit;
+  using initial = spec_initial;
+  using value = spec_value<T>;
+  using value_with_vars = spec_value_with_vars;
+  using pending_subst = spec_pending_subst;
+  using one_of<inherit, initial, value, value_with_vars, pending_subst>::one_of;
 };
 
 // One alternative of a declaration union: the spec of one property's value.
@@ -78,19 +70,11 @@ using padding_left = typed_decl<struct padding_left_tag, box::spec_padding>;
 using padding_right = typed_decl<struct padding_right_tag, box::spec_padding>;
 using padding_top = typed_decl<struct padding_top_tag, box::spec_padding>;
 
-struct property {
-  using variant = std::variant<border_bottom_left_radius, border_bottom_right_radius, border_top_left_radius,
-                               border_top_right_radius, margin_alt, margin_bottom, margin_inside, margin_left,
-                               margin_outside, margin_right, margin_top, padding_bottom, padding_left,
-                               padding_right, padding_top>;
-  variant v;
-
-  template <class A, class = std::enable_if_t<std::is_constructible_v<variant, A&&> &&
-                                              !std::is_same_v<std::decay_t<A>, property>>>
-  property(A&& alt) : v(std::forward<A>(alt)) {}
-
-  friend bool operator==(const property&, const property&) = default;
-  friend auto operator<=>(const property&, const property&) = default;
+struct property
+    : one_of<border_bottom_left_radius, border_bottom_right_radius, border_top_left_radius, border_top_right_radius,
+             margin_alt, margin_bottom, margin_inside, margin_left, margin_outside, margin_right, margin_top,
+             padding_bottom, padding_left, padding_right, padding_top> {
+  using one_of::one_of;
 };
 
 // The spec of a longhand's value: the lone lower-case keywords "inherit" and
@@ -107,6 +91,9 @@ std::optional<spec<T>> longhand_spec(const value& v, std::optional<T> (*parse)(c
   if (!typed) return std::nullopt;
   return spec<T>(typename spec<T>::value{std::move(*typed)});
 }
+
+// Only A to Z are lowered.
+std::string ascii_lower(std::string_view s);
 
 // A property name as the property table will know it: ASCII lower case, the
 // "-zelvar-" spelling and the unprefixed aliases of product names mapped to

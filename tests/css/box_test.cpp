@@ -220,6 +220,18 @@ TEST(BoxValueOrder, AlternativeFirstThenFieldsWithNaNTying) {
   EXPECT_LT(e1, e2);
 }
 
+TEST(BoxValueOrder, ClipEdgesPutAttrBeforeCalc) {
+  const spec_offset by_attr(spec_offset::expr{css::expr::expr<boxed<spec_offset>>{
+      xmlname::make_name("data-c"), attr_types::length{}, boxed<spec_offset>(spec_offset::computed{offset_auto{}})}});
+  auto c = length_calc(parse("calc(1pt + 1em)"));
+  ASSERT_TRUE(c);
+  const spec_offset by_calc(spec_offset::calc_expr{*c});
+  EXPECT_LT(by_attr, by_calc);
+  EXPECT_LT(spec_offset(spec_length{units::pixels{1}}), by_attr);
+  EXPECT_LT(clip(clip_rect{offset_auto{}, offset_length{5}, offset_auto{}, offset_auto{}}),
+            clip(clip_rect{offset_auto{}, offset_length{6}, offset_auto{}, offset_auto{}}));
+}
+
 TEST(ResizeInsert, ProjectionsKeepOneSide) {
   using enum resize_insert;
   EXPECT_EQ(resize_insert_end_part(insert_margin_only_start), insert_none);
