@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -272,6 +272,27 @@ double number_at(const js::list& l, std::size_t i) {
   return 0;
 }
 
+bool is_hex(char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0; }
+
+// "U+" or "u+" and a run of hexadecimal digits and "?" in which a digit, or
+// "-" and a digit, follows a "?".
+bool has_digit_after_wildcard(std::string_view input) {
+  for (std::size_t i = 0; i + 1 < input.size(); ++i) {
+    if ((input[i] != 'u' && input[i] != 'U') || input[i + 1] != '+') continue;
+    bool wildcard = false;
+    std::size_t j = i + 2;
+    for (; j < input.size() && (is_hex(input[j]) || input[j] == '?'); ++j) {
+      if (input[j] == '?') {
+        wildcard = true;
+      } else if (wildcard) {
+        return true;
+      }
+    }
+    if (wildcard && j + 1 < input.size() && input[j] == '-' && is_hex(input[j + 1])) return true;
+  }
+  return false;
+}
+
 struct exclusion {
   const char* reason;
   std::function<bool(const std::string& input, const js::json& expected)> applies;
@@ -294,10 +315,7 @@ const std::vector<exclusion>& exclusions() {
        }},
       {"a unicode range accepts digits after '?' here, and a wildcard range followed by '-' and a digit "
        "gives no range",
-       [](const std::string& input, const js::json&) {
-         static const std::regex wildcard_then_digit("[uU]\\+[0-9A-Fa-f?]*\\?-?[0-9A-Fa-f]");
-         return std::regex_search(input, wildcard_then_digit);
-       }},
+       [](const std::string& input, const js::json&) { return has_digit_after_wildcard(input); }},
       {"a unicode range whose end lies below its start gives no range here",
        [](const std::string&, const js::json& expected) {
          return any_list(expected, [](const js::list& l) {
