@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "css/tostring.h"
 #include "float_util.h"
 
 namespace zelvar::css::calc {
@@ -241,26 +242,6 @@ std::string g_form(double x) {
   return buf;
 }
 
-// The type as attr() writes it: a unit stands for its length or angle type.
-std::string attr_type_text(const attr_type& t) {
-  return std::visit(
-      [](const auto& x) -> std::string {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, attr_types::string>) return "string";
-        else if constexpr (std::is_same_v<T, attr_types::color>) return "color";
-        else if constexpr (std::is_same_v<T, attr_types::url>) return "url";
-        else if constexpr (std::is_same_v<T, attr_types::idref>) return "idref";
-        else if constexpr (std::is_same_v<T, attr_types::font_family>) return "font-family";
-        else if constexpr (std::is_same_v<T, attr_types::integer>) return "integer";
-        else if constexpr (std::is_same_v<T, attr_types::number>) return "number";
-        else if constexpr (std::is_same_v<T, attr_types::percent>) return "%";
-        else if constexpr (std::is_same_v<T, attr_types::length>)
-          return x.unit ? units::length_unit_to_string(*x.unit) : "length";
-        else return x.unit ? units::angle_unit_to_string(*x.unit) : "angle";
-      },
-      t);
-}
-
 const char* op_text(calc_op op) {
   switch (op) {
     case calc_op::calc_add: return " + ";
@@ -278,7 +259,7 @@ std::string calc_expr_text(const spec_calc_expr& e) {
       [](const auto& x) -> std::string {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, nodes::attr>) {
-          return "attr(" + std::string(xmlname::local_name(x.ref.attr_name)) + " " + attr_type_text(x.ref.attr_type) +
+          return "attr(" + std::string(xmlname::local_name(x.ref.attr_name)) + " " + tostring::attr_type_name(x.ref.attr_type) +
                  ", " + calc_expr_text(*x.ref.attr_fallback) + ")";
         } else if constexpr (std::is_same_v<T, nodes::number>) {
           return g_form(x.value);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "css/calc.h"
 #include "utf8.h"
 
 namespace zelvar::css::tostring {
@@ -107,8 +108,10 @@ void append_hex_upper(std::uint32_t v, stringbuf& sb) {
 
 void append_value(const value& v, stringbuf& sb);
 
-// WIRE-CALC: calc() text comes from the calc() typing, which lands separately.
-void append_calc(const calc_expr&, stringbuf&) {}
+// A tree that cannot be typed contributes no text.
+void append_calc(const calc_expr& e, stringbuf& sb) {
+  if (auto typed = calc::convert_calc_expr(e)) append_string(calc::spec_calc_expr_to_string(typed->tree), sb);
+}
 
 void append_list(const value_list& items, stringbuf& sb) {
   for (size_t i = 0; i < items.size(); ++i) {
@@ -234,14 +237,6 @@ constexpr std::array<std::pair<const char*, text::text_align>, 9> k_text_align =
     {"justify", text::text_align::justify},
 }};
 
-std::string length_unit_text(const units::length_unit& u) {
-  static constexpr const char* rel[] = {"vw", "vh", "vmin", "vmax"};
-  if (auto p = std::get_if<units::unit::page>(&u)) return std::string("p") + rel[static_cast<int>(p->unit)];
-  if (auto p = std::get_if<units::unit::viewport>(&u)) return rel[static_cast<int>(p->unit)];
-  static constexpr const char* names[] = {"cm", "in", "mm", "q", "pc", "pt", "rem", "em", "ex", "px"};
-  return names[u.index()];
-}
-
 }  // namespace
 
 stringbuf& value_to_string(const value& v, stringbuf& sb) {
@@ -257,10 +252,9 @@ std::string value_text(const value& v) {
 
 std::string attr_type_name(const attr_type& t) {
   static constexpr const char* simple[] = {"string", "color", "url", "idref", "font-family", "integer", "number", "%"};
-  if (auto l = std::get_if<attr_types::length>(&t)) return l->unit ? length_unit_text(*l->unit) : "length";
+  if (auto l = std::get_if<attr_types::length>(&t)) return l->unit ? units::length_unit_to_string(*l->unit) : "length";
   if (auto a = std::get_if<attr_types::angle>(&t)) {
-    static constexpr const char* angle_names[] = {"deg", "rad", "turn", "grad"};
-    return a->unit ? angle_names[static_cast<int>(*a->unit)] : "angle";
+    return a->unit ? units::angle_unit_to_string(*a->unit) : "angle";
   }
   return simple[t.index()];
 }

@@ -79,3 +79,21 @@ TEST(AttrTypeName, UnitsAndKeywords) {
 
 }  // namespace
 }  // namespace zelvar::css::tostring
+
+namespace zelvar::css::tostring {
+namespace {
+
+TEST(ValueText, CalcTextOrNothing) {
+  const value ten_px = values::dimension{std::int64_t{10}, "px"};
+  const value half = values::percent{std::int64_t{50}};
+  const value sum = values::calc{calc_expr{calc_apply{calc_op::calc_add, calc_expr{calc_value{half}},
+                                                      calc_expr{calc_value{ten_px}}}}};
+  EXPECT_EQ(value_text(sum), "calc(50% + 10px)");
+  // A length plus a plain number has no type: no text, and the list goes on.
+  const value bad = values::calc{calc_expr{calc_apply{calc_op::calc_add, calc_expr{calc_value{ten_px}},
+                                                      calc_expr{calc_value{value{values::number{std::int64_t{1}}}}}}}};
+  EXPECT_EQ(value_text(values::values{{values::ident{"a"}, bad}}), "a ");
+}
+
+}  // namespace
+}  // namespace zelvar::css::tostring
