@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "css/parse_values.h"
 #include "json_convert.h"
 #include "resource/json_locator.h"
 #include "writepdf/keyword.h"
@@ -150,32 +151,17 @@ result<pdf::encrypt> encrypt_from_json(const json::json& v) {
   return e;
 }
 
-// Only settings written as keywords are understood: other CSS values need
-// the CSS value parser, which is not built yet, and are refused.
-result<color_conversion::color_conversion> color_conversion_from_text(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  for (char c : text + " ") {
-    if (is_space(c)) {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-               c == '_') {
-      word.push_back(c);
-    } else {
-      return failed();
-    }
-  }
-  css::value_list items;
-  for (auto& w : words) items.push_back(css::values::ident{w});
-  auto parsed = color_conversion::parse_color_conversion(
-      items.size() == 1 ? items[0] : css::value(css::values::values{items}));
+// The text is one CSS value, its url() resolved against the caller's base.
+result<color_conversion::color_conversion> color_conversion_from_text(const locator::locator& base,
+                                                                     const std::string& text) {
+  auto value = css::parser::parse_value_string(base, text);
+  if (!value) return failed();
+  auto parsed = color_conversion::parse_color_conversion(*value);
   if (!parsed) return failed();
   return *parsed;
 }
 
-result<metadata::pdf_options> pdf_options_from_json(const json::json& v) {
+result<metadata::pdf_options> pdf_options_from_json(const locator::locator& base, const json::json& v) {
   const json::map* m = v.get_map();
   if (!m) return failed();
   metadata::pdf_options p = metadata::default_pdf_options();
@@ -259,7 +245,7 @@ result<metadata::pdf_options> pdf_options_from_json(const json::json& v) {
   p.fallback_cmyk_profile = std::move(cmyk);
   TRY(conversion, text_member(*m, "color-conversion"));
   if (conversion) {
-    TRY(parsed, color_conversion_from_text(*conversion));
+    TRY(parsed, color_conversion_from_text(base, *conversion));
     p.color_conversion = parsed;
   }
   return p;
@@ -450,7 +436,7 @@ result<job_options> job_options_from_json(const locator::locator& base, const js
   out.job_input_docs = std::move(docs).value();
   out.job_pdf_options = metadata::default_pdf_options();
   if (const auto it = m->find("pdf"); it != m->end()) {
-    auto p = pdf_options_from_json(it->second);
+    auto p = pdf_options_from_json(base, it->second);
     if (!p) return failed();
     out.job_pdf_options = std::move(p).value();
   }

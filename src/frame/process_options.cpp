@@ -5,6 +5,10 @@
 #include <cctype>
 #include <utility>
 
+#include "css/box.h"
+#include "css/page.h"
+#include "css/parse_values.h"
+#include "css/property.h"
 #include "frame/constants.h"
 #include "frame/options.h"
 #include "resource/locator.h"
@@ -200,6 +204,49 @@ std::vector<xml::locator_ref> locator_refs(const std::vector<std::string>& texts
   return out;
 }
 
+// The page size and margins given on the command line become page
+// declarations of the user origin; text that does not parse is reported and
+// left out.
+template <class Decl>
+css::page::page_property margin_decl(const css::box::spec_margin& side) {
+  return css::page::alt::style_prop{css::property::property{Decl{css::property::spec<css::box::spec_margin>{
+      css::property::spec<css::box::spec_margin>::value{side}}}}};
+}
+
+css::page::page_declarations page_declarations_from_options(const log::log& g, const option_table& t) {
+  css::page::page_declarations decls;
+  const double weight = css::declaration_weight(css::origin_priority(css::origin::user, false), css::specific{}, 0);
+  const auto blank = locator::parse_absolute("about:blank");
+  auto add = [&](css::page::page_property p) { decls.list.push_back({std::move(p), weight}); };
+  if (const auto& text = t.maybe_text_value(o::page_size)) {
+    std::optional<css::page::paper> paper;
+    if (auto v = css::parser::parse_value_string(blank, *text)) paper = css::page::parse_size(*v);
+    if (paper)
+      add(css::page::alt::size{css::property::spec<css::page::paper>{css::property::spec<css::page::paper>::value{*paper}}});
+    else
+      log::warning(g, log::internal{}, "invalid --page-size: " + *text);
+  }
+  if (const auto& text = t.maybe_text_value(o::page_margin)) {
+    std::optional<css::box::edges<css::box::spec_margin>> sides;
+    if (auto v = css::parser::parse_value_string(blank, *text)) sides = css::box::parse_margin_shorthand(*v);
+    if (sides) {
+      namespace p = css::property;
+      add(margin_decl<p::margin_top>(sides->top));
+      add(margin_decl<p::margin_bottom>(sides->bottom));
+      if (t.boolean(o::mirror_margins)) {
+        add(margin_decl<p::margin_outside>(sides->right));
+        add(margin_decl<p::margin_inside>(sides->left));
+      } else {
+        add(margin_decl<p::margin_right>(sides->right));
+        add(margin_decl<p::margin_left>(sides->left));
+      }
+    } else {
+      log::warning(g, log::internal{}, "invalid --page-margin: " + *text);
+    }
+  }
+  return decls;
+}
+
 job::input_options make_input_options(const log::log& g, const option_table& t) {
   job::input_options in;
   in.input_doctype = input_doctype(t.text(o::input));
@@ -211,6 +258,8 @@ job::input_options make_input_options(const log::log& g, const option_table& t) 
   s.use_default_style = t.boolean(o::default_style);
   s.use_author_style = t.boolean(o::author_style);
   s.use_author_scripts = t.boolean(o::javascript);
+  if (auto pdecls = page_declarations_from_options(g, t); !pdecls.list.empty())
+    s.cmdline_pdecls = std::make_shared<const css::page::page_declarations>(std::move(pdecls));
   if (const auto& passes = t.maybe_integer_value(o::max_passes)) {
     if (*passes < 1) {
       log::error(g, log::internal{}, "invalid value for option " + quoted_option("max-passes"));
@@ -224,15 +273,6 @@ job::input_options make_input_options(const log::log& g, const option_table& t) 
   const std::string& external = t.text(o::xml_external_resources_value);
   in.xml_options = xml::xml_options{{xinclude}, {external == "yes" ? true : external == "no" ? false : xinclude}, {true}};
   return in;
-}
-
-// Page sizes and margins are CSS values; until the CSS value parser exists
-// they cannot be honoured, and dropping them silently would give the wrong
-// page, so they are refused.
-std::optional<std::string> check_page_options(const option_table& t) {
-  if (t.maybe_text_value(o::page_size)) return "cannot use --page-size: CSS value parsing is not built yet";
-  if (t.maybe_text_value(o::page_margin)) return "cannot use --page-margin: CSS value parsing is not built yet";
-  return std::nullopt;
 }
 
 job::output_dest output_text_dest(const std::string& text) {
@@ -406,7 +446,6 @@ options process_options(const log::log& g, std::string_view program_directory,
   if (std::holds_alternative<job::stdout_>(dest) && raster_opts.raster_output &&
       std::holds_alternative<raster_options::stdout_dest>(*raster_opts.raster_output))
     return error{"cannot write both PDF and raster images to standard output"};
-  if (auto message = check_page_options(t)) return error{*message};
 
   return run_it(command::job{job::job{std::move(docs), std::move(dest), meta, pdf_opts, raster_opts}});
 }

@@ -152,12 +152,16 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
   EXPECT_EQ(control.exit_status, 1);
 }
 
-TEST(CommandLine, PageOptionsNeedTheCssValueParser) {
-  for (const char* option : {"--page-size=A4", "--page-margin=20mm"}) {
-    const run_result r = run_zelvar({option, "a.html"});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_NE(r.err.find("CSS value parsing is not built yet"), std::string::npos) << r.err;
-  }
+TEST(CommandLine, PageOptionsAreParsedAsCss) {
+  // Good values pass silently; the run stops only because conversion is not built yet.
+  const run_result good = run_zelvar({"--page-size=A4", "--page-margin=20mm 1in", "--mirror-margins", "a.html"});
+  EXPECT_EQ(good.exit_status, 1);
+  EXPECT_EQ(good.err.find("invalid --page"), std::string::npos) << good.err;
+  EXPECT_NE(good.err.find("document conversion is not built yet"), std::string::npos) << good.err;
+
+  const run_result bad = run_zelvar({"--page-size=A4 sideways", "--page-margin=2em 5", "a.html"});
+  EXPECT_NE(bad.err.find("zelvar: warning: invalid --page-size: A4 sideways\n"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("zelvar: warning: invalid --page-margin: 2em 5\n"), std::string::npos) << bad.err;
 }
 
 TEST(CommandLine, WarningsOfTheDerivedSettingsDoNotStopTheRun) {

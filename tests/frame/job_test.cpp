@@ -98,7 +98,8 @@ TEST(JobJson, FailingCases) {
            R"J({"input": {}, "pdf": {"pdf-profile": "PDF/Z-9"}})J",
            R"J({"input": {}, "pdf": {"color-conversion": "perceptual"}})J",
            R"J({"input": {}, "pdf": {"color-conversion": "none perceptual"}})J",
-           R"J({"input": {}, "pdf": {"color-conversion": "url(p.icc)"}})J",
+           R"J({"input": {}, "pdf": {"color-conversion": "url(p.icc) no-embed no-embed"}})J",
+           R"J({"input": {}, "pdf": {"color-conversion": "full;"}})J",
            R"J({"input": {}, "pdf": {"attach": [{"filename": "x"}]}})J",
            R"J({"input": {}, "pdf": {"pdf-script": {"text": "x"}}})J",
            R"J({"input": {}, "pdf": {"compress": 1}})J",
@@ -163,6 +164,26 @@ TEST(JobJson, RichJobRoundTrips) {
   const json::map& pdf = *written.get_map()->at("pdf").get_map();
   EXPECT_EQ(json::to_string(pdf.at("pdf-profile")), R"J("PDF/A-1a+PDF/UA-1")J");
   EXPECT_EQ(json::to_string(pdf.at("producer")), "false");
+}
+
+TEST(JobJson, ColorConversionProfileResolvesAgainstTheBase) {
+  const auto base = locator::parse_absolute("file:///jobs/run1/");
+  auto j = job_from_json(base, parse(R"J({"input": {}, "pdf": {"color-conversion": "url(p.icc) no-embed saturation"}})J"));
+  ASSERT_TRUE(j.ok());
+  const color_conversion::color_conversion expected{color_conversion::color_conversion_target{
+      locator::resolve(base, "p.icc"), color_conversion::rendering_intent::saturation,
+      color_conversion::maybe_embed_icc_profile::no_embed_icc_profile}};
+  EXPECT_EQ(j->pdf_options.color_conversion, expected);
+  const json::json written = job_to_json(*j);
+  EXPECT_EQ(json::to_string(written.get_map()->at("pdf").get_map()->at("color-conversion")),
+            R"J("url(\"/jobs/run1/p.icc\") saturation no-embed")J");
+  // Written as an absolute path, the profile reads back as the same file.
+  auto again = job_from_json(locator::stdin_locator(), written);
+  ASSERT_TRUE(again.ok());
+  const auto* target = std::get_if<color_conversion::color_conversion_target>(&again->pdf_options.color_conversion);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(locator::url_string(target->profile), "/jobs/run1/p.icc");
+  EXPECT_EQ(job_to_json(*again), written);
 }
 
 TEST(JobJson, StandardInputIsWrittenAsDash) {

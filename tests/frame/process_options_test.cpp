@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "css/page.h"
+#include "css/property.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
 #include "log/log.h"
@@ -171,6 +173,66 @@ TEST(ProcessOptions, InputOptions) {
   EXPECT_FALSE(no_xxe.input_documents[0].input_options.input_doctype);
   EXPECT_EQ(as_job(process({"-i", "svg", "a"})).input_documents[0].input_options.input_doctype,
             doctype::doctype::xml);
+}
+
+// The page declarations of a job, or none.
+const css::page::page_declarations* page_decls(const processed& p) {
+  return as_job(p).input_documents.at(0).input_options.doc_style_info.cmdline_pdecls.get();
+}
+
+css::box::spec_margin points(double pt) { return css::box::spec_length{css::units::points{pt}}; }
+
+template <class Decl>
+css::page::page_property margin(double pt) {
+  using spec = css::property::spec<css::box::spec_margin>;
+  return css::page::alt::style_prop{css::property::property{Decl{spec{spec::value{points(pt)}}}}};
+}
+
+TEST(ProcessOptions, PageSizeAndMarginBecomeUserPageDeclarations) {
+  namespace prop = css::property;
+  const double user_weight = css::declaration_weight(1, css::specific{}, 0);
+  const auto p = process({"--page-size=A4 landscape", "--page-margin=1in 2in 3in 4in", "a.html"});
+  const auto* decls = page_decls(p);
+  ASSERT_TRUE(decls) << p.log_text;
+  ASSERT_EQ(decls->list.size(), 5u);
+  for (const auto& d : decls->list) EXPECT_EQ(d.weight, user_weight);
+  using paper_spec = prop::spec<css::page::paper>;
+  const auto* size = std::get_if<css::page::alt::size>(&decls->list[0].decl);
+  ASSERT_TRUE(size);
+  const auto* paper = std::get_if<paper_spec::value>(&size->spec.v);
+  ASSERT_TRUE(paper);
+  EXPECT_NEAR(paper->typed.paper_width, 841.8897637795276, 1e-9);
+  EXPECT_NEAR(paper->typed.paper_height, 595.2755905511812, 1e-9);
+  EXPECT_EQ(decls->list[1].decl, margin<prop::margin_top>(72));
+  EXPECT_EQ(decls->list[2].decl, margin<prop::margin_bottom>(216));
+  EXPECT_EQ(decls->list[3].decl, margin<prop::margin_right>(144));
+  EXPECT_EQ(decls->list[4].decl, margin<prop::margin_left>(288));
+
+  // Mirrored margins: the second side is the outside, the fourth the inside.
+  const auto mirrored = process({"--page-margin=1in 2in 3in 4in", "--mirror-margins", "a.html"});
+  ASSERT_TRUE(page_decls(mirrored));
+  ASSERT_EQ(page_decls(mirrored)->list.size(), 4u);
+  EXPECT_EQ(page_decls(mirrored)->list[2].decl, margin<prop::margin_outside>(144));
+  EXPECT_EQ(page_decls(mirrored)->list[3].decl, margin<prop::margin_inside>(288));
+
+  EXPECT_FALSE(page_decls(process({"a.html"})));
+}
+
+TEST(ProcessOptions, UnusablePageOptionsAreReportedAndLeftOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--page-size=A99", "warning: invalid --page-size: A99\n"},
+      {"--page-size=10em 5em", "warning: invalid --page-size: 10em 5em\n"},
+      {"--page-size=a4;", "warning: invalid --page-size: a4;\n"},
+      {"--page-size=", "warning: invalid --page-size:"},
+      {"--page-margin=1px 2px 3px 4px 5px", "warning: invalid --page-margin: 1px 2px 3px 4px 5px\n"},
+      {"--page-margin=red", "warning: invalid --page-margin: red\n"},
+      {"--page-margin=1cm !important", "warning: invalid --page-margin: 1cm !important\n"},
+  };
+  for (const auto& [option, warning] : cases) {
+    const auto p = process({option, "a.html"});
+    EXPECT_NE(p.log_text.find(warning), std::string::npos) << option << ": " << p.log_text;
+    EXPECT_FALSE(page_decls(p)) << option;
+  }
 }
 
 TEST(ProcessOptions, ResultChoice) {
