@@ -71,7 +71,13 @@ std::weak_ordering operator<=>(const spec_calc_expr& a, const spec_calc_expr& b)
 
 namespace {
 
-std::optional<typed_calc> convert_leaf(const value& v, bool inside_attr);
+// Trees nest no deeper than this. The parser builds long sums and products as
+// left-leaning chains without recursing, so a hostile style sheet could
+// otherwise drive the recursive typing below off the end of the stack.
+constexpr int max_depth = 1000;
+
+std::optional<typed_calc> convert_leaf(const value& v, bool inside_attr, int depth);
+std::optional<typed_calc> convert(const calc_expr& e, int depth);
 
 std::optional<dim_kind> kind_of(const calc_expr_type& t) {
   if (const auto* d = std::get_if<types::dimension>(&t)) return d->kind;
@@ -121,10 +127,10 @@ const double* folded_number(const spec_calc_expr& e) {
   return n ? &n->value : nullptr;
 }
 
-std::optional<typed_calc> convert_apply(const calc_apply& a) {
-  auto l = convert_calc_expr(*a.left);
+std::optional<typed_calc> convert_apply(const calc_apply& a, int depth) {
+  auto l = convert(*a.left, depth);
   if (!l) return std::nullopt;
-  auto r = convert_calc_expr(*a.right);
+  auto r = convert(*a.right, depth);
   if (!r) return std::nullopt;
   const double* rn = folded_number(r->tree);
   if (a.op == calc_op::calc_div && rn && *rn == 0) return std::nullopt;
@@ -159,7 +165,7 @@ std::optional<typed_calc> convert_attr(const css::attr& a) {
   if (!zero) return std::nullopt;
   spec_calc_expr fallback = zero->tree;
   if (a.fallback) {
-    auto fb = convert_leaf(**a.fallback, true);
+    auto fb = convert_leaf(**a.fallback, true, 0);
     if (!fb || fb->type != zero->type) return std::nullopt;
     fallback = std::move(fb->tree);
   }
@@ -167,7 +173,7 @@ std::optional<typed_calc> convert_attr(const css::attr& a) {
 }
 
 // A fallback of attr() may only be a plain number, a dimension or a percentage.
-std::optional<typed_calc> convert_leaf(const value& v, bool inside_attr) {
+std::optional<typed_calc> convert_leaf(const value& v, bool inside_attr, int depth) {
   if (const auto* n = v.get_if<values::number>())
     return typed_calc{types::number{}, {nodes::number{number::to_float(n->n)}}};
   if (v.is<values::dimension>()) {
@@ -180,7 +186,7 @@ std::optional<typed_calc> convert_leaf(const value& v, bool inside_attr) {
   if (const auto* p = v.get_if<values::percent>())
     return typed_calc{types::percent{}, {nodes::percent{number::to_float(p->n)}}};
   if (inside_attr) return std::nullopt;
-  if (const auto* c = v.get_if<values::calc>()) return convert_calc_expr(c->expr);
+  if (const auto* c = v.get_if<values::calc>()) return convert(c->expr, depth);
   if (const auto* a = v.get_if<values::attr>()) return convert_attr(*a);
   return std::nullopt;
 }
@@ -191,14 +197,17 @@ std::optional<spec_calc_expr> keep_if(const calc_expr& e, bool (*accept)(const c
   return std::move(t->tree);
 }
 
-}  // namespace
-
-std::optional<typed_calc> convert_calc_expr(const calc_expr& e) {
-  if (const auto* leaf = std::get_if<calc_value>(&e.node)) return convert_leaf(*leaf->leaf, false);
-  return convert_apply(std::get<calc_apply>(e.node));
+std::optional<typed_calc> convert(const calc_expr& e, int depth) {
+  if (++depth > max_depth) return std::nullopt;
+  if (const auto* leaf = std::get_if<calc_value>(&e.node)) return convert_leaf(*leaf->leaf, false, depth);
+  return convert_apply(std::get<calc_apply>(e.node), depth);
 }
 
-std::optional<typed_calc> convert_calc_value(const value& v) { return convert_leaf(v, false); }
+}  // namespace
+
+std::optional<typed_calc> convert_calc_expr(const calc_expr& e) { return convert(e, 0); }
+
+std::optional<typed_calc> convert_calc_value(const value& v) { return convert_leaf(v, false, 0); }
 
 std::optional<spec_calc_expr> convert_length_percentage_calc(const calc_expr& e) {
   return keep_if(e, [](const calc_expr_type& t) {

@@ -14,7 +14,8 @@
 
 namespace zelvar::css::value_utils {
 
-// The items not yet consumed: always a tail of the list the caller passed in.
+// The items not yet consumed: always a tail of the list the caller passed in,
+// so that list must outlive every rest handed back.
 using items = std::span<const value>;
 
 template <class T>

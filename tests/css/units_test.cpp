@@ -16,9 +16,6 @@ value idim(std::int64_t n, const char* unit) { return values::dimension{n, unit}
 value num(number::number n) { return values::number{n}; }
 value pct(double n) { return values::percent{n}; }
 
-// Letter paper with one-inch margins.
-page_size_info a_letter_page() { return page_size_info{612, 792, 504, 684}; }
-
 // Restores the process-wide resolution whatever a test does to it.
 class Resolution : public ::testing::Test {
  protected:
@@ -99,7 +96,7 @@ TEST_F(Resolution, LengthPointsUsesCurrentResolution) {
 }
 
 TEST_F(Resolution, ResolvingByAlternative) {
-  const page_size_info pg = a_letter_page();
+  const page_size_info pg = default_page_size_info();
   struct row {
     length len;
     double want;
@@ -134,7 +131,7 @@ TEST_F(Resolution, LandscapePageSwapsSmallerAndLargerSide) {
 
 TEST_F(Resolution, ZeroResolutionFailsPixelsOnly) {
   set_px_resolution(0);
-  const page_size_info pg = a_letter_page();
+  const page_size_info pg = default_page_size_info();
   EXPECT_THROW(length_to_points(pg, 10, 12, pixels{1}), abort::program_error);
   EXPECT_THROW(px_to_pt(1), abort::program_error);
   EXPECT_THROW(parse_length_points(idim(1, "px")), abort::program_error);

@@ -71,7 +71,8 @@ TEST(ValueUtils, TwoParsersInEitherOrder) {
 TEST(ValueUtils, BothAnyOrderRetriesFromTheStart) {
   // A takes x or y, so A-then-B on "y x" takes y and fails on x; B-then-A succeeds.
   auto both = both_any_order(one_value(accepts("x", "y")), only("y"));
-  auto r = both(list({"y", "x", "w"}));
+  const auto in = list({"y", "x", "w"});
+  auto r = both(in);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value, (std::pair<str, str>("x", "y")));
   EXPECT_EQ(names(r->rest), "w");
@@ -79,13 +80,14 @@ TEST(ValueUtils, BothAnyOrderRetriesFromTheStart) {
 
 TEST(ValueUtils, ThreeParsersInAnyOrder) {
   auto p = any_order3(only("x"), str("a"), only("y"), str("b"), only("z"), str("c"));
-  auto r = p(list({"z", "x"}));
+  const auto zx = list({"z", "x"}), y = list({"y"}), yzxy = list({"y", "z", "x", "y"});
+  auto r = p(zx);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value, std::make_tuple(str("x"), str("b"), str("z")));
-  r = p(list({"y"}));
+  r = p(y);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value, std::make_tuple(str("a"), str("y"), str("c")));
-  r = p(list({"y", "z", "x", "y"}));
+  r = p(yzxy);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value, std::make_tuple(str("x"), str("y"), str("z")));
   EXPECT_EQ(names(r->rest), "y");
