@@ -1,0 +1,33 @@
+// fuzz-libs: zelvar_css
+// The command line's --page-size and --page-margin texts, and page and box
+// declaration values in general: one CSS value from arbitrary text, typed by
+// every page property and by the margin, padding and radius parsers. No input
+// may crash, hang or throw.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "css/box.h"
+#include "css/page.h"
+#include "css/parse_values.h"
+
+namespace box = zelvar::css::box;
+namespace page = zelvar::css::page;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  static const auto base = zelvar::resource::locator::parse_absolute("about:blank");
+  auto v = zelvar::css::parser::parse_value_string(base, input);
+  if (!v) return 0;
+  (void)page::parse_size(*v);
+  (void)box::parse_margin_shorthand(*v);
+  (void)box::parse_padding_shorthand(*v);
+  (void)box::parse_margin_alt(*v);
+  (void)box::parse_corner_radius(*v);
+  (void)box::parse_border_radius_shorthand(*v);
+  for (const char* name : {"zelvar-bleed", "marks", "zelvar-mark-length", "zelvar-mark-offset", "zelvar-page-fill",
+                           "zelvar-pdf-page-colorspace", "zelvar-rotate-body", "size", "zelvar-shrink-margin-boxes",
+                           "zelvar-shrink-to-fit", "zelvar-trim", "margin-top", "padding-left"})
+    (void)page::parse_page_declaration({name}, *v);
+  return 0;
+}
