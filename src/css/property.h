@@ -44,7 +44,7 @@ struct spec : one_of<spec_inherit, spec_initial, spec_value<T>, spec_value_with_
   using one_of<inherit, initial, value, value_with_vars, pending_subst>::one_of;
 };
 
-// One alternative of a declaration union: the spec of one property's value.
+// One alternative of a declaration union: the specified state of one property's value.
 // Tag only makes alternatives of the same value type distinct.
 template <class Tag, class T>
 struct typed_decl {
@@ -77,7 +77,7 @@ struct property
   using one_of::one_of;
 };
 
-// The spec of a longhand's value: the lone lower-case keywords "inherit" and
+// The specified state of a longhand's value: the lone lower-case keywords "inherit" and
 // "initial", a value holding var() kept as written, else the parser's value;
 // nothing when the parser refuses the value.
 template <class T>
