@@ -22,12 +22,8 @@ constexpr unicode end_of_input = 0xFFFFFFFF;
 constexpr unicode replacement = 0xFFFD;
 
 bool is_digit(unicode c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(unicode c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-int hex_value(unicode c) {
-  if (is_digit(c)) return static_cast<int>(c - '0');
-  if (c >= 'a') return static_cast<int>(c - 'a' + 10);
-  return static_cast<int>(c - 'A' + 10);
-}
+bool is_hex_digit(unicode c) { return codepoint::hex_digit_value(c).has_value(); }
+int hex_value(unicode c) { return *codepoint::hex_digit_value(c); }
 bool is_newline(unicode c) { return c == '\n' || c == '\f' || c == '\r'; }
 bool is_whitespace(unicode c) { return c == '\t' || c == ' ' || is_newline(c); }
 bool is_name_start(unicode c) {

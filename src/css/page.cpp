@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "keyword.h"
+
 namespace zelvar::css::page {
 namespace {
 
@@ -100,7 +102,7 @@ const std::string* ident_text(const value& v) {
 }
 
 using box::list_items;
-using property::ascii_lower;
+using keyword::ascii_lower;
 bool is_ident(const value& v, std::string_view name) { return box::is_keyword(v, name); }
 
 // ---- Page size ----

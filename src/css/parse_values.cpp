@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "css/units.h"
+#include "keyword.h"
 #include "xml/xmlname.h"
 
 namespace zelvar::css::parser {
@@ -23,13 +24,7 @@ log::file_line context_here(const info& in, const position& pos) {
 
 bool ok(const values_warning& w) { return std::holds_alternative<no_values_warning>(w); }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using keyword::ascii_lower;
 
 // One more level of blocks, functions or calc() groups for the life of the
 // guard.
@@ -405,17 +400,9 @@ void finish_value_list(value_list& items) {
 // ---- Colour hashes ----
 
 std::optional<std::uint32_t> expand_hex_digit(char c, std::uint32_t acc) {
-  std::uint32_t d = 0;
-  if (c >= '0' && c <= '9') {
-    d = static_cast<std::uint32_t>(c - '0');
-  } else if (c >= 'a' && c <= 'f') {
-    d = static_cast<std::uint32_t>(c - 'a' + 10);
-  } else if (c >= 'A' && c <= 'F') {
-    d = static_cast<std::uint32_t>(c - 'A' + 10);
-  } else {
-    return std::nullopt;
-  }
-  return acc * 256 + d * 17;
+  auto d = codepoint::hex_digit_value(static_cast<unsigned char>(c));
+  if (!d) return std::nullopt;
+  return acc * 256 + static_cast<std::uint32_t>(*d) * 17;
 }
 
 std::optional<std::uint32_t> short_hex_value(std::string_view digits) {
@@ -431,10 +418,9 @@ std::optional<std::uint32_t> short_hex_value(std::string_view digits) {
 std::optional<std::uint32_t> long_hex_value(std::string_view digits) {
   std::uint32_t acc = 0;
   for (char c : digits) {
-    // The doubled digit d*17 taken mod 16 is d itself.
-    auto doubled = expand_hex_digit(c, 0);
-    if (!doubled) return std::nullopt;
-    acc = acc * 16 + *doubled / 17;
+    auto d = codepoint::hex_digit_value(static_cast<unsigned char>(c));
+    if (!d) return std::nullopt;
+    acc = acc * 16 + static_cast<std::uint32_t>(*d);
   }
   return acc;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "keyword.h"
+
 namespace zelvar::css::property {
 namespace {
 
@@ -20,15 +22,8 @@ result<property> typed(const value& v, std::optional<T> (*parse)(const value&), 
 
 }  // namespace
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string canonical_prop_text(std::string_view name) {
-  std::string s = ascii_lower(name);
+  std::string s = keyword::ascii_lower(name);
   if (s.starts_with("-zelvar-")) return s.substr(1);
   for (auto alias : unprefixed_aliases)
     if (s == alias) return "zelvar-" + s;

@@ -92,9 +92,6 @@ std::optional<spec<T>> longhand_spec(const value& v, std::optional<T> (*parse)(c
   return spec<T>(typename spec<T>::value{std::move(*typed)});
 }
 
-// Only A to Z are lowered.
-std::string ascii_lower(std::string_view s);
-
 // A property name as the property table will know it: ASCII lower case, the
 // "-zelvar-" spelling and the unprefixed aliases of product names mapped to
 // the "zelvar-" name. Until that table exists this covers the names typed

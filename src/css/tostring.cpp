@@ -36,7 +36,6 @@ void append_hex_escape(codepoint::unicode c, stringbuf& sb) {
 }
 
 bool is_digit(codepoint::unicode c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(codepoint::unicode c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 void append_ident(std::string_view s, stringbuf& sb) {
   if (s == "-") {
@@ -53,7 +52,7 @@ void append_ident(std::string_view s, stringbuf& sb) {
       append_hex_escape(c, sb);
     } else if (is_digit(c) && (index == 0 || (index == 1 && leading_minus))) {
       append_hex_escape(c, sb);
-    } else if (c >= 128 || c == '-' || c == '_' || is_digit(c) || is_ascii_letter(c)) {
+    } else if (c >= 128 || c == '-' || c == '_' || is_digit(c) || codepoint::is_ascii_letter(c)) {
       append_char(c, sb);
     } else {
       append_char('\\', sb);

@@ -5,7 +5,7 @@
 #include "css/parse_values.h"
 #include "json_convert.h"
 #include "resource/json_locator.h"
-#include "writepdf/keyword.h"
+#include "keyword.h"
 
 namespace zelvar::job {
 

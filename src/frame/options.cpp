@@ -11,7 +11,7 @@
 #include "abort.h"
 #include "unicode/language_tag.h"
 #include "utf8.h"
-#include "writepdf/keyword.h"
+#include "keyword.h"
 #include "pdf/pdf.h"
 #include "writepdf/metadata.h"
 #include "writepdf/raster_options.h"

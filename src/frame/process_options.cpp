@@ -14,7 +14,7 @@
 #include "resource/locator.h"
 #include "resource/remap.h"
 #include "resource/urlspec.h"
-#include "writepdf/keyword.h"
+#include "keyword.h"
 
 namespace zelvar::zelvar_main::options {
 

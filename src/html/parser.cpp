@@ -13,6 +13,7 @@
 #include "html/format.h"
 #include "html/misc.h"
 #include "html/stack.h"
+#include "keyword.h"
 
 namespace zelvar::html {
 
@@ -41,12 +42,7 @@ bool drop_leading_whitespace(token& t) {
   return t.chars.empty();
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c += 0x20;
-  return out;
-}
+using keyword::ascii_lower;
 
 bool is_table_context(const html_node* n) {
   return n->is(tag::table) || n->is(tag::tbody) || n->is(tag::tfoot) || n->is(tag::thead) ||

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "keyword.h"
+
 namespace zelvar::resource::mime {
 
 namespace {
@@ -99,12 +101,7 @@ std::string_view strip(std::string_view s) {
   return s;
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using keyword::ascii_lower;
 
 }  // namespace
 

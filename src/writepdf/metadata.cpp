@@ -3,7 +3,7 @@
 #include <array>
 
 #include "utf8.h"
-#include "writepdf/keyword.h"
+#include "keyword.h"
 
 namespace zelvar::metadata {
 

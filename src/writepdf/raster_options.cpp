@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "utf8.h"
-#include "writepdf/keyword.h"
+#include "keyword.h"
 
 namespace zelvar::raster_options {
 

@@ -1,4 +1,4 @@
-#include "writepdf/keyword.h"
+#include "keyword.h"
 
 namespace zelvar::keyword {
 
