@@ -14,7 +14,7 @@
 #include "log/log.h"
 #include "resource/loader.h"
 #include "test_server.h"
-#include "thread_pool.h"
+#include "base/thread_pool.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bytes_reader.h"
+#include "base/bytes_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace br = zelvar::bytes_reader;

@@ -1,7 +1,7 @@
 // fuzz-libs: zelvar_base
 // Feeds arbitrary bytes to the JSON reader; whatever it accepts must write
 // back (compact and indented) to text that reads as the same value.
-#include "json.h"
+#include "base/json.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "stringbuf.h"
-#include "utf8.h"
+#include "base/stringbuf.h"
+#include "base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "docload/gimmexml.h"
 #include "xmlbind/io_callbacks.h"
 #include "xmlbind/misc.h"

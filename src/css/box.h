@@ -21,7 +21,7 @@
 #include "css/expr.h"
 #include "css/one_of.h"
 #include "css/units.h"
-#include "float_util.h"
+#include "base/float_util.h"
 
 namespace zelvar::css::box {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "css/tostring.h"
-#include "float_util.h"
+#include "base/float_util.h"
 
 namespace zelvar::css::calc {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "float_util.h"
+#include "base/float_util.h"
 
 namespace zelvar::css {
 

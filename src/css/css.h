@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "css/units.h"
-#include "number.h"
+#include "base/number.h"
 #include "resource/locator.h"
 #include "unicode/codepoint.h"
 #include "unicode/unicode_range.h"

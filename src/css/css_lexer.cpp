@@ -6,9 +6,9 @@
 #include <limits>
 #include <system_error>
 
-#include "abort.h"
-#include "bytes.h"
-#include "utf8.h"
+#include "base/abort.h"
+#include "base/bytes.h"
+#include "base/utf8.h"
 
 namespace zelvar::css_lexer {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "number.h"
-#include "result.h"
-#include "stringbuf.h"
+#include "base/number.h"
+#include "base/result.h"
+#include "base/stringbuf.h"
 #include "unicode/codepoint.h"
 #include "unicode/unicode_range.h"
 

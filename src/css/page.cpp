@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "keyword.h"
+#include "base/keyword.h"
 
 namespace zelvar::css::page {
 namespace {

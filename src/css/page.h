@@ -17,7 +17,7 @@
 #include "css/pdecls.h"
 #include "css/property.h"
 #include "css/units.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::css::page {
 

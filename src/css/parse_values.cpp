@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "css/units.h"
-#include "keyword.h"
+#include "base/keyword.h"
 #include "xml/xmlname.h"
 
 namespace zelvar::css::parser {

@@ -20,7 +20,7 @@
 #include "css/selector.h"
 #include "log/context.h"
 #include "resource/locator.h"
-#include "stringbuf.h"
+#include "base/stringbuf.h"
 
 namespace zelvar::css::parser {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "css/property.h"
-#include "float_util.h"
+#include "base/float_util.h"
 
 namespace zelvar::css::pdecls {
 

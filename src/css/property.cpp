@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "keyword.h"
+#include "base/keyword.h"
 
 namespace zelvar::css::property {
 namespace {

@@ -10,7 +10,7 @@
 #include "css/box.h"
 #include "css/css.h"
 #include "css/one_of.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::css::property {
 

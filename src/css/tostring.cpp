@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "css/calc.h"
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace zelvar::css::tostring {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "css/css.h"
 #include "css/text.h"
-#include "stringbuf.h"
+#include "base/stringbuf.h"
 
 namespace zelvar::css::tostring {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <utility>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "css/css.h"
-#include "float_util.h"
+#include "base/float_util.h"
 
 namespace zelvar::css::units {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "number.h"
+#include "base/number.h"
 
 namespace zelvar::css {
 struct value;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "abort.h"
+#include "base/abort.h"
 
 namespace zelvar::curl {
 

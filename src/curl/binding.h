@@ -11,7 +11,7 @@
 
 #include "curl/http.h"
 #include "log/log.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::curl {
 

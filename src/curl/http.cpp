@@ -1,6 +1,6 @@
 #include "curl/http.h"
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace zelvar::http {
 

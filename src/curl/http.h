@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "bytes.h"
-#include "result.h"
+#include "base/bytes.h"
+#include "base/result.h"
 
 namespace zelvar::http {
 

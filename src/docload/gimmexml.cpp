@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "html/libhtml.h"
-#include "io_error.h"
+#include "base/io_error.h"
 #include "xmlbind/tree.h"
 #include "xml/xmlname.h"
 

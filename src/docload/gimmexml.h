@@ -5,7 +5,7 @@
 // tree into the immutable document value and releases the tree.
 #include <optional>
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "xmlbind/io_callbacks.h"
 #include "xmlbind/libxml.h"
 #include "xmlbind/parser.h"

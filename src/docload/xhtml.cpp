@@ -1,7 +1,7 @@
 #include "docload/xhtml.h"
 
-#include "misc_util.h"
-#include "textbuf.h"
+#include "base/misc_util.h"
+#include "base/textbuf.h"
 #include "xml/xmlname.h"
 
 namespace zelvar::xhtml {

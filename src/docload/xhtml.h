@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "isodate.h"
+#include "base/isodate.h"
 #include "xml/dom.h"
 
 namespace zelvar::xhtml {

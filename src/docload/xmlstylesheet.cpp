@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "abort.h"
+#include "base/abort.h"
 
 namespace zelvar::xmlstylesheet {
 

@@ -10,13 +10,13 @@
 
 #include <libxml/parser.h>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "curl/binding.h"
 #include "curl/curl_ssl_lock.h"
 #include "frame/log_options.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
-#include "io_error.h"
+#include "base/io_error.h"
 #include "log/lock.h"
 #include "resource/loader.h"
 

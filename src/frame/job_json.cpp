@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "css/parse_values.h"
-#include "json_convert.h"
+#include "base/json_convert.h"
 #include "resource/json_locator.h"
-#include "keyword.h"
+#include "base/keyword.h"
 
 namespace zelvar::job {
 

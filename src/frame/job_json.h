@@ -4,9 +4,9 @@
 // capture stores them in it, and scripts hand their conversions over in it.
 // The decoders fail without a message; their callers word the failure.
 #include "frame/job.h"
-#include "json.h"
+#include "base/json.h"
 #include "resource/locator.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::job {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "unicode/language_tag.h"
-#include "utf8.h"
-#include "keyword.h"
+#include "base/utf8.h"
+#include "base/keyword.h"
 #include "pdf/pdf.h"
 #include "writepdf/metadata.h"
 #include "writepdf/raster_options.h"

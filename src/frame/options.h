@@ -16,7 +16,7 @@
 #include "curl/http.h"
 #include "log/log.h"
 #include "resource/path_parser.h"
-#include "result.h"
+#include "base/result.h"
 #include "writepdf/metadata.h"
 #include "writepdf/raster_options.h"
 

@@ -14,7 +14,7 @@
 #include "resource/locator.h"
 #include "resource/remap.h"
 #include "resource/urlspec.h"
-#include "keyword.h"
+#include "base/keyword.h"
 
 namespace zelvar::zelvar_main::options {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "frame/constants.h"
-#include "io_error.h"
+#include "base/io_error.h"
 
 namespace zelvar::zelvar_main {
 

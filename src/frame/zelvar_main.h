@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "resource/path_parser.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::zelvar_main {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <sstream>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "html/encode.h"
 #include "html/parser.h"
 

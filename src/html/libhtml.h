@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "html/tree.h"
-#include "result.h"
+#include "base/result.h"
 #include "xml/xml.h"
 #include "xml/xmlname.h"
 

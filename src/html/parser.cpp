@@ -8,12 +8,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "html/foreign.h"
 #include "html/format.h"
 #include "html/misc.h"
 #include "html/stack.h"
-#include "keyword.h"
+#include "base/keyword.h"
 
 namespace zelvar::html {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "html/misc.h"
 
 namespace zelvar::html {

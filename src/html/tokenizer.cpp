@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "html/entities.h"
 #include "html/parser.h"
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "abort.h"
+#include "base/abort.h"
 
 namespace zelvar::html {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io_error.h"
+#include "base/io_error.h"
 #include "log/console_log.h"
 #include "log/stream.h"
 

@@ -11,7 +11,7 @@
 
 #include "log/context.h"
 #include "log/lock.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::log::file_log {
 

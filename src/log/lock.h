@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "sync.h"
+#include "base/sync.h"
 
 namespace zelvar::log::lock {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "abort.h"
+#include "base/abort.h"
 
 namespace zelvar::log::server_log {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "io_error.h"
+#include "base/io_error.h"
 
 namespace zelvar::log {
 

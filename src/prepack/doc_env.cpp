@@ -1,6 +1,6 @@
 #include "prepack/doc_env.h"
 
-#include "abort.h"
+#include "base/abort.h"
 
 namespace zelvar::doc_env {
 

@@ -1,6 +1,6 @@
 #include "resource/json_locator.h"
 
-#include "json_convert.h"
+#include "base/json_convert.h"
 
 namespace zelvar::json_convert {
 

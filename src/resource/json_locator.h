@@ -1,9 +1,9 @@
 #pragma once
 // The JSON conversion of locators, kept beside the locator module so that the
 // foundations' JSON conversions need not know about resources.
-#include "json.h"
+#include "base/json.h"
 #include "resource/locator.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::json_convert {
 

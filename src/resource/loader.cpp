@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <fstream>
 
-#include "abort.h"
-#include "io_error.h"
+#include "base/abort.h"
+#include "base/io_error.h"
 #include "resource/dataurl.h"
 #include "resource/mime.h"
 #include "resource/path.h"
 #include "resource/urlspec.h"
-#include "strerror.h"
+#include "base/strerror.h"
 
 namespace zelvar::resource::loader {
 

@@ -22,10 +22,10 @@
 #include <variant>
 #include <vector>
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "curl/binding.h"
 #include "curl/http.h"
-#include "isodate.h"
+#include "base/isodate.h"
 #include "log/log.h"
 #include "resource/locator.h"
 #include "resource/path_parser.h"
@@ -33,9 +33,9 @@
 #include "resource/replay.h"
 #include "resource/resource.h"
 #include "resource/virtual_path.h"
-#include "result.h"
-#include "sync.h"
-#include "thread_pool.h"
+#include "base/result.h"
+#include "base/sync.h"
+#include "base/thread_pool.h"
 
 namespace zelvar::resource::loader {
 

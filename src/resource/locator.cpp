@@ -3,7 +3,7 @@
 #include <charconv>
 #include <type_traits>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "resource/path.h"
 #include "resource/percent_encoding.h"
 #include "resource/url.h"

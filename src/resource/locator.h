@@ -12,7 +12,7 @@
 
 #include "resource/urlspec.h"
 #include "resource/virtual_path.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::resource::locator {
 

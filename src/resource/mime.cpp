@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "keyword.h"
+#include "base/keyword.h"
 
 namespace zelvar::resource::mime {
 

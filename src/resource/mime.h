@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "resource/resource.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::resource::mime {
 

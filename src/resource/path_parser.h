@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::path_parser {
 

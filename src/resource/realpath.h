@@ -3,7 +3,7 @@
 // (symbolic links followed, "." and ".." removed).
 #include <string>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::realpath {
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "json.h"
+#include "base/json.h"
 #include "log/log.h"
 #include "resource/locator.h"
 #include "resource/urlspec.h"
 #include "resource/virtual_path.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::remap {
 

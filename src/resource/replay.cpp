@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "io_error.h"
-#include "md5.h"
+#include "base/io_error.h"
+#include "base/md5.h"
 #include "resource/loader.h"
 #include "resource/mime.h"
 #include "resource/urlspec.h"
-#include "strerror.h"
+#include "base/strerror.h"
 
 namespace zelvar::resource::replay {
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <variant>
 
-#include "bytes.h"
-#include "isodate.h"
-#include "json.h"
+#include "base/bytes.h"
+#include "base/isodate.h"
+#include "base/json.h"
 #include "log/log.h"
 #include "resource/locator.h"
 #include "resource/resource.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace zelvar::resource::loader {
 struct resource_nonhandle;

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 namespace zelvar::resource {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "unicode/codepoint.h"
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace zelvar::url_utf8 {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "resource/url_utf8.h"
 
 namespace zelvar::urlspec {

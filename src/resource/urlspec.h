@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 #include "unicode/codepoint.h"
 
 namespace zelvar::urlspec {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "utf8.h"
-#include "keyword.h"
+#include "base/utf8.h"
+#include "base/keyword.h"
 
 namespace zelvar::metadata {
 

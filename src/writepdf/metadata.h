@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "image/color_conversion.h"
 #include "pdf/pdf.h"
 #include "pdf/profile.h"
 #include "resource/locator.h"
 #include "unicode/language_tag.h"
-#include "isodate.h"
+#include "base/isodate.h"
 
 namespace zelvar::metadata {
 

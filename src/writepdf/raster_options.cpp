@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "utf8.h"
-#include "keyword.h"
+#include "base/utf8.h"
+#include "base/keyword.h"
 
 namespace zelvar::raster_options {
 

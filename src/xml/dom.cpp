@@ -8,8 +8,8 @@
 #include <locale.h>
 #include <set>
 
-#include "abort.h"
-#include "hash_int.h"
+#include "base/abort.h"
+#include "base/hash_int.h"
 #include "resource/locator.h"
 
 namespace zelvar::dom {

@@ -1,6 +1,6 @@
 #include "xml/html_ws.h"
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 #include <string_view>
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 #include "xml/xmlname.h"
 
 namespace zelvar::resource::locator {

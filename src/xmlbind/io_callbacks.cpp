@@ -14,7 +14,7 @@
 #include <iostream>
 #include <memory>
 
-#include "strerror.h"
+#include "base/strerror.h"
 
 namespace zelvar::libxml::io_callbacks {
 

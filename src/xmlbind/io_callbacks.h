@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "xmlbind/parser.h"
 #include "log/log.h"
 #include "resource/loader.h"

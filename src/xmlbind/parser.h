@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "xmlbind/libxml.h"
 #include "log/log.h"
 #include "resource/locator.h"

@@ -1,5 +1,5 @@
-#include "abort.h"
-#include "result.h"
+#include "base/abort.h"
+#include "base/result.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "byte_array.h"
+#include "base/byte_array.h"
 
 #include <gtest/gtest.h>
 
-#include "abort.h"
+#include "base/abort.h"
 
 using namespace zelvar;
 namespace ba = zelvar::byte_array;

@@ -1,4 +1,4 @@
-#include "bytes_reader.h"
+#include "base/bytes_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "bytes.h"
+#include "base/bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "abort.h"
-#include "byte_str.h"
-#include "code_unit_string.h"
+#include "base/abort.h"
+#include "base/byte_str.h"
+#include "base/code_unit_string.h"
 
 using namespace zelvar;
 namespace b = zelvar::bytes;

@@ -1,5 +1,5 @@
-#include "cache_map.h"
-#include "canon.h"
+#include "base/cache_map.h"
+#include "base/canon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "json_convert.h"
+#include "base/json_convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "abort.h"
-#include "list_util.h"
-#include "require_sorted.h"
-#include "rlist.h"
+#include "base/abort.h"
+#include "base/list_util.h"
+#include "base/require_sorted.h"
+#include "base/rlist.h"
 
 #include <gtest/gtest.h>
 

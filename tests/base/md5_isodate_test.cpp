@@ -1,8 +1,8 @@
 // The MD5 digest against the RFC 1321 test suite, and ISO dates in and out.
 #include <gtest/gtest.h>
 
-#include "isodate.h"
-#include "md5.h"
+#include "base/isodate.h"
+#include "base/md5.h"
 
 namespace zelvar {
 namespace {

@@ -1,8 +1,8 @@
-#include "stringbuf.h"
+#include "base/stringbuf.h"
 
 #include <gtest/gtest.h>
 
-#include "abort.h"
+#include "base/abort.h"
 
 using namespace zelvar;
 namespace sb = zelvar::stringbuf;

@@ -1,13 +1,13 @@
-#include "sync.h"
+#include "base/sync.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "abort.h"
-#include "aligned_mutvar.h"
-#include "condvar.h"
+#include "base/abort.h"
+#include "base/aligned_mutvar.h"
+#include "base/condvar.h"
 
 using namespace zelvar;
 

@@ -1,8 +1,8 @@
-#include "textbuf.h"
+#include "base/textbuf.h"
 
 #include <gtest/gtest.h>
 
-#include "abort.h"
+#include "base/abort.h"
 
 using namespace zelvar;
 namespace tb = zelvar::textbuf;

@@ -1,4 +1,4 @@
-#include "thread_pool.h"
+#include "base/thread_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "abort.h"
+#include "base/abort.h"
 
 using namespace zelvar::thread_pool;
 namespace zs = zelvar::sync;

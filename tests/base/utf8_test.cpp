@@ -1,8 +1,8 @@
-#include "utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
-#include "abort.h"
+#include "base/abort.h"
 
 using namespace zelvar;
 using codepoint::unicodes;

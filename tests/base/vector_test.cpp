@@ -1,6 +1,6 @@
-#include "io_array.h"
-#include "io_vector.h"
-#include "vector.h"
+#include "base/io_array.h"
+#include "base/io_vector.h"
+#include "base/vector.h"
 
 #include <gtest/gtest.h>
 

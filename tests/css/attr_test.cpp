@@ -5,7 +5,7 @@
 #include "css/css.h"
 #include "css/expr.h"
 #include "css/units.h"
-#include "float_util.h"
+#include "base/float_util.h"
 
 namespace zelvar::css::expr {
 namespace {

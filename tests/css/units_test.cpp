@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "css/css.h"
 #include "css/units.h"
 

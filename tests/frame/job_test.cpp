@@ -3,8 +3,8 @@
 
 #include "frame/job.h"
 #include "frame/job_json.h"
-#include "io_error.h"
-#include "json.h"
+#include "base/io_error.h"
+#include "base/json.h"
 #include "pdf/bulkio.h"
 
 namespace zelvar::job {

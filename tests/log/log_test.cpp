@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "capture.h"
-#include "io_error.h"
+#include "base/io_error.h"
 
 namespace test = zelvar::test;
 using namespace zelvar::log;

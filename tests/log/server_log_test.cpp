@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "capture.h"
 #include "log/log.h"
 

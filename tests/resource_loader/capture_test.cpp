@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "json.h"
+#include "base/json.h"
 #include "resource/loader.h"
 #include "resource/replay.h"
 #include "support.h"

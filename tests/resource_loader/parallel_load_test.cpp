@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "resource/loader.h"
 #include "support.h"
 #include "test_server.h"
-#include "thread_pool.h"
+#include "base/thread_pool.h"
 
 namespace zelvar::resource::loader {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "platform.h"
+#include "base/platform.h"
 #include "resource/dynlib.h"
 #include "support.h"
-#include "thread_util.h"
+#include "base/thread_util.h"
 
 namespace zelvar::dynlib {
 namespace {

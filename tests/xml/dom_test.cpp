@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "abort.h"
+#include "base/abort.h"
 #include "resource/locator.h"
 
 using namespace zelvar;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "css/css_lexer.h"
-#include "json.h"
+#include "base/json.h"
 #include "support/testdata.h"
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -1,0 +1,53 @@
+#include "base/float_util.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zelvar::float_util {
+
+std::weak_ordering compare(double a, double b) {
+  if (a < b) return std::weak_ordering::less;
+  if (a > b) return std::weak_ordering::greater;
+  return std::weak_ordering::equivalent;
+}
+
+bool operator==(const boxed_float& a, const boxed_float& b) {
+  return a.value == b.value || std::memcmp(&a.value, &b.value, sizeof(double)) == 0;
+}
+
+double divide_or_zero(double a, double b) { return b == 0 ? 0.0 : a / b; }
+
+double lerp(double a, double b, double t) { return (1 - t) * a + b * t; }
+
+double clamp(double x, double lo, double hi) {
+  double r = x <= hi ? x : hi;
+  return r <= lo ? lo : r;
+}
+
+bool near(double a, double b, double eps) { return std::fabs(a - b) <= eps; }
+
+double fmod(double a, double b) { return std::fmod(a, b); }
+
+double sum(const std::vector<double>& list) {
+  double total = 0;
+  for (double x : list) total += x;
+  return total;
+}
+
+std::optional<double> min_list(const std::vector<double>& list) {
+  if (list.empty()) return std::nullopt;
+  double m = list.front();
+  for (double x : list)
+    if (x < m) m = x;
+  return m;
+}
+
+std::optional<double> max_list(const std::vector<double>& list) {
+  if (list.empty()) return std::nullopt;
+  double m = list.front();
+  for (double x : list)
+    if (x > m) m = x;
+  return m;
+}
+
+}  // namespace zelvar::float_util
