@@ -1,4 +1,4 @@
-// fuzz-libs: zelvar_css
+// fuzz-libs: zelvar_css_syntax
 // Tokenises arbitrary bytes: every token must move forward within the input
 // (so a scan always ends), leave the text buffer empty and have a message
 // text; the end of the input must repeat without moving.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "css/css_lexer.h"
+#include "css/syntax/css_lexer.h"
 
 namespace lx = zelvar::css_lexer;
 

@@ -1,4 +1,4 @@
-// fuzz-libs: zelvar_css
+// fuzz-libs: zelvar_css_props
 // The command line's --page-size and --page-margin texts, and page and box
 // declaration values in general: one CSS value from arbitrary text, typed by
 // every page property and by the margin, padding and radius parsers. No input
@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "css/box.h"
-#include "css/page.h"
-#include "css/parse_values.h"
+#include "css/props/box.h"
+#include "css/props/page.h"
+#include "css/syntax/parse_values.h"
 
 namespace box = zelvar::css::box;
 namespace page = zelvar::css::page;

@@ -1,4 +1,4 @@
-// fuzz-libs: zelvar_css
+// fuzz-libs: zelvar_css_syntax
 // One CSS value from arbitrary text, as command-line options and scripts
 // hand them in, and the same text as a declaration value inside a rule
 // block: no input may crash, hang, throw or run the stack out.
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "css/parse_values.h"
+#include "css/syntax/parse_values.h"
 
 namespace cp = zelvar::css::parser;
 namespace loc = zelvar::resource::locator;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "css/parse_values.h"
+#include "css/syntax/parse_values.h"
 #include "base/json_convert.h"
 #include "resource/json_locator.h"
 #include "base/keyword.h"

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <utility>
 
-#include "css/box.h"
-#include "css/page.h"
-#include "css/parse_values.h"
-#include "css/property.h"
+#include "css/props/box.h"
+#include "css/props/page.h"
+#include "css/syntax/parse_values.h"
+#include "css/props/property.h"
 #include "frame/constants.h"
 #include "frame/options.h"
 #include "resource/locator.h"

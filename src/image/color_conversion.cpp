@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "css/tostring.h"
+#include "css/props/tostring.h"
 
 namespace zelvar::color_conversion {
 

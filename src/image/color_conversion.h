@@ -8,7 +8,7 @@
 #include <vector>
 #include <variant>
 
-#include "css/css.h"
+#include "css/syntax/css.h"
 #include "resource/locator.h"
 
 namespace zelvar::color_conversion {

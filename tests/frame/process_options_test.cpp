@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "css/page.h"
-#include "css/property.h"
+#include "css/props/page.h"
+#include "css/props/property.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
 #include "log/log.h"
