@@ -410,10 +410,11 @@ class evaluator {
     if (std::holds_alternative<current_transparency_group>(t_body)) {
       // Dissolved: its members paint into the parent with the group's
       // opacity. The save/restore keeps the body's state changes (colours,
-      // lines, transforms, clips, alpha) from reaching later siblings; after
-      // it the soft mask is none, as after a drawn group.
+      // lines, transforms, clips, alpha) from reaching later siblings. The
+      // soft mask is set to none before it, so that the body paints as in the
+      // group and the state after it is the one after a drawn group.
       const graphics_object body_alpha = multiply_alpha_constants(
-          compound{{graphics_state{set_alpha_stroke{1.0}}, graphics_state{set_soft_mask{none{}}}, body.node}},
+          compound{{graphics_state{set_alpha_stroke{1.0}}, body.node}},
           s0.alpha_fill);
       node = append(graphics_state{set_soft_mask{none{}}}, gir_simplify::simplify_to_object(save(body_alpha)));
       s_ = s0;

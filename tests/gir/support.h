@@ -3,6 +3,7 @@
 // and the paint trace: every painting of a drawing with the state values it
 // needs, which simplification and pruning must keep.
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,4 +85,12 @@ struct paint_entry {
 
 std::vector<paint_entry> paint_trace(const graphics_object& g);
 
+}  // namespace zelvar::gir_test
+
+namespace zelvar::gir {
+// gtest output: a drawing written out as operators.
+void PrintTo(const graphics_object& g, std::ostream* os);
+}  // namespace zelvar::gir
+namespace zelvar::gir_test {
+void PrintTo(const paint_entry& e, std::ostream* os);
 }  // namespace zelvar::gir_test
