@@ -9,7 +9,19 @@ using namespace gir;
 
 namespace {
 
-graphics_object layer(const graphics_object& g);
+// The layer with whether it is empty, so that a compound need not walk its
+// children's layers again to leave the empty ones out.
+struct layered {
+  graphics_object g;
+  bool empty = false;
+};
+
+layered layer(const graphics_object& g);
+
+layered of(graphics_object g) {
+  const bool e = is_empty(g);  // shallow for what the cases below build
+  return {std::move(g), e};
+}
 
 graphics_object text_layer(const text_object& t) {
   std::vector<text_object_op> ops;
@@ -26,49 +38,52 @@ graphics_object text_layer(const text_object& t) {
   return text_object{std::move(simplified)};
 }
 
-graphics_object layer_node(const graphics_object& g) {
+layered layer_node(const graphics_object& g) {
   const node_variant& v = g.get().v;
   switch (v.index()) {
     case 0: {
       std::vector<graphics_object> out;
       for (const auto& c : std::get<compound>(v).children) {
-        graphics_object l = layer(c);
-        if (!is_empty(l)) out.push_back(std::move(l));
+        layered l = layer(c);
+        if (!l.empty) out.push_back(std::move(l.g));
       }
-      return compound{std::move(out)};
+      const bool none_left = out.empty();
+      return {compound{std::move(out)}, none_left};
     }
     case 1: {
       const auto& a = std::get<annotated>(v);
-      if (std::holds_alternative<marked_content>(a.annotation) || std::holds_alternative<marked_artifact>(a.annotation))
-        return annotated{layer(a.object), a.annotation};
+      if (std::holds_alternative<marked_content>(a.annotation) || std::holds_alternative<marked_artifact>(a.annotation)) {
+        layered inner = layer(a.object);
+        return {annotated{std::move(inner.g), a.annotation}, inner.empty};
+      }
       return layer(a.object);
     }
     case 3: {
       const auto& op = std::get<special_graphics_state>(v).op;
       if (const auto* s = std::get_if<save_graphics_state>(&op))
-        return gir_simplify::simplify_object(save(layer(s->object)));
-      return g;
+        return of(gir_simplify::simplify_object(save(layer(s->object).g)));
+      return {g, false};
     }
     case 4:
-      if (std::holds_alternative<set_text_render_mode>(std::get<text_state>(v).op)) return empty();
-      return g;
-    case 6: return text_layer(std::get<text_object>(v));
+      if (std::holds_alternative<set_text_render_mode>(std::get<text_state>(v).op)) return {empty(), true};
+      return {g, false};
+    case 6: return of(text_layer(std::get<text_object>(v)));
     case 9: return layer(std::get<transparency_group>(v).group.transp_group_body);
     case 10: {
       const auto& f = std::get<gir::filter>(v);
-      if (f.invisible_text == maybe_add_invisible_text::do_not_add_invisible_text) return empty();
+      if (f.invisible_text == maybe_add_invisible_text::do_not_add_invisible_text) return {empty(), true};
       return layer(f.content);
     }
-    default: return empty();
+    default: return {empty(), true};
   }
 }
 
-graphics_object layer(const graphics_object& g) {
+layered layer(const graphics_object& g) {
   return stack_guard::run([&] { return layer_node(g); });
 }
 
 }  // namespace
 
-graphics_object invisible_text(const graphics_object& g) { return layer(g); }
+graphics_object invisible_text(const graphics_object& g) { return layer(g).g; }
 
 }  // namespace zelvar::gir_invisible_text
