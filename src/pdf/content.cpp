@@ -248,7 +248,7 @@ void restore_gs(buffer_t& b, gs& g) {
 void note_truncated_clippath(gs& g) { g.used_resources.truncated_clippath = true; }
 void note_stripped_transparency(gs& g) { g.used_resources.stripped_transparency = true; }
 
-used_ext_gs_list ext_gs_entries(const used_resources& u) { return u.ext_gs_list.resources_in_order(); }
+const used_ext_gs_list& ext_gs_entries(const used_resources& u) { return u.ext_gs_list.resources_in_order(); }
 
 std::vector<soft_mask_dict> used_soft_masks(const used_resources& u) {
   std::set<soft_mask_dict> masks;

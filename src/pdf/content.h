@@ -191,7 +191,7 @@ void restore_gs(buffer_t& b, gs& g);
 
 void note_truncated_clippath(gs& g);
 void note_stripped_transparency(gs& g);
-used_ext_gs_list ext_gs_entries(const used_resources& u);
+const used_ext_gs_list& ext_gs_entries(const used_resources& u);
 std::vector<soft_mask_dict> used_soft_masks(const used_resources& u);
 bool uses_transparency(const used_resources& u);
 bool is_multiply(blend_mode m);
