@@ -47,12 +47,40 @@ const char hex_digits[] = "0123456789ABCDEF";
 
 void put(buffer_t& b, char c) { b.write_byte(static_cast<std::uint8_t>(c)); }
 
-// Writes through a fixed scratch area: %.4f of the largest double needs 314.
-void write_fixed(buffer_t& b, double x, int decimals) {
+// "%.4f" of x into tmp (at least 400 bytes); returns the length. Most
+// coordinates are small: for them the digits come from one integer
+// rounding, unless the scaled value lies so near a tie that the product's
+// own rounding could decide it; everything else goes to the exact
+// conversion of the standard library.
+std::size_t fixed4(double x, char* tmp) {
   if (!std::isfinite(x)) x = 0;
+  double s = x * 10000;
+  if (std::fabs(s) < 8589934592.0) {
+    double fl = std::floor(std::fabs(s));
+    double frac = std::fabs(s) - fl;
+    if (std::fabs(frac - 0.5) > 1e-5) {
+      auto r = static_cast<std::uint64_t>(fl) + (frac > 0.5 ? 1 : 0);
+      char digits[24];
+      std::size_t n = 0;
+      do {
+        digits[n++] = static_cast<char>('0' + r % 10);
+        r /= 10;
+      } while (r || n < 5);
+      std::size_t len = 0;
+      if (std::signbit(x)) tmp[len++] = '-';
+      while (n > 4) tmp[len++] = digits[--n];
+      tmp[len++] = '.';
+      while (n > 0) tmp[len++] = digits[--n];
+      return len;
+    }
+  }
+  auto r = std::to_chars(tmp, tmp + 400, x, std::chars_format::fixed, 4);
+  return static_cast<std::size_t>(r.ptr - tmp);
+}
+
+void write_fixed4(buffer_t& b, double x) {
   char tmp[400];
-  auto r = std::to_chars(tmp, tmp + sizeof tmp, x, std::chars_format::fixed, decimals);
-  b.write_string(std::string_view(tmp, static_cast<std::size_t>(r.ptr - tmp)));
+  b.write_string(std::string_view(tmp, fixed4(x, tmp)));
 }
 
 std::size_t trimmed15(double x, char* tmp, std::size_t size) {
@@ -171,23 +199,23 @@ void write_int(buffer_t& b, std::int64_t n) {
 
 void write_real(buffer_t& b, double x, implementation_limits& limits) {
   check_real(x, limits);
-  write_fixed(b, x, 4);
+  write_fixed4(b, x);
 }
 
 void write_real_default(buffer_t& b, double x, implementation_limits& limits) {
   if (std::fabs(x) < 0.00005) x = 0;
   check_real(x, limits);
-  write_fixed(b, x, 4);
+  write_fixed4(b, x);
 }
 
 void write_real_higher(buffer_t& b, double x, implementation_limits& limits) {
   check_real(x, limits);
   if (x == 0) {
-    write_fixed(b, 0.0, 4);
+    write_fixed4(b, 0.0);
   } else if (std::fabs(x) < 0.01) {
     write_trimmed15(b, std::fabs(x) < 5e-16 ? 0.0 : x);
   } else {
-    write_fixed(b, x, 4);
+    write_fixed4(b, x);
   }
 }
 
@@ -202,11 +230,9 @@ void write_number(buffer_t& b, const number& n, implementation_limits& limits) {
   }
 }
 
-std::string format_fixed(double x, int decimals) {
-  if (!std::isfinite(x)) x = 0;
+std::string format_fixed4(double x) {
   char tmp[400];
-  auto r = std::to_chars(tmp, tmp + sizeof tmp, x, std::chars_format::fixed, decimals);
-  return std::string(tmp, static_cast<std::size_t>(r.ptr - tmp));
+  return std::string(tmp, fixed4(x, tmp));
 }
 
 std::string format_trimmed15(double x) {

@@ -177,7 +177,7 @@ double round_to_4_places(double x);
 
 // The text of a real in the two fixed formats (for writers that build their
 // own text, such as the calculator functions); NaN and infinities give zero.
-std::string format_fixed(double x, int decimals);
+std::string format_fixed4(double x);
 // "%.15f" with trailing zeros removed, at least one decimal kept.
 std::string format_trimmed15(double x);
 

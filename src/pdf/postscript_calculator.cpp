@@ -46,7 +46,7 @@ const char* op_name(op o) {
 std::string number_text(double x) {
   if (std::isfinite(x) && std::fabs(x) < 9.2e18 && x == std::trunc(x))
     return std::to_string(static_cast<long long>(x));
-  return pdf::format_fixed(x, 4);
+  return pdf::format_fixed4(x);
 }
 
 struct text_writer {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,33 @@ TEST(PdfNumbers, FormatsOfEachWriter) {
   EXPECT_EQ(ser(int_obj(std::numeric_limits<std::int64_t>::min())), "-9223372036854775808");
 }
 
+// The quick path for small reals must agree with the exact conversion,
+// near ties included.
+TEST(PdfNumbers, FourDecimalsAreCorrectlyRounded) {
+  std::uint64_t seed = 88172645463325252ull;
+  auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  std::vector<double> values = {0.00005, -0.00005, 1.23455, 0.125, 2.5e-5, 7.50005, 858993.45675, 858993.4599,
+                                1e-300, -1e-300, 0.99995, 9.99995, 123456.78905};
+  for (int i = 0; i < 200000; ++i) {
+    double scale = std::pow(10.0, static_cast<int>(next() % 14) - 6);
+    double v = static_cast<double>(next() % 100000000) / 1e8 * scale * ((next() & 1) ? 1 : -1);
+    values.push_back(v);
+    // Exact ties of the fifth decimal, and their neighbours.
+    double tie = (static_cast<double>(next() % 10000000) + 0.5) / 10000;
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 1e9));
+  }
+  for (double v : values) {
+    char tmp[400];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 4);
+    ASSERT_EQ(ser(float_obj(v)), std::string(tmp, r.ptr)) << v;
+  }
+}
+
 TEST(PdfNumbers, ImplementationLimits) {
   lim_t lim = lim_t::check_implementation_limits_pdf_1_4;
   ser(float_obj(32767), lim);
@@ -58,7 +86,7 @@ TEST(PdfNumbers, ImplementationLimits) {
   for (double bad : {32767.5, -40000.0}) {
     lim_t l = lim_t::check_implementation_limits_pdf_1_4;
     // Nested reals are checked too, and the value is still written.
-    EXPECT_EQ(ser(array{array{number::of_float(bad)}}, l), "[[" + format_fixed(bad, 4) + "]]");
+    EXPECT_EQ(ser(array{array{number::of_float(bad)}}, l), "[[" + format_fixed4(bad) + "]]");
     EXPECT_EQ(l, lim_t::implementation_limit_exceeded);
   }
   lim_t l = lim_t::check_implementation_limits_pdf_32000_1;
