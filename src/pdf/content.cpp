@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/abort.h"
 #include "pdf/writer.h"
 
 namespace zelvar::pdf::content {
@@ -195,6 +196,7 @@ void set_soft_mask(buffer_t& b, const std::optional<soft_mask_dict>& m, gs& g) {
 }
 
 void set_ext_gs(buffer_t& b, ext_gs params, gs& g) {
+  if (params.empty()) abort::abort("set_ext_gs: no parameters");
   auto& s = g.gs0;
   bool has_fill_op = std::any_of(params.begin(), params.end(),
                                  [](const ext_gs_param& p) { return std::holds_alternative<param::overprint_fill>(p); });
