@@ -44,7 +44,16 @@ void output_file::discard() {
   }
 }
 
-result<std::unique_ptr<output_file>> output_file::open(const std::string& path) {
+result<std::unique_ptr<output_file>> output_file::open(const std::string& given) {
+  // Through a symbolic link the file it names is replaced, not the link.
+  std::string path = given;
+  struct stat lst {};
+  if (::lstat(given.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = ::realpath(given.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {

@@ -7,7 +7,8 @@
 // succeeded; on failure, or when the object is dropped without `commit`, the
 // temporary file is removed and the target is left as it was. Pipes,
 // terminals and other non-regular files cannot be renamed into, so they are
-// written directly; a failure there surfaces through the result codes.
+// written directly; a failure there surfaces through the result codes. A
+// symbolic link keeps pointing to the file, which gets the new content.
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +189,41 @@ TEST(FileOutput, FinishedFileAppearsOnlyOnCommit) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   EXPECT_FALSE(bulkio::file::output_file::open((dir / "missing" / "x.pdf").string()).ok());
   std::filesystem::remove_all(dir);
+}
+
+TEST(FileOutput, DevicesAndLinksAreWrittenInPlace) {
+  auto f = bulkio::file::output_file::open("/dev/null");
+  ASSERT_TRUE(f.ok());
+  write((*f)->out(), "x");
+  ASSERT_TRUE((*f)->commit().ok());
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  auto dir = std::filesystem::temp_directory_path() / ("zelvar_pdf_link_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "real.pdf") << "old";
+  std::filesystem::create_symlink(dir / "real.pdf", dir / "link.pdf");
+  auto g = bulkio::file::output_file::open((dir / "link.pdf").string());
+  ASSERT_TRUE(g.ok());
+  write((*g)->out(), "newer");
+  ASSERT_TRUE((*g)->commit().ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pdf"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "real.pdf"), 5u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FileOutput, ClosedPipeIsABrokenPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  std::FILE* w = ::fdopen(fds[1], "wb");
+  std::setvbuf(w, nullptr, _IONBF, 0);
+  bulkio::file::file_sink s(w);
+  EXPECT_EQ(s.write("abc", 3), bulkio_result::broken_pipe);
+  bulkio::buffer::bulkio_buffer b(&s, 4);
+  EXPECT_THROW(b.write_string("too long for the buffer"), abort::broken_pipe_exception);
+  std::fclose(w);
+  std::signal(SIGPIPE, old);
 }
 
 TEST(FileOutput, FullDeviceFailsTheCommit) {

@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
       t.check(false, v.name + " write", e.what());
       continue;
     }
+    if (v.options.object_streams)
+      t.check(slurp(file).find("/Extends ") != std::string::npos, v.name + " chained object streams",
+              "no object stream extends another");
     // Readers that need a password get the user one, or the owner one when
     // there is no user password.
     std::string pw = v.user.empty() ? v.owner : v.user;
