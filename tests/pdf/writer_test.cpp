@@ -306,6 +306,25 @@ TEST(Writer, ObjectStreamsAndHybridCrossReference) {
   EXPECT_TRUE(t.ends_with("startxref\n" + std::to_string(update + 1) + "\n%%EOF\n"));
 }
 
+TEST(Writer, TrailerEntryOrderWithEncryption) {
+  encrypt e;
+  doc d(pdf_version::pdf_1_5, e);
+  ref root = new_ref(*d.w);
+  begin_object_stream(*d.w, true);
+  write_object_compressible(*d.w, new_ref(*d.w), int_obj(1));
+  end_object_stream(*d.w);
+  write_root_object(*d.w, root, dict{});
+  write_info_object(*d.w, dict{});
+  write_encrypt_dict(*d.w);
+  end_pdf(*d.w, true);
+  std::string t = d.text();
+  EXPECT_NE(t.find("trailer\n<</Encrypt 6 0 R\n/Info 5 0 R\n/Size 8\n/Root 1 0 R\n/ID ["), std::string::npos) << t;
+  auto update = t.find("trailer\n<</XRefStm ");
+  ASSERT_NE(update, std::string::npos);
+  EXPECT_NE(t.find("\n/Prev ", update), std::string::npos);
+  EXPECT_LT(t.find("\n/Prev ", update), t.find("\n/Encrypt 6 0 R", update));
+}
+
 TEST(Writer, FullObjectStreamsChainByExtends) {
   doc d(pdf_version::pdf_1_7);
   ref root = new_ref(*d.w);
