@@ -27,7 +27,15 @@ TEST(Md5, Rfc1321Suite) {
        "57EDF4A22BE3C955AC49DA2E2107B67A"},
       {std::string(56, 'x'), "668A72D5BA17F08E62DABCAFAD6DB14B"},
   };
-  for (const auto& r : rows) EXPECT_EQ(to_hex(md5(r.input)), r.hex) << r.input.size();
+  for (const auto& r : rows) {
+    EXPECT_EQ(to_hex(md5(r.input)), r.hex) << r.input.size();
+    // Fed in pieces, also across block boundaries, the digest is the same.
+    for (std::size_t piece : {1, 3, 63, 64, 65}) {
+      bulkio::crypt::md5::context c;
+      for (std::size_t i = 0; i < r.input.size(); i += piece) c.update(std::string_view(r.input).substr(i, piece));
+      EXPECT_EQ(to_hex(c.final()), r.hex) << r.input.size() << " in pieces of " << piece;
+    }
+  }
 }
 
 TEST(IsoDate, TextFormsAndConversion) {
