@@ -1,12 +1,13 @@
+#include "css/props/box.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "css/props/box.h"
+#include "css/props/longhands.h"
 #include "css/syntax/parse_values.h"
-#include "css/props/property.h"
 #include "resource/locator.h"
 
 namespace zelvar::css::box {

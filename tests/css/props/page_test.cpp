@@ -1,8 +1,10 @@
+#include "css/props/page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "css/props/page.h"
+#include "css/props/longhands.h"
 #include "css/syntax/parse_values.h"
 #include "resource/locator.h"
 
