@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "css/props/longhands.h"
-#include "css/syntax/parse_values.h"
-#include "resource/locator.h"
+#include "support/css_value.h"
 
 namespace zelvar::css::pdecls {
 namespace {
@@ -15,11 +14,7 @@ namespace {
 using namespace propnames;
 using S = property::spec<box::spec_margin>;
 
-value parse(std::string_view text) {
-  auto v = parser::parse_value_string(resource::locator::parse_absolute("about:blank"), text);
-  if (!v) ADD_FAILURE() << "the test value does not parse: " << text;
-  return v.value_or(value{});
-}
+using testing::parse;
 
 declaration decl(prop_id p, const char* text, int index, origin o = origin::author, bool imp = false) {
   return declaration{p, parse(text), o, imp, index};

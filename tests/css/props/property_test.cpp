@@ -5,19 +5,14 @@
 
 #include "css/props/longhands.h"
 #include "css/props/propnames.h"
-#include "css/syntax/parse_values.h"
-#include "resource/locator.h"
+#include "support/css_value.h"
 
 namespace zelvar::css::property {
 namespace {
 
 using namespace propnames;
 
-value parse(std::string_view text) {
-  auto v = parser::parse_value_string(resource::locator::parse_absolute("about:blank"), text);
-  if (!v) ADD_FAILURE() << "the test value does not parse: " << text;
-  return v.value_or(value{});
-}
+using testing::parse;
 
 box::spec_margin m_pt(double pt) { return box::spec_margin(box::spec_length{units::points{pt}}); }
 
