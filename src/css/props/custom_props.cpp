@@ -74,8 +74,8 @@ namespace {
 
 // The names a value refers to through var(), fallbacks included; walked
 // with an explicit stack, so nesting costs no call depth.
-std::vector<const name*> referenced_names(const declared_table& table, const value& root) {
-  std::vector<const name*> out;
+std::vector<const std::string*> referenced_names(const value& root) {
+  std::vector<const std::string*> out;
   std::vector<const value*> values{&root};
   std::vector<const calc_expr*> calcs;
   while (!values.empty() || !calcs.empty()) {
@@ -94,8 +94,7 @@ std::vector<const name*> referenced_names(const declared_table& table, const val
     const value* v = values.back();
     values.pop_back();
     if (const auto* r = v->get_if<values::var>()) {
-      auto it = table.find(name{r->name.name});
-      if (it != table.end()) out.push_back(&it->first);
+      out.push_back(&r->name.name);
       if (r->fallback) values.push_back(&**r->fallback);
     } else if (const auto* a = v->get_if<values::attr>()) {
       if (a->fallback) values.push_back(&**a->fallback);
@@ -137,8 +136,11 @@ struct reference_graph {
       }
     edges.resize(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-      for (const name* m : referenced_names(table, *with_vars(table.at(*names[i]))))
-        if (auto it = index_of.find(m); it != index_of.end()) edges[i].push_back(it->second);
+      for (const std::string* m : referenced_names(*with_vars(table.at(*names[i])))) {
+        auto declared = table.find(name{*m});
+        if (declared == table.end()) continue;
+        if (auto it = index_of.find(&declared->first); it != index_of.end()) edges[i].push_back(it->second);
+      }
     components();
   }
 
@@ -212,6 +214,22 @@ std::set<name> self_referencing(const declared_table& table) {
   for (std::size_t i = 0; i < g.names.size(); ++i)
     if (g.cyclic[i]) out.insert(*g.names[i]);
   return out;
+}
+
+bool refers_to_custom_prop(const declared_table& table, const name& target, const value& v) {
+  std::set<const name*> followed;
+  std::vector<const value*> pending{&v};
+  while (!pending.empty()) {
+    const value* x = pending.back();
+    pending.pop_back();
+    for (const std::string* n : referenced_names(*x)) {
+      if (*n == target.name) return true;
+      auto declared = table.find(name{*n});
+      if (declared == table.end() || !followed.insert(&declared->first).second) continue;
+      if (const value* w = with_vars(declared->second)) pending.push_back(w);
+    }
+  }
+  return false;
 }
 
 // ---- Substitution ----

@@ -62,6 +62,11 @@ custom_props compute_element_custom_props(const custom_props& parent, const prop
 // themselves.
 std::set<name> self_referencing(const declared_table& table);
 
+// Whether `v` can reach `target`: it refers to it, or to a value_with_vars
+// entry whose value can (fallbacks included). Each name is followed once,
+// so cycles elsewhere and branching chains cost linear time.
+bool refers_to_custom_prop(const declared_table& table, const name& target, const value& v);
+
 // The substitution of a custom property's value against the parent's map
 // and the element's declarations, from a running node count; gives the
 // value and the count reached. Declarations must have their cycles broken.

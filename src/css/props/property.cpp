@@ -268,13 +268,18 @@ property with_initial() {
 }  // namespace
 
 support support_of(const prop_name& p) {
+  if (p.id() > propnames::prop_custom) return support::descriptor;
   const handler h = handlers[p.id()];
   if (h == refuse_descriptor) return support::descriptor;
   if (h == refuse_not_built) return support::not_built;
   return support::typed;
 }
 
-result<property> parse_property(const prop_name& name, const value& v) { return handlers[name.id()](name, v); }
+result<property> parse_property(const prop_name& name, const value& v) {
+  // Only a cast can make an ordinal past the table; it names nothing.
+  if (name.id() > propnames::prop_custom) return refuse_descriptor(name, v);
+  return handlers[name.id()](name, v);
+}
 
 result<properties> parse_shorthand(const prop_name& name, const value& v) {
   switch (name.id()) {

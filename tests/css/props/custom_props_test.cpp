@@ -79,6 +79,10 @@ TEST(CustomProps, SelfReferenceTestIsOnePassOverComponents) {
     t.emplace(name{n}, decl(n, text).get_if<property::custom_property>()->spec);
   }
   EXPECT_EQ(self_referencing(t), (std::set<name>{{"--b"}, {"--c"}, {"--e"}}));
+  EXPECT_TRUE(refers_to_custom_prop(t, {"--c"}, parse("f(var(--x, var(--a)))")));
+  EXPECT_TRUE(refers_to_custom_prop(t, {"--undeclared"}, parse("var(--f) var(--undeclared)")));
+  EXPECT_FALSE(refers_to_custom_prop(t, {"--f"}, parse("var(--a)")));
+  EXPECT_FALSE(refers_to_custom_prop(t, {"--e"}, parse("var(--d) attr(x length)")));
 }
 
 TEST(CustomProps, NodeBudget) {
