@@ -11,6 +11,8 @@ namespace {
 
 namespace sel = css::selector;
 
+thread_local std::uint64_t tried = 0;
+
 std::string lower_local(const sel::name_type& n) {
   if (auto any = std::get_if<sel::nt::any_namespace>(&n)) return keyword::ascii_lower(any->local);
   return keyword::ascii_lower(xmlname::local_name(std::get<sel::nt::name>(n).name));
@@ -62,6 +64,7 @@ struct lookup {
   decls groups;
 
   void match_rule(const rule& r) {
+    ++tried;
     const sel::compound& subject = r.sel.s0.chain.front();
     if (!match::match_type_selector(subject.type, e) || !match::match_compound(subject.simples, nullptr, &ctx, e) ||
         !match::match_relations(r.sel.s0, nullptr, e))
@@ -119,6 +122,9 @@ struct lookup {
 };
 
 }  // namespace
+
+std::uint64_t rules_tried() { return tried; }
+void reset_rules_tried() { tried = 0; }
 
 void sparse_set::insert(rule_id id) {
   const auto block = static_cast<std::uint32_t>(id) / 64;

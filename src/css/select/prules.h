@@ -80,6 +80,11 @@ prules build(const css::selector::rules& tree);
 // element.
 decls element_rules(const dom::element_ref& e, const prules& index, decls initial);
 
+// A counting hook for tests and benchmarks: rules tested by lookups on this
+// thread.
+std::uint64_t rules_tried();
+void reset_rules_tried();
+
 // Two lists in ascending weight merged into one. Of two declarations with
 // equal weight only identical ones collapse (the stored copy stays);
 // different ones are both kept, the stored one first.

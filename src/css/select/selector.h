@@ -109,11 +109,16 @@ enum class link_class : std::uint8_t { any, visited, self };
 // first sibling, the next kinds from the last; the selected kinds only
 // siblings matching `list` (the "of" clause).
 enum class nth_kind : std::uint8_t { prev, next, prev_of_type, next_of_type, prev_selected, next_selected };
+// Types holding selector lists compare once `selector` is complete: their
+// operators are defined after it.
+#define ZELVAR_SELECTOR_CMP_LATER(T)          \
+  friend bool operator==(const T&, const T&); \
+  friend std::weak_ordering operator<=>(const T&, const T&)
+
 struct nth_filter {
   nth_kind kind = nth_kind::prev;
   selectors list;  // only for the selected kinds
-  friend bool operator==(const nth_filter&, const nth_filter&) = default;
-  friend std::weak_ordering operator<=>(const nth_filter&, const nth_filter&) = default;
+  ZELVAR_SELECTOR_CMP_LATER(nth_filter);
 };
 
 struct simple_box;  // a simple selector behind a pointer (negated)
@@ -162,15 +167,15 @@ struct contains {
 // Converted relative selectors: the subject compound is the anchor.
 struct has_any {
   selectors list;
-  ZELVAR_SELECTOR_CMP(has_any);
+  ZELVAR_SELECTOR_CMP_LATER(has_any);
 };
 struct matches_any {
   selectors list;
-  ZELVAR_SELECTOR_CMP(matches_any);
+  ZELVAR_SELECTOR_CMP_LATER(matches_any);
 };
 struct not_any {
   selectors list;
-  ZELVAR_SELECTOR_CMP(not_any);
+  ZELVAR_SELECTOR_CMP_LATER(not_any);
 };
 struct negated {
   boxed<simple_box> inner;
@@ -283,6 +288,22 @@ struct relative_selector {
   ZELVAR_SELECTOR_CMP(relative_selector);
 };
 using relative_selectors = std::vector<relative_selector>;
+
+inline bool operator==(const nth_filter& a, const nth_filter& b) { return a.kind == b.kind && a.list == b.list; }
+inline std::weak_ordering operator<=>(const nth_filter& a, const nth_filter& b) {
+  if (auto c = a.kind <=> b.kind; c != 0) return c;
+  return a.list <=> b.list;
+}
+#define ZELVAR_SELECTOR_LIST_CMP(T)                                                                 \
+  inline bool operator==(const T& a, const T& b) { return a.list == b.list; }                    \
+  inline std::weak_ordering operator<=>(const T& a, const T& b) { return a.list <=> b.list; }
+namespace pc {
+ZELVAR_SELECTOR_LIST_CMP(has_any)
+ZELVAR_SELECTOR_LIST_CMP(matches_any)
+ZELVAR_SELECTOR_LIST_CMP(not_any)
+}  // namespace pc
+#undef ZELVAR_SELECTOR_LIST_CMP
+#undef ZELVAR_SELECTOR_CMP_LATER
 #undef ZELVAR_SELECTOR_CMP
 
 // ---- Operations ----

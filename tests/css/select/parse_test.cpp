@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "css/select/match.h"
 #include "css/select/parse_selector.h"
 #include "dump.h"
+#include "tree.h"
 
 namespace zelvar::css {
 namespace {
@@ -262,6 +264,13 @@ TEST(selector_parser, very_long_chains) {
   EXPECT_EQ(copy, s);
   copy.s0.chain.back().type = selector::ts::universal{selector::ns::any{}};
   EXPECT_NE(copy <=> s, std::weak_ordering::equivalent);
+  // Matching walks the chain in a loop too.
+  const auto d = test::make_tree("<b><a><a><c/></a></a></b>", false);
+  const auto elements = test::all_elements(d);
+  EXPECT_FALSE(styledom::match::matches(s, elements.back()));
+  std::string chain;
+  for (int i = 0; i < 50000; ++i) chain += "* ";
+  EXPECT_FALSE(styledom::match::matches(parser::parse_selector_string(chain + "c")->front(), elements.back()));
 }
 
 }  // namespace
