@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
+
+#include "base/keyword.h"
 #include <variant>
 
 namespace zelvar::styledom::match {
@@ -27,6 +29,7 @@ element_ref next_element(const element_ref& e) { return dom::next_element_siblin
 element_ref first_child_element(const element_ref& e) { return dom::first_element_child(dom::parent_node{e}); }
 
 bool is_html_named(const element_ref& e, xmlname::xmlname n) { return dom::element_name(e) == n; }
+
 
 bool has_class_token(std::string_view list, const sel::class_name& c) {
   std::size_t i = 0;
@@ -112,10 +115,7 @@ bool is_checked(const element_ref& e) {
   if (n != xmlname::xmlname_html_input || !dom::find_attribute_value(e, xmlname::xmlname_checked)) return false;
   const std::string* type = dom::find_attribute_value(e, xmlname::xmlname_type);
   if (!type) return false;
-  std::string t = *type;
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return t == "radio" || t == "checkbox";
+  return keyword::ascii_equal_ignoring_case(*type, "radio") || keyword::ascii_equal_ignoring_case(*type, "checkbox");
 }
 
 bool is_empty(const element_ref& e) {
@@ -350,8 +350,19 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
 bool match_type_selector(const sel::type_selector& t, const element_ref& e) {
   ++tests_made;
   if (auto u = std::get_if<sel::ts::universal>(&t)) return sel::namespace_matches(u->ns, dom::element_name(e));
-  if (auto el = std::get_if<sel::ts::element>(&t))
-    return sel::name_type_matches(document_is_html(e), el->name, dom::element_name(e));
+  if (auto el = std::get_if<sel::ts::element>(&t)) {
+    const xmlname::xmlname x = dom::element_name(e);
+    // An exact match holds in HTML and XML alike; only a near miss needs
+    // the document's flag.
+    if (auto n = std::get_if<sel::nt::name>(&el->name); n && xmlname::equal(n->name, x)) return true;
+    const std::string_view local = xmlname::local_name(x);
+    auto any = std::get_if<sel::nt::any_namespace>(&el->name);
+    const std::string_view wanted = any ? std::string_view(any->local)
+                                        : xmlname::local_name(std::get<sel::nt::name>(el->name).name);
+    if (any && local == wanted) return true;
+    if (!keyword::ascii_equal_ignoring_case(local, wanted)) return false;
+    return sel::name_type_matches(document_is_html(e), el->name, x);
+  }
   return false;
 }
 

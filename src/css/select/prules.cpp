@@ -40,11 +40,16 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
     bucket.rules_named[lower_local(el->name)].push_back(rule{s, std::move(list)});
     return;
   }
-  std::vector<std::string_view> names;
-  for (const auto& simple : subject.simples)
+  std::vector<std::string_view> names, ids;
+  for (const auto& simple : subject.simples) {
     if (auto cl = std::get_if<sel::sm::classes>(&simple))
       for (const auto& c : cl->names) names.push_back(c.name);
+    if (auto i = std::get_if<sel::sm::id>(&simple)) ids.push_back(i->value);
+  }
   auto& other = bucket.rules_other;
+  // One id names the rule well enough; classes go first, as before ids.
+  auto& by_name = names.empty() ? other.id_rule_index : other.class_rule_index;
+  if (names.empty()) names.assign(ids.begin(), ids.begin() + (ids.empty() ? 0 : 1));
   if (names.empty()) {
     other.non_class_rules.push_back(rule{s, std::move(list)});
     return;
@@ -52,8 +57,8 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   const auto id = static_cast<rule_id>(other.indirect_rules.size());
   other.indirect_rules.push_back(rule{s, std::move(list)});
   for (auto n : names) {
-    auto it = other.class_rule_index.find(n);
-    if (it == other.class_rule_index.end()) it = other.class_rule_index.emplace(std::string(n), sparse_set{}).first;
+    auto it = by_name.find(n);
+    if (it == by_name.end()) it = by_name.emplace(std::string(n), sparse_set{}).first;
     it->second.insert(id);
   }
 }
@@ -80,9 +85,15 @@ struct lookup {
   }
 
   void class_part(const prules0_with_class_index& other) {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> found;
+    auto gather = [&](const sparse_set& set) { found.insert(found.end(), set.blocks.begin(), set.blocks.end()); };
+    if (!other.id_rule_index.empty()) {
+      for (auto name : {xmlname::xmlname_id, xmlname::xmlname_xml_id})
+        if (const std::string* v = dom::find_attribute_value(e, name))
+          if (auto it = other.id_rule_index.find(*v); it != other.id_rule_index.end()) gather(it->second);
+    }
     if (!other.class_rule_index.empty()) {
       if (const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class)) {
-        std::vector<std::pair<std::uint32_t, std::uint64_t>> found;
         std::string_view v = *list;
         std::size_t i = 0;
         while (i < v.size()) {
@@ -91,24 +102,23 @@ struct lookup {
           while (j < v.size() && !sel::is_selector_space(v[j])) ++j;
           if (j > i) {
             auto it = other.class_rule_index.find(v.substr(i, j - i));
-            if (it != other.class_rule_index.end())
-              found.insert(found.end(), it->second.blocks.begin(), it->second.blocks.end());
+            if (it != other.class_rule_index.end()) gather(it->second);
           }
           i = j;
         }
-        // The union, in ascending id: each rule once however many of the
-        // element's classes lead to it.
-        std::sort(found.begin(), found.end());
-        for (std::size_t k = 0; k < found.size();) {
-          const std::uint32_t block = found[k].first;
-          std::uint64_t bits = 0;
-          for (; k < found.size() && found[k].first == block; ++k) bits |= found[k].second;
-          while (bits) {
-            const int bit = std::countr_zero(bits);
-            bits &= bits - 1;
-            match_rule(other.indirect_rules[block * 64 + static_cast<std::uint32_t>(bit)]);
-          }
-        }
+      }
+    }
+    // The union, in ascending rule id: each rule once however many of the
+    // element's classes lead to it.
+    std::sort(found.begin(), found.end());
+    for (std::size_t k = 0; k < found.size();) {
+      const std::uint32_t block = found[k].first;
+      std::uint64_t bits = 0;
+      for (; k < found.size() && found[k].first == block; ++k) bits |= found[k].second;
+      while (bits) {
+        const int bit = std::countr_zero(bits);
+        bits &= bits - 1;
+        match_rule(other.indirect_rules[block * 64 + static_cast<std::uint32_t>(bit)]);
       }
     }
     for (const auto& r : other.non_class_rules) match_rule(r);

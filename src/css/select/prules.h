@@ -54,10 +54,14 @@ using string_map = std::unordered_map<std::string, T, string_hash, std::equal_to
 
 // The rules of a bucket whose subject names no element.
 struct prules0_with_class_index {
-  // Rules requiring at least one class, by id (dense, in filing order).
+  // Rules requiring at least one class, or else an id, by rule id (dense,
+  // in filing order).
   std::vector<rule> indirect_rules;
   string_map<sparse_set> class_rule_index;
-  // Rules requiring no class, in selector order.
+  // Rules requiring no class but an id: a sheet's many id-led rules would
+  // otherwise be tried on every element.
+  string_map<sparse_set> id_rule_index;
+  // Rules requiring neither, in selector order.
   std::vector<rule> non_class_rules;
 };
 

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/keyword.h"
+
 namespace zelvar::css::selector {
 namespace {
 
@@ -18,14 +20,6 @@ constexpr specific one_class{0, 1, 0};
 // The most specific member of an argument list (sorted, so the first).
 specific first_of(const selectors& list) { return list.empty() ? specific{} : specificity(list.front().s0); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string_view trim_front(std::string_view v) {
   while (!v.empty() && is_selector_space(v.front())) v.remove_prefix(1);
@@ -191,7 +185,7 @@ bool namespace_matches(const namespace_& ns, xmlname::xmlname x) {
 bool name_type_matches(bool is_html, const name_type& n, xmlname::xmlname x) {
   if (auto any = std::get_if<nt::any_namespace>(&n)) {
     const std::string_view local = xmlname::local_name(x);
-    return is_html ? equal_ignoring_ascii_case(local, any->local) : local == any->local;
+    return is_html ? keyword::ascii_equal_ignoring_case(local, any->local) : local == any->local;
   }
   const xmlname::xmlname y = std::get<nt::name>(n).name;
   if (!is_html) return xmlname::equal(x, y);
@@ -199,7 +193,7 @@ bool name_type_matches(bool is_html, const name_type& n, xmlname::xmlname x) {
   const auto nx = name_namespace(x), ny = name_namespace(y);
   if (nx.has_value() != ny.has_value()) return false;
   if (nx && !xmlname::xmlns_equal(*nx, *ny)) return false;
-  return equal_ignoring_ascii_case(xmlname::local_name(x), xmlname::local_name(y));
+  return keyword::ascii_equal_ignoring_case(xmlname::local_name(x), xmlname::local_name(y));
 }
 
 bool attribute_matches(bool is_html, const attribute& sel, xmlname::xmlname name, std::string_view value) {
@@ -208,8 +202,7 @@ bool attribute_matches(bool is_html, const attribute& sel, xmlname::xmlname name
   std::string lowered;
   std::string_view v = value;
   if (sel.cs == case_sensitivity::ignore_case) {
-    lowered.assign(value);
-    for (char& c : lowered) c = lower(c);
+    lowered = keyword::ascii_lower(value);
     v = lowered;
   }
   const bool strip = sel.strip == strip_whitespace::strip_whitespace;
