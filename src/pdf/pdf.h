@@ -17,8 +17,10 @@ int key_bits_to_int(key_bits bits);
 enum class permit : std::uint8_t { allowed, disallowed };
 
 permit permit_from_bool(bool yes);
+bool permit_to_bool(permit p);
 // For the "--disallow-..." switches: true means the action is refused.
 permit permit_from_disallow(bool disallowed);
+inline permit permit_from_negated_bool(bool yes) { return permit_from_disallow(yes); }
 
 struct permissions {
   permit can_print = permit::allowed;
@@ -42,6 +44,9 @@ struct encrypt {
 
 // PDF versions a file can declare.
 enum class pdf_version : std::uint8_t { pdf_1_3, pdf_1_4, pdf_1_5, pdf_1_6, pdf_1_7 };
+
+// "PDF-1.3" to "PDF-1.7", as the header names the version.
+const char* pdf_version_text(pdf_version v);
 
 // The kinds of tagged PDF the structure writer can produce.
 enum class tagged_pdf_version : std::uint8_t { tagged_pdf_1_4, tagged_pdf_1_5_or_above };

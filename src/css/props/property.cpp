@@ -1,17 +1,12 @@
 #include "css/props/property.h"
 
-#include <array>
+#include <string>
 #include <utility>
 
-#include "base/keyword.h"
+#include "css/props/propnames.h"
 
 namespace zelvar::css::property {
 namespace {
-
-// Product names that may also be written without their "zelvar-" prefix.
-constexpr std::array<std::string_view, 7> unprefixed_aliases = {
-    "bleed", "margin-alt", "margin-inside", "margin-outside", "mark-length", "mark-offset", "mark-width",
-};
 
 template <class Alt, class T>
 result<property> typed(const value& v, std::optional<T> (*parse)(const value&), std::string_view name) {
@@ -22,33 +17,44 @@ result<property> typed(const value& v, std::optional<T> (*parse)(const value&), 
 
 }  // namespace
 
-std::string canonical_prop_text(std::string_view name) {
-  std::string s = keyword::ascii_lower(name);
-  if (s.starts_with("-zelvar-")) return s.substr(1);
-  for (auto alias : unprefixed_aliases)
-    if (s == alias) return "zelvar-" + s;
-  return s;
-}
-
 result<property> parse_property(const propnames::prop_name& name, const value& v) {
-  const std::string n = canonical_prop_text(name.name);
-  if (n == "margin-top") return typed<margin_top>(v, box::parse_margin_component, n);
-  if (n == "margin-right") return typed<margin_right>(v, box::parse_margin_component, n);
-  if (n == "margin-bottom") return typed<margin_bottom>(v, box::parse_margin_component, n);
-  if (n == "margin-left") return typed<margin_left>(v, box::parse_margin_component, n);
-  if (n == "zelvar-margin-inside") return typed<margin_inside>(v, box::parse_margin_component, n);
-  if (n == "zelvar-margin-outside") return typed<margin_outside>(v, box::parse_margin_component, n);
-  if (n == "zelvar-margin-alt") return typed<margin_alt>(v, box::parse_margin_alt, n);
-  if (n == "padding-top") return typed<padding_top>(v, box::parse_padding_component, n);
-  if (n == "padding-right") return typed<padding_right>(v, box::parse_padding_component, n);
-  if (n == "padding-bottom") return typed<padding_bottom>(v, box::parse_padding_component, n);
-  if (n == "padding-left") return typed<padding_left>(v, box::parse_padding_component, n);
-  if (n == "border-top-left-radius") return typed<border_top_left_radius>(v, box::parse_corner_radius, n);
-  if (n == "border-top-right-radius") return typed<border_top_right_radius>(v, box::parse_corner_radius, n);
-  if (n == "border-bottom-right-radius")
-    return typed<border_bottom_right_radius>(v, box::parse_corner_radius, n);
-  if (n == "border-bottom-left-radius") return typed<border_bottom_left_radius>(v, box::parse_corner_radius, n);
-  return make_error("cannot type the property '" + n + "': the property table is not built yet");
+  using namespace propnames;
+  const std::string_view n = prop_name_to_string(name);
+  switch (name.id()) {
+    case prop_margin_top:
+      return typed<margin_top>(v, box::parse_margin_component, n);
+    case prop_margin_right:
+      return typed<margin_right>(v, box::parse_margin_component, n);
+    case prop_margin_bottom:
+      return typed<margin_bottom>(v, box::parse_margin_component, n);
+    case prop_margin_left:
+      return typed<margin_left>(v, box::parse_margin_component, n);
+    case prop_margin_inside:
+      return typed<margin_inside>(v, box::parse_margin_component, n);
+    case prop_margin_outside:
+      return typed<margin_outside>(v, box::parse_margin_component, n);
+    case prop_margin_alt:
+      return typed<margin_alt>(v, box::parse_margin_alt, n);
+    case prop_padding_top:
+      return typed<padding_top>(v, box::parse_padding_component, n);
+    case prop_padding_right:
+      return typed<padding_right>(v, box::parse_padding_component, n);
+    case prop_padding_bottom:
+      return typed<padding_bottom>(v, box::parse_padding_component, n);
+    case prop_padding_left:
+      return typed<padding_left>(v, box::parse_padding_component, n);
+    case prop_border_top_left_radius:
+      return typed<border_top_left_radius>(v, box::parse_corner_radius, n);
+    case prop_border_top_right_radius:
+      return typed<border_top_right_radius>(v, box::parse_corner_radius, n);
+    case prop_border_bottom_right_radius:
+      return typed<border_bottom_right_radius>(v, box::parse_corner_radius, n);
+    case prop_border_bottom_left_radius:
+      return typed<border_bottom_left_radius>(v, box::parse_corner_radius, n);
+    default:
+      break;
+  }
+  return make_error("cannot type the property '" + std::string(n) + "': the property table is not built yet");
 }
 
 }  // namespace zelvar::css::property

@@ -92,12 +92,6 @@ std::optional<spec<T>> longhand_spec(const value& v, std::optional<T> (*parse)(c
   return spec<T>(typename spec<T>::value{std::move(*typed)});
 }
 
-// A property name as the property table will know it: ASCII lower case, the
-// "-zelvar-" spelling and the unprefixed aliases of product names mapped to
-// the "zelvar-" name. Until that table exists this covers the names typed
-// here and the page properties.
-std::string canonical_prop_text(std::string_view name);
-
 // Types a longhand declaration. An error when the value does not fit the
 // property, and for properties whose typing is not built yet.
 result<property> parse_property(const propnames::prop_name& name, const value& v);
