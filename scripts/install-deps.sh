@@ -13,6 +13,7 @@ packages=(
   libdatrie1 libthai0
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
+  python3-soupsieve python3-bs4 python3-html5lib python3-lxml
 )
 
 missing=()
