@@ -152,6 +152,27 @@ resolved_units<Style, U> resolve_units(const Ops& ops, const Style& root, const 
     // Outside the span: for its placeholder unit when it holds nothing.
     int outer_level;
   };
+  // Counted first, so that the unit list is allocated once.
+  {
+    size_t units = 0, spans = 0;
+    std::vector<std::pair<const bidi_spans<Style, U>*, size_t>> walk = {{&content, 0}};
+    while (!walk.empty()) {
+      auto& [list, i] = walk.back();
+      if (i == list->size()) {
+        walk.pop_back();
+        continue;
+      }
+      const bidi_span<Style, U>& item = (*list)[i++];
+      if (item.is_leaf()) {
+        ++units;
+      } else {
+        ++spans;
+        walk.push_back({&item.as_span().children, 0});
+      }
+    }
+    r.things.reserve(units + spans);
+    r.spans.reserve(spans);
+  }
   std::vector<frame> stack;
   stack.push_back({&content, 0, r.base_level, root_override, false, -1, r.base_level});
   while (!stack.empty()) {
@@ -240,14 +261,17 @@ bidi_spans<Style, U> rebuild(const Ops& ops, const Style& root, const resolved_u
     int outer_level, level;
     size_t b, e, pos;
     int context;
-    std::optional<Style> split_style;
+    const Style* split_style = nullptr;
     const Style* wrap_style = nullptr;
     int wrap_level = 0;
     bidi_spans<Style, U> out;
   };
-  std::deque<frame> stack;
+  // Frames sit in a vector (their styles point at stable places: the input,
+  // the root, or split_styles, which only grows).
+  std::vector<frame> stack;
+  std::deque<Style> split_styles;
   bidi_spans<Style, U> result;
-  stack.push_back({state::build_start, &root, r.base_level, min_level, 0, things.size(), 0, -1, {}, nullptr, 0, {}});
+  stack.push_back({state::build_start, &root, r.base_level, min_level, 0, things.size(), 0, -1, nullptr, nullptr, 0, {}});
   while (!stack.empty()) {
     frame& f = stack.back();
     bool pushed = false;
@@ -260,7 +284,7 @@ bidi_spans<Style, U> rebuild(const Ops& ops, const Style& root, const resolved_u
           const auto& ks = spans[static_cast<size_t>(k)];
           if (ks.end >= f.e) {
             f.st = state::build_done;
-            stack.push_back({state::build_start, ks.style, f.level, f.level, f.b, f.e, f.b, k, {}, ks.style, f.level, {}});
+            stack.push_back({state::build_start, ks.style, f.level, f.level, f.b, f.e, f.b, k, nullptr, ks.style, f.level, {}});
             pushed = true;
             break;
           }
@@ -275,7 +299,8 @@ bidi_spans<Style, U> rebuild(const Ops& ops, const Style& root, const resolved_u
         if (all_at_level) {
           f.st = state::leaves;
         } else {
-          f.split_style = ops.bidi_style_for_split_run(*f.style);
+          split_styles.push_back(ops.bidi_style_for_split_run(*f.style));
+          f.split_style = &split_styles.back();
           f.st = state::build_groups;
         }
         pushed = true;  // continue this frame in its new state
@@ -292,13 +317,14 @@ bidi_spans<Style, U> rebuild(const Ops& ops, const Style& root, const resolved_u
         }
         size_t from = f.pos;
         f.pos = g;
-        const Style* split = &*f.split_style;
-        stack.push_back({state::build_start, split, f.level, group_level, from, g, from, f.context, {}, nullptr, 0, {}});
+        stack.push_back({state::build_start, f.split_style, f.level, group_level, from, g, from, f.context, nullptr,
+                         nullptr, 0, {}});
         pushed = true;
         break;
       }
       case state::build_done: break;
       case state::leaves: {
+        if (f.pos == f.b) f.out.reserve(std::min<size_t>(f.e - f.b, 128));
         while (f.pos < f.e) {
           const auto& t = things[f.pos];
           if (t.innermost_span != f.context) {
@@ -307,7 +333,7 @@ bidi_spans<Style, U> rebuild(const Ops& ops, const Style& root, const resolved_u
             size_t run_end = std::min(f.e, ks.end);
             size_t from = f.pos;
             f.pos = run_end;
-            stack.push_back({state::leaves, ks.style, f.level, f.level, from, run_end, from, k, {}, ks.style, f.level, {}});
+            stack.push_back({state::leaves, ks.style, f.level, f.level, from, run_end, from, k, nullptr, ks.style, f.level, {}});
             pushed = true;
             break;
           }

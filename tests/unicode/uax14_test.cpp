@@ -1,5 +1,7 @@
 #include "unicode/uax14/uax14.h"
 
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 using namespace zelvar;
@@ -39,4 +41,17 @@ TEST(Uax14, ThaiDictionaryBreaks) {
 TEST(Uax14, Order) {
   EXPECT_LT((linebreak{3, allowed}), (linebreak{3, mandatory}));
   EXPECT_LT((linebreak{2, mandatory}), (linebreak{3, allowed}));
+}
+
+// Offsets refer to the text as the system's sanitiser repairs it, which
+// other code slices with them.
+TEST(Uax14, MalformedTextEndsWhereTheRepairedTextEnds) {
+  for (std::string text : {"a\xd7p\xdf\xd7\x9d\xdb\xdf\xce\xce,\xd7 \xc0\xb8\xaa\xe0\xb8W", "\xF0\x9F\x98", "\xED\xA0\x80x",
+                           "\xC0\xAF\xE0\x80\xBF"}) {
+    auto repaired = utf8::sanitize(text);
+    ASSERT_TRUE(repaired.has_value());
+    auto breaks = uax14::linebreaks(text);
+    ASSERT_FALSE(breaks.empty());
+    EXPECT_EQ(breaks.back().index, repaired->size());
+  }
 }

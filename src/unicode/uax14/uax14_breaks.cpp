@@ -2,44 +2,24 @@
 
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/utf8.h"
 
 struct uax14_linebreak_list {
   std::vector<std::pair<size_t, uint8_t>> entries;
 };
 
 namespace {
-
-// Every ill-formed sequence becomes one U+FFFD; nothing when the text is
-// already well formed, so the common case costs no copy.
-bool sanitize(std::string_view in, std::string& out) {
-  const auto* s = reinterpret_cast<const uint8_t*>(in.data());
-  auto length = static_cast<int32_t>(in.size());
-  int32_t i = 0;
-  bool changed = false;
-  while (i < length) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      if (!changed) out.assign(in.data(), static_cast<size_t>(start));
-      changed = true;
-      out += "\xEF\xBF\xBD";
-    } else if (changed) {
-      out.append(in.data() + start, static_cast<size_t>(i - start));
-    }
-  }
-  return changed;
-}
 
 struct break_iterator_closer {
   void operator()(UBreakIterator* b) const { ubrk_close(b); }
@@ -89,8 +69,10 @@ extern "C" {
 vec_linebreak linebreaks_new(const char* text) {
   auto* list = new uax14_linebreak_list;
   std::string_view in(text ? text : "");
-  std::string repaired;
-  fill(sanitize(in, repaired) ? std::string_view(repaired) : in, list->entries);
+  // The system's own repair, so that offsets agree with the text every
+  // other part of it sees.
+  std::optional<std::string> repaired = zelvar::utf8::sanitize(in);
+  fill(repaired ? std::string_view(*repaired) : in, list->entries);
   return list;
 }
 

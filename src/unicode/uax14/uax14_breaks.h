@@ -1,10 +1,10 @@
 #pragma once
 // The line-break opportunities of UAX #14 for a UTF-8 string, behind a plain
 // C interface: a list made by linebreaks_new lives on this library's heap
-// until linebreaks_free. Offsets refer to the text after every ill-formed
-// UTF-8 sequence has been replaced by U+FFFD (for well-formed input, to the
-// input bytes). The last entry of a non-empty text is a mandatory break at
-// its end. The breaks are the platform's (ICU, root locale), dictionary
+// until linebreaks_free. Offsets refer to the text after the system's UTF-8
+// sanitiser has replaced every ill-formed piece by U+FFFD (for well-formed
+// input, to the input bytes). The last entry of a non-empty text is a
+// mandatory break at its end. The breaks are the platform's (ICU, root locale), dictionary
 // breaks of Thai, Lao, Khmer and Myanmar included.
 #include <cstddef>
 #include <cstdint>
