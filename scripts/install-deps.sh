@@ -10,7 +10,7 @@ packages=(
   libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
-  libdatrie1 libthai0
+  libdatrie1 libthai0 libthai-data
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml
