@@ -12,6 +12,10 @@ packages=(
   libavif-dev libaom-dev
   libdatrie1 libthai0
   w3c-sgml-lib
+  libbrotli-dev
+  python3-fonttools python3-brotli woff2 woff-tools unicode-data
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
+  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome
 )
 
 missing=()

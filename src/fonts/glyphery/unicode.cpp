@@ -1,0 +1,28 @@
+#include "fonts/glyphery/unicode.h"
+
+#include <algorithm>
+
+#include "fonts/glyphery/generated_tables.h"
+
+namespace zelvar::glyphery::unicode {
+
+std::optional<variation_selector> variation_selector_of(char32_t c) {
+  switch (c) {
+    case 0xFE00: return variation_selector::vs01;
+    case 0xFE01: return variation_selector::vs02;
+    case 0xFE02: return variation_selector::vs03;
+    case 0xFE0E: return variation_selector::vs15;
+    case 0xFE0F: return variation_selector::vs16;
+    default: return std::nullopt;
+  }
+}
+
+bool emoji_presentation(char32_t c) {
+  const auto* begin = generated::emoji_presentation;
+  const auto* end = begin + generated::emoji_presentation_count;
+  const auto* it = std::upper_bound(begin, end, static_cast<uint32_t>(c),
+                                    [](uint32_t v, const generated::code_range& r) { return v < r.first; });
+  return it != begin && c <= (it - 1)->last;
+}
+
+}  // namespace zelvar::glyphery::unicode
