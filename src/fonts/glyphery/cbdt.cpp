@@ -152,7 +152,7 @@ std::optional<strike_choice> find_strike(const cblc_table& t, uint16_t glyph, ui
     int d = static_cast<int>(s.info.ppem_x) - target_ppem;
     bool take = false;
     if (!best) take = true;
-    else if (d == best_d) take = depth > best_depth;
+    else if (d == best_d && depth > best_depth) take = true;
     else if (d == 0) take = true;
     else if (best_d == 0) take = false;
     else if (best_d < 0) take = d > 0 || d > best_d;
