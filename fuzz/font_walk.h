@@ -4,6 +4,7 @@
 // sbix image and SVG document. Shared by the font fuzz targets.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fonts/glyphery/cbdt.h"
 #include "fonts/glyphery/font.h"
@@ -18,9 +19,12 @@ namespace g = zelvar::glyphery;
 
 inline void walk_face(const g::table_source& src) {
   using g::binary::read_cursor;
+  // Inflated tables are owned by their table_data: keep each for the whole walk.
+  std::vector<g::binary::table_data> keep;
   auto get = [&](const char (&t)[5]) -> std::optional<g::binary::table_data> {
     auto r = src.table_bytes(g::tag::make(t));
     if (!r || !*r) return std::nullopt;
+    keep.push_back(**r);
     return **r;
   };
   uint16_t num_glyphs = 0, long_metrics = 0;

@@ -340,6 +340,21 @@ void write_head(binary::write_buffer& out, const tables::head_table& h) {
   out.i16(h.glyph_data_format);
 }
 
+// What write_glyf will write for the records: one allocation for the table.
+size_t written_size(const glyf_table& t) {
+  size_t n = 0;
+  for (const auto& r : t.records) {
+    const auto* g = std::get_if<glyph>(&r.r);
+    if (!g) continue;
+    n += 10 + 2 + 1;
+    if (const auto* s = std::get_if<simple_glyph>(&g->data))
+      n += 2 * s->end_pts_of_contours.size() + s->instructions.size() + 5 * s->coordinates.size();
+    else
+      n += 16 * std::get<composite_data>(g->data).glyphs.size() + std::get<composite_data>(g->data).instructions.size();
+  }
+  return n;
+}
+
 // Rebuilds glyf, loca, head and (when transformed) hmtx into the provider.
 std::optional<binary::write_error> reconstruct_tables(const woff2_font& f, size_t index,
                                                       std::map<uint32_t, table_data>& tables) {
@@ -371,6 +386,7 @@ std::optional<binary::write_error> reconstruct_tables(const woff2_font& f, size_
     tables[tag_hmtx] = table_data::owned(std::move(out).take());
   }
   binary::write_buffer glyf_out;
+  glyf_out.reserve(written_size(glyf));
   auto offsets = write_glyf(glyf_out, glyf, head.loca_format);
   if (!offsets) return offsets.error();
   tables[tag_glyf] = table_data::owned(std::move(glyf_out).take());

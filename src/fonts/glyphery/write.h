@@ -49,6 +49,7 @@ class write_buffer {
   }
   void bytes(std::span<const uint8_t> b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
   void zeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+  void reserve(size_t n) { bytes_.reserve(n); }
   size_t bytes_written() const { return bytes_.size(); }
   std::span<const uint8_t> view() const { return bytes_; }
   std::vector<uint8_t> take() && { return std::move(bytes_); }
