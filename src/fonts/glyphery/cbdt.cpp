@@ -170,12 +170,14 @@ read_result<std::optional<glyph_bitmap_data>> lookup_glyph(const index_subtable&
                                                            const cbdt_table& data) {
   using none = std::optional<glyph_bitmap_data>;
   return catch_read([&]() -> none {
+    // Below the subtable's range there is no slot (and no arithmetic to wrap).
+    if (glyph < s.first_glyph) return none();
     size_t i = static_cast<size_t>(glyph - s.first_glyph);
     uint64_t start = 0, length = 0;
     switch (s.index_format) {
       case 1: case 3: {
         size_t n = s.index_format == 1 ? s.offsets32.len() : s.offsets16.len();
-        if (glyph < s.first_glyph || i + 1 >= n) fail(read_error::bad_index);
+        if (i + 1 >= n) fail(read_error::bad_index);
         uint32_t a = s.index_format == 1 ? s.offsets32[i] : s.offsets16[i];
         uint32_t b = s.index_format == 1 ? s.offsets32[i + 1] : s.offsets16[i + 1];
         if (a == b) return none();
