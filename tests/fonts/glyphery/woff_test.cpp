@@ -284,3 +284,64 @@ TEST(Decompress, Limits) {
 
 }  // namespace
 }  // namespace zelvar::glyphery
+
+namespace zelvar::glyphery {
+namespace {
+
+// A whole WOFF2 font: head, maxp, hhea, transformed glyf and hmtx, and a loca
+// entry whose bytes are never read.
+TEST(Woff2, RebuildsGlyfLocaHeadAndHmtx) {
+  bytes_builder n_contours, n_points, flags, glyphs, bbox, t;
+  n_contours.u16(0).u16(1).u16(0).u16(1).u16(1);
+  n_points.u8(1).u8(1).u8(1);
+  flags.u8(20).u8(10 + 1).u8(10);            // one point each
+  glyphs.u8(0x00).u8(0);                      // glyph 1: row 20 dx -1 dy -1; no instructions
+  glyphs.u8(7).u8(0);                         // glyph 3: dx +7
+  glyphs.u8(2).u8(0);                         // glyph 4: dx -2
+  bbox.zeros(4);
+  t.u32(0).u16(5).u16(0);
+  for (auto* s : {&n_contours, &n_points, &flags, &glyphs}) t.u32(static_cast<uint32_t>(s->size()));
+  t.u32(0).u32(static_cast<uint32_t>(bbox.size())).u32(0);
+  for (auto* s : {&n_contours, &n_points, &flags, &glyphs, &bbox}) t.raw(s->b);
+  bytes_builder hmtx;
+  hmtx.u8(3).u16(500).u16(600);
+  bytes_builder maxp, hhea;
+  maxp.u32(0x00005000).u16(5);
+  hhea.u16(1).u16(0).zeros(30).u16(2);
+  auto head = test::make_head();
+  bytes_builder data, dir;
+  data.raw(head).raw(maxp.b).raw(hhea.b).raw(t.b).raw(hmtx.b);
+  dir.u8(0x01).u8(54).u8(0x04).u8(6).u8(0x02).u8(36);
+  dir.u8(0x0A).u8(0x7F).u8(static_cast<uint8_t>(t.size()));
+  dir.u8(0x0B).u8(0).u8(0);
+  dir.u8(0x43).u8(14).u8(static_cast<uint8_t>(hmtx.size()));
+  auto file = make_woff2(6, dir.b, data.b);
+  auto f = woff2::read_woff2_font(read_scope(file));
+  ASSERT_TRUE(f.ok());
+  auto p = woff2::new_table_provider(*f, 0);
+  ASSERT_TRUE(p.ok()) << p.error().display();
+  auto bytes_of = [&](const char (&tag)[5]) {
+    auto b = p->table_bytes(tag::make(tag)).value().value();
+    return std::vector<uint8_t>(b.bytes.begin(), b.bytes.end());
+  };
+  auto rebuilt_hmtx = bytes_of("hmtx");
+  bytes_builder want_hmtx;
+  want_hmtx.u16(500).u16(0).u16(600).u16(0xFFFF).u16(0).u16(7).u16(0xFFFE);
+  EXPECT_EQ(rebuilt_hmtx, want_hmtx.b) << "lsb and bearings are the glyphs' xMin, 0 when empty";
+  auto rebuilt_head = bytes_of("head");
+  EXPECT_EQ(rebuilt_head.size(), 54u);
+  auto loca = bytes_of("loca");
+  auto glyf = bytes_of("glyf");
+  auto lt = tables::read_loca(read_scope(loca), 5, tables::index_to_loc_format::short_offsets);
+  ASSERT_TRUE(lt.ok());
+  EXPECT_EQ(lt->offset(5), glyf.size());
+  auto table = tables::glyf::read_glyf_table(read_scope(glyf), *lt);
+  ASSERT_TRUE(table.ok());
+  auto g4 = tables::glyf::get_parsed_glyph(*table, 4).value();
+  ASSERT_TRUE(g4);
+  EXPECT_EQ(std::get<tables::glyf::simple_glyph>(g4->data).coordinates[0], (tables::glyf::point{-2, 0}));
+  EXPECT_EQ(g4->box.x_min, -2);
+}
+
+}  // namespace
+}  // namespace zelvar::glyphery
