@@ -7,14 +7,9 @@
 namespace zelvar::glyphery::unicode {
 
 std::optional<variation_selector> variation_selector_of(char32_t c) {
-  switch (c) {
-    case 0xFE00: return variation_selector::vs01;
-    case 0xFE01: return variation_selector::vs02;
-    case 0xFE02: return variation_selector::vs03;
-    case 0xFE0E: return variation_selector::vs15;
-    case 0xFE0F: return variation_selector::vs16;
-    default: return std::nullopt;
-  }
+  variation_selector vs = codepoint::variation_selector_of(c);
+  if (vs == variation_selector::none) return std::nullopt;
+  return vs;
 }
 
 bool emoji_presentation(char32_t c) {

@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "unicode/codepoint.h"
+
 namespace zelvar::glyphery::unicode {
 
-enum class variation_selector : uint8_t { vs01 = 1, vs02 = 2, vs03 = 3, vs15 = 15, vs16 = 16 };
+using codepoint::variation_selector;
 
+// VS1 to VS3, VS15 and VS16; none for every other code point (never
+// variation_selector::none).
 std::optional<variation_selector> variation_selector_of(char32_t c);
 // Emoji_Presentation as the Unicode 13.0 emoji data give it.
 bool emoji_presentation(char32_t c);
