@@ -237,16 +237,14 @@ read_result<std::optional<std::string>> string_for_id(read_scope name_bytes, uin
 
 read_result<uint16_t> advance_width(uint16_t num_glyphs, uint16_t num_h_metrics, read_scope hmtx,
                                     uint16_t glyph) {
-  return catch_read([&]() -> uint16_t {
-    read_cursor c = hmtx.cursor();
-    if (num_h_metrics > 0 && hmtx.size() == 0) binary::fail(read_error::bad_eof);
-    auto metrics = c.array<long_hor_metric>(num_h_metrics);
-    if (num_glyphs > num_h_metrics) c.array<int16_t>(num_glyphs - num_h_metrics);
-    if (glyph >= num_glyphs) return 0;
-    if (glyph < num_h_metrics) return metrics.get_item(glyph).advance_width;
-    if (num_h_metrics == 0) binary::fail(read_error::bad_index);
-    return metrics.get_item(num_h_metrics - 1u).advance_width;
-  });
+  // Asked once per glyph by the bridge: checked arithmetic, no unwinding.
+  size_t long_bytes = 4u * num_h_metrics;
+  size_t bearing_bytes = num_glyphs > num_h_metrics ? 2u * (num_glyphs - num_h_metrics) : 0;
+  if (hmtx.size() < long_bytes || hmtx.size() - long_bytes < bearing_bytes) return read_error::bad_eof;
+  if (glyph >= num_glyphs) return uint16_t{0};
+  if (num_h_metrics == 0) return read_error::bad_index;
+  size_t i = glyph < num_h_metrics ? glyph : num_h_metrics - 1u;
+  return binary::be16(hmtx.data().data() + 4 * i);
 }
 
 }  // namespace zelvar::glyphery::tables
