@@ -170,14 +170,15 @@ void compare_strikes(FT_Face face, our_face& ours, const std::string& name, tall
       std::optional<bitmap::cbdt::glyph_bitmap_data> data;
       if (sub) data = must(bitmap::cbdt::lookup_glyph(strike.subtables[*sub], static_cast<uint16_t>(g), cbdt));
       if (!ft_ok || !data) {
-        if (ft_ok == data.has_value()) ++t.passed; else t.skip("glyph with an image on one side only");
+        if (ft_ok == data.has_value()) ++t.passed; else t.fail(where + ": an image on one side only", "bitmap");
         continue;
       }
       auto glyph = must(bitmap::cbdt::to_bitmap_glyph(*data, strike.info));
       const auto* raw = std::get_if<bitmap::raw_bitmap>(&glyph.image);
       const FT_Bitmap& b = face->glyph->bitmap;
+      // The listed fonts' strikes are one bit deep; any other kind is reported, not passed over.
       if (!raw || raw->depth != bitmap::bit_depth::one || b.pixel_mode != FT_PIXEL_MODE_MONO) {
-        t.skip("bitmaps other than one bit per pixel");
+        t.fail(where + ": not a one-bit bitmap on both sides", "bitmap");
         continue;
       }
       bool same = b.width == raw->width && b.rows == raw->height;

@@ -80,6 +80,18 @@ std::vector<std::string> glyphs_of(const opened& o) {
   return out;
 }
 
+bool loca_fits(const opened& o) {
+  auto head_b = table(o, tag::make("head")), maxp_b = table(o, tag::make("maxp"));
+  auto loca_b = table(o, tag::make("loca")), glyf_b = table(o, tag::make("glyf"));
+  binary::read_cursor hc = read_scope(head_b).cursor(), mc = read_scope(maxp_b).cursor();
+  auto head = tables::read_head(hc);
+  auto maxp = tables::read_maxp(mc);
+  if (!head || !maxp) return false;
+  size_t width = head->loca_format == tables::index_to_loc_format::short_offsets ? 2 : 4;
+  auto loca = tables::read_loca(read_scope(loca_b), maxp->num_glyphs, head->loca_format);
+  return loca && loca_b.size() == width * (maxp->num_glyphs + 1u) && loca->offset(maxp->num_glyphs) == glyf_b.size();
+}
+
 void compare_tables(const opened& expected, const opened& actual, const std::string& name, bool woff2, tally& t) {
   for (uint32_t tag : expected.tags) {
     std::string where = name + " " + tag::display(tag);
@@ -97,7 +109,9 @@ void compare_tables(const opened& expected, const opened& actual, const std::str
       continue;
     }
     if (woff2 && tag == tag::make("loca")) {
-      t.skip("loca follows the glyf layout, compared glyph for glyph");
+      // Our glyf is laid out anew, so loca is checked against it: one
+      // offset per glyph and one more, ending at the end of glyf.
+      if (loca_fits(actual)) ++t.passed; else t.fail(where + ": loca does not fit glyf", "loca");
       continue;
     }
     if (woff2 && tag == tag::make("head") && a.size() == b.size() && a.size() >= 12) {
