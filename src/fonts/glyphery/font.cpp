@@ -71,6 +71,13 @@ std::optional<chosen_encoding> choose_cmap_encoding(const cmap::cmap& table) {
   return std::nullopt;
 }
 
+read_result<std::optional<chosen_encoding>> read_preferred_cmap(read_scope cmap_bytes) {
+  binary::read_cursor c = cmap_bytes.cursor();
+  auto table = cmap::read_cmap(c);
+  if (!table) return table.error();
+  return choose_cmap_encoding(*table);
+}
+
 read_result<std::optional<chosen_subtable>> choose_cmap_subtable(const cmap::cmap& table) {
   auto chosen = choose_cmap_encoding(table);
   if (!chosen) return std::optional<chosen_subtable>();

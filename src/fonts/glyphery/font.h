@@ -35,6 +35,9 @@ struct chosen_encoding {
 // any platform 0 (Unicode); (3,0) Symbol; (1,0) AppleRoman; (3,4) Big5.
 std::optional<chosen_encoding> choose_cmap_encoding(const cmap::cmap& table);
 
+// The cmap table read and its preferred record chosen; none when no record suits.
+binary::read_result<std::optional<chosen_encoding>> read_preferred_cmap(binary::read_scope cmap_bytes);
+
 struct chosen_subtable {
   cmap_encoding encoding;
   cmap::cmap_subtable subtable;

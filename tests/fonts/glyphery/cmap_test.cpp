@@ -240,6 +240,7 @@ TEST(Cmap, EncodingPreference) {
     if (!chosen) continue;
     EXPECT_EQ(chosen->encoding, *r.encoding);
     auto want = t.encoding_records[static_cast<size_t>(r.chosen)];
+    EXPECT_EQ(font::read_preferred_cmap(b.scope()).value()->record.encoding_id, want.encoding_id);
     EXPECT_EQ(chosen->record.platform_id, want.platform_id);
     EXPECT_EQ(chosen->record.encoding_id, want.encoding_id);
   }
