@@ -14,6 +14,10 @@ packages=(
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml
+  libbrotli-dev
+  python3-fonttools python3-brotli woff2 woff-tools unicode-data
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
+  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome
 )
 
 missing=()
