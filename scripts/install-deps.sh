@@ -13,6 +13,7 @@ packages=(
   libdatrie1 libthai0
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
+  python3-pil golang-1.19-src libavif-bin icc-profiles-free colord-data liblcms2-utils
 )
 
 missing=()

@@ -42,8 +42,9 @@ object pdf_date(const isodate::date& d) {
         s += "Z";
       } else {
         const auto& z = std::get<isodate::timezone_offset>(*t.timezone);
-        s += z.hour_offset < 0 ? '-' : '+';
-        s += padded(std::abs(z.hour_offset), 2) + "'" + padded(std::abs(z.min_offset), 2);
+        const int minutes = std::abs(z.offset_minutes);
+        s += z.offset_minutes < 0 ? '-' : '+';
+        s += padded(minutes / 60, 2) + "'" + padded(minutes % 60, 2);
       }
     }
   }
