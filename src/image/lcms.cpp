@@ -75,7 +75,8 @@ constexpr std::array<class_entry, 7> classes = {{
     {device_class::device_class_named_color, sig("nmcl"), "NamedColor"},
 }};
 
-profile wrap(cmsHPROFILE h) { return std::make_shared<detail::profile_handle>(detail::profile_handle{h}); }
+// Built in place: a temporary handle would close the profile on its way out.
+profile wrap(cmsHPROFILE h) { return profile(new detail::profile_handle{h}); }
 
 void put_u16_be(uint8_t* at, uint16_t v) {
   at[0] = static_cast<uint8_t>(v >> 8);
@@ -207,7 +208,7 @@ std::optional<transform> create_transform(const profile& in, mem_order in_order,
   cmsHTRANSFORM h = cmsCreateTransform(in->h, mem_order_format(in_order), out->h, mem_order_format(out_order),
                                        static_cast<cmsUInt32Number>(intent), f);
   if (!h) return std::nullopt;
-  return transform{std::make_shared<detail::transform_handle>(detail::transform_handle{h}), in_order, out_order};
+  return transform{std::shared_ptr<detail::transform_handle>(new detail::transform_handle{h}), in_order, out_order};
 }
 
 void do_transform(const transform& t, const void* input, void* output, uint32_t count) {
