@@ -82,7 +82,7 @@ const fixture& framework() {
     z::css::selector::rules tree;
     for (int i = 0; i < 5000; ++i) {
       const auto list = z::css::parser::parse_selector_string(rule_prelude(rng));
-      const z::css::declarations decls{{z::css::propnames::prop_name{"margin-top"}, *value, z::css::origin::author, false, i}};
+      const z::css::declarations decls{{z::css::propnames::prop_name{z::css::propnames::prop_margin_top}, *value, z::css::origin::author, false, i}};
       for (const auto& s : *list) z::css::selector::add_rule(s, decls, tree);
     }
     out.index = pr::build(tree);

@@ -21,7 +21,7 @@ bool document_is_html(const element_ref& e) { return dom::is_html_document(dom::
 
 element_ref parent_element(const element_ref& e) {
   auto p = dom::element_parent(e);
-  if (auto x = std::get_if<element_ref>(&p)) return *x;
+  if (auto x = std::get_if<element_ref>(&p)) return std::move(*x);
   return nullptr;
 }
 element_ref prev_element(const element_ref& e) { return dom::previous_element_sibling(dom::child_node{e}); }
@@ -266,9 +266,16 @@ bool is_single(relation r) {
 bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject) {
   const auto& chain = s.chain;
   if (chain.empty() || chain[0].rel == relation::depend_none) return true;
-  // With one relation there is one walk and nothing to remember.
-  std::optional<failed_walks> failed;
-  if (chain.size() > 2) failed.emplace();
+  if (chain.size() == 2) {
+    // One relation, the common case: a plain walk, nothing to remember.
+    const relation r = chain[0].rel;
+    for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true)) {
+      if (match_compound_at(chain[1], scope, c)) return true;
+      if (is_single(r)) return false;
+    }
+    return false;
+  }
+  failed_walks failed;
   auto start = [&](std::size_t level, const element_ref& origin) {
     const relation r = rel_at(s, level);
     const relation after = level + 1 < chain.size() ? chain[level + 1].rel : relation::depend_none;
@@ -282,7 +289,7 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
   };
   std::vector<frame> stack;
   stack.push_back(start(0, subject));
-  if (failed) failed->known_else_mark(0, subject);
+  failed.known_else_mark(0, subject);
   while (!stack.empty()) {
     frame& f = stack.back();
     const relation r = rel_at(s, f.level);
@@ -296,13 +303,13 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
       } else if (r == relation::depend_child && rel_at(s, f.level + 1) == relation::depend_next_indirect_sibling) {
         // Later children are reached from this one by its own walk.
         f.next = nullptr;
-      } else if (r != relation::depend_descendant && r != relation::depend_child && failed &&
-                 failed->known_else_mark(f.level, c)) {
+      } else if (r != relation::depend_descendant && r != relation::depend_child &&
+                 failed.known_else_mark(f.level, c)) {
         f.next = nullptr;
       } else {
         const bool into = r == relation::depend_descendant &&
                           rel_at(s, f.level + 1) != relation::depend_descendant &&
-                          !(failed && failed->known_else_mark(f.level, c));
+                          !(failed.known_else_mark(f.level, c));
         f.next = following_candidate(r, f.origin, c, into);
       }
     }
@@ -320,10 +327,10 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
       // Elements passed by a sideways or upward walk: a later walk at this
       // level that reaches them can stop there.
       bool stop = false;
-      if (failed && r != relation::depend_child && r != relation::depend_descendant)
-        stop = failed->known_else_mark(f.level, c);
+      if (r != relation::depend_child && r != relation::depend_descendant)
+        stop = failed.known_else_mark(f.level, c);
       bool into = true;
-      if (failed && r == relation::depend_descendant) into = !failed->known_else_mark(f.level, c);
+      if (r == relation::depend_descendant) into = !failed.known_else_mark(f.level, c);
       if (r == relation::depend_child && rel_at(s, k) == relation::depend_next_indirect_sibling &&
           c == first_candidate(r, f.origin)) {
         // The first child failed its compound: the first later child that
@@ -334,7 +341,7 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
       continue;
     }
     if (chain[k].rel == relation::depend_none) return true;
-    if (failed && failed->known_else_mark(k, c)) {
+    if (failed.known_else_mark(k, c)) {
       // Its walk already failed once in this match.
       f.tried = c;
       continue;

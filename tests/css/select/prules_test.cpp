@@ -8,6 +8,7 @@
 
 #include "css/select/match.h"
 #include "css/select/parse_selector.h"
+#include "css/props/propnames.h"
 #include "css/select/prules.h"
 #include "css/syntax/parse_values.h"
 #include "tree.h"
@@ -20,7 +21,9 @@ namespace pr = styledom::prules;
 declaration decl(std::string prop, std::string_view value, int index, origin o = origin::author) {
   auto v = parser::parse_value_string(resource::locator::parse_absolute("http://x.org/"), value);
   if (!v) throw std::runtime_error("bad test value");
-  return declaration{propnames::prop_name{std::move(prop)}, *v, o, false, index};
+  auto name = propnames::lookup_prop_name(prop);
+  if (!name) throw std::runtime_error("bad test property");
+  return declaration{*name, *v, o, false, index};
 }
 
 // Files every selector of the prelude with the declarations.
