@@ -2,11 +2,13 @@
 // unscaled, unhinted and without following components, and every glyph of
 // the EBDT strikes at the strike's size; the font library must give the same
 // points, components and bitmaps. WOFF2 files made at test time by
-// woff2_compress, which FreeType reads itself, are compared the same way.
+// woff2_compress (into the build tree), which FreeType reads itself, are
+// compared the same way.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fonts/glyphery/cbdt.h"
 #include "fonts/glyphery/font.h"
@@ -244,7 +246,7 @@ TEST(conformance, freetype) {
     compare_file(ft, path, path, t);
   }
   bool have_compress = std::filesystem::exists("/usr/bin/woff2_compress");
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zelvar-woff2-" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::current_path() / ("made-woff2-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const auto& path : woff2_sources) {
     if (!have_compress || !std::filesystem::exists(path)) {

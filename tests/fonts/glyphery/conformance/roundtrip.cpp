@@ -1,7 +1,8 @@
 // conformance.roundtrip: WOFF files made by sfnt2woff give back every table
 // of their source byte for byte; WOFF2 files give the tables of
 // woff2_decompress's output (glyf glyph for glyph, head but its checksum
-// adjustment); the fonts-font-awesome files all open with equal tables.
+// adjustment); the fonts-font-awesome files all open with equal tables. The
+// files made for it go to the test's working folder in the build tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -137,7 +138,7 @@ void compare_tables(const opened& expected, const opened& actual, const std::str
 
 TEST(conformance, roundtrip) {
   tally t;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zelvar-roundtrip-" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::current_path() / ("made-roundtrip-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   bool have_sfnt2woff = std::filesystem::exists("/usr/bin/sfnt2woff");
   bool have_woff2 = std::filesystem::exists("/usr/bin/woff2_compress") && std::filesystem::exists("/usr/bin/woff2_decompress");
