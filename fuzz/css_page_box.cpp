@@ -1,7 +1,7 @@
 // fuzz-libs: zelvar_css_props
 // The command line's --page-size and --page-margin texts, and page and box
 // declaration values in general: one CSS value from arbitrary text, typed by
-// every page property and by the margin, padding and radius parsers. No input
+// every property name and by the margin, padding and radius parsers. No input
 // may crash, hang or throw.
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)box::parse_margin_alt(*v);
   (void)box::parse_corner_radius(*v);
   (void)box::parse_border_radius_shorthand(*v);
-  for (const char* name : {"zelvar-bleed", "marks", "zelvar-mark-length", "zelvar-mark-offset", "zelvar-page-fill",
-                           "zelvar-pdf-page-colorspace", "zelvar-rotate-body", "size", "zelvar-shrink-margin-boxes",
-                           "zelvar-shrink-to-fit", "zelvar-trim", "margin-top", "padding-left"})
-    (void)page::parse_page_declaration({name}, *v);
+  for (int i = 0; i < zelvar::css::propnames::named_prop_count; ++i)
+    (void)page::parse_page_declaration(static_cast<zelvar::css::propnames::prop_id>(i), *v);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "base/isodate.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "base/abort.h"
@@ -59,9 +60,9 @@ std::string date_to_string(const date& d) {
       if (std::holds_alternative<utc>(*d.time->timezone)) {
         out += "Z";
       } else {
-        const auto& o = std::get<timezone_offset>(*d.time->timezone);
-        out += (o.hour_offset < 0 ? "-" : "+") + two(o.hour_offset < 0 ? -o.hour_offset : o.hour_offset) + ":" +
-               two(o.min_offset);
+        int minutes = std::get<timezone_offset>(*d.time->timezone).offset_minutes;
+        int magnitude = std::abs(minutes);
+        out += (minutes < 0 ? "-" : "+") + two(magnitude / 60) + ":" + two(magnitude % 60);
       }
     }
   }
@@ -118,8 +119,8 @@ result<date> parse_date_string(std::string_view s) {
         if (!omv || *omv > 59) return bad;
         om = *omv;
       }
-      // The sign lives on the hour, as in the text.
-      t.timezone = timezone_offset{negative ? -*oh : *oh, om};
+      int minutes = *oh * 60 + om;
+      t.timezone = timezone_offset{negative ? -minutes : minutes};
     } else {
       return bad;
     }

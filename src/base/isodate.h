@@ -17,10 +17,11 @@ struct utc {
   friend bool operator==(const utc&, const utc&) = default;
   friend auto operator<=>(const utc&, const utc&) = default;
 };
-// The sign of an offset lives on the hour.
+// Minutes east of UTC, signed as a whole: an offset under one hour west
+// ("-00:30") has nothing on the hour to carry its sign. Offsets order from
+// west to east.
 struct timezone_offset {
-  int hour_offset = 0;
-  int min_offset = 0;
+  int offset_minutes = 0;
   friend bool operator==(const timezone_offset&, const timezone_offset&) = default;
   friend auto operator<=>(const timezone_offset&, const timezone_offset&) = default;
 };

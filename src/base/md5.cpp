@@ -1,5 +1,6 @@
 #include "base/md5.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelvar::bulkio::crypt::md5 {
@@ -59,24 +60,44 @@ void block(std::uint32_t state[4], const std::uint8_t* p) {
 
 }  // namespace
 
-digest md5(std::string_view bytes) {
-  std::uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+void context::update(std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t n = bytes.size();
-  std::size_t full = n / 64 * 64;
-  for (std::size_t i = 0; i < full; i += 64) block(state, p + i);
-  std::uint8_t tail[128] = {};
-  std::size_t rest = n - full;
-  if (rest) std::memcpy(tail, p + full, rest);
-  tail[rest] = 0x80;
-  std::size_t tail_len = rest + 1 + 8 <= 64 ? 64 : 128;
-  std::uint64_t bits = static_cast<std::uint64_t>(n) * 8;
-  for (int i = 0; i < 8; ++i) tail[tail_len - 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
-  for (std::size_t i = 0; i < tail_len; i += 64) block(state, tail + i);
+  std::size_t held = static_cast<std::size_t>(count_ % 64);
+  count_ += n;
+  if (held) {
+    std::size_t take = std::min(n, 64 - held);
+    std::memcpy(block_ + held, p, take);
+    p += take;
+    n -= take;
+    if (held + take < 64) return;
+    block(state_, block_);
+  }
+  // Whole blocks are compressed straight from the caller's bytes.
+  for (; n >= 64; p += 64, n -= 64) block(state_, p);
+  if (n) std::memcpy(block_, p, n);
+}
+
+digest context::final() {
+  std::uint64_t bits = count_ * 8;
+  std::uint8_t pad[72] = {0x80};
+  std::size_t held = static_cast<std::size_t>(count_ % 64);
+  std::size_t pad_len = held < 56 ? 56 - held : 120 - held;
+  update(std::string_view(reinterpret_cast<const char*>(pad), pad_len));
+  std::uint8_t len[8];
+  for (int i = 0; i < 8; ++i) len[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  update(std::string_view(reinterpret_cast<const char*>(len), 8));
   digest out;
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) out[static_cast<std::size_t>(i * 4 + j)] = static_cast<std::uint8_t>(state[i] >> (8 * j));
+    for (int j = 0; j < 4; ++j)
+      out[static_cast<std::size_t>(i * 4 + j)] = static_cast<std::uint8_t>(state_[i] >> (8 * j));
   return out;
+}
+
+digest md5(std::string_view bytes) {
+  context c;
+  c.update(bytes);
+  return c.final();
 }
 
 std::string to_hex(const digest& d) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "base/abort.h"
@@ -111,10 +112,82 @@ void free_easy(const curl& handle) {
   }
 }
 
-void add_cookies(const curl& handle, const std::vector<std::string>& cookies) {
-  if (!handle || !handle->handle) return;
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Whether a Set-Cookie value carries a Domain attribute with a value; the
+// first part is the cookie itself, never an attribute.
+bool names_domain(std::string_view cookie) {
+  std::size_t semi = cookie.find(';');
+  while (semi != std::string_view::npos) {
+    cookie.remove_prefix(semi + 1);
+    semi = cookie.find(';');
+    std::string_view attribute = cookie.substr(0, semi);
+    std::size_t eq = attribute.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (http::header_name_lower(trim_blanks(attribute.substr(0, eq))) == "domain" &&
+        !trim_blanks(attribute.substr(eq + 1)).empty())
+      return true;
+  }
+  return false;
+}
+
+// libcurl's own reading of a Set-Cookie value without a domain, in its file
+// form. It lists only cookies with a domain, so a stand-in is named and then
+// replaced, on a private handle, so the share's store never holds it.
+std::optional<host_cookie> parse_host_cookie(const std::string& cookie) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> scratch(curl_easy_init(), curl_easy_cleanup);
+  if (!scratch) return std::nullopt;
+  std::string header = "Set-Cookie: " + cookie + "; Domain=host.invalid";
+  if (curl_easy_setopt(scratch.get(), CURLOPT_COOKIELIST, header.c_str()) != CURLE_OK) return std::nullopt;
+  curl_slist* list = nullptr;
+  if (curl_easy_getinfo(scratch.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK || !list) return std::nullopt;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(list, curl_slist_free_all);
+  // Domain and whether subdomains match come first; the rest is kept.
+  std::string_view line = list->data ? list->data : "";
+  host_cookie out;
+  constexpr std::string_view mark = "#HttpOnly_";
+  if (line.substr(0, mark.size()) == mark) {
+    out.httponly_mark = mark;
+    line.remove_prefix(mark.size());
+  }
+  std::size_t domain_end = line.find('\t');
+  std::size_t tail_end = domain_end == std::string_view::npos ? domain_end : line.find('\t', domain_end + 1);
+  if (tail_end == std::string_view::npos) return std::nullopt;
+  out.fields = line.substr(tail_end + 1);
+  return out;
+}
+
+}  // namespace
+
+std::vector<host_cookie> add_cookies(const curl& handle, const std::vector<std::string>& cookies) {
+  std::vector<host_cookie> host_only;
+  if (!handle || !handle->handle) return host_only;
   for (const auto& c : cookies) {
+    if (!names_domain(c)) {
+      if (auto parsed = parse_host_cookie(c)) host_only.push_back(std::move(*parsed));
+      continue;
+    }
     std::string line = "Set-Cookie: " + c;
+    curl_easy_setopt(handle->handle, CURLOPT_COOKIELIST, line.c_str());
+  }
+  return host_only;
+}
+
+void add_host_cookies(const curl& handle, const std::vector<host_cookie>& cookies, std::string_view host) {
+  if (!handle || !handle->handle) return;
+  // libcurl names an IPv6 host without the brackets of its URL form.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  for (const auto& c : cookies) {
+    std::string line = c.httponly_mark;
+    line += host;
+    line += "\tFALSE\t";
+    line += c.fields;
     curl_easy_setopt(handle->handle, CURLOPT_COOKIELIST, line.c_str());
   }
 }

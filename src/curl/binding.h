@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,22 @@ result<std::vector<curl>> new_easy_handles(const curl_share& share, int n);
 void free_share(curl_share& share);
 void free_easy(const curl& handle);
 
-// Hands each cookie, as "Set-Cookie: " + text, to the share's cookie store.
-void add_cookies(const curl& handle, const std::vector<std::string>& cookies);
+// A command-line cookie without a Domain attribute, read by libcurl's own
+// parser (path, Secure, expiry, HttpOnly), whose host is still open: libcurl
+// would send a cookie without a domain to any host, so it is stored for
+// chosen hosts only.
+struct host_cookie {
+  std::string httponly_mark;  // "#HttpOnly_" or empty
+  std::string fields;         // path, secure, expiry, name, value: tab-separated
+};
+
+// Hands each cookie that names a Domain, as "Set-Cookie: " + text, to the
+// share's cookie store, where libcurl's domain matching applies, and returns
+// the others, for add_host_cookies. A cookie libcurl refuses is dropped.
+std::vector<host_cookie> add_cookies(const curl& handle, const std::vector<std::string>& cookies);
+// Stores the cookies in the share's store for exactly this host, not for its
+// subdomains.
+void add_host_cookies(const curl& handle, const std::vector<host_cookie>& cookies, std::string_view host);
 
 struct request {
   http::http_method method = http::http_method::http_get;

@@ -6,8 +6,8 @@
 namespace zelvar::gir_path_bbox {
 
 using matrix::vec;
-using pdf::content::stroke_linecap;
-using pdf::content::stroke_linejoin;
+using geom::stroke_linecap;
+using geom::stroke_linejoin;
 
 namespace {
 
@@ -44,8 +44,8 @@ double effective_miter_limit(double m) { return m >= 1 ? m : 1; }
 }  // namespace
 
 bool same_point(point p, point q) {
-  const double dx = pdf::round_to_4_places(p.x) - pdf::round_to_4_places(q.x);
-  const double dy = pdf::round_to_4_places(p.y) - pdf::round_to_4_places(q.y);
+  const double dx = geom::round_to_4_places(p.x) - geom::round_to_4_places(q.x);
+  const double dy = geom::round_to_4_places(p.y) - geom::round_to_4_places(q.y);
   return dx * dx + dy * dy < 2.220446049250313e-16;
 }
 

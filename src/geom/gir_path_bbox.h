@@ -25,8 +25,8 @@ using matrix::point;
 struct path_bbox_gs {
   matrix::matrix ctm;
   real line_width = 1;
-  pdf::content::stroke_linecap line_cap = pdf::content::stroke_linecap::butt;
-  pdf::content::stroke_linejoin line_join = pdf::content::stroke_linejoin::miter;
+  geom::stroke_linecap line_cap = geom::stroke_linecap::butt;
+  geom::stroke_linejoin line_join = geom::stroke_linejoin::miter;
   real miter_limit = 10;
   friend bool operator==(const path_bbox_gs&, const path_bbox_gs&) = default;
   friend auto operator<=>(const path_bbox_gs&, const path_bbox_gs&) = default;

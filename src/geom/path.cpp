@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-namespace zelvar::pdf {
+namespace zelvar::geom {
 
 double round_to_4_places(double x) { return std::floor(x * 10000 + 0.5) / 10000; }
 
-}  // namespace zelvar::pdf
+}  // namespace zelvar::geom

@@ -9,21 +9,17 @@
 
 #include "geom/matrix.h"
 
-namespace zelvar::pdf::content {
+namespace zelvar::geom {
 
 // In this order, the first value the PDF default.
 enum class stroke_linecap : std::uint8_t { butt, round, square };
 enum class stroke_linejoin : std::uint8_t { miter, round, bevel };
 
-}  // namespace zelvar::pdf::content
-
-namespace zelvar::pdf {
-
 // floor(x 10000 + 0.5) / 10000: the precision of coordinates in content
 // streams.
 double round_to_4_places(double x);
 
-}  // namespace zelvar::pdf
+}  // namespace zelvar::geom
 
 namespace zelvar::gir {
 

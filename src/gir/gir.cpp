@@ -4,6 +4,81 @@
 
 namespace zelvar::gir {
 
+// ---- Total order of the PDF values ----
+
+namespace {
+
+std::weak_ordering total_order(double a, double b) { return real(a) <=> real(b); }
+
+std::weak_ordering total_order_all(std::initializer_list<std::pair<double, double>> pairs) {
+  for (const auto& [a, b] : pairs)
+    if (auto c = total_order(a, b); c != 0) return c;
+  return std::weak_ordering::equivalent;
+}
+
+std::weak_ordering total_order(const pdf::color::color_components& a, const pdf::color::color_components& b) {
+  if (a.index() != b.index()) return a.index() <=> b.index();
+  return std::visit(
+      [&](const auto& x) -> std::weak_ordering {
+        using T = std::decay_t<decltype(x)>;
+        const auto& y = std::get<T>(b);
+        if constexpr (std::is_same_v<T, pdf::color::components_rgb>)
+          return total_order_all({{x.r, y.r}, {x.g, y.g}, {x.b, y.b}});
+        else if constexpr (std::is_same_v<T, pdf::color::components_cmyk>)
+          return total_order_all({{x.c, y.c}, {x.m, y.m}, {x.y, y.y}, {x.k, y.k}});
+        else
+          return total_order(x.level, y.level);
+      },
+      a);
+}
+
+}  // namespace
+
+std::weak_ordering total_order(const pdf::number& a, const pdf::number& b) {
+  if (a.k != b.k) return a.k <=> b.k;
+  if (a.is_int()) return a.i <=> b.i;
+  return total_order(a.f, b.f);
+}
+
+std::weak_ordering total_order(const pdf::color::color& a, const pdf::color::color& b) {
+  namespace c = pdf::color;
+  if (a.index() != b.index()) return a.index() <=> b.index();
+  return std::visit(
+      [&](const auto& x) -> std::weak_ordering {
+        using T = std::decay_t<decltype(x)>;
+        const auto& y = std::get<T>(b);
+        if constexpr (std::is_same_v<T, c::rgb>)
+          return total_order_all({{x.r, y.r}, {x.g, y.g}, {x.b, y.b}});
+        else if constexpr (std::is_same_v<T, c::cmyk>)
+          return total_order_all({{x.c, y.c}, {x.m, y.m}, {x.y, y.y}, {x.k, y.k}});
+        else if constexpr (std::is_same_v<T, c::gray>)
+          return total_order(x.level, y.level);
+        else if constexpr (std::is_same_v<T, c::pattern>)
+          return x.name <=> y.name;
+        else if constexpr (std::is_same_v<T, c::separation>) {
+          if (auto o = x.name <=> y.name; o != 0) return o;
+          return total_order(x.tint, y.tint);
+        } else
+          return total_order(x.components, y.components);
+      },
+      a);
+}
+
+std::weak_ordering total_order(const pdf::content::stroke_dash& a, const pdf::content::stroke_dash& b) {
+  const std::size_t n = std::min(a.array.size(), b.array.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto c = total_order(a.array[i], b.array[i]); c != 0) return c;
+  if (a.array.size() != b.array.size()) return a.array.size() <=> b.array.size();
+  return total_order(a.phase, b.phase);
+}
+
+std::weak_ordering total_order(const pdf::content::tm& a, const pdf::content::tm& b) {
+  for (auto m : {&pdf::content::tm::a, &pdf::content::tm::b, &pdf::content::tm::c, &pdf::content::tm::d,
+                 &pdf::content::tm::e, &pdf::content::tm::f})
+    if (auto c = total_order(a.*m, b.*m); c != 0) return c;
+  return std::weak_ordering::equivalent;
+}
+
 // ---- The handle ----
 
 std::shared_ptr<const node> graphics_object::make(node&& n) {

@@ -51,6 +51,15 @@ using conversion = color_conversion::color_conversion_bool;
   friend bool operator==(const T&, const T&) = default; \
   friend auto operator<=>(const T&, const T&) = default;
 
+// The PDF values a drawing carries hold plain doubles, which order only
+// partially. Drawings key maps and sets, so their colours, dashes and text
+// matrices compare in the total order of geom::real instead: by value, NaN
+// after every number and equal to every other NaN.
+std::weak_ordering total_order(const pdf::number& a, const pdf::number& b);
+std::weak_ordering total_order(const pdf::color::color& a, const pdf::color::color& b);
+std::weak_ordering total_order(const pdf::content::stroke_dash& a, const pdf::content::stroke_dash& b);
+std::weak_ordering total_order(const pdf::content::tm& a, const pdf::content::tm& b);
+
 struct node;
 struct compound;
 struct annotated;
@@ -143,7 +152,10 @@ struct set_miter_limit {
 };
 struct set_line_dash {
   pdf::content::stroke_dash dash;
-  ZELVAR_GIR_ORDER(set_line_dash)
+  friend bool operator==(const set_line_dash& a, const set_line_dash& b) { return total_order(a.dash, b.dash) == 0; }
+  friend std::weak_ordering operator<=>(const set_line_dash& a, const set_line_dash& b) {
+    return total_order(a.dash, b.dash);
+  }
 };
 struct set_overprint_stroke {
   bool on = false;
@@ -177,12 +189,24 @@ struct set_soft_mask {
 struct set_color_stroke {
   pdf::color::color color;
   gir::conversion conversion;
-  ZELVAR_GIR_ORDER(set_color_stroke)
+  friend bool operator==(const set_color_stroke& a, const set_color_stroke& b) {
+    return total_order(a.color, b.color) == 0 && a.conversion == b.conversion;
+  }
+  friend std::weak_ordering operator<=>(const set_color_stroke& a, const set_color_stroke& b) {
+    if (auto c = total_order(a.color, b.color); c != 0) return c;
+    return a.conversion <=> b.conversion;
+  }
 };
 struct set_color_fill {
   pdf::color::color color;
   gir::conversion conversion;
-  ZELVAR_GIR_ORDER(set_color_fill)
+  friend bool operator==(const set_color_fill& a, const set_color_fill& b) {
+    return total_order(a.color, b.color) == 0 && a.conversion == b.conversion;
+  }
+  friend std::weak_ordering operator<=>(const set_color_fill& a, const set_color_fill& b) {
+    if (auto c = total_order(a.color, b.color); c != 0) return c;
+    return a.conversion <=> b.conversion;
+  }
 };
 using graphics_state_op =
     std::variant<set_line_width, set_line_cap, set_line_join, set_miter_limit, set_line_dash, set_overprint_stroke,
@@ -256,7 +280,12 @@ struct move_text_position {
 };
 struct set_text_matrix_and_tlm {
   pdf::content::tm tm;
-  ZELVAR_GIR_ORDER(set_text_matrix_and_tlm)
+  friend bool operator==(const set_text_matrix_and_tlm& a, const set_text_matrix_and_tlm& b) {
+    return total_order(a.tm, b.tm) == 0;
+  }
+  friend std::weak_ordering operator<=>(const set_text_matrix_and_tlm& a, const set_text_matrix_and_tlm& b) {
+    return total_order(a.tm, b.tm);
+  }
 };
 using text_position_op = std::variant<move_text_position, set_text_matrix_and_tlm>;
 

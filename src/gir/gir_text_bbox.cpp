@@ -37,10 +37,10 @@ run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const
   return {b, after, out_cache};
 }
 
-gir_bbox::bbox stroke_bbox(pdf::content::stroke_linejoin join, const gir_bbox::bbox& box, double w,
+gir_bbox::bbox stroke_bbox(geom::stroke_linejoin join, const gir_bbox::bbox& box, double w,
                            double miter_limit) {
   const double m = miter_limit >= 1 ? miter_limit : 1;
-  const double e = join == pdf::content::stroke_linejoin::miter ? (w + m * w) / 2 : w / 2;
+  const double e = join == geom::stroke_linejoin::miter ? (w + m * w) / 2 : w / 2;
   return {box.x_min - e, box.y_min - e, box.x_max + e, box.y_max + e};
 }
 

@@ -75,7 +75,7 @@ run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const
 // The box grown for a stroke: by half the line width for round and bevel
 // joins, by (w + miter limit w) / 2 for miter joins (a limit below 1 counts
 // as 1).
-gir_bbox::bbox stroke_bbox(pdf::content::stroke_linejoin join, const gir_bbox::bbox& box, double line_width,
+gir_bbox::bbox stroke_bbox(geom::stroke_linejoin join, const gir_bbox::bbox& box, double line_width,
                            double miter_limit);
 
 }  // namespace zelvar::gir_text_bbox

@@ -37,8 +37,8 @@ class formatting_list {
   void reconstruct_active_formatting_elements(open_elements& stack);
 
   // The adoption agency algorithm for an end tag; false when the token must
-  // be handled as any other end tag instead.
-  bool run_adoption_agency(open_elements& stack, tag name);
+  // be handled as any other end tag instead, which no caller may skip.
+  [[nodiscard]] bool run_adoption_agency(open_elements& stack, tag name);
 
   void print() const;
 

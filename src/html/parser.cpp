@@ -175,6 +175,20 @@ class parser_context final : public token_sink {
   void in_body_start(token& t);
   void in_body_end(token& t);
   void any_other_end_tag(token& t);
+  // The adoption agency for an end tag. A marker can hide an open element of
+  // that name (applet, marquee or object popped by a table's end tag leaves
+  // its marker behind); the tag then closes as any other end tag would.
+  void adoption_agency(token& end) {
+    if (!formatting_.run_adoption_agency(stack_, end.id)) any_other_end_tag(end);
+  }
+  // The same for the end tag that a start tag implies (a, nobr).
+  void adoption_agency(tag id, const char* name) {
+    token end;
+    end.type = token_type::end_tag;
+    end.name = name;
+    end.id = id;
+    adoption_agency(end);
+  }
   void text_mode(token& t);
   void in_table(token& t);
   void in_table_text(token& t);
@@ -587,13 +601,7 @@ void parser_context::in_body_start(token& t) {
       return;
     case tag::a:
       if (html_node* a = formatting_.get_formatting_element(tag::a)) {
-        if (!formatting_.run_adoption_agency(stack_, tag::a)) {
-          token end;
-          end.type = token_type::end_tag;
-          end.name = "a";
-          end.id = tag::a;
-          any_other_end_tag(end);
-        }
+        adoption_agency(tag::a, "a");
         formatting_.remove_element_from_active_formatting_list(a);
         stack_.remove_element_from_stack(a);
       }
@@ -608,7 +616,7 @@ void parser_context::in_body_start(token& t) {
     case tag::nobr:
       reconstruct();
       if (has_element_in_scope(stack_, tag::nobr)) {
-        formatting_.run_adoption_agency(stack_, tag::nobr);
+        adoption_agency(tag::nobr, "nobr");
         reconstruct();
       }
       formatting_.push_active_formatting_element(insert_element(t));
@@ -774,7 +782,7 @@ void parser_context::in_body_end(token& t) {
     case tag::a: case tag::b: case tag::big: case tag::code: case tag::em: case tag::font:
     case tag::i: case tag::nobr: case tag::s: case tag::small: case tag::strike: case tag::strong:
     case tag::tt: case tag::u:
-      if (!formatting_.run_adoption_agency(stack_, t.id)) any_other_end_tag(t);
+      adoption_agency(t);
       return;
     case tag::applet: case tag::marquee: case tag::object:
       if (!has_element_in_scope(stack_, t.id)) return;

@@ -33,12 +33,24 @@ std::string message_text(level l, const log_context& context, std::string_view m
   return out;
 }
 
+std::string escape_line_breaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    if (ch == '\n')
+      out += "\\n";
+    else if (ch == '\r')
+      out += "\\r";
+    else
+      out += ch;
+  }
+  return out;
+}
+
 void write_line(const console_log& c, std::string_view text) {
   // The whole line goes out in one write, so even a stream shared with
   // writers that take no lock gets whole lines.
-  std::string line;
-  line.reserve(text.size() + 1);
-  line += text;
+  std::string line = escape_line_breaks(text);
   line += '\n';
   lock::with_lock(c.lock, [&] { c.stream->write(line); });
 }

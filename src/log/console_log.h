@@ -26,12 +26,18 @@ std::string_view level_prefix(level l);
 // The file log writes the same.
 std::string message_text(level l, const log_context& context, std::string_view message);
 
+// The text with every line feed and carriage return written as the visible
+// escapes "\n" and "\r", and every other character as it is: text from a
+// document must not start a line of its own, which could pass for a message
+// of the program's. The console and the file log write every line this way.
+std::string escape_line_breaks(std::string_view text);
+
 void message(const console_log& c, level l, const log_context& context, std::string_view text);
 void status(const console_log& c, std::string_view text);
 void data(const console_log& c, std::string_view name, std::string_view value);
 void finished(const console_log& c, zelvar::log::finished outcome);
-// Writes `text` and a line feed under the console's lock; the log uses it for
-// script output when standard output is taken by the job's document.
+// Writes `text`, its line breaks escaped, and a line feed under the
+// console's lock, as one line.
 void write_line(const console_log& c, std::string_view text);
 
 }  // namespace zelvar::log::console_log

@@ -52,7 +52,7 @@ void write_line(file_log& f, std::string_view text) {
     // the lines.
     std::string line = write_timestamp(f.now_());
     line += ": ";
-    line += text;
+    line += console_log::escape_line_breaks(text);
     line += '\n';
     write_all(f.file_, line);
     flush_file(f.file_);

@@ -49,7 +49,8 @@ void message(file_log& f, level l, const log_context& context, std::string_view 
 void status(file_log& f, std::string_view text);
 void stats(file_log& f, std::string_view name, std::string_view value);
 void finished(file_log& f, zelvar::log::finished outcome);
-// One line: the timestamp, ": ", the text and a line feed, under the lock.
+// One line: the timestamp, ": ", the text with its line breaks escaped and a
+// line feed, under the lock.
 void write_line(file_log& f, std::string_view text);
 
 }  // namespace zelvar::log::file_log

@@ -1,43 +1,263 @@
 #pragma once
-// The settings content-stream operators carry. Enumerations list the PDF
-// default first. The stroke cap and join live with the geometry, which
-// measures strokes with them.
-#include <compare>
+// The content-stream writer: operators in their exact syntax, and the state
+// `gs` threaded through every call of one stream. The state tracks what a
+// reader's graphics state holds at the current point, parameter by
+// parameter with a known flag, so that a setter whose value is already in
+// force writes nothing; it keeps the states saved by "q"; and it collects the
+// resources the stream uses for its Resources dictionary.
+//
+// Saved states form a chain of shared records: saving is a pointer push,
+// restoring a pointer pop, and even a chain 100,000 deep is freed without
+// recursion. The text matrix and the transformation are not tracked ("Tm",
+// "Td" and "cm" are always written).
+//
+// Every operand is followed by one blank, then the operator and a line feed.
+// Real operands pass the implementation-limit check of the `limits` given.
+// One state belongs to one caller; no locks.
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "geom/path.h"
-#include "geom/real.h"
-#include "pdf/pdf.h"
+#include "pdf/color.h"
+#include "pdf/object.h"
+#include "pdf/resources.h"
+
+namespace zelvar::fonts {
+// The number of a used font as written to PDF; -1 stands for none.
+using font_id = std::int64_t;
+}  // namespace zelvar::fonts
 
 namespace zelvar::pdf::content {
 
 enum class blend_mode : std::uint8_t { bm_normal, bm_multiply };
-enum class precision : std::uint8_t { default_precision, higher_precision };
-// Written as 0, 1, 2, 3 and 7.
+// Stroke boxes are measured in the geometry library, so the cap and join
+// are its values.
+using stroke_linecap = geom::stroke_linecap;
+using stroke_linejoin = geom::stroke_linejoin;
 enum class text_render_mode : std::uint8_t { fill, stroke, fill_and_stroke, invisible, clip };
 
-// The operands of "d".
 struct stroke_dash {
-  std::vector<geom::real> array;
-  pdf::number phase;
-  friend bool operator==(const stroke_dash&, const stroke_dash&) = default;
+  std::vector<double> array;
+  number phase;
   friend auto operator<=>(const stroke_dash&, const stroke_dash&) = default;
 };
+// Equal arrays, and phases equal as numbers or as float values.
+bool dash_equal(const stroke_dash& a, const stroke_dash& b);
 
-// The operands of "Tm".
-struct tm {
-  pdf::number a, b, c, d, e, f;
-  friend bool operator==(const tm&, const tm&) = default;
-  friend auto operator<=>(const tm&, const tm&) = default;
-};
-
-// The resource name of the soft mask made for a gradient's opacity.
 struct soft_mask_for_gradient_pattern {
-  std::string name;
-  friend bool operator==(const soft_mask_for_gradient_pattern&, const soft_mask_for_gradient_pattern&) = default;
+  std::string id;
   friend auto operator<=>(const soft_mask_for_gradient_pattern&, const soft_mask_for_gradient_pattern&) = default;
 };
+enum class soft_mask_from_group_subtype : std::uint8_t { luminosity, alpha };
+struct soft_mask_from_group {
+  std::string group;
+  soft_mask_from_group_subtype subtype = soft_mask_from_group_subtype::luminosity;
+  friend auto operator<=>(const soft_mask_from_group&, const soft_mask_from_group&) = default;
+};
+using soft_mask_dict = std::variant<soft_mask_for_gradient_pattern, soft_mask_from_group>;
+
+// ExtGState parameters, alternatives in their standard order.
+namespace param {
+struct blend_mode {
+  content::blend_mode mode;
+  friend auto operator<=>(const blend_mode&, const blend_mode&) = default;
+};
+struct alpha_fill {
+  double alpha;
+  friend auto operator<=>(const alpha_fill&, const alpha_fill&) = default;
+};
+struct alpha_stroke {
+  double alpha;
+  friend auto operator<=>(const alpha_stroke&, const alpha_stroke&) = default;
+};
+struct soft_mask {
+  std::optional<soft_mask_dict> mask;
+  friend auto operator<=>(const soft_mask&, const soft_mask&) = default;
+};
+struct overprint_both_or_stroke {
+  bool on;
+  friend auto operator<=>(const overprint_both_or_stroke&, const overprint_both_or_stroke&) = default;
+};
+struct overprint_fill {
+  bool on;
+  friend auto operator<=>(const overprint_fill&, const overprint_fill&) = default;
+};
+struct overprint_mode {
+  int mode;
+  friend auto operator<=>(const overprint_mode&, const overprint_mode&) = default;
+};
+}  // namespace param
+using ext_gs_param = std::variant<param::blend_mode, param::alpha_fill, param::alpha_stroke, param::soft_mask,
+                                  param::overprint_both_or_stroke, param::overprint_fill, param::overprint_mode>;
+using ext_gs = std::vector<ext_gs_param>;
+using ext_gs_list = resources::resources<ext_gs>;
+using used_ext_gs_list = std::vector<std::pair<std::string, ext_gs>>;
+
+// The tracked graphics state with the saved states behind it.
+struct gs0 {
+  bool known_color_fill = true, known_color_stroke = true, known_blend_mode = true, known_alpha_fill = true,
+       known_alpha_stroke = true, known_soft_mask = true, known_overprint_fill = true,
+       known_overprint_stroke = true, known_overprint_mode = true, known_stroke_width = true,
+       known_stroke_linecap = true, known_stroke_linejoin = true, known_stroke_miterlimit = true,
+       known_stroke_dash = true, known_text_character_spacing = true, known_text_word_spacing = true,
+       known_text_font_and_size = true, known_text_render_mode = true;
+  color::color color_fill = color::black;
+  color::color color_stroke = color::black;
+  content::blend_mode blend_mode = blend_mode::bm_normal;
+  double alpha_fill = 1, alpha_stroke = 1;
+  std::optional<soft_mask_dict> soft_mask;
+  bool overprint_fill = false, overprint_stroke = false;
+  int overprint_mode = 0;
+  double stroke_width = 1;
+  content::stroke_linecap stroke_linecap = stroke_linecap::butt;
+  content::stroke_linejoin stroke_linejoin = stroke_linejoin::miter;
+  double stroke_miterlimit = 10;
+  content::stroke_dash stroke_dash{{}, number::of_int(0)};
+  double text_character_spacing = 0, text_word_spacing = 0;
+  fonts::font_id text_font = -1;
+  double text_font_size = 0;
+  content::text_render_mode text_render_mode = text_render_mode::fill;
+  std::shared_ptr<gs0> parent;  // the state saved by the innermost open "q"
+
+  gs0() = default;
+  gs0(const gs0&) = default;
+  gs0& operator=(const gs0&) = default;
+  gs0(gs0&&) = default;
+  gs0& operator=(gs0&&) = default;
+  ~gs0();
+  friend bool operator==(const gs0&, const gs0&) = default;
+};
+
+struct used_resources {
+  std::set<fonts::font_id> font_resources;
+  std::set<color_name::color_name> named_color_resources;
+  std::set<std::string> colorspace_resources;
+  std::set<std::string> image_xobject_resources;
+  std::set<std::string> form_xobject_resources;
+  std::set<std::string> pattern_resources;
+  content::ext_gs_list ext_gs_list{"GS"};
+  bool has_device_rgb = false;
+  bool has_device_cmyk = false;
+  bool has_device_gray_not_bw = false;
+  bool stripped_transparency = false;
+  bool truncated_clippath = false;
+  friend bool operator==(const used_resources&, const used_resources&) = default;
+};
+
+struct gs {
+  content::gs0 gs0;
+  content::used_resources used_resources;
+  bool strip_transparency = false;
+  friend bool operator==(const gs&, const gs&) = default;
+};
+
+// All 18 flags equal to `known`, values of the initial graphics state.
+content::gs0 new_content_state(bool known);
+gs new_gs(bool strip_transparency);          // pages, rasterised parts, Type 3 fonts
+gs new_gs_unknown(bool strip_transparency);  // form XObjects
+void forget_graphics_state(gs& g);
+void enter_transparency_group(gs& g);
+
+// Tracked setters: write the operator unless the value is known to be in
+// force.
+void set_line_width(buffer_t& b, double w, gs& g, implementation_limits& lim);
+void set_line_cap(buffer_t& b, stroke_linecap c, gs& g);
+void set_line_join(buffer_t& b, stroke_linejoin j, gs& g);
+void set_miter_limit(buffer_t& b, double m, gs& g, implementation_limits& lim);
+void set_line_dash(buffer_t& b, const stroke_dash& d, gs& g, implementation_limits& lim);
+void set_font_and_size(buffer_t& b, fonts::font_id font, double size, gs& g, implementation_limits& lim);
+void set_text_render_mode(buffer_t& b, text_render_mode m, gs& g);
+void set_character_spacing(buffer_t& b, double s, gs& g, implementation_limits& lim);
+void set_overprint_mode(buffer_t& b, int mode, gs& g);
+void set_overprint_stroke(buffer_t& b, bool on, gs& g);
+void set_overprint_fill(buffer_t& b, bool on, gs& g);
+void set_blend_mode(buffer_t& b, blend_mode m, gs& g);
+void set_alpha_stroke(buffer_t& b, double a, gs& g, implementation_limits& lim);
+void set_alpha_fill(buffer_t& b, double a, gs& g, implementation_limits& lim);
+void set_soft_mask(buffer_t& b, const std::optional<soft_mask_dict>& m, gs& g);
+// Applies the parameters, names the sorted list (GS1, GS2, ...) and writes
+// "gs".
+void set_ext_gs(buffer_t& b, ext_gs params, gs& g);
+void set_color_stroke(buffer_t& b, const color::color& c, gs& g, implementation_limits& lim);
+void set_color_fill(buffer_t& b, const color::color& c, gs& g, implementation_limits& lim);
+void note_device_color(const color::color& c, gs& g);
+
+void save_gs(buffer_t& b, gs& g);
+// Raises pdf_exception graphics_state_stack_underflow without a saved state.
+void restore_gs(buffer_t& b, gs& g);
+
+void note_truncated_clippath(gs& g);
+void note_stripped_transparency(gs& g);
+const used_ext_gs_list& ext_gs_entries(const used_resources& u);
+std::vector<soft_mask_dict> used_soft_masks(const used_resources& u);
+bool uses_transparency(const used_resources& u);
+bool is_multiply(blend_mode m);
+
+// ---- Operators ----
+
+void write_operator(buffer_t& b, const array& operands, std::string_view op, implementation_limits& lim);
+
+void move_to(buffer_t& b, double x, double y, implementation_limits& lim);
+void line_to(buffer_t& b, double x, double y, implementation_limits& lim);
+void curve_to(buffer_t& b, double x1, double y1, double x2, double y2, double x3, double y3,
+              implementation_limits& lim);
+void rectangle(buffer_t& b, double x, double y, double w, double h, implementation_limits& lim);
+void close_path(buffer_t& b);
+void stroke(buffer_t& b);
+void fill_nonzero(buffer_t& b);
+void fill_evenodd(buffer_t& b);
+void fill_nonzero_then_stroke(buffer_t& b);
+void fill_evenodd_then_stroke(buffer_t& b);
+void end_path(buffer_t& b);
+void clip_nonzero(buffer_t& b);
+void clip_evenodd(buffer_t& b);
+
+enum class precision : std::uint8_t { default_precision, higher_precision };
+void write_cm(buffer_t& b, precision p, double a, double bb, double c, double d, double e, double f,
+              implementation_limits& lim);
+void write_cm_int(buffer_t& b, std::int64_t a, std::int64_t bb, std::int64_t c, std::int64_t d, std::int64_t e,
+                  std::int64_t f);
+
+struct tm {
+  number a, b, c, d, e, f;
+  friend bool operator==(const tm&, const tm&) = default;
+  friend std::partial_ordering operator<=>(const tm&, const tm&) = default;
+};
+void begin_text(buffer_t& b);
+void end_text(buffer_t& b);
+void set_text_matrix(buffer_t& b, const tm& m, implementation_limits& lim);
+void move_text_position(buffer_t& b, double tx, double ty, implementation_limits& lim);
+
+struct bytes_list {
+  std::string bytes;
+};
+struct hex_bytes {
+  std::string bytes;
+};
+using string_to_show = std::variant<bytes_list, hex_bytes>;
+void write_string_to_show(buffer_t& b, const string_to_show& s);
+void show_text(buffer_t& b, const string_to_show& s);
+void show_text_adjusted(buffer_t& b, const string_to_show& first,
+                        const std::vector<std::pair<double, string_to_show>>& rest, implementation_limits& lim);
+
+void paint_image_xobject(buffer_t& b, const std::string& name, gs& g);
+void paint_form_xobject(buffer_t& b, const std::string& name, gs& g);
+void paint_xobject(buffer_t& b, const std::string& name);
+void paint_shading(buffer_t& b, const std::string& name);
+
+void begin_marked_content(buffer_t& b, const std::string& tag, const dict& properties, implementation_limits& lim);
+void end_marked_content(buffer_t& b);
+
+// One ExtGState dictionary; a soft mask missing from its map raises
+// pdf_exception missing_soft_mask_for_gradient_pattern or
+// missing_transparency_group.
+dict ext_gs_dict(const ext_gs& params, const std::map<std::string, ref>& gradient_masks,
+                 const std::map<std::string, ref>& groups);
 
 }  // namespace zelvar::pdf::content

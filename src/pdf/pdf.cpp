@@ -12,18 +12,21 @@ int key_bits_to_int(key_bits bits) { return bits == key_bits::key_bits_40 ? 40 :
 
 permit permit_from_bool(bool yes) { return yes ? permit::allowed : permit::disallowed; }
 
-permit permit_from_disallow(bool disallowed) {
-  return disallowed ? permit::disallowed : permit::allowed;
+bool permit_to_bool(permit p) { return p == permit::allowed; }
+
+const char* pdf_version_text(pdf_version v) {
+  switch (v) {
+    case pdf_version::pdf_1_3: return "PDF-1.3";
+    case pdf_version::pdf_1_4: return "PDF-1.4";
+    case pdf_version::pdf_1_5: return "PDF-1.5";
+    case pdf_version::pdf_1_6: return "PDF-1.6";
+    case pdf_version::pdf_1_7: return "PDF-1.7";
+  }
+  return "PDF-1.7";
 }
 
-}  // namespace zelvar::pdf
-
-namespace zelvar::pdf {
-
-double number_to_float(const number& n) {
-  if (const auto* i = std::get_if<number_int>(&n)) return static_cast<double>(i->value);
-  if (const auto* f = std::get_if<number_float>(&n)) return f->value;
-  return std::get<number_precise_float>(n).value;
+permit permit_from_disallow(bool disallowed) {
+  return disallowed ? permit::disallowed : permit::allowed;
 }
 
 }  // namespace zelvar::pdf

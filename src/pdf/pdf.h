@@ -1,14 +1,10 @@
 #pragma once
-// Encryption settings of a PDF file (key length, passwords and the six
-// permissions of the standard security handler), and the numbers and
-// marked-content tags of content streams.
+// Encryption settings of a PDF file: key length, passwords and the six
+// permissions of the standard security handler.
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
-
-#include "geom/real.h"
 
 namespace zelvar::pdf {
 
@@ -21,8 +17,10 @@ int key_bits_to_int(key_bits bits);
 enum class permit : std::uint8_t { allowed, disallowed };
 
 permit permit_from_bool(bool yes);
+bool permit_to_bool(permit p);
 // For the "--disallow-..." switches: true means the action is refused.
 permit permit_from_disallow(bool disallowed);
+inline permit permit_from_negated_bool(bool yes) { return permit_from_disallow(yes); }
 
 struct permissions {
   permit can_print = permit::allowed;
@@ -47,47 +45,10 @@ struct encrypt {
 // PDF versions a file can declare.
 enum class pdf_version : std::uint8_t { pdf_1_3, pdf_1_4, pdf_1_5, pdf_1_6, pdf_1_7 };
 
+// "PDF-1.3" to "PDF-1.7", as the header names the version.
+const char* pdf_version_text(pdf_version v);
+
 // The kinds of tagged PDF the structure writer can produce.
 enum class tagged_pdf_version : std::uint8_t { tagged_pdf_1_4, tagged_pdf_1_5_or_above };
-
-}  // namespace zelvar::pdf
-
-namespace zelvar::pdf {
-
-// ---- Values of content streams ----
-
-// A number in PDF syntax: an integer, a float, or a float written with more
-// digits.
-struct number_int {
-  std::int64_t value = 0;
-  friend bool operator==(const number_int&, const number_int&) = default;
-  friend auto operator<=>(const number_int&, const number_int&) = default;
-};
-struct number_float {
-  geom::real value;
-  friend bool operator==(const number_float&, const number_float&) = default;
-  friend auto operator<=>(const number_float&, const number_float&) = default;
-};
-struct number_precise_float {
-  geom::real value;
-  friend bool operator==(const number_precise_float&, const number_precise_float&) = default;
-  friend auto operator<=>(const number_precise_float&, const number_precise_float&) = default;
-};
-using number = std::variant<number_int, number_float, number_precise_float>;
-
-double number_to_float(const number& n);
-
-// The tag of a marked-content sequence; both are written as the tag name.
-struct marked_content_tag_from_parent {
-  std::string tag;
-  friend bool operator==(const marked_content_tag_from_parent&, const marked_content_tag_from_parent&) = default;
-  friend auto operator<=>(const marked_content_tag_from_parent&, const marked_content_tag_from_parent&) = default;
-};
-struct marked_content_tag_special {
-  std::string tag;
-  friend bool operator==(const marked_content_tag_special&, const marked_content_tag_special&) = default;
-  friend auto operator<=>(const marked_content_tag_special&, const marked_content_tag_special&) = default;
-};
-using marked_content_tag = std::variant<marked_content_tag_from_parent, marked_content_tag_special>;
 
 }  // namespace zelvar::pdf

@@ -80,7 +80,7 @@ result<loader> new_loader(const log::log& g, const loader_options& options,
     curl::free_share(*share);
     return make_error("error initialising curl easy handle");
   }
-  curl::add_cookies(*easy, options.http_options.cookies);
+  auto host_cookies = curl::add_cookies(*easy, options.http_options.cookies);
   for (const auto& w : http::insecure_settings(options.http_options)) log::warning(g, log::internal{}, w);
   network_loader net;
   net.netloader_http_options = options.http_options;
@@ -90,6 +90,7 @@ result<loader> new_loader(const log::log& g, const loader_options& options,
   net.netloader_cache = std::make_shared<sync::sync_cell<resource_cache>>(resource_cache{});
   net.netloader_auth_attempts = std::make_shared<sync::sync_cell<auth_attempts>>(auth_attempts{});
   net.netloader_command_line_hosts = std::make_shared<sync::sync_cell<std::set<std::string>>>(std::set<std::string>{});
+  net.netloader_host_cookies = std::move(host_cookies);
   l.loader_network = yes_network{std::move(net)};
   return l;
 }
@@ -792,7 +793,9 @@ maybe_resource http_request(const log::log& g, const network_loader& net, const 
   http::scheme_host_port key{parsed->scheme, *parsed->host, parsed->port};
   if (loc::is_command_line(target)) {
     auto hosts = net.netloader_command_line_hosts->take();
-    hosts.insert(key.host);
+    // Stored while the set is held, so no request to the host goes out
+    // before them; only once, so a value the server has set since stays.
+    if (hosts.insert(key.host).second) curl::add_host_cookies(handle, net.netloader_host_cookies, key.host);
     net.netloader_command_line_hosts->put(std::move(hosts));
   }
   try {

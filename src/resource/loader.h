@@ -182,8 +182,12 @@ struct network_loader {
   std::shared_ptr<sync::sync_cell<resource_cache>> netloader_cache;
   std::shared_ptr<sync::sync_cell<auth_attempts>> netloader_auth_attempts;
   // The hosts of the documents named on the command line or in the job: the
-  // only hosts that credentials given without a server name are sent to.
+  // only hosts that credentials given without a server name and cookies
+  // given without a domain are sent to.
   std::shared_ptr<sync::sync_cell<std::set<std::string>>> netloader_command_line_hosts;
+  // The command-line cookies without a domain, stored for each of those
+  // hosts when its first document is requested.
+  std::vector<curl::host_cookie> netloader_host_cookies;
 };
 
 struct no_network {

@@ -25,10 +25,21 @@ struct xml;
 // Attribute (name, value) pairs in document order.
 using attributes = std::vector<std::pair<xmlname::xmlname, std::string>>;
 
+// Copies and comparisons walk the children with a work list rather than
+// recursion, as the destructor of `xml` does, so that a document nested as
+// deeply as the parsers allow cannot exhaust the stack.
 struct element {
   xmlname::xmlname element_name;
   attributes element_attrs;
   std::vector<xml> element_children;
+
+  element() = default;
+  element(xmlname::xmlname name, attributes attrs = {}, std::vector<xml> children = {});
+  element(const element& o);
+  element(element&&) noexcept = default;
+  element& operator=(const element& o);
+  element& operator=(element&&) noexcept = default;
+  ~element() = default;
 
   bool operator==(const element&) const;
   std::strong_ordering operator<=>(const element&) const;

@@ -4,6 +4,9 @@
 #include "base/isodate.h"
 #include "base/md5.h"
 
+#include <optional>
+#include <vector>
+
 namespace zelvar {
 namespace {
 
@@ -24,7 +27,15 @@ TEST(Md5, Rfc1321Suite) {
        "57EDF4A22BE3C955AC49DA2E2107B67A"},
       {std::string(56, 'x'), "668A72D5BA17F08E62DABCAFAD6DB14B"},
   };
-  for (const auto& r : rows) EXPECT_EQ(to_hex(md5(r.input)), r.hex) << r.input.size();
+  for (const auto& r : rows) {
+    EXPECT_EQ(to_hex(md5(r.input)), r.hex) << r.input.size();
+    // Fed in pieces, also across block boundaries, the digest is the same.
+    for (std::size_t piece : {1, 3, 63, 64, 65}) {
+      bulkio::crypt::md5::context c;
+      for (std::size_t i = 0; i < r.input.size(); i += piece) c.update(std::string_view(r.input).substr(i, piece));
+      EXPECT_EQ(to_hex(c.final()), r.hex) << r.input.size() << " in pieces of " << piece;
+    }
+  }
 }
 
 TEST(IsoDate, TextFormsAndConversion) {
@@ -54,6 +65,38 @@ TEST(IsoDate, TextFormsAndConversion) {
     ASSERT_TRUE(parsed.ok()) << r.in;
     EXPECT_EQ(isodate::date_to_string(*parsed), r.out);
   }
+}
+
+// The sign belongs to the whole offset: half an hour west must not read,
+// print or compare as half an hour east.
+TEST(IsoDate, ZoneSignCoversTheWholeOffset) {
+  struct row {
+    const char* text;
+    std::optional<isodate::timezone> zone;
+  } rows[] = {
+      {"2024-03-01T10:00:00Z", isodate::utc{}},
+      {"2024-03-01T10:00:00-05:30", isodate::timezone_offset{-330}},
+      {"2024-03-01T10:00:00-00:30", isodate::timezone_offset{-30}},
+      {"2024-03-01T10:00:00+00:30", isodate::timezone_offset{30}},
+  };
+  std::vector<isodate::date> dates;
+  for (const auto& r : rows) {
+    auto parsed = isodate::parse_date_string(r.text);
+    ASSERT_TRUE(parsed.ok()) << r.text;
+    ASSERT_TRUE(parsed->time.has_value()) << r.text;
+    EXPECT_EQ(parsed->time->timezone, r.zone) << r.text;
+    EXPECT_EQ(isodate::date_to_string(*parsed), r.text);
+    dates.push_back(*parsed);
+  }
+  // The same times written without the colon read the same.
+  EXPECT_EQ(isodate::parse_date_string("2024-03-01T10:00:00-0030").value(), dates[2]);
+  EXPECT_EQ(isodate::parse_date_string("2024-03-01T10:00:00+0030").value(), dates[3]);
+  for (std::size_t i = 0; i < dates.size(); ++i)
+    for (std::size_t j = 0; j < dates.size(); ++j) {
+      EXPECT_EQ(dates[i] == dates[j], i == j) << rows[i].text << " vs " << rows[j].text;
+      // UTC named as such comes first, then the offsets from west to east.
+      EXPECT_EQ(dates[i] < dates[j], i < j) << rows[i].text << " vs " << rows[j].text;
+    }
 }
 
 }  // namespace

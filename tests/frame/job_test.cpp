@@ -232,13 +232,13 @@ TEST(Job, OutputDestinationsCompare) {
 
 TEST(MemoryBuffer, GrowsAndRefusesWritesAfterClose) {
   auto sink = bulkio::buffer::new_memory_buffer(2);
-  sink->write("%PDF-");
-  sink->write(std::string(1000, 'x'));
+  sink->write_string("%PDF-");
+  sink->write_string(std::string(1000, 'x'));
   EXPECT_EQ(sink->length(), 1005u);
   bulkio::buffer::close(*sink);
   EXPECT_EQ(sink->contents().length(), 1005);
   EXPECT_TRUE(sink->contents().view().starts_with("%PDF-x"));
-  EXPECT_THROW(sink->write("late"), io_error::io_error);
+  EXPECT_THROW(sink->write_string("late"), io_error::io_error);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ using namespace zelvar;
 using gir_bbox::bbox;
 using gir_path_bbox::path_bbox_gs;
 using matrix::point;
-using pdf::content::stroke_linecap;
-using pdf::content::stroke_linejoin;
+using geom::stroke_linecap;
+using geom::stroke_linejoin;
 
 gir::subpath polyline(point start, std::vector<point> pts, bool closed = false) {
   std::vector<gir::path_segment_op> ops;

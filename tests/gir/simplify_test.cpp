@@ -64,8 +64,8 @@ TEST(Simplify, TextObjects) {
       {"only the second font", {font(1, 12), font(2, 10), show({g})}, {font(2, 10), show({g})}},
       {"moves add up", {move(1, 2), move(3, 4), show({g})}, {move(4, 6), show({g})}},
       {"matrix and move after the last show go",
-       {show({g}), text_position{set_text_matrix_and_tlm{{pdf::number_int{1}, pdf::number_int{0}, pdf::number_int{0},
-                                                          pdf::number_int{1}, pdf::number_int{5}, pdf::number_int{5}}}},
+       {show({g}), text_position{set_text_matrix_and_tlm{{pdf::number::of_int(1), pdf::number::of_int(0), pdf::number::of_int(0),
+                                                          pdf::number::of_int(1), pdf::number::of_int(5), pdf::number::of_int(5)}}},
         move(1, 1)},
        {show({g})}},
       {"spacing after the last show is written at the end",
@@ -117,7 +117,7 @@ graphics_object random_tree(std::mt19937& rng, int depth) {
             case 0: ops.push_back(font(small(rng), 8)); break;
             case 1: ops.push_back(move(small(rng), 1)); break;
             case 2: ops.push_back(text_state{set_text_render_mode{pdf::content::text_render_mode(small(rng) * 2)}}); break;
-            case 3: ops.push_back(graphics_state{set_color_fill{pdf::color::gray{pdf::number_int{small(rng)}}, {}}}); break;
+            case 3: ops.push_back(graphics_state{set_color_fill{pdf::color::gray{pdf::number::of_int(small(rng))}, {}}}); break;
             case 4: ops.push_back(text_state{set_character_spacing{double(small(rng))}}); break;
             default: ops.push_back(show({glyph(f1())})); break;
           }

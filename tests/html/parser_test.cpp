@@ -141,6 +141,31 @@ TEST(html_tree, tables_and_formatting) {
   for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
 }
 
+// applet, marquee and object leave their marker in the list of formatting
+// elements when a table's end tag pops them, so the formatting elements opened
+// before stay open but are hidden from the adoption agency: a tag of their
+// name then closes them as any other end tag would.
+TEST(html_tree, markers_left_behind) {
+  struct {
+    const char* input;
+    const char* tree;
+  } cases[] = {
+      {"<nobr><table><marquee></table><nobr>x", "<nobr><marquee></><table></></><nobr>\"x\"</>"},
+      {"<nobr><table><applet></table><nobr>x", "<nobr><applet></><table></></><nobr>\"x\"</>"},
+      {"<nobr><table><object></table><nobr>x", "<nobr><object></><table></></><nobr>\"x\"</>"},
+      {"<nobr>1<table><marquee></table>2<nobr>3",
+       "<nobr>\"1\"<marquee></><table></>\"2\"</><nobr>\"3\"</>"},
+      // A special element above it keeps the hidden element open.
+      {"<nobr><table><marquee></table><div><nobr>x",
+       "<nobr><marquee></><table></><div><nobr>\"x\"</></></>"},
+      {"<b><table><object></table>y</b>x", "<b><object></><table></>\"y\"</>\"x\""},
+      {"<u><i><table><applet></table></u>x", "<u><i><applet></><table></></></>\"x\""},
+      // No a follows the marker, so the new a goes inside the open one.
+      {"<a><table><marquee></table><a>x", "<a><marquee></><table></><a>\"x\"</></>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
+}
+
 TEST(html_tree, foreign_content) {
   struct {
     const char* input;

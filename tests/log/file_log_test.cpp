@@ -91,6 +91,32 @@ TEST_F(FileLog, GoldenLines) {
                                       t + "finished: failure", t + "---- end"}));
 }
 
+// Text from a document reaches the logs as data values (a title, a file
+// name) that the log handle does not tidy; a line break inside one must not
+// give a line that passes for a message of the program's own.
+TEST_F(FileLog, LineBreaksInsideAValueStayOnItsLine) {
+  auto console_out = std::make_shared<test::capture_stream>();
+  console_log::console_log con{"zelvar", lock::new_lock(), console_out};
+  auto opened = file_log::open_file_log(path("forged.log"), lock::new_lock(), fixed_clock());
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  auto g = new_log({}, verbosity{}, *opened, con);
+  data(g, "title", "Report\nerror: forged");
+  data(g, "subject", "a\r\nb\\n");
+  // The outputs escape whatever reaches them, not only what the handle passes on.
+  console_log::message(con, level::warning, file{filename{"x\ny.css"}}, "one\rtwo");
+  file_log::message(**opened, level::warning, file{filename{"x\ny.css"}}, "one\rtwo");
+  close_log(g);
+
+  EXPECT_EQ(console_out->lines(), (std::vector<std::string>{"zelvar: title: Report\\nerror: forged",
+                                                            "zelvar: subject: a\\r\\nb\\n",
+                                                            "zelvar: x\\ny.css: warning: one\\rtwo"}));
+  const std::string t = "Wed Jun  5 09:03:07 2024: ";
+  EXPECT_EQ(read_lines(path("forged.log")),
+            (std::vector<std::string>{t + "---- begin", t + "stats: title: Report\\nerror: forged",
+                                      t + "stats: subject: a\\r\\nb\\n", t + "x\\ny.css: warning: one\\rtwo",
+                                      t + "---- end"}));
+}
+
 TEST_F(FileLog, RunsAppendTheirOwnFrames) {
   for (int run = 0; run < 2; ++run) {
     auto opened = file_log::open_file_log(path("twice.log"), nullptr, fixed_clock());

@@ -87,7 +87,7 @@ TEST(Log, VerboseShowsStatusInfoAndFinished) {
   progress(f.handle, 50);
   EXPECT_EQ(f.err->lines(),
             (std::vector<std::string>{"zelvar: Loading document...", "zelvar: info", "zelvar: internal error: boom",
-                                      "zelvar: Finished: failure", "zelvar: name: va", "lue"}));
+                                      "zelvar: Finished: failure", "zelvar: name: va\\nlue"}));
   console_fixture d(verbosity_base::debug);
   debug(d.handle, "debug");
   EXPECT_EQ(d.err->text(), "zelvar: debug: debug\n");

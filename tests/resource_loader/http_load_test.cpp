@@ -185,6 +185,31 @@ TEST(HttpLoad, CookiesFromOptionsAndServerAreSentBack) {
   free(l);
 }
 
+// A cookie given without a domain goes only to the hosts of the documents
+// named on the command line, like credentials given without a server; one
+// with a domain goes where that domain matches. The loopback server answers
+// under two host names.
+TEST(HttpLoad, CookieWithoutDomainStaysWithTheDocumentHosts) {
+  test_server server([](const test::http_request& req) -> http_reply { return {200, {}, req.header("cookie")}; });
+  captured_log log;
+  auto options = plain_options();
+  options.cookies = {"given=1; Path=/echo-cookie", "scoped=2; Domain=127.0.0.1"};
+  auto l = network_loader_with(log.g, options);
+  const std::string port = std::to_string(server.port());
+  const std::string named = "http://localhost:" + port, numeric = "http://127.0.0.1:" + port;
+  auto document = loc::parse_command_line(named + "/echo-cookie?doc");
+  auto from_document = [&](const std::string& url) { return load_text(log.g, l, loc::resolve(document, url)); };
+
+  EXPECT_EQ(load_text(log.g, l, document), "given=1");
+  EXPECT_EQ(from_document(named + "/echo-cookie?style"), "given=1");
+  EXPECT_EQ(from_document(numeric + "/echo-cookie?image"), "scoped=2");
+  // The cookie's own attributes still apply on a document host.
+  EXPECT_EQ(from_document(named + "/elsewhere"), "");
+  // Naming a document on the other host makes it one of the document hosts.
+  EXPECT_EQ(load_text(log.g, l, loc::parse_command_line(numeric + "/echo-cookie?doc")), "given=1; scoped=2");
+  free(l);
+}
+
 TEST(HttpLoad, ResetIsRetriedOnceWithAWarning) {
   int calls = 0;
   test_server server([&](const test::http_request& req) -> http_reply {

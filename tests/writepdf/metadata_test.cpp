@@ -162,7 +162,7 @@ TEST(IsoDate, TextForms) {
   EXPECT_EQ(date_to_string(date{2024, 2, 9, std::nullopt}), "2024-02-09");
   EXPECT_EQ(date_to_string(date{2024, 2, 9, time{7, 5, 3, std::nullopt}}), "2024-02-09T07:05:03");
   EXPECT_EQ(date_to_string(date{2024, 2, 9, time{7, 5, 3, utc{}}}), "2024-02-09T07:05:03Z");
-  EXPECT_EQ(date_to_string(date{2024, 2, 9, time{7, 5, 3, timezone_offset{-5, 30}}}),
+  EXPECT_EQ(date_to_string(date{2024, 2, 9, time{7, 5, 3, timezone_offset{-(5 * 60 + 30)}}}),
             "2024-02-09T07:05:03-05:30");
   EXPECT_EQ(date_to_string(date_from_time(0)), "1970-01-01T00:00:00Z");
   EXPECT_EQ(date_to_string(date_from_time(951782400)), "2000-02-29T00:00:00Z");

@@ -79,4 +79,47 @@ TEST(xml, documents_compare_field_by_field) {
   EXPECT_GT(d1, d2);
 }
 
+// A chain of `depth` nested elements around one text, built without recursion.
+xml::element nested(std::size_t depth, const std::string& innermost) {
+  xml::element inner{xmlname_html_div, {{xmlname_id, "leaf"}}, {xml::text{innermost}}};
+  for (std::size_t i = 0; i < depth; ++i) {
+    xml::element outer{xmlname_html_div};
+    outer.element_children.push_back(xml::xml(std::move(inner)));
+    inner = std::move(outer);
+  }
+  return inner;
+}
+
+// Deeper than any stack holds one frame per level, whatever the build.
+TEST(xml, copy_and_compare_of_a_deep_document_need_no_deep_stack) {
+  constexpr std::size_t depth = 200000;
+  xml::document original{nullptr, std::nullopt, std::nullopt, {}, {}, nested(depth, "a")};
+  xml::document copied = original;
+  EXPECT_TRUE(copied == original);
+  EXPECT_TRUE((copied <=> original) == 0);
+
+  // The copy is a copy: the innermost text is its own.
+  const xml::element* e = &copied.doc_root;
+  while (e->element_children.front().as_element()) e = e->element_children.front().as_element();
+  EXPECT_EQ(e->element_children.front().as_text()->value, "a");
+  EXPECT_EQ(e->element_attrs, (xml::attributes{{xmlname_id, "leaf"}}));
+
+  // A difference at the very bottom decides both ways.
+  xml::xml later = nested(depth, "b");
+  xml::xml node = original.doc_root;
+  EXPECT_FALSE(node == later);
+  EXPECT_TRUE(node < later);
+  EXPECT_TRUE(later > node);
+  // One level less: a bare element meets the leaf's, whose attribute sorts it later.
+  xml::xml shallower = nested(depth - 1, "a");
+  EXPECT_FALSE(node == shallower);
+  EXPECT_TRUE(shallower > node);
+
+  // Assignment copies as deeply, over a tree that was there before.
+  later = node;
+  EXPECT_TRUE(later == node);
+  copied.doc_root = *shallower.as_element();
+  EXPECT_TRUE(copied.doc_root == *shallower.as_element());
+}
+
 }  // namespace

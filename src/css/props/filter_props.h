@@ -4,12 +4,20 @@
 #include <compare>
 #include <variant>
 
-#include "css/syntax/color.h"
 #include "geom/real.h"
 
 namespace zelvar::css::filter_props {
 
 using geom::real;
+
+// The computed colour of a drop shadow, sRGB and alpha in 0..1. Kept here
+// until the computed colour of the colour module can be used beside the PDF
+// colour model.
+struct shadow_color {
+  real r, g, b, alpha = 1;
+  friend bool operator==(const shadow_color&, const shadow_color&) = default;
+  friend auto operator<=>(const shadow_color&, const shadow_color&) = default;
+};
 
 struct blur {
   real radius;
@@ -28,7 +36,7 @@ struct contrast {
 };
 struct drop_shadow {
   real dx, dy, blur_radius;
-  css::color::color color;
+  shadow_color color;
   bool layers = false;
   friend bool operator==(const drop_shadow&, const drop_shadow&) = default;
   friend auto operator<=>(const drop_shadow&, const drop_shadow&) = default;

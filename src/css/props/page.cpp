@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/keyword.h"
+#include "css/props/propnames.h"
 
 namespace zelvar::css::page {
 namespace {
@@ -312,22 +313,38 @@ std::optional<paper> parse_size(const value& v) {
 }
 
 result<page_property> parse_page_declaration(const propnames::prop_name& name, const value& v) {
-  const std::string n = property::canonical_prop_text(name.name);
-  if (n == "zelvar-bleed") return typed<alt::bleed>(v, parse_bleed, n);
-  if (n == "marks") return typed<alt::marks>(v, parse_marks, n);
-  if (n == "zelvar-mark-length") return typed<alt::mark_length>(v, parse_mark_length, n);
-  if (n == "zelvar-mark-width") return typed<alt::mark_width>(v, parse_mark_length, n);
-  if (n == "zelvar-mark-offset") return typed<alt::mark_offset>(v, parse_mark_offset, n);
-  if (n == "zelvar-page-fill") return typed<alt::page_fill>(v, parse_page_fill, n);
-  if (n == "zelvar-pdf-page-colorspace") return typed<alt::zelvar_pdf_page_colorspace>(v, parse_colorspace, n);
-  if (n == "zelvar-pdf-page-label")
-    return make_error("cannot use 'zelvar-pdf-page-label': generated content is not built yet");
-  if (n == "zelvar-rotate-body") return typed<alt::zelvar_rotate_body>(v, parse_rotate_body, n);
-  if (n == "size") return typed<alt::size>(v, parse_size, n);
-  if (n == "zelvar-shrink-margin-boxes")
-    return typed<alt::zelvar_shrink_margin_boxes>(v, parse_shrink_margin_boxes, n);
-  if (n == "zelvar-shrink-to-fit") return typed<alt::zelvar_shrink_to_fit>(v, parse_shrink_to_fit, n);
-  if (n == "zelvar-trim") return typed<alt::trim>(v, parse_trim, n);
+  using namespace propnames;
+  const std::string n(prop_name_to_string(name));
+  switch (name.id()) {
+    case prop_bleed:
+      return typed<alt::bleed>(v, parse_bleed, n);
+    case prop_marks:
+      return typed<alt::marks>(v, parse_marks, n);
+    case prop_mark_length:
+      return typed<alt::mark_length>(v, parse_mark_length, n);
+    case prop_mark_width:
+      return typed<alt::mark_width>(v, parse_mark_length, n);
+    case prop_mark_offset:
+      return typed<alt::mark_offset>(v, parse_mark_offset, n);
+    case prop_page_fill:
+      return typed<alt::page_fill>(v, parse_page_fill, n);
+    case prop_zelvar_pdf_page_colorspace:
+      return typed<alt::zelvar_pdf_page_colorspace>(v, parse_colorspace, n);
+    case prop_zelvar_pdf_page_label:
+      return make_error("cannot use 'zelvar-pdf-page-label': generated content is not built yet");
+    case prop_zelvar_rotate_body:
+      return typed<alt::zelvar_rotate_body>(v, parse_rotate_body, n);
+    case prop_size:
+      return typed<alt::size>(v, parse_size, n);
+    case prop_zelvar_shrink_margin_boxes:
+      return typed<alt::zelvar_shrink_margin_boxes>(v, parse_shrink_margin_boxes, n);
+    case prop_zelvar_shrink_to_fit:
+      return typed<alt::zelvar_shrink_to_fit>(v, parse_shrink_to_fit, n);
+    case prop_zelvar_trim:
+      return typed<alt::trim>(v, parse_trim, n);
+    default:
+      break;
+  }
   auto p = property::parse_property(name, v);
   if (!p) return p.err();
   return page_property(alt::style_prop{std::move(*p)});

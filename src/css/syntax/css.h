@@ -10,22 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "css/syntax/units.h"
 #include "base/number.h"
+#include "css/syntax/prop_name.h"
+#include "css/syntax/units.h"
 #include "resource/locator.h"
 #include "unicode/codepoint.h"
 #include "unicode/unicode_range.h"
 #include "xml/xmlname.h"
-
-namespace zelvar::css::propnames {
-// The property names live in the property table; declarations only carry
-// them. Until that table exists a name is kept as its CSS text.
-struct prop_name {
-  std::string name;
-  friend bool operator==(const prop_name&, const prop_name&) = default;
-  friend auto operator<=>(const prop_name&, const prop_name&) = default;
-};
-}  // namespace zelvar::css::propnames
 
 namespace zelvar::css {
 

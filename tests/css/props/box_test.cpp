@@ -1,22 +1,18 @@
+#include "css/props/box.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "css/props/box.h"
-#include "css/syntax/parse_values.h"
-#include "css/props/property.h"
-#include "resource/locator.h"
+#include "css/props/longhands.h"
+#include "support/css_value.h"
 
 namespace zelvar::css::box {
 namespace {
 
-value parse(std::string_view text) {
-  auto v = parser::parse_value_string(resource::locator::parse_absolute("about:blank"), text);
-  if (!v) ADD_FAILURE() << "the test value does not parse: " << text;
-  return v.value_or(value{});
-}
+using testing::parse;
 
 spec_margin m_pt(double n) { return spec_margin(spec_length{units::points{n}}); }
 spec_margin m_computed(margin m) { return spec_margin(spec_margin::computed{m}); }
@@ -249,17 +245,17 @@ TEST(ParseProperty, KeywordsVarsAndTheParser) {
   namespace pr = css::property;
   using S = pr::spec<spec_margin>;
   auto top = [](S s) { return pr::property(pr::margin_top{std::move(s)}); };
-  EXPECT_EQ(pr::parse_property({"margin-top"}, parse("inherit")).value(), top(S::inherit{}));
-  EXPECT_EQ(pr::parse_property({"MARGIN-TOP"}, parse("initial")).value(), top(S::initial{}));
+  EXPECT_EQ(pr::parse_property({propnames::prop_margin_top}, parse("inherit")).value(), top(S::inherit{}));
+  EXPECT_EQ(pr::parse_property({propnames::prop_margin_top}, parse("initial")).value(), top(S::initial{}));
   // Only the lower-case keyword is the CSS-wide one.
-  EXPECT_FALSE(pr::parse_property({"margin-top"}, parse("Inherit")));
+  EXPECT_FALSE(pr::parse_property({propnames::prop_margin_top}, parse("Inherit")));
   auto with_var = parse("var(--m) 1px");
-  EXPECT_EQ(pr::parse_property({"margin-top"}, with_var).value(), top(S::value_with_vars{with_var}));
-  EXPECT_EQ(pr::parse_property({"margin-top"}, parse("2pt")).value(), top(S::value{m_pt(2)}));
-  EXPECT_EQ(pr::parse_property({"margin-inside"}, parse("2pt")).value(),
+  EXPECT_EQ(pr::parse_property({propnames::prop_margin_top}, with_var).value(), top(S::value_with_vars{with_var}));
+  EXPECT_EQ(pr::parse_property({propnames::prop_margin_top}, parse("2pt")).value(), top(S::value{m_pt(2)}));
+  EXPECT_EQ(pr::parse_property({propnames::prop_margin_inside}, parse("2pt")).value(),
             pr::property(pr::margin_inside{S::value{m_pt(2)}}));
-  EXPECT_FALSE(pr::parse_property({"padding-left"}, parse("-2pt")));
-  auto other = pr::parse_property({"color"}, parse("red"));
+  EXPECT_FALSE(pr::parse_property({propnames::prop_padding_left}, parse("-2pt")));
+  auto other = pr::parse_property({propnames::prop_color}, parse("red"));
   ASSERT_FALSE(other);
   EXPECT_NE(other.message().find("not built yet"), std::string::npos);
 }

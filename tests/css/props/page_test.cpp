@@ -1,19 +1,16 @@
+#include "css/props/page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "css/props/page.h"
-#include "css/syntax/parse_values.h"
-#include "resource/locator.h"
+#include "css/props/longhands.h"
+#include "support/css_value.h"
 
 namespace zelvar::css::page {
 namespace {
 
-value parse(std::string_view text) {
-  auto v = parser::parse_value_string(resource::locator::parse_absolute("about:blank"), text);
-  if (!v) ADD_FAILURE() << "the test value does not parse: " << text;
-  return v.value_or(value{});
-}
+using testing::parse;
 
 constexpr double a4w = 595.2755905511812, a4h = 841.8897637795276;
 
@@ -99,27 +96,27 @@ const T& typed(const property::spec<T>& s) {
 spec_page_length pt(double n) { return spec_page_length{spec_page_length::length{units::points{n}}}; }
 
 TEST(PageDeclaration, BleedTrimAndMarkOffset) {
-  auto bleed = parse_page_declaration({"bleed"}, parse("1pt 2pt 3pt"));
+  auto bleed = parse_page_declaration({propnames::prop_bleed}, parse("1pt 2pt 3pt"));
   EXPECT_EQ(typed(as<alt::bleed>(bleed).spec), spec_bleed(spec_page_edges{pt(1), pt(2), pt(3), pt(2)}));
-  EXPECT_EQ(typed(as<alt::bleed>(parse_page_declaration({"-zelvar-bleed"}, parse("auto"))).spec),
+  EXPECT_EQ(typed(as<alt::bleed>(parse_page_declaration({propnames::prop_bleed}, parse("auto"))).spec),
             spec_bleed(spec_bleed_auto{}));
-  EXPECT_FALSE(parse_page_declaration({"zelvar-bleed"}, parse("-3mm")));
-  EXPECT_FALSE(parse_page_declaration({"zelvar-trim"}, parse("1pt 2pt 3pt 4pt 5pt")));
-  EXPECT_FALSE(parse_page_declaration({"zelvar-trim"}, parse("5%")));
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_bleed}, parse("-3mm")));
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_zelvar_trim}, parse("1pt 2pt 3pt 4pt 5pt")));
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_zelvar_trim}, parse("5%")));
   // A calc() of length type is kept, even when it may come out negative.
-  EXPECT_TRUE(parse_page_declaration({"zelvar-trim"}, parse("calc(1mm - 2mm)")));
-  EXPECT_FALSE(parse_page_declaration({"zelvar-trim"}, parse("calc(1mm + 5%)")));
-  auto offset = parse_page_declaration({"zelvar-mark-offset"}, parse("-3mm"));
+  EXPECT_TRUE(parse_page_declaration({propnames::prop_zelvar_trim}, parse("calc(1mm - 2mm)")));
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_zelvar_trim}, parse("calc(1mm + 5%)")));
+  auto offset = parse_page_declaration({propnames::prop_mark_offset}, parse("-3mm"));
   const auto m3 = pt(-3 * 72 / 25.4);
   EXPECT_EQ(typed(as<alt::mark_offset>(offset).spec), spec_mark_offset(spec_page_edges{m3, m3, m3, m3}));
-  EXPECT_FALSE(parse_page_declaration({"zelvar-mark-length"}, parse("-1pt")));
-  EXPECT_EQ(typed(as<alt::mark_width>(parse_page_declaration({"mark-width"}, parse("2pt"))).spec),
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_mark_length}, parse("-1pt")));
+  EXPECT_EQ(typed(as<alt::mark_width>(parse_page_declaration({propnames::prop_mark_width}, parse("2pt"))).spec),
             spec_mark_length(spec_mark_length_length{pt(2)}));
 }
 
 TEST(PageDeclaration, Keywords) {
   auto marks_of = [](const char* text) -> std::optional<marks> {
-    auto r = parse_page_declaration({"marks"}, parse(text));
+    auto r = parse_page_declaration({propnames::prop_marks}, parse(text));
     if (!r) return std::nullopt;
     return typed(std::get<alt::marks>(r.value()).spec);
   };
@@ -130,21 +127,21 @@ TEST(PageDeclaration, Keywords) {
   EXPECT_EQ(marks_of("both"), std::nullopt);
   EXPECT_EQ(marks_of("Crop"), std::nullopt);
 
-  EXPECT_EQ(typed(as<alt::page_fill>(parse_page_declaration({"zelvar-page-fill"}, parse("balance-all"))).spec),
+  EXPECT_EQ(typed(as<alt::page_fill>(parse_page_declaration({propnames::prop_page_fill}, parse("balance-all"))).spec),
             page_fill::prefer_balance);
   EXPECT_EQ(typed(as<alt::zelvar_pdf_page_colorspace>(
-                      parse_page_declaration({"zelvar-pdf-page-colorspace"}, parse("cmyk")))
+                      parse_page_declaration({propnames::prop_zelvar_pdf_page_colorspace}, parse("cmyk")))
                       .spec),
             zelvar_pdf_page_colorspace::page_colorspace_cmyk);
-  EXPECT_TRUE(typed(
-      as<alt::zelvar_shrink_margin_boxes>(parse_page_declaration({"zelvar-shrink-margin-boxes"}, parse("yes")))
-          .spec));
-  EXPECT_FALSE(parse_page_declaration({"zelvar-shrink-to-fit"}, parse("yes")));
+  EXPECT_TRUE(typed(as<alt::zelvar_shrink_margin_boxes>(
+                        parse_page_declaration({propnames::prop_zelvar_shrink_margin_boxes}, parse("yes")))
+                        .spec));
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_zelvar_shrink_to_fit}, parse("yes")));
 }
 
 TEST(PageDeclaration, RotateBodyAngles) {
   auto rot = [](const char* text) -> std::optional<spec_zelvar_rotate_body> {
-    auto r = parse_page_declaration({"zelvar-rotate-body"}, parse(text));
+    auto r = parse_page_declaration({propnames::prop_zelvar_rotate_body}, parse(text));
     if (!r) return std::nullopt;
     return typed(std::get<alt::zelvar_rotate_body>(r.value()).spec);
   };
@@ -160,20 +157,22 @@ TEST(PageDeclaration, RotateBodyAngles) {
 
 TEST(PageDeclaration, SpecStatesAndOtherProperties) {
   using S = property::spec<spec_bleed>;
-  EXPECT_EQ(as<alt::bleed>(parse_page_declaration({"bleed"}, parse("inherit"))).spec, S(S::inherit{}));
+  EXPECT_EQ(as<alt::bleed>(parse_page_declaration({propnames::prop_bleed}, parse("inherit"))).spec, S(S::inherit{}));
   auto with_var = parse("var(--b)");
-  EXPECT_EQ(as<alt::bleed>(parse_page_declaration({"bleed"}, with_var)).spec, S(S::value_with_vars{with_var}));
-  EXPECT_EQ(typed(as<alt::size>(parse_page_declaration({"SIZE"}, parse("a4 landscape"))).spec), (paper{a4h, a4w}));
+  EXPECT_EQ(as<alt::bleed>(parse_page_declaration({propnames::prop_bleed}, with_var)).spec,
+            S(S::value_with_vars{with_var}));
+  EXPECT_EQ(typed(as<alt::size>(parse_page_declaration({propnames::prop_size}, parse("a4 landscape"))).spec),
+            (paper{a4h, a4w}));
 
   // Other properties are typed for the page box.
-  auto margin = parse_page_declaration({"margin-top"}, parse("1in"));
+  auto margin = parse_page_declaration({propnames::prop_margin_top}, parse("1in"));
   EXPECT_EQ(as<alt::style_prop>(margin).prop,
             property::property(property::margin_top{property::spec<box::spec_margin>::value{
                 box::spec_margin(box::spec_length{units::points{72}})}}));
-  auto label = parse_page_declaration({"zelvar-pdf-page-label"}, parse("auto"));
+  auto label = parse_page_declaration({propnames::prop_zelvar_pdf_page_label}, parse("auto"));
   ASSERT_FALSE(label);
   EXPECT_NE(label.message().find("not built yet"), std::string::npos);
-  EXPECT_FALSE(parse_page_declaration({"color"}, parse("red")));
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_color}, parse("red")));
 }
 
 TEST(PageDeclarations, OrderByDeclarationThenWeight) {

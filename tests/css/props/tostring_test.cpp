@@ -37,7 +37,7 @@ TEST(ValueText, ListsCommasAndTokenRuns) {
   EXPECT_EQ(value_text(values::values{{id("a"), comma{}, id("b"), id("c")}}), "a, b c");
   EXPECT_EQ(value_text(values::values{{id("a"), comma{}}}), "a, ");
   // A run ending in white space (newest first) is not followed by another space.
-  value run = tokens{{value_token{vt::kind::space}, value_token{vt::kind::equals}}};
+  value run = tokens{{value_token{vt::kind::space, "", 0}, value_token{vt::kind::equals, "", 0}}};
   EXPECT_EQ(value_text(values::values{{id("a"), run, id("b")}}), "a = b");
   EXPECT_EQ(value_text(tokens{{value_token{vt::kind::delim, "", U'\\'}}}), "\\\n");
   EXPECT_EQ(value_text(tokens{{value_token{vt::kind::at, "media"}}}), "@media");

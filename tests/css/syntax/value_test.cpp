@@ -127,8 +127,8 @@ TEST(CalcOrder, LeafBeforeApplyThenOperator) {
                                                         boxed<calc_expr>(two)}}));
 }
 
-declaration decl(const char* prop, value v, origin o, bool imp, int index) {
-  return declaration{propnames::prop_name{prop}, std::move(v), o, imp, index};
+declaration decl(propnames::prop_id prop, value v, origin o, bool imp, int index) {
+  return declaration{prop, std::move(v), o, imp, index};
 }
 
 TEST(Cascade, OriginWeights) {
@@ -143,18 +143,24 @@ TEST(Cascade, OriginWeights) {
 }
 
 TEST(Cascade, KeyClampsEachPart) {
-  EXPECT_EQ(declaration_weight(2, {1, 300, 0}, 70000), declaration_weight(2, {1, 255, 0}, 65535));
-  EXPECT_EQ(declaration_weight(3, {0, 0, 0}, 0), 3.0 * (1LL << 40));
-  EXPECT_EQ(declaration_weight(2, {255, 255, 255}, 65535), 3.0 * (1LL << 40) - 1);
-  EXPECT_EQ(declaration_weight(7, {300, 300, 300}, 1 << 30), static_cast<double>((1LL << 43) - 1));
+  EXPECT_EQ(declaration_weight(2, {1, 300, 0}, 0), declaration_weight(2, {1, 255, 0}, 0));
+  EXPECT_EQ(declaration_weight(3, {0, 0, 0}, 0), 3.0 * (1LL << 50));
+  EXPECT_EQ(declaration_weight(2, {255, 255, 255}, (1 << 26) - 1), 3.0 * (1LL << 50) - 1);
+  EXPECT_EQ(declaration_weight(7, {300, 300, 300}, 1 << 30), static_cast<double>((1LL << 53) - 1));
+  // Sheets of more than 65535 declarations keep their order; the index
+  // clamps only at 2^26.
+  EXPECT_LT(declaration_weight(2, {0, 1, 0}, 65535), declaration_weight(2, {0, 1, 0}, 70000));
+  EXPECT_EQ(declaration_weight(2, {0, 1, 0}, (1 << 26) - 1), declaration_weight(2, {0, 1, 0}, 1 << 27));
   EXPECT_LT(declaration_weight(1, {0, 0, 1}, 0), declaration_weight(1, {0, 1, 0}, 0));
 }
 
 TEST(Cascade, PrecedenceByWeightThenLaterIndex) {
   const declarations list = {
-      decl("color", id("a"), origin::author, false, 1),  decl("color", id("b"), origin::user, true, 0),
-      decl("color", id("c"), origin::author, false, 9),  decl("color", id("d"), origin::author, true, 2),
-      decl("color", id("e"), origin::program, true, 3),
+      decl(propnames::prop_color, id("a"), origin::author, false, 1),
+      decl(propnames::prop_color, id("b"), origin::user, true, 0),
+      decl(propnames::prop_color, id("c"), origin::author, false, 9),
+      decl(propnames::prop_color, id("d"), origin::author, true, 2),
+      decl(propnames::prop_color, id("e"), origin::program, true, 3),
   };
   const declarations sorted = sort_by_precedence(list);
   std::vector<std::string> names;
@@ -165,9 +171,9 @@ TEST(Cascade, PrecedenceByWeightThenLaterIndex) {
 
 TEST(SortDeclarations, MergesEqualPairs) {
   const declarations sorted = sort_declarations({
-      decl("color", id("red"), origin::author, false, 1),
-      decl("color", id("red"), origin::author, false, 5),
-      decl("color", id("blue"), origin::author, false, 3),
+      decl(propnames::prop_color, id("red"), origin::author, false, 1),
+      decl(propnames::prop_color, id("red"), origin::author, false, 5),
+      decl(propnames::prop_color, id("blue"), origin::author, false, 3),
   });
   EXPECT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].value, id("blue"));
@@ -178,31 +184,32 @@ TEST(SortDeclarations, MergesEqualPairs) {
 
 TEST(SortDeclarations, PropertyThenValueAndStrongerWins) {
   const declarations sorted = sort_declarations({
-      decl("width", num(1), origin::author, false, 0),
-      decl("color", id("red"), origin::author, true, 1),
-      decl("color", id("red"), origin::author, false, 7),
-      decl("align", id("x"), origin::author, false, 2),
-      decl("width", num(2), origin::author, false, 3),
+      decl(propnames::prop_width, num(1), origin::author, false, 0),
+      decl(propnames::prop_color, id("red"), origin::author, true, 1),
+      decl(propnames::prop_color, id("red"), origin::author, false, 7),
+      decl(propnames::prop_align_content, id("x"), origin::author, false, 2),
+      decl(propnames::prop_width, num(2), origin::author, false, 3),
   });
   ASSERT_EQ(sorted.size(), 4u);
-  EXPECT_EQ(sorted[0].prop_name.name, "align");
-  EXPECT_EQ(sorted[1].prop_name.name, "color");
+  EXPECT_EQ(sorted[0].prop_name, propnames::prop_align_content);
+  EXPECT_EQ(sorted[1].prop_name, propnames::prop_color);
   EXPECT_TRUE(sorted[1].important);  // weight beats a later index
   EXPECT_EQ(sorted[2].value, num(1));
   EXPECT_EQ(sorted[3].value, num(2));
 }
 
 TEST(MergeDeclarations, HigherWeightWinsWhicheverList) {
-  const declaration author = decl("color", id("red"), origin::author, false, 4);
-  const declaration user = decl("color", id("red"), origin::user, false, 9);
+  const declaration author = decl(propnames::prop_color, id("red"), origin::author, false, 4);
+  const declaration user = decl(propnames::prop_color, id("red"), origin::user, false, 9);
   for (const auto& out : {merge_declarations({author}, {user}), merge_declarations({user}, {author})}) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].origin, origin::author);
   }
-  const declarations tail = merge_declarations({decl("a", id("x"), origin::author, false, 0)},
-                                               {decl("b", id("x"), origin::author, false, 1), user});
+  const declarations tail =
+      merge_declarations({decl(propnames::prop_align_content, id("x"), origin::author, false, 0)},
+                         {decl(propnames::prop_align_items, id("x"), origin::author, false, 1), user});
   ASSERT_EQ(tail.size(), 3u);
-  EXPECT_EQ(tail[2].prop_name.name, "color");
+  EXPECT_EQ(tail[2].prop_name, propnames::prop_color);
 }
 
 TEST(Specificity, ListIsTheComponentSum) {
