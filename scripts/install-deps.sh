@@ -12,6 +12,7 @@ packages=(
   libavif-dev libaom-dev
   libdatrie1 libthai0
   w3c-sgml-lib
+  python3-soupsieve python3-bs4 python3-html5lib python3-lxml
 )
 
 missing=()
