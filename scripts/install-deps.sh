@@ -13,6 +13,7 @@ packages=(
   libdatrie1 libthai0
   w3c-sgml-lib
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml
+  python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui fonts-font-awesome
 )
 
 missing=()

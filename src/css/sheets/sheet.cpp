@@ -262,20 +262,23 @@ css_lexer::token parse_at_rule(const info& in, const stop_at& stop, env& e, posi
   return skip_at_rule(in, pos, stop, next_nonspace_token(in, pos));
 }
 
+css_lexer::token parse_statement(const info& in, top_level_flag flag, const stop_at& stop, env& e, position& pos,
+                                 token t) {
+  if (flag == top_level_flag::is_top_level && (t.kind == kind::cdo || t.kind == kind::cdc))
+    return next_nonspace_token(in, pos);
+  if (t.kind == kind::at) {
+    const std::string name = std::move(t.text);
+    return parse_at_rule(in, stop, e, pos, name);
+  }
+  return parse_rule_set(in, stop, e, pos, std::move(t));
+}
+
 css_lexer::token parse_rule_list(const info& in, top_level_flag flag, const stop_at& stop, env& e, position& pos,
                                  token t) {
   const bool brace = std::holds_alternative<stop_at_close_brace>(stop);
-  for (;;) {
-    if (t.kind == kind::eof || (t.kind == kind::close_brace && brace)) return t;
-    if (flag == top_level_flag::is_top_level && (t.kind == kind::cdo || t.kind == kind::cdc)) {
-      t = next_nonspace_token(in, pos);
-    } else if (t.kind == kind::at) {
-      const std::string name = std::move(t.text);
-      t = parse_at_rule(in, stop, e, pos, name);
-    } else {
-      t = parse_rule_set(in, stop, e, pos, std::move(t));
-    }
-  }
+  while (!(t.kind == kind::eof || (t.kind == kind::close_brace && brace)))
+    t = parse_statement(in, flag, stop, e, pos, std::move(t));
+  return t;
 }
 
 void parse_sheet(const sheet_loader& sl, css::origin origin, const import_chain& chain,

@@ -94,6 +94,11 @@ void parse_sheet(const sheet_loader& sl, css::origin origin, const import_chain&
                  const resource::locator::locator& base, const log::source_file& source_file,
                  std::string_view text, env& e);
 
+// One statement of a rule list from the current token (not the end of the
+// list): an at-rule, a rule set, or a skipped CDO or CDC at the top level.
+css_lexer::token parse_statement(const info& in, top_level_flag flag, const stop_at& stop, env& e, position& pos,
+                                 css_lexer::token current);
+
 // Rules until the end of input, or until a `}` under a closing-brace stop,
 // which is returned unconsumed.
 css_lexer::token parse_rule_list(const info& in, top_level_flag flag, const stop_at& stop, env& e, position& pos,
