@@ -128,6 +128,17 @@ TEST(Sheet, HostileInputStaysLinearAndShallow) {
   auto e = parse_text(text);
   ASSERT_EQ(e.rules.size(), 1u);
   EXPECT_EQ(css::selector::merged_declarations(e.rules.begin()->second).size(), 100000u);
+  // Many @page and @zelvar-pdf rules extend one entry each.
+  text.clear();
+  for (int i = 0; i < 50000; ++i)
+    text += "@page :left { margin-left: " + std::to_string(i) + "mm } @zelvar-pdf { zelvar-pdf-color-conversion: x" +
+            std::to_string(i) + " }\n";
+  e = parse_text(text);
+  const auto pages = css::page::pages_in_order(e.pages);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].second.decls.size(), 50000u);
+  ASSERT_EQ(e.special_rules.size(), 1u);
+  EXPECT_EQ(e.special_rules[0].second.size(), 50000u);
   // NUL does not end the sheet.
   e = parse_text(std::string("p { color: red }\0q { color: red }", 34));
   EXPECT_EQ(e.rules.size(), 2u);
