@@ -119,5 +119,3 @@ void BM_ParseDebianSheets(benchmark::State& state) {
 BENCHMARK(BM_ParseDebianSheets)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     from = cut + 3;
   }
   std::vector<bytes::bytes> served;
-  for (std::size_t i = 1; i < parts.size(); ++i) served.emplace_back(std::string(parts[i]));
+  for (std::size_t i = 1; i < parts.size(); ++i) served.push_back(bytes::from_string(parts[i]));
   resource::loader::set_job_resources(h.loader, std::move(served));
 
   css::parser::env e = css::parser::new_env();
