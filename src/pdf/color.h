@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "pdf/color_name.h"
+#include "base/color_name.h"
 #include "pdf/object.h"
 
 namespace zelvar::pdf::color {

@@ -320,7 +320,7 @@ void set_color(buffer_t& b, const color::color& c, gs& g, implementation_limits&
           } else if constexpr (std::is_same_v<T, color::separation>) {
             if (!same_kind_for_space(prev, c)) {
               used.named_color_resources.insert(x.name);
-              name_operand(b, x.name.text);
+              name_operand(b, x.name.name);
               op(b, stroke ? "CS" : "cs");
             }
             real_operand(b, x.tint, lim);

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "css/syntax/calc.h"
-#include "css/syntax/color_name.h"
+#include "base/color_name.h"
 #include "css/syntax/css.h"
 #include "css/syntax/expr.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The name of a custom colour that an @zelvar-color rule defines, kept
-// exactly as written; names compare byte by byte.
+// exactly as written; names compare byte by byte. Style sheets file them and
+// content streams name separations by them, so both sides share this record.
 #include <compare>
 #include <string>
 
