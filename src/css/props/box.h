@@ -3,8 +3,9 @@
 // corner radii) and the parsers of the margin, padding and radius properties.
 //
 // Every type has structural equality and a total order: the alternative
-// first (its position in the variant), then the fields in order; floats are
-// equal as numbers and tie in the order when a NaN is involved. A specified
+// first (its position in the variant), then the fields in order; floats in
+// the total order of float_util (a NaN after every number and equal to
+// another NaN, -0 equal to 0), and equality agrees with the order. A specified
 // type keeps what only becomes known once an element is styled (relative
 // lengths, calc(), attr()); the computed type holds points and percentages.
 #include <array>
@@ -39,7 +40,7 @@ struct edges {
 template <class Tag>
 struct float_alt {
   double value = 0;
-  friend bool operator==(const float_alt& a, const float_alt& b) { return a.value == b.value; }
+  friend bool operator==(const float_alt& a, const float_alt& b) { return float_util::equal(a.value, b.value); }
   friend std::weak_ordering operator<=>(const float_alt& a, const float_alt& b) {
     return float_util::compare(a.value, b.value);
   }
@@ -51,7 +52,7 @@ struct percent_plus_length_alt {
   double percent = 0;
   double length = 0;
   friend bool operator==(const percent_plus_length_alt& a, const percent_plus_length_alt& b) {
-    return a.percent == b.percent && a.length == b.length;
+    return float_util::equal(a.percent, b.percent) && float_util::equal(a.length, b.length);
   }
   friend std::weak_ordering operator<=>(const percent_plus_length_alt& a, const percent_plus_length_alt& b) {
     if (auto c = float_util::compare(a.percent, b.percent); c != 0) return c;
@@ -156,7 +157,7 @@ using spec_margin = specified<margin>;
 using margin_alt_none = keyword_alt<struct margin_alt_none_tag>;
 struct margin_alt_margins {
   double first = 0, second = 0;
-  friend bool operator==(const margin_alt_margins&, const margin_alt_margins&) = default;
+  friend bool operator==(const margin_alt_margins& a, const margin_alt_margins& b) { return (a <=> b) == 0; }
   friend std::weak_ordering operator<=>(const margin_alt_margins& a, const margin_alt_margins& b) {
     if (auto c = float_util::compare(a.first, b.first); c != 0) return c;
     return float_util::compare(a.second, b.second);
