@@ -17,3 +17,13 @@ permit permit_from_disallow(bool disallowed) {
 }
 
 }  // namespace zelvar::pdf
+
+namespace zelvar::pdf {
+
+double number_to_float(const number& n) {
+  if (const auto* i = std::get_if<number_int>(&n)) return static_cast<double>(i->value);
+  if (const auto* f = std::get_if<number_float>(&n)) return f->value;
+  return std::get<number_precise_float>(n).value;
+}
+
+}  // namespace zelvar::pdf

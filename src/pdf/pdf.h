@@ -1,10 +1,14 @@
 #pragma once
-// Encryption settings of a PDF file: key length, passwords and the six
-// permissions of the standard security handler.
+// Encryption settings of a PDF file (key length, passwords and the six
+// permissions of the standard security handler), and the numbers and
+// marked-content tags of content streams.
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
+
+#include "geom/real.h"
 
 namespace zelvar::pdf {
 
@@ -45,5 +49,45 @@ enum class pdf_version : std::uint8_t { pdf_1_3, pdf_1_4, pdf_1_5, pdf_1_6, pdf_
 
 // The kinds of tagged PDF the structure writer can produce.
 enum class tagged_pdf_version : std::uint8_t { tagged_pdf_1_4, tagged_pdf_1_5_or_above };
+
+}  // namespace zelvar::pdf
+
+namespace zelvar::pdf {
+
+// ---- Values of content streams ----
+
+// A number in PDF syntax: an integer, a float, or a float written with more
+// digits.
+struct number_int {
+  std::int64_t value = 0;
+  friend bool operator==(const number_int&, const number_int&) = default;
+  friend auto operator<=>(const number_int&, const number_int&) = default;
+};
+struct number_float {
+  geom::real value;
+  friend bool operator==(const number_float&, const number_float&) = default;
+  friend auto operator<=>(const number_float&, const number_float&) = default;
+};
+struct number_precise_float {
+  geom::real value;
+  friend bool operator==(const number_precise_float&, const number_precise_float&) = default;
+  friend auto operator<=>(const number_precise_float&, const number_precise_float&) = default;
+};
+using number = std::variant<number_int, number_float, number_precise_float>;
+
+double number_to_float(const number& n);
+
+// The tag of a marked-content sequence; both are written as the tag name.
+struct marked_content_tag_from_parent {
+  std::string tag;
+  friend bool operator==(const marked_content_tag_from_parent&, const marked_content_tag_from_parent&) = default;
+  friend auto operator<=>(const marked_content_tag_from_parent&, const marked_content_tag_from_parent&) = default;
+};
+struct marked_content_tag_special {
+  std::string tag;
+  friend bool operator==(const marked_content_tag_special&, const marked_content_tag_special&) = default;
+  friend auto operator<=>(const marked_content_tag_special&, const marked_content_tag_special&) = default;
+};
+using marked_content_tag = std::variant<marked_content_tag_from_parent, marked_content_tag_special>;
 
 }  // namespace zelvar::pdf

@@ -1,0 +1,211 @@
+#include "gir/gir.h"
+
+#include "base/stack_guard.h"
+
+namespace zelvar::gir {
+
+// ---- The handle ----
+
+std::shared_ptr<const node> graphics_object::make(node&& n) {
+  // Releasing a deep tree releases its children from inside the deleter; the
+  // guard moves that recursion to a fresh stack when this one runs low.
+  return std::shared_ptr<const node>(new node(std::move(n)), [](const node* p) {
+    stack_guard::run([p] { delete p; });
+  });
+}
+
+const graphics_object& empty() {
+  static const graphics_object e{compound{}};
+  return e;
+}
+
+graphics_object::graphics_object() : p_(empty().p_) {}
+
+bool operator==(const graphics_object& a, const graphics_object& b) {
+  if (a.p_ == b.p_) return true;
+  if (a.p_->v.index() != b.p_->v.index()) return false;
+  return stack_guard::run([&] { return a.p_->v == b.p_->v; });
+}
+
+std::weak_ordering operator<=>(const graphics_object& a, const graphics_object& b) {
+  if (a.p_ == b.p_) return std::weak_ordering::equivalent;
+  return stack_guard::run([&]() -> std::weak_ordering { return a.p_->v <=> b.p_->v; });
+}
+
+// ---- Conversions ----
+
+graphics_object to_graphics_object(const graphics_object& g) { return g; }
+graphics_object to_graphics_object(const graphics_state_op& op) { return graphics_state{op}; }
+graphics_object to_graphics_object(const text_object& t) { return t; }
+graphics_object to_graphics_object(const path_object& p) { return p; }
+
+graphics_object to_graphics_object(std::vector<graphics_object>&& l) {
+  if (l.empty()) return empty();
+  if (l.size() == 1) return std::move(l.front());
+  return compound{std::move(l)};
+}
+
+graphics_object to_graphics_object(const std::vector<graphics_object>& l) {
+  return to_graphics_object(std::vector<graphics_object>(l));
+}
+
+graphics_object append(const graphics_object& first, const graphics_object& second) {
+  if (const auto* s = second.get_if<compound>()) {
+    if (s->children.empty()) return first;
+    if (const auto* f = first.get_if<compound>()) {
+      std::vector<graphics_object> all;
+      all.reserve(f->children.size() + s->children.size());
+      all.insert(all.end(), f->children.begin(), f->children.end());
+      all.insert(all.end(), s->children.begin(), s->children.end());
+      return compound{std::move(all)};
+    }
+    std::vector<graphics_object> all;
+    all.reserve(s->children.size() + 1);
+    all.push_back(first);
+    all.insert(all.end(), s->children.begin(), s->children.end());
+    return compound{std::move(all)};
+  }
+  if (const auto* f = first.get_if<compound>(); f && f->children.empty()) return second;
+  return compound{{first, second}};
+}
+
+graphics_object save(const graphics_object& x) { return special_graphics_state{save_graphics_state{x}}; }
+graphics_object special_op(const special_graphics_state_op& op) { return special_graphics_state{op}; }
+
+graphics_object concat_matrix(const matrix::matrix& m) {
+  return concat_matrix_precision(m, pdf::content::precision::default_precision);
+}
+
+graphics_object concat_matrix_precision(const matrix::matrix& m, pdf::content::precision p) {
+  return special_graphics_state{modify_transform_matrix{m, p}};
+}
+
+static graphics_object path(std::vector<subpath> l, std::optional<clip_path_op> clip, path_paint_op paint) {
+  return path_object{std::move(l), clip, paint};
+}
+
+graphics_object clip_to_path(const std::vector<subpath>& l) {
+  return path(l, clip_path_op::modify_clip_path_nonzero, path_paint_op::nop);
+}
+graphics_object clip_to_subpath(const subpath& s) { return clip_to_path({s}); }
+graphics_object fill_nonzero_path(const std::vector<subpath>& l) {
+  return path(l, std::nullopt, path_paint_op::fill_nonzero);
+}
+graphics_object fill_nonzero_subpath(const subpath& s) { return fill_nonzero_path({s}); }
+graphics_object fill_evenodd_path(const std::vector<subpath>& l) {
+  return path(l, std::nullopt, path_paint_op::fill_evenodd);
+}
+graphics_object fill_evenodd_subpath(const subpath& s) { return fill_evenodd_path({s}); }
+graphics_object stroke_path(const std::vector<subpath>& l) { return path(l, std::nullopt, path_paint_op::stroke); }
+graphics_object stroke_subpath(const subpath& s) { return stroke_path({s}); }
+
+subpath rect_from_corners(point p, point q) { return rect{p, q.x - p.x, q.y - p.y}; }
+point copy_point(point p) { return p; }
+
+matrix::matrix matrix_int_to_matrix(const matrix_int& m) {
+  return {double(m.a), double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty)};
+}
+
+std::vector<text_object_op> graphics_state_ops_in_text(const std::vector<graphics_state_op>& ops) {
+  std::vector<text_object_op> out;
+  out.reserve(ops.size());
+  for (const auto& op : ops) out.push_back(graphics_state{op});
+  return out;
+}
+
+// ---- Queries ----
+
+bool is_empty(const graphics_object& g) {
+  const graphics_object* x = &g;
+  while (const auto* a = x->get_if<annotated>()) x = &a->object;
+  const auto* c = x->get_if<compound>();
+  if (!c) return false;
+  return stack_guard::run([c] {
+    for (const auto& child : c->children)
+      if (!is_empty(child)) return false;
+    return true;
+  });
+}
+
+bool modifies_graphics_state(const graphics_object& g) {
+  return stack_guard::run([&g] {
+    return std::visit(
+        [](const auto& n) -> bool {
+          using T = std::decay_t<decltype(n)>;
+          if constexpr (std::is_same_v<T, path_object>) {
+            return n.maybe_clip.has_value();
+          } else if constexpr (std::is_same_v<T, compound>) {
+            for (const auto& c : n.children)
+              if (modifies_graphics_state(c)) return true;
+            return false;
+          } else if constexpr (std::is_same_v<T, annotated>) {
+            return modifies_graphics_state(n.object);
+          } else if constexpr (std::is_same_v<T, graphics_state> || std::is_same_v<T, text_state>) {
+            return true;
+          } else if constexpr (std::is_same_v<T, special_graphics_state>) {
+            return !std::holds_alternative<save_graphics_state>(n.op);
+          } else if constexpr (std::is_same_v<T, text_object>) {
+            for (const auto& op : n.ops)
+              if (std::holds_alternative<graphics_state>(op) || std::holds_alternative<text_state>(op)) return true;
+            return false;
+          } else if constexpr (std::is_same_v<T, transparency_group>) {
+            return true;
+          } else {
+            return false;
+          }
+        },
+        g.get().v);
+  });
+}
+
+bool paints_nothing(const graphics_object& g) {
+  return stack_guard::run([&g] {
+    return std::visit(
+        [](const auto& n) -> bool {
+          using T = std::decay_t<decltype(n)>;
+          if constexpr (std::is_same_v<T, compound>) {
+            for (const auto& c : n.children)
+              if (!paints_nothing(c)) return false;
+            return true;
+          } else if constexpr (std::is_same_v<T, annotated>) {
+            return paints_nothing(n.object);
+          } else if constexpr (std::is_same_v<T, graphics_state> || std::is_same_v<T, text_state>) {
+            return true;
+          } else if constexpr (std::is_same_v<T, special_graphics_state>) {
+            if (const auto* s = std::get_if<save_graphics_state>(&n.op)) return paints_nothing(s->object);
+            return true;
+          } else if constexpr (std::is_same_v<T, text_object>) {
+            for (const auto& op : n.ops)
+              if (std::holds_alternative<text_show>(op)) return false;
+            return true;
+          } else {
+            return false;
+          }
+        },
+        g.get().v);
+  });
+}
+
+graphics_object unwrap_single(const graphics_object& g) {
+  graphics_object x = g;
+  for (;;) {
+    if (const auto* c = x.get_if<compound>()) {
+      const graphics_object* only = nullptr;
+      int count = 0;
+      for (const auto& child : c->children)
+        if (!is_empty(child) && ++count == 1) only = &child;
+      if (count != 1) return x;
+      graphics_object next = *only;
+      x = std::move(next);
+    } else if (const auto* s = x.get_if<special_graphics_state>()) {
+      const auto* save = std::get_if<save_graphics_state>(&s->op);
+      if (!save) return x;
+      graphics_object next = save->object;
+      x = std::move(next);
+    } else {
+      return x;
+    }
+  }
+}
+
+}  // namespace zelvar::gir

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "gir/gir_clip.h"
+#include "gir/gir_simplify.h"
+#include "support.h"
+
+namespace {
+
+using namespace zelvar;
+using namespace zelvar::gir_test;
+
+const graphics_object a = fill_box(0, 0, 1, 1);
+const graphics_object b = fill_box(2, 0, 1, 1);
+const graphics_object c = fill_box(4, 0, 1, 1);
+
+TEST(Builders, AppendTable) {
+  struct {
+    const char* name;
+    graphics_object got, expected;
+  } cases[] = {
+      {"x + empty", append(a, empty()), a},
+      {"empty + x", append(empty(), a), a},
+      {"empty + compound", append(empty(), seq({a, b})), seq({a, b})},
+      {"compound first stays one child", append(seq({a}), b), seq({seq({a}), b})},
+      {"compound second lends children", append(a, seq({b, c})), seq({a, b, c})},
+      {"compound + compound", append(seq({a, b}), seq({c})), seq({a, b, c})},
+      {"list of one", to_graphics_object(std::vector<graphics_object>{a}), a},
+      {"empty list", to_graphics_object(std::vector<graphics_object>{}), empty()},
+      {"absent optional", to_graphics_object(std::optional<graphics_object>{}), empty()},
+      {"reversed list", to_graphics_object(rlist::snoc(rlist::snoc(rlist::rlist<graphics_object>{}, a), b)), seq({a, b})},
+      {"with_transform", with_transform(matrix::scale(2, 2), a), save(seq({concat_matrix(matrix::scale(2, 2)), a}))},
+      {"with_maybe_clip none", with_maybe_clip_subpath(std::nullopt, a), a},
+  };
+  for (const auto& t : cases) EXPECT_EQ(t.got, t.expected) << t.name;
+  EXPECT_TRUE(append(a, empty()).same_node(a));
+  EXPECT_EQ(rect_from_corners({10, 20}, {4, 30}), (subpath{rect{{10, 20}, -6, 10}}));
+}
+
+TEST(Queries, EmptyModifiesPaintsUnwrap) {
+  const graphics_object ann = annotated{seq({empty(), empty()}), truncated_clippath{}};
+  const graphics_object no_subpaths = path_object{{}, clip_path_op::modify_clip_path_nonzero, path_paint_op::nop};
+  EXPECT_TRUE(is_empty(ann));
+  EXPECT_FALSE(is_empty(no_subpaths));
+  EXPECT_FALSE(is_empty(save(empty())));
+  EXPECT_FALSE(is_empty(text_object{}));
+  struct {
+    graphics_object g;
+    bool modifies, paints_nothing;
+  } cases[] = {
+      {save(fill_rgb(1, 0, 0)), false, true},
+      {transparency_group{{a, std::nullopt, {}}, none{}}, true, false},
+      {no_subpaths, true, false},
+      {a, false, false},
+      {seq({a, fill_rgb(0, 0, 1)}), true, false},
+      {concat_matrix(matrix::scale(2, 2)), true, true},
+      {text_object{{font(1, 10)}}, true, true},
+      {text_object{{show({})}}, false, false},
+      {an_image(), false, false},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(modifies_graphics_state(t.g), t.modifies);
+    EXPECT_EQ(paints_nothing(t.g), t.paints_nothing);
+  }
+  EXPECT_EQ(unwrap_single(save(seq({empty(), save(a)}))), a);
+  EXPECT_EQ(unwrap_single(seq({a, b})), seq({a, b}));
+}
+
+// Floats order totally: a NaN sorts after every number and equals itself, so
+// maps keyed by drawings hold together.
+TEST(Order, NanTreesKeyMaps) {
+  const graphics_object n1 = gs(set_line_width{NAN});
+  const graphics_object n2 = gs(set_line_width{NAN});
+  const graphics_object five = gs(set_line_width{5});
+  EXPECT_EQ(n1, n2);
+  EXPECT_LT(five, n1);
+  EXPECT_LT(fill_box(0, 0, 1, 1), fill_box(0, 0, 1, NAN));
+  std::map<graphics_object, int> m;
+  m[n1] = 1;
+  m[n2] = 2;
+  m[five] = 3;
+  EXPECT_EQ(m.size(), 2u);
+  // Alternatives order by declaration: compound first.
+  EXPECT_LT(empty(), n1);
+}
+
+// A hundred thousand nested save/restores, and as many left appends, pass
+// every walk, comparison and release without overflowing the stack.
+TEST(Deep, NestedSavesAndLeftAppends) {
+  constexpr int depth = 100000;
+  gir_test::fake_fonts fonts;
+  graphics_object saves = fill_box(0, 0, 1, 1);
+  graphics_object appends = fill_box(0, 0, 1, 1);
+  for (int i = 0; i < depth; ++i) {
+    saves = save(seq({fill_rgb(1, 0, 0), saves}));
+    appends = append(appends, gs(set_line_width{double(i % 7)}));
+  }
+  graphics_object saves2 = saves;
+  for (const graphics_object* g : {&saves, &appends}) {
+    EXPECT_TRUE(*g == *g);
+    EXPECT_FALSE(is_empty(*g));
+    EXPECT_FALSE(paints_nothing(*g));
+    (void)modifies_graphics_state(*g);
+    const graphics_object s = gir_simplify::simplify_object(*g);
+    EXPECT_FALSE(is_empty(s));
+    const auto r = gir_clip::clip_extents({}, gir_clip::clip_area{10, 0, 0, 10}, *g, fonts);
+    ASSERT_TRUE(r.extent);
+    EXPECT_EQ(r.extent->second, (matrix::point{1, 1}));
+  }
+  // Structurally equal but not shared: the comparison walks all the way down.
+  graphics_object other = fill_box(0, 0, 1, 1);
+  for (int i = 0; i < depth; ++i) other = save(seq({fill_rgb(1, 0, 0), other}));
+  EXPECT_EQ(saves, other);
+  EXPECT_EQ(saves <=> other, std::weak_ordering::equivalent);
+  saves = empty();
+  other = empty();
+  appends = empty();
+}
+
+}  // namespace
