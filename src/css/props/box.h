@@ -8,3 +8,4 @@
 #include "css/props/box_model.h"
 #include "css/props/box_overflow.h"
 #include "css/props/box_sizes.h"
+#include "css/props/box_transforms.h"
