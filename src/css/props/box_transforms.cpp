@@ -152,6 +152,7 @@ std::optional<spec_transform_origin> origin_pair(const value& a, const value& b)
 
 std::optional<std::vector<spec_transform_function>> parse_transform_functions(const value& v) {
   std::vector<spec_transform_function> out;
+  if (auto items = list_items(v)) out.reserve(items->size());
   if (!add_functions(v, out)) return std::nullopt;
   return out;
 }
