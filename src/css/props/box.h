@@ -1,6 +1,7 @@
 #pragma once
 // Every value type and parser of the box properties. Each family has its own
 // header; include the one a file needs to keep rebuilds small.
+#include "css/props/box_backgrounds.h"
 #include "css/props/box_borders.h"
 #include "css/props/box_columns.h"
 #include "css/props/box_display.h"

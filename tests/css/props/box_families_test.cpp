@@ -340,6 +340,32 @@ TEST(Borders, WidthsStylesSpacingAndClip) {
   accepts(parse_border_clip, {{"attr(data-c)", false}, {"normal", true}});
 }
 
+// ---- Background layers ----
+
+TEST(Backgrounds, LayerLists) {
+  accepts(parse_background_position, {{"left 10px top 20px", true}, {"left top", true}, {"10px top", true},
+                                      {"center", true}, {"top", true}, {"top 10px", false}, {"left, right", true},
+                                      {"left,", false}, {"left right", false}});
+  using L = spec_bg_length;
+  using P = bg_position<spec_bg_position_component>;
+  auto p = parse_background_position(parse("right 5% bottom"));
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->size(), 1u);
+  EXPECT_EQ((*p)[0], spec_background_position0(P{bg_position_max<L>{L(L::percent{5})}, bg_position_max<L>{}}));
+  auto s = parse_background_size(parse("50% auto, auto auto"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ((*s)[0], spec_background_size0(background_size_pair<L>{L(L::percent{50}), std::nullopt}));
+  EXPECT_EQ((*s)[1], spec_background_size0(background_size_pair<L>{}));
+  accepts(parse_background_size, {{"-1px", false}, {"1px 2px 3px", false}, {"cover", true}, {"cover auto", false}});
+  accepts(parse_background_repeat, {{"repeat-x repeat", false}, {"space round", true}, {"repeat-y", true}});
+  const background_repeat repeat_x{{repeat_style_component::repeat, repeat_style_component::no_repeat}};
+  EXPECT_EQ(parse_background_repeat(parse("repeat-x")), repeat_x);
+  EXPECT_EQ(parse_background_attachment(parse("fixed bleed, scroll")),
+            (background_attachment{background_attachment0::fixed_bleed, background_attachment0::scroll}));
+  accepts(parse_background_origin, {{"border-box padding-box", false}, {"border-box, padding-box", true},
+                                    {"content-box,", false}});
+}
+
 // ---- Value tests used by layout ----
 
 TEST(ValueTests, TruthTable) {

@@ -86,6 +86,12 @@ void add_box_parsers(parser_table& t) {
   t["border-spacing"] = wrap(b::parse_border_spacing);
   t["border-clip"] = wrap(b::parse_border_clip);
   t["box-decoration-break"] = wrap(b::parse_box_decoration_break);
+  t["background-attachment"] = wrap(b::parse_background_attachment);
+  t["background-origin"] = wrap(b::parse_background_origin);
+  t["background-clip"] = wrap(b::parse_background_clip);
+  t["background-size"] = wrap(b::parse_background_size);
+  t["background-repeat"] = wrap(b::parse_background_repeat);
+  t["background-position"] = wrap(b::parse_background_position);
 }
 
 }  // namespace zelvar::test::wpt
