@@ -469,5 +469,14 @@ TEST(LongLists, TransformFunctionsParseInLinearTime) {
                                                                 spec_translation_value(pt(0))}));
 }
 
+TEST(LongLists, BackgroundLayersParseInLinearTime) {
+  std::string text;
+  const int n = 100000;
+  for (int i = 0; i < n; ++i) text += i ? ", space round" : "space round";
+  auto layers = parse_background_repeat(parse(text));
+  ASSERT_TRUE(layers);
+  EXPECT_EQ(layers->size(), static_cast<std::size_t>(n));
+}
+
 }  // namespace
 }  // namespace zelvar::css::box
