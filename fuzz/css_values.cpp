@@ -1,20 +1,85 @@
-// fuzz-libs: zelvar_css_syntax
+// fuzz-libs: zelvar_css_props
 // One CSS value from arbitrary text, as command-line options and scripts
 // hand them in, and the same text as a declaration value inside a rule
-// block: no input may crash, hang, throw or run the stack out.
+// block: no input may crash, hang, throw or run the stack out. Every box
+// property parser reads the value too, and a value it gives must be equal
+// and equivalent to itself.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "css/props/box.h"
 #include "css/syntax/parse_values.h"
 
 namespace cp = zelvar::css::parser;
 namespace loc = zelvar::resource::locator;
 
+namespace {
+
+namespace box = zelvar::css::box;
+
+template <class R>
+void check_self(const R& r) {
+  if (!r) return;
+  if (!(*r == *r) || (*r <=> *r) != 0) __builtin_trap();
+}
+
+void run_box_parsers(const zelvar::css::value& v) {
+  check_self(box::parse_width(v));
+  check_self(box::parse_min_width(v));
+  check_self(box::parse_max_width(v));
+  check_self(box::parse_position_offset(v));
+  check_self(box::parse_z_index(v));
+  check_self(box::parse_clip(v));
+  check_self(box::parse_margin_shorthand(v));
+  check_self(box::parse_padding_shorthand(v));
+  check_self(box::parse_border_radius_shorthand(v));
+  check_self(box::parse_margin_alt(v));
+  check_self(box::parse_display(v));
+  check_self(box::parse_position(v));
+  check_self(box::parse_clear(v));
+  check_self(box::parse_float_shorthand(v));
+  check_self(box::parse_float_placement(v));
+  check_self(box::parse_float_defer_column(v));
+  check_self(box::parse_float_defer_page(v));
+  check_self(box::parse_order_value(v));
+  check_self(box::parse_flow(v));
+  check_self(box::parse_word_spacing(v));
+  check_self(box::parse_letter_spacing(v));
+  check_self(box::parse_vertical_align(v));
+  check_self(box::parse_widows(v));
+  check_self(box::parse_orphans(v));
+  check_self(box::parse_table_baseline(v));
+  check_self(box::parse_transform(v));
+  check_self(box::parse_transform_origin(v));
+  check_self(box::parse_object_position(v));
+  check_self(box::parse_image_resolution(v));
+  check_self(box::parse_flex_shorthand(v));
+  check_self(box::parse_flex_flow_shorthand(v));
+  check_self(box::parse_align_self(v));
+  check_self(box::parse_columns_shorthand(v));
+  check_self(box::parse_column_gap(v));
+  check_self(box::parse_column_span(v));
+  check_self(box::parse_break_before_after(v));
+  check_self(box::parse_page_name(v));
+  check_self(box::parse_border_spacing(v));
+  check_self(box::parse_cellspan(1, v));
+  check_self(box::parse_border_width_shorthand(v));
+  check_self(box::parse_border_style_shorthand(v));
+  check_self(box::parse_border_clip(v));
+  check_self(box::parse_overflow(v));
+  check_self(box::parse_writing_mode(v));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   static const loc::locator base = loc::parse_absolute("http://example.com/dir/style.css");
-  if (auto v = cp::parse_value_string(base, input)) (void)cp::find_stray_token("filter", *v);
+  if (auto v = cp::parse_value_string(base, input)) {
+    (void)cp::find_stray_token("filter", *v);
+    run_box_parsers(*v);
+  }
 
   const cp::info in = cp::make_info(zelvar::css::origin::author, base, zelvar::log::filename{"fuzz.css"}, input);
   cp::position pos = cp::start_position(1, cp::sheet_buffer_hint);

@@ -1,19 +1,23 @@
 #include "base/float_util.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace zelvar::float_util {
 
 std::weak_ordering compare(double a, double b) {
+  const bool a_nan = std::isnan(a), b_nan = std::isnan(b);
+  if (a_nan || b_nan) {
+    if (a_nan == b_nan) return std::weak_ordering::equivalent;
+    return a_nan ? std::weak_ordering::greater : std::weak_ordering::less;
+  }
   if (a < b) return std::weak_ordering::less;
   if (a > b) return std::weak_ordering::greater;
   return std::weak_ordering::equivalent;
 }
 
-bool operator==(const boxed_float& a, const boxed_float& b) {
-  return a.value == b.value || std::memcmp(&a.value, &b.value, sizeof(double)) == 0;
-}
+bool equal(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool operator==(const boxed_float& a, const boxed_float& b) { return equal(a.value, b.value); }
 
 double divide_or_zero(double a, double b) { return b == 0 ? 0.0 : a / b; }
 

@@ -6,13 +6,17 @@
 
 namespace zelvar::float_util {
 
-// The order the system's records use for floats: a pair that is neither less
-// nor greater (equal, or with a NaN) is a tie, so that the comparison of a
-// record moves on to its next field.
+// The order the system's records use for floats, total so that records can
+// key ordered maps: by value, -0.0 equivalent to 0.0, every NaN after every
+// number (infinity included) and equivalent to every other NaN. A NaN that
+// tied with everything would make 1 ~ NaN ~ 2 while 1 < 2, and a map keyed
+// that way loses or merges entries.
 std::weak_ordering compare(double a, double b);
 
-// A double usable as a map key: equal when equal as numbers or bit-identical
-// (so a NaN equals itself); ordered by value, a NaN tying with every value.
+// The equality that agrees with compare: equal as numbers, or both NaN.
+bool equal(double a, double b);
+
+// A double usable as a map key, in the order and equality above.
 struct boxed_float {
   double value = 0;
   friend bool operator==(const boxed_float& a, const boxed_float& b);

@@ -17,7 +17,7 @@ std::weak_ordering compare_ud(const ud& a, const ud& b) {
   return compare_pair(a.first, a.second, b.first, b.second);
 }
 
-bool pos_equal(const pos& a, const pos& b) { return a.x == b.x && a.y == b.y; }
-bool size_equal(const size& a, const size& b) { return a.w == b.w && a.h == b.h; }
+bool pos_equal(const pos& a, const pos& b) { return float_util::equal(a.x, b.x) && float_util::equal(a.y, b.y); }
+bool size_equal(const size& a, const size& b) { return float_util::equal(a.w, b.w) && float_util::equal(a.h, b.h); }
 
 }  // namespace zelvar::util

@@ -26,7 +26,8 @@ std::weak_ordering compare_pos(const pos& a, const pos& b);
 std::weak_ordering compare_size(const size& a, const size& b);
 std::weak_ordering compare_ud(const ud& a, const ud& b);
 
-// Both coordinates equal as numbers (so -0 equals 0, and a NaN nothing).
+// Both coordinates equal in the order of float_util::compare (-0 equals 0, a
+// NaN equals a NaN).
 bool pos_equal(const pos& a, const pos& b);
 bool size_equal(const size& a, const size& b);
 
@@ -34,7 +35,7 @@ inline bool operator==(const pos& a, const pos& b) { return pos_equal(a, b); }
 inline std::weak_ordering operator<=>(const pos& a, const pos& b) { return compare_pos(a, b); }
 inline bool operator==(const size& a, const size& b) { return size_equal(a, b); }
 inline std::weak_ordering operator<=>(const size& a, const size& b) { return compare_size(a, b); }
-inline bool operator==(const ud& a, const ud& b) { return a.first == b.first && a.second == b.second; }
+inline bool operator==(const ud& a, const ud& b) { return compare_ud(a, b) == 0; }
 inline std::weak_ordering operator<=>(const ud& a, const ud& b) { return compare_ud(a, b); }
 
 }  // namespace zelvar::util

@@ -153,7 +153,7 @@ TEST(FloatUtil, Arithmetic) {
   EXPECT_EQ(boxed_float{0.0}, boxed_float{-0.0});
   EXPECT_NE(boxed_float{1.0}, boxed_float{2.0});
   EXPECT_LT(boxed_float{1.0}, boxed_float{2.0});
-  EXPECT_TRUE(std::is_eq(boxed_float{NAN} <=> boxed_float{2.0}));
+  EXPECT_TRUE(std::is_gt(boxed_float{NAN} <=> boxed_float{2.0}));
 }
 
 TEST(IntUtil, ListsClampsAndHash) {
@@ -192,7 +192,8 @@ TEST(Number, OrderAndEquality) {
   EXPECT_EQ(number::compare(num(std::int64_t{100}), num(-1.0)), std::weak_ordering::less);
   EXPECT_EQ(number::compare(num(std::int64_t{-1}), num(std::int64_t{2})), std::weak_ordering::less);
   EXPECT_EQ(number::compare(num(2.5), num(1.0)), std::weak_ordering::greater);
-  EXPECT_EQ(number::compare(num(NAN), num(1.0)), std::weak_ordering::equivalent);
+  EXPECT_EQ(number::compare(num(NAN), num(1.0)), std::weak_ordering::greater);
+  EXPECT_TRUE(number::equal(num(NAN), num(NAN)));
   std::map<num, int> by_number{{num(1.0), 1}, {num(std::int64_t{5}), 2}};
   EXPECT_EQ(by_number.begin()->second, 2);  // ints come first
 }
@@ -201,11 +202,12 @@ TEST(Util, PosAndSize) {
   using util::pos;
   using util::size;
   EXPECT_TRUE(util::pos_equal(pos{0.0, 1}, pos{-0.0, 1}));
-  EXPECT_FALSE(util::pos_equal(pos{NAN, 1}, pos{NAN, 1}));
+  EXPECT_TRUE(util::pos_equal(pos{NAN, 1}, pos{NAN, 1}));
   EXPECT_EQ(util::compare_pos(pos{1, 9}, pos{2, 0}), std::weak_ordering::less);
   EXPECT_EQ(util::compare_pos(pos{1, 9}, pos{1, 0}), std::weak_ordering::greater);
-  // A NaN ties and the comparison moves on to the next coordinate.
-  EXPECT_EQ(util::compare_pos(pos{NAN, 1}, pos{0, 2}), std::weak_ordering::less);
+  // A NaN comes after every number, whatever the next coordinate.
+  EXPECT_EQ(util::compare_pos(pos{NAN, 1}, pos{0, 2}), std::weak_ordering::greater);
+  EXPECT_EQ(util::compare_pos(pos{NAN, 1}, pos{NAN, 2}), std::weak_ordering::less);
   EXPECT_EQ(util::compare_size(size{3, 4}, size{3, 4}), std::weak_ordering::equivalent);
   EXPECT_TRUE(util::size_equal(size{3, 4}, size{3, 4}));
   EXPECT_LT((size{3, 4}), (size{3, 5}));

@@ -1,26 +1,11 @@
 #include "css/props/box.h"
 
+#include <limits>
+
 #include <cmath>
 
 namespace zelvar::css::box {
 namespace {
-
-// An attr() value typed for a property that reads percentages and lengths,
-// or lengths only; the fallback is read by the property's own parser.
-template <class S>
-std::optional<S> attr_value(const value& v, expr::accepted_types set, S default_fallback,
-                            std::optional<S> (*parse)(const value&)) {
-  auto a = v.get_if<values::attr>();
-  if (!a) return std::nullopt;
-  expr::fallback_converter<boxed<S>> convert = [parse](const value& fb) -> std::optional<boxed<S>> {
-    auto r = parse(fb);
-    if (!r) return std::nullopt;
-    return boxed<S>(std::move(*r));
-  };
-  auto e = expr::typed_attr_expr<boxed<S>>(*a, set, boxed<S>(std::move(default_fallback)), convert);
-  if (!e) return std::nullopt;
-  return S(typename S::expr{std::move(*e)});
-}
 
 // The parts that margin, padding and radius components share: a length with
 // an optional sign test, calc() of the length-percentage kind and attr().
@@ -37,38 +22,6 @@ std::optional<S> length_calc_or_attr(const value& v, bool nonneg, S attr_default
   }
   if (auto c = length_percentage_calc(v)) return S(typename S::calc_expr{std::move(*c)});
   return attr_value<S>(v, expr::accepted_types::length_percent, std::move(attr_default), self);
-}
-
-// Spreads 1 to 4 values over the sides: (a) all, (a b) top-bottom and
-// left-right, (a b c) top, left-right, bottom, (a b c d) in order.
-template <class T>
-edges<T> distribute(const std::vector<T>& p) {
-  switch (p.size()) {
-    case 1: return {p[0], p[0], p[0], p[0]};
-    case 2: return {p[0], p[1], p[0], p[1]};
-    case 3: return {p[0], p[1], p[2], p[1]};
-    default: return {p[0], p[1], p[2], p[3]};
-  }
-}
-
-template <class S>
-std::optional<edges<std::pair<value, S>>> expand_sides(const value& v, std::optional<S> (*component)(const value&)) {
-  using side = std::pair<value, S>;
-  if (auto one = component(v)) return distribute<side>({side{v, std::move(*one)}});
-  auto items = list_items(v);
-  if (!items || items->size() < 2 || items->size() > 4) return std::nullopt;
-  std::vector<side> parts;
-  for (const auto& item : *items) {
-    auto c = component(item);
-    if (!c) return std::nullopt;
-    parts.push_back(side{item, std::move(*c)});
-  }
-  return distribute(parts);
-}
-
-template <class S>
-edges<S> parsed_only(const edges<std::pair<value, S>>& e) {
-  return {e.top.second, e.right.second, e.bottom.second, e.left.second};
 }
 
 }  // namespace
@@ -110,6 +63,164 @@ std::vector<value_list> split_value_list_at_commas(bool after_comma, const value
     ++i;  // the comma
     after_comma = true;
   }
+}
+
+std::optional<std::int64_t> integer_of(const value& v) {
+  auto n = v.get_if<values::number>();
+  if (!n) return std::nullopt;
+  if (auto i = std::get_if<std::int64_t>(&n->n)) return *i;
+  return std::nullopt;
+}
+
+std::optional<double> number_of(const value& v) {
+  auto n = v.get_if<values::number>();
+  if (!n) return std::nullopt;
+  return number::to_float(n->n);
+}
+
+std::optional<double> percent_of(const value& v) {
+  auto p = v.get_if<values::percent>();
+  if (!p) return std::nullopt;
+  return number::to_float(p->n);
+}
+
+std::optional<calc::spec_calc_expr> number_calc(const value& v) {
+  auto c = v.get_if<values::calc>();
+  if (!c) return std::nullopt;
+  return calc::convert_number_calc(c->expr);
+}
+
+std::optional<calc::spec_calc_expr> angle_calc(const value& v) {
+  auto c = v.get_if<values::calc>();
+  if (!c) return std::nullopt;
+  return calc::convert_angle_calc(c->expr);
+}
+
+std::optional<spec_int> parse_spec_int(std::int64_t minimum, std::int64_t fallback, const value& v) {
+  if (auto i = integer_of(v)) {
+    if (*i < minimum) return std::nullopt;
+    return spec_int(spec_int::computed{*i});
+  }
+  if (auto c = number_calc(v)) return spec_int(spec_int::calc_expr{std::move(*c)});
+  return attr_value<spec_int>(v, expr::accepted_types::integer, spec_int::computed{fallback},
+                              [&](const value& fb) { return parse_spec_int(minimum, fallback, fb); });
+}
+
+namespace {
+
+// The shared shape of the size properties and the position offsets: three
+// keywords, a percentage, a length (with a sign test for sizes), calc() of
+// the length-percentage kind and attr().
+template <class S, class Computed>
+struct size_grammar {
+  std::pair<std::string_view, Computed> keywords[3];
+  std::size_t keyword_count;
+  bool nonneg;
+  Computed (*percent)(double);
+  Computed attr_fallback;
+};
+
+template <class S, class Computed>
+std::optional<S> parse_size_like(const value& v, const size_grammar<S, Computed>& g,
+                                 std::optional<S> (*self)(const value&)) {
+  if (auto id = v.get_if<values::ident>()) {
+    for (std::size_t i = 0; i < g.keyword_count; ++i)
+      if (id->name == g.keywords[i].first) return S(typename S::computed{g.keywords[i].second});
+    return std::nullopt;
+  }
+  if (auto p = percent_of(v)) {
+    if (g.nonneg && !(*p >= 0)) return std::nullopt;
+    return S(typename S::computed{g.percent(*p)});
+  }
+  if (auto l = units::parse_length(v)) {
+    if (g.nonneg && !(units::length_magnitude(*l) >= 0)) return std::nullopt;
+    return S(spec_length{*l});
+  }
+  if (auto c = length_percentage_calc(v)) return S(typename S::calc_expr{std::move(*c)});
+  return attr_value<S>(v, expr::accepted_types::length_percent, typename S::computed{g.attr_fallback}, self);
+}
+
+}  // namespace
+
+std::optional<spec_width> parse_width(const value& v) {
+  static const size_grammar<spec_width, width> g{
+      {{"auto", width_auto{}}, {"min-content", width_min_content{}}, {"max-content", width_max_content{}}},
+      3,
+      true,
+      [](double p) { return width(width_percent{p}); },
+      width_auto{}};
+  return parse_size_like(v, g, parse_width);
+}
+
+std::optional<spec_min_width> parse_min_width(const value& v) {
+  static const size_grammar<spec_min_width, min_width> g{
+      {{"auto", min_width_auto{}}, {"min-content", min_width_min_content{}}, {"max-content", min_width_max_content{}}},
+      3,
+      true,
+      [](double p) { return min_width(min_width_percent{p}); },
+      min_width_length{0}};
+  return parse_size_like(v, g, parse_min_width);
+}
+
+std::optional<spec_max_width> parse_max_width(const value& v) {
+  static const size_grammar<spec_max_width, max_width> g{
+      {{"none", max_width_none{}}, {"min-content", max_width_min_content{}}, {"max-content", max_width_max_content{}}},
+      3,
+      true,
+      [](double p) { return max_width(max_width_percent{p}); },
+      max_width_none{}};
+  return parse_size_like(v, g, parse_max_width);
+}
+
+std::optional<spec_position_offset> parse_position_offset(const value& v) {
+  static const size_grammar<spec_position_offset, position_offset> g{
+      {{"auto", position_offset_auto{}}, {}, {}},
+      1,
+      false,
+      [](double p) { return position_offset(position_offset_percent{p}); },
+      position_offset_auto{}};
+  return parse_size_like(v, g, parse_position_offset);
+}
+
+std::optional<spec_offset> parse_clip_offset(const value& v) {
+  if (is_keyword(v, "auto")) return spec_offset(spec_offset::computed{offset_auto{}});
+  if (v.is<values::attr>())
+    return attr_value<spec_offset>(v, expr::accepted_types::length, spec_offset::computed{offset_auto{}},
+                                   parse_clip_offset);
+  if (auto c = length_calc(v)) return spec_offset(spec_offset::calc_expr{std::move(*c)});
+  if (auto l = units::parse_length(v)) return spec_offset(spec_length{*l});
+  return std::nullopt;
+}
+
+std::optional<spec_clip> parse_clip(const value& v) {
+  if (is_keyword(v, "auto")) return spec_clip(computed_alt<clip>{clip_auto{}});
+  auto f = v.get_if<values::function>();
+  if (!f || f->name != "rect" || f->args.size() != 4) return std::nullopt;
+  auto t = parse_clip_offset(f->args[0]);
+  auto r = parse_clip_offset(f->args[1]);
+  auto b = parse_clip_offset(f->args[2]);
+  auto l = parse_clip_offset(f->args[3]);
+  if (!t || !r || !b || !l) return std::nullopt;
+  return spec_clip(spec_clip_rect{std::move(*t), std::move(*r), std::move(*b), std::move(*l)});
+}
+
+std::optional<box_sizing> parse_box_sizing(const value& v) {
+  static constexpr std::pair<std::string_view, box_sizing> keywords[] = {
+      {"content-box", box_sizing::content_box},
+      {"padding-box", box_sizing::padding_box},
+      {"border-box", box_sizing::border_box}};
+  return keyword_of(v, keywords);
+}
+
+std::optional<resize_insert> parse_resize_insert(const value& v) {
+  static constexpr std::pair<std::string_view, resize_insert> keywords[] = {
+      {"margin", resize_insert::insert_margin_equal},
+      {"margin-start", resize_insert::insert_margin_prefer_start},
+      {"margin-end", resize_insert::insert_margin_prefer_end},
+      {"padding", resize_insert::insert_padding_equal},
+      {"padding-start", resize_insert::insert_padding_prefer_start},
+      {"padding-end", resize_insert::insert_padding_prefer_end}};
+  return keyword_of(v, keywords);
 }
 
 std::optional<spec_margin> parse_margin_component(const value& v) {

@@ -81,7 +81,7 @@ using spec_zelvar_rotate_body = std::variant<rotate_body_portrait, rotate_body_l
 struct paper {
   double paper_width = default_paper_width;
   double paper_height = default_paper_height;
-  friend bool operator==(const paper&, const paper&) = default;
+  friend bool operator==(const paper& a, const paper& b) { return (a <=> b) == 0; }
   friend std::weak_ordering operator<=>(const paper& a, const paper& b) {
     if (auto c = float_util::compare(a.paper_width, b.paper_width); c != 0) return c;
     return float_util::compare(a.paper_height, b.paper_height);

@@ -25,7 +25,9 @@ template <class T = property::property>
 struct pdeclaration {
   T decl;
   double weight = 0;
-  friend bool operator==(const pdeclaration&, const pdeclaration&) = default;
+  friend bool operator==(const pdeclaration& a, const pdeclaration& b) {
+    return a.decl == b.decl && float_util::equal(a.weight, b.weight);
+  }
   // The declaration first, then the weight.
   friend std::weak_ordering operator<=>(const pdeclaration& a, const pdeclaration& b) {
     if (auto c = a.decl <=> b.decl; c != 0) return c;

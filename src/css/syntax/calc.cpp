@@ -15,7 +15,7 @@ namespace {
 bool unify_dimension(const spec_calc_expr_dimension& a, const spec_calc_expr_dimension& b) {
   if (a.index() != b.index()) return false;
   if (const auto* l = std::get_if<dims::length>(&a)) return units::unify_length(l->len, std::get<dims::length>(b).len);
-  return std::get<dims::degrees>(a).value == std::get<dims::degrees>(b).value;
+  return float_util::equal(std::get<dims::degrees>(a).value, std::get<dims::degrees>(b).value);
 }
 
 std::weak_ordering compare_dimension(const spec_calc_expr_dimension& a, const spec_calc_expr_dimension& b) {
@@ -36,7 +36,7 @@ bool unify_spec_calc_expr(const spec_calc_expr& a, const spec_calc_expr& b) {
         if constexpr (std::is_same_v<T, nodes::attr>) return x.ref == y.ref;
         else if constexpr (std::is_same_v<T, nodes::dimension>) return unify_dimension(x.dim, y.dim);
         else if constexpr (std::is_same_v<T, nodes::calc>) return x.op == y.op && x.left == y.left && x.right == y.right;
-        else return x.value == y.value;
+        else return float_util::equal(x.value, y.value);
       },
       a.node);
 }

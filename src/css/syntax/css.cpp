@@ -10,8 +10,9 @@ namespace zelvar::css {
 namespace {
 
 // One walk serves both the order and the equality. They differ only in how
-// numbers meet: the order ranks every int before every float and lets a NaN
-// tie, the equality asks for the same alternative and an equal value.
+// numbers meet: the order ranks every int before every float, the equality
+// asks for the same alternative and an equal value (a NaN equals a NaN, as
+// the order has them equivalent).
 class walker {
  public:
   explicit walker(bool equality) : equality_(equality) {}
@@ -22,7 +23,7 @@ class walker {
   }
 
   std::weak_ordering flt(double a, double b) const {
-    if (equality_) return a == b ? std::weak_ordering::equivalent : std::weak_ordering::less;
+    if (equality_) return float_util::equal(a, b) ? std::weak_ordering::equivalent : std::weak_ordering::less;
     return float_util::compare(a, b);
   }
 
@@ -183,8 +184,7 @@ std::weak_ordering compare_declaration(const declaration& a, const declaration& 
 }
 
 bool unify_page_size_info(const page_size_info& a, const page_size_info& b) {
-  return a.trimbox_width == b.trimbox_width && a.trimbox_height == b.trimbox_height &&
-         a.body_width == b.body_width && a.body_height == b.body_height;
+  return compare_page_size_info(a, b) == 0;
 }
 
 std::weak_ordering compare_page_size_info(const page_size_info& a, const page_size_info& b) {

@@ -41,7 +41,7 @@ int rel_of(const length_unit& u) {
 bool unify_length(const length& a, const length& b) {
   if (a.index() != b.index()) return false;
   auto pa = parts(a), pb = parts(b);
-  return pa.rel == pb.rel && pa.value == pb.value;
+  return pa.rel == pb.rel && float_util::equal(pa.value, pb.value);
 }
 
 std::weak_ordering compare_length(const length& a, const length& b) {

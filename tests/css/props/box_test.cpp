@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "css/props/longhands.h"
@@ -198,7 +200,7 @@ TEST(SplitAtCommas, EmptyGroupsWhereCommasMeet) {
   EXPECT_EQ(split_value_list_at_commas(true, {}), groups{{}});
 }
 
-TEST(BoxValueOrder, AlternativeFirstThenFieldsWithNaNTying) {
+TEST(BoxValueOrder, AlternativeFirstThenFieldsWithNaNLast) {
   EXPECT_LT(margin(margin_percent_plus_length{10, -5}), margin(margin_percent_plus_length{10, 0}));
   EXPECT_GT(margin(margin_percent_plus_length{-100, -100}), margin(margin_percent{1e9}));
   EXPECT_LT(margin(margin_auto{}), margin(margin_length{-1e9}));
@@ -208,8 +210,11 @@ TEST(BoxValueOrder, AlternativeFirstThenFieldsWithNaNTying) {
   EXPECT_NE(computed, length);
   EXPECT_LT(computed, length);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_NE(width(width_length{nan}), width(width_length{nan}));
+  // A NaN is one value, after every number: equality and order agree.
+  EXPECT_EQ(width(width_length{nan}), width(width_length{nan}));
   EXPECT_TRUE(std::is_eq(width(width_length{nan}) <=> width(width_length{nan})));
+  EXPECT_LT(width(width_length{HUGE_VAL}), width(width_length{nan}));
+  EXPECT_EQ(margin(margin_percent_plus_length{-0.0, 0}), margin(margin_percent_plus_length{0.0, -0.0}));
   // Sides compare top first.
   const edges<margin> e1{margin_length{1}, margin_length{9}, margin_length{9}, margin_length{9}};
   const edges<margin> e2{margin_length{2}, margin_length{0}, margin_length{0}, margin_length{0}};
@@ -258,6 +263,19 @@ TEST(ParseProperty, KeywordsVarsAndTheParser) {
   auto other = pr::parse_property({propnames::prop_color}, parse("red"));
   ASSERT_FALSE(other);
   EXPECT_NE(other.message().find("not built yet"), std::string::npos);
+}
+
+// Computed values key the canonicalising maps: a NaN must neither merge
+// entries nor hide one.
+TEST(BoxValueOrder, SetOfWidthsWithNaNFindsEveryMember) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<width> members{width_length{nan}, width_length{1},     width_length{2},
+                                   width_length{-0.0}, width_percent{nan}, width_auto{},
+                                   width_percent_plus_length{nan, 1},      width_percent_plus_length{1, nan}};
+  std::set<width> set(members.begin(), members.end());
+  EXPECT_EQ(set.size(), members.size());
+  for (const auto& m : members) EXPECT_EQ(set.count(m), 1u);
+  EXPECT_EQ(set.count(width(width_length{0.0})), 1u);
 }
 
 }  // namespace
