@@ -37,3 +37,31 @@ else()
                   "Thai text will have no word breaks")
 endif()
 add_custom_target(zelvar_data ALL ${zelvar_data_commands} VERBATIM)
+
+# Hyphenation pattern files, converted from Debian's hyphen-* packages to
+# plain UTF-8 patterns (scripts/convert_hyphen_patterns.py) under our own
+# names; the default style sheets name them. A missing package only leaves
+# its language unhyphenated.
+set(ZELVAR_HYPHEN_DIR "/usr/share/hyphen" CACHE PATH "Folder of the hyphen-* packages' pattern files")
+set(zelvar_hyphen_sources en_US:en-us en_GB:en-gb de_DE:de fr:fr es_ES:es it_IT:it nl_NL:nl)
+set(zelvar_hyphen_outputs)
+foreach(pair ${zelvar_hyphen_sources})
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  set(source_file "${ZELVAR_HYPHEN_DIR}/hyph_${source}.dic")
+  set(target_file "${ZELVAR_BUILD_PREFIX}/hyph/${name}.pat")
+  if(EXISTS "${source_file}")
+    add_custom_command(OUTPUT "${target_file}"
+                       COMMAND ${CMAKE_COMMAND} -E make_directory "${ZELVAR_BUILD_PREFIX}/hyph"
+                       COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/scripts/convert_hyphen_patterns.py"
+                               "${source_file}" "${target_file}"
+                       DEPENDS "${source_file}" "${PROJECT_SOURCE_DIR}/scripts/convert_hyphen_patterns.py"
+                       VERBATIM)
+    list(APPEND zelvar_hyphen_outputs "${target_file}")
+  else()
+    message(WARNING "${source_file} not found (install the hyphen-* packages): hyph/${name}.pat is not built")
+  endif()
+endforeach()
+add_custom_target(zelvar_hyph_data ALL DEPENDS ${zelvar_hyphen_outputs})
+add_dependencies(zelvar_data zelvar_hyph_data)

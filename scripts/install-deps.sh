@@ -11,6 +11,8 @@ packages=(
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
   libdatrie1 libthai0 libthai-data
+  hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es hyphen-it hyphen-nl
+  python3-pyphen wamerican wngerman
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml

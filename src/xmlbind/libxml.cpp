@@ -2,12 +2,14 @@
 
 #include <libxml/tree.h>
 
+#include "base/foreign_lock.h"
+
 namespace zelvar::libxml {
 
-std::mutex& library_lock() {
-  static std::mutex m;
-  return m;
-}
+// libxml2 shares the one lock of foreign calls, so that no two libraries
+// that are not thread-safe keep locks of their own that could be taken in
+// either order.
+std::mutex& library_lock() { return foreign_lock::foreign_calls(); }
 
 void free_doc(doc d) {
   if (!d) return;

@@ -16,7 +16,7 @@ struct _xmlNs;
 
 namespace zelvar::libxml {
 
-// The process-wide lock for libraries that are not thread-safe.
+// The process-wide lock of foreign calls (base/foreign_lock.h).
 std::mutex& library_lock();
 
 template <class T>

@@ -11,6 +11,7 @@
 #include "base/stream_util.h"
 #include "base/strerror.h"
 #include "base/util.h"
+#include "support/raised.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -25,16 +26,7 @@
 
 using namespace zelvar;
 
-namespace {
-std::string raised_by(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const abort::program_error& e) {
-    return e.what();
-  }
-  return "";
-}
-}  // namespace
+using test_support::raised_by;
 
 TEST(MiscUtil, DivisionGuards) {
   for (double zero : {0.0, -0.0, std::nan("")})

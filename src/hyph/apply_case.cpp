@@ -1,0 +1,173 @@
+#include "hyph/apply_case.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/require_sorted.h"
+#include "base/utf8.h"
+#include "unicode/unicode_props.h"
+
+namespace zelvar::apply_case {
+
+namespace {
+
+using hyphen_parser::pattern_type;
+
+struct composition {
+  char32_t base, mark, composed;
+};
+// Base letter (lower case) and combining mark -> the precomposed small
+// letter, sorted by base then mark.
+constexpr composition compositions[] = {
+    {'a', 0x300, 0xE0},    {'a', 0x301, 0xE1},    {'a', 0x302, 0xE2},   {'a', 0x303, 0xE3},
+    {'a', 0x308, 0xE4},    {'a', 0x30A, 0xE5},    {'a', 0x328, 0x105},  {'c', 0x301, 0x107},
+    {'c', 0x30C, 0x10D},   {'c', 0x327, 0xE7},    {'e', 0x300, 0xE8},   {'e', 0x301, 0xE9},
+    {'e', 0x302, 0xEA},    {'e', 0x307, 0x117},   {'e', 0x308, 0xEB},   {'e', 0x328, 0x119},
+    {'i', 0x300, 0xEC},    {'i', 0x301, 0xED},    {'i', 0x302, 0xEE},   {'i', 0x308, 0xEF},
+    {'i', 0x328, 0x12F},   {'n', 0x301, 0x144},   {'n', 0x303, 0xF1},   {'o', 0x300, 0xF2},
+    {'o', 0x301, 0xF3},    {'o', 0x302, 0xF4},    {'o', 0x303, 0xF5},   {'o', 0x308, 0xF6},
+    {'s', 0x301, 0x15B},   {'s', 0x30C, 0x161},   {'u', 0x300, 0xF9},   {'u', 0x301, 0xFA},
+    {'u', 0x302, 0xFB},    {'u', 0x304, 0x16B},   {'u', 0x308, 0xFC},   {'u', 0x328, 0x173},
+    {'y', 0x301, 0xFD},    {'y', 0x308, 0xFF},    {'z', 0x301, 0x17A},  {'z', 0x307, 0x17C},
+    {'z', 0x30C, 0x17E},   {0x435, 0x300, 0x450}, {0x435, 0x308, 0x451}, {0x438, 0x306, 0x439},
+};
+
+char32_t compose(char32_t base, char32_t mark) {
+  for (const auto& c : compositions)
+    if (c.base == base && c.mark == mark) return c.composed;
+  return 0;
+}
+
+// General categories as unicode_props numbers them.
+constexpr uint32_t first_letter = 1, last_letter = 5, first_control = 26;
+
+struct filtered {
+  std::vector<char32_t> lowered;  // each code point lowered; 0 when it lowers to more than one
+  std::vector<size_t> origin;     // index in the word of the code point it came from
+};
+
+char32_t lower_single(char32_t c) {
+  auto m = unicode_props::to_lower(c);
+  if (m[0] == 0) return c;
+  return m[1] == 0 ? m[0] : 0;
+}
+
+filtered filter_and_fold(const std::vector<char32_t>& word) {
+  filtered f;
+  f.lowered.reserve(word.size());
+  f.origin.reserve(word.size());
+  for (size_t i = 0; i < word.size(); ++i) {
+    char32_t c = word[i];
+    uint32_t cat = unicode_props::general_category(c);
+    if (cat >= first_control) continue;
+    if (cat >= first_letter && cat <= last_letter) {
+      auto m = unicode_props::to_lower(c);
+      if (m[1] != 0 && !(m[0] == 'i' && m[1] == 0x307)) require_sorted::fail("unexpected lowercase form");
+      char32_t first = m[0] == 0 ? c : m[0];
+      if (i + 1 < word.size() && word[i + 1] >= 0x300 && word[i + 1] <= 0x328) {
+        if (char32_t composed = compose(first, word[i + 1])) {
+          f.lowered.push_back(composed);
+          f.origin.push_back(i);
+          ++i;
+          continue;
+        }
+      }
+    }
+    f.lowered.push_back(lower_single(c));
+    f.origin.push_back(i);
+  }
+  return f;
+}
+
+bool type_allows(pattern_type t, bool at_front, bool at_end) {
+  switch (t) {
+    case pattern_type::any: return true;
+    case pattern_type::front: return at_front;
+    case pattern_type::end: return at_end;
+    case pattern_type::whole: return at_front && at_end;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool in_limits(const limits& l, int64_t location) { return l.lo <= location && location <= l.hi; }
+
+std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& trie,
+                                          const std::vector<char32_t>& word) {
+  filtered f = filter_and_fold(word);
+  size_t n = f.lowered.size();
+  std::vector<size_t> out;
+  if (n < 3) return out;
+  std::vector<int> best(n + 1, -1);
+  for (size_t a = 0; a < n; ++a) {
+    uint32_t node = 0;
+    for (size_t k = a; k < n; ++k) {
+      char32_t c = f.lowered[k];
+      if (c == 0) break;
+      node = trie.child(node, c);
+      if (node == 0) break;
+      for (const auto& info : trie.endable(node)) {
+        if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
+        for (const auto& p : info.points) {
+          size_t ix = a + static_cast<size_t>(p.ix);
+          if (ix <= n) best[ix] = std::max(best[ix], p.prio);
+        }
+      }
+    }
+  }
+  for (size_t p = 1; p + 2 <= n; ++p) {
+    if (best[p] < 0 || best[p] % 2 == 0) continue;
+    if (p >= f.origin.size()) require_sorted::fail("R2286");
+    out.push_back(f.origin[p]);
+  }
+  return out;
+}
+
+namespace {
+// Start offsets of the word's code points, one per stray byte as the
+// decoder counts them, and the code points themselves.
+void decode_with_offsets(std::string_view word, std::vector<char32_t>& cps, std::vector<int64_t>& starts) {
+  size_t i = 0;
+  while (i < word.size()) {
+    starts.push_back(static_cast<int64_t>(i));
+    if (auto d = utf8::decode_one(word.substr(i))) {
+      cps.push_back(d->c);
+      i += d->length;
+    } else {
+      cps.push_back(utf8::replacement_character);
+      i += 1;
+    }
+  }
+}
+}  // namespace
+
+std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<size_t>& points) {
+  std::vector<char32_t> cps;
+  std::vector<int64_t> starts;
+  decode_with_offsets(word, cps, starts);
+  require_sorted::require_strictly_ascending_above("R9425", size_t{0}, points);
+  std::vector<int64_t> out;
+  out.reserve(points.size());
+  for (size_t p : points) {
+    if (p < 1 || p >= cps.size()) require_sorted::fail("R3066");
+    out.push_back(starts[p]);
+  }
+  require_sorted::require_strictly_ascending_above("E3205", int64_t{0}, out);
+  return out;
+}
+
+std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
+                                            std::string_view word) {
+  std::vector<char32_t> cps;
+  std::vector<int64_t> starts;
+  decode_with_offsets(word, cps, starts);
+  std::vector<int64_t> out;
+  for (size_t p : pattern_hyphen_points(trie, cps)) {
+    if (p < 1 || p >= cps.size()) require_sorted::fail("R3066");
+    if (in_limits(l, starts[p])) out.push_back(starts[p]);
+  }
+  return out;
+}
+
+}  // namespace zelvar::apply_case

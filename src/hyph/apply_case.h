@@ -1,0 +1,37 @@
+#pragma once
+// Matching a word against a pattern trie: the places where the patterns
+// allow a break. Letters are lowered and a combining accent after a base
+// letter is folded into the precomposed letter, so that a capitalised word
+// and a decomposed accent match the same patterns; control and format
+// characters (soft hyphens, joiners) are invisible to the patterns but keep
+// their places in the word. A break never falls before the first or the last
+// character that the patterns see.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "hyph/hyphen_parser.h"
+
+namespace zelvar::apply_case {
+
+// The byte offsets lo .. hi (inclusive) where breaks may be produced.
+struct limits {
+  int64_t lo = 0;
+  int64_t hi = 0;
+};
+bool in_limits(const limits& l, int64_t location);
+
+// Ascending 0-based indices i of code points of the word: a break may fall
+// before code point i.
+std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& trie,
+                                          const std::vector<char32_t>& word);
+// The same breaks as ascending byte offsets of the UTF-8 word, cut to the
+// limits.
+std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
+                                            std::string_view word);
+
+// The byte offset of each code point index (ascending, 1 .. m-1), code
+// points counted as the UTF-8 decoder counts them (one per stray byte).
+std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<size_t>& points);
+
+}  // namespace zelvar::apply_case

@@ -1,0 +1,84 @@
+#include "hyph/hyphen_parser.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "resource/loader.h"
+
+namespace zelvar::hyphen_parser {
+
+uint32_t hyphen_rules::child(uint32_t node, char32_t c) const {
+  const auto& b = nodes_[node].branches;
+  auto it = std::lower_bound(b.begin(), b.end(), c, [](const auto& e, char32_t x) { return e.first < x; });
+  return (it != b.end() && it->first == c) ? it->second : 0;
+}
+
+void hyphen_rules::insert(const hyphen_rule0& rule) {
+  uint32_t at = 0;
+  auto step = [&](char32_t c) {
+    auto& b = nodes_[at].branches;
+    auto it = std::lower_bound(b.begin(), b.end(), c, [](const auto& e, char32_t x) { return e.first < x; });
+    if (it != b.end() && it->first == c) {
+      at = it->second;
+      return;
+    }
+    auto fresh = static_cast<uint32_t>(nodes_.size());
+    b.insert(it, {c, fresh});
+    nodes_.emplace_back();  // invalidates `b`, which is not used after this
+    at = fresh;
+  };
+  step(rule.node);
+  for (char32_t c : rule.tail) step(c);
+  nodes_[at].endable.push_back({rule.type, rule.points});
+}
+
+std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
+  if (!utf8::is_valid(line)) return std::nullopt;
+  std::vector<char32_t> letters;
+  hyphen_points points;
+  pattern_type type = pattern_type::any;
+  for (char32_t c : utf8::string_to_list(line)) {
+    if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
+    if (c == '.') {
+      if (letters.empty()) type = pattern_type::front;
+      else type = type == pattern_type::front ? pattern_type::whole : pattern_type::end;
+    } else if (c >= '0' && c <= '9') {
+      points.push_back({static_cast<index>(letters.size()), static_cast<priority>(c - '0')});
+    } else {
+      letters.push_back(c);
+    }
+  }
+  // No real pattern comes near the letter bound; longer ones only make
+  // matching dearer.
+  if (letters.empty() || points.empty() || letters.size() > max_pattern_letters) return std::nullopt;
+  hyphen_rule0 r;
+  r.node = letters.front();
+  r.tail.assign(letters.begin() + 1, letters.end());
+  r.type = type;
+  r.points = std::move(points);
+  return r;
+}
+
+hyphen_rules parse_patterns(std::string_view bytes) {
+  hyphen_rules trie;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (auto rule = parse_pattern_line(bytes.substr(start, end - start))) trie.insert(*rule);
+    start = end + 1;
+  }
+  return trie;
+}
+
+result<hyphen_rules> load_patterns(const log::log& g, const resource::loader::loader& l,
+                                   const resource::locator::locator& loc) {
+  auto loaded = resource::loader::load_bytes(g, l, resource::loader::resource_description::hyphenation_patterns, loc);
+  if (auto* e = std::get_if<resource::loader::load_error>(&loaded)) return make_error(e->message);
+  const auto& b = std::get<bytes::bytes>(loaded);
+  if (static_cast<size_t>(b.length()) > max_file_bytes)
+    return make_error("hyphenation pattern file is larger than 16 MiB");
+  return parse_patterns(b.view());
+}
+
+}  // namespace zelvar::hyphen_parser

@@ -1,0 +1,81 @@
+#pragma once
+// Hyphenation pattern files and the trie they are read into.
+//
+// A file holds one pattern per line: letters with digits between them (the
+// priority of a break at that place) and dots that tie the pattern to the
+// start or end of a word. There is no comment syntax; a line that is not
+// valid UTF-8, or that has no letter or no digit, adds nothing. A trie never
+// changes once parsed and may be matched from several threads.
+//
+// Pattern files come from documents, so the reader is bounded: a file over
+// 16 MiB is refused like a load failure, a pattern of more than 64 letters
+// is skipped, and each trie level is searched by binary search, so matching
+// a word costs at most its length times 64 steps of logarithmic cost.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "log/log.h"
+#include "resource/loader.h"
+
+
+namespace zelvar::hyphen_parser {
+
+enum class pattern_type : uint8_t { end = 0, front = 1, whole = 2, any = 3 };
+
+using index = int;
+using priority = int;
+struct hyphen_point {
+  index ix = 0;
+  priority prio = 0;
+  friend bool operator==(const hyphen_point&, const hyphen_point&) = default;
+};
+using hyphen_points = std::vector<hyphen_point>;
+
+struct hyphen_info {
+  pattern_type type = pattern_type::any;
+  hyphen_points points;
+  friend bool operator==(const hyphen_info&, const hyphen_info&) = default;
+};
+using hyphen_infos = std::vector<hyphen_info>;
+
+// One parsed pattern before it goes into the trie.
+struct hyphen_rule0 {
+  char32_t node = 0;
+  std::vector<char32_t> tail;
+  pattern_type type = pattern_type::any;
+  hyphen_points points;
+};
+
+inline constexpr size_t max_pattern_letters = 64;
+inline constexpr size_t max_file_bytes = 16u << 20;
+
+// The trie of a pattern file. Nodes live in one array; node 0 is the root.
+class hyphen_rules {
+ public:
+  struct node_info {
+    hyphen_infos endable;
+    std::vector<std::pair<char32_t, uint32_t>> branches;  // sorted by code point
+  };
+  hyphen_rules() : nodes_(1) {}
+  // The child of `node` along `c`, or 0 when there is none.
+  uint32_t child(uint32_t node, char32_t c) const;
+  const hyphen_infos& endable(uint32_t node) const { return nodes_[node].endable; }
+  bool empty() const { return nodes_[0].branches.empty(); }
+  void insert(const hyphen_rule0& rule);
+
+ private:
+  std::vector<node_info> nodes_;
+};
+
+// Parses one line; nothing when it adds no pattern.
+std::optional<hyphen_rule0> parse_pattern_line(std::string_view line);
+hyphen_rules parse_patterns(std::string_view bytes);
+result<hyphen_rules> load_patterns(const log::log& g, const resource::loader::loader& l,
+                                   const resource::locator::locator& loc);
+
+}  // namespace zelvar::hyphen_parser

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "hyph/apply_case.h"
+#include "hyph/hyphen_parser.h"
+
+namespace zelvar::hyphen_parser {
+namespace {
+
+std::vector<char32_t> cps(std::string_view s) { return utf8::string_to_list(s); }
+
+std::vector<size_t> points(std::string_view patterns, std::string_view word) {
+  return apply_case::pattern_hyphen_points(parse_patterns(patterns), cps(word));
+}
+
+TEST(PatternFile, OneLineIsOnePattern) {
+  auto r = parse_pattern_line("hy1p he2n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->node, U'h');
+  EXPECT_EQ(r->tail, (std::vector<char32_t>{'y', 'p', 'h', 'e', 'n'}));
+  EXPECT_EQ(r->points, (hyphen_points{{2, 1}, {5, 2}}));
+  EXPECT_EQ(r->type, pattern_type::any);
+
+  struct row {
+    std::string line;
+    pattern_type type;
+  };
+  const row rows[] = {{".ab1.", pattern_type::whole},
+                      {"a1b.", pattern_type::end},
+                      {"..a1b", pattern_type::front},
+                      {".a1b..", pattern_type::end}};
+  for (const auto& x : rows) {
+    auto p = parse_pattern_line(x.line);
+    ASSERT_TRUE(p) << x.line;
+    EXPECT_EQ(p->type, x.type) << x.line;
+  }
+  // Lines that add nothing: no digit, no letter, broken UTF-8, too many
+  // letters.
+  for (const std::string& line : std::vector<std::string>{"abc", "123", "", "a1\xFF" "b", std::string(65, 'a') + "1"})
+    EXPECT_FALSE(parse_pattern_line(line)) << line;
+  EXPECT_TRUE(parse_pattern_line(std::string(64, 'a') + "1"));
+  EXPECT_TRUE(parse_patterns("abc\n123\n\n").empty());
+}
+
+TEST(PatternMatch, PrioritiesPlacesAndTypes) {
+  struct row {
+    std::string patterns, word;
+    std::vector<size_t> breaks;
+  };
+  const row rows[] = {
+      {"", "hyphen", {}},
+      {"2b\n3b", "abcde", {1}},           // 3 beats 2 and is odd
+      {"4b\n3b", "abcde", {}},            // 4 beats 3 and is even
+      {"1e", "abcde", {}},                // never before the last letter
+      {"1b", "abcde", {1}},               // before the second is allowed
+      {"b1c.", "abcdbc", {}},             // an end pattern before the end
+      {"d1bc.", "abcdbc", {4}},
+      {".a1b", "babab", {}},              // a front pattern inside the word
+      {".a1b", "abab", {1}},
+      {"y1p", "Hyphen", {2}},
+      {"HY1P", "hyphen", {}},            // pattern letters are not lowered
+      {"\xC3\xA9" "1t", "de\xCC\x81tat", {3}},  // after the folded accent, counting the mark
+      {"c1d", "abc\xC2\xAD" "def", {4}},  // the soft hyphen keeps its index
+      {"hy3ph\nhe2n\nhen5at\nhena4\nn2at\n1na\nn1t", "hyphenation", {2, 6}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(points(r.patterns, r.word), r.breaks) << r.patterns << " / " << r.word;
+}
+
+TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {
+  auto trie = parse_patterns("\xC3\xA9" "1t\nt1a");
+  std::string word = "de\xCC\x81tatat";
+  EXPECT_EQ(apply_case::pattern_hyphen_offsets(trie, {0, 100}, word), (std::vector<int64_t>{4, 5, 7}));
+  EXPECT_EQ(apply_case::pattern_hyphen_offsets(trie, {5, 6}, word), (std::vector<int64_t>{5}));
+}
+
+}  // namespace
+}  // namespace zelvar::hyphen_parser
