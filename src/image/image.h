@@ -16,6 +16,9 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "image/exif.h"
+#include "image/lcms.h"
+#include "log/log.h"
+#include "resource/locator.h"
 #include "resource/resource.h"
 
 namespace zelvar::image {
@@ -106,7 +109,7 @@ struct image_data_normal {
 struct image_indexed {
   int image_indexed_colors = 0;
   bytes::bytes image_indexed_palette;
-  std::optional<image_buffer> image_indexed_mask;
+  std::optional<int> image_indexed_mask;  // the transparent palette index
   friend auto operator<=>(const image_indexed&, const image_indexed&) = default;
 };
 struct image_data_indexed {
@@ -162,5 +165,13 @@ struct split_rgba {
 result<split_rgba> rgba_to_rgb(int width, int height, const bytes::bytes& rgba, bool with_alpha);
 bool rgba_has_alpha(int width, int height, const bytes::bytes& rgba);
 result<image> image_from_rgba_bytes(const image_info& info, const bytes::bytes& rgba);
+
+// The profile embedded in an image when it opens and has the colour space
+// the image needs; otherwise a warning in the given context and nothing: a
+// bad profile never fails the image.
+std::optional<image_icc_profile> embedded_profile(const log::log& g, const log::log_context& context,
+                                                  const bytes::bytes& profile, lcms::color_space expected);
+// The context of an image file's messages.
+log::log_context file_context(const resource::locator::locator& loc);
 
 }  // namespace zelvar::image

@@ -408,11 +408,7 @@ result<image_jpeg_desc> read_jpeg_header(const log::log& g, const resource::loca
     const auto expected = job.components == 1   ? lcms::color_space::color_space_gray
                           : job.components == 4 ? lcms::color_space::color_space_cmyk
                                                 : lcms::color_space::color_space_rgb;
-    auto checked = lcms::check_icc_profile(*profile, expected);
-    if (checked)
-      desc.image_jpeg_icc_profile = icc_profile_data{*profile, *checked};
-    else
-      log::warning(g, log::file{log::filename{resource::locator::display_string(loc)}}, checked.message());
+    desc.image_jpeg_icc_profile = embedded_profile(g, file_context(loc), *profile, expected);
   }
   info.image_dpi = jfif_dpi(job);
   if (job.exif) {
