@@ -236,9 +236,12 @@ std::vector<float> transform_color(const transform& t, const std::vector<float>&
   return result;
 }
 
+void* native_profile(const profile& p) { return p->h; }
+
 std::string lcms_version() {
   const int v = cmsGetEncodedCMMversion();
   return std::to_string(v / 1000) + "." + std::to_string(v / 10 - (v / 1000) * 100);
 }
 
 }  // namespace zelvar::lcms
+

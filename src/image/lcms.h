@@ -113,4 +113,8 @@ std::vector<float> transform_color(const transform& t, const std::vector<float>&
 
 std::string lcms_version();
 
+// The Little CMS handle, for code that works with the library directly
+// (the gray-to-K table); it lives as long as the profile value.
+void* native_profile(const profile& p);
+
 }  // namespace zelvar::lcms
