@@ -13,8 +13,8 @@
 #include "image/icc_profiles.h"
 #include "image/lcms.h"
 #include "log/log.h"
-#include "log/server_log.h"
 #include "resource/loader.h"
+#include "fixture.h"
 #include "support/testdata.h"
 
 namespace zelvar {
@@ -22,29 +22,8 @@ namespace {
 
 namespace ld = resource::loader;
 
-struct kept_log {
-  log::log handle;
-  kept_log() {
-    auto server = log::server_log::new_server_log(log::server_log::server_log_type::server_log_buffered,
-                                                  log::lock::new_lock());
-    handle = log::new_log({}, log::verbosity{log::verbosity_base::debug, {}}, nullptr, server);
-  }
-  std::vector<std::string> lines;
-  int count(const std::string& text) {
-    for (auto& line : log::take_buffered_lines(handle)) lines.push_back(std::move(line));
-    int n = 0;
-    for (const auto& line : lines) n += line.find(text) != std::string::npos;
-    return n;
-  }
-};
-
-ld::loader make_loader(const log::log& g) {
-  auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
-                                            ld::local_files::use_local_files{});
-  auto made = ld::new_loader(g, options, {ZELVAR_BUILD_PREFIX}, {ZELVAR_BUILD_PREFIX}, {});
-  if (!made) throw std::runtime_error(made.message());
-  return *made;
-}
+using test::kept_log;
+using test::make_loader;
 
 TEST(Lcms, CheckEmbeddedProfile) {
   using cs = lcms::color_space;
