@@ -68,13 +68,14 @@ void report(benchmark::State& state) {
 
 void BM_png_library_only(benchmark::State& state) {
   const auto& file = png_file();
-  std::vector<uint8_t> out(size_t(width) * height * 4);
   for (auto _ : state) {
+    // A fresh buffer each time, as every decoder must give one.
+    std::vector<uint8_t> out(size_t(width) * height * 4);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     png_image_begin_read_from_memory(&img, file.data(), size_t(file.length()));
     img.format = PNG_FORMAT_RGBA;
-    png_image_finish_read(&img, nullptr, out.data(), 0, nullptr);
+    if (!png_image_finish_read(&img, nullptr, out.data(), 0, nullptr)) state.SkipWithError(img.message);
     benchmark::DoNotOptimize(out.data());
   }
   report(state);
@@ -92,8 +93,8 @@ void BM_png_decode(benchmark::State& state) {
 
 void BM_jpeg_library_only(benchmark::State& state) {
   const auto& file = cmyk_jpeg_file();
-  std::vector<uint8_t> out(size_t(width) * height * 4);
   for (auto _ : state) {
+    std::vector<uint8_t> out(size_t(width) * height * 4);
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
