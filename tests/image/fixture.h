@@ -19,4 +19,7 @@ struct kept_log {
 
 resource::loader::loader make_loader(const log::log& g);
 
+// A 1 x 1 gray PNG.
+std::string tiny_png();
+
 }  // namespace zelvar::test

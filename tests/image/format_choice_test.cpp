@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sstream>
 #include <string>
@@ -12,22 +11,7 @@
 namespace zelvar {
 namespace {
 
-// A 1 x 1 gray PNG.
-std::string tiny_png() {
-  auto u32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-  auto chunk = [&](const std::string& type, const std::string& data) {
-    const std::string body = type + data;
-    return u32(uint32_t(data.size())) + body +
-           u32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-  };
-  const std::string raw("\0\x80", 2);
-  uLongf size = compressBound(raw.size());
-  std::string z(size, '\0');
-  compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  z.resize(size);
-  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", u32(1) + u32(1) + std::string("\x08\0\0\0\0", 5)) + chunk("IDAT", z) +
-         chunk("IEND", "");
-}
+using test::tiny_png;
 
 const std::string svg_text = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
 

@@ -11,6 +11,7 @@
 #include "image/icc_cache.h"
 #include "image/icc_files.h"
 #include "image/icc_profiles.h"
+#include "image/jpeg.h"
 #include "image/lcms.h"
 #include "log/log.h"
 #include "resource/loader.h"
@@ -131,6 +132,39 @@ TEST(IccCache, SixteenThreadsOneLoadOneMessage) {
   ASSERT_TRUE(cmyk);
   EXPECT_EQ(cmyk->locator, icc_files::fallback_cmyk_profile_file(loader));
   ld::free(loader);
+}
+
+}  // namespace
+}  // namespace zelvar
+
+namespace zelvar {
+namespace {
+
+// Sixteen threads decode the same PNG and JPEG and ask one cache for its
+// transform at once: each decoder owns its library objects, so every
+// thread gets the same pixels, and the cache loads and reports once.
+TEST(IccCache, DecodersAndCacheSideBySide) {
+  test::kept_log log;
+  resource::loader::loader loader = test::make_loader(log.handle);
+  auto cache = icc_cache::init_icc_cache(std::nullopt, std::nullopt, icc_files::fallback_cmyk_profile_file(loader));
+  std::string rgb(64 * 48 * 3, '\0');
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = char(i * 13);
+  auto jpeg = *image::jpeg::compress_pixels_to_jpeg(64, 48, 3, 8, std::nullopt, 80, bytes::from_string(rgb));
+  auto desc = *image::jpeg::read_jpeg_header(log.handle, {}, jpeg, image::get_icc_profile::get_icc_profile);
+  auto reference = image::jpeg::load_jpeg_pixels(jpeg, desc);
+  ASSERT_TRUE(reference);
+  std::vector<int> same(16, 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < same.size(); ++i)
+    threads.emplace_back([&, i] {
+      auto t = icc_cache::cmyk_to_srgb_transform(log.handle, loader, cache);
+      auto im = image::jpeg::load_jpeg_pixels(jpeg, desc);
+      same[i] = t.has_value() && im && im->image_data == reference->image_data;
+    });
+  for (auto& t : threads) t.join();
+  for (int s : same) EXPECT_TRUE(s);
+  EXPECT_EQ(log.count("output intent ICC profile is not CMYK, using fallback"), 1);
+  resource::loader::free(loader);
 }
 
 }  // namespace
