@@ -20,4 +20,20 @@ foreach(folder ${zelvar_dtd_folders})
                     "documents naming these DTDs will not find them")
   endif()
 endforeach()
+# The Thai word breaker, opened at run time: libthai and the trie library
+# beneath it in lib/ (Debian libthai0, libdatrie1), its dictionary in dict/
+# (libthai-data). Without them Thai text still lays out, without word breaks.
+find_library(ZELVAR_LIBTHAI_FILE NAMES libthai.so.0)
+find_library(ZELVAR_LIBDATRIE_FILE NAMES libdatrie.so.1)
+find_file(ZELVAR_THAI_DICT_FILE thbrk.tri PATHS /usr/share/libthai NO_DEFAULT_PATH)
+if(ZELVAR_LIBTHAI_FILE AND ZELVAR_LIBDATRIE_FILE AND ZELVAR_THAI_DICT_FILE)
+  list(APPEND zelvar_data_commands
+       COMMAND ${CMAKE_COMMAND} -E make_directory "${ZELVAR_BUILD_PREFIX}/lib" "${ZELVAR_BUILD_PREFIX}/dict"
+       COMMAND ${CMAKE_COMMAND} -E copy "${ZELVAR_LIBTHAI_FILE}" "${ZELVAR_BUILD_PREFIX}/lib/libthai.so.0"
+       COMMAND ${CMAKE_COMMAND} -E copy "${ZELVAR_LIBDATRIE_FILE}" "${ZELVAR_BUILD_PREFIX}/lib/libdatrie.so.1"
+       COMMAND ${CMAKE_COMMAND} -E copy "${ZELVAR_THAI_DICT_FILE}" "${ZELVAR_BUILD_PREFIX}/dict/thbrk.tri")
+else()
+  message(WARNING "libthai, libdatrie or thbrk.tri not found (install libthai0 libdatrie1 libthai-data): "
+                  "Thai text will have no word breaks")
+endif()
 add_custom_target(zelvar_data ALL ${zelvar_data_commands} VERBATIM)

@@ -10,10 +10,16 @@ packages=(
   libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
-  libdatrie1 libthai0
+  libdatrie1 libthai0 libthai-data
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
+  python3-soupsieve python3-bs4 python3-html5lib python3-lxml
+  libbrotli-dev
+  python3-fonttools python3-brotli woff2 woff-tools unicode-data
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
+  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome
   python3-pil golang-1.19-src libavif-bin icc-profiles-free colord-data liblcms2-utils
+  python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui
 )
 
 missing=()

@@ -5,16 +5,16 @@
 #include <cctype>
 #include <utility>
 
+#include "base/keyword.h"
 #include "css/props/box.h"
+#include "css/props/longhands.h"
 #include "css/props/page.h"
 #include "css/syntax/parse_values.h"
-#include "css/props/property.h"
 #include "frame/constants.h"
 #include "frame/options.h"
 #include "resource/locator.h"
 #include "resource/remap.h"
 #include "resource/urlspec.h"
-#include "base/keyword.h"
 
 namespace zelvar::zelvar_main::options {
 

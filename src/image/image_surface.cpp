@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/abort.h"
+#include "base/foreign_lock.h"
 #include "image/expand_gray.h"
 #include "image/lcms.h"
-#include "xmlbind/libxml.h"
 
 namespace zelvar::image_surface {
 
@@ -23,7 +23,7 @@ class cairo_surface final : public surface {
  public:
   explicit cairo_surface(cairo_surface_t* s) : s_(s) {}
   ~cairo_surface() override {
-    std::lock_guard hold(libxml::library_lock());
+    std::lock_guard hold(foreign_lock::foreign_calls());
     cairo_surface_destroy(s_);
   }
   pixel_access pixels() override {
@@ -31,7 +31,7 @@ class cairo_surface final : public surface {
             cairo_image_surface_get_stride(s_) / 4, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s_))};
   }
   void mark_dirty() override {
-    std::lock_guard hold(libxml::library_lock());
+    std::lock_guard hold(foreign_lock::foreign_calls());
     cairo_surface_mark_dirty(s_);
   }
   cairo_surface_t* get() const { return s_; }
@@ -254,12 +254,12 @@ void premultiply(surface& s) {
 std::unique_ptr<surface> cairo_kind::create(int width, int height) const {
   cairo_surface_t* s = nullptr;
   {
-    std::lock_guard hold(libxml::library_lock());
+    std::lock_guard hold(foreign_lock::foreign_calls());
     s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   }
   const cairo_status_t status = cairo_surface_status(s);
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::lock_guard hold(libxml::library_lock());
+    std::lock_guard hold(foreign_lock::foreign_calls());
     cairo_surface_destroy(s);
     throw std::runtime_error(std::string("cairo error: ") + cairo_status_to_string(status));
   }
@@ -268,7 +268,7 @@ std::unique_ptr<surface> cairo_kind::create(int width, int height) const {
 
 cairo_surface_t* cairo_surface_of(surface& s) {
   cairo_surface_t* c = dynamic_cast<cairo_surface&>(s).get();
-  std::lock_guard hold(libxml::library_lock());
+  std::lock_guard hold(foreign_lock::foreign_calls());
   return cairo_surface_reference(c);
 }
 

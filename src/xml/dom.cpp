@@ -896,6 +896,17 @@ bool has_attribute(const element_ref& e, xn::xmlname name) { return find_attr(re
 
 maybe_attribute get_attribute_node(const element_ref& e, xn::xmlname name) { return handle(find_attr(rec(e), name)); }
 
+const std::string* find_attribute_value(const element_ref& e, xn::xmlname name) {
+  const dom_attribute* a = find_attr(rec(e), name);
+  return a ? &a->value : nullptr;
+}
+
+bool any_attribute(const element_ref& e, const std::function<bool(xn::xmlname, const std::string&)>& f) {
+  for (const auto* a : rec(e)->attrs)
+    if (f(a->name, a->value)) return true;
+  return false;
+}
+
 maybe_attribute find_attribute_record(const attribute_list& attrs, xn::xmlname name) {
   for (const auto& a : attrs)
     if (a && a->name == name) return a;

@@ -422,6 +422,13 @@ std::optional<std::string> find_attribute_in_elements(const std::vector<element_
 // The first attribute of the name and the list without it.
 std::optional<std::pair<attribute_ref, attribute_list>> extract_attribute(const attribute_list& attrs,
                                                                           xmlname::xmlname name);
+// Readers for hot loops (selector matching): no handle and no copy. The
+// value pointer is null when the attribute is absent and stays valid until
+// the element's attributes change.
+const std::string* find_attribute_value(const element_ref& e, xmlname::xmlname name);
+// Calls `f(name, value)` for each attribute in list order until it returns
+// true; whether one did.
+bool any_attribute(const element_ref& e, const std::function<bool(xmlname::xmlname, const std::string&)>& f);
 xml::attributes element_attribute_pairs(const element_ref& e);
 attribute_list element_attributes(const element_ref& e);
 xmlname::xmlname element_name(const element_ref& e);

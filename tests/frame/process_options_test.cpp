@@ -1,11 +1,10 @@
 // Option processing in process: the settings derived from the table, the
 // job the command line builds, and where its output goes.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include "css/props/longhands.h"
 #include "css/props/page.h"
-#include "css/props/property.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
 #include "log/log.h"

@@ -128,9 +128,8 @@ TEST(Common, RectanglesAndDates) {
       {{2024, 3, 5, time{7, 8, 9, std::nullopt}}, "(D:20240305070809)"},
       {{2024, 3, 5, time{7, 8, 9, isodate::utc{}}}, "(D:20240305070809Z)"},
       {{2024, 3, 5, time{7, 8, 9, isodate::timezone_offset{330}}}, "(D:20240305070809+05'30)"},
-      {{2024, 3, 5, time{7, 8, 9, isodate::timezone_offset{-480}}}, "(D:20240305070809-08'00)"},
-      // Less than an hour west of Greenwich keeps its sign.
       {{2024, 3, 5, time{7, 8, 9, isodate::timezone_offset{-30}}}, "(D:20240305070809-00'30)"},
+      {{2024, 3, 5, time{7, 8, 9, isodate::timezone_offset{-480}}}, "(D:20240305070809-08'00)"},
       {{999, 1, 2, std::nullopt}, "(D:09990102)"},
   };
   for (const row& r : rows) EXPECT_EQ(ser(common::pdf_date(r.d)), r.text);

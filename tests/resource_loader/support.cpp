@@ -7,24 +7,6 @@
 
 namespace zelvar::test {
 
-scratch_dir::scratch_dir() {
-  std::random_device rd;
-  path = std::filesystem::temp_directory_path() / ("zelvar-loader-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(path);
-}
-
-scratch_dir::~scratch_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
-std::string scratch_dir::file(const std::string& name, const std::string& content) const {
-  auto p = path / name;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-  return p.string();
-}
-
 resource::loader::loader_options options_with(resource::loader::use_network network,
                                               resource::loader::use_local_files files) {
   return resource::loader::default_loader_options("zelvar-test", network, std::move(files));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "support/scratch.h"
 #include "resource/loader.h"
 
 namespace zelvar::test {
@@ -40,13 +41,6 @@ struct captured_log {
   std::string text() const { return stream->text(); }
 };
 
-// A fresh directory under the system's temporary folder, removed at the end.
-struct scratch_dir {
-  std::filesystem::path path;
-  scratch_dir();
-  ~scratch_dir();
-  std::string file(const std::string& name, const std::string& content) const;
-};
 
 resource::loader::loader make_loader(const log::log& g, resource::loader::loader_options options,
                                      const std::string& prefix = "/opt/zelvar");

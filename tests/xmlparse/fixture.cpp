@@ -61,24 +61,6 @@ std::vector<std::string> file_source::requested() const {
   return requested_;
 }
 
-scratch_dir::scratch_dir() {
-  static std::atomic<int> counter{0};
-  path = std::filesystem::temp_directory_path() /
-         ("zelvar-xmlparse-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(path);
-}
-
-scratch_dir::~scratch_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
-std::string scratch_dir::write(const std::string& name, const std::string& content) const {
-  std::string full = (path / name).string();
-  std::ofstream(full, std::ios::binary) << content;
-  return full;
-}
-
 resource::locator::locator file_locator(const std::string& path) {
   return resource::locator::parse_command_line(path);
 }

@@ -10,6 +10,7 @@
 
 #include "log/log.h"
 #include "resource/locator.h"
+#include "support/scratch.h"
 #include "xmlbind/io_callbacks.h"
 
 namespace zelvar::test {
@@ -36,13 +37,6 @@ class file_source : public libxml::io_callbacks::document_source {
   mutable std::vector<std::string> requested_;
 };
 
-// A fresh folder per test, removed at the end.
-struct scratch_dir {
-  std::filesystem::path path;
-  scratch_dir();
-  ~scratch_dir();
-  std::string write(const std::string& name, const std::string& content) const;
-};
 
 resource::locator::locator file_locator(const std::string& path);
 

@@ -1,10 +1,23 @@
 #pragma once
-// Typed declarations with their cascade weight: the larger weight wins.
+// Typed declarations with their cascade weight, and how they reach an
+// element's declared style. The weight folds origin and importance,
+// specificity and source index into one exact integer in a double, so
+// sorting compares numbers only: the larger weight wins, and between equal
+// weights the later declaration.
+//
+// The operations are shared by element styles (typed by the dispatcher into
+// properties) and page rules (typed into page properties): the caller passes
+// the selector's specificity, computed once, and the parser of its kind.
+#include <algorithm>
 #include <compare>
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include "css/props/property.h"
 #include "base/float_util.h"
+#include "base/result.h"
+#include "css/props/property.h"
+#include "css/props/spec_style.h"
 
 namespace zelvar::css::pdecls {
 
@@ -23,6 +36,16 @@ struct pdeclaration {
 template <class T = property::property>
 using pdeclarations = std::vector<pdeclaration<T>>;
 
+// The declarations that apply to one chain of pseudo-elements (the empty
+// chain is the element itself); the selectors define the pseudo-elements.
+template <class Pseudo, class T = property::property>
+struct decl {
+  std::vector<Pseudo> pseudo_elements;
+  pdeclarations<T> list;
+  friend bool operator==(const decl&, const decl&) = default;
+  friend auto operator<=>(const decl&, const decl&) = default;
+};
+
 // The typed declarations of an element, in ascending weight.
 struct pdeclaration_list {
   pdeclarations<> list;
@@ -35,5 +58,50 @@ template <class T>
 std::weak_ordering compare_pdeclaration_weights(const pdeclaration<T>& a, const pdeclaration<T>& b) {
   return float_util::compare(a.weight, b.weight);
 }
+
+// Types one declaration of a kind whose parser is `parse`.
+template <class T>
+using declaration_parser = result<T> (*)(const propnames::prop_name&, const value&);
+
+double weight_of(const specific& s, const declaration& d);
+
+// One declaration typed and weighted with a given specificity; nothing when
+// it does not parse.
+template <class T>
+std::optional<pdeclaration<T>> make_pdeclaration(declaration_parser<T> parse, const specific& s, const declaration& d) {
+  auto typed = parse(d.prop_name, d.value);
+  if (!typed) return std::nullopt;
+  return pdeclaration<T>{std::move(*typed), weight_of(s, d)};
+}
+
+// A rule's declarations typed and weighted, in ascending weight; equal
+// weights keep their order. Declarations that do not parse are left out
+// without a message (the sheet reader has reported what it must).
+template <class T>
+pdeclarations<T> select_and_sort(declaration_parser<T> parse, const specific& s, const declarations& decls) {
+  pdeclarations<T> out;
+  out.reserve(decls.size());
+  for (const declaration& d : decls)
+    if (auto p = make_pdeclaration(parse, s, d)) out.push_back(std::move(*p));
+  std::stable_sort(out.begin(), out.end(),
+                   [](const pdeclaration<T>& a, const pdeclaration<T>& b) { return a.weight < b.weight; });
+  return out;
+}
+
+// The element forms, typed by the property dispatcher.
+std::optional<pdeclaration<>> make_pdeclaration(const specific& s, const declaration& d);
+pdeclarations<> select_and_sort(const specific& s, const declarations& decls);
+
+// Pushing onto the front of a property list: a compound is unpacked, its
+// elements pushed one by one, so the last ends up first (a deferred
+// shorthand lands in front of its own pending longhands).
+void push_property(const property::property& p, style::property_list& list);
+void flatten_properties(const property::properties& props, style::property_list& list);
+void push_pdeclaration(const pdeclaration<>& d, style::property_list& list);
+
+// Pushes the properties of declarations sorted by ascending weight onto the
+// front of the style's list: the heaviest ends up first, and everything
+// already in the list comes after all of them.
+style::spec_style add_to_spec_style(const pdeclarations<>& decls, style::spec_style s);
 
 }  // namespace zelvar::css::pdecls

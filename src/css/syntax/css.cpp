@@ -258,11 +258,15 @@ weight origin_priority(origin o, important imp) {
 
 priority declaration_weight(weight w, const specific& s, index i) {
   const auto cap = [](int x, int limit) { return x < limit ? x : limit - 1; };
+  // The source index has 26 bits, so a document's sheets may hold 67 million
+  // declarations before later ones stop beating earlier ones; the whole key
+  // stays below 2^53, an exact integer in a double.
+  constexpr int index_limit = 1 << 26;
   double key = w;
   key = key * 256 + cap(s.a, 256);
   key = key * 256 + cap(s.b, 256);
   key = key * 256 + cap(s.c, 256);
-  return key * 65536 + cap(i, 65536);
+  return key * index_limit + cap(i, index_limit);
 }
 
 std::weak_ordering compare_precedence(const declaration& a, const declaration& b) {

@@ -1,22 +1,18 @@
+#include "css/props/box.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "css/props/box.h"
-#include "css/syntax/parse_values.h"
-#include "css/props/property.h"
-#include "resource/locator.h"
+#include "css/props/longhands.h"
+#include "support/css_value.h"
 
 namespace zelvar::css::box {
 namespace {
 
-value parse(std::string_view text) {
-  auto v = parser::parse_value_string(resource::locator::parse_absolute("about:blank"), text);
-  if (!v) ADD_FAILURE() << "the test value does not parse: " << text;
-  return v.value_or(value{});
-}
+using testing::parse;
 
 spec_margin m_pt(double n) { return spec_margin(spec_length{units::points{n}}); }
 spec_margin m_computed(margin m) { return spec_margin(spec_margin::computed{m}); }

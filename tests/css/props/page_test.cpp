@@ -1,19 +1,16 @@
+#include "css/props/page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "css/props/page.h"
-#include "css/syntax/parse_values.h"
-#include "resource/locator.h"
+#include "css/props/longhands.h"
+#include "support/css_value.h"
 
 namespace zelvar::css::page {
 namespace {
 
-value parse(std::string_view text) {
-  auto v = parser::parse_value_string(resource::locator::parse_absolute("about:blank"), text);
-  if (!v) ADD_FAILURE() << "the test value does not parse: " << text;
-  return v.value_or(value{});
-}
+using testing::parse;
 
 constexpr double a4w = 595.2755905511812, a4h = 841.8897637795276;
 

@@ -143,10 +143,14 @@ TEST(Cascade, OriginWeights) {
 }
 
 TEST(Cascade, KeyClampsEachPart) {
-  EXPECT_EQ(declaration_weight(2, {1, 300, 0}, 70000), declaration_weight(2, {1, 255, 0}, 65535));
-  EXPECT_EQ(declaration_weight(3, {0, 0, 0}, 0), 3.0 * (1LL << 40));
-  EXPECT_EQ(declaration_weight(2, {255, 255, 255}, 65535), 3.0 * (1LL << 40) - 1);
-  EXPECT_EQ(declaration_weight(7, {300, 300, 300}, 1 << 30), static_cast<double>((1LL << 43) - 1));
+  EXPECT_EQ(declaration_weight(2, {1, 300, 0}, 0), declaration_weight(2, {1, 255, 0}, 0));
+  EXPECT_EQ(declaration_weight(3, {0, 0, 0}, 0), 3.0 * (1LL << 50));
+  EXPECT_EQ(declaration_weight(2, {255, 255, 255}, (1 << 26) - 1), 3.0 * (1LL << 50) - 1);
+  EXPECT_EQ(declaration_weight(7, {300, 300, 300}, 1 << 30), static_cast<double>((1LL << 53) - 1));
+  // Sheets of more than 65535 declarations keep their order; the index
+  // clamps only at 2^26.
+  EXPECT_LT(declaration_weight(2, {0, 1, 0}, 65535), declaration_weight(2, {0, 1, 0}, 70000));
+  EXPECT_EQ(declaration_weight(2, {0, 1, 0}, (1 << 26) - 1), declaration_weight(2, {0, 1, 0}, 1 << 27));
   EXPECT_LT(declaration_weight(1, {0, 0, 1}, 0), declaration_weight(1, {0, 1, 0}, 0));
 }
 

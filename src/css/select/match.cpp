@@ -1,0 +1,424 @@
+#include "css/select/match.h"
+
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+
+#include "base/keyword.h"
+#include <variant>
+
+namespace zelvar::styledom::match {
+namespace {
+
+namespace sel = css::selector;
+using dom::element_ref;
+using sel::relation;
+
+thread_local std::uint64_t tests_made = 0;
+
+bool document_is_html(const element_ref& e) { return dom::is_html_document(dom::document_of_element(e)); }
+
+element_ref parent_element(const element_ref& e) {
+  auto p = dom::element_parent(e);
+  if (auto x = std::get_if<element_ref>(&p)) return std::move(*x);
+  return nullptr;
+}
+element_ref prev_element(const element_ref& e) { return dom::previous_element_sibling(dom::child_node{e}); }
+element_ref next_element(const element_ref& e) { return dom::next_element_sibling(dom::child_node{e}); }
+element_ref first_child_element(const element_ref& e) { return dom::first_element_child(dom::parent_node{e}); }
+
+bool is_html_named(const element_ref& e, xmlname::xmlname n) { return dom::element_name(e) == n; }
+
+
+bool has_class_token(std::string_view list, const sel::class_name& c) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && sel::is_selector_space(list[i])) ++i;
+    std::size_t j = i;
+    while (j < list.size() && !sel::is_selector_space(list[j])) ++j;
+    if (j - i == static_cast<std::size_t>(c.length) && list.compare(i, j - i, c.name) == 0) return true;
+    i = j;
+  }
+  return false;
+}
+
+bool in_scope(const scope_elements& scope, const element_ref& e) {
+  for (const auto& x : scope.elements)
+    if (x == e) return true;
+  return false;
+}
+
+bool matches_some(const sel::selectors& list, const scope_elements* scope, const context* ctx,
+                  const element_ref& e) {
+  for (const auto& s : list)
+    if (match_selector0(s.s0, scope, ctx, e)) return true;
+  return false;
+}
+
+bool same_name(const element_ref& a, const element_ref& b) {
+  return xmlname::equal(dom::element_name(a), dom::element_name(b));
+}
+
+// 1 + the number of counted siblings, or nothing when the element itself is
+// not selected by the "of" list.
+std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const scope_elements* scope,
+                                             const context* ctx, const element_ref& e) {
+  const bool selected = f.kind == sel::nth_kind::prev_selected || f.kind == sel::nth_kind::next_selected;
+  if (selected && !matches_some(f.list, scope, ctx, e)) return std::nullopt;
+  const bool backward = f.kind == sel::nth_kind::prev || f.kind == sel::nth_kind::prev_of_type ||
+                        f.kind == sel::nth_kind::prev_selected;
+  std::int64_t n = 1;
+  for (element_ref s = backward ? prev_element(e) : next_element(e); s;
+       s = backward ? prev_element(s) : next_element(s)) {
+    switch (f.kind) {
+      case sel::nth_kind::prev:
+      case sel::nth_kind::next: ++n; break;
+      case sel::nth_kind::prev_of_type:
+      case sel::nth_kind::next_of_type:
+        if (same_name(s, e)) ++n;
+        break;
+      case sel::nth_kind::prev_selected:
+      case sel::nth_kind::next_selected:
+        if (matches_some(f.list, scope, nullptr, s)) ++n;
+        break;
+    }
+  }
+  return n;
+}
+
+// n = a·k + b for some k >= 0. 128-bit arithmetic: n - b and the quotient
+// cannot overflow whatever a and b the selector holds.
+bool nth_matches(std::int64_t a, std::int64_t b, std::int64_t n) {
+  if (a == 0) return n == b;
+  const __int128 diff = static_cast<__int128>(n) - b;
+  const __int128 step = a;
+  return diff % step == 0 && diff / step >= 0;
+}
+
+bool is_form_control(const element_ref& e) {
+  const auto n = dom::element_name(e);
+  return n == xmlname::xmlname_html_input || n == xmlname::xmlname_html_button ||
+         n == xmlname::xmlname_html_optgroup || n == xmlname::xmlname_html_option ||
+         n == xmlname::xmlname_html_select || n == xmlname::xmlname_html_textarea;
+}
+
+bool is_read_write(const element_ref& e) {
+  const auto n = dom::element_name(e);
+  return (n == xmlname::xmlname_html_input || n == xmlname::xmlname_html_textarea) &&
+         !dom::find_attribute_value(e, xmlname::xmlname_readonly);
+}
+
+bool is_checked(const element_ref& e) {
+  const auto n = dom::element_name(e);
+  if (n == xmlname::xmlname_html_option) return dom::find_attribute_value(e, xmlname::xmlname_selected) != nullptr;
+  if (n != xmlname::xmlname_html_input || !dom::find_attribute_value(e, xmlname::xmlname_checked)) return false;
+  const std::string* type = dom::find_attribute_value(e, xmlname::xmlname_type);
+  if (!type) return false;
+  return keyword::ascii_equal_ignoring_case(*type, "radio") || keyword::ascii_equal_ignoring_case(*type, "checkbox");
+}
+
+bool is_empty(const element_ref& e) {
+  for (const auto& c : dom::element_children(e)) {
+    if (std::holds_alternative<dom::element_ref>(c)) return false;
+    if (auto t = std::get_if<dom::text_ref>(&c); t && !dom::text_data(*t).empty()) return false;
+  }
+  return true;
+}
+
+bool match_pseudo_class(const sel::pseudo_class& p, const scope_elements* scope, const context* ctx,
+                        const element_ref& e) {
+  return std::visit(
+      [&](const auto& v) -> bool {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, sel::pc::link>) {
+          return v.kind == sel::link_class::any && is_html_named(e, xmlname::xmlname_html_a) &&
+                 dom::find_attribute_value(e, xmlname::xmlname_href) != nullptr;
+        } else if constexpr (std::is_same_v<T, sel::pc::lang>) {
+          const std::optional<std::string> lang = ctx ? ctx->context_lang : dom::element_lang(e);
+          return lang && std::string_view(*lang).starts_with(v.range);
+        } else if constexpr (std::is_same_v<T, sel::pc::root>) {
+          return !parent_element(e);
+        } else if constexpr (std::is_same_v<T, sel::pc::scope>) {
+          return scope ? in_scope(*scope, e) : !parent_element(e);
+        } else if constexpr (std::is_same_v<T, sel::pc::nth_such_child>) {
+          const auto n = sibling_position(v.filter, scope, ctx, e);
+          return n && nth_matches(v.a, v.b, *n);
+        } else if constexpr (std::is_same_v<T, sel::pc::no_such_sib>) {
+          const auto n = sibling_position(v.filter, scope, ctx, e);
+          return n && *n == 1;
+        } else if constexpr (std::is_same_v<T, sel::pc::only_child>) {
+          return !prev_element(e) && !next_element(e);
+        } else if constexpr (std::is_same_v<T, sel::pc::only_of_type>) {
+          for (element_ref s = prev_element(e); s; s = prev_element(s))
+            if (same_name(s, e)) return false;
+          for (element_ref s = next_element(e); s; s = next_element(s))
+            if (same_name(s, e)) return false;
+          return true;
+        } else if constexpr (std::is_same_v<T, sel::pc::empty>) {
+          return is_empty(e);
+        } else if constexpr (std::is_same_v<T, sel::pc::contains>) {
+          return v.text.empty() || dom::text_content(e).find(v.text) != std::string::npos;
+        } else if constexpr (std::is_same_v<T, sel::pc::has_any>) {
+          const scope_elements anchor{{e}};
+          return matches_some(v.list, &anchor, ctx, e);
+        } else if constexpr (std::is_same_v<T, sel::pc::matches_any>) {
+          return matches_some(v.list, scope, ctx, e);
+        } else if constexpr (std::is_same_v<T, sel::pc::not_any>) {
+          return !matches_some(v.list, scope, ctx, e);
+        } else if constexpr (std::is_same_v<T, sel::pc::negated>) {
+          return !match_simple(v.inner->value, scope, ctx, e);
+        } else if constexpr (std::is_same_v<T, sel::pc::negated_type>) {
+          return !match_type_selector(v.type, e);
+        } else if constexpr (std::is_same_v<T, sel::pc::negated_class>) {
+          const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class);
+          return !list || !has_class_token(*list, v.cls);
+        } else if constexpr (std::is_same_v<T, sel::pc::checked>) {
+          return is_checked(e);
+        } else if constexpr (std::is_same_v<T, sel::pc::enabled>) {
+          return is_form_control(e) && !dom::find_attribute_value(e, xmlname::xmlname_disabled);
+        } else if constexpr (std::is_same_v<T, sel::pc::disabled>) {
+          return is_form_control(e) && dom::find_attribute_value(e, xmlname::xmlname_disabled);
+        } else if constexpr (std::is_same_v<T, sel::pc::read_write>) {
+          return is_read_write(e);
+        } else if constexpr (std::is_same_v<T, sel::pc::read_only>) {
+          return !is_read_write(e);
+        } else {
+          return false;
+        }
+      },
+      p);
+}
+
+bool match_compound_at(const sel::compound& c, const scope_elements* scope, const element_ref& e) {
+  return match_type_selector(c.type, e) && match_compound(c.simples, scope, nullptr, e);
+}
+
+// The (level, element) pairs whose relation walk is known to fail. A walk
+// that succeeds ends the whole match, so a walk may mark the elements it
+// passes before it has finished: the marks are only ever read in a match
+// that is failing, where they are all true.
+struct failed_walks {
+  struct key_hash {
+    std::size_t operator()(const std::pair<std::size_t, const void*>& k) const {
+      return std::hash<const void*>()(k.second) * 31 + k.first;
+    }
+  };
+  std::unordered_set<std::pair<std::size_t, const void*>, key_hash> set;
+  // True when already marked; marks it otherwise.
+  bool known_else_mark(std::size_t level, const element_ref& e) {
+    return !set.emplace(level, e.get()).second;
+  }
+};
+
+// One walk: the candidates of chain[level].rel seen from `origin`.
+struct frame {
+  std::size_t level;
+  element_ref origin;
+  element_ref next;       // the candidate to try next; null when done
+  bool single = false;    // parent and direct siblings: one candidate only
+  bool alone = false;     // the first candidate matching the compound is the last tried
+  element_ref tried;      // the candidate whose own walk is running above this frame
+};
+
+relation rel_at(const sel::selector0& s, std::size_t level) { return s.chain[level].rel; }
+
+element_ref first_candidate(relation r, const element_ref& origin) {
+  switch (r) {
+    case relation::depend_parent:
+    case relation::depend_ancestor: return parent_element(origin);
+    case relation::depend_prev_direct_sibling:
+    case relation::depend_prev_indirect_sibling: return prev_element(origin);
+    case relation::depend_next_direct_sibling:
+    case relation::depend_next_indirect_sibling: return next_element(origin);
+    case relation::depend_child:
+    case relation::depend_descendant: return first_child_element(origin);
+    case relation::depend_none: break;
+  }
+  return nullptr;
+}
+
+// The candidate after `c` in the walk from `origin`; for descendants,
+// `into` says whether c's own subtree is still to be searched.
+element_ref following_candidate(relation r, const element_ref& origin, const element_ref& c, bool into) {
+  switch (r) {
+    case relation::depend_ancestor: return parent_element(c);
+    case relation::depend_prev_indirect_sibling: return prev_element(c);
+    case relation::depend_next_indirect_sibling:
+    case relation::depend_child: return next_element(c);
+    case relation::depend_descendant: {
+      if (into)
+        if (auto d = first_child_element(c)) return d;
+      for (element_ref x = c; x && x != origin; x = parent_element(x))
+        if (auto n = next_element(x)) return n;
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+bool is_single(relation r) {
+  return r == relation::depend_parent || r == relation::depend_prev_direct_sibling ||
+         r == relation::depend_next_direct_sibling;
+}
+
+// Whether the relations from chain[0], matched at `subject`, hold.
+bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject) {
+  const auto& chain = s.chain;
+  if (chain.empty() || chain[0].rel == relation::depend_none) return true;
+  if (chain.size() == 2) {
+    // One relation, the common case: a plain walk, nothing to remember.
+    const relation r = chain[0].rel;
+    for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true)) {
+      if (match_compound_at(chain[1], scope, c)) return true;
+      if (is_single(r)) return false;
+    }
+    return false;
+  }
+  failed_walks failed;
+  auto start = [&](std::size_t level, const element_ref& origin) {
+    const relation r = rel_at(s, level);
+    const relation after = level + 1 < chain.size() ? chain[level + 1].rel : relation::depend_none;
+    frame f{level, origin, first_candidate(r, origin), is_single(r), false, nullptr};
+    // The nearest match of the compound alone decides where the next
+    // relation repeats the same walk (its candidates are a subset).
+    f.alone = (r == relation::depend_ancestor && after == relation::depend_ancestor) ||
+              (r == relation::depend_prev_indirect_sibling && after == relation::depend_prev_indirect_sibling) ||
+              (r == relation::depend_next_indirect_sibling && after == relation::depend_next_indirect_sibling);
+    return f;
+  };
+  std::vector<frame> stack;
+  stack.push_back(start(0, subject));
+  failed.known_else_mark(0, subject);
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    const relation r = rel_at(s, f.level);
+    // The candidate `tried` has just failed (its own walk ended without a
+    // match): move past it.
+    if (f.tried) {
+      element_ref c = std::move(f.tried);
+      f.tried = nullptr;
+      if (f.single || f.alone) {
+        f.next = nullptr;
+      } else if (r == relation::depend_child && rel_at(s, f.level + 1) == relation::depend_next_indirect_sibling) {
+        // Later children are reached from this one by its own walk.
+        f.next = nullptr;
+      } else if (r != relation::depend_descendant && r != relation::depend_child &&
+                 failed.known_else_mark(f.level, c)) {
+        f.next = nullptr;
+      } else {
+        const bool into = r == relation::depend_descendant &&
+                          rel_at(s, f.level + 1) != relation::depend_descendant &&
+                          !(failed.known_else_mark(f.level, c));
+        f.next = following_candidate(r, f.origin, c, into);
+      }
+    }
+    if (!f.next) {
+      stack.pop_back();
+      continue;
+    }
+    element_ref c = f.next;
+    const std::size_t k = f.level + 1;
+    if (!match_compound_at(chain[k], scope, c)) {
+      if (f.single) {
+        f.next = nullptr;
+        continue;
+      }
+      // Elements passed by a sideways or upward walk: a later walk at this
+      // level that reaches them can stop there.
+      bool stop = false;
+      if (r != relation::depend_child && r != relation::depend_descendant)
+        stop = failed.known_else_mark(f.level, c);
+      bool into = true;
+      if (r == relation::depend_descendant) into = !failed.known_else_mark(f.level, c);
+      if (r == relation::depend_child && rel_at(s, k) == relation::depend_next_indirect_sibling &&
+          c == first_candidate(r, f.origin)) {
+        // The first child failed its compound: the first later child that
+        // matches it is tried alone.
+        f.alone = true;
+      }
+      f.next = stop ? nullptr : following_candidate(r, f.origin, c, into);
+      continue;
+    }
+    if (chain[k].rel == relation::depend_none) return true;
+    if (failed.known_else_mark(k, c)) {
+      // Its walk already failed once in this match.
+      f.tried = c;
+      continue;
+    }
+    f.tried = c;
+    stack.push_back(start(k, c));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool match_type_selector(const sel::type_selector& t, const element_ref& e) {
+  ++tests_made;
+  if (auto u = std::get_if<sel::ts::universal>(&t)) return sel::namespace_matches(u->ns, dom::element_name(e));
+  if (auto el = std::get_if<sel::ts::element>(&t)) {
+    const xmlname::xmlname x = dom::element_name(e);
+    // An exact match holds in HTML and XML alike; only a near miss needs
+    // the document's flag.
+    if (auto n = std::get_if<sel::nt::name>(&el->name); n && xmlname::equal(n->name, x)) return true;
+    const std::string_view local = xmlname::local_name(x);
+    auto any = std::get_if<sel::nt::any_namespace>(&el->name);
+    const std::string_view wanted = any ? std::string_view(any->local)
+                                        : xmlname::local_name(std::get<sel::nt::name>(el->name).name);
+    if (any && local == wanted) return true;
+    if (!keyword::ascii_equal_ignoring_case(local, wanted)) return false;
+    return sel::name_type_matches(document_is_html(e), el->name, x);
+  }
+  return false;
+}
+
+bool match_simple(const sel::simple& s, const scope_elements* scope, const context* ctx, const element_ref& e) {
+  if (auto a = std::get_if<sel::attribute>(&s)) {
+    const bool html = document_is_html(e);
+    return dom::any_attribute(e, [&](xmlname::xmlname n, const std::string& v) {
+      return sel::attribute_matches(html, *a, n, v);
+    });
+  }
+  if (auto id = std::get_if<sel::sm::id>(&s)) {
+    return dom::any_attribute(e, [&](xmlname::xmlname n, const std::string& v) {
+      return (n == xmlname::xmlname_id || n == xmlname::xmlname_xml_id) && v == id->value;
+    });
+  }
+  if (auto cl = std::get_if<sel::sm::classes>(&s)) {
+    if (cl->names.empty()) return true;
+    const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class);
+    if (!list) return false;
+    for (const auto& c : cl->names)
+      if (!has_class_token(*list, c)) return false;
+    return true;
+  }
+  return match_pseudo_class(std::get<sel::pseudo_class>(s), scope, ctx, e);
+}
+
+bool match_compound(const sel::sequence& simples, const scope_elements* scope, const context* ctx,
+                    const element_ref& e) {
+  for (const auto& s : simples)
+    if (!match_simple(s, scope, ctx, e)) return false;
+  return true;
+}
+
+bool match_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& e) {
+  return walk_relations(s, scope, e);
+}
+
+bool match_selector0(const sel::selector0& s, const scope_elements* scope, const context* ctx,
+                     const element_ref& e) {
+  if (s.chain.empty()) return false;
+  return match_type_selector(s.chain[0].type, e) && match_compound(s.chain[0].simples, scope, ctx, e) &&
+         match_relations(s, scope, e);
+}
+
+bool matches(const sel::selector& s, const element_ref& e) {
+  return s.pseudo_elements.empty() && match_selector0(s.s0, nullptr, nullptr, e);
+}
+
+std::uint64_t compound_tests() { return tests_made; }
+void reset_compound_tests() { tests_made = 0; }
+
+}  // namespace zelvar::styledom::match

@@ -1,0 +1,54 @@
+#pragma once
+// Whether an element of the document tree matches a selector. A selector is
+// tested in three steps on its subject compound: the type selector, the
+// simple selectors, then the relations that lead to the other compounds.
+// The matcher only reads the tree and keeps no state between calls.
+//
+// The relation walk runs on an explicit stack, so a chain of any length is
+// safe, and within one call it remembers every (compound, element) pair
+// whose walk has failed: a walk stops at the first element already known to
+// fail, so one match costs at most (compounds x elements) compound tests,
+// whatever mix of descendant, child and sibling combinators the chain holds.
+// Pseudo-class arguments recurse, as deep as the parser lets them nest.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "css/select/selector.h"
+#include "xml/dom.h"
+
+namespace zelvar::styledom::match {
+
+// The subject element's language, worked out once by the rule lookup so
+// that :lang() need not climb the tree for every rule. Compounds reached
+// through relations are tested without it.
+struct context {
+  std::optional<std::string> context_lang;
+};
+
+// The elements :scope stands for: the anchor while :has() arguments are
+// tested. Without it :scope means the root.
+struct scope_elements {
+  std::vector<dom::element_ref> elements;
+};
+
+// Null pointers stand for no_context and no_scope_elements.
+bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);
+bool match_simple(const css::selector::simple& s, const scope_elements* scope, const context* ctx,
+                  const dom::element_ref& e);
+bool match_compound(const css::selector::sequence& simples, const scope_elements* scope, const context* ctx,
+                    const dom::element_ref& e);
+// The relations of the subject compound of `s`, from the element it matched.
+bool match_relations(const css::selector::selector0& s, const scope_elements* scope, const dom::element_ref& e);
+// Type, simples and relations of the whole chain on one element.
+bool match_selector0(const css::selector::selector0& s, const scope_elements* scope, const context* ctx,
+                     const dom::element_ref& e);
+// A selector as scripts ask: no pseudo-elements, no scope, no context.
+bool matches(const css::selector::selector& s, const dom::element_ref& e);
+
+// A counting hook for tests: compound tests made on this thread.
+std::uint64_t compound_tests();
+void reset_compound_tests();
+
+}  // namespace zelvar::styledom::match

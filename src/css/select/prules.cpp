@@ -1,0 +1,213 @@
+#include "css/select/prules.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "base/keyword.h"
+#include "css/select/match.h"
+
+namespace zelvar::styledom::prules {
+namespace {
+
+namespace sel = css::selector;
+
+thread_local std::uint64_t tried = 0;
+
+std::string lower_local(const sel::name_type& n) {
+  if (auto any = std::get_if<sel::nt::any_namespace>(&n)) return keyword::ascii_lower(any->local);
+  return keyword::ascii_lower(xmlname::local_name(std::get<sel::nt::name>(n).name));
+}
+
+prules_named& bucket_for(prules& index, const sel::type_selector& t) {
+  auto by_ns = [&](const sel::namespace_& ns) -> prules_named& {
+    if (std::holds_alternative<sel::ns::any>(ns)) return index.rules_ns_any;
+    if (std::holds_alternative<sel::ns::none>(ns)) return index.rules_ns_none;
+    return index.rules_ns[std::get<sel::ns::xmlns>(ns).uri];
+  };
+  if (auto u = std::get_if<sel::ts::universal>(&t)) return by_ns(u->ns);
+  if (auto el = std::get_if<sel::ts::element>(&t)) {
+    if (std::holds_alternative<sel::nt::any_namespace>(el->name)) return index.rules_ns_any;
+    if (auto ns = xmlname::namespace_of(std::get<sel::nt::name>(el->name).name)) return index.rules_ns[*ns];
+    return index.rules_ns_none;
+  }
+  return index.rules_ns_any;
+}
+
+void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
+  const sel::compound& subject = s.s0.chain.front();
+  prules_named& bucket = bucket_for(index, subject.type);
+  if (auto el = std::get_if<sel::ts::element>(&subject.type)) {
+    bucket.rules_named[lower_local(el->name)].push_back(rule{s, std::move(list)});
+    return;
+  }
+  std::vector<std::string_view> names, ids;
+  for (const auto& simple : subject.simples) {
+    if (auto cl = std::get_if<sel::sm::classes>(&simple))
+      for (const auto& c : cl->names) names.push_back(c.name);
+    if (auto i = std::get_if<sel::sm::id>(&simple)) ids.push_back(i->value);
+  }
+  auto& other = bucket.rules_other;
+  // One id names the rule well enough; classes go first, as before ids.
+  auto& by_name = names.empty() ? other.id_rule_index : other.class_rule_index;
+  if (names.empty()) names.assign(ids.begin(), ids.begin() + (ids.empty() ? 0 : 1));
+  if (names.empty()) {
+    other.non_class_rules.push_back(rule{s, std::move(list)});
+    return;
+  }
+  const auto id = static_cast<rule_id>(other.indirect_rules.size());
+  other.indirect_rules.push_back(rule{s, std::move(list)});
+  for (auto n : names) {
+    auto it = by_name.find(n);
+    if (it == by_name.end()) it = by_name.emplace(std::string(n), sparse_set{}).first;
+    it->second.insert(id);
+  }
+}
+
+struct lookup {
+  const dom::element_ref& e;
+  match::context ctx;
+  decls groups;
+
+  void match_rule(const rule& r) {
+    ++tried;
+    const sel::compound& subject = r.sel.s0.chain.front();
+    if (!match::match_type_selector(subject.type, e) || !match::match_compound(subject.simples, nullptr, &ctx, e) ||
+        !match::match_relations(r.sel.s0, nullptr, e))
+      return;
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [&](const auto& g) { return g.first == r.sel.pseudo_elements; });
+    if (it == groups.end()) {
+      groups.insert(groups.begin(), {r.sel.pseudo_elements, r.decls});
+      return;
+    }
+    it->second = merge_pdeclarations(it->second, r.decls);
+    std::rotate(groups.begin(), it, it + 1);
+  }
+
+  void class_part(const prules0_with_class_index& other) {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> found;
+    auto gather = [&](const sparse_set& set) { found.insert(found.end(), set.blocks.begin(), set.blocks.end()); };
+    if (!other.id_rule_index.empty()) {
+      for (auto name : {xmlname::xmlname_id, xmlname::xmlname_xml_id})
+        if (const std::string* v = dom::find_attribute_value(e, name))
+          if (auto it = other.id_rule_index.find(*v); it != other.id_rule_index.end()) gather(it->second);
+    }
+    if (!other.class_rule_index.empty()) {
+      if (const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class)) {
+        std::string_view v = *list;
+        std::size_t i = 0;
+        while (i < v.size()) {
+          while (i < v.size() && sel::is_selector_space(v[i])) ++i;
+          std::size_t j = i;
+          while (j < v.size() && !sel::is_selector_space(v[j])) ++j;
+          if (j > i) {
+            auto it = other.class_rule_index.find(v.substr(i, j - i));
+            if (it != other.class_rule_index.end()) gather(it->second);
+          }
+          i = j;
+        }
+      }
+    }
+    // The union, in ascending rule id: each rule once however many of the
+    // element's classes lead to it.
+    std::sort(found.begin(), found.end());
+    for (std::size_t k = 0; k < found.size();) {
+      const std::uint32_t block = found[k].first;
+      std::uint64_t bits = 0;
+      for (; k < found.size() && found[k].first == block; ++k) bits |= found[k].second;
+      while (bits) {
+        const int bit = std::countr_zero(bits);
+        bits &= bits - 1;
+        match_rule(other.indirect_rules[block * 64 + static_cast<std::uint32_t>(bit)]);
+      }
+    }
+    for (const auto& r : other.non_class_rules) match_rule(r);
+  }
+
+  void named_rules(const prules_named& bucket, std::string_view key) {
+    if (auto it = bucket.rules_named.find(key); it != bucket.rules_named.end())
+      for (const auto& r : it->second) match_rule(r);
+    class_part(bucket.rules_other);
+  }
+};
+
+}  // namespace
+
+std::uint64_t rules_tried() { return tried; }
+void reset_rules_tried() { tried = 0; }
+
+void sparse_set::insert(rule_id id) {
+  const auto block = static_cast<std::uint32_t>(id) / 64;
+  const std::uint64_t bit = std::uint64_t{1} << (static_cast<std::uint32_t>(id) % 64);
+  auto it = std::lower_bound(blocks.begin(), blocks.end(), block,
+                             [](const auto& b, std::uint32_t k) { return b.first < k; });
+  if (it != blocks.end() && it->first == block) {
+    it->second |= bit;
+  } else {
+    blocks.insert(it, {block, bit});
+  }
+}
+
+pdeclarations merge_pdeclarations(const pdeclarations& stored, const pdeclarations& added) {
+  pdeclarations out;
+  out.reserve(stored.size() + added.size());
+  std::size_t i = 0, j = 0;
+  while (i < stored.size() && j < added.size()) {
+    if (stored[i].weight < added[j].weight) {
+      out.push_back(stored[i++]);
+    } else if (added[j].weight < stored[i].weight) {
+      out.push_back(added[j++]);
+    } else {
+      // A run of equal weight on both sides: the stored ones, then the
+      // added ones that are not already among them.
+      const double w = stored[i].weight;
+      const std::size_t run = i;
+      while (i < stored.size() && stored[i].weight == w) out.push_back(stored[i++]);
+      for (; j < added.size() && added[j].weight == w; ++j) {
+        const bool same = std::any_of(stored.begin() + static_cast<std::ptrdiff_t>(run),
+                                      stored.begin() + static_cast<std::ptrdiff_t>(i),
+                                      [&](const pdeclaration& p) { return p.decl == added[j].decl; });
+        if (!same) out.push_back(added[j]);
+      }
+    }
+  }
+  out.insert(out.end(), stored.begin() + static_cast<std::ptrdiff_t>(i), stored.end());
+  out.insert(out.end(), added.begin() + static_cast<std::ptrdiff_t>(j), added.end());
+  return out;
+}
+
+// Stands in for the property table's select_and_sort until that lands: the
+// same typing and weighing, through the typed properties built so far.
+pdeclarations typed_declarations(const css::specific& s, const css::declarations& list) {
+  pdeclarations out;
+  for (const auto& d : list) {
+    auto typed = css::property::parse_property(d.prop_name, d.value);
+    if (!typed) continue;
+    out.push_back(
+        pdeclaration{std::move(*typed), css::declaration_weight(css::origin_priority(d.origin, d.important), s, d.index)});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.weight < b.weight; });
+  return out;
+}
+
+prules build(const sel::rules& tree) {
+  prules index;
+  for (const auto& [s, entry] : tree)
+    file_rule(index, s, typed_declarations(sel::specificity(s), sel::merged_declarations(entry)));
+  return index;
+}
+
+decls element_rules(const dom::element_ref& e, const prules& index, decls initial) {
+  lookup l{e, match::context{dom::element_lang(e)}, std::move(initial)};
+  const xmlname::xmlname name = dom::element_name(e);
+  const std::string key = keyword::ascii_lower(xmlname::local_name(name));
+  l.named_rules(index.rules_ns_any, key);
+  if (auto ns = xmlname::namespace_of(name)) {
+    if (auto it = index.rules_ns.find(*ns); it != index.rules_ns.end()) l.named_rules(it->second, key);
+  } else {
+    l.named_rules(index.rules_ns_none, key);
+  }
+  return std::move(l.groups);
+}
+
+}  // namespace zelvar::styledom::prules

@@ -1,0 +1,101 @@
+#pragma once
+// The rule index of one styling run, and the per-element lookup that gives
+// an element the declarations of every rule matching it, grouped by
+// pseudo-element list and in ascending cascade weight.
+//
+// Rules are filed by the namespace and lower-cased local name of their
+// subject's type selector; rules whose subject names no element are filed
+// by the classes their subject requires (sparse sets of rule ids), or kept
+// apart when they require none. An element is tested only against the rules
+// under its own name, the universal rules requiring one of its classes, and
+// the universal rules requiring no class; a rule reached through several
+// classes is tested once. The index is immutable once built.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "css/props/pdecls.h"
+#include "css/select/selector.h"
+#include "xml/dom.h"
+
+namespace zelvar::styledom::prules {
+
+using pdeclaration = css::pdecls::pdeclaration<>;
+using pdeclarations = css::pdecls::pdeclarations<>;
+using pseudo_list = std::vector<css::selector::pseudo_element>;
+// One group per distinct pseudo-element list; the empty list is the element
+// itself.
+using decls = std::vector<std::pair<pseudo_list, pdeclarations>>;
+
+using rule_id = std::int32_t;
+
+// A set of small non-negative integers: one 64-bit word per occupied block
+// of 64, blocks ascending.
+struct sparse_set {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> blocks;
+  void insert(rule_id id);
+};
+
+struct rule {
+  css::selector::selector sel;
+  pdeclarations decls;
+};
+
+struct string_hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+template <class T>
+using string_map = std::unordered_map<std::string, T, string_hash, std::equal_to<>>;
+
+// The rules of a bucket whose subject names no element.
+struct prules0_with_class_index {
+  // Rules requiring at least one class, or else an id, by rule id (dense,
+  // in filing order).
+  std::vector<rule> indirect_rules;
+  string_map<sparse_set> class_rule_index;
+  // Rules requiring no class but an id: a sheet's many id-led rules would
+  // otherwise be tried on every element.
+  string_map<sparse_set> id_rule_index;
+  // Rules requiring neither, in selector order.
+  std::vector<rule> non_class_rules;
+};
+
+struct prules_named {
+  // Lower-cased local name of the subject's type to its rules, in selector
+  // order.
+  string_map<std::vector<rule>> rules_named;
+  prules0_with_class_index rules_other;
+};
+
+struct prules {
+  std::map<xmlname::xmlns, prules_named> rules_ns;
+  prules_named rules_ns_any;
+  prules_named rules_ns_none;
+};
+
+prules build(const css::selector::rules& tree);
+
+// The initial groups extended by the declarations of every rule matching the
+// element.
+decls element_rules(const dom::element_ref& e, const prules& index, decls initial);
+
+// A counting hook for tests and benchmarks: rules tested by lookups on this
+// thread.
+std::uint64_t rules_tried();
+void reset_rules_tried();
+
+// Two lists in ascending weight merged into one. Of two declarations with
+// equal weight only identical ones collapse (the stored copy stays);
+// different ones are both kept, the stored one first.
+pdeclarations merge_pdeclarations(const pdeclarations& stored, const pdeclarations& added);
+
+// The typed declarations of a rule with the given specificity, in ascending
+// weight; declarations that do not type are dropped.
+pdeclarations typed_declarations(const css::specific& s, const css::declarations& list);
+
+}  // namespace zelvar::styledom::prules

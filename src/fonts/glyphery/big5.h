@@ -1,0 +1,14 @@
+#pragma once
+// Big5 codes of legacy cmap subtables, decoded as the WHATWG Encoding
+// Standard does (the platform converters disagree with it and with each other).
+#include <cstdint>
+#include <optional>
+
+namespace zelvar::glyphery::big5 {
+
+// Codes below 0x80 are themselves; others are their two bytes, high byte
+// first, decoded as one complete input: any decoding error gives none, else
+// the first character decoded.
+std::optional<char32_t> big5_to_unicode(uint16_t code);
+
+}  // namespace zelvar::glyphery::big5

@@ -1,0 +1,27 @@
+#pragma once
+// Thai word boundaries for layout: the positions libthai finds, or the text
+// with a marker (box preparation uses U+200B) at each boundary. Without
+// libthai there are no positions and the text comes back unchanged.
+#include <vector>
+
+#include "log/log.h"
+#include "resource/loader.h"
+#include "unicode/codepoint.h"
+
+namespace zelvar::thai_break {
+
+// Code point indexes at which a word starts, ascending.
+std::vector<int> break_positions(const log::log& g, const resource::loader::loader& l,
+                                 const codepoint::unicodes& text);
+// The text with the marker inserted at every boundary, except after a
+// character where a line may break already (U+200B, CR, space, tab, LF).
+codepoint::unicodes find_breaks(const log::log& g, const resource::loader::loader& l, codepoint::unicode marker,
+                                const codepoint::unicodes& text);
+// The insertion of find_breaks for given positions.
+codepoint::unicodes insert_markers(codepoint::unicode marker, const codepoint::unicodes& text,
+                                   const std::vector<int>& positions);
+
+inline bool is_thai(codepoint::unicode c) { return c >= 0x0E00 && c <= 0x0E7F; }
+bool has_thai(const codepoint::unicodes& text);
+
+}  // namespace zelvar::thai_break

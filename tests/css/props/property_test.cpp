@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "css/props/longhands.h"
+#include "css/props/propnames.h"
+#include "support/css_value.h"
+
+namespace zelvar::css::property {
+namespace {
+
+using namespace propnames;
+
+using testing::parse;
+
+box::spec_margin m_pt(double pt) { return box::spec_margin(box::spec_length{units::points{pt}}); }
+
+TEST(PropertyUnion, OneAlternativePerLonghandInNameOrder) {
+  EXPECT_EQ(alternative_count, 230);
+  EXPECT_EQ(longhand_count, 227);
+  int longhands = 0;
+  alternative last = alt_custom_property;
+  for (int i = 0; i < named_prop_count; ++i) {
+    const auto p = static_cast<prop_id>(i);
+    auto a = longhand_alternative(p);
+    EXPECT_EQ(a.has_value(), is_longhand(p)) << prop_name_to_string(p);
+    if (!a) continue;
+    ++longhands;
+    EXPECT_GT(*a, last);
+    last = *a;
+    EXPECT_EQ(longhand_name(*a), p);
+  }
+  EXPECT_EQ(longhands, 227);
+  EXPECT_FALSE(longhand_alternative(prop_custom));
+}
+
+TEST(PropertyUnion, StructuralEqualityAndOrder) {
+  using S = spec<box::spec_margin>;
+  const property top1 = margin_top{S::value{m_pt(1)}};
+  EXPECT_EQ(top1, property(margin_top{S::value{m_pt(1)}}));
+  EXPECT_NE(top1, property(margin_top{S::value{m_pt(2)}}));
+  // Same value type, other alternative: the alternative decides.
+  EXPECT_NE(top1, property(margin_bottom{S::value{m_pt(1)}}));
+  EXPECT_LT(property(margin_bottom{S::value{m_pt(9)}}), top1);
+  // Within one alternative the spec's own order: inherit first.
+  EXPECT_LT(property(margin_top{S::inherit{}}), top1);
+  EXPECT_EQ(keyword_longhand(alt_margin_top, keyword_spec::inherit), property(margin_top{S::inherit{}}));
+  // A longhand whose family is not built yet still holds the keyword states.
+  EXPECT_TRUE(keyword_longhand(alt_color, keyword_spec::initial).is<color>());
+  EXPECT_LT(property(compound{}), top1);
+  ASSERT_TRUE(top1.get_if<margin_top>());
+  EXPECT_EQ(*top1.get_if<margin_top>(), S(S::value{m_pt(1)}));
+  EXPECT_FALSE(top1.get_if<margin_bottom>());
+}
+
+// Every longhand and shorthand whose parser exists, with a value it takes and
+// one it refuses.
+TEST(Dispatcher, WiredPropertiesAcceptAndRefuse) {
+  struct row {
+    prop_id p;
+    const char* good;
+    const char* bad;
+  };
+  const row rows[] = {
+      {prop_margin_top, "2pt", "red"},
+      {prop_margin_right, "auto", "1"},
+      {prop_margin_bottom, "-5%", "1px 2px"},
+      {prop_margin_left, "calc(1px + 2%)", "none"},
+      {prop_margin_inside, "1em", "x"},
+      {prop_margin_outside, "0", "1deg"},
+      {prop_margin_alt, "1pt 2pt", "1pt 2pt 3pt"},
+      {prop_padding_top, "1pt", "-1pt"},
+      {prop_padding_right, "3%", "auto"},
+      {prop_padding_bottom, "0", "-1%"},
+      {prop_padding_left, "2em", "none"},
+      {prop_border_top_left_radius, "1pt 2pt", "-1pt"},
+      {prop_border_top_right_radius, "5%", "auto"},
+      {prop_border_bottom_right_radius, "1pt", "1pt 2pt 3pt"},
+      {prop_border_bottom_left_radius, "0", "red"},
+      {prop_text_align_last, "justify", "JUSTIFY"},
+      {prop_margin, "1pt 2pt 3pt 4pt", "1pt 2pt 3pt 4pt 5pt"},
+      {prop_padding, "1pt 2pt", "-1pt"},
+      {prop_border_radius, "1pt / 2pt", "1pt /"},
+  };
+  std::set<prop_id> wired;
+  for (const auto& r : rows) {
+    wired.insert(r.p);
+    EXPECT_EQ(support_of(r.p), support::typed) << prop_name_to_string(r.p);
+    EXPECT_TRUE(parse_property(r.p, parse(r.good))) << prop_name_to_string(r.p) << ": " << r.good;
+    auto bad = parse_property(r.p, parse(r.bad));
+    ASSERT_FALSE(bad) << prop_name_to_string(r.p) << ": " << r.bad;
+    EXPECT_EQ(bad.message(), "invalid value for '" + std::string(prop_name_to_string(r.p)) + "'");
+  }
+  // Everything else: descriptors give no value, the rest is not built yet,
+  // whatever the value, the keywords and var() included.
+  for (int i = 0; i < named_prop_count; ++i) {
+    const auto p = static_cast<prop_id>(i);
+    if (wired.count(p)) continue;
+    const std::string name(prop_name_to_string(p));
+    const support want = is_descriptor(p) ? support::descriptor : support::not_built;
+    EXPECT_EQ(support_of(p), want) << name;
+    for (const char* text : {"inherit", "1px", "var(--x)"}) {
+      auto r = parse_property(p, parse(text));
+      ASSERT_FALSE(r) << name << ": " << text;
+      if (want == support::not_built)
+        EXPECT_EQ(r.message(), "the value parser of property '" + name + "' is not built yet");
+      else
+        EXPECT_EQ(r.message(), "'" + name + "' is not an element property");
+    }
+  }
+}
+
+TEST(Dispatcher, LonghandRule) {
+  using S = spec<box::spec_margin>;
+  auto top = [](S s) { return property(margin_top{std::move(s)}); };
+  EXPECT_EQ(parse_property(prop_margin_top, parse("inherit")).value(), top(S::inherit{}));
+  EXPECT_EQ(parse_property(prop_margin_top, parse("initial")).value(), top(S::initial{}));
+  // Only the lone lower-case keyword is the CSS-wide one.
+  EXPECT_FALSE(parse_property(prop_margin_top, parse("Inherit")));
+  EXPECT_FALSE(parse_property(prop_margin_top, parse("inherit inherit")));
+  // A var() anywhere defers the value unparsed, even a value that could never parse.
+  for (const char* text : {"var(--m)", "calc(var(--m) + 1px)", "var(--m) nonsense 1 2 3"}) {
+    auto v = parse(text);
+    EXPECT_EQ(parse_property(prop_margin_top, v).value(), top(S::value_with_vars{v})) << text;
+  }
+  EXPECT_EQ(parse_property(prop_margin_top, parse("2pt")).value(), top(S::value{m_pt(2)}));
+}
+
+TEST(Dispatcher, CustomProperties) {
+  using S = spec<value>;
+  auto custom = [](S s) { return property(custom_property{{"--Foo"}, std::move(s)}); };
+  const prop_name foo = *string_to_prop_name("--Foo");
+  EXPECT_EQ(parse_property(foo, parse("inherit")).value(), custom(S::inherit{}));
+  EXPECT_EQ(parse_property(foo, parse("initial")).value(), custom(S::initial{}));
+  EXPECT_EQ(parse_property(foo, parse("1px")).value(), custom(S::value{parse("1px")}));
+  EXPECT_EQ(parse_property(foo, parse("f(var(--x))")).value(), custom(S::value_with_vars{parse("f(var(--x))")}));
+  EXPECT_EQ(support_of(foo), support::typed);
+}
+
+TEST(Shorthands, KeywordsVarsAndValues) {
+  using S = spec<box::spec_margin>;
+  auto inherit = parse_property(prop_margin, parse("inherit"));
+  ASSERT_TRUE(inherit);
+  const auto& all = inherit->get_if<compound>()->list;
+  const auto margins = *shorthand_longhands(prop_margin);
+  ASSERT_EQ(all.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(all[i], keyword_longhand(*longhand_alternative(margins[i]), keyword_spec::inherit));
+  EXPECT_TRUE(all[1].is<margin_inside>());
+
+  // margin: var(--m) is seven elements, the shorthand last.
+  const value with_var = parse("var(--m)");
+  auto deferred = parse_property(prop_margin, with_var);
+  ASSERT_TRUE(deferred);
+  const auto& seven = deferred->get_if<compound>()->list;
+  ASSERT_EQ(seven.size(), 7u);
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(seven[i], keyword_longhand(*longhand_alternative(margins[i]), keyword_spec::pending_subst));
+  EXPECT_EQ(seven[6], property(shorthand_with_vars{prop_margin, with_var}));
+
+  // margin: 1px sets the four sides and resets inside and outside.
+  auto sides = parse_shorthand(prop_margin, parse("1pt"));
+  ASSERT_TRUE(sides);
+  const properties want = {margin_top{S::value{m_pt(1)}},    margin_right{S::value{m_pt(1)}},
+                           margin_bottom{S::value{m_pt(1)}}, margin_left{S::value{m_pt(1)}},
+                           margin_inside{S::initial{}},      margin_outside{S::initial{}}};
+  EXPECT_EQ(*sides, want);
+  EXPECT_EQ(parse_property(prop_margin, parse("1pt")).value(), property(compound{want}));
+
+  auto radii = parse_shorthand(prop_border_radius, parse("1pt 2pt"));
+  ASSERT_TRUE(radii);
+  EXPECT_EQ(radii->size(), 4u);
+  EXPECT_FALSE(parse_shorthand(prop_margin_top, parse("1pt")));
+  EXPECT_FALSE(parse_shorthand(*string_to_prop_name("--m"), parse("1pt")));
+  auto font = parse_shorthand(prop_font, parse("12pt serif"));
+  ASSERT_FALSE(font);
+  EXPECT_EQ(font.message(), "the value parser of property 'font' is not built yet");
+}
+
+}  // namespace
+}  // namespace zelvar::css::property

@@ -1,0 +1,285 @@
+// Specificity, the name and attribute tests, and matching on small HTML and
+// XML trees.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "css/select/match.h"
+#include "css/select/parse_selector.h"
+#include "tree.h"
+
+namespace zelvar::css {
+namespace {
+
+namespace m = styledom::match;
+
+selector::selector one(std::string_view text) {
+  auto l = parser::parse_selector_string(text);
+  if (!l || l->size() != 1) throw std::runtime_error("bad test selector: " + std::string(text));
+  return l->front();
+}
+
+// The values of attribute `n` of the matching elements, in document order.
+std::string matched(const dom::document_ref& d, std::string_view text) {
+  const auto s = one(text);
+  std::string out;
+  for (const auto& e : test::all_elements(d)) {
+    if (!m::matches(s, e)) continue;
+    const std::string* n = dom::find_attribute_value(e, xmlname::make_name("n"));
+    out += (out.empty() ? "" : " ") + (n ? *n : std::string("?"));
+  }
+  return out;
+}
+
+TEST(selector_model, specificity) {
+  struct row {
+    const char* text;
+    specific s;
+  } rows[] = {
+      {"*", {0, 0, 0}},
+      {"p.a.b#x", {1, 2, 1}},
+      {"p::before", {0, 0, 1}},
+      {":not(p)", {0, 0, 1}},
+      {":not(*)", {0, 0, 0}},
+      {":not(.a)", {0, 1, 0}},
+      {":not(.a.b)", {0, 2, 0}},
+      {":not([x])", {0, 1, 0}},
+      {":not(:not(#a))", {1, 0, 0}},
+      {":matches(p, .a)", {0, 1, 0}},
+      {":has(> .a)", {0, 1, 0}},
+      {":nth-child(2n of .a.b)", {0, 3, 0}},
+      {":nth-child(2n)", {0, 1, 0}},
+      {":first-child", {0, 1, 0}},
+      {"a b > c ~ d + e.x", {0, 1, 5}},
+      {":hover:lang(en)", {0, 2, 0}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(selector::specificity(one(r.text)), r.s) << r.text;
+}
+
+TEST(selector_model, name_and_attribute_tests) {
+  namespace sel = selector;
+  const auto lang = xmlname::make_name("lang");
+  const auto Lang = sel::make_name_type(sel::ns::none{}, "Lang");
+  sel::attribute exists{sel::attribute_op::exists, Lang, {}, {}, {}};
+  EXPECT_FALSE(sel::attribute_matches(false, exists, lang, "x"));
+  EXPECT_TRUE(sel::attribute_matches(true, exists, lang, "x"));
+  const auto p = xmlname::make_ns_name(xmlname::xmlns_xhtml, "p");
+  EXPECT_TRUE(sel::name_type_matches(true, sel::nt::any_namespace{"P"}, p));
+  EXPECT_FALSE(sel::name_type_matches(false, sel::nt::any_namespace{"P"}, p));
+
+  struct row {
+    sel::attribute_op op;
+    const char* value;
+    sel::case_sensitivity cs;
+    sel::strip_whitespace strip;
+    const char* attr;
+    bool expected;
+  };
+  const auto I = sel::case_sensitivity::ignore_case, C = sel::case_sensitivity::case_sensitive;
+  const auto S = sel::strip_whitespace::strip_whitespace, N = sel::strip_whitespace::no_strip_whitespace;
+  const row rows[] = {
+      {sel::attribute_op::contains_word, "a b", C, N, "a b", false},
+      {sel::attribute_op::contains_word, "b", C, N, "a\tb  c", true},
+      {sel::attribute_op::contains_lang, "en", C, N, "en", true},
+      {sel::attribute_op::contains_lang, "en", C, N, "en-GB", true},
+      {sel::attribute_op::contains_lang, "en", C, N, "english", false},
+      {sel::attribute_op::contains_lang, "en", C, S, " en-GB ", true},
+      {sel::attribute_op::equals, "x", C, S, " x\n", true},
+      {sel::attribute_op::equals, "x", I, N, "X", true},
+      {sel::attribute_op::equals, "x", I, N, " X", false},
+      {sel::attribute_op::prefix, "x", C, S, "  xy", true},
+      {sel::attribute_op::prefix, "y", C, S, "xy ", false},
+      {sel::attribute_op::suffix, "y", C, S, "xy ", true},
+      {sel::attribute_op::suffix, "x", C, S, " x y", false},
+      {sel::attribute_op::contains, "b", I, N, "ABC", true},
+      {sel::attribute_op::contains, "B", C, N, "abc", false},
+  };
+  for (const auto& r : rows) {
+    sel::attribute a{r.op, sel::make_name_type(sel::ns::none{}, "a"), r.value, r.cs, r.strip};
+    EXPECT_EQ(sel::attribute_matches(false, a, xmlname::make_name("a"), r.attr), r.expected)
+        << static_cast<int>(r.op) << " " << r.value << " on '" << r.attr << "'";
+  }
+}
+
+const char* const html_fixture = R"(
+<html n="html" lang="EN-us">
+  <body n="body">
+    <div n="d1" class="a"><section n="s1"><p n="p1" class="c">text</p></section></div>
+    <div n="d2" class="b x"><p n="p2" class="c"/><!--c--><p n="p3" class="x"></p><span n="e1"><!--only--></span><span n="e2"> </span></div>
+    <ul n="ul"><li n="l1" class="x"/><li n="l2"/><li n="l3" class="x"/><li n="l4" lang="fr"/><li n="l5" class="x"/></ul>
+    <form n="f"><input n="i1" type="CheckBox" checked="no"/><input n="i2" type="text" checked=""/><input n="i3" readonly="" disabled=""/>
+      <textarea n="t1"/><option n="o1" selected=""/><button n="b1"/></form>
+    <a n="a1" href="x"/><a n="a2"/><svg:a xmlns:svg="s" n="a3" href="x"/>
+    <p n="id1" id="X"/><p n="id2" xml:id="x"/><DIV n="up" ID="k"/>
+  </body>
+</html>)";
+
+TEST(selector_match, html_fixture) {
+  const auto d = test::make_tree(html_fixture, true);
+  struct row {
+    const char* sel;
+    const char* expected;
+  } rows[] = {
+      {"div p", "p1 p2 p3"},
+      {"div > p", "p2 p3"},
+      {".a .c", "p1"},
+      {".a > .c", ""},
+      {"div.b > p.c + p", "p3"},
+      {"p ~ span", "e1 e2"},
+      {":lang(en)", "html body d1 s1 p1 d2 p2 p3 e1 e2 ul l1 l2 l3 l5 f i1 i2 i3 t1 o1 b1 a1 a2 a3 id1 id2 up"},
+      {":lang(fr)", "l4"},
+      {"span:empty", "e1"},
+      {"li:nth-child(-n+3)", "l1 l2 l3"},
+      {"li:nth-child(0n+0)", ""},
+      {"li:nth-child(2n+1 of .x)", "l1 l5"},
+      {"li:nth-last-of-type(1)", "l5"},
+      {"li:last-of-type", "l5"},
+      {"li:nth-child(n-9223372036854775807)", "l1 l2 l3 l4 l5"},
+      {"li:nth-child(-9223372036854775807n-9223372036854775807)", ""},
+      {":scope", "html"},
+      {":root", "html"},
+      {":checked", "i1 o1"},
+      {":enabled", "i1 i2 t1 o1 b1"},
+      {":disabled", "i3"},
+      {"div:enabled", ""},
+      {"div:disabled", ""},
+      {"form :read-write", "i1 i2 t1"},
+      {"form :read-only", "i3 o1 b1"},
+      {":link", "a1"},
+      {":visited", ""},
+      {"#x", "id2"},
+      {"#X", "id1"},
+      {"DIV", "d1 d2 up"},
+      {"[ID=k]", "up"},
+      {"[id=x i]", "id1"},
+      {":contains('')", "html body d1 s1 p1 d2 p2 p3 e1 e2 ul l1 l2 l3 l4 l5 f i1 i2 i3 t1 o1 b1 a1 a2 a3 id1 id2 up"},
+      {"p:contains('ex')", "p1"},
+      {"div:has(> p)", "d2"},
+      {"p:has(+ p)", "p2 id1"},
+      {"div:has(p)", "d1 d2"},
+      {"div:has(> section > p.c)", "d1"},
+      {":not(p):has(> .c)", "s1 d2"},
+      {"li:not(.x)", "l2 l4"},
+      {"li:not(:nth-child(odd))", "l2 l4"},
+      {"li:matches(.x, [lang])", "l1 l3 l4 l5"},
+      {"ul > :only-child", ""},
+      {"section > :only-child", "p1"},
+      {"span:only-of-type", ""},
+      {"section :only-of-type", "p1"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(matched(d, r.sel), r.expected) << r.sel;
+}
+
+TEST(selector_match, xml_fixture) {
+  const auto d = test::make_tree(R"(<r n="r" xmlns:s="http://www.w3.org/2000/svg"><P n="P" Lang="x"/><p n="p" lang="y"/>
+    <s:rect n="rect" xml:lang="de-CH"/><q n="q" xml:id="i"/></r>)",
+                                 false);
+  EXPECT_EQ(matched(d, "p"), "p");
+  EXPECT_EQ(matched(d, "P"), "P");
+  EXPECT_EQ(matched(d, "[Lang]"), "P");
+  EXPECT_EQ(matched(d, "[lang]"), "p");
+  EXPECT_EQ(matched(d, "rect"), "rect");
+  EXPECT_EQ(matched(d, ":lang(de)"), "rect");
+  EXPECT_EQ(matched(d, "#i"), "q");
+  EXPECT_EQ(matched(d, ":root > *"), "P p rect q");
+}
+
+// The matcher against a direct reading of the relations, on random trees.
+bool naive(const selector::selector0& s, std::size_t i, const dom::element_ref& e) {
+  const auto& c = s.chain[i];
+  if (!m::match_type_selector(c.type, e) || !m::match_compound(c.simples, nullptr, nullptr, e)) return false;
+  if (c.rel == selector::relation::depend_none) return true;
+  auto parent = [](const dom::element_ref& x) -> dom::element_ref {
+    auto p = dom::element_parent(x);
+    auto y = std::get_if<dom::element_ref>(&p);
+    return y ? *y : nullptr;
+  };
+  auto prev = [](const dom::element_ref& x) { return dom::previous_element_sibling(dom::child_node{x}); };
+  switch (c.rel) {
+    case selector::relation::depend_parent: return parent(e) && naive(s, i + 1, parent(e));
+    case selector::relation::depend_ancestor:
+      for (auto a = parent(e); a; a = parent(a))
+        if (naive(s, i + 1, a)) return true;
+      return false;
+    case selector::relation::depend_prev_direct_sibling: return prev(e) && naive(s, i + 1, prev(e));
+    case selector::relation::depend_prev_indirect_sibling:
+      for (auto a = prev(e); a; a = prev(a))
+        if (naive(s, i + 1, a)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+std::string random_tree(std::mt19937& rng, int elements) {
+  const char* names[] = {"a", "b", "c"};
+  const char* classes[] = {"", "x", "y", "x y"};
+  std::string out = "<r>";
+  int open = 0;
+  for (int i = 0; i < elements; ++i) {
+    out += std::string("<") + names[rng() % 3] + " class=\"" + classes[rng() % 4] + "\">";
+    ++open;
+    while (open > 0 && rng() % 3 == 0) {
+      out += "</x>";
+      --open;
+    }
+  }
+  for (; open > 0; --open) out += "</x>";
+  return out + "</r>";
+}
+
+TEST(selector_match, equals_a_naive_search_on_random_trees) {
+  std::mt19937 rng(22);
+  const char* parts[] = {"a", "b", "c", "*", ".x", ".y", "a.x", "b.y"};
+  const char* combs[] = {" ", " > ", " + ", " ~ "};
+  for (int round = 0; round < 40; ++round) {
+    const auto d = test::make_tree(random_tree(rng, 60), false);
+    const auto elements = test::all_elements(d);
+    for (int k = 0; k < 25; ++k) {
+      std::string text = parts[rng() % 8];
+      const int n = 1 + static_cast<int>(rng() % 5);
+      for (int j = 0; j < n; ++j) text += std::string(combs[rng() % 4]) + parts[rng() % 8];
+      const auto s = one(text);
+      for (const auto& e : elements) ASSERT_EQ(m::matches(s, e), naive(s.s0, 0, e)) << text;
+    }
+  }
+}
+
+// A chain mixing descendant with child or sibling combinators on a deep tree
+// or a long row of siblings: the compound tests stay near (compounds x
+// elements), where plain backtracking would need depth^length.
+TEST(selector_match, hostile_chains_stay_polynomial) {
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "<d>";
+  deep += "<e/>";
+  for (int i = 0; i < 2000; ++i) deep += "</d>";
+  const auto tree = test::make_tree("<s>" + deep + "</s>", false);
+  const auto leaf = test::all_elements(tree).back();
+  std::string row = "<s>";
+  for (int i = 0; i < 2000; ++i) row += "<d/>";
+  row += "<e/></s>";
+  const auto flat = test::make_tree(row, false);
+  const auto last = test::all_elements(flat).back();
+  struct row_t {
+    const char* sel;
+    dom::element_ref e;
+    bool expected;
+  } rows[] = {
+      {"s > d d > d d > d d > d d > e", leaf, true},
+      {"d > d d > x d > d d > d d > e", leaf, false},
+      {"x d > d d > d d > d d > e", leaf, false},
+      {"s > d d > d d > d d > d > e", leaf, true},
+      {"s > d ~ d + d ~ d + d ~ d + e", last, true},
+      {"d ~ d + x ~ d + d ~ d + d ~ e", last, false},
+      {"x ~ d + d ~ d + d ~ d + e", last, false},
+      {"d ~ d + d ~ d + d ~ d + e", last, true},
+  };
+  for (const auto& r : rows) {
+    m::reset_compound_tests();
+    EXPECT_EQ(m::matches(one(r.sel), r.e), r.expected) << r.sel;
+    EXPECT_LT(m::compound_tests(), 12u * 2002u * 4u) << r.sel;
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::css

@@ -1,0 +1,182 @@
+// The rule tree and the rule index: filing, lookup against brute force,
+// and the merging of equal weights.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "css/select/match.h"
+#include "css/select/parse_selector.h"
+#include "css/props/propnames.h"
+#include "css/select/prules.h"
+#include "css/syntax/parse_values.h"
+#include "tree.h"
+
+namespace zelvar::css {
+namespace {
+
+namespace pr = styledom::prules;
+
+declaration decl(std::string prop, std::string_view value, int index, origin o = origin::author) {
+  auto v = parser::parse_value_string(resource::locator::parse_absolute("http://x.org/"), value);
+  if (!v) throw std::runtime_error("bad test value");
+  auto name = propnames::lookup_prop_name(prop);
+  if (!name) throw std::runtime_error("bad test property");
+  return declaration{*name, *v, o, false, index};
+}
+
+// Files every selector of the prelude with the declarations.
+void add(selector::rules& tree, std::string_view prelude, const declarations& d) {
+  auto l = parser::parse_selector_string(prelude);
+  if (!l) throw std::runtime_error("bad test prelude: " + std::string(prelude));
+  for (const auto& s : *l) selector::add_rule(s, sort_declarations(d), tree);
+}
+
+const pr::pdeclarations* group(const pr::decls& groups, pr::pseudo_list pes) {
+  for (const auto& g : groups)
+    if (g.first == pes) return &g.second;
+  return nullptr;
+}
+
+TEST(rule_tree, repeated_selectors_merge) {
+  selector::rules tree;
+  add(tree, "p", {decl("margin-top", "1px", 1)});
+  add(tree, "p", {decl("margin-top", "1px", 5), decl("margin-left", "2px", 6)});
+  ASSERT_EQ(tree.size(), 1u);
+  const auto merged = selector::merged_declarations(tree.begin()->second);
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[1].index, 5);  // the later copy of the same declaration
+  // A selector filed 100,000 times with different declarations stays cheap.
+  selector::rules big;
+  const auto s = parser::parse_selector_string(".x")->front();
+  for (int i = 0; i < 100000; ++i)
+    selector::add_rule(s, {decl("margin-top", std::to_string(i) + "px", i)}, big);
+  EXPECT_EQ(selector::merged_declarations(big.begin()->second).size(), 100000u);
+}
+
+TEST(rule_index, files_by_namespace_name_and_class) {
+  selector::rules tree;
+  for (const char* p : {"p.x", "*.x", ".x.y", "*|p", "|p", ":root", "P"}) add(tree, p, {});
+  // svg| needs a bound prefix: a context of its own.
+  parser::info in = parser::make_info(origin::author, resource::locator::parse_absolute("http://x.org/"),
+                                      log::filename{"t.css"}, "svg|rect");
+  in.namespaces.ns_prefix_map["svg"] = selector::ns::xmlns{xmlname::xmlns_svg};
+  parser::position pos = parser::start_position(1, parser::string_buffer_hint);
+  auto r = parser::parse_selector_list(in, parser::stop_at_eof{}, parser::next_nonspace_token(in, pos), pos);
+  selector::add_rule(r.list.front(), {}, tree);
+  const pr::prules index = pr::build(tree);
+  const auto& any = index.rules_ns_any;
+  EXPECT_EQ(any.rules_named.at("p").size(), 3u);  // p.x, *|p, P
+  EXPECT_EQ(any.rules_other.indirect_rules.size(), 2u);
+  EXPECT_EQ(any.rules_other.class_rule_index.at("x").blocks.size(), 1u);
+  EXPECT_EQ(any.rules_other.class_rule_index.at("y").blocks.front().second, 2u);
+  EXPECT_EQ(any.rules_other.non_class_rules.size(), 1u);  // :root
+  EXPECT_EQ(index.rules_ns_none.rules_named.at("p").size(), 1u);
+  EXPECT_EQ(index.rules_ns.at(xmlname::xmlns_svg).rules_named.at("rect").size(), 1u);
+
+  const auto d = test::make_tree(R"(<html n="h"><p n="p" class="x  y"/></html>)", true);
+  const auto p = test::element_with(d, "n", "p");
+  // An XHTML p never reaches `|p`; every other rule above matches it.
+  styledom::match::reset_compound_tests();
+  const auto groups = pr::element_rules(p, index, {});
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(styledom::match::compound_tests(), 6u);  // p.x *|p P *.x .x.y :root
+}
+
+TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
+  selector::rules tree;
+  add(tree, ".a.b", {decl("margin-top", "1px", 1)});
+  add(tree, "::before", {decl("margin-top", "2px", 2)});
+  add(tree, "p::before", {decl("margin-left", "3px", 3)});
+  add(tree, "::before::marker", {decl("margin-top", "4px", 4)});
+  add(tree, "p", {decl("color", "red", 5)});  // not typed yet: an empty group
+  const pr::prules index = pr::build(tree);
+  const auto d = test::make_tree(R"(<html><p n="p" class="a a b"/></html>)", true);
+  styledom::match::reset_compound_tests();
+  const auto groups = pr::element_rules(test::element_with(d, "n", "p"), index, {});
+  EXPECT_EQ(styledom::match::compound_tests(), 5u);
+  ASSERT_EQ(groups.size(), 3u);
+  ASSERT_TRUE(group(groups, {}));
+  EXPECT_EQ(group(groups, {})->size(), 1u);
+  ASSERT_TRUE(group(groups, {selector::pseudo_element::before}));
+  EXPECT_EQ(group(groups, {selector::pseudo_element::before})->size(), 2u);
+  EXPECT_TRUE(group(groups, {selector::pseudo_element::before, selector::pseudo_element::marker}));
+}
+
+TEST(rule_index, equal_weights_keep_different_declarations) {
+  selector::rules tree;
+  // Past index 65535 the source order no longer tells the weights apart.
+  add(tree, ".a", {decl("margin-top", "1px", 70000)});
+  add(tree, ".b", {decl("margin-left", "2px", 70001)});
+  add(tree, ".c, .d", {decl("padding-top", "3px", 70002)});
+  add(tree, "h1, .x", {decl("padding-left", "4px", 7)});
+  const pr::prules index = pr::build(tree);
+  const auto d = test::make_tree(R"(<html><h1 n="e" class="a b c d x"/></html>)", true);
+  const auto groups = pr::element_rules(test::element_with(d, "n", "e"), index, {});
+  ASSERT_EQ(groups.size(), 1u);
+  const auto& list = groups.front().second;
+  // margin-top, margin-left, one padding-top, and padding-left under two
+  // specificities.
+  EXPECT_EQ(list.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.weight < b.weight; }));
+}
+
+// The lookup against testing every rule of the tree, on random trees and
+// sheets; groups compared with their declarations in weight order.
+TEST(rule_index, equals_brute_force) {
+  std::mt19937 rng(7);
+  const char* types[] = {"", "p", "div", "*", "P", "|p"};
+  const char* simples[] = {"", ".a", ".b", ".a.b", "[t]", ":first-child", "#i"};
+  const char* pes[] = {"", "", "::before", "::after"};
+  const char* props[] = {"margin-top", "margin-left", "padding-top"};
+  auto canonical = [](pr::decls g) {
+    for (auto& [pe, list] : g)
+      std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a < b; });
+    std::sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return g;
+  };
+  for (int round = 0; round < 20; ++round) {
+    selector::rules tree;
+    int index = 0;
+    for (int k = 0; k < 60; ++k) {
+      std::string text = std::string(types[rng() % 6]) + simples[rng() % 7];
+      if (text.empty()) text = "*";
+      if (rng() % 3 == 0) text = "div " + text;
+      text += pes[rng() % 4];
+      add(tree, text, {decl(props[rng() % 3], std::to_string(rng() % 3) + "px", index++)});
+    }
+    const pr::prules built = pr::build(tree);
+    std::string markup = "<html>";
+    for (int i = 0; i < 30; ++i)
+      markup += std::string("<") + (rng() % 2 ? "p" : "div") + (rng() % 2 ? " class='a b a'" : " class='b'") +
+                (rng() % 3 ? "" : " t=''") + (rng() % 5 ? "" : " id='i'") + (rng() % 2 ? ">" : "/>") +
+                "";
+    markup += "</html>";
+    // Unclosed elements close at the end.
+    std::string closed = markup.substr(0, markup.size() - 7);
+    int open = 0;
+    for (std::size_t i = 0; i + 1 < closed.size(); ++i)
+      if (closed[i] == '<' && closed.find('>', i) != std::string::npos && closed[closed.find('>', i) - 1] != '/') ++open;
+    for (int i = 1; i < open; ++i) closed += "</x>";
+    closed += "</html>";
+    const auto d = test::make_tree(closed, true);
+    for (const auto& e : test::all_elements(d)) {
+      pr::decls brute;
+      for (const auto& [s, entry] : tree) {
+        if (!styledom::match::matches(selector::selector{s.s0, {}}, e)) continue;
+        auto list = pr::typed_declarations(selector::specificity(s), selector::merged_declarations(entry));
+        auto it = std::find_if(brute.begin(), brute.end(), [&](const auto& g) { return g.first == s.pseudo_elements; });
+        if (it == brute.end()) {
+          brute.emplace_back(s.pseudo_elements, std::move(list));
+        } else {
+          it->second = pr::merge_pdeclarations(it->second, list);
+        }
+      }
+      ASSERT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute)) << closed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::css
