@@ -345,9 +345,18 @@ struct from_image_id {
   gir::conversion conversion;
   ZELVAR_GIR_ORDER(from_image_id)
 };
+// Pixels the system generated itself: shared, never copied, and compared by
+// identity, since comparing their bytes would cost as much as the pixels.
+struct generated_pixels {
+  std::shared_ptr<const images::image_internal> pixels;
+  friend bool operator==(const generated_pixels& a, const generated_pixels& b) { return a.pixels == b.pixels; }
+  friend std::strong_ordering operator<=>(const generated_pixels& a, const generated_pixels& b) {
+    return std::compare_three_way{}(a.pixels.get(), b.pixels.get());
+  }
+};
 struct from_generated_image {
   image::image_info info;
-  images::image_internal pixels;
+  generated_pixels pixels;
   gir::conversion conversion;
   std::optional<image::image_smask> smask;
   ZELVAR_GIR_ORDER(from_generated_image)

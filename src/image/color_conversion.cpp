@@ -110,4 +110,10 @@ std::optional<color_conversion> parse_color_conversion(const css::value& v) {
 
 bool requires_conversion(const color_conversion& c) { return !std::holds_alternative<color_conversion_none>(c); }
 
+bool conversion_applies(const color_conversion& c, element_conversion element) {
+  if (std::holds_alternative<color_conversion_none>(c)) return false;
+  if (std::holds_alternative<color_conversion_none_but_required_for_profile>(c)) return true;
+  return element != element_conversion::no_conversion;
+}
+
 }  // namespace zelvar::color_conversion

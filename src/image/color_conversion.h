@@ -88,4 +88,13 @@ std::optional<color_conversion> parse_color_conversion(const css::value& v);
 // Whether the setting converts anything at all.
 bool requires_conversion(const color_conversion& c);
 
+// An element's own say, its inherited `zelvar-pdf-color-conversion`
+// (`auto` or `none`), read from its computed style by the caller.
+enum class element_conversion : std::uint8_t { auto_conversion, no_conversion };
+
+// Whether the element's colours are converted under the setting: never
+// under "none", always when the PDF profile requires it, otherwise unless
+// the element opts out.
+bool conversion_applies(const color_conversion& c, element_conversion element);
+
 }  // namespace zelvar::color_conversion

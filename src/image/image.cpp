@@ -106,4 +106,18 @@ result<image> image_from_rgba_bytes(const image_info& info, const bytes::bytes& 
   return image{info, data};
 }
 
+std::optional<image_icc_profile> embedded_profile(const log::log& g, const log::log_context& context,
+                                                  const bytes::bytes& profile, lcms::color_space expected) {
+  auto checked = lcms::check_icc_profile(profile, expected);
+  if (!checked) {
+    log::warning(g, context, checked.message());
+    return std::nullopt;
+  }
+  return icc_profile_data{profile, *checked};
+}
+
+log::log_context file_context(const resource::locator::locator& loc) {
+  return log::file{log::filename{resource::locator::display_string(loc)}};
+}
+
 }  // namespace zelvar::image

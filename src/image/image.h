@@ -17,6 +17,10 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "image/exif.h"
+#include "image/lcms.h"
+#include "log/log.h"
+#include "resource/loader.h"
+#include "resource/locator.h"
 #include "resource/resource.h"
 
 namespace zelvar::image {
@@ -126,7 +130,7 @@ struct image_data_normal {
 struct image_indexed {
   int image_indexed_colors = 0;
   bytes::bytes image_indexed_palette;
-  std::optional<image_buffer> image_indexed_mask;
+  std::optional<int> image_indexed_mask;  // the transparent palette index
   friend auto operator<=>(const image_indexed&, const image_indexed&) = default;
 };
 struct image_data_indexed {
@@ -182,5 +186,50 @@ struct split_rgba {
 result<split_rgba> rgba_to_rgb(int width, int height, const bytes::bytes& rgba, bool with_alpha);
 bool rgba_has_alpha(int width, int height, const bytes::bytes& rgba);
 result<image> image_from_rgba_bytes(const image_info& info, const bytes::bytes& rgba);
+
+// The profile embedded in an image when it opens and has the colour space
+// the image needs; otherwise a warning in the given context and nothing: a
+// bad profile never fails the image.
+std::optional<image_icc_profile> embedded_profile(const log::log& g, const log::log_context& context,
+                                                  const bytes::bytes& profile, lcms::color_space expected);
+// The context of an image file's messages.
+log::log_context file_context(const resource::locator::locator& loc);
+
+// ---- Choosing the format and loading ----
+
+// An image file of a document: where it is, its format, the whole file when
+// it arrived in memory, and for JPEG what its header said.
+struct image_external {
+  resource::locator::locator image_url;
+  resource::image_format image_format = resource::image_format::png;
+  std::optional<bytes::bytes> image_bytes;
+  std::optional<::zelvar::image::image_jpeg_desc> image_jpeg_desc;
+  friend bool operator==(const image_external&, const image_external&) = default;
+};
+
+// What header reading gives: a bitmap's summary and how to read it again.
+// SVG images are recognised but cannot be loaded until styling and SVG are
+// built: they end as the error "could not load SVG image".
+struct image_res {
+  image_info info;
+  image_external external;
+  friend bool operator==(const image_res&, const image_res&) = default;
+};
+
+result<image_res> read_image_header(const log::log& g, const resource::locator::locator& loc, const input& in,
+                                    get_icc_profile icc, bool sniff_svg,
+                                    const std::vector<resource::image_format>& formats);
+// Candidates from the MIME type, else the file-name extension, else all
+// formats with an SVG fallback.
+result<image_res> select_image_format(const log::log& g, const resource::locator::locator& loc, const input& in,
+                                      get_icc_profile icc, const std::optional<resource::resource_type>& type);
+resource::loader::resource_result<image_res> load_image_header(const log::log& g, const resource::loader::loader& l,
+                                                               const resource::locator::locator& loc,
+                                                               get_icc_profile icc);
+result<image> decode_image(const log::log& g, const resource::locator::locator& loc, const input& in,
+                           get_icc_profile icc, const image_external& external, bool decode_jpeg);
+resource::loader::resource_result<image> load_image_data(const log::log& g, const resource::loader::loader& l,
+                                                         const image_external& external, bool decode_jpeg,
+                                                         get_icc_profile icc);
 
 }  // namespace zelvar::image

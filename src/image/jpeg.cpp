@@ -93,6 +93,11 @@ struct decode_job {
   int icc_count;
   bool icc_given_up;
   uint8_t* pixels;
+  // Where to decode when the caller holds a buffer of the expected size
+  // (the header's), saving a copy of the whole image; else pixels is
+  // allocated here.
+  uint8_t* destination;
+  size_t destination_size;
   bool rows_read;
 };
 
@@ -170,10 +175,14 @@ bool run_decompress(decode_job* job) {
     job->width = static_cast<int>(cinfo.output_width);
     job->height = static_cast<int>(cinfo.output_height);
     job->components = components;
-    job->pixels = static_cast<uint8_t*>(std::malloc(row * cinfo.output_height));
-    if (!job->pixels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    uint8_t* target = job->destination;
+    if (!target || job->destination_size != row * cinfo.output_height) {
+      job->pixels = static_cast<uint8_t*>(std::malloc(row * cinfo.output_height));
+      if (!job->pixels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+      target = job->pixels;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW at = job->pixels + row * cinfo.output_scanline;
+      JSAMPROW at = target + row * cinfo.output_scanline;
       jpeg_read_scanlines(&cinfo, &at, 1);
     }
     job->rows_read = true;
@@ -186,7 +195,10 @@ bool run_decompress(decode_job* job) {
 struct decode_run {
   decode_job job{};
   bool ok = false;
-  decode_run(const bytes::bytes& data, bool decode, bool want_icc) {
+  decode_run(const bytes::bytes& data, bool decode, bool want_icc, uint8_t* destination = nullptr,
+             size_t destination_size = 0) {
+    job.destination = destination;
+    job.destination_size = destination_size;
     job.data = data.data();
     job.size = static_cast<size_t>(data.length());
     job.decode = decode;
@@ -408,11 +420,7 @@ result<image_jpeg_desc> read_jpeg_header(const log::log& g, const resource::loca
     const auto expected = job.components == 1   ? lcms::color_space::color_space_gray
                           : job.components == 4 ? lcms::color_space::color_space_cmyk
                                                 : lcms::color_space::color_space_rgb;
-    auto checked = lcms::check_icc_profile(*profile, expected);
-    if (checked)
-      desc.image_jpeg_icc_profile = icc_profile_data{*profile, *checked};
-    else
-      log::warning(g, log::file{log::filename{resource::locator::display_string(loc)}}, checked.message());
+    desc.image_jpeg_icc_profile = embedded_profile(g, file_context(loc), *profile, expected);
   }
   info.image_dpi = jfif_dpi(job);
   if (job.exif) {
@@ -435,12 +443,21 @@ result<image> load_jpeg_passthrough(const input& in, const image_jpeg_desc& desc
 result<image> load_jpeg_pixels(const input& in, const image_jpeg_desc& desc) {
   auto data = input_bytes(in);
   if (!data) return make_error(jpeg_error_message);
-  decode_run run(*data, true, false);
+  const auto& info = desc.image_jpeg_info;
+  const int components = info.image_color_components == image_color_components::image_color_components_gray   ? 1
+                         : info.image_color_components == image_color_components::image_color_components_cmyk ? 4
+                                                                                                              : 3;
+  const int64_t expected = int64_t{info.image_width} * info.image_height * components;
+  if (info.image_width <= 0 || info.image_height <= 0 || expected > 2147483647) return make_error(jpeg_error_message);
+  bytes::bytes pixels = bytes::allocate(expected);
+  decode_run run(*data, true, false, pixels.fill_data(), static_cast<size_t>(expected));
   if (!run.ok || !run.job.rows_read) return make_error(jpeg_error_message);
-  const int64_t size = int64_t{run.job.width} * run.job.height * run.job.components;
-  bytes::bytes pixels = bytes::allocate(size);
-  std::memcpy(pixels.fill_data(), run.job.pixels, static_cast<size_t>(size));
-  image_info info = desc.image_jpeg_info;
+  if (run.job.pixels) {
+    // The file did not match its description: keep what it decoded to.
+    const int64_t size = int64_t{run.job.width} * run.job.height * run.job.components;
+    pixels = bytes::allocate(size);
+    std::memcpy(pixels.fill_data(), run.job.pixels, static_cast<size_t>(size));
+  }
   return image{info, data_of(desc, image_buffer_8_bit{std::move(pixels)})};
 }
 

@@ -205,7 +205,12 @@ result<float> check_icc_profile(const bytes::bytes& data, color_space expected) 
 
 std::optional<transform> create_transform(const profile& in, mem_order in_order, const profile& out,
                                           mem_order out_order, rendering_intent intent, flags f) {
-  cmsHTRANSFORM h = cmsCreateTransform(in->h, mem_order_format(in_order), out->h, mem_order_format(out_order),
+  return create_transform(in, in_order, false, out, out_order, intent, f);
+}
+
+std::optional<transform> create_transform(const profile& in, mem_order in_order, bool in_inverted, const profile& out,
+                                          mem_order out_order, rendering_intent intent, flags f) {
+  cmsHTRANSFORM h = cmsCreateTransform(in->h, mem_order_format(in_order, in_inverted), out->h, mem_order_format(out_order),
                                        static_cast<cmsUInt32Number>(intent), f);
   if (!h) return std::nullopt;
   return transform{std::shared_ptr<detail::transform_handle>(new detail::transform_handle{h}), in_order, out_order};
@@ -236,9 +241,12 @@ std::vector<float> transform_color(const transform& t, const std::vector<float>&
   return result;
 }
 
+void* native_profile(const profile& p) { return p->h; }
+
 std::string lcms_version() {
   const int v = cmsGetEncodedCMMversion();
   return std::to_string(v / 1000) + "." + std::to_string(v / 10 - (v / 1000) * 100);
 }
 
 }  // namespace zelvar::lcms
+

@@ -103,6 +103,10 @@ result<float> check_icc_profile(const bytes::bytes& data, color_space expected);
 
 std::optional<transform> create_transform(const profile& in, mem_order in_order, const profile& out,
                                           mem_order out_order, rendering_intent intent, flags f);
+// The same, reading the input as complemented samples when in_inverted
+// (inverted CMYK JPEGs, min-is-white gray).
+std::optional<transform> create_transform(const profile& in, mem_order in_order, bool in_inverted, const profile& out,
+                                          mem_order out_order, rendering_intent intent, flags f);
 // count pixels of the input order (the caller guarantees the size).
 bytes::bytes transform_pixels(const transform& t, const uint8_t* input, int64_t count);
 // Runs the transform over raw memory, for loops that hold a transform.
@@ -112,5 +116,9 @@ void do_transform(const transform& t, const void* input, void* output, uint32_t 
 std::vector<float> transform_color(const transform& t, const std::vector<float>& components);
 
 std::string lcms_version();
+
+// The Little CMS handle, for code that works with the library directly
+// (the gray-to-K table); it lives as long as the profile value.
+void* native_profile(const profile& p);
 
 }  // namespace zelvar::lcms

@@ -231,18 +231,13 @@ result<image> load_png(const log::log& g, const png_source& source, const input&
   if (job.icc) {
     bytes::bytes profile_bytes = bytes::from_string(
         std::string_view(reinterpret_cast<const char*>(job.icc), job.icc_length));
-    auto checked = lcms::check_icc_profile(
-        profile_bytes, channels == 1 ? lcms::color_space::color_space_gray : lcms::color_space::color_space_rgb);
-    if (checked) {
-      data.image_data_icc_profile = icc_profile_data{profile_bytes, *checked};
-    } else {
-      log::log_context context =
-          std::holds_alternative<png_source_locator>(source)
-              ? log::log_context{log::file{log::filename{
-                    resource::locator::display_string(std::get<png_source_locator>(source).loc)}}}
-              : log::log_context{log::font_family{std::get<png_source_font>(source).family}};
-      log::warning(g, context, checked.message());
-    }
+    const log::log_context context =
+        std::holds_alternative<png_source_locator>(source)
+            ? file_context(std::get<png_source_locator>(source).loc)
+            : log::log_context{log::font_family{std::get<png_source_font>(source).family}};
+    data.image_data_icc_profile = embedded_profile(
+        g, context, profile_bytes,
+        channels == 1 ? lcms::color_space::color_space_gray : lcms::color_space::color_space_rgb);
   } else if (job.has_chrm) {
     const double* c = job.chrm;
     data.image_data_icc_profile =

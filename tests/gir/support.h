@@ -30,7 +30,7 @@ inline subpath box(double x, double y, double w, double h) { return rect{{x, y},
 inline graphics_object fill_box(double x, double y, double w, double h) { return fill_nonzero_subpath(box(x, y, w, h)); }
 inline graphics_object seq(std::vector<graphics_object> l) { return compound{std::move(l)}; }
 inline graphics_object an_image() {
-  return image_xobject_do{{"I1"}, from_image_id{images::image_id{1, {}, "a.png"}, std::nullopt, conversion::color_conversion_off}};
+  return image_xobject_do{{"I1"}, from_image_id{images::image_id{images::image_num{1}, {}, images::image_source_internal{images::rgba_bytes{}}}, std::nullopt, conversion::color_conversion_off}};
 }
 
 // Glyph fonts: the used font's address stands for its number; every font

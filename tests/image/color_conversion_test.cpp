@@ -52,3 +52,28 @@ TEST(ColorConversion, PrintsAndReadsBack) {
 
 }  // namespace
 }  // namespace zelvar::color_conversion
+
+namespace zelvar::color_conversion {
+namespace {
+
+TEST(ColorConversion, AppliesByElement) {
+  const resource::locator::locator profile{};
+  struct row {
+    color_conversion setting;
+    bool for_auto, for_none;
+  };
+  const std::vector<row> rows = {
+      {color_conversion_none{}, false, false},
+      {color_conversion_none_but_required_for_profile{}, true, true},
+      {color_conversion_full{auto_intent{}}, true, false},
+      {color_conversion_output_intent{rendering_intent::perceptual}, true, false},
+      {color_conversion_target{profile, auto_intent{}, maybe_embed_icc_profile::auto_embed_icc_profile}, true, false},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(conversion_applies(r.setting, element_conversion::auto_conversion), r.for_auto);
+    EXPECT_EQ(conversion_applies(r.setting, element_conversion::no_conversion), r.for_none);
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::color_conversion

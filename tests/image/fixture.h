@@ -1,0 +1,25 @@
+#pragma once
+// What several image tests share: a log that keeps its lines and a loader
+// over the build's installation prefix.
+#include <string>
+#include <vector>
+
+#include "log/log.h"
+#include "resource/loader.h"
+
+namespace zelvar::test {
+
+struct kept_log {
+  log::log handle;
+  std::vector<std::string> lines;
+  kept_log();
+  // Lines holding the text, among everything logged so far.
+  int count(const std::string& text);
+};
+
+resource::loader::loader make_loader(const log::log& g);
+
+// A 1 x 1 gray PNG.
+std::string tiny_png();
+
+}  // namespace zelvar::test
