@@ -10,6 +10,7 @@
 // read_result with catch_read, so no exception ever leaves the library.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/abort.h"
+#include "base/cache_map.h"
 
 namespace zelvar::glyphery::binary {
 
@@ -310,6 +312,33 @@ float f2dot14_to_float(int16_t v);
 
 // Table bytes handed out by a table source: borrowed from the font file, or
 // owned (inflated or rebuilt) and shared with whoever keeps a copy.
+// Records of one type read once per window start: a subtable that several
+// lookups reach is parsed the first time only, and later askers share it.
+// Windows are told apart by base(), so every window given to one cache must
+// be cut from the same outermost data. A failed read is answered and not
+// kept. One thread at a time, like the font data object that owns it.
+template <class T>
+class read_cache {
+ public:
+  using reader = std::function<read_result<T>(read_cursor&)>;
+  explicit read_cache(reader read) : read_(std::move(read)) {}
+
+  // The record read from the window's start, read now if not yet kept.
+  read_result<std::shared_ptr<const T>> get(const read_scope& window) {
+    if (auto kept = records_.search(window.base())) return *kept;
+    read_cursor c = window.cursor();
+    auto r = catch_read([&] { return read_(c).take(); });
+    if (!r) return r.error();
+    auto record = std::make_shared<const T>(std::move(r).value());
+    records_.insert(window.base(), record);
+    return record;
+  }
+
+ private:
+  reader read_;
+  cache_map::cache_map<size_t, std::shared_ptr<const T>> records_;
+};
+
 struct table_data {
   std::span<const uint8_t> bytes;
   std::shared_ptr<const std::vector<uint8_t>> owner;

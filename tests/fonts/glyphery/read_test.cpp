@@ -100,5 +100,40 @@ TEST(ReadCollect, FirstFailureEndsTheCollection) {
   EXPECT_EQ(r.error(), read_error::bad_value);
 }
 
+// A record read from the first two bytes of its window, counting the reads.
+struct counted_reads {
+  int reads = 0;
+  read_cache<uint16_t> cache{[this](read_cursor& c) -> read_result<uint16_t> {
+    ++reads;
+    return catch_read([&] { return c.u16(); });
+  }};
+};
+
+TEST(ReadCache, SameStartIsReadOnceWhateverWindowReachesIt) {
+  counted_reads t;
+  read_scope s(ten);
+  auto a = t.cache.get(s.offset(4));
+  auto b = t.cache.get(s.offset(2).offset(2));       // same start, reached another way
+  auto c = t.cache.get(*s.offset_length(4, 2));       // same start, shorter window
+  auto d = t.cache.get(s.offset(6));
+  ASSERT_TRUE(a && b && c && d);
+  EXPECT_EQ(**a, 0x0405);
+  EXPECT_EQ(a->get(), b->get());
+  EXPECT_EQ(a->get(), c->get());
+  EXPECT_EQ(**d, 0x0607);
+  EXPECT_EQ(t.reads, 2);
+}
+
+TEST(ReadCache, FailedReadIsAnsweredAndNotKept) {
+  counted_reads t;
+  read_scope s(ten);
+  for (int i = 0; i < 2; ++i) {
+    auto r = t.cache.get(s.offset(9));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), read_error::bad_eof);
+  }
+  EXPECT_EQ(t.reads, 2);
+}
+
 }  // namespace
 }  // namespace zelvar::glyphery::binary
