@@ -17,6 +17,19 @@ std::weak_ordering compare(double a, double b) {
 
 bool equal(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+std::weak_ordering compare(std::span<const double> a, std::span<const double> b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (auto c = compare(a[i], b[i]); c != 0) return c;
+  return a.size() <=> b.size();
+}
+
+bool equal(std::span<const double> a, std::span<const double> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!equal(a[i], b[i])) return false;
+  return true;
+}
+
 bool operator==(const boxed_float& a, const boxed_float& b) { return equal(a.value, b.value); }
 
 double divide_or_zero(double a, double b) { return b == 0 ? 0.0 : a / b; }

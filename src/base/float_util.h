@@ -2,6 +2,7 @@
 // Float helpers shared by layout, PDF writing, SVG and MathML.
 #include <compare>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zelvar::float_util {
@@ -15,6 +16,10 @@ std::weak_ordering compare(double a, double b);
 
 // The equality that agrees with compare: equal as numbers, or both NaN.
 bool equal(double a, double b);
+
+// Lists of floats in that order, element by element, then by length.
+std::weak_ordering compare(std::span<const double> a, std::span<const double> b);
+bool equal(std::span<const double> a, std::span<const double> b);
 
 // A double usable as a map key, in the order and equality above.
 struct boxed_float {

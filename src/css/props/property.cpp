@@ -247,6 +247,27 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   t[prop_border_bottom_right_radius] = longhand_rule<border_bottom_right_radius, box::parse_corner_radius>;
   t[prop_border_bottom_left_radius] = longhand_rule<border_bottom_left_radius, box::parse_corner_radius>;
   t[prop_text_align_last] = longhand_rule<text_align_last, parse_text_align_last>;
+  // An attr() without a fallback of its own leaves the background clear
+  // rather than painting it black.
+  t[prop_background_color] = longhand_rule<background_color, css::color::parse_spec_color_or_transparent>;
+  t[prop_color] = longhand_rule<color, css::color::parse_spec_color>;
+  t[prop_border_top_color] = longhand_rule<border_top_color, css::color::parse_spec_color>;
+  t[prop_border_right_color] = longhand_rule<border_right_color, css::color::parse_spec_color>;
+  t[prop_border_bottom_color] = longhand_rule<border_bottom_color, css::color::parse_spec_color>;
+  t[prop_border_left_color] = longhand_rule<border_left_color, css::color::parse_spec_color>;
+  t[prop_column_rule_color] = longhand_rule<column_rule_color, css::color::parse_spec_color>;
+  t[prop_flood_color] = longhand_rule<flood_color, css::color::parse_spec_color>;
+  t[prop_lighting_color] = longhand_rule<lighting_color, css::color::parse_spec_color>;
+  t[prop_stop_color] = longhand_rule<stop_color, css::color::parse_spec_color>;
+  t[prop_text_decoration_color] = longhand_rule<text_decoration_color, css::color::parse_spec_color>;
+  t[prop_text_line_through_color] = longhand_rule<text_line_through_color, css::color::parse_spec_color>;
+  t[prop_text_overline_color] = longhand_rule<text_overline_color, css::color::parse_spec_color>;
+  t[prop_text_underline_color] = longhand_rule<text_underline_color, css::color::parse_spec_color>;
+  t[prop_opacity] = longhand_rule<opacity, css::color::parse_spec_opacity>;
+  t[prop_fill_opacity] = longhand_rule<fill_opacity, css::color::parse_spec_opacity>;
+  t[prop_flood_opacity] = longhand_rule<flood_opacity, css::color::parse_spec_opacity>;
+  t[prop_stop_opacity] = longhand_rule<stop_opacity, css::color::parse_spec_opacity>;
+  t[prop_stroke_opacity] = longhand_rule<stroke_opacity, css::color::parse_spec_opacity>;
 
   t[prop_margin] = shorthand_rule;
   t[prop_padding] = shorthand_rule;

@@ -14,7 +14,7 @@ namespace computed {
 bool operator==(const zelvar_overprint& a, const zelvar_overprint& b) {
   return a.mode == b.mode && a.inner.get() == b.inner.get();
 }
-std::partial_ordering operator<=>(const zelvar_overprint& a, const zelvar_overprint& b) {
+std::weak_ordering operator<=>(const zelvar_overprint& a, const zelvar_overprint& b) {
   if (auto c = a.inner.get() <=> b.inner.get(); c != 0) return c;
   return a.mode <=> b.mode;
 }
@@ -22,7 +22,7 @@ std::partial_ordering operator<=>(const zelvar_overprint& a, const zelvar_overpr
 
 namespace {
 template <class T>
-std::partial_ordering compare_ref(const css::expr::expr<boxed<T>>& a, const css::expr::expr<boxed<T>>& b) {
+std::weak_ordering compare_ref(const css::expr::expr<boxed<T>>& a, const css::expr::expr<boxed<T>>& b) {
   if (auto c = a.attr_name <=> b.attr_name; c != 0) return c;
   if (auto c = compare_attr_type(a.attr_type, b.attr_type); c != 0) return c;
   return a.attr_fallback.get() <=> b.attr_fallback.get();
@@ -33,17 +33,17 @@ namespace spec {
 bool operator==(const zelvar_overprint& a, const zelvar_overprint& b) {
   return a.mode == b.mode && a.inner.get() == b.inner.get();
 }
-std::partial_ordering operator<=>(const zelvar_overprint& a, const zelvar_overprint& b) {
+std::weak_ordering operator<=>(const zelvar_overprint& a, const zelvar_overprint& b) {
   if (auto c = a.inner.get() <=> b.inner.get(); c != 0) return c;
   return a.mode <=> b.mode;
 }
 bool operator==(const expr& a, const expr& b) { return a.ref == b.ref; }
-std::partial_ordering operator<=>(const expr& a, const expr& b) { return compare_ref(a.ref, b.ref); }
+std::weak_ordering operator<=>(const expr& a, const expr& b) { return compare_ref(a.ref, b.ref); }
 }  // namespace spec
 
 namespace opacity_spec {
 bool operator==(const expr& a, const expr& b) { return a.ref == b.ref; }
-std::partial_ordering operator<=>(const expr& a, const expr& b) { return compare_ref(a.ref, b.ref); }
+std::weak_ordering operator<=>(const expr& a, const expr& b) { return compare_ref(a.ref, b.ref); }
 }  // namespace opacity_spec
 
 namespace {

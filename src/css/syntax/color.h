@@ -6,6 +6,7 @@
 // or converted here except hue angles to degrees; computing a specified
 // colour is the style computation's work. Every parser is pure and fails
 // without a message; the caller decides what to report.
+#include <array>
 #include <compare>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "css/syntax/calc.h"
 #include "base/color_name.h"
+#include "base/float_util.h"
 #include "css/syntax/css.h"
 #include "css/syntax/expr.h"
 
@@ -21,9 +23,18 @@ namespace zelvar::css::color {
 
 enum class overprint_mode { overprint_mode_zero = 0, overprint_mode_nonzero = 1 };
 
+// Colours sit in the property union and key ordered maps, so their order is
+// total: float fields compare in float_util's order, where a NaN neither
+// ties with every number nor hides an entry.
 #define ZELVAR_COLOR_CMP(T)                             \
   friend bool operator==(const T&, const T&) = default; \
-  friend auto operator<=>(const T&, const T&) = default;
+  friend std::weak_ordering operator<=>(const T&, const T&) = default;
+// For a record of floats only, listed by its floats().
+#define ZELVAR_COLOR_FLOATS_CMP(T)                                                                   \
+  friend bool operator==(const T& a, const T& b) { return float_util::equal(a.floats(), b.floats()); } \
+  friend std::weak_ordering operator<=>(const T& a, const T& b) {                                    \
+    return float_util::compare(a.floats(), b.floats());                                              \
+  }
 
 struct color;
 
@@ -34,30 +45,40 @@ struct transparent {
 };
 struct rgb {
   double red = 0, green = 0, blue = 0;
-  ZELVAR_COLOR_CMP(rgb)
+  std::array<double, 3> floats() const { return {red, green, blue}; }
+  ZELVAR_COLOR_FLOATS_CMP(rgb)
 };
 struct rgba {
   double red = 0, green = 0, blue = 0, alpha = 1;
-  ZELVAR_COLOR_CMP(rgba)
+  std::array<double, 4> floats() const { return {red, green, blue, alpha}; }
+  ZELVAR_COLOR_FLOATS_CMP(rgba)
 };
 struct cmyk {
   double cyan = 0, magenta = 0, yellow = 0, black = 0;
-  ZELVAR_COLOR_CMP(cmyk)
+  std::array<double, 4> floats() const { return {cyan, magenta, yellow, black}; }
+  ZELVAR_COLOR_FLOATS_CMP(cmyk)
 };
 struct cmyka {
   double cyan = 0, magenta = 0, yellow = 0, black = 0, alpha = 1;
-  ZELVAR_COLOR_CMP(cmyka)
+  std::array<double, 5> floats() const { return {cyan, magenta, yellow, black, alpha}; }
+  ZELVAR_COLOR_FLOATS_CMP(cmyka)
 };
 struct named_color {
   color_name::color_name name;
   double tint = 1;
-  ZELVAR_COLOR_CMP(named_color)
+  friend bool operator==(const named_color& a, const named_color& b) {
+    return a.name == b.name && float_util::equal(a.tint, b.tint);
+  }
+  friend std::weak_ordering operator<=>(const named_color& a, const named_color& b) {
+    if (auto c = a.name <=> b.name; c != 0) return c;
+    return float_util::compare(a.tint, b.tint);
+  }
 };
 struct zelvar_overprint {
   boxed<color> inner;
   overprint_mode mode = overprint_mode::overprint_mode_nonzero;
   friend bool operator==(const zelvar_overprint&, const zelvar_overprint&);
-  friend std::partial_ordering operator<=>(const zelvar_overprint&, const zelvar_overprint&);
+  friend std::weak_ordering operator<=>(const zelvar_overprint&, const zelvar_overprint&);
 };
 }  // namespace computed
 
@@ -75,15 +96,18 @@ struct color {
 namespace component {
 struct number {
   double value = 0;
-  ZELVAR_COLOR_CMP(number)
+  std::array<double, 1> floats() const { return {value}; }
+  ZELVAR_COLOR_FLOATS_CMP(number)
 };
 struct degrees {
   double value = 0;
-  ZELVAR_COLOR_CMP(degrees)
+  std::array<double, 1> floats() const { return {value}; }
+  ZELVAR_COLOR_FLOATS_CMP(degrees)
 };
 struct percent {
   double value = 0;
-  ZELVAR_COLOR_CMP(percent)
+  std::array<double, 1> floats() const { return {value}; }
+  ZELVAR_COLOR_FLOATS_CMP(percent)
 };
 struct calc_expr {
   calc::spec_calc_expr tree;
@@ -131,12 +155,12 @@ struct zelvar_overprint {
   boxed<spec_color> inner;
   overprint_mode mode = overprint_mode::overprint_mode_nonzero;
   friend bool operator==(const zelvar_overprint&, const zelvar_overprint&);
-  friend std::partial_ordering operator<=>(const zelvar_overprint&, const zelvar_overprint&);
+  friend std::weak_ordering operator<=>(const zelvar_overprint&, const zelvar_overprint&);
 };
 struct expr {
   css::expr::expr<boxed<spec_color>> ref;
   friend bool operator==(const expr&, const expr&);
-  friend std::partial_ordering operator<=>(const expr&, const expr&);
+  friend std::weak_ordering operator<=>(const expr&, const expr&);
 };
 }  // namespace spec
 
@@ -151,7 +175,8 @@ struct spec_color {
 namespace opacity_spec {
 struct computed {
   double value = 1;
-  ZELVAR_COLOR_CMP(computed)
+  std::array<double, 1> floats() const { return {value}; }
+  ZELVAR_COLOR_FLOATS_CMP(computed)
 };
 struct calc_expr {
   calc::spec_calc_expr tree;
@@ -164,7 +189,7 @@ namespace opacity_spec {
 struct expr {
   css::expr::expr<boxed<spec_opacity>> ref;
   friend bool operator==(const expr&, const expr&);
-  friend std::partial_ordering operator<=>(const expr&, const expr&);
+  friend std::weak_ordering operator<=>(const expr&, const expr&);
 };
 }  // namespace opacity_spec
 struct spec_opacity {
@@ -181,6 +206,7 @@ struct color_rule {
 };
 using colors = std::map<color_name::color_name, color_rule>;
 #undef ZELVAR_COLOR_CMP
+#undef ZELVAR_COLOR_FLOATS_CMP
 
 // ---- Parsers ----
 

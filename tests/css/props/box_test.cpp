@@ -260,7 +260,7 @@ TEST(ParseProperty, KeywordsVarsAndTheParser) {
   EXPECT_EQ(pr::parse_property({propnames::prop_margin_inside}, parse("2pt")).value(),
             pr::property(pr::margin_inside{S::value{m_pt(2)}}));
   EXPECT_FALSE(pr::parse_property({propnames::prop_padding_left}, parse("-2pt")));
-  auto other = pr::parse_property({propnames::prop_color}, parse("red"));
+  auto other = pr::parse_property({propnames::prop_content}, parse("none"));
   ASSERT_FALSE(other);
   EXPECT_NE(other.message().find("not built yet"), std::string::npos);
 }

@@ -172,7 +172,9 @@ TEST(PageDeclaration, SpecStatesAndOtherProperties) {
   auto label = parse_page_declaration({propnames::prop_zelvar_pdf_page_label}, parse("auto"));
   ASSERT_FALSE(label);
   EXPECT_NE(label.message().find("not built yet"), std::string::npos);
-  EXPECT_FALSE(parse_page_declaration({propnames::prop_color}, parse("red")));
+  auto color = parse_page_declaration({propnames::prop_color}, parse("red"));
+  EXPECT_TRUE(as<alt::style_prop>(color).prop.is<property::color>());
+  EXPECT_FALSE(parse_page_declaration({propnames::prop_color}, parse("1px")));
 }
 
 TEST(PageDeclarations, OrderByDeclarationThenWeight) {

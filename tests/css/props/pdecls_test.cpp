@@ -38,7 +38,7 @@ std::optional<property::property> cascade(const declarations& decls, const speci
 TEST(ParsedDeclarations, NothingParsesNothingIsKept) {
   EXPECT_TRUE(select_and_sort({}, {}).empty());
   EXPECT_TRUE(
-      select_and_sort({}, {decl(prop_margin_top, "red", 0), decl(prop_bleed, "1pt", 1), decl(prop_color, "red", 2)})
+      select_and_sort({}, {decl(prop_margin_top, "red", 0), decl(prop_bleed, "1pt", 1), decl(prop_color, "1px", 2)})
           .empty());
 }
 

@@ -47,7 +47,7 @@ TEST(PropertyUnion, StructuralEqualityAndOrder) {
   EXPECT_LT(property(margin_top{S::inherit{}}), top1);
   EXPECT_EQ(keyword_longhand(alt_margin_top, keyword_spec::inherit), property(margin_top{S::inherit{}}));
   // A longhand whose family is not built yet still holds the keyword states.
-  EXPECT_TRUE(keyword_longhand(alt_color, keyword_spec::initial).is<color>());
+  EXPECT_TRUE(keyword_longhand(alt_display, keyword_spec::initial).is<display>());
   EXPECT_LT(property(compound{}), top1);
   ASSERT_TRUE(top1.get_if<margin_top>());
   EXPECT_EQ(*top1.get_if<margin_top>(), S(S::value{m_pt(1)}));
@@ -79,6 +79,25 @@ TEST(Dispatcher, WiredPropertiesAcceptAndRefuse) {
       {prop_border_bottom_right_radius, "1pt", "1pt 2pt 3pt"},
       {prop_border_bottom_left_radius, "0", "red"},
       {prop_text_align_last, "justify", "JUSTIFY"},
+      {prop_background_color, "transparent", "none"},
+      {prop_color, "RED", "1px"},
+      {prop_border_top_color, "#f00", "rgb(100%, 0, 0)"},
+      {prop_border_right_color, "rgb(255, 0, 0)", "rgb(255 0 0)"},
+      {prop_border_bottom_color, "rgba(0, 0, 0, 50%)", "rgb(255, 0, 0, 0.5)"},
+      {prop_border_left_color, "hsl(0.5turn, 100%, 50%)", "hsl(120, 1, 0.5)"},
+      {prop_column_rule_color, "cmyk(0, 1, 1, 0, 0.5)", "cmyka(0, 1, 1, 0, 0.5)"},
+      {prop_flood_color, "device-cmyk(0%, 100%, 100%, 0%)", "red blue"},
+      {prop_lighting_color, "zelvar-color(Spot)", "zelvar-color(Spot, 0.5, knockout)"},
+      {prop_stop_color, "zelvar-overprint(#00f)", "zelvar-overprint(transparent)"},
+      {prop_text_decoration_color, "attr(data-c color)", "attr(data-c string)"},
+      {prop_text_line_through_color, "CurrentColor", "auto"},
+      {prop_text_overline_color, "zelvar-color(\"Spot\", 50%, overprint)", "\"red\""},
+      {prop_text_underline_color, "rgba(0, 0, 255, 1)", "1"},
+      {prop_opacity, "0.5", "50%"},
+      {prop_fill_opacity, "calc(1 / 2)", "calc(1px)"},
+      {prop_flood_opacity, "attr(data-o)", "attr(data-o percent)"},
+      {prop_stop_opacity, "2", "red"},
+      {prop_stroke_opacity, "0", "none"},
       {prop_margin, "1pt 2pt 3pt 4pt", "1pt 2pt 3pt 4pt 5pt"},
       {prop_padding, "1pt 2pt", "-1pt"},
       {prop_border_radius, "1pt / 2pt", "1pt /"},
@@ -125,6 +144,29 @@ TEST(Dispatcher, LonghandRule) {
     EXPECT_EQ(parse_property(prop_margin_top, v).value(), top(S::value_with_vars{v})) << text;
   }
   EXPECT_EQ(parse_property(prop_margin_top, parse("2pt")).value(), top(S::value{m_pt(2)}));
+}
+
+// The colour and opacity longhands go by the longhand rule with the colour
+// module's parsers; only the background's attr() falls back to transparent.
+TEST(Dispatcher, ColoursAndOpacities) {
+  using C = spec<css::color::spec_color>;
+  using O = spec<css::color::spec_opacity>;
+  EXPECT_EQ(parse_property(prop_color, parse("inherit")).value(), property(color{C::inherit{}}));
+  EXPECT_EQ(parse_property(prop_opacity, parse("initial")).value(), property(opacity{O::initial{}}));
+  // Capitals are no CSS-wide keyword, and no colour either.
+  EXPECT_FALSE(parse_property(prop_color, parse("INHERIT")));
+  const value rgb_var = parse("rgb(var(--rgb))");
+  EXPECT_EQ(parse_property(prop_border_top_color, rgb_var).value(),
+            property(border_top_color{C::value_with_vars{rgb_var}}));
+  EXPECT_EQ(parse_property(prop_stop_opacity, parse("0.25")).value(),
+            property(stop_opacity{O::value{{css::color::opacity_spec::computed{0.25}}}}));
+
+  const value attr = parse("attr(data-c)");
+  const auto black = *css::color::parse_spec_color(attr);
+  const auto clear = *css::color::parse_spec_color_or_transparent(attr);
+  ASSERT_NE(black, clear);
+  EXPECT_EQ(parse_property(prop_background_color, attr).value(), property(background_color{C::value{clear}}));
+  EXPECT_EQ(parse_property(prop_border_left_color, attr).value(), property(border_left_color{C::value{black}}));
 }
 
 TEST(Dispatcher, CustomProperties) {

@@ -90,7 +90,7 @@ TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
   add(tree, "::before", {decl("margin-top", "2px", 2)});
   add(tree, "p::before", {decl("margin-left", "3px", 3)});
   add(tree, "::before::marker", {decl("margin-top", "4px", 4)});
-  add(tree, "p", {decl("color", "red", 5)});  // not typed yet: an empty group
+  add(tree, "p", {decl("color", "1px", 5)});  // refused: an empty group
   const pr::prules index = pr::build(tree);
   const auto d = test::make_tree(R"(<html><p n="p" class="a a b"/></html>)", true);
   styledom::match::reset_compound_tests();

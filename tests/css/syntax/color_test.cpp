@@ -2,6 +2,10 @@
 // computed colours.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
+#include <vector>
+
 #include "css/syntax/color.h"
 #include "css/syntax/compute_vals.h"
 #include "css/syntax/parse_values.h"
@@ -96,6 +100,25 @@ TEST(Color, Opacity) {
   ASSERT_TRUE(a);
   EXPECT_EQ(std::get<opacity_spec::expr>(a->v).ref.attr_fallback.get(), (spec_opacity{opacity_spec::computed{1}}));
   EXPECT_EQ(parse("attr(data-o percent)"), std::nullopt);
+}
+
+// Colours key ordered sets: a NaN component must neither merge entries nor
+// hide one.
+TEST(Color, OrderIsTotalWithNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<spec_color> members{
+      spec_color{spec::rgb{component::number{nan}, component::number{1}, component::number{0}}},
+      spec_color{spec::rgb{component::number{1}, component::number{1}, component::number{0}}},
+      spec_color{spec::rgb{component::number{2}, component::number{1}, component::number{0}}},
+      spec_color{spec::computed{color{computed::rgba{0, 0, 0, nan}}}},
+      spec_color{spec::computed{color{computed::rgba{0, 0, 0, 1}}}},
+      spec_color{spec::named_color{{"Spot"}, component::percent{nan}}},
+  };
+  const std::set<spec_color> set(members.begin(), members.end());
+  EXPECT_EQ(set.size(), members.size());
+  for (const auto& m : members) EXPECT_EQ(set.count(m), 1u);
+  EXPECT_EQ(spec_opacity{opacity_spec::computed{nan}}, spec_opacity{opacity_spec::computed{nan}});
+  EXPECT_LT(spec_opacity{opacity_spec::computed{1}}, spec_opacity{opacity_spec::computed{nan}});
 }
 
 TEST(Color, ComputedAnswers) {
