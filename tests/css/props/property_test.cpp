@@ -43,7 +43,7 @@ TEST(PropertyUnion, StructuralEqualityAndOrder) {
   // Same value type, other alternative: the alternative decides.
   EXPECT_NE(top1, property(margin_bottom{S::value{m_pt(1)}}));
   EXPECT_LT(property(margin_bottom{S::value{m_pt(9)}}), top1);
-  // Within one alternative the spec's own order: inherit first.
+  // Within one alternative the specified state's own order: inherit first.
   EXPECT_LT(property(margin_top{S::inherit{}}), top1);
   EXPECT_EQ(keyword_longhand(alt_margin_top, keyword_spec::inherit), property(margin_top{S::inherit{}}));
   // A longhand whose family is not built yet still holds the keyword states.
