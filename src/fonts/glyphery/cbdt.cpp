@@ -98,6 +98,10 @@ read_result<cblc_table> read_cblc(read_scope table) {
     uint32_t n = c.u32();
     if (static_cast<uint64_t>(n) * 48 > c.remaining()) fail(read_error::bad_eof);
     t.strikes.reserve(n);
+    // The strikes' record arrays never share bytes in a sound table, so all of
+    // them together fit in it; strikes pointing at one long array again and
+    // again would otherwise parse it once per strike, without bound.
+    size_t records_left = table.size() / binary::record<index_subtable_record>::size;
     for (uint32_t i = 0; i < n; ++i) {
       strike s;
       uint32_t array_offset = c.u32();
@@ -116,6 +120,8 @@ read_result<cblc_table> read_cblc(read_scope table) {
       s.info.flags = c.i8();
       read_cursor ac = table.offset(array_offset).cursor();
       auto records = ac.array<index_subtable_record>(count);
+      if (count > records_left) fail(read_error::limit_exceeded);
+      records_left -= count;
       s.subtables.reserve(count);
       for (index_subtable_record r : records)
         s.subtables.push_back(parse_index_subtable(table, static_cast<size_t>(array_offset) + r.offset, r));

@@ -418,7 +418,7 @@ binary::read_write_result<woff2_table_provider> new_table_provider(const woff2_f
     auto copy = [&](const table_directory_entry& e) {
       if (p.tables.count(e.tag)) return;
       read_scope bytes = entry_table_data(e, f.table_data_scope()).take();
-      p.tables[e.tag] = table_data::owned(std::vector<uint8_t>(bytes.data().begin(), bytes.data().end()));
+      p.tables[e.tag] = table_data{bytes.data(), f.data};  // shares the decoded stream, no copy
     };
     if (f.collection) {
       for (uint16_t i : f.collection->entries[index].table_indices)

@@ -79,6 +79,22 @@ TEST(Cbdt, LocationErrors) {
   EXPECT_EQ(cbdt::read_cblc(read_scope(i)).error(), read_error::bad_value);
 }
 
+TEST(Cbdt, StrikesSharingOneRecordArrayAreRefused) {
+  // Every strike points at the same 100 records, each naming one small
+  // subtable: far more records in all than the table has room for.
+  constexpr uint32_t strikes = 4, records = 100;
+  bytes_builder b;
+  b.u16(3).u16(0).u32(strikes);
+  uint32_t array_at = 8 + 48 * strikes;
+  for (uint32_t i = 0; i < strikes; ++i) {
+    b.u32(array_at).u32(0).u32(records).u32(0).zeros(24);
+    b.u16(1).u16(3).u8(20).u8(20).u8(8).u8(1);
+  }
+  for (uint32_t k = 0; k < records; ++k) b.u16(1).u16(3).u32(8 * records);
+  b.u16(3).u16(1).u32(4).u16(0).u16(0).u16(7).u16(7);
+  EXPECT_EQ(cbdt::read_cblc(read_scope(b.b)).error(), read_error::limit_exceeded);
+}
+
 TEST(Cbdt, GlyphImages) {
   auto loc = make_cblc({{20, 1}});
   auto t = read(loc);
