@@ -18,7 +18,6 @@ read_result<woff_font> read_woff_font(read_cursor& c) {
     if (c.remaining() < 4) binary::fail(read_error::bad_eof);
     woff_font f;
     f.scope = c.rest();
-    c.check_version(binary::be32(f.scope.data().data()) == signature);
     c.check_version(c.u32() == signature);
     woff_header& h = f.header;
     h.flavor = c.u32();

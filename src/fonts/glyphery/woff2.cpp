@@ -84,7 +84,6 @@ read_result<woff2_font> read_woff2_font(read_scope file) {
   return catch_read([&] {
     read_cursor c = file.cursor();
     if (c.remaining() < 4) fail(read_error::bad_eof);
-    c.check_version(binary::be32(file.data().data()) == signature);
     woff2_font f;
     f.scope = file;
     c.check_version(c.u32() == signature);
