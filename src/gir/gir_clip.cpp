@@ -68,6 +68,17 @@ class evaluator {
   tg t_ = not_in_transparency_group{};
   pattern_and_soft_mask_extents e_;
 
+  // A node that draws nothing: the state goes back to what it was before it.
+  out removed(const clip_gs& s0, const tg& t0) {
+    s_ = s0;
+    t_ = t0;
+    return {empty(), std::nullopt};
+  }
+  out removed(const clip_gs& s0, const tg& t0, const pattern_and_soft_mask_extents& e0) {
+    e_ = e0;
+    return removed(s0, t0);
+  }
+
   // ---- Tracking ----
 
   void report(const bbox& b) {
@@ -355,18 +366,10 @@ class evaluator {
     const clip_gs s0 = s_;
     const tg t0 = t_;
     const pattern_and_soft_mask_extents e0 = e_;
-    auto removed = [&]() -> out {
-      s_ = s0;
-      t_ = t0;
-      return {empty(), std::nullopt};
-    };
     // Under a transform that cannot be inverted nothing is visible, and the
     // group's box could not be taken back into its user space.
     const auto inv = matrix::maybe_invert(s0.ctm);
-    if (!inv) {
-      e_ = e0;
-      return removed();
-    }
+    if (!inv) return removed(s0, t0, e0);
     const auto& xo = group.group;
     const auto* mask = std::get_if<gir::soft_mask_from_group>(&group.mask);
     s_.blend_mode = pdf::content::blend_mode::bm_normal;
@@ -378,10 +381,7 @@ class evaluator {
       t_ = current_transparency_group_is_required{};
     out body = eval(xo.transp_group_body);
     const tg t_body = t_;
-    if (is_empty(body.node) || !body.box) {
-      e_ = e0;
-      return removed();
-    }
+    if (is_empty(body.node) || !body.box) return removed(s0, t0, e0);
     bbox b = *body.box;
     soft_mask_for_transparency_group new_mask = none{};
     if (mask) {
@@ -401,11 +401,11 @@ class evaluator {
         b = gir_bbox::intersect(b, md);
         const bbox user = gir_bbox::transform(*inv, b);
         g.transp_group_bbox = gir_bbox::to_corners(user);
-        if (gir_bbox::is_empty(user)) return removed();
+        if (gir_bbox::is_empty(user)) return removed(s0, t0);
       }
       new_mask = gir::soft_mask_from_group{std::move(g), mask->subtype};
     }
-    if (gir_bbox::is_empty(b) || !gir_bbox::is_finite(b)) return removed();
+    if (gir_bbox::is_empty(b) || !gir_bbox::is_finite(b)) return removed(s0, t0);
     graphics_object node;
     if (std::holds_alternative<current_transparency_group>(t_body)) {
       // Dissolved: its members paint into the parent with the group's
@@ -421,7 +421,7 @@ class evaluator {
       s_.soft_mask = none{};
     } else if (std::holds_alternative<current_transparency_group_is_required>(t_body)) {
       const bbox u = gir_bbox::transform(*inv, b);
-      if (gir_bbox::is_empty(u)) return removed();
+      if (gir_bbox::is_empty(u)) return removed(s0, t0);
       node = transparency_group{{body.node, gir_bbox::to_corners(u), xo.transp_group_colorspace}, new_mask};
       s_ = s0;
       if (mask) s_.soft_mask = soft_mask_from_group{};
@@ -438,19 +438,13 @@ class evaluator {
     const clip_gs s0 = s_;
     const tg t0 = t_;
     const pattern_and_soft_mask_extents e0 = e_;
-    auto removed = [&]() -> out {
-      s_ = s0;
-      t_ = t0;
-      e_ = e0;
-      return {empty(), std::nullopt};
-    };
     s_.clip_bbox = std::nullopt;
     t_ = not_in_transparency_group{};
     out child = eval(f.content);
     s_ = s0;
     t_ = t0;
     const auto p = zelvar::filter::default_pixel_matrix(f.params);
-    if (!p) return removed();
+    if (!p) return removed(s0, t0, e0);
     const matrix::matrix fm = matrix::multiply(*p, s0.ctm);
     bbox box;
     if (const auto* el = std::get_if<zelvar::filter::filter_element_ref>(&f.resolved)) {
@@ -458,13 +452,13 @@ class evaluator {
       box = gir_bbox::transform(fm, {r.coords_minx, r.coords_miny, r.coords_minx + r.coords_w, r.coords_miny + r.coords_h});
     } else {
       const auto inv = matrix::maybe_invert(fm);
-      if (!child.box || !inv) return removed();
+      if (!child.box || !inv) return removed(s0, t0, e0);
       bbox pb = gir_bbox::transform(*inv, *child.box);
       for (const auto& fn : std::get<zelvar::filter::filter_funcs>(f.resolved).funcs) pb = filter_func_extents(fn, pb);
       box = gir_bbox::transform(fm, pb);
     }
     const bbox cut = gir_bbox::intersect_maybe(s0.clip_bbox, box);
-    if (!gir_bbox::is_finite(cut) || gir_bbox::is_empty(cut)) return removed();
+    if (!gir_bbox::is_finite(cut) || gir_bbox::is_empty(cut)) return removed(s0, t0, e0);
     force();
     gir::filter kept = f;
     kept.content = child.node;

@@ -43,8 +43,6 @@ void check_real(double x, implementation_limits& limits) {
 
 namespace {
 
-const char hex_digits[] = "0123456789ABCDEF";
-
 void put(buffer_t& b, char c) { b.write_byte(static_cast<std::uint8_t>(c)); }
 
 // "%.4f" of x into tmp (at least 400 bytes); returns the length. Most
@@ -246,19 +244,18 @@ void write_name_char(buffer_t& b, char32_t c) {
     std::string enc;
     utf8::append_encoded(enc, c > 0x10FFFF ? utf8::replacement_character : c);
     for (char u : enc) {
-      auto byte = static_cast<unsigned char>(u);
       put(b, '#');
-      put(b, hex_digits[byte >> 4]);
-      put(b, hex_digits[byte & 15]);
+      b.write_hex(std::string_view(&u, 1));
     }
     return;
   }
   switch (c) {
-    case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
+    case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}': {
+      const char ch = static_cast<char>(c);
       put(b, '#');
-      put(b, hex_digits[c >> 4]);
-      put(b, hex_digits[c & 15]);
+      b.write_hex(std::string_view(&ch, 1));
       return;
+    }
     default: put(b, static_cast<char>(c));
   }
 }
