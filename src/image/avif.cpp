@@ -101,6 +101,11 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
   const image_info info = info_of(*d);
   if (!sizes_fit(info) || avifDecoderNextImage(d.get()) != AVIF_RESULT_OK) return make_error(avif_error_message);
   const avifImage& im = *d->image;
+  // Decoding may resize the image to the coded stream's own size; the
+  // buffers below are sized from the container's, so a file whose two
+  // differ would be converted past their end.
+  if (im.width != static_cast<uint32_t>(info.image_width) || im.height != static_cast<uint32_t>(info.image_height))
+    return make_error(avif_error_message);
   std::optional<bytes::bytes> profile;
   if (icc == get_icc_profile::get_icc_profile && im.icc.size > 0)
     profile = bytes::from_string(std::string_view(reinterpret_cast<const char*>(im.icc.data), im.icc.size));
@@ -135,8 +140,8 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
     }
   }
   auto buffer = [&](std::string s) -> image_buffer {
-    if (wide) return image_buffer_16_bit_be{bytes::from_string(s)};
-    return image_buffer_8_bit{bytes::from_string(s)};
+    if (wide) return image_buffer_16_bit_be{bytes::adopt(std::move(s))};
+    return image_buffer_8_bit{bytes::adopt(std::move(s))};
   };
   image_data_normal out;
   out.image_data_buffer = buffer(std::move(colour));

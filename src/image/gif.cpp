@@ -135,7 +135,7 @@ result<image> load_gif(const input& in) {
   data.indexed.image_indexed_colors = frame->colors;
   data.indexed.image_indexed_palette = bytes::from_string(frame->palette);
   data.indexed.image_indexed_mask = frame->transparent;
-  data.indices = image_buffer_8_bit{bytes::from_string(frame->indices)};
+  data.indices = image_buffer_8_bit{bytes::adopt(std::move(frame->indices))};
   return image{info_of(*frame), std::move(data)};
 }
 

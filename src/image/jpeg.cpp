@@ -356,12 +356,18 @@ bool run_recode(const uint8_t* data, size_t size, bulkio::buffer::bulkio_buffer*
   init_errors(derr, dmon);
   init_errors(cerr, cmon);
   // Zeroed, an object that was never created is nothing to destroy, so one
-  // recovery point serves both.
+  // recovery point may destroy both.
   std::memset(&din, 0, sizeof din);
   std::memset(&cout, 0, sizeof cout);
   din.err = &derr.pub;
   cout.err = &cerr.pub;
-  if (setjmp(derr.jump) || setjmp(cerr.jump)) {
+  // setjmp may only stand alone in a condition, so each side gets its own.
+  if (setjmp(derr.jump)) {
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return false;
+  }
+  if (setjmp(cerr.jump)) {
     jpeg_destroy_compress(&cout);
     jpeg_destroy_decompress(&din);
     return false;
@@ -452,12 +458,10 @@ result<image> load_jpeg_pixels(const input& in, const image_jpeg_desc& desc) {
   bytes::bytes pixels = bytes::allocate(expected);
   decode_run run(*data, true, false, pixels.fill_data(), static_cast<size_t>(expected));
   if (!run.ok || !run.job.rows_read) return make_error(jpeg_error_message);
-  if (run.job.pixels) {
-    // The file did not match its description: keep what it decoded to.
-    const int64_t size = int64_t{run.job.width} * run.job.height * run.job.components;
-    pixels = bytes::allocate(size);
-    std::memcpy(pixels.fill_data(), run.job.pixels, static_cast<size_t>(size));
-  }
+  // The bytes no longer match the header read earlier (a file changed or a
+  // server answered differently): the image's size and components come from
+  // that header, so pixels of another shape would be read past their end.
+  if (run.job.pixels) return make_error(jpeg_error_message);
   return image{info, data_of(desc, image_buffer_8_bit{std::move(pixels)})};
 }
 

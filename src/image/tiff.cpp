@@ -317,7 +317,7 @@ result<image> load_tiff(const log::log& g, const resource::locator::locator& loc
   out.image_data_polarity = l.direct && l.inverted ? image_polarity::image_polarity_inverted
                                                    : image_polarity::image_polarity_normal;
   auto buffer = [&](std::string bytes_) -> image_buffer {
-    auto b = bytes::from_string(bytes_);
+    auto b = bytes::adopt(std::move(bytes_));
     if (l.bits == 1) return image_buffer_1_bit{b};
     if (l.bits == 16) return image_buffer_16_bit_be{b};
     return image_buffer_8_bit{b};

@@ -118,7 +118,7 @@ result<image> load_webp(const log::log& g, const resource::locator::locator& loc
   if (!h) return h.err();
   auto rgba = first_frame_rgba(*data, *h);
   if (!rgba) return make_error(webp_error_message);
-  auto split = rgba_to_rgb(h->info.image_width, h->info.image_height, bytes::from_string(*rgba), h->info.image_has_alpha);
+  auto split = rgba_to_rgb(h->info.image_width, h->info.image_height, bytes::adopt(std::move(*rgba)), h->info.image_has_alpha);
   if (!split) return make_error(webp_error_message);
   image_data_normal out;
   out.image_data_buffer = image_buffer_8_bit{std::move(split->rgb)};
