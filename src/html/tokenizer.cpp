@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/abort.h"
+#include "base/utf8.h"
 #include "html/entities.h"
 #include "html/parser.h"
 #include "unicode/windows_1252.h"
@@ -81,25 +82,6 @@ std::size_t normalize_newlines(char* buffer, std::size_t length) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) return;
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool is_forbidden_reference_code_point(char32_t cp) {
   return (cp >= 0x01 && cp <= 0x08) || cp == 0x0B || (cp >= 0x0E && cp <= 0x1F) ||
          (cp >= 0x7F && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
@@ -151,7 +133,7 @@ charref_result consume_character_reference(const char* in, std::size_t available
     if (is_forbidden_reference_code_point(cp)) return r;
     r.ok = true;
     r.consumed = i;
-    append_utf8(r.text, cp);
+    utf8::append_encoded(r.text, cp);
     return r;
   }
   // Named: the longest name in the table that the input starts with.
