@@ -52,8 +52,6 @@ charref_result consume_character_reference(const char* in, std::size_t available
 // The replacement of a named reference (name with or without ";"), or nullptr.
 const char* lookup_named_reference(std::string_view name);
 bool is_forbidden_reference_code_point(char32_t cp);
-// One to four bytes; surrogates and values above U+10FFFF give nothing.
-void append_utf8(std::string& out, char32_t cp);
 
 class tokenizer {
  public:

@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "base/abort.h"
+#include "base/utf8.h"
 #include "html/entities.h"
 #include "html/parser.h"
+#include "unicode/windows_1252.h"
 
 namespace zelvar::html {
 
@@ -62,14 +64,6 @@ bool starts_with_ci(std::string_view in, std::size_t pos, std::string_view word)
   return true;
 }
 
-// Numeric references to these code points are replaced, as legacy pages meant
-// the windows-1252 characters.
-constexpr char32_t c1_replacements[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 }  // namespace
 
 std::size_t normalize_newlines(char* buffer, std::size_t length) {
@@ -86,25 +80,6 @@ std::size_t normalize_newlines(char* buffer, std::size_t length) {
     }
   }
   return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) return;
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool is_forbidden_reference_code_point(char32_t cp) {
@@ -152,11 +127,13 @@ charref_result consume_character_reference(const char* in, std::size_t available
     char32_t cp = value;
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     else if (cp == 0x0D) cp = 0x0D;
-    else if (cp >= 0x80 && cp <= 0x9F) cp = c1_replacements[cp - 0x80];
+    // Numeric references to C1 controls mean the windows-1252 characters, as
+    // legacy pages wrote them.
+    else if (cp >= 0x80 && cp <= 0x9F) cp = *unicode::windows_1252::byte_to_unicode(static_cast<int>(cp));
     if (is_forbidden_reference_code_point(cp)) return r;
     r.ok = true;
     r.consumed = i;
-    append_utf8(r.text, cp);
+    utf8::append_encoded(r.text, cp);
     return r;
   }
   // Named: the longest name in the table that the input starts with.

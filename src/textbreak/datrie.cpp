@@ -16,11 +16,6 @@ state& process_state() {
   return s;
 }
 
-datrie_status read_status() {
-  std::lock_guard lock(process_state().mutex);
-  return process_state().status;
-}
-
 void store_status(datrie_status s) {
   std::lock_guard lock(process_state().mutex);
   process_state().status = std::move(s);
@@ -29,13 +24,14 @@ void store_status(datrie_status s) {
 }  // namespace
 
 datrie_status load_datrie(const log::log& g, const resource::loader::loader& l) {
-  datrie_status current = read_status();
-  if (!std::holds_alternative<datrie_init>(current)) return current;
+  // Held across the load, so two first callers cannot both open the library.
+  std::lock_guard lock(process_state().mutex);
+  datrie_status& status = process_state().status;
+  if (!std::holds_alternative<datrie_init>(status)) return status;
   // Global visibility, so that libraries opened later resolve against it.
   auto library = dynlib::load_library(g, l, library_name, library_version, dynlib::dynlib_flag::dynlib_global);
-  datrie_status outcome = library ? datrie_status(datrie_linked{*library}) : datrie_status(datrie_failed{});
-  store_status(outcome);
-  return outcome;
+  status = library ? datrie_status(datrie_linked{*library}) : datrie_status(datrie_failed{});
+  return status;
 }
 
 bool datrie_available(const log::log& g, const resource::loader::loader& l) {

@@ -38,16 +38,6 @@ state& process_state() {
   return s;
 }
 
-thai_status read_status() {
-  std::lock_guard lock(process_state().mutex);
-  return process_state().status;
-}
-
-void store_status(const thai_status& s) {
-  std::lock_guard lock(process_state().mutex);
-  process_state().status = s;
-}
-
 void say(const log::log& g, log::level level, const std::string& message) {
   dynlib::log_message(g, level, name, message);
 }
@@ -90,11 +80,12 @@ thai_status try_load(const log::log& g, const resource::loader::loader& l) {
 }  // namespace
 
 thai_status load_libthai(const log::log& g, const resource::loader::loader& l) {
-  thai_status current = read_status();
-  if (!std::holds_alternative<thai_init>(current)) return current;
-  thai_status outcome = try_load(g, l);
-  store_status(outcome);
-  return outcome;
+  // Held across the load, so two first callers cannot both open the library
+  // and the dictionary, the later overwriting (and leaking) the earlier's.
+  std::lock_guard lock(process_state().mutex);
+  thai_status& status = process_state().status;
+  if (std::holds_alternative<thai_init>(status)) status = try_load(g, l);
+  return status;
 }
 
 std::vector<int> find_breaks(const log::log& g, const resource::loader::loader& l, std::span<const char32_t> text) {
