@@ -31,18 +31,6 @@ element_ref first_child_element(const element_ref& e) { return dom::first_elemen
 bool is_html_named(const element_ref& e, xmlname::xmlname n) { return dom::element_name(e) == n; }
 
 
-bool has_class_token(std::string_view list, const sel::class_name& c) {
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && sel::is_selector_space(list[i])) ++i;
-    std::size_t j = i;
-    while (j < list.size() && !sel::is_selector_space(list[j])) ++j;
-    if (j - i == static_cast<std::size_t>(c.length) && list.compare(i, j - i, c.name) == 0) return true;
-    i = j;
-  }
-  return false;
-}
-
 bool in_scope(const scope_elements& scope, const element_ref& e) {
   for (const auto& x : scope.elements)
     if (x == e) return true;
@@ -172,7 +160,7 @@ bool match_pseudo_class(const sel::pseudo_class& p, const scope_elements* scope,
           return !match_type_selector(v.type, e);
         } else if constexpr (std::is_same_v<T, sel::pc::negated_class>) {
           const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class);
-          return !list || !has_class_token(*list, v.cls);
+          return !list || !sel::has_word(*list, v.cls.name);
         } else if constexpr (std::is_same_v<T, sel::pc::checked>) {
           return is_checked(e);
         } else if constexpr (std::is_same_v<T, sel::pc::enabled>) {
@@ -390,7 +378,7 @@ bool match_simple(const sel::simple& s, const scope_elements* scope, const conte
     const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class);
     if (!list) return false;
     for (const auto& c : cl->names)
-      if (!has_class_token(*list, c)) return false;
+      if (!sel::has_word(*list, c.name)) return false;
     return true;
   }
   return match_pseudo_class(std::get<sel::pseudo_class>(s), scope, ctx, e);

@@ -30,18 +30,6 @@ std::string_view trim_back(std::string_view v) {
   return v;
 }
 
-bool has_word(std::string_view list, std::string_view word) {
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && is_selector_space(list[i])) ++i;
-    std::size_t j = i;
-    while (j < list.size() && !is_selector_space(list[j])) ++j;
-    if (j > i && list.substr(i, j - i) == word) return true;
-    i = j;
-  }
-  return false;
-}
-
 relation reversed(relation r) {
   switch (r) {
     case relation::depend_ancestor: return relation::depend_descendant;
@@ -88,6 +76,18 @@ bool nested_scope_in(const simple& s) {
 }
 
 }  // namespace
+
+bool has_word(std::string_view list, std::string_view word) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && is_selector_space(list[i])) ++i;
+    std::size_t j = i;
+    while (j < list.size() && !is_selector_space(list[j])) ++j;
+    if (j > i && list.substr(i, j - i) == word) return true;
+    i = j;
+  }
+  return false;
+}
 
 class_name make_class_name(std::string name) {
   const int length = static_cast<int>(name.size());
@@ -283,25 +283,8 @@ std::optional<selector> relative_to_selector(const relative_selector& rel) {
 
 // ---- The rule tree ----
 
-declarations merged_declarations(const rule_decls& d) {
-  if (d.runs.empty()) return {};
-  declarations out = d.runs.front();
-  for (std::size_t i = 1; i < d.runs.size(); ++i) out = merge_declarations(out, d.runs[i]);
-  return out;
-}
+declarations merged_declarations(const rule_decls& d) { return d.merged(); }
 
-void add_rule(const selector& sel, const declarations& decls, rules& tree) {
-  auto [it, inserted] = tree.try_emplace(sel);
-  auto& runs = it->second.runs;
-  runs.push_back(decls);
-  // Merging with the previous run while it is not much longer keeps the run
-  // lengths falling geometrically; merge_declarations keeps its winner
-  // rule (the later of two equally strong copies) whatever the grouping.
-  while (runs.size() >= 2 && runs[runs.size() - 2].size() <= 2 * runs.back().size()) {
-    declarations m = merge_declarations(runs[runs.size() - 2], runs.back());
-    runs.pop_back();
-    runs.back() = std::move(m);
-  }
-}
+void add_rule(const selector& sel, const declarations& decls, rules& tree) { tree[sel].add(decls); }
 
 }  // namespace zelvar::css::selector

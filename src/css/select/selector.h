@@ -331,13 +331,9 @@ bool attribute_matches(bool is_html, const attribute& sel, xmlname::xmlname name
 // nothing for pseudo-elements or a :scope the conversion cannot place.
 std::optional<selector> relative_to_selector(const relative_selector& rel);
 
-// The declarations filed under one selector. Every rule with that selector
-// adds its list; the lists are kept as a few runs of geometrically falling
-// length, merged as they come, so filing a selector n times costs
-// O(n log n) however the lists differ.
-struct rule_decls {
-  std::vector<declarations> runs;
-};
+// The declarations filed under one selector: every rule with that selector
+// adds its list.
+using rule_decls = declaration_runs;
 // The merge of every list filed, oldest first (merge_declarations).
 declarations merged_declarations(const rule_decls& d);
 
@@ -351,5 +347,7 @@ void add_rule(const selector& sel, const declarations& decls, rules& tree);
 
 // Whitespace of attribute values, class lists and word lists: 9 to 13 and 32.
 inline bool is_selector_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Whether `word` (not empty) is one of the space-separated words of `list`.
+bool has_word(std::string_view list, std::string_view word);
 
 }  // namespace zelvar::css::selector

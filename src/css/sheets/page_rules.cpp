@@ -4,25 +4,6 @@
 
 namespace zelvar::css::page {
 
-void declaration_runs::add(const declarations& list) {
-  runs.push_back(list);
-  // Merging with the previous run while it is not much longer keeps the run
-  // lengths falling geometrically; merge_declarations keeps its winner (the
-  // later of two equally strong copies) whatever the grouping.
-  while (runs.size() >= 2 && runs[runs.size() - 2].size() <= 2 * runs.back().size()) {
-    declarations m = merge_declarations(runs[runs.size() - 2], runs.back());
-    runs.pop_back();
-    runs.back() = std::move(m);
-  }
-}
-
-declarations declaration_runs::merged() const {
-  if (runs.empty()) return {};
-  declarations out = runs.front();
-  for (std::size_t i = 1; i < runs.size(); ++i) out = merge_declarations(out, runs[i]);
-  return out;
-}
-
 void add_page_rule(const page& selector, page_rules& pages, const declarations& sorted_decls,
                    const std::vector<margin_box>& sorted_boxes) {
   page_entry& e = pages.entries[selector];

@@ -101,13 +101,6 @@ struct page_rule {
   std::vector<std::pair<css::page::region, declarations>> regions;
 };
 
-// Declaration lists merged lazily: runs whose lengths fall geometrically.
-struct declaration_runs {
-  std::vector<declarations> runs;
-  void add(const declarations& list);
-  declarations merged() const;
-};
-
 struct page_entry {
   std::int64_t stamp = 0;  // when the entry was last added or extended
   declaration_runs decls;

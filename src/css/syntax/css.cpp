@@ -318,6 +318,22 @@ declarations merge_declarations(const declarations& a, const declarations& b) {
   return out;
 }
 
+void declaration_runs::add(const declarations& list) {
+  runs.push_back(list);
+  while (runs.size() >= 2 && runs[runs.size() - 2].size() <= 2 * runs.back().size()) {
+    declarations m = merge_declarations(runs[runs.size() - 2], runs.back());
+    runs.pop_back();
+    runs.back() = std::move(m);
+  }
+}
+
+declarations declaration_runs::merged() const {
+  if (runs.empty()) return {};
+  declarations out = runs.front();
+  for (std::size_t i = 1; i < runs.size(); ++i) out = merge_declarations(out, runs[i]);
+  return out;
+}
+
 declarations sort_declarations(const declarations& list) {
   if (list.size() < 2) return list;
   const auto half = static_cast<std::ptrdiff_t>(list.size() / 2);

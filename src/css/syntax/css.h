@@ -274,6 +274,18 @@ std::weak_ordering compare_declaration_keys(const declaration& a, const declarat
 declarations sort_declarations(const declarations& list);
 declarations merge_declarations(const declarations& a, const declarations& b);
 
+// Declaration lists filed one after another under one key, merged lazily:
+// each list added is merged with the previous run while that run is not
+// much longer, so run lengths fall geometrically and filing n lists costs
+// O(n log n) however they differ. merge_declarations keeps its winner (the
+// later of two equally strong copies) whatever the grouping.
+struct declaration_runs {
+  std::vector<declarations> runs;
+  void add(const declarations& list);
+  // The merge of every list added, oldest first.
+  declarations merged() const;
+};
+
 // ---- Page size before pagination ----
 
 struct page_size_info {
