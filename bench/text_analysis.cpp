@@ -90,5 +90,5 @@ void resolve_bidi(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(linebreaks)->DenseRange(1, 10, 3)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(resolve_bidi)->DenseRange(1, 10, 3)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(linebreaks)->DenseRange(1, 10, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(resolve_bidi)->DenseRange(1, 10, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
