@@ -2,11 +2,10 @@
 // Line-break opportunities and bidi resolution over 1-10 MB of mixed text
 // (Latin, Hebrew, Arabic, digits, CJK, Thai), with a span every 100
 // characters for the resolver. Throughput in MB/s and a fit of time to
-// size, which must come out linear. Both build lists of several megabytes
-// per call; where the allocator hands such blocks back to the system after
-// each call and fresh pages are costly (virtual machines), the page faults
-// can outweigh the work: MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_
-// set high measure the algorithms alone.
+// size, which must come out linear. Both build lists of tens of megabytes
+// at the larger sizes; the C library maps blocks that large afresh on every
+// call, so where first touches of pages are costly (some virtual machines)
+// page faults can outweigh the work at those sizes.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -90,5 +89,5 @@ void resolve_bidi(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(linebreaks)->DenseRange(1, 10, 3)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(resolve_bidi)->DenseRange(1, 10, 3)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(linebreaks)->DenseRange(1, 10, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(resolve_bidi)->DenseRange(1, 10, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

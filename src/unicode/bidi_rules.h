@@ -244,6 +244,7 @@ template <class Ops, class Style, class U>
 bidi_spans<Style, U> rebuild(const Ops& ops, const Style& root, const resolved_units<Style, U>& r) {
   const auto& things = r.things;
   const auto& spans = r.spans;
+  if (things.empty()) return {};
   int min_level = things.front().embed_level;
   for (const auto& t : things) min_level = std::min(min_level, t.embed_level);
 
