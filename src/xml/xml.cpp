@@ -22,6 +22,8 @@ xml::~xml() {
   }
 }
 
+element::element(xmlname::xmlname name, attributes attrs) : element_name(name), element_attrs(std::move(attrs)) {}
+
 element::element(xmlname::xmlname name, attributes attrs, std::vector<xml> children)
     : element_name(name), element_attrs(std::move(attrs)), element_children(std::move(children)) {}
 

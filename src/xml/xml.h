@@ -34,7 +34,10 @@ struct element {
   std::vector<xml> element_children;
 
   element() = default;
-  element(xmlname::xmlname name, attributes attrs = {}, std::vector<xml> children = {});
+  // Two constructors, not a defaulted children argument: the default would
+  // build a vector of the still incomplete `xml` here, which clang refuses.
+  element(xmlname::xmlname name, attributes attrs = {});
+  element(xmlname::xmlname name, attributes attrs, std::vector<xml> children);
   element(const element& o);
   element(element&&) noexcept = default;
   element& operator=(const element& o);
