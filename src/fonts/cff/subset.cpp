@@ -67,10 +67,10 @@ read_result<charset> convert_to_cid(index_store& strings, cff_font& font) {
   cid_font_data cid;
   // The one Font DICT lives in owned bytes; the table keeps them alive.
   std::vector<uint8_t> dict = std::move(fd_bytes).take();
-  auto owned = std::make_shared<std::vector<uint8_t>>();
-  owned->push_back(1);
-  owned->push_back(static_cast<uint8_t>(dict.size() + 1));  // the DICT is 11 bytes
-  owned->insert(owned->end(), dict.begin(), dict.end());
+  auto owned = std::make_shared<std::vector<uint8_t>>(dict.size() + 2);
+  (*owned)[0] = 1;
+  (*owned)[1] = static_cast<uint8_t>(dict.size() + 1);  // the DICT is 11 bytes
+  std::copy(dict.begin(), dict.end(), owned->begin() + 2);
   cid.owned_fd_array = owned;
   cid.fd_array.count = 1;
   cid.fd_array.off_size = 1;
@@ -145,6 +145,12 @@ read_result<cff_table> subset_cff(cff_table table, std::span<const uint16_t> gly
   }
   auto& c = std::get<cid_font_data>(font.kind);
   c.fd_select = fd_select{0, std::move(fds), {}, 0};
+  if (glyph_ids.empty()) {
+    // A custom charset of a font without glyphs cannot be read back (it
+    // would cover glyphs 1..-1); with nothing to name, the predefined one serves.
+    font.charset = iso_adobe_charset{};
+    return table;
+  }
   font.charset = custom_charset{0, std::move(sids), {}};
   ensure_entry(font.top_dict, ops::charset);
   return table;
