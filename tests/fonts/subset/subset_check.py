@@ -151,6 +151,34 @@ def check_cff(source, face, subset, convert, ids):
     return None
 
 
+def check_facts(source, face, facts_file):
+    src = TTFont(source, fontNumber=int(face), lazy=True)
+    top = src["CFF "].cff.topDictIndex[0]
+    lines = open(facts_file).read().split("\n")
+    cid = lines[0].split(" ")
+    if hasattr(top, "ROS"):
+        if cid != ["cid"] + [str(x) for x in top.ROS]:
+            return "ROS %s, fontTools %s" % (cid, top.ROS)
+    elif cid != ["name"]:
+        return "CID information for a name-keyed font"
+    enc = getattr(top, "Encoding", "StandardEncoding")
+    want = {"StandardEncoding": "standard", "ExpertEncoding": "expert"}.get(enc, "custom") if not hasattr(top, "ROS") else "standard"
+    if lines[1] != want:
+        return "encoding %s, fontTools %s" % (lines[1], want)
+    kind = lines[2]
+    entries = [x for x in lines[3:] if x]
+    charset = list(top.charset)
+    if kind == "cid":
+        names = [".notdef"] + ["cid%05d" % int(c) for c in entries[1:]]
+    elif kind == "names":
+        names = entries
+    else:
+        return "predefined charset %s; fontTools names %d glyphs" % (kind, len(charset))
+    if names != charset:
+        return "charset differs from fontTools' (%d vs %d entries)" % (len(names), len(charset))
+    return None
+
+
 def main():
     for line in open(sys.argv[1]):
         f = line.split()
@@ -159,7 +187,9 @@ def main():
         name, kind, source, face, subset, target, convert, idtext = f
         ids = [] if idtext == "-" else [int(x) for x in idtext.split(",")]
         try:
-            if kind == "ttf":
+            if kind == "facts":
+                err = check_facts(source, face, subset)
+            elif kind == "ttf":
                 err = check_ttf(source, face, subset, target, ids)
             else:
                 err = check_cff(source, face, subset, convert, ids)

@@ -3,7 +3,9 @@
 // sum to 0xB1B0AFBA, keep every kept character's mapping and advance
 // (fontTools) and every kept glyph's outline (FreeType, unscaled). CFF
 // results must read back in fontTools with the source's charstrings in list
-// order and the charset, FDSelect, ROS and CIDCount they should have.
+// order and the charset, FDSelect, ROS and CIDCount they should have. The
+// CFF facts of each CFF face (CID information, encoding kind, charset) must
+// equal fontTools' reading of the same table.
 //
 // Harness rules (each a fact about the sanitizer, not a skip):
 // - OTS demands an OS/2 table, which subsets for PDF leave out, so a copy of
@@ -27,6 +29,7 @@
 #include <fstream>
 
 #include "fonts/cff/cff.h"
+#include "fonts/cff_facts.h"
 #include "fonts/glyphery/font.h"
 #include "fonts/glyphery/glyf.h"
 #include "fonts/glyphery/macroman.h"
@@ -243,6 +246,35 @@ TEST(conformance, font_subset) {
     auto maxp_bytes = (*src)->table_bytes(tag::make("maxp"));
     auto mc = (**maxp_bytes).scope().cursor();
     size_t num_glyphs = tables::read_maxp(mc)->num_glyphs;
+    if (cff) {
+      std::string name = fs::path(f.path).stem().string() + "#" + std::to_string(f.index) + "/facts";
+      auto table = (*src)->table_bytes(tag::make("CFF "));
+      auto facts = zelvar::cff::read_cff_font((**table).bytes);
+      if (!facts) {
+        t.fail(name + ": no CFF facts");
+      } else {
+        std::string file = (dir / (std::to_string(pending.size()) + ".facts")).string();
+        std::ofstream out(file);
+        if (facts->cff_cid_info)
+          out << "cid " << facts->cff_cid_info->cid_registry << " " << facts->cff_cid_info->cid_ordering << " "
+              << facts->cff_cid_info->cid_supplement << "\n";
+        else
+          out << "name\n";
+        const char* enc[] = {"standard", "expert", "custom"};
+        out << enc[static_cast<int>(facts->cff_encoding)] << "\n";
+        if (const auto* cids = std::get_if<zelvar::cff::cff_charset_cid>(&facts->cff_charset)) {
+          out << "cid\n";
+          for (int c : cids->cids) out << c << "\n";
+        } else if (const auto* names = std::get_if<zelvar::cff::cff_charset_names>(&facts->cff_charset)) {
+          out << "names\n";
+          for (const auto& n : names->names) out << n << "\n";
+        } else {
+          out << "predefined-" << facts->cff_charset.index() << "\n";
+        }
+        manifest << name << " facts " << f.path << " " << f.index << " " << file << " - 0 -\n";
+        pending[name] = file;
+      }
+    }
     for (const glyph_list& list : glyph_lists(**src, num_glyphs, cff)) {
       std::string name = fs::path(f.path).stem().string() + "#" + std::to_string(f.index) + "/" + list.name;
       auto out = subset::make_subset(**src, list.ids, list.target, list.convert);
