@@ -306,7 +306,7 @@ write_result<size_t> write_private_dict(write_buffer& out, const cff_dict& priva
 }
 
 write_result<std::monostate> write_cff(write_buffer& out, const cff_table& t) {
-  if (out.bytes_written() != 0) abort::abort("write_cff: the buffer must be empty");
+  if (out.bytes_written() != 0) return write_error::bad_value;  // offsets are positions in the buffer
   if (t.fonts.size() > 0xFFFF) return write_error::bad_value;
   auto record = [](dict_delta& d, op o, size_t v) -> bool {
     if (!fits_offset(v)) return false;

@@ -76,7 +76,9 @@ write_result<std::vector<uint8_t>> assemble(headed_font_assembler h) {
     sum += checksum;
     offset += bytes.size();
   }
-  if (out.bytes_written() != 12 + 16 * n) abort::abort("offset after writing table directory is not at expected position");
+  // The tables were placed right after the directory: a directory of another
+  // size would misplace every one of them.
+  if (out.bytes_written() != 12 + 16 * n) return write_error::bad_value;
   sum += checksum::table_checksum(out.view());
   uint32_t adjustment = 0xB1B0AFBAu - sum;
   for (auto& [tag, bytes] : tables) {

@@ -308,6 +308,22 @@ TEST(cff_subset, large_name_keyed_subsets_become_cid_keyed) {
   EXPECT_EQ(std::get<custom_charset>(kept->fonts[0].charset).format, 0);
 }
 
+TEST(cff_write, a_top_dict_that_outgrows_its_reserved_space_is_a_write_error) {
+  // An Encoding entry of 1 byte (the predefined Standard encoding) while the
+  // font carries a custom encoding: the recorded 5-byte offset does not fit
+  // the space promised before the offsets were known.
+  test::cff_fixture f;
+  f.charstrings = glyphs(3);
+  f.top_extra = {0x8B, 16};
+  bytes source = f.build();
+  cff_table t = read_table(source);
+  std::get<name_keyed_font_data>(t.fonts[0].kind).encoding = custom_encoding{0, {65, 66}, {}};
+  binary::write_buffer out;
+  auto r = write_cff(out, t);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), binary::write_error::bad_value);
+}
+
 TEST(cff_subset, cid_keyed_fonts_keep_font_dicts_per_glyph) {
   test::cid_fixture f;
   f.charstrings = glyphs(4);
