@@ -256,7 +256,8 @@ TEST(cff_subset, a_custom_charset_gets_its_top_dict_entry) {
   bytes source = f.build();
   auto sub = subset::subset_cff(read_table(source), std::vector<uint16_t>{0, 7, 3}, false);
   ASSERT_TRUE(sub);
-  cff_table back = read_table(write_table(*sub));
+  bytes out = write_table(*sub);  // the read table borrows these bytes
+  cff_table back = read_table(out);
   EXPECT_EQ(charset_sid_for_glyph(back.fonts[0].charset, 1), 7);
   EXPECT_EQ(charset_sid_for_glyph(back.fonts[0].charset, 2), 3);
 }
@@ -269,7 +270,8 @@ TEST(cff_subset, a_custom_encoding_is_rebuilt_for_the_kept_glyphs) {
   bytes source = f.build();
   auto sub = subset::subset_cff(read_table(source), std::vector<uint16_t>{0, 3, 1}, false);
   ASSERT_TRUE(sub);
-  cff_table back = read_table(write_table(*sub));
+  bytes out = write_table(*sub);  // the read table borrows these bytes
+  cff_table back = read_table(out);
   const auto& enc = std::get<custom_encoding>(std::get<name_keyed_font_data>(back.fonts[0].kind).encoding);
   EXPECT_EQ(enc.codes, (bytes{0x43, 0x41}));
 }
@@ -286,7 +288,8 @@ TEST(cff_subset, large_name_keyed_subsets_become_cid_keyed) {
   for (uint16_t g = 0; g < 300; ++g) ids.push_back(g);
   auto sub = subset::subset_cff(read_table(source), ids, true);
   ASSERT_TRUE(sub);
-  cff_table back = read_table(write_table(*sub));
+  bytes out = write_table(*sub);  // the read table borrows these bytes
+  cff_table back = read_table(out);
   const cff_font& font = back.fonts[0];
   ASSERT_TRUE(font.is_cid_keyed());
   EXPECT_EQ(font.top_dict.entries.front().oper, ops::ros);
