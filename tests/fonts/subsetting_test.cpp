@@ -247,6 +247,13 @@ TEST(subsetting, subsets_follow_the_options_and_the_font) {
   EXPECT_EQ(font_bytes_map::lookup_entry(fallback, 78), nullptr);
 }
 
+TEST(subsetting, glyph_names_are_unique_within_a_call) {
+  real_font dv(dejavu);
+  if (!dv.tables) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  std::vector<uint16_t> ids = {0, 36, 36, 36};
+  EXPECT_EQ(glyph_names::glyph_names(*dv.tables, ids), (std::vector<std::string>{".notdef", "A", "A.alt1", "A.alt2"}));
+}
+
 TEST(pdf_widths, lists_and_tags) {
   for (auto [id, tag] : std::vector<std::pair<font_id, std::string>>{{1, "ZVAAAA"}, {2, "ZVAAAB"}, {26, "ZVAAAZ"},
                                                                      {27, "ZVAABA"}, {1 + 456976, "ZVAAAA"}})
