@@ -106,12 +106,16 @@ read_result<cff_table> subset_cff(cff_table table, std::span<const uint16_t> gly
   std::vector<uint8_t> fds;
   charstrings.reserve(glyph_ids.size());
   const auto* cid = std::get_if<cid_font_data>(&font.kind);
-  for (uint16_t old : glyph_ids) {
+  for (size_t place = 0; place < glyph_ids.size(); ++place) {
+    uint16_t old = glyph_ids[place];
     auto cs = font.char_strings.object(old);
     if (!cs) return read_error::bad_index;
     charstrings.emplace_back(cs->begin(), cs->end());
-    if (old != 0) {
-      auto sid = charset_sid_for_glyph(font.charset, old);
+    // The charset names new glyphs 1, 2, ... by place: a glyph 0 asked again
+    // later keeps its place with SID 0, so the entries after it are not
+    // shifted onto the wrong glyphs and the charset covers every glyph.
+    if (place != 0) {
+      auto sid = old == 0 ? std::optional<uint16_t>(0) : charset_sid_for_glyph(font.charset, old);
       if (!sid) return read_error::bad_index;
       sids.push_back(*sid);
     }

@@ -247,6 +247,27 @@ TEST(cff_subset, charsets_follow_the_kept_sids) {
   EXPECT_EQ(subset::subset_cff(read_table(nb), std::vector<uint16_t>{0}, false).error(), read_error::bad_index);
 }
 
+TEST(cff_subset, every_place_after_the_first_has_its_charset_entry) {
+  // Glyph 0 asked again, or a list not starting with 0: each later place
+  // still names its own glyph, and the charset covers all of them.
+  test::cff_fixture f;
+  f.charstrings = glyphs(10);
+  f.charset = bytes{2, 0, 5, 0, 8};  // SIDs 5..13
+  bytes source = f.build();
+  struct row {
+    std::vector<uint16_t> ids;
+    std::vector<uint16_t> sids;  // of new glyphs 1..
+  };
+  for (const row& r : std::vector<row>{{{0, 0, 2}, {0, 6}}, {{4, 3}, {7}}, {{0, 9, 0}, {13, 0}}}) {
+    auto sub = subset::subset_cff(read_table(source), r.ids, false);
+    ASSERT_TRUE(sub);
+    bytes out = write_table(*sub);
+    cff_table back = read_table(out);
+    ASSERT_EQ(back.fonts.size(), 1u);
+    for (size_t i = 0; i < r.sids.size(); ++i) EXPECT_EQ(charset_sid_for_glyph(back.fonts[0].charset, i + 1), r.sids[i]);
+  }
+}
+
 TEST(cff_subset, a_custom_charset_gets_its_top_dict_entry) {
   // The source relies on the predefined ISOAdobe charset (no Charset entry);
   // a subset that skips glyphs needs a custom one, and readers find it only
