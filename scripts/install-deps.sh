@@ -17,9 +17,9 @@ packages=(
   qpdf poppler-utils mupdf-tools
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml
   libbrotli-dev
-  python3-fonttools python3-brotli woff2 woff-tools unicode-data
+  python3-fonttools python3-brotli woff2 woff-tools unicode-data opentype-sanitizer
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
-  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome
+  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome fonts-tlwg-garuda-otf
   python3-pil golang-1.19-src libavif-bin icc-profiles-free liblcms2-utils
   python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui
 )
