@@ -32,6 +32,8 @@ resource::loader::loader make_loader(const log::log& g) {
 sheet_fixture::sheet_fixture() : loader(make_loader(log.handle)) {}
 sheet_fixture::~sheet_fixture() { resource::loader::free(loader); }
 
+css::media::media_params print_medium() { return css::media::default_media_params("print", false); }
+
 resource::locator::locator file_locator(const std::string& path) {
   return resource::locator::parse_url_or_path(path, resource::locator::path_or_url::path_or_url, std::nullopt,
                                               resource::locator::locator_origin::command_line_origin);
@@ -39,7 +41,7 @@ resource::locator::locator file_locator(const std::string& path) {
 
 css::parser::env parse_text(std::string_view text) {
   static sheet_fixture fx;
-  css::parser::env e = css::parser::new_env();
+  css::parser::env e = css::parser::new_env(print_medium());
   const auto base = resource::locator::parse_absolute("file:///t.css");
   css::parser::parse_sheet(fx.sl(), css::origin::author, {}, base, log::filename{"t.css"}, text, e);
   return e;

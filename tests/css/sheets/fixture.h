@@ -28,6 +28,9 @@ struct sheet_fixture {
 };
 
 
+// The medium of the default page ("print", no page declarations, no scripts).
+css::media::media_params print_medium();
+
 resource::locator::locator file_locator(const std::string& path);
 
 // The text parsed as an author sheet named "t.css" into a fresh environment.

@@ -86,7 +86,7 @@ TEST(Conformance, CssRealSheets) {
   for (const auto& sheet : *doc->get_list()) {
     const js::map& m = *sheet.get_map();
     const std::string file = json_string(m.at("file"));
-    cp::env e = cp::new_env();
+    cp::env e = cp::new_env(zelvar::test::print_medium());
     const std::string bytes = zelvar::test::read_file(file);
     cp::decode_and_parse_sheet(fx.sl(), zelvar::css::origin::author, {}, zelvar::test::file_locator(file), file,
                                std::nullopt, bytes, e);
