@@ -4,6 +4,11 @@
 #include <random>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "css/props/propnames.h"
+#include "css/props/tostring.h"
+#include "css/select/parse_selector.h"
 #include "log/server_log.h"
 #include "log/lock.h"
 
@@ -45,6 +50,23 @@ css::parser::env parse_text(std::string_view text) {
   const auto base = resource::locator::parse_absolute("file:///t.css");
   css::parser::parse_sheet(fx.sl(), css::origin::author, {}, base, log::filename{"t.css"}, text, e);
   return e;
+}
+
+css::selector::selector sel(std::string_view text) {
+  auto list = css::parser::parse_selector_string(text);
+  EXPECT_TRUE(list && list->size() == 1) << text;
+  return list->front();
+}
+
+std::vector<std::string> rule(const css::parser::env& e, std::string_view selector_text) {
+  std::vector<std::string> out;
+  auto it = e.rules.find(sel(selector_text));
+  if (it == e.rules.end()) return out;
+  for (const auto& d : css::selector::merged_declarations(it->second))
+    out.push_back(std::string(css::propnames::prop_name_to_string(d.prop_name)) + ": " +
+                  css::tostring::value_text(d.value) + (d.important ? " !" : "") + " #" +
+                  std::to_string(d.index));
+  return out;
 }
 
 std::vector<std::string> warning_texts(const css::parser::env& e) {
