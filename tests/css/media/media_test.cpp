@@ -285,15 +285,6 @@ TEST(MediaQueryEvaluation, AgainstThePagedMedium) {
   }
 }
 
-// The device-pixel-ratio names are gathered into the summary of
-// unsupported media features rather than warned about one by one.
-TEST(MediaQueryEvaluation, UnsupportedFeatureSummary) {
-  const auto params = md::default_media_params("print", false);
-  const evaluated e = evaluate("(device-pixel-ratio: 2)", params);
-  EXPECT_FALSE(e.matches);
-  EXPECT_EQ(e.warnings, (lines{"1: unknown media feature 'device-pixel-ratio'"}));
-}
-
 // A body or trim box without height leaves the ratio undefined: every test
 // of it is false, with no warning, and no NaN reaches a comparison.
 TEST(MediaQueryEvaluation, ZeroHeightMakesRatiosFalse) {

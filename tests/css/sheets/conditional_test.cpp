@@ -66,6 +66,16 @@ TEST(ConditionalRules, Warnings) {
   }
 }
 
+// The device-pixel-ratio names reach the log as one summary line, not as
+// a warning each.
+TEST(ConditionalRules, UnsupportedMediaFeaturesAreSummarised) {
+  const auto e = parse_text("@media (device-pixel-ratio: 2), (min-device-pixel-ratio: 2) { p { color: red } }");
+  EXPECT_EQ(rule(e, "p"), lines{});
+  kept_log log;
+  css::warnings::report_warnings(log.handle, e.warnings);
+  EXPECT_EQ(log.lines(), (lines{"msg|wrn|t.css|unsupported media features: device-pixel-ratio, min-device-pixel-ratio"}));
+}
+
 // A conditional rule without its block hands the "}" of the enclosing
 // block back, so that block ends there: "<!--" after it is then read at the
 // top level, where it is skipped, rather than inside the block, where it
