@@ -5,6 +5,9 @@
 
 #include "base/require_sorted.h"
 #include "base/utf8.h"
+#include "hyph/hyphen_dict.h"
+#include "unicode/grapheme_clusters.h"
+#include "unicode/unicode_category.h"
 #include "unicode/unicode_props.h"
 
 namespace zelvar::apply_case {
@@ -168,6 +171,64 @@ std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& t
     if (in_limits(l, starts[p])) out.push_back(starts[p]);
   }
   return out;
+}
+
+hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyphen_dict& d, long before, long after,
+                                                         std::string_view text) {
+  hyphen_opportunity::hyphen_opportunities out;
+  size_t need = static_cast<size_t>(before + after);
+  size_t p = 0;
+  auto word_char_at = [&](size_t i, size_t& length) {
+    auto dec = utf8::decode_one(text.substr(i));
+    length = dec ? dec->length : 1;
+    return dec && unicode_category::is_word_char(dec->c);
+  };
+  while (p < text.size() && text.size() - p >= need) {
+    size_t step = 0;
+    if (!word_char_at(p, step)) {
+      p += step;
+      continue;
+    }
+    size_t q = p + step;
+    while (q < text.size() && word_char_at(q, step)) q += step;
+    auto lo = grapheme_clusters::move_clusters(text, p, before);
+    auto hi = grapheme_clusters::move_clusters(text, q, -after);
+    if (lo && hi && *hi >= *lo) {
+      auto word = hyphen_dict::hyphenate_word(
+          d, {static_cast<int64_t>(*lo - p), static_cast<int64_t>(*hi - p)}, text.substr(p, q - p));
+      for (const auto& o : word) out.push_back({o.location_ix + static_cast<int64_t>(p), o.cost});
+    }
+    p = q;
+  }
+  return out;
+}
+
+hyphen_opportunity::hyphen_opportunities find_hyphen_opportunities(const hyphen_dict::hyphen_dict& d, long before,
+                                                                   long after, std::string_view text) {
+  hyphen_dict::check_dict("R3815", d);
+  return hyphenate_words(d, std::max(before, 1L), std::max(after, 2L), text);
+}
+
+std::vector<piece> pieces_at_opportunities(std::string_view text, const hyphen_opportunity::hyphen_opportunities& list) {
+  require_sorted::require_strictly_ascending_above("R4781", int64_t{0}, hyphen_opportunity::locations(list));
+  std::vector<piece> out;
+  size_t from = 0;
+  for (const auto& o : list) {
+    if (!(o.cost > 0)) require_sorted::fail("R8325");
+    auto at = static_cast<size_t>(o.location_ix);
+    out.push_back({utf8::string_to_list(text.substr(from, at - from)), o.cost});
+    from = at;
+  }
+  out.push_back({utf8::string_to_list(text.substr(from)), 0});
+  return out;
+}
+
+std::vector<piece> split_at_hyphens(const hyphen_dict::hyphen_dict& d, long before, long after,
+                                    const std::vector<char32_t>& text) {
+  hyphen_dict::check_dict("R3815", d);
+  std::string utf8_text;
+  for (char32_t c : text) utf8::append_encoded(utf8_text, c);
+  return pieces_at_opportunities(utf8_text, find_hyphen_opportunities(d, before, after, utf8_text));
 }
 
 }  // namespace zelvar::apply_case

@@ -50,4 +50,11 @@ void write_table(const std::string& path, const raw_table& t) {
 
 void* linked_datrie() { return dlopen("libdatrie.so.1", RTLD_NOW | RTLD_NOLOAD); }
 
+std::string linked_datrie_file() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&trie_new), &info) || !info.dli_fname)
+    throw std::runtime_error("cannot find the linked trie library");
+  return info.dli_fname;
+}
+
 }  // namespace zelvar::test

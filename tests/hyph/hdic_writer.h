@@ -24,5 +24,7 @@ void write_table(const std::string& path, const raw_table& t);
 
 // The trie library as the process has it linked (for rost_open).
 void* linked_datrie();
+// The file it was linked from.
+std::string linked_datrie_file();
 
 }  // namespace zelvar::test
