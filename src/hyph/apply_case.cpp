@@ -61,6 +61,14 @@ filtered filter_and_fold(const std::vector<char32_t>& word) {
   f.origin.reserve(word.size());
   for (size_t i = 0; i < word.size(); ++i) {
     char32_t c = word[i];
+    bool next_is_mark = i + 1 < word.size() && word[i + 1] >= 0x300 && word[i + 1] <= 0x328;
+    if (c < 0x80 && !next_is_mark) {
+      // Most letters of most words: no property lookup needed.
+      if (c < 0x20 || c == 0x7F) continue;
+      f.lowered.push_back(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      f.origin.push_back(i);
+      continue;
+    }
     uint32_t cat = unicode_props::general_category(c);
     if (cat >= first_control) continue;
     if (cat >= first_letter && cat <= last_letter) {
@@ -177,7 +185,10 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
                                                          std::string_view text) {
   hyphen_opportunity::hyphen_opportunities out;
   size_t need = static_cast<size_t>(before + after);
-  size_t p = 0;
+  // Cluster moves see the text up to its first NUL; words after it get no
+  // limits and so no breaks.
+  size_t visible = std::min(text.find('\0'), text.size());
+  size_t p = 0, prev_start = 0;
   auto word_char_at = [&](size_t i, size_t& length) {
     auto dec = utf8::decode_one(text.substr(i));
     length = dec ? dec->length : 1;
@@ -186,17 +197,27 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
   while (p < text.size() && text.size() - p >= need) {
     size_t step = 0;
     if (!word_char_at(p, step)) {
+      prev_start = p;
       p += step;
       continue;
     }
     size_t q = p + step;
     while (q < text.size() && word_char_at(q, step)) q += step;
-    auto lo = grapheme_clusters::move_clusters(text, p, before);
-    auto hi = grapheme_clusters::move_clusters(text, q, -after);
-    if (lo && hi && *hi >= *lo) {
-      auto word = hyphen_dict::hyphenate_word(
-          d, {static_cast<int64_t>(*lo - p), static_cast<int64_t>(*hi - p)}, text.substr(p, q - p));
-      for (const auto& o : word) out.push_back({o.location_ix + static_cast<int64_t>(p), o.cost});
+    if (p < visible) {
+      // The clusters of the word, counted in a window from the character
+      // before it to its end: inside a word (letters, marks, joiners) no
+      // boundary depends on text further back, and a move that leaves the
+      // word gives no limits either way. Counting over the whole text would
+      // make long texts quadratic.
+      size_t w0 = p == 0 ? 0 : prev_start;
+      std::string_view window = text.substr(w0, q - w0);
+      auto lo = grapheme_clusters::move_clusters(window, p - w0, before);
+      auto hi = grapheme_clusters::move_clusters(window, q - w0, -after);
+      if (lo && hi && *hi >= *lo) {
+        auto word = hyphen_dict::hyphenate_word(
+            d, {static_cast<int64_t>(*lo + w0 - p), static_cast<int64_t>(*hi + w0 - p)}, text.substr(p, q - p));
+        for (const auto& o : word) out.push_back({o.location_ix + static_cast<int64_t>(p), o.cost});
+      }
     }
     p = q;
   }

@@ -110,6 +110,10 @@ ho::hyphen_opportunities pattern_route(const hyphen_dict& d, const apply_case::l
   return out;
 }
 
+// One segment, known to have no camel-case boundary (or a dictionary that
+// does not look for them).
+ho::hyphen_opportunities segment(const hyphen_dict& d, const apply_case::limits& l, std::string_view word);
+
 }  // namespace
 
 void init_hyphsearch_cache() {
@@ -152,7 +156,8 @@ std::vector<int64_t> camel_case_splits(std::string_view word, size_t length) {
     char32_t c = d ? d->c : utf8::replacement_character;
     size_t step = d ? d->length : 1;
     if (i + step > length) fail("R0935");
-    uint32_t cat = unicode_props::general_category(c);
+    uint32_t cat = c < 0x80 ? (c >= 'A' && c <= 'Z' ? 1 : c >= 'a' && c <= 'z' ? 2 : 0)
+                            : unicode_props::general_category(c);
     bool lu = cat == 1, ll = cat == 2, lt = cat == 3;
     if (state == case_state::upper) {
       if (ll || lt) state = case_state::lower1;
@@ -176,7 +181,7 @@ hyphen_opportunity::hyphen_opportunities hyphenate_word(const hyphen_dict& d, co
     if (!splits.empty())
       return ho::add_cost_to_all(hyphenate_camel_segments(d, l, word, 0, splits), hyphen_costs::camel_case_extra());
   }
-  return hyphenate_segment(d, l, word);
+  return segment(d, l, word);
 }
 
 hyphen_opportunity::hyphen_opportunities hyphenate_camel_segments(const hyphen_dict& d, const apply_case::limits& l,
@@ -206,9 +211,15 @@ hyphen_opportunity::hyphen_opportunities hyphenate_camel_segments(const hyphen_d
 
 hyphen_opportunity::hyphen_opportunities hyphenate_segment(const hyphen_dict& d, const apply_case::limits& l,
                                                            std::string_view word) {
+  if (d.camel_case && !camel_case_splits(word, word.size()).empty()) fail("R3350b");
+  return segment(d, l, word);
+}
+
+namespace {
+
+ho::hyphen_opportunities segment(const hyphen_dict& d, const apply_case::limits& l, std::string_view word) {
   check_dict("R3350a", d);
   if (l.lo > l.hi) fail("R3616");
-  if (d.camel_case && !camel_case_splits(word, word.size()).empty()) fail("R3350b");
   if (!d.search) return pattern_route(d, l, word);
   auto encoded = hyphsearch_encode::encode_word(word);
   if (!encoded) return pattern_route(d, l, word);
@@ -239,6 +250,8 @@ hyphen_opportunity::hyphen_opportunities hyphenate_segment(const hyphen_dict& d,
   }
   return pattern_route(d, l, word);
 }
+
+}  // namespace
 
 void init_trace_switch() { trace_cell() = std::getenv("ZELVAR_SHOW_UNHYPHENATED") != nullptr; }
 bool trace_switch() { return trace_cell(); }

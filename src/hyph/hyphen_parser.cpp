@@ -8,6 +8,7 @@
 namespace zelvar::hyphen_parser {
 
 uint32_t hyphen_rules::child(uint32_t node, char32_t c) const {
+  if (node == 0 && c < root_latin1_.size()) return root_latin1_[c];
   const auto& b = nodes_[node].branches;
   auto it = std::lower_bound(b.begin(), b.end(), c, [](const auto& e, char32_t x) { return e.first < x; });
   return (it != b.end() && it->first == c) ? it->second : 0;
@@ -24,6 +25,7 @@ void hyphen_rules::insert(const hyphen_rule0& rule) {
     }
     auto fresh = static_cast<uint32_t>(nodes_.size());
     b.insert(it, {c, fresh});
+    if (at == 0 && c < root_latin1_.size()) root_latin1_[c] = fresh;
     nodes_.emplace_back();  // invalidates `b`, which is not used after this
     at = fresh;
   };

@@ -11,6 +11,7 @@
 // 16 MiB is refused like a load failure, a pattern of more than 64 letters
 // is skipped, and each trie level is searched by binary search, so matching
 // a word costs at most its length times 64 steps of logarithmic cost.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,7 +62,7 @@ class hyphen_rules {
     hyphen_infos endable;
     std::vector<std::pair<char32_t, uint32_t>> branches;  // sorted by code point
   };
-  hyphen_rules() : nodes_(1) {}
+  hyphen_rules() : nodes_(1) { root_latin1_.fill(0); }
   // The child of `node` along `c`, or 0 when there is none.
   uint32_t child(uint32_t node, char32_t c) const;
   const hyphen_infos& endable(uint32_t node) const { return nodes_[node].endable; }
@@ -70,6 +71,9 @@ class hyphen_rules {
 
  private:
   std::vector<node_info> nodes_;
+  // The root's children by code point below 256: every start position of
+  // every word begins there, and it has the most branches.
+  std::array<uint32_t, 256> root_latin1_;
 };
 
 // Parses one line; nothing when it adds no pattern.
