@@ -120,7 +120,7 @@ std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& tri
       if (node == 0) break;
       for (const auto& info : trie.endable(node)) {
         if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
-        for (const auto& p : info.points) {
+        for (const auto& p : trie.points(info)) {
           size_t ix = a + static_cast<size_t>(p.ix);
           if (ix <= n) best[ix] = std::max(best[ix], p.prio);
         }
@@ -190,6 +190,11 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
   size_t visible = std::min(text.find('\0'), text.size());
   size_t p = 0, prev_start = 0;
   auto word_char_at = [&](size_t i, size_t& length) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      length = 1;
+      return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    }
     auto dec = utf8::decode_one(text.substr(i));
     length = dec ? dec->length : 1;
     return dec && unicode_category::is_word_char(dec->c);
