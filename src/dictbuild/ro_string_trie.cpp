@@ -35,6 +35,42 @@ std::deque<rost>& open_tries() {
   return tries;
 }
 
+// Reads a big-endian 32-bit value at `at`, moving past it.
+bool read_be32(int fd, uint64_t& at, uint64_t end, uint32_t& out) {
+  uint8_t b[4];
+  if (end < at + 4 || ::pread(fd, b, 4, static_cast<off_t>(at)) != 4) return false;
+  out = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  at += 4;
+  return true;
+}
+
+// The trie library trusts the counts in its file: it sizes allocations from
+// them and aborts on an alphabet whose ranges overlap. Before it reads a
+// file, the counts are checked against the bytes the file holds and the
+// ranges for ascending order, which every file the library writes meets,
+// and for lying within 1..255: keys are bytes, and the library sizes a table
+// by the alphabet's span.
+bool plausible_trie(int fd, uint64_t at, uint64_t end) {
+  uint32_t sig = 0, total = 0;
+  if (!read_be32(fd, at, end, sig) || sig != 0xD9FCD9FC || !read_be32(fd, at, end, total)) return false;
+  if (total > (end - at) / 8) return false;
+  uint64_t previous_end = 0;
+  for (uint32_t i = 0; i < total; ++i) {
+    uint32_t begin = 0, last = 0;
+    if (!read_be32(fd, at, end, begin) || !read_be32(fd, at, end, last) || begin > last || last > 255) return false;
+    if (i > 0 && begin <= previous_end) return false;
+    previous_end = last;
+  }
+  uint32_t cells = 0, tails = 0, first_free = 0;
+  if (!read_be32(fd, at, end, sig) || sig != 0xDAFCDAFC || !read_be32(fd, at, end, cells)) return false;
+  if (cells < 1 || cells - 1 > (end - at) / 8) return false;
+  at += uint64_t{cells - 1} * 8;
+  if (!read_be32(fd, at, end, sig) || sig != 0xDFFCDFFC || !read_be32(fd, at, end, first_free) ||
+      !read_be32(fd, at, end, tails))
+    return false;
+  return tails <= (end - at) / 10;  // each tail block holds at least 10 bytes
+}
+
 }  // namespace
 
 struct rost {
@@ -87,7 +123,9 @@ const rost* rost_open(void* library_handle, const char* path, const char** messa
   void* trie = nullptr;
   long trie_start = static_cast<long>((mapped + 7) / 8 * 8);
   errno = 0;
-  if (std::fseek(stream, trie_start, SEEK_SET) == 0) trie = fread_fn(stream);
+  bool plausible = plausible_trie(fd, static_cast<uint64_t>(trie_start), static_cast<uint64_t>(st.st_size));
+  errno = 0;
+  if (plausible && std::fseek(stream, trie_start, SEEK_SET) == 0) trie = fread_fn(stream);
   // The library gives no reason when the bytes are no trie; errno is then
   // still 0 and its text would read "Success".
   int read_errno = errno;

@@ -2,6 +2,7 @@
 // compound-part word lists.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -84,6 +85,40 @@ TEST(StringTrie, RefusesBadFiles) {
   t.reversed_magic = true;
   EXPECT_EQ(open_table(dir, "rev.hdic", t).message, "not a string trie file");
   EXPECT_EQ(rst::open(test::linked_datrie(), (dir.path / "missing").string()).message, "No such file or directory");
+
+  // Counts inside the library's part that it would trust: an alphabet past
+  // the byte range (a table of its span), overlapping alphabet ranges (an
+  // assertion in the library), a cell count beyond the file.
+  struct patch {
+    const char* name;
+    long offset;
+    std::string bytes;
+    bool split = false;
+  };
+  // The value area "x\0" ends at 11, so the library's part starts at 16:
+  // alphabet signature, range count, first range; then the cell array.
+  const patch patches[] = {
+      {"alphabet past the byte range", 28, std::string("\x53\x53\x53\x53", 4)},
+      {"overlapping alphabet ranges", 32, std::string("\0\0\0\x32", 4), true},  // 150..255 becomes 50..255
+      {"cell count beyond the file", 36, std::string("\x7F\xFF\xFF\xFF", 4)},
+  };
+  for (const auto& pt : patches) {
+    std::string path = (dir.path / "patched.hdic").string();
+    auto patched = base;
+    patched.split_alphabet = pt.split;
+    test::write_table(path, patched);
+    if (pt.split) {
+      ASSERT_TRUE(rst::open(test::linked_datrie(), path).ok) << "the unpatched split alphabet opens";
+    }
+    {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(pt.offset);
+      f.write(pt.bytes.data(), static_cast<std::streamsize>(pt.bytes.size()));
+    }
+    auto o = rst::open(test::linked_datrie(), path);
+    EXPECT_FALSE(o.ok) << pt.name;
+    EXPECT_EQ(o.message, "not a string trie file") << pt.name;
+  }
 }
 
 TEST(HyphSearch, LanguageFromTag) {

@@ -37,7 +37,12 @@ void write_table(const std::string& path, const raw_table& t) {
   if (!t.with_trie) return;
   std::fseek(f.get(), static_cast<long>((9 + area + 7) / 8 * 8), SEEK_SET);
   std::unique_ptr<AlphaMap, void (*)(AlphaMap*)> map(alpha_map_new(), alpha_map_free);
-  alpha_map_add_range(map.get(), 1, 255);
+  if (t.split_alphabet) {
+    alpha_map_add_range(map.get(), 1, 100);
+    alpha_map_add_range(map.get(), 150, 255);
+  } else {
+    alpha_map_add_range(map.get(), 1, 255);
+  }
   std::unique_ptr<Trie, void (*)(Trie*)> trie(trie_new(map.get()), trie_free);
   for (const auto& [key, loc] : t.keys) {
     std::vector<AlphaChar> k;

@@ -16,6 +16,7 @@ struct raw_table {
   bool reversed_magic = false;
   bool with_trie = true;
   int64_t sparse_length = -1;  // pad the value area with a hole up to this N
+  bool split_alphabet = false;  // the alphabet as 1..100 and 150..255
 };
 
 // Equal values are stored once.
