@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dictbuild/ro_string_trie.h"
+#include "hyph/enc_hyphenations.h"
 #include "hyph/hyphen_costs.h"
 #include "hyph/hyphsearch_encode.h"
 #include "hyph/search_split.h"
@@ -150,6 +151,30 @@ TEST(CompoundSplit, ManyPartsAndCrossingCuts) {
                      "", 0);
     EXPECT_EQ(f.run(hyphsearch_lang::de, encoded("staubecken"), {1, 8}), (ho::hyphen_opportunities{{2, 60}, {4, 60}}));
   }
+}
+
+TEST(CompoundSplit, KnownPointsTakeThePlaceOfComponents) {
+  search_fixture f("de", {{"haus", no_points}, {"tuer", point_2}}, "", 0);
+  encoded w("haustuer");
+  double code10 = enc_hyphenations::code_to_cost(10);
+  EXPECT_EQ(ss::recost_known_points({{3, 45}, {5, code10}, {7, 30}}),
+            (ho::hyphen_opportunities{{3, 50.9375}, {5, 50.9375}, {7, 30}}));
+  auto run = [&](const ho::hyphen_opportunities& known) {
+    return ss::search_split(f.ctx(hyphsearch_lang::de), f.trie, {1, 6}, known, w.view());
+  };
+  EXPECT_EQ(run({{2, 45}, {4, 45}, {6, 45}}),
+            (ho::hyphen_opportunities{{2, 50.9375}, {4, hyphen_costs::known_sole_boundary()}, {6, 50.9375}}));
+  // A point marked as no split is no candidate: no cut, the points as given.
+  EXPECT_EQ(run({{2, 45}, {4, 58}, {6, 45}}), (ho::hyphen_opportunities{{2, 50.9375}, {4, 58}, {6, 50.9375}}));
+
+  search_fixture three("de", {{"haus", no_points}, {"tuer", no_points}, {"rahmen", no_points}}, "", 0);
+  encoded long_word("haustuerrahmen");
+  auto got = ss::search_split(three.ctx(hyphsearch_lang::de), three.trie, {1, 12}, ho::hyphen_opportunities{{2, 45}, {4, 45}, {8, 45}, {10, 45}},
+                              long_word.view());
+  EXPECT_EQ(got, (ho::hyphen_opportunities{{2, 50.9375},
+                                           {4, hyphen_costs::known_certain_boundary()},
+                                           {8, hyphen_costs::known_certain_boundary()},
+                                           {10, 50.9375}}));
 }
 
 TEST(CompoundSplit, MandatoryPositions) {
