@@ -10,19 +10,6 @@ namespace zelvar::hyphen_parser {
 
 hyphen_rules::hyphen_rules() : building_(1), nodes_(1) { root_latin1_.fill(0); }
 
-uint32_t hyphen_rules::child(uint32_t node, char32_t c) const {
-  if (node == 0 && c < root_latin1_.size()) return root_latin1_[c];
-  const auto& n = nodes_[node];
-  auto b = edges_.begin() + n.edge_begin, e = b + n.edge_count;
-  auto it = std::lower_bound(b, e, c, [](const auto& edge, char32_t x) { return edge.first < x; });
-  return (it != e && it->first == c) ? it->second : 0;
-}
-
-std::span<const hyphen_rules::packed_info> hyphen_rules::endable(uint32_t node) const {
-  const auto& n = nodes_[node];
-  return {infos_.data() + n.info_begin, n.info_count};
-}
-
 bool hyphen_rules::empty() const { return nodes_[0].edge_count == 0; }
 
 void hyphen_rules::insert(const hyphen_rule0& rule) {

@@ -11,6 +11,7 @@
 // 16 MiB is refused like a load failure, a pattern of more than 64 letters
 // is skipped, and each trie level is searched by binary search, so matching
 // a word costs at most its length times 64 steps of logarithmic cost.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -68,9 +69,19 @@ class hyphen_rules {
     uint32_t point_begin = 0, point_count = 0;
   };
   hyphen_rules();
-  // The child of `node` along `c`, or 0 when there is none.
-  uint32_t child(uint32_t node, char32_t c) const;
-  std::span<const packed_info> endable(uint32_t node) const;
+  // The child of `node` along `c`, or 0 when there is none. Inline: the
+  // matcher calls these in its innermost loop.
+  uint32_t child(uint32_t node, char32_t c) const {
+    if (node == 0 && c < root_latin1_.size()) return root_latin1_[c];
+    const auto& n = nodes_[node];
+    auto b = edges_.begin() + n.edge_begin, e = b + n.edge_count;
+    auto it = std::lower_bound(b, e, c, [](const auto& edge, char32_t x) { return edge.first < x; });
+    return (it != e && it->first == c) ? it->second : 0;
+  }
+  std::span<const packed_info> endable(uint32_t node) const {
+    const auto& n = nodes_[node];
+    return {infos_.data() + n.info_begin, n.info_count};
+  }
   std::span<const hyphen_point> points(const packed_info& info) const {
     return {points_.data() + info.point_begin, info.point_count};
   }

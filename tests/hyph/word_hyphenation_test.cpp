@@ -119,6 +119,13 @@ TEST(WordHyphenation, TableSearchOrPatterns) {
   ASSERT_EQ(compound.size(), 2u);
   EXPECT_EQ(compound[0], (ho::hyphen_opportunity{4, hyphen_costs::sole_compound_boundary()}));
   EXPECT_EQ(compound[1].location_ix, 6);
+  // Past 64 letters the compound search is skipped: patterns, at 52 each.
+  std::string long_word;
+  for (int i = 0; i < 17; ++i) long_word += "haus";
+  auto de_long = *hyph::get_hyphen_dict(t.p.log.g, t.p.l, t.p.patterns("long.pat", "s1h\n"), "de", t.store);
+  auto long_breaks = find_hyphen_opportunities(de_long, 1, 2, long_word);
+  EXPECT_EQ(long_breaks.size(), 16u);
+  for (const auto& o : long_breaks) EXPECT_EQ(o.cost, hyphen_costs::pattern_hyphen());
   // English has neither table nor spell dictionary here: patterns.
   auto en = t.get("t1u\n", "en");
   EXPECT_EQ(find_hyphen_opportunities(en, 1, 2, "Tuer"), (ho::hyphen_opportunities{{1, 52}}));
