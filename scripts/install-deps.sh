@@ -10,7 +10,8 @@ packages=(
   libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
-  libdatrie1 libthai0 libthai-data
+  libdatrie1 libthai0 libthai-data libdatrie-dev
+  libhunspell-dev hunspell-de-de hunspell-en-us
   hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es hyphen-it hyphen-nl
   python3-pyphen wamerican wngerman
   w3c-sgml-lib
