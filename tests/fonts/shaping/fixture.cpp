@@ -111,23 +111,29 @@ std::string to_text(const std::vector<shaped>& v) {
   return s + "]";
 }
 
-std::vector<shaped> positions(const glyphery::shaping_font::font& f, const std::vector<gpos::info>& infos) {
-  std::vector<shaped> out;
-  std::vector<int> pen;
+std::vector<shaped> positions(const glyphery::shaping_font::font& f, const std::vector<gpos::info>& infos,
+                              bool rtl) {
+  size_t n = infos.size();
+  std::vector<shaped> out(n);
+  for (size_t i = 0; i < n; ++i)
+    out[i] = {infos[i].glyph.glyph_index, f.advance(infos[i].glyph.glyph_index) + infos[i].kerning, 0, 0};
+  // Pens: the sum of the advances to the left, in visual order.
+  std::vector<int> pen(n);
   int x = 0;
-  for (const auto& i : infos) {
-    pen.push_back(x);
-    shaped s{i.glyph.glyph_index, f.advance(i.glyph.glyph_index) + i.kerning, 0, 0};
-    if (auto d = std::get_if<gpos::distance>(&i.place)) {
-      s.dx = d->dx;
-      s.dy = d->dy;
-    } else if (auto m = std::get_if<gpos::mark_anchor>(&i.place)) {
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = rtl ? n - 1 - k : k;
+    pen[i] = x;
+    x += out[i].ax;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (auto d = std::get_if<gpos::distance>(&infos[i].place)) {
+      out[i].dx = d->dx;
+      out[i].dy = d->dy;
+    } else if (auto m = std::get_if<gpos::mark_anchor>(&infos[i].place)) {
       const shaped& base = out[m->base_index];
-      s.dx = pen[m->base_index] + base.dx + m->base_anchor.x - pen.back() - m->mark.x;
-      s.dy = base.dy + m->base_anchor.y - m->mark.y;
+      out[i].dx = pen[m->base_index] + base.dx + m->base_anchor.x - pen[i] - m->mark.x;
+      out[i].dy = base.dy + m->base_anchor.y - m->mark.y;
     }
-    x += s.ax;
-    out.push_back(s);
   }
   return out;
 }

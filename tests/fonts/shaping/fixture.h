@@ -36,10 +36,11 @@ struct shaped {
 };
 std::string to_text(const std::vector<shaped>& v);
 
-// Advances and offsets of positioned records, left to right: the advance is
-// the glyph's plus its kerning; a mark attached by anchors is offset so that
-// its anchor meets the base's.
-std::vector<shaped> positions(const glyphery::shaping_font::font& f, const std::vector<gpos::info>& infos);
+// Advances and offsets of positioned records in logical order: the advance
+// is the glyph's plus its kerning; a mark attached by anchors is offset so
+// that its anchor meets the base's, pens counted in visual order.
+std::vector<shaped> positions(const glyphery::shaping_font::font& f, const std::vector<gpos::info>& infos,
+                              bool rtl = false);
 
 bool have_hb_shape();
 // hb-shape's glyphs for the UTF-8 text, or empty with the reason in `why`.
