@@ -76,6 +76,13 @@ feature_mask feature_mask::default_mask() {
   return bit(calt) | bit(ccmp) | bit(clig) | bit(liga) | bit(locl) | bit(rlig);
 }
 
+feature_request default_feature_selection() { return feature_mask::default_mask(); }
+
+std::optional<feature_info> mask_bit_feature_info(feature_mask m, size_t bit_index) {
+  if (bit_index >= feature_bit_count || !(m.bits >> bit_index & 1)) return std::nullopt;
+  return feature_info{mask_table[bit_index].t, std::nullopt};
+}
+
 feature_mask feature_mask_bit(tag::tag t) {
   if (t == tag_vert) return bit(vrt2_or_vert);
   for (size_t b = 0; b < feature_bit_count; ++b)
@@ -632,6 +639,88 @@ read_result<bool> custom_path(const gsub_table& t, tag::tag script, std::optiona
 }
 
 }  // namespace
+
+namespace {
+uint16_t vector_id_of(const void* data, size_t i) {
+  return (*static_cast<const std::vector<raw_glyph>*>(data))[i].glyph_index;
+}
+
+// Whether one lookup would substitute at the index (nothing changed).
+read_result<bool> lookup_would_apply(const layout::subst_lookup& lookup, const layout::glyph_definitions* gdef,
+                                     const context::glyph_view& v, size_t index) {
+  match_flags flags = match_flags::from_lookup_flag(lookup.lookup_flag);
+  uint16_t g = v.id(index);
+  if (!context::is_unignored(flags, gdef, g)) return false;
+  const auto& subs = lookup.subtables;
+  context::match_context m{gdef, flags, v, index};
+  auto covered_index = [&](const auto& tables, auto size_of) -> read_result<bool> {
+    for (const auto& s : tables) {
+      auto ci = layout::coverage_index(*s.cov, g);
+      if (!ci) continue;
+      if (*ci >= size_of(s)) return read_error::bad_index;
+      return true;
+    }
+    return false;
+  };
+  switch (static_cast<layout::subst_kind>(subs.index())) {
+    case layout::subst_kind::single: {
+      auto r = first_substitute(std::get<0>(subs), [&](const layout::single_subst& s) {
+        return layout::single_substitute(s, g);
+      });
+      if (!r) return r.error();
+      return r->has_value();
+    }
+    case layout::subst_kind::multiple:
+      return covered_index(std::get<1>(subs), [](const layout::multiple_subst& s) { return s.sequences.size(); });
+    case layout::subst_kind::alternate:
+      return covered_index(std::get<2>(subs), [](const layout::alternate_subst& s) { return s.alternate_sets.size(); });
+    case layout::subst_kind::ligature:
+      for (const auto& s : std::get<3>(subs)) {
+        auto set = layout::ligature_set_of(s, g);
+        if (!set) return set.error();
+        if (!*set) continue;
+        for (const auto& lig : **set)
+          if (context::match_forward(flags, gdef, context::match_sequence::of_glyphs(lig.component_glyphs), v, index)
+                  .matched)
+            return true;
+      }
+      return false;
+    case layout::subst_kind::context:
+    case layout::subst_kind::chain_context: {
+      auto r = find_rule(lookup, m);
+      if (!r) return r.error();
+      return r->has_value();
+    }
+    case layout::subst_kind::reverse_chain: {
+      auto r = first_substitute(std::get<6>(subs), [&](const layout::reverse_chain_single_subst& s) {
+        return context::find_reverse_chain_substitute(s, m);
+      });
+      if (!r) return r.error();
+      return r->has_value();
+    }
+  }
+  return false;
+}
+}  // namespace
+
+read_result<bool> feature_would_apply(table_cache& cache, const layout::glyph_definitions* gdef,
+                                      const layout::lang_sys& sys, tag::tag feature,
+                                      const std::vector<raw_glyph>& glyphs, size_t index) {
+  const auto& l = cache.layout_table;
+  if (!l.features) return false;
+  auto rec = first_feature(l, sys, feature);
+  if (!rec) return rec.error();
+  if (!*rec || !l.lookups) return false;
+  context::glyph_view v{&glyphs, glyphs.size(), vector_id_of};
+  for (uint16_t li : (*rec)->table.lookup_indices) {
+    auto fetched = layout::fetch_subst_lookup(*l.lookups, cache, li);
+    if (!fetched) return fetched.error();
+    if (index >= glyphs.size()) continue;
+    auto r = lookup_would_apply(**fetched, gdef, v, index);
+    if (!r || *r) return r;
+  }
+  return false;
+}
 
 void remove_joiner_glyphs(std::vector<raw_glyph>& glyphs) {
   std::erase_if(glyphs, [](const raw_glyph& g) { return g.origin.is_char && (g.origin.c == 0x200C || g.origin.c == 0x200D); });

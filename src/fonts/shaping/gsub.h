@@ -86,8 +86,15 @@ std::string to_text(feature_mask m);
 struct feature_info {
   tag::tag feature_tag = 0;
   std::optional<size_t> alternate;  // 0-based; absent means the first
+  friend bool operator==(const feature_info&, const feature_info&) = default;
 };
 using feature_request = std::variant<feature_mask, std::vector<feature_info>>;
+
+// The default mask as a request.
+feature_request default_feature_selection();
+// The entry of a bit set in the mask (its tag, no alternate); none for a
+// clear bit or an index past the defined bits.
+std::optional<feature_info> mask_bit_feature_info(feature_mask m, size_t bit_index);
 
 // ---- errors ----
 
@@ -171,6 +178,12 @@ std::optional<shape_error> shape_gsub(uint16_t dotted_circle, layout::table_cach
                                       const layout::glyph_definitions* gdef, tag::tag script,
                                       std::optional<tag::tag> lang, const feature_request& features,
                                       uint16_t glyph_count, std::vector<raw_glyph>& glyphs);
+
+// Whether the feature (the first of the system's features with the tag)
+// would substitute at glyph `index` of the sequence; nothing is changed.
+read_result<bool> feature_would_apply(layout::table_cache& cache, const layout::glyph_definitions* gdef,
+                                      const layout::lang_sys& sys, tag::tag feature,
+                                      const std::vector<raw_glyph>& glyphs, size_t index);
 
 void remove_joiner_glyphs(std::vector<raw_glyph>& glyphs);
 // Glyph ids not below the font's glyph count become glyph 0, keeping their characters.
