@@ -112,25 +112,23 @@ layout::table_cache* font::gpos_cache() {
   return gpos_.get();
 }
 
-binary::basic_result<std::vector<gpos::info>, gsub::shape_error> font::shape(tag::tag script,
-                                                                             std::optional<tag::tag> lang,
-                                                                             bool kerning,
-                                                                             const gsub::feature_request& features,
-                                                                             std::vector<gsub::raw_glyph> glyphs) {
+font::shaped_run font::shape(tag::tag script, std::optional<tag::tag> lang, bool kerning,
+                             const gsub::feature_request& features, std::vector<gsub::raw_glyph> glyphs) {
+  shaped_run out;
   if (auto* cache = gsub_cache()) {
-    if (auto e = gsub::shape_gsub(dotted_circle_, *cache, gdef(), script, lang, features, num_glyphs_, glyphs))
-      return *e;
+    out.error = gsub::shape_gsub(dotted_circle_, *cache, gdef(), script, lang, features, num_glyphs_, glyphs);
   } else {
     gsub::reset_missing_glyphs(glyphs, num_glyphs_);
   }
-  auto infos = gpos::init_infos(gdef(), std::move(glyphs));
+  out.infos = gpos::init_infos(gdef(), std::move(glyphs));
+  if (out.error) return out;
   if (auto* cache = gpos_cache()) {
-    auto r = gpos::apply_gpos(*cache, gdef(), kerning, features, script, lang, infos);
-    if (!r) return gsub::shape_error{r.error()};
+    auto r = gpos::apply_gpos(*cache, gdef(), kerning, features, script, lang, out.infos);
+    if (!r) out.error = gsub::shape_error{r.error()};
   } else if (!has_gpos_) {
-    gpos::mark_overprint_fallback(infos);
+    gpos::mark_overprint_fallback(out.infos);
   }
-  return infos;
+  return out;
 }
 
 }  // namespace zelvar::glyphery::shaping_font

@@ -43,11 +43,15 @@ class font {
   layout::table_cache* gsub_cache();
   layout::table_cache* gpos_cache();
 
-  // GSUB, then GPOS or the overprint fallback.
-  binary::basic_result<std::vector<gpos::info>, gsub::shape_error> shape(tag::tag script, std::optional<tag::tag> lang,
-                                                                         bool kerning,
-                                                                         const gsub::feature_request& features,
-                                                                         std::vector<gsub::raw_glyph> glyphs);
+  // GSUB, then GPOS or the overprint fallback. The records come back in
+  // every case: after an error they hold what was done before it (no
+  // positioning after a substitution error), so no text is lost.
+  struct shaped_run {
+    std::vector<gpos::info> infos;
+    std::optional<gsub::shape_error> error;
+  };
+  shaped_run shape(tag::tag script, std::optional<tag::tag> lang, bool kerning, const gsub::feature_request& features,
+                   std::vector<gsub::raw_glyph> glyphs);
 
  private:
   std::shared_ptr<const std::vector<uint8_t>> bytes_;

@@ -35,8 +35,7 @@ struct shape_out {
 shape_out shape(const fixture& f, const std::string& text, gsub::feature_request req = default_mask(),
                 bool kerning = true) {
   auto r = f.font->shape(make("latn"), std::nullopt, kerning, req, map_text(*f.font, u32(text)));
-  if (!r) return {r.error(), {}};
-  return {std::nullopt, std::move(r).value()};
+  return {r.error, std::move(r.infos)};
 }
 
 std::vector<std::string> names(const fixture& f, const shape_out& s) {
@@ -179,8 +178,11 @@ TEST(ShapingEngine, BadNestedRangeIsAnErrorAndMissingGlyphsAreReset) {
   auto glyphs = map_text(*f.font, U"zabc");
   glyphs[0].glyph_index = 999;  // not in the font
   auto r = f.font->shape(make("latn"), std::nullopt, true, default_mask(), glyphs);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "shaping parse: invalid value");
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message(), "shaping parse: invalid value");
+  // The records still come back, none lost.
+  EXPECT_EQ(f.names_of(r.infos), (std::vector<std::string>{".notdef", "abc"}));
+  EXPECT_EQ(r.infos[0].glyph.unicodes, U"z");
 
   // The reset after an error keeps the characters of the glyph it replaces.
   auto* cache = f.font->gsub_cache();
@@ -241,13 +243,13 @@ TEST(ShapingEngine, KerningSwitch) {
 TEST(ShapingEngine, ComplexScriptsNotBuiltYet) {
   LOAD_FIXTURE(f, "liga");
   auto r = f.font->shape(make("arab"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi"));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "complex-script shaping is not built yet for script 'arab'");
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message(), "complex-script shaping is not built yet for script 'arab'");
   // A custom list is applied for every script, and a second-version Indic
   // tag takes the mask path.
   std::vector<gsub::feature_info> liga{{make("liga"), std::nullopt}};
-  EXPECT_TRUE(f.font->shape(make("arab"), std::nullopt, true, liga, map_text(*f.font, U"fi")));
-  EXPECT_TRUE(f.font->shape(make("dev2"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi")));
+  EXPECT_FALSE(f.font->shape(make("arab"), std::nullopt, true, liga, map_text(*f.font, U"fi")).error);
+  EXPECT_FALSE(f.font->shape(make("dev2"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi")).error);
 }
 
 }  // namespace

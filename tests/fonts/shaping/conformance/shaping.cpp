@@ -204,11 +204,9 @@ TEST(Conformance, Shaping) {
         continue;
       }
       auto r = (*font)->shape(script, lang, req.kerning, req.mask, map_text(**font, shaping::preprocess_text(script, std::u32string(cps.begin(), cps.end()))));
-      if (!r) ours.error = r.error().message();
-      else {
-        ours.infos = std::move(r).value();
-        ours.glyphs = positions(**font, ours.infos, rtl);
-      }
+      if (r.error) ours.error = r.error->message();
+      ours.infos = std::move(r.infos);
+      ours.glyphs = positions(**font, ours.infos, rtl);
       if (!ours.error && ours.glyphs == theirs) {
         t.passed++;
         continue;
