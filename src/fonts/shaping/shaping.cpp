@@ -4,6 +4,7 @@
 
 #include "fonts/glyphery/tag.h"
 #include "fonts/shaping/char_class.h"
+#include "fonts/shaping/tags.h"
 
 namespace zelvar::shaping {
 
@@ -16,20 +17,8 @@ uint32_t tag4(const char* s) {
 }
 }  // namespace
 
-uint32_t script_tag(uint32_t script) {
-  if (script < 1 || script > 162) script = 1;
-  switch (script) {
-    case 52: return tag4("kana");
-    case 68: return tag4("lao ");
-    case 97: return tag4("nko ");
-    case 151: return tag4("vai ");
-    case 158: return tag4("yi  ");
-    case 160: case 161: case 162: return tag4("DFLT");
-    default: return tag4(unicode::script::script_code(script));
-  }
-}
-
-uint32_t tag_from_string(std::u32string_view s) {
+namespace tags {
+tag tag_from_string(std::u32string_view s) {
   if (s.empty() || s.size() > 4) return 0;
   char c[4] = {' ', ' ', ' ', ' '};
   for (size_t i = 0; i < s.size(); ++i) {
@@ -37,6 +26,20 @@ uint32_t tag_from_string(std::u32string_view s) {
     c[i] = static_cast<char>(s[i]);
   }
   return tag4(c);
+}
+}  // namespace tags
+
+uint32_t script_tag(uint32_t script) {
+  if (script < 1 || script > 162) script = 1;
+  switch (script) {
+    case 52: return tags::kana;
+    case 68: return tags::lao;
+    case 97: return tags::nko;
+    case 151: return tags::vai;
+    case 158: return tags::yi;
+    case 160: case 161: case 162: return tags::DFLT;
+    default: return tag4(unicode::script::script_code(script));
+  }
 }
 
 uint32_t char_script(char32_t c) {

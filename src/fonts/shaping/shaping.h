@@ -1,6 +1,6 @@
 #pragma once
 // The shaping front end's text side: the OpenType script tag of a Unicode
-// script, the text of a feature tag, the split of a text into runs of one
+// script, the split of a text into runs of one
 // script, and the preprocessing of a run's characters before they are
 // mapped to glyphs (marks put in canonical order, so that fonts meet them
 // in the order their lookups expect).
@@ -20,8 +20,6 @@ using text = std::u32string;
 // "yi  ", and DFLT for inherited, common and unknown; numbers outside 1-162
 // give adlm.
 uint32_t script_tag(uint32_t script);
-// Up to four printable ASCII characters padded with spaces; 0 otherwise.
-uint32_t tag_from_string(std::u32string_view s);
 
 // The script of a character, with the Grantha signs Tamil also uses as Tamil.
 uint32_t char_script(char32_t c);

@@ -5,6 +5,7 @@
 #include "fonts/glyphery/tag.h"
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/shaping.h"
+#include "fonts/shaping/tags.h"
 
 namespace zelvar::shaping {
 namespace {
@@ -16,7 +17,11 @@ TEST(ShapingFrontEnd, ScriptTagsAndTagTexts) {
                                                       {52, "kana"}, {60, "kana"}, {158, "yi  "}, {0, "adlm"},
                                                       {29, "deva"}};
   for (auto [n, t] : scripts) EXPECT_EQ(tag_text(script_tag(n)), t) << n;
-  EXPECT_EQ(tag_text(tag_from_string(U"liga")), "liga");
+  using tags::tag_from_string;
+  EXPECT_EQ(tag_from_string(U"liga"), glyphery::tag::make("liga"));
+  EXPECT_EQ(tags::lao, glyphery::tag::make("lao "));
+  EXPECT_EQ(tags::CFF, glyphery::tag::make("CFF "));
+  EXPECT_EQ(tags::HYE0, glyphery::tag::make("HYE0"));
   EXPECT_EQ(tag_text(tag_from_string(U"ss1")), "ss1 ");
   EXPECT_EQ(tag_from_string(U"ligat"), 0u);
   EXPECT_EQ(tag_from_string(U""), 0u);
