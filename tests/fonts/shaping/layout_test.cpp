@@ -207,7 +207,8 @@ TEST(LayoutTables, ValueRecords) {
     EXPECT_EQ(cur.position(), c.size);
     EXPECT_EQ(value_record_size(c.format), c.size);
   }
-  binary::read_cursor short_cur = scope(u16s({1})).cursor();
+  const bytes one = u16s({1});
+  binary::read_cursor short_cur = scope(one).cursor();
   EXPECT_EQ(read_value_record(short_cur, 0x0003).error(), read_error::bad_eof);
 }
 
