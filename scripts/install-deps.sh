@@ -23,6 +23,7 @@ packages=(
   fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome fonts-tlwg-garuda-otf
   python3-pil golang-1.19-src libavif-bin icc-profiles-free liblcms2-utils
   python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui
+  libharfbuzz-bin fonts-hosny-amiri fonts-lohit-deva fonts-khmeros fonts-tlwg-garuda-otf fonts-lao
 )
 
 missing=()
