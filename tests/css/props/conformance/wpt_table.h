@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "css/syntax/css.h"
 
@@ -14,5 +15,16 @@ using accepts_fn = std::function<bool(const css::value&)>;
 using parser_table = std::map<std::string, accepts_fn, std::less<>>;
 
 void add_box_parsers(parser_table& table);
+void add_gencontent_parsers(parser_table& table);
+
+// A deliberate difference of the generated-content, font and filter
+// parsers: its name, and whether it explains the case (property, value,
+// whether the case calls it valid) on which our answer differs.
+struct family_rule {
+  const char* name;
+  std::function<bool(const std::string& property, const std::string& value, bool valid, const accepts_fn& parse)>
+      explains;
+};
+const std::vector<family_rule>& gencontent_rules();
 
 }  // namespace zelvar::test::wpt
