@@ -8,13 +8,6 @@
 
 namespace zelvar::test::wpt {
 
-namespace {
-template <class F>
-accepts_fn wrap(F f) {
-  return [f](const css::value& v) { return f(v).has_value(); };
-}
-}  // namespace
-
 void add_gencontent_parsers(parser_table& t) {
   namespace f = css::fonts;
   t["font-family"] = wrap(f::parse_font_family);

@@ -14,6 +14,12 @@ namespace zelvar::test::wpt {
 using accepts_fn = std::function<bool(const css::value&)>;
 using parser_table = std::map<std::string, accepts_fn, std::less<>>;
 
+// A parser that gives an optional value, as a test of acceptance.
+template <class F>
+accepts_fn wrap(F f) {
+  return [f](const css::value& v) { return f(v).has_value(); };
+}
+
 void add_box_parsers(parser_table& table);
 void add_gencontent_parsers(parser_table& table);
 
