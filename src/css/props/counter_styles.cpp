@@ -76,7 +76,9 @@ const std::pair<std::string_view, counter_style>* find_name(std::string_view nam
 // the result would pass it.
 std::optional<unicodes> repeated(std::string_view symbol, std::int64_t times) {
   unicodes one = utf8::string_to_list(symbol);
-  if (!one.empty() && static_cast<std::uint64_t>(times) > counter_text_limit / one.size()) return std::nullopt;
+  // An empty symbol repeats to nothing, however often.
+  if (one.empty()) return unicodes{};
+  if (static_cast<std::uint64_t>(times) > counter_text_limit / one.size()) return std::nullopt;
   unicodes out;
   out.reserve(one.size() * static_cast<std::size_t>(times));
   for (std::int64_t i = 0; i < times; ++i) out.insert(out.end(), one.begin(), one.end());

@@ -84,6 +84,9 @@ TEST(CounterStyles, EveryTextIsBounded) {
   EXPECT_EQ(text_of(style_of("repeat('*')"), 1001), "1001");
   EXPECT_EQ(text_of(style_of("repeat('ab')"), 501), "501");
   EXPECT_EQ(text_of(style_of("symbols('" + long_symbol + "')"), 1), "1");
+  // An empty symbol gives the empty text at once, even for the largest value.
+  EXPECT_EQ(text_of(style_of("repeat('')"), INT64_MAX), "");
+  EXPECT_EQ(text_of(style_of("repeat('', 'a')"), 4), "aa");
 }
 
 TEST(CounterStyles, NestedValuesOutermostFirst) {
