@@ -8,7 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "css/props/annot_props.h"
+#include "css/props/bookmark_props.h"
 #include "css/props/box.h"
+#include "css/props/content.h"
+#include "css/props/counter_props.h"
+#include "css/props/filter_values.h"
+#include "css/props/fonts.h"
+#include "css/props/pdf_props.h"
+#include "css/props/propnames.h"
 #include "css/syntax/parse_values.h"
 
 namespace cp = zelvar::css::parser;
@@ -71,6 +79,55 @@ void run_box_parsers(const zelvar::css::value& v) {
   check_self(box::parse_writing_mode(v));
 }
 
+// The generated-content, font, filter and PDF parsers; a counter style read
+// from the value formats values taken from the input, extreme ones
+// included, within the counter-text limit; the value as every @font-face
+// descriptor at once gives a face or warnings.
+void run_gencontent_parsers(const zelvar::css::value& v, std::string_view input) {
+  namespace css = zelvar::css;
+  check_self(css::content::parse_content(v));
+  check_self(css::content::parse_string_set(v));
+  check_self(css::content::parse_text_content(v));
+  check_self(css::counter_props::parse_counter_reset(v));
+  check_self(css::bookmark_props::parse_bookmark_label(v));
+  check_self(css::bookmark_props::parse_bookmark_level(v));
+  check_self(css::bookmark_props::parse_bookmark_target(v));
+  check_self(css::annot_props::parse_annotation_type(v));
+  check_self(css::annot_props::parse_annotation_color(v));
+  check_self(css::annot_props::parse_annotation_position(v));
+  check_self(css::annot_props::parse_annotation_contents(v));
+  check_self(css::annot_props::parse_annotation_string(v));
+  check_self(css::filter_props::parse_filter(v));
+  check_self(css::filter_props::parse_filter_resolution(v));
+  check_self(css::dest_props::parse_pdf_destination(v));
+  check_self(css::fonts::parse_font_family(v));
+  check_self(css::fonts::parse_font_size(v));
+  check_self(css::fonts::parse_font_weight(v));
+  check_self(css::fonts::parse_font_stretch(v));
+  check_self(css::fonts::parse_font_variant_ligatures(v));
+  check_self(css::fonts::parse_font_variant_numeric(v));
+  check_self(css::fonts::parse_font_variant_opentype(v));
+  check_self(css::fonts::parse_line_height(v));
+  check_self(css::fonts::parse_font_shorthand_props(v));
+  check_self(css::fonts::parse_font_variant_shorthand(v));
+  check_self(css::fonts::parse_unicode_ranges(v));
+
+  if (auto style = css::counter_styles::parse_counter_style(v)) {
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i < input.size() && i < 8; ++i) n = static_cast<std::int64_t>(static_cast<std::uint64_t>(n) << 8 | static_cast<unsigned char>(input[i]));
+    for (std::int64_t x : {n, INT64_MIN, std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}, INT64_MAX})
+      if (css::counter_styles::format_counter(*style, x).size() > css::list_styles::counter_text_limit) __builtin_trap();
+    (void)css::counter_styles::marker_bidi_class(*style);
+  }
+
+  css::declarations decls;
+  for (const char* name : {"font-family", "src", "unicode-range", "zelvar-font-lang", "font-weight", "font-style",
+                           "font-stretch", "font-variant"})
+    decls.push_back(css::declaration{*css::propnames::string_to_prop_name(name), v});
+  auto face = css::fonts::parse_font_face(zelvar::log::internal{}, decls);
+  if (auto* f = std::get_if<css::fonts::font_face>(&face); f && !(*f == *f)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto v = cp::parse_value_string(base, input)) {
     (void)cp::find_stray_token("filter", *v);
     run_box_parsers(*v);
+    run_gencontent_parsers(*v, input);
   }
 
   const cp::info in = cp::make_info(zelvar::css::origin::author, base, zelvar::log::filename{"fuzz.css"}, input);

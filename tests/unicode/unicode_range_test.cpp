@@ -28,5 +28,19 @@ TEST(InsertRange, KeepsOrderAndMergesOverlaps) {
   }
 }
 
+// Adding a list gives what inserting its ranges one by one gives.
+TEST(AddRanges, AgreesWithInsertingOneByOne) {
+  const unicode_range into = {{5, 9}, {20, 30}, {40, 50}};
+  const unicode_range adds[] = {{}, {{10, 19}}, {{45, 60}, {0, 6}}, {{31, 39}, {9, 20}}, {{100, 200}, {0, 300}},
+                                {{7, 7}, {7, 7}}};
+  for (const auto& add : adds) {
+    unicode_range one_by_one = into;
+    for (const range& r : add) one_by_one = insert_range(r, one_by_one);
+    EXPECT_EQ(add_ranges(add, into), one_by_one) << add.size();
+  }
+  // Unsorted, overlapping input of its own is united too.
+  EXPECT_EQ(add_ranges({{8, 12}, {0, 3}, {2, 9}}, {}), (unicode_range{{0, 12}}));
+}
+
 }  // namespace
 }  // namespace zelvar::unicode_range

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "css/media/media.h"
+#include "css/props/fonts.h"
 #include "css/select/selector.h"
 #include "css/sheets/page_rules.h"
 #include "css/sheets/quirks.h"
@@ -55,6 +56,7 @@ struct env {
   // At most one entry: every @zelvar-pdf declaration in source order.
   std::vector<std::pair<special_rule_name, declarations>> special_rules;
   quirks::quirks quirks;
+  std::vector<fonts::font_face> fonts;  // the usable @font-face rules, in source order
   warnings::warnings warnings;  // in the order they arose
   int imported_sheets = 0;
   // The conditional blocks being read at the moment.

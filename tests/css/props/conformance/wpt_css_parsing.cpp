@@ -112,8 +112,20 @@ const std::map<std::string_view, std::set<std::string_view>> our_alignment = {
 const std::set<std::string_view> three_d_functions = {"matrix3d", "translate3d", "translatez", "scale3d", "scalez",
                                                       "rotate3d", "rotatex",     "rotatey",    "rotatez", "perspective"};
 
+std::vector<rule> family_rules() {
+  std::vector<rule> out;
+  for (const auto& r : wpt::gencontent_rules())
+    out.push_back({r.name, [f = r.explains](const wpt_case& c, const wpt::accepts_fn& parse) {
+                     return f(c.property, c.value, c.valid, parse);
+                   }});
+  return out;
+}
+
 const std::vector<rule>& rules() {
-  static const std::vector<rule> all = {
+  static const std::vector<rule> all = [] {
+  // The families' own differences first: they name the reason exactly.
+  std::vector<rule> out = family_rules();
+  const std::vector<rule> general = {
       {"keywords and function names compare with their lower-case spellings, so capitals match nothing",
        [](const wpt_case& c, const wpt::accepts_fn& parse) {
          const std::string lower = ascii_lower(c.value);
@@ -212,6 +224,9 @@ const std::vector<rule>& rules() {
          return c.property == "box-sizing" && !c.valid && c.value == "padding-box";
        }},
   };
+  out.insert(out.end(), general.begin(), general.end());
+  return out;
+  }();
   return all;
 }
 
@@ -228,6 +243,7 @@ TEST(Conformance, WptCssParsing) {
 
   wpt::parser_table table;
   wpt::add_box_parsers(table);
+  wpt::add_gencontent_parsers(table);
 
   int passed = 0, failed = 0, skipped = 0, not_ours = 0, serialisations_unchecked = 0;
   std::map<std::string, int> skipped_by_rule;

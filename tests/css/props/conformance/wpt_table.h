@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "css/syntax/css.h"
 
@@ -13,6 +14,23 @@ namespace zelvar::test::wpt {
 using accepts_fn = std::function<bool(const css::value&)>;
 using parser_table = std::map<std::string, accepts_fn, std::less<>>;
 
+// A parser that gives an optional value, as a test of acceptance.
+template <class F>
+accepts_fn wrap(F f) {
+  return [f](const css::value& v) { return f(v).has_value(); };
+}
+
 void add_box_parsers(parser_table& table);
+void add_gencontent_parsers(parser_table& table);
+
+// A deliberate difference of the generated-content, font and filter
+// parsers: its name, and whether it explains the case (property, value,
+// whether the case calls it valid) on which our answer differs.
+struct family_rule {
+  const char* name;
+  std::function<bool(const std::string& property, const std::string& value, bool valid, const accepts_fn& parse)>
+      explains;
+};
+const std::vector<family_rule>& gencontent_rules();
 
 }  // namespace zelvar::test::wpt
