@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "css/props/box.h"
+#include "css/props/list_styles.h"
+#include "css/props/text_families.h"
 #include "css/syntax/parse_values.h"
 
 namespace cp = zelvar::css::parser;
@@ -71,14 +73,18 @@ void run_box_parsers(const zelvar::css::value& v) {
   check_self(box::parse_writing_mode(v));
 }
 
+#include "css_values_text.inc"
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  run_counter_styles(input);
   static const loc::locator base = loc::parse_absolute("http://example.com/dir/style.css");
   if (auto v = cp::parse_value_string(base, input)) {
     (void)cp::find_stray_token("filter", *v);
     run_box_parsers(*v);
+    run_text_parsers(*v);
   }
 
   const cp::info in = cp::make_info(zelvar::css::origin::author, base, zelvar::log::filename{"fuzz.css"}, input);

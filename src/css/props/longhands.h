@@ -9,6 +9,7 @@
 #include "css/props/box.h"
 #include "css/props/property.h"
 #include "css/props/text.h"
+#include "css/props/text_families.h"
 #include "css/syntax/color.h"
 
 namespace zelvar::css::property {
