@@ -329,6 +329,7 @@ result<properties> parse_shorthand(const prop_name& name, const value& v) {
     default:
       break;
   }
+#include "css/props/text_family_shorthands.inc"
   if (propnames::is_shorthand(name.id())) return parser_not_built(name);
   return make_error(quoted_name(name) + " is not a shorthand");
 }

@@ -6,3 +6,4 @@
 #include "css/props/lang_props.h"
 #include "css/props/link_props.h"
 #include "css/props/structure_tree_props.h"
+#include "css/props/text.h"

@@ -4,13 +4,6 @@
 
 namespace zelvar::test::wpt {
 
-namespace {
-template <class F>
-accepts_fn wrap(F f) {
-  return [f](const css::value& v) { return f(v).has_value(); };
-}
-}  // namespace
-
 void add_box_parsers(parser_table& t) {
   namespace b = css::box;
   t["position"] = wrap(b::parse_position);

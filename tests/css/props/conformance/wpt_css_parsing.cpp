@@ -114,6 +114,7 @@ const std::set<std::string_view> three_d_functions = {"matrix3d", "translate3d",
 
 const std::vector<rule>& rules() {
   static const std::vector<rule> all = {
+#include "wpt_text_rules.inc"
       {"keywords and function names compare with their lower-case spellings, so capitals match nothing",
        [](const wpt_case& c, const wpt::accepts_fn& parse) {
          const std::string lower = ascii_lower(c.value);
@@ -228,6 +229,7 @@ TEST(Conformance, WptCssParsing) {
 
   wpt::parser_table table;
   wpt::add_box_parsers(table);
+  wpt::add_text_parsers(table);
 
   int passed = 0, failed = 0, skipped = 0, not_ours = 0, serialisations_unchecked = 0;
   std::map<std::string, int> skipped_by_rule;

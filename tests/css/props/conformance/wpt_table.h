@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "css/syntax/calc.h"
 #include "css/syntax/css.h"
 
 namespace zelvar::test::wpt {
@@ -13,6 +14,13 @@ namespace zelvar::test::wpt {
 using accepts_fn = std::function<bool(const css::value&)>;
 using parser_table = std::map<std::string, accepts_fn, std::less<>>;
 
+// A parser's answer as acceptance.
+template <class F>
+accepts_fn wrap(F f) {
+  return [f](const css::value& v) { return f(v).has_value(); };
+}
+
 void add_box_parsers(parser_table& table);
+void add_text_parsers(parser_table& table);
 
 }  // namespace zelvar::test::wpt
