@@ -27,4 +27,18 @@ unicode_range insert_range(range r, const unicode_range& list) {
   return out;
 }
 
+unicode_range add_ranges(const unicode_range& add, const unicode_range& into) {
+  unicode_range all;
+  all.reserve(add.size() + into.size());
+  all.insert(all.end(), into.begin(), into.end());
+  all.insert(all.end(), add.begin(), add.end());
+  std::sort(all.begin(), all.end());
+  unicode_range out;
+  for (const range& r : all) {
+    if (!out.empty() && r.first <= out.back().second) out.back().second = std::max(out.back().second, r.second);
+    else out.push_back(r);
+  }
+  return out;
+}
+
 }  // namespace zelvar::unicode_range

@@ -14,4 +14,9 @@ using unicode_range = std::vector<range>;
 // point with.
 unicode_range insert_range(range r, const unicode_range& list);
 
+// Every range of `add` inserted into `into`: the union, sorted by first code
+// point, ranges that share a code point merged, ranges that only touch kept
+// apart. One sort and one sweep, so long lists cost n log n, not n squared.
+unicode_range add_ranges(const unicode_range& add, const unicode_range& into);
+
 }  // namespace zelvar::unicode_range

@@ -6,7 +6,14 @@
 // it only where a longhand is built or taken apart.
 #include <compare>
 
+#include "css/props/annot_props.h"
+#include "css/props/bookmark_props.h"
 #include "css/props/box.h"
+#include "css/props/content.h"
+#include "css/props/counter_props.h"
+#include "css/props/filter_values.h"
+#include "css/props/fonts.h"
+#include "css/props/pdf_props.h"
 #include "css/props/property.h"
 #include "css/props/text.h"
 #include "css/props/text_families.h"

@@ -269,8 +269,51 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   t[prop_flood_opacity] = longhand_rule<flood_opacity, css::color::parse_spec_opacity>;
   t[prop_stop_opacity] = longhand_rule<stop_opacity, css::color::parse_spec_opacity>;
   t[prop_stroke_opacity] = longhand_rule<stroke_opacity, css::color::parse_spec_opacity>;
+  t[prop_content] = longhand_rule<content, css::content::parse_content>;
+  t[prop_string_set] = longhand_rule<string_set, css::content::parse_string_set>;
+  t[prop_counter_reset] = longhand_rule<counter_reset, counter_props::parse_counter_reset>;
+  t[prop_counter_increment] = longhand_rule<counter_increment, counter_props::parse_counter_increment>;
+  t[prop_bookmark_label] = longhand_rule<bookmark_label, bookmark_props::parse_bookmark_label>;
+  t[prop_bookmark_level] = longhand_rule<bookmark_level, bookmark_props::parse_bookmark_level>;
+  t[prop_bookmark_state] = longhand_rule<bookmark_state, bookmark_props::parse_bookmark_state>;
+  t[prop_bookmark_target] = longhand_rule<bookmark_target, bookmark_props::parse_bookmark_target>;
+  t[prop_zelvar_pdf_annotation_type] = longhand_rule<zelvar_pdf_annotation_type, annot_props::parse_annotation_type>;
+  t[prop_zelvar_pdf_annotation_icon] = longhand_rule<zelvar_pdf_annotation_icon, annot_props::parse_annotation_icon>;
+  t[prop_zelvar_pdf_annotation_color] =
+      longhand_rule<zelvar_pdf_annotation_color, annot_props::parse_annotation_color>;
+  t[prop_zelvar_pdf_annotation_position] =
+      longhand_rule<zelvar_pdf_annotation_position, annot_props::parse_annotation_position>;
+  t[prop_zelvar_pdf_annotation_contents] =
+      longhand_rule<zelvar_pdf_annotation_contents, annot_props::parse_annotation_contents>;
+  t[prop_zelvar_pdf_annotation_author] =
+      longhand_rule<zelvar_pdf_annotation_author, annot_props::parse_annotation_string>;
+  t[prop_zelvar_pdf_annotation_title] = longhand_rule<zelvar_pdf_annotation_title, annot_props::parse_annotation_string>;
+  t[prop_zelvar_pdf_annotation_createdate] =
+      longhand_rule<zelvar_pdf_annotation_createdate, annot_props::parse_annotation_string>;
+  t[prop_zelvar_pdf_annotation_modifydate] =
+      longhand_rule<zelvar_pdf_annotation_modifydate, annot_props::parse_annotation_string>;
+  t[prop_font_family] = longhand_rule<font_family, fonts::parse_font_family>;
+  t[prop_font_size] = longhand_rule<font_size, fonts::parse_font_size>;
+  t[prop_font_weight] = longhand_rule<font_weight, fonts::parse_font_weight>;
+  t[prop_font_style] = longhand_rule<font_style, fonts::parse_font_style>;
+  t[prop_font_stretch] = longhand_rule<font_stretch, fonts::parse_font_stretch>;
+  t[prop_font_variant_caps] = longhand_rule<font_variant_caps, fonts::parse_font_variant_caps>;
+  t[prop_font_variant_ligatures] = longhand_rule<font_variant_ligatures, fonts::parse_font_variant_ligatures>;
+  t[prop_font_variant_numeric] = longhand_rule<font_variant_numeric, fonts::parse_font_variant_numeric>;
+  t[prop_font_variant_opentype] = longhand_rule<font_variant_opentype, fonts::parse_font_variant_opentype>;
+  t[prop_font_kerning] = longhand_rule<font_kerning, fonts::parse_font_kerning>;
+  t[prop_line_height] = longhand_rule<line_height, fonts::parse_line_height>;
+  t[prop_filter] = longhand_rule<filter, filter_props::parse_filter>;
+  t[prop_color_interpolation_filters] =
+      longhand_rule<color_interpolation_filters, filter_props::parse_color_interpolation_filters>;
+  t[prop_zelvar_filter_resolution] = longhand_rule<zelvar_filter_resolution, filter_props::parse_filter_resolution>;
+  t[prop_zelvar_pdf_color_conversion] =
+      longhand_rule<zelvar_pdf_color_conversion, color_props::parse_pdf_color_conversion>;
+  t[prop_zelvar_pdf_destination] = longhand_rule<zelvar_pdf_destination, dest_props::parse_pdf_destination>;
 
   t[prop_margin] = shorthand_rule;
+  t[prop_font] = shorthand_rule;
+  t[prop_font_variant] = shorthand_rule;
   t[prop_padding] = shorthand_rule;
   t[prop_border_radius] = shorthand_rule;
   return t;
@@ -325,6 +368,30 @@ result<properties> parse_shorthand(const prop_name& name, const value& v) {
       return properties{with_value<border_top_left_radius>((*r)[0]), with_value<border_top_right_radius>((*r)[1]),
                         with_value<border_bottom_right_radius>((*r)[2]),
                         with_value<border_bottom_left_radius>((*r)[3])};
+    }
+    case propnames::prop_font: {
+      // Kerning and the variants other than caps are always reset.
+      auto f = fonts::parse_font_shorthand_props(v);
+      if (!f) return rejected(name);
+      const fonts::spec_font_props& p = f->props;
+      return properties{with_value<font_family>(p.family),
+                        with_value<font_kerning>(p.kerning),
+                        with_value<font_size>(f->size),
+                        with_value<font_stretch>(p.stretch),
+                        with_value<font_style>(p.style),
+                        with_value<font_variant_caps>(p.variant_caps),
+                        with_value<font_variant_ligatures>(p.variant_ligatures),
+                        with_value<font_variant_numeric>(p.variant_numeric),
+                        with_value<font_variant_opentype>(p.variant_opentype),
+                        with_value<font_weight>(p.weight),
+                        with_value<line_height>(f->line_height)};
+    }
+    case propnames::prop_font_variant: {
+      auto f = fonts::parse_font_variant_shorthand(v);
+      if (!f) return rejected(name);
+      return properties{with_value<font_variant_caps>(f->caps), with_value<font_variant_ligatures>(f->ligatures),
+                        with_value<font_variant_numeric>(f->numeric),
+                        with_value<font_variant_opentype>(f->opentype)};
     }
     default:
       break;

@@ -74,14 +74,18 @@ token parse_quirk_list(const info& in, const stop_at& stop, env& e, position& po
 }  // namespace
 
 token parse_font_face_rule(const info& in, const stop_at& stop, env& e, position& pos, std::string_view name) {
-  // The font descriptors are read by the font family's parsers, which do
-  // not exist yet: say so rather than file a face nothing can use.
   token t = next_nonspace_token(in, pos);
   if (t.kind != kind::open_brace) return report_missing_block(in, stop, name, e, pos, std::move(t));
-  add_warning_at_line(in, pos.ln,
-                      msg::resource_error{"'@font-face' rule skipped: font descriptors are not built yet"}, e);
-  skip_to_close(in, pos, kind::close_brace);
-  return next_nonspace_token(in, pos);
+  const auto line = pos.ln;
+  declarations decls;
+  token next = read_block(in, e, pos, decls);
+  auto face = fonts::parse_font_face(log::file_line{in.source_file, static_cast<int>(line)}, decls);
+  if (auto* f = std::get_if<fonts::font_face>(&face)) {
+    e.fonts.push_back(std::move(*f));
+  } else {
+    for (auto& w : std::get<warnings::warnings>(face)) e.warnings.push_back(std::move(w));
+  }
+  return next;
 }
 
 void add_color_rule(const info& in, css_lexer::lex_line line, const std::string& name, const declarations& decls,

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/props/fonts.h"
 #include "css/select/selector.h"
 #include "css/sheets/page_rules.h"
 #include "css/sheets/quirks.h"
@@ -50,6 +51,7 @@ struct env {
   // At most one entry: every @zelvar-pdf declaration in source order.
   std::vector<std::pair<special_rule_name, declarations>> special_rules;
   quirks::quirks quirks;
+  std::vector<fonts::font_face> fonts;  // the usable @font-face rules, in source order
   warnings::warnings warnings;  // in the order they arose
   int imported_sheets = 0;
 };

@@ -260,9 +260,15 @@ TEST(ParseProperty, KeywordsVarsAndTheParser) {
   EXPECT_EQ(pr::parse_property({propnames::prop_margin_inside}, parse("2pt")).value(),
             pr::property(pr::margin_inside{S::value{m_pt(2)}}));
   EXPECT_FALSE(pr::parse_property({propnames::prop_padding_left}, parse("-2pt")));
-  auto other = pr::parse_property({propnames::prop_content}, parse("none"));
-  ASSERT_FALSE(other);
-  EXPECT_NE(other.message().find("not built yet"), std::string::npos);
+  // A longhand whose family is not wired yet, while one is left.
+  for (int i = 0; i < propnames::named_prop_count; ++i) {
+    const propnames::prop_name p{static_cast<propnames::prop_id>(i)};
+    if (pr::support_of(p) != pr::support::not_built) continue;
+    auto other = pr::parse_property(p, parse("none"));
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.message().find("not built yet"), std::string::npos);
+    break;
+  }
 }
 
 // Computed values key the canonicalising maps: a NaN must neither merge

@@ -102,6 +102,41 @@ TEST(Dispatcher, WiredPropertiesAcceptAndRefuse) {
       {prop_margin, "1pt 2pt 3pt 4pt", "1pt 2pt 3pt 4pt 5pt"},
       {prop_padding, "1pt 2pt", "-1pt"},
       {prop_border_radius, "1pt / 2pt", "1pt /"},
+      {prop_content, "'a' counter(x)", "'a', 'b'"},
+      {prop_string_set, "title content()", "title"},
+      {prop_counter_reset, "a 5 b", "a 1.5"},
+      {prop_counter_increment, "a b -2", "a, b"},
+      {prop_bookmark_label, "'Chapter ' counter(chapter)", "'a', 'b'"},
+      {prop_bookmark_level, "0", "-1"},
+      {prop_bookmark_state, "closed", "Open"},
+      {prop_bookmark_target, "attr(href)", "'#top'"},
+      {prop_zelvar_pdf_annotation_type, "Highlight", "strike"},
+      {prop_zelvar_pdf_annotation_icon, "New-Paragraph", "pen"},
+      {prop_zelvar_pdf_annotation_color, "auto", "1px"},
+      {prop_zelvar_pdf_annotation_position, "top left", "left right"},
+      {prop_zelvar_pdf_annotation_contents, "'Note: ' attr(title)", "attr(width integer)"},
+      {prop_zelvar_pdf_annotation_author, "attr(data-author)", "5"},
+      {prop_zelvar_pdf_annotation_title, "'t'", "t"},
+      {prop_zelvar_pdf_annotation_createdate, "'2020-01-01'", "2020"},
+      {prop_zelvar_pdf_annotation_modifydate, "none", "None"},
+      {prop_font_family, "Times New Roman, serif", "A,"},
+      {prop_font_size, "0", "12"},
+      {prop_font_weight, "450.7", "0"},
+      {prop_font_style, "oblique", "Italic"},
+      {prop_font_stretch, "wider", "50%"},
+      {prop_font_variant_caps, "all-small-caps", "small-caps small-caps"},
+      {prop_font_variant_ligatures, "no-common-ligatures historical-ligatures", "normal none"},
+      {prop_font_variant_numeric, "ordinal slashed-zero", "lining-nums oldstyle-nums"},
+      {prop_font_variant_opentype, "zelvar-opentype(smcp, liga0) zelvar-no-kerning", "zelvar-no-kerning zelvar-opentype(smcp)"},
+      {prop_font_kerning, "none", "off"},
+      {prop_line_height, "0", "-1"},
+      {prop_filter, "blur(2px) url(#f) opacity(50%)", "blur()"},
+      {prop_color_interpolation_filters, "sRGB", "srgb"},
+      {prop_zelvar_filter_resolution, "300dpi", "0dpi"},
+      {prop_zelvar_pdf_color_conversion, "none", "None"},
+      {prop_zelvar_pdf_destination, "attr(id string, 'top')", "attr(id url)"},
+      {prop_font, "italic bold 12pt/1.5 Georgia, serif", "12pt"},
+      {prop_font_variant, "small-caps tabular-nums no-common-ligatures", "small-caps all-small-caps"},
   };
   std::set<prop_id> wired;
   for (const auto& r : rows) {
@@ -216,9 +251,11 @@ TEST(Shorthands, KeywordsVarsAndValues) {
   EXPECT_EQ(radii->size(), 4u);
   EXPECT_FALSE(parse_shorthand(prop_margin_top, parse("1pt")));
   EXPECT_FALSE(parse_shorthand(*string_to_prop_name("--m"), parse("1pt")));
+  // The font shorthand sets all eleven longhands, kerning back to auto.
   auto font = parse_shorthand(prop_font, parse("12pt serif"));
-  ASSERT_FALSE(font);
-  EXPECT_EQ(font.message(), "the value parser of property 'font' is not built yet");
+  ASSERT_TRUE(font);
+  ASSERT_EQ(font->size(), 11u);
+  EXPECT_EQ((*font)[1], property(font_kerning{spec<fonts::font_kerning>::value{fonts::font_kerning::font_kerning_auto}}));
 }
 
 }  // namespace

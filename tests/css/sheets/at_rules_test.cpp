@@ -175,10 +175,19 @@ TEST(QuirksForVersion, AgreesWithTheCalendar) {
   }
 }
 
-TEST(FontFaceRules, SkippedUntilTheirDescriptorsExist) {
-  auto e = parse_text("@font-face { font-family: x; src: url(x.woff) } @font-face; p { color: red }");
-  EXPECT_EQ(warning_texts(e), (lines{"1: '@font-face' rule skipped: font descriptors are not built yet",
-                                     "1: missing declarations in '@font-face' rule"}));
+TEST(FontFaceRules, FileFacesOrTheirWarnings) {
+  auto e = parse_text(
+      "@font-face { font-family: x; src: url(x.woff) }\n"
+      "@font-face {\n}\n"
+      "@font-face; p { color: red }");
+  // The empty rule gives both warnings, family first, at the line after
+  // its brace; the rule without a block gives no face.
+  EXPECT_EQ(warning_texts(e), (lines{"2: missing 'font-family' property in '@font-face' rule",
+                                     "2: missing 'src' property in '@font-face' rule",
+                                     "4: missing declarations in '@font-face' rule"}));
+  ASSERT_EQ(e.fonts.size(), 1u);
+  EXPECT_EQ(e.fonts[0].family, "x");
+  EXPECT_EQ(e.fonts[0].src.size(), 1u);
   EXPECT_EQ(e.rules.size(), 1u);
 }
 
