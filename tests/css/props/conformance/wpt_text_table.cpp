@@ -1,5 +1,7 @@
-// The text family's parsers, by the property names of the WPT cases (our
+// The text, SVG painting and list parsers, by the property names of the WPT cases (our
 // unprefixed spellings where the property is the formatter's own).
+#include "css/props/list_props.h"
+#include "css/props/svgstyle.h"
 #include "css/props/text.h"
 #include "wpt_table.h"
 
@@ -21,6 +23,17 @@ void add_text_parsers(parser_table& t) {
   t["text-decoration-line"] = wrap(tx::parse_text_decoration_line);
   t["text-decoration-style"] = wrap(tx::parse_text_decoration_style);
   t["text-underline-position"] = wrap(tx::parse_text_underline_position);
+  namespace svg = css::svgstyle;
+  t["baseline-shift"] = wrap(svg::parse_baseline_shift);
+  t["clip-path"] = wrap(svg::parse_clip_path);
+  t["clip-rule"] = wrap(svg::parse_fillrule);
+  t["dominant-baseline"] = wrap(svg::parse_dominant_baseline);
+  t["mask"] = wrap(svg::parse_mask);
+  namespace lp = css::list_props;
+  t["list-style"] = wrap(lp::parse_list_style);
+  t["list-style-image"] = wrap(lp::parse_list_style_image);
+  t["list-style-position"] = wrap(lp::parse_list_style_position);
+  t["list-style-type"] = wrap(lp::parse_list_style_type);
 }
 
 }  // namespace zelvar::test::wpt
