@@ -17,6 +17,8 @@
 #include "css/props/fonts.h"
 #include "css/props/pdf_props.h"
 #include "css/props/propnames.h"
+#include "css/props/list_styles.h"
+#include "css/props/text_families.h"
 #include "css/syntax/parse_values.h"
 
 namespace cp = zelvar::css::parser;
@@ -127,16 +129,19 @@ void run_gencontent_parsers(const zelvar::css::value& v, std::string_view input)
   auto face = css::fonts::parse_font_face(zelvar::log::internal{}, decls);
   if (auto* f = std::get_if<css::fonts::font_face>(&face); f && !(*f == *f)) __builtin_trap();
 }
+#include "css_values_text.inc"
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  run_counter_styles(input);
   static const loc::locator base = loc::parse_absolute("http://example.com/dir/style.css");
   if (auto v = cp::parse_value_string(base, input)) {
     (void)cp::find_stray_token("filter", *v);
     run_box_parsers(*v);
     run_gencontent_parsers(*v, input);
+    run_text_parsers(*v);
   }
 
   const cp::info in = cp::make_info(zelvar::css::origin::author, base, zelvar::log::filename{"fuzz.css"}, input);

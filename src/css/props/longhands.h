@@ -16,6 +16,7 @@
 #include "css/props/pdf_props.h"
 #include "css/props/property.h"
 #include "css/props/text.h"
+#include "css/props/text_families.h"
 #include "css/syntax/color.h"
 
 namespace zelvar::css::property {

@@ -230,6 +230,7 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   for (std::size_t i = 0; i < kinds.size(); ++i)
     t[i] = kinds[i] == prop_kind::descriptor ? refuse_descriptor : refuse_not_built;
   t[prop_custom] = custom;
+#include "css/props/text_family_handlers.inc"
 
   t[prop_margin_top] = longhand_rule<margin_top, box::parse_margin_component>;
   t[prop_margin_right] = longhand_rule<margin_right, box::parse_margin_component>;
@@ -395,6 +396,7 @@ result<properties> parse_shorthand(const prop_name& name, const value& v) {
     default:
       break;
   }
+#include "css/props/text_family_shorthands.inc"
   if (propnames::is_shorthand(name.id())) return parser_not_built(name);
   return make_error(quoted_name(name) + " is not a shorthand");
 }

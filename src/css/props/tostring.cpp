@@ -298,13 +298,14 @@ std::string mixed_text(double percent, double points) {
   return s + "pt)";
 }
 
+// The string rule of declared values: escaping only the quote would leave a
+// string ending in a backslash unterminated and let a line feed through.
 std::string quoted_text(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+  stringbuf sb(static_cast<std::int64_t>(s.size()) + 2);
+  append_char('"', sb);
+  append_string_body(s, sb);
+  append_char('"', sb);
+  return take_string(sb);
 }
 
 std::string url_text(const resource::locator::locator& loc) {

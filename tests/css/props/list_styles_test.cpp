@@ -80,9 +80,11 @@ TEST(ListStyles, AlphabeticStyles) {
 
 // The alphabetic text is a bijection: decoding gives the value back.
 TEST(ListStyles, AlphabeticTextsDecodeBack) {
+  // Every value up to a million in latin; a sample in two other alphabets.
   for (alpha s : {alpha::lower_alpha, alpha::lower_greek, alpha::upper_ukrainian}) {
     auto symbols = alphabet(s);
-    for (std::int64_t v = 1; v <= 1'000'000; v += (v < 2000 ? 1 : 997)) {
+    const std::int64_t step = s == alpha::lower_alpha ? 1 : 997;
+    for (std::int64_t v = 1; v <= 1'000'000; v += (v < 2000 ? 1 : step)) {
       std::int64_t back = 0;
       for (unicode c : format_alphabetic(symbols, v)) {
         auto at = std::find(symbols.begin(), symbols.end(), c);

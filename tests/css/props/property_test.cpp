@@ -63,6 +63,7 @@ TEST(Dispatcher, WiredPropertiesAcceptAndRefuse) {
     const char* bad;
   };
   const row rows[] = {
+#include "text_family_rows.inc"
       {prop_margin_top, "2pt", "red"},
       {prop_margin_right, "auto", "1"},
       {prop_margin_bottom, "-5%", "1px 2px"},

@@ -59,7 +59,11 @@ TEST(SharedForms, NumbersLengthsMixed) {
   EXPECT_EQ(length_text(12), "12.0pt");
   EXPECT_EQ(mixed_text(50, -3), "calc(50.0% - 3.0pt)");
   EXPECT_EQ(mixed_text(50, -0.0), "calc(50.0% + -0.0pt)");
-  EXPECT_EQ(quoted_text("a\"b\\"), "\"a\\\"b\\\"");
+  // Backslashes and control characters are escaped too, so the text always
+  // ends its string; ordinary text is unchanged.
+  EXPECT_EQ(quoted_text("a\"b\\"), "\"a\\\"b\\\\\"");
+  EXPECT_EQ(quoted_text("line\nnext"), "\"line\\a next\"");
+  EXPECT_EQ(quoted_text("plain text \xc3\xa9"), "\"plain text \xc3\xa9\"");
   EXPECT_EQ(number_text(std::nan("")), "nan");
 }
 

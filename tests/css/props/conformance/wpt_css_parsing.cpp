@@ -126,6 +126,7 @@ const std::vector<rule>& rules() {
   // The families' own differences first: they name the reason exactly.
   std::vector<rule> out = family_rules();
   const std::vector<rule> general = {
+#include "wpt_text_rules.inc"
       {"keywords and function names compare with their lower-case spellings, so capitals match nothing",
        [](const wpt_case& c, const wpt::accepts_fn& parse) {
          const std::string lower = ascii_lower(c.value);
@@ -244,6 +245,7 @@ TEST(Conformance, WptCssParsing) {
   wpt::parser_table table;
   wpt::add_box_parsers(table);
   wpt::add_gencontent_parsers(table);
+  wpt::add_text_parsers(table);
 
   int passed = 0, failed = 0, skipped = 0, not_ours = 0, serialisations_unchecked = 0;
   std::map<std::string, int> skipped_by_rule;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "css/syntax/calc.h"
 #include "css/syntax/css.h"
 
 namespace zelvar::test::wpt {
@@ -32,5 +33,6 @@ struct family_rule {
       explains;
 };
 const std::vector<family_rule>& gencontent_rules();
+void add_text_parsers(parser_table& table);
 
 }  // namespace zelvar::test::wpt
