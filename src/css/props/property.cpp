@@ -269,9 +269,39 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   t[prop_stop_opacity] = longhand_rule<stop_opacity, css::color::parse_spec_opacity>;
   t[prop_stroke_opacity] = longhand_rule<stroke_opacity, css::color::parse_spec_opacity>;
 
+  t[prop_border_top_style] = longhand_rule<border_top_style, box::parse_line_style>;
+  t[prop_border_right_style] = longhand_rule<border_right_style, box::parse_line_style>;
+  t[prop_border_bottom_style] = longhand_rule<border_bottom_style, box::parse_line_style>;
+  t[prop_border_left_style] = longhand_rule<border_left_style, box::parse_line_style>;
+  t[prop_column_rule_style] = longhand_rule<column_rule_style, box::parse_line_style>;
+  t[prop_border_top_width] = longhand_rule<border_top_width, box::parse_border_width>;
+  t[prop_border_right_width] = longhand_rule<border_right_width, box::parse_border_width>;
+  t[prop_border_bottom_width] = longhand_rule<border_bottom_width, box::parse_border_width>;
+  t[prop_border_left_width] = longhand_rule<border_left_width, box::parse_border_width>;
+  t[prop_column_rule_width] = longhand_rule<column_rule_width, box::parse_border_width>;
+  t[prop_border_clip] = longhand_rule<border_clip, box::parse_border_clip>;
+  t[prop_border_collapse] = longhand_rule<border_collapse, box::parse_border_collapse>;
+  t[prop_border_spacing] = longhand_rule<border_spacing, box::parse_border_spacing>;
+  t[prop_box_decoration_break] = longhand_rule<box_decoration_break, box::parse_box_decoration_break>;
+  t[prop_box_shadow] = longhand_rule<box_shadow, box::parse_box_shadow>;
+  t[prop_text_shadow] = longhand_rule<text_shadow, box::parse_text_shadow>;
+  t[prop_object_position] = longhand_rule<object_position, box::parse_object_position>;
+  t[prop_image_resolution] = longhand_rule<image_resolution, box::parse_image_resolution>;
+  t[prop_background_image_resolution] = longhand_rule<background_image_resolution, box::parse_image_resolution>;
+  t[prop_background_attachment] = longhand_rule<background_attachment, box::parse_background_attachment>;
+  t[prop_background_clip] = longhand_rule<background_clip, box::parse_background_clip>;
+  t[prop_background_origin] = longhand_rule<background_origin, box::parse_background_origin>;
+  t[prop_background_image] = longhand_rule<background_image, box::parse_background_image>;
+  t[prop_background_position] = longhand_rule<background_position, box::parse_background_position>;
+  t[prop_background_repeat] = longhand_rule<background_repeat, box::parse_background_repeat>;
+  t[prop_background_size] = longhand_rule<background_size, box::parse_background_size>;
+
   t[prop_margin] = shorthand_rule;
   t[prop_padding] = shorthand_rule;
   t[prop_border_radius] = shorthand_rule;
+  for (auto p : {prop_border, prop_border_top, prop_border_right, prop_border_bottom, prop_border_left,
+                 prop_border_width, prop_border_style, prop_border_color, prop_column_rule, prop_background})
+    t[p] = shorthand_rule;
   return t;
 }();
 
@@ -279,6 +309,21 @@ template <class Alt, class T>
 property with_value(T typed) {
   using S = decltype(Alt::spec);
   return Alt{S(typename S::value{std::move(typed)})};
+}
+
+// One side's colour, style and width from a border shorthand.
+template <class Color, class Style, class Width>
+void add_border_side(properties& out, const box::spec_border& b) {
+  out.push_back(with_value<Color>(b.spec_color));
+  out.push_back(with_value<Style>(b.spec_style));
+  out.push_back(with_value<Width>(b.spec_thick));
+}
+
+// A four-sided record over the sides' longhands.
+template <class Top, class Right, class Bottom, class Left, class T>
+properties sides(const box::edges<T>& e) {
+  return properties{with_value<Top>(e.top), with_value<Right>(e.right), with_value<Bottom>(e.bottom),
+                    with_value<Left>(e.left)};
 }
 template <class Alt>
 property with_initial() {
@@ -324,6 +369,58 @@ result<properties> parse_shorthand(const prop_name& name, const value& v) {
       return properties{with_value<border_top_left_radius>((*r)[0]), with_value<border_top_right_radius>((*r)[1]),
                         with_value<border_bottom_right_radius>((*r)[2]),
                         with_value<border_bottom_left_radius>((*r)[3])};
+    }
+    case propnames::prop_border:
+    case propnames::prop_border_top:
+    case propnames::prop_border_right:
+    case propnames::prop_border_bottom:
+    case propnames::prop_border_left:
+    case propnames::prop_column_rule: {
+      auto b = box::parse_border_shorthand(v);
+      if (!b) return rejected(name);
+      properties out;
+      const auto id = name.id();
+      if (id == propnames::prop_column_rule) {
+        add_border_side<column_rule_color, column_rule_style, column_rule_width>(out, *b);
+        return out;
+      }
+      const bool all = id == propnames::prop_border;
+      if (all || id == propnames::prop_border_top)
+        add_border_side<border_top_color, border_top_style, border_top_width>(out, *b);
+      if (all || id == propnames::prop_border_right)
+        add_border_side<border_right_color, border_right_style, border_right_width>(out, *b);
+      if (all || id == propnames::prop_border_bottom)
+        add_border_side<border_bottom_color, border_bottom_style, border_bottom_width>(out, *b);
+      if (all || id == propnames::prop_border_left)
+        add_border_side<border_left_color, border_left_style, border_left_width>(out, *b);
+      return out;
+    }
+    case propnames::prop_border_width: {
+      auto e = box::parse_border_width_shorthand(v);
+      if (!e) return rejected(name);
+      return sides<border_top_width, border_right_width, border_bottom_width, border_left_width>(*e);
+    }
+    case propnames::prop_border_style: {
+      auto e = box::parse_border_style_shorthand(v);
+      if (!e) return rejected(name);
+      return sides<border_top_style, border_right_style, border_bottom_style, border_left_style>(*e);
+    }
+    case propnames::prop_border_color: {
+      auto e = box::parse_border_color_shorthand(v);
+      if (!e) return rejected(name);
+      return sides<border_top_color, border_right_color, border_bottom_color, border_left_color>(*e);
+    }
+    case propnames::prop_background: {
+      auto b = box::parse_background_shorthand(v);
+      if (!b) return rejected(name);
+      return properties{with_value<background_attachment>(std::move(b->spec_background_attachment)),
+                        with_value<background_clip>(std::move(b->spec_background_clip)),
+                        with_value<background_color>(std::move(b->spec_background_color)),
+                        with_value<background_image>(std::move(b->spec_background_image)),
+                        with_value<background_origin>(std::move(b->spec_background_origin)),
+                        with_value<background_position>(std::move(b->spec_background_position)),
+                        with_value<background_repeat>(std::move(b->spec_background_repeat)),
+                        with_value<background_size>(std::move(b->spec_background_size))};
     }
     default:
       break;
