@@ -145,11 +145,11 @@ std::optional<spec_background_with_value> parse_background_parts(const value& v)
     if (used == 0) return std::nullopt;
     at += used;
   }
-  // A comma at the very end adds no layer.
-  if (!items.back().is<values::comma>()) add_layer(out, layer);
   out.value_spec_background_color =
       layer.bcolor0 ? std::move(*layer.bcolor0)
                     : implied(ident("transparent"), color::spec_color{color::spec::computed{color::color{}}});
+  // A comma at the very end adds no layer.
+  if (!items.back().is<values::comma>()) add_layer(out, layer);
   return out;
 }
 
