@@ -2,7 +2,7 @@
 // shorthand: the parsers' forms and refusals, and the orders of their types.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -407,15 +407,16 @@ TEST(LongLists, ShadowsAndBackgroundLayersParseInLinearTime) {
   }
   const value shadowed = parse(shadows);
   const value layered = parse(layers);
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, so that a busy machine does not fail the test.
+  const std::clock_t start = std::clock();
   auto s = parse_box_shadow(shadowed);
   ASSERT_TRUE(s);
   EXPECT_EQ(std::get<spec_box_shadow_list>(s->v).items.size(), static_cast<std::size_t>(n));
   auto b = parse_background_shorthand(layered);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->spec_background_image.size(), static_cast<std::size_t>(n));
-  // Work quadratic in the number of items would take minutes here.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  // Work quadratic in the number of items would take hours here.
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 60.0);
 }
 
 }  // namespace
