@@ -79,7 +79,7 @@ void parse(benchmark::State& state, const std::string& text) {
   const css::parser::sheet_loader sl{fx.g, fx.loader};
   const auto base = resource::locator::parse_absolute("file:///bench.css");
   for (auto _ : state) {
-    css::parser::env e = css::parser::new_env();
+    css::parser::env e = css::parser::new_env(css::media::default_media_params("print", false));
     css::parser::parse_sheet(sl, css::origin::author, {}, base, log::filename{"bench.css"}, text, e);
     benchmark::DoNotOptimize(e.index);
   }

@@ -63,5 +63,26 @@ foreach(pair ${zelvar_hyphen_sources})
     message(WARNING "${source_file} not found (install the hyphen-* packages): hyph/${name}.pat is not built")
   endif()
 endforeach()
+# The spell dictionaries of the compound search, from hunspell-de-de and
+# hunspell-en-us, under the language names hyphenation asks for. Without them
+# German and English words the table lacks take the patterns.
+set(ZELVAR_HUNSPELL_DIR "/usr/share/hunspell" CACHE PATH "Folder of the hunspell-* packages' dictionaries")
+foreach(pair de_DE:de en_US:en)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  if(EXISTS "${ZELVAR_HUNSPELL_DIR}/${source}.aff" AND EXISTS "${ZELVAR_HUNSPELL_DIR}/${source}.dic")
+    foreach(ext aff dic)
+      set(target_file "${ZELVAR_BUILD_PREFIX}/hunspell/${name}.${ext}")
+      add_custom_command(OUTPUT "${target_file}"
+                         COMMAND ${CMAKE_COMMAND} -E copy "${ZELVAR_HUNSPELL_DIR}/${source}.${ext}" "${target_file}"
+                         DEPENDS "${ZELVAR_HUNSPELL_DIR}/${source}.${ext}" VERBATIM)
+      list(APPEND zelvar_hyphen_outputs "${target_file}")
+    endforeach()
+  else()
+    message(WARNING "${ZELVAR_HUNSPELL_DIR}/${source}.aff not found (install hunspell-de-de, hunspell-en-us): "
+                    "hunspell/${name} is not laid out")
+  endif()
+endforeach()
 add_custom_target(zelvar_hyph_data ALL DEPENDS ${zelvar_hyphen_outputs})
 add_dependencies(zelvar_data zelvar_hyph_data)

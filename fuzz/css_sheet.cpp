@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < parts.size(); ++i) served.push_back(bytes::from_string(parts[i]));
   resource::loader::set_job_resources(h.loader, std::move(served));
 
-  css::parser::env e = css::parser::new_env();
+  css::parser::env e = css::parser::new_env(css::media::default_media_params("print", false));
   const css::parser::sheet_loader sl{h.g, h.loader};
   const auto base = resource::locator::parse_absolute("job-resource:1000");
   css::parser::decode_and_parse_sheet(sl, css::origin::author, {}, base, "fuzz.css", std::nullopt, parts[0], e);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <variant>
 
 #include "image/avif.h"
 #include "image/gif.h"
@@ -20,10 +21,39 @@ namespace {
 
 namespace im = zelvar::image;
 
+int64_t buffer_length(const im::image_buffer& b) {
+  return std::visit([](const auto& x) -> int64_t { return x.data.length(); }, b);
+}
+
+// The bytes a buffer of this depth must hold for `samples` samples a pixel;
+// -1 for a JPEG passed through, whose length says nothing.
+int64_t expected_length(const im::image_info& info, const im::image_buffer& b, int samples) {
+  const int64_t w = info.image_width, h = info.image_height;
+  if (std::holds_alternative<im::image_buffer_jpeg>(b)) return -1;
+  if (std::holds_alternative<im::image_buffer_1_bit>(b)) return (w * samples + 7) / 8 * h;
+  if (std::holds_alternative<im::image_buffer_16_bit_be>(b)) return w * h * samples * 2;
+  return w * h * samples;
+}
+
+// A decoded image's buffers hold exactly what its info announces: a
+// decoder that disagrees with itself would hand garbage to the writer.
 void check(const zelvar::result<im::image>& decoded) {
   if (!decoded) return;
   const auto& info = decoded->image_info;
   if (info.image_width <= 0 || info.image_height <= 0) std::abort();
+  if (const auto* n = std::get_if<im::image_data_normal>(&decoded->image_data)) {
+    const int samples = info.image_color_components == im::image_color_components::image_color_components_rgb    ? 3
+                        : info.image_color_components == im::image_color_components::image_color_components_cmyk ? 4
+                                                                                                                   : 1;
+    const int64_t colour = expected_length(info, n->image_data_buffer, samples);
+    if (colour >= 0 && buffer_length(n->image_data_buffer) != colour) std::abort();
+    if (n->image_data_alpha.has_value() != info.image_has_alpha) std::abort();
+    if (n->image_data_alpha && buffer_length(*n->image_data_alpha) != expected_length(info, *n->image_data_alpha, 1))
+      std::abort();
+  } else {
+    const auto& x = std::get<im::image_data_indexed>(decoded->image_data);
+    if (buffer_length(x.indices) != expected_length(info, x.indices, 1)) std::abort();
+  }
 }
 
 }  // namespace

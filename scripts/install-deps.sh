@@ -10,18 +10,20 @@ packages=(
   libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
-  libdatrie1 libthai0 libthai-data
+  libdatrie1 libthai0 libthai-data libdatrie-dev
+  libhunspell-dev hunspell-de-de hunspell-en-us
   hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es hyphen-it hyphen-nl
   python3-pyphen wamerican wngerman
   w3c-sgml-lib
   qpdf poppler-utils mupdf-tools
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml
   libbrotli-dev
-  python3-fonttools python3-brotli woff2 woff-tools unicode-data
+  python3-fonttools python3-brotli woff2 woff-tools unicode-data opentype-sanitizer
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
-  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome
+  fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome fonts-tlwg-garuda-otf
   python3-pil golang-1.19-src libavif-bin icc-profiles-free liblcms2-utils
   python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui
+  libharfbuzz-bin fonts-hosny-amiri fonts-lohit-deva fonts-khmeros fonts-tlwg-garuda-otf fonts-lao
 )
 
 missing=()

@@ -401,11 +401,11 @@ class evaluator {
         b = gir_bbox::intersect(b, md);
         const bbox user = gir_bbox::transform(*inv, b);
         g.transp_group_bbox = gir_bbox::to_corners(user);
-        if (gir_bbox::is_empty(user)) return removed(s0, t0);
+        if (gir_bbox::is_empty(user)) return removed(s0, t0, e0);
       }
       new_mask = gir::soft_mask_from_group{std::move(g), mask->subtype};
     }
-    if (gir_bbox::is_empty(b) || !gir_bbox::is_finite(b)) return removed(s0, t0);
+    if (gir_bbox::is_empty(b) || !gir_bbox::is_finite(b)) return removed(s0, t0, e0);
     graphics_object node;
     if (std::holds_alternative<current_transparency_group>(t_body)) {
       // Dissolved: its members paint into the parent with the group's
@@ -421,7 +421,7 @@ class evaluator {
       s_.soft_mask = none{};
     } else if (std::holds_alternative<current_transparency_group_is_required>(t_body)) {
       const bbox u = gir_bbox::transform(*inv, b);
-      if (gir_bbox::is_empty(u)) return removed(s0, t0);
+      if (gir_bbox::is_empty(u)) return removed(s0, t0, e0);
       node = transparency_group{{body.node, gir_bbox::to_corners(u), xo.transp_group_colorspace}, new_mask};
       s_ = s0;
       if (mask) s_.soft_mask = soft_mask_from_group{};

@@ -5,6 +5,9 @@
 
 #include "base/require_sorted.h"
 #include "base/utf8.h"
+#include "hyph/hyphen_dict.h"
+#include "unicode/grapheme_clusters.h"
+#include "unicode/unicode_category.h"
 #include "unicode/unicode_props.h"
 
 namespace zelvar::apply_case {
@@ -58,6 +61,14 @@ filtered filter_and_fold(const std::vector<char32_t>& word) {
   f.origin.reserve(word.size());
   for (size_t i = 0; i < word.size(); ++i) {
     char32_t c = word[i];
+    bool next_is_mark = i + 1 < word.size() && word[i + 1] >= 0x300 && word[i + 1] <= 0x328;
+    if (c < 0x80 && !next_is_mark) {
+      // Most letters of most words: no property lookup needed.
+      if (c < 0x20 || c == 0x7F) continue;
+      f.lowered.push_back(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      f.origin.push_back(i);
+      continue;
+    }
     uint32_t cat = unicode_props::general_category(c);
     if (cat >= first_control) continue;
     if (cat >= first_letter && cat <= last_letter) {
@@ -109,7 +120,7 @@ std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& tri
       if (node == 0) break;
       for (const auto& info : trie.endable(node)) {
         if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
-        for (const auto& p : info.points) {
+        for (const auto& p : trie.points(info)) {
           size_t ix = a + static_cast<size_t>(p.ix);
           if (ix <= n) best[ix] = std::max(best[ix], p.prio);
         }
@@ -168,6 +179,82 @@ std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& t
     if (in_limits(l, starts[p])) out.push_back(starts[p]);
   }
   return out;
+}
+
+hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyphen_dict& d, long before, long after,
+                                                         std::string_view text) {
+  hyphen_opportunity::hyphen_opportunities out;
+  size_t need = static_cast<size_t>(before + after);
+  // Cluster moves see the text up to its first NUL; words after it get no
+  // limits and so no breaks.
+  size_t visible = std::min(text.find('\0'), text.size());
+  size_t p = 0, prev_start = 0;
+  auto word_char_at = [&](size_t i, size_t& length) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      length = 1;
+      return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    }
+    auto dec = utf8::decode_one(text.substr(i));
+    length = dec ? dec->length : 1;
+    return dec && unicode_category::is_word_char(dec->c);
+  };
+  while (p < text.size() && text.size() - p >= need) {
+    size_t step = 0;
+    if (!word_char_at(p, step)) {
+      prev_start = p;
+      p += step;
+      continue;
+    }
+    size_t q = p + step;
+    while (q < text.size() && word_char_at(q, step)) q += step;
+    if (p < visible) {
+      // The clusters of the word, counted in a window from the character
+      // before it to its end: inside a word (letters, marks, joiners) no
+      // boundary depends on text further back, and a move that leaves the
+      // word gives no limits either way. Counting over the whole text would
+      // make long texts quadratic.
+      size_t w0 = p == 0 ? 0 : prev_start;
+      std::string_view window = text.substr(w0, q - w0);
+      auto lo = grapheme_clusters::move_clusters(window, p - w0, before);
+      auto hi = grapheme_clusters::move_clusters(window, q - w0, -after);
+      if (lo && hi && *hi >= *lo) {
+        auto word = hyphen_dict::hyphenate_word(
+            d, {static_cast<int64_t>(*lo + w0 - p), static_cast<int64_t>(*hi + w0 - p)}, text.substr(p, q - p));
+        for (const auto& o : word) out.push_back({o.location_ix + static_cast<int64_t>(p), o.cost});
+      }
+    }
+    p = q;
+  }
+  return out;
+}
+
+hyphen_opportunity::hyphen_opportunities find_hyphen_opportunities(const hyphen_dict::hyphen_dict& d, long before,
+                                                                   long after, std::string_view text) {
+  hyphen_dict::check_dict("R3815", d);
+  return hyphenate_words(d, std::max(before, 1L), std::max(after, 2L), text);
+}
+
+std::vector<piece> pieces_at_opportunities(std::string_view text, const hyphen_opportunity::hyphen_opportunities& list) {
+  require_sorted::require_strictly_ascending_above("R4781", int64_t{0}, hyphen_opportunity::locations(list));
+  std::vector<piece> out;
+  size_t from = 0;
+  for (const auto& o : list) {
+    if (!(o.cost > 0)) require_sorted::fail("R8325");
+    auto at = static_cast<size_t>(o.location_ix);
+    out.push_back({utf8::string_to_list(text.substr(from, at - from)), o.cost});
+    from = at;
+  }
+  out.push_back({utf8::string_to_list(text.substr(from)), 0});
+  return out;
+}
+
+std::vector<piece> split_at_hyphens(const hyphen_dict::hyphen_dict& d, long before, long after,
+                                    const std::vector<char32_t>& text) {
+  hyphen_dict::check_dict("R3815", d);
+  std::string utf8_text;
+  for (char32_t c : text) utf8::append_encoded(utf8_text, c);
+  return pieces_at_opportunities(utf8_text, find_hyphen_opportunities(d, before, after, utf8_text));
 }
 
 }  // namespace zelvar::apply_case

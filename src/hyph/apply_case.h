@@ -10,7 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "hyph/hyphen_opportunity.h"
 #include "hyph/hyphen_parser.h"
+
+namespace zelvar::hyphen_dict {
+struct hyphen_dict;
+}
 
 namespace zelvar::apply_case {
 
@@ -33,5 +38,25 @@ std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& t
 // The byte offset of each code point index (ascending, 1 .. m-1), code
 // points counted as the UTF-8 decoder counts them (one per stray byte).
 std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<size_t>& points);
+
+// The text entries of line breaking: the breaks of every word of a text,
+// keeping at least `before` (at least 1) grapheme clusters before and
+// `after` (at least 2) after each break within its word. Words are runs of
+// letters, marks and joiners; hyphens, apostrophes, digits and spaces end
+// them. Offsets are into the text, ascending.
+hyphen_opportunity::hyphen_opportunities find_hyphen_opportunities(const hyphen_dict::hyphen_dict& d, long before,
+                                                                   long after, std::string_view text);
+hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyphen_dict& d, long before, long after,
+                                                         std::string_view text);
+// The text cut at its breaks: each piece with the cost of a break after it,
+// the last with 0.
+struct piece {
+  std::vector<char32_t> text;
+  double cost = 0;
+  friend bool operator==(const piece&, const piece&) = default;
+};
+std::vector<piece> split_at_hyphens(const hyphen_dict::hyphen_dict& d, long before, long after,
+                                    const std::vector<char32_t>& text);
+std::vector<piece> pieces_at_opportunities(std::string_view text, const hyphen_opportunity::hyphen_opportunities& list);
 
 }  // namespace zelvar::apply_case

@@ -2,34 +2,56 @@
 
 #include <algorithm>
 
+#include "base/require_sorted.h"
 #include "base/utf8.h"
 #include "resource/loader.h"
 
 namespace zelvar::hyphen_parser {
 
-uint32_t hyphen_rules::child(uint32_t node, char32_t c) const {
-  const auto& b = nodes_[node].branches;
-  auto it = std::lower_bound(b.begin(), b.end(), c, [](const auto& e, char32_t x) { return e.first < x; });
-  return (it != b.end() && it->first == c) ? it->second : 0;
-}
+hyphen_rules::hyphen_rules() : building_(1), nodes_(1) { root_latin1_.fill(0); }
+
+bool hyphen_rules::empty() const { return nodes_[0].edge_count == 0; }
 
 void hyphen_rules::insert(const hyphen_rule0& rule) {
+  if (building_.empty()) require_sorted::fail("hyphen_rules::insert: the trie is frozen");
   uint32_t at = 0;
   auto step = [&](char32_t c) {
-    auto& b = nodes_[at].branches;
+    auto& b = building_[at].branches;
     auto it = std::lower_bound(b.begin(), b.end(), c, [](const auto& e, char32_t x) { return e.first < x; });
     if (it != b.end() && it->first == c) {
       at = it->second;
       return;
     }
-    auto fresh = static_cast<uint32_t>(nodes_.size());
+    auto fresh = static_cast<uint32_t>(building_.size());
     b.insert(it, {c, fresh});
-    nodes_.emplace_back();  // invalidates `b`, which is not used after this
+    building_.emplace_back();  // invalidates `b`, which is not used after this
     at = fresh;
   };
   step(rule.node);
   for (char32_t c : rule.tail) step(c);
-  nodes_[at].endable.push_back({rule.type, rule.points});
+  building_[at].endable.push_back({rule.type, rule.points});
+}
+
+void hyphen_rules::freeze() {
+  if (building_.empty()) return;
+  nodes_.assign(building_.size(), {});
+  for (size_t i = 0; i < building_.size(); ++i) {
+    auto& n = nodes_[i];
+    const auto& b = building_[i];
+    n.edge_begin = static_cast<uint32_t>(edges_.size());
+    n.edge_count = static_cast<uint32_t>(b.branches.size());
+    edges_.insert(edges_.end(), b.branches.begin(), b.branches.end());
+    n.info_begin = static_cast<uint32_t>(infos_.size());
+    n.info_count = static_cast<uint32_t>(b.endable.size());
+    for (const auto& info : b.endable) {
+      infos_.push_back({info.type, static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(info.points.size())});
+      points_.insert(points_.end(), info.points.begin(), info.points.end());
+    }
+  }
+  for (const auto& [c, child] : building_[0].branches)
+    if (c < root_latin1_.size()) root_latin1_[c] = child;
+  building_.clear();
+  building_.shrink_to_fit();
 }
 
 std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
@@ -68,6 +90,7 @@ hyphen_rules parse_patterns(std::string_view bytes) {
     if (auto rule = parse_pattern_line(bytes.substr(start, end - start))) trie.insert(*rule);
     start = end + 1;
   }
+  trie.freeze();
   return trie;
 }
 

@@ -11,8 +11,11 @@
 // 16 MiB is refused like a load failure, a pattern of more than 64 letters
 // is skipped, and each trie level is searched by binary search, so matching
 // a word costs at most its length times 64 steps of logarithmic cost.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,22 +57,55 @@ struct hyphen_rule0 {
 inline constexpr size_t max_pattern_letters = 64;
 inline constexpr size_t max_file_bytes = 16u << 20;
 
-// The trie of a pattern file. Nodes live in one array; node 0 is the root.
+// The trie of a pattern file. Patterns go in with insert; freeze then packs
+// the trie into flat arrays (a node's edges, its patterns and their points
+// each contiguous), which is what matching reads: a word visits many nodes,
+// and chasing a separate allocation per node made matching memory-bound.
+// Node 0 is the root.
 class hyphen_rules {
  public:
+  struct packed_info {
+    pattern_type type = pattern_type::any;
+    uint32_t point_begin = 0, point_count = 0;
+  };
+  hyphen_rules();
+  // The child of `node` along `c`, or 0 when there is none. Inline: the
+  // matcher calls these in its innermost loop.
+  uint32_t child(uint32_t node, char32_t c) const {
+    if (node == 0 && c < root_latin1_.size()) return root_latin1_[c];
+    const auto& n = nodes_[node];
+    auto b = edges_.begin() + n.edge_begin, e = b + n.edge_count;
+    auto it = std::lower_bound(b, e, c, [](const auto& edge, char32_t x) { return edge.first < x; });
+    return (it != e && it->first == c) ? it->second : 0;
+  }
+  std::span<const packed_info> endable(uint32_t node) const {
+    const auto& n = nodes_[node];
+    return {infos_.data() + n.info_begin, n.info_count};
+  }
+  std::span<const hyphen_point> points(const packed_info& info) const {
+    return {points_.data() + info.point_begin, info.point_count};
+  }
+  bool empty() const;
+  void insert(const hyphen_rule0& rule);
+  void freeze();
+
+ private:
   struct node_info {
     hyphen_infos endable;
     std::vector<std::pair<char32_t, uint32_t>> branches;  // sorted by code point
   };
-  hyphen_rules() : nodes_(1) {}
-  // The child of `node` along `c`, or 0 when there is none.
-  uint32_t child(uint32_t node, char32_t c) const;
-  const hyphen_infos& endable(uint32_t node) const { return nodes_[node].endable; }
-  bool empty() const { return nodes_[0].branches.empty(); }
-  void insert(const hyphen_rule0& rule);
-
- private:
-  std::vector<node_info> nodes_;
+  struct packed_node {
+    uint32_t edge_begin = 0, edge_count = 0;
+    uint32_t info_begin = 0, info_count = 0;
+  };
+  std::vector<node_info> building_;  // emptied by freeze
+  std::vector<packed_node> nodes_;
+  std::vector<std::pair<char32_t, uint32_t>> edges_;
+  std::vector<packed_info> infos_;
+  std::vector<hyphen_point> points_;
+  // The root's children by code point below 256: every start position of
+  // every word begins there, and it has the most branches.
+  std::array<uint32_t, 256> root_latin1_;
 };
 
 // Parses one line; nothing when it adds no pattern.

@@ -2,14 +2,16 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+
+#include "base/stack_guard.h"
+#include "gir/gir.h"
 
 namespace zelvar::colorconv {
 
 namespace {
 
 using lcms::mem_order;
-
-double as_float(const pdf::number& n) { return n.is_int() ? static_cast<double>(n.i) : n.f; }
 
 std::vector<float> floats(std::initializer_list<double> v) {
   std::vector<float> out;
@@ -79,7 +81,7 @@ pdf::color::color convert_pdf_color(const colorconv& cc, const pdf::color::color
     return converted(lcms::transform_color(from, floats({c->r, c->g, c->b})));
   }
   if (const auto* c = std::get_if<gray>(&color)) {
-    const double v = as_float(c->level);
+    const double v = pdf::number_to_float(c->level);
     if (const auto* k = std::get_if<to_cmyk>(&t))
       return converted_color{components_cmyk{0, 0, 0, gray_to_k::lookup(k->gray_to_k, static_cast<float>(v))}};
     const lcms::transform& from = std::visit([](const auto& x) -> const lcms::transform& { return x.from_srgb; }, t);
@@ -99,6 +101,117 @@ bytes::bytes convert_palette(const colorconv& cc, int n, const bytes::bytes& pal
   const lcms::transform& from =
       std::visit([](const auto& x) -> const lcms::transform& { return x.from_srgb; }, cc.colorconv_transforms);
   return lcms::transform_pixels(from, palette.data(), n);
+}
+
+namespace {
+
+using gir::graphics_object;
+
+// The colour of a fill or stroke in a drawing. A document that must meet a
+// profile keeps its grays as gray even in a CMYK destination, so that the
+// content stays in the device gray the profile's output intent describes;
+// the level is the gray whose ink equals the table's K.
+pdf::color::color convert_drawn_color(const colorconv& cc, const pdf::color::color& color) {
+  const auto* g = std::get_if<pdf::color::gray>(&color);
+  const auto* k = std::get_if<to_cmyk>(&cc.colorconv_transforms);
+  if (g && k && cc.colorconv_option == colorconv_option::colorconv_opt_required_for_profile) {
+    const float ink = gray_to_k::lookup(k->gray_to_k, static_cast<float>(pdf::number_to_float(g->level)));
+    return pdf::color::gray{pdf::number::of_float(1.0 - ink)};
+  }
+  return convert_pdf_color(cc, color);
+}
+
+// The operation converted, or nothing when it stays as it is.
+std::optional<gir::graphics_state_op> convert_op(const colorconv& cc, const gir::graphics_state_op& op) {
+  return std::visit(
+      [&](const auto& o) -> std::optional<gir::graphics_state_op> {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, gir::set_color_fill> || std::is_same_v<T, gir::set_color_stroke>) {
+          if (o.conversion != color_conversion::color_conversion_bool::color_conversion_on) return std::nullopt;
+          return T{convert_drawn_color(cc, o.color), o.conversion};
+        } else {
+          return std::nullopt;
+        }
+      },
+      op);
+}
+
+graphics_object convert_tree(const colorconv& cc, const graphics_object& g);
+
+// A child converted by a nested walk that runs on a fresh stack when this
+// one runs low, so drawings nested without limit do not overflow it.
+graphics_object convert_child(const colorconv& cc, const graphics_object& g) {
+  return stack_guard::run([&] { return convert_tree(cc, g); });
+}
+
+gir::transparency_group_colorspace group_space(gir::transparency_group_colorspace s) {
+  using enum gir::transparency_group_colorspace;
+  if (s == transparency_group_colorspace_sRGB || s == transparency_group_colorspace_linearRGB)
+    return transparency_group_colorspace_match_colorconv_target;
+  return s;
+}
+
+graphics_object convert_tree(const colorconv& cc, const graphics_object& g) {
+  return std::visit(
+      [&](const auto& n) -> graphics_object {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, gir::compound>) {
+          gir::compound out;
+          out.children.reserve(n.children.size());
+          bool changed = false;
+          for (const auto& child : n.children) {
+            out.children.push_back(convert_child(cc, child));
+            changed = changed || !out.children.back().same_node(child);
+          }
+          return changed ? graphics_object(std::move(out)) : g;
+        } else if constexpr (std::is_same_v<T, gir::annotated>) {
+          graphics_object object = convert_child(cc, n.object);
+          return object.same_node(n.object) ? g : graphics_object(gir::annotated{object, n.annotation});
+        } else if constexpr (std::is_same_v<T, gir::graphics_state>) {
+          auto op = convert_op(cc, n.op);
+          return op ? graphics_object(gir::graphics_state{*op}) : g;
+        } else if constexpr (std::is_same_v<T, gir::special_graphics_state>) {
+          const auto* s = std::get_if<gir::save_graphics_state>(&n.op);
+          if (!s) return g;
+          graphics_object object = convert_child(cc, s->object);
+          return object.same_node(s->object) ? g
+                                             : graphics_object(gir::special_graphics_state{gir::save_graphics_state{object}});
+        } else if constexpr (std::is_same_v<T, gir::text_object>) {
+          gir::text_object out = n;
+          bool changed = false;
+          for (auto& op : out.ops)
+            if (auto* s = std::get_if<gir::graphics_state>(&op))
+              if (auto converted = convert_op(cc, s->op)) {
+                s->op = *converted;
+                changed = true;
+              }
+          return changed ? graphics_object(std::move(out)) : g;
+        } else if constexpr (std::is_same_v<T, gir::transparency_group>) {
+          gir::transparency_group out = n;
+          out.group.transp_group_body = convert_child(cc, n.group.transp_group_body);
+          out.group.transp_group_colorspace = group_space(n.group.transp_group_colorspace);
+          const bool changed = !out.group.transp_group_body.same_node(n.group.transp_group_body) ||
+                               out.group.transp_group_colorspace != n.group.transp_group_colorspace;
+          return changed ? graphics_object(std::move(out)) : g;
+        } else if constexpr (std::is_same_v<T, gir::filter>) {
+          graphics_object content = convert_child(cc, n.content);
+          if (content.same_node(n.content)) return g;
+          gir::filter out = n;
+          out.content = content;
+          return graphics_object(std::move(out));
+        } else {
+          // Paths and text state carry no colour; images and form XObjects
+          // are converted by their own writers.
+          return g;
+        }
+      },
+      g.get().v);
+}
+
+}  // namespace
+
+graphics_object convert_graphics_object(const colorconv& cc, const graphics_object& g) {
+  return convert_child(cc, g);
 }
 
 simple_colorconv_dest simple_dest(const colorconv& cc) {

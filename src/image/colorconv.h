@@ -17,6 +17,10 @@
 #include "pdf/color.h"
 #include "pdf/object.h"
 
+namespace zelvar::gir {
+class graphics_object;
+}
+
 namespace zelvar::colorconv {
 
 enum class colorconv_option : uint8_t { colorconv_opt_normal = 0, colorconv_opt_required_for_profile = 1 };
@@ -75,6 +79,13 @@ result<colorconv_transforms> make_colorconv(const log::log& g, const resource::l
 // An rgb, cmyk or gray colour as converted components; other colours are
 // returned as they are.
 pdf::color::color convert_pdf_color(const colorconv& cc, const pdf::color::color& color);
+
+// The tree with every fill and stroke colour that allows conversion
+// converted (in text objects too). Transparency groups that ask for an RGB
+// blending space blend in the destination's space instead; soft masks,
+// images and form XObjects are left to their own writers. Unchanged
+// subtrees are shared with the input, not copied.
+gir::graphics_object convert_graphics_object(const colorconv& cc, const gir::graphics_object& g);
 
 // n palette entries of R, G, B through the transform from sRGB; raises
 // "palette index out of range" when the bytes are too few.

@@ -27,7 +27,8 @@ int read_fn(GifFileType* gif, GifByteType* out, int count) {
     return static_cast<int>(r->stream->gcount());
   }
   const int64_t n = std::min<int64_t>(count, r->size - r->pos);
-  std::memcpy(out, r->data + r->pos, static_cast<size_t>(n));
+  // An empty input has no data pointer at all, which memcpy may not be given.
+  if (n > 0) std::memcpy(out, r->data + r->pos, static_cast<size_t>(n));
   r->pos += n;
   return static_cast<int>(n);
 }

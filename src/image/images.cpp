@@ -7,6 +7,7 @@
 
 #include "base/abort.h"
 #include "base/strerror.h"
+#include "css/props/box_overflow.h"
 
 namespace zelvar::images {
 
@@ -124,8 +125,8 @@ bool has_16_bit_image(const images& cache) {
   return false;
 }
 
-std::pair<int, int> oriented_size(image_orientation o, const image::image_info& info) {
-  if (o == image_orientation::from_image && info.image_orientation && info.image_orientation->transpose)
+std::pair<int, int> oriented_size(css::box::image_orientation o, const image::image_info& info) {
+  if (o == css::box::image_orientation::from_image && info.image_orientation && info.image_orientation->transpose)
     return {info.image_height, info.image_width};
   return {info.image_width, info.image_height};
 }

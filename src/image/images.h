@@ -25,6 +25,10 @@
 #include "resource/locator.h"
 #include "resource/virtual_path.h"
 
+namespace zelvar::css::box {
+enum class image_orientation : std::uint8_t;
+}
+
 namespace zelvar::images {
 
 struct canon_url {
@@ -154,8 +158,8 @@ std::pair<image_id, images> add_rgba_bitmap(int width, int height, const bytes::
 
 bool has_16_bit_image(const images& cache);
 
-// An element's `image-orientation`: from the image, or as stored.
-enum class image_orientation : uint8_t { from_image, none };
-std::pair<int, int> oriented_size(image_orientation o, const image::image_info& info);
+// The size an element shows the image at under its `image-orientation`:
+// turned by the file's orientation (from-image) or as stored (none).
+std::pair<int, int> oriented_size(css::box::image_orientation o, const image::image_info& info);
 
 }  // namespace zelvar::images

@@ -35,7 +35,12 @@ struct png_job {
   bool has_chrm;
   double chrm[8];
   double gamma;
-  // Decoded data, malloc'd.
+  // Output: colour and alpha planes, allocated by the caller's function
+  // (which must not throw) once the size is known; malloc'd scratch.
+  bool (*allocate)(void* owner, int64_t color_size, int64_t alpha_size, uint8_t** color, uint8_t** alpha);
+  void* owner;
+  uint8_t* color;
+  uint8_t* alpha;
   uint8_t* pixels;
   png_bytep* rows;
   uint8_t* icc;
@@ -57,6 +62,30 @@ void read_callback(png_structp png, png_bytep out, size_t count) {
 
 void error_callback(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void warning_callback(png_structp, png_const_charp) {}
+
+// One row of interleaved colour and alpha into the two planes. Colour
+// under alpha 0 is undefined in the file: white is predictable. The channel
+// count is a template argument so that the compiler unrolls the pixel.
+template <int channels>
+void split_row(const uint8_t* p, uint8_t* c, uint8_t* a, png_uint_32 width) {
+  for (png_uint_32 x = 0; x < width; ++x, p += channels + 1, c += channels) {
+    const uint8_t value = p[channels];
+    a[x] = value;
+    for (int k = 0; k < channels; ++k) c[k] = value == 0 ? 255 : p[k];
+  }
+}
+
+void split_rows(const png_job* job, const uint8_t* p, png_uint_32 first, png_uint_32 count) {
+  const size_t width = job->width;
+  for (png_uint_32 y = first; y < first + count; ++y, p += width * (job->channels + 1)) {
+    uint8_t* c = job->color + y * width * job->channels;
+    uint8_t* a = job->alpha + y * width;
+    if (job->channels == 1)
+      split_row<1>(p, c, a, job->width);
+    else
+      split_row<3>(p, c, a, job->width);
+  }
+}
 
 // The libpng sequence; false on any failure. Nothing here has a destructor.
 bool run_png(png_job* job) {
@@ -118,7 +147,7 @@ bool run_png(png_job* job) {
   } else if (png_get_gAMA(png, info, &file_gamma)) {
     png_set_gamma(png, PNG_DEFAULT_sRGB, file_gamma);
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   job->width = png_get_image_width(png, info);
   job->height = png_get_image_height(png, info);
@@ -126,11 +155,34 @@ bool run_png(png_job* job) {
   const size_t pixel_size = static_cast<size_t>(job->channels + (job->has_alpha ? 1 : 0));
   const size_t row_size = job->width * pixel_size;
   if (png_get_rowbytes(png, info) != row_size) png_error(png, "unexpected row size");
-  job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
-  job->pixels = static_cast<uint8_t*>(std::malloc(row_size * job->height));
-  if (!job->rows || !job->pixels) png_error(png, "out of memory");
-  for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->pixels + y * row_size;
-  png_read_image(png, job->rows);
+  const int64_t count = int64_t{job->width} * job->height;
+  if (!job->allocate(job->owner, count * job->channels, job->has_alpha ? count : 0, &job->color, &job->alpha))
+    png_error(png, "out of memory");
+  const size_t color_row = job->width * static_cast<size_t>(job->channels);
+  if (!job->has_alpha) {
+    // Rows land in the colour plane as they are: nothing to split.
+    job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
+    if (!job->rows) png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->color + y * color_row;
+    png_read_image(png, job->rows);
+  } else if (passes == 1) {
+    // Each row is split while it is still in the cache; a second pass over
+    // a whole interleaved image would cost as much as decoding it.
+    job->pixels = static_cast<uint8_t*>(std::malloc(row_size));
+    if (!job->pixels) png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < job->height; ++y) {
+      png_read_row(png, job->pixels, nullptr);
+      split_rows(job, job->pixels, y, 1);
+    }
+  } else {
+    // Interlaced passes revisit every row, so the whole image is kept.
+    job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
+    job->pixels = static_cast<uint8_t*>(std::malloc(row_size * job->height));
+    if (!job->rows || !job->pixels) png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->pixels + y * row_size;
+    png_read_image(png, job->rows);
+    split_rows(job, job->pixels, 0, job->height);
+  }
   png_read_end(png, nullptr);
 
   png_charp name = nullptr;
@@ -151,7 +203,10 @@ bool run_png(png_job* job) {
 struct png_run {
   png_job job{};
   bool ok = false;
+  bytes::bytes color, alpha;
   png_run(const input& in, bool decode, bool want_icc) {
+    job.allocate = &allocate_planes;
+    job.owner = this;
     if (const auto* data = std::get_if<bytes::bytes>(&in)) {
       job.data = data->data();
       job.size = data->length();
@@ -169,6 +224,20 @@ struct png_run {
   }
   png_run(const png_run&) = delete;
   png_run& operator=(const png_run&) = delete;
+
+  // Called from inside the libpng sequence, so nothing may be thrown.
+  static bool allocate_planes(void* owner, int64_t color_size, int64_t alpha_size, uint8_t** c, uint8_t** a) noexcept {
+    auto* run = static_cast<png_run*>(owner);
+    try {
+      run->color = bytes::allocate(color_size);
+      if (alpha_size > 0) run->alpha = bytes::allocate(alpha_size);
+    } catch (...) {
+      return false;
+    }
+    *c = run->color.fill_data();
+    *a = run->alpha.fill_data();
+    return true;
+  }
 };
 
 dpi phys_dpi(const png_job& job) {
@@ -207,26 +276,10 @@ result<image> load_png(const log::log& g, const png_source& source, const input&
   png_run run(in, true, icc == get_icc_profile::get_icc_profile);
   if (!run.ok) return make_error(png_error_message);
   const png_job& job = run.job;
-  const int64_t pixels = int64_t{job.width} * job.height;
   const int channels = job.channels;
   image_data_normal data;
-  bytes::bytes color = bytes::allocate(pixels * channels);
-  if (!job.has_alpha) {
-    std::memcpy(color.fill_data(), job.pixels, static_cast<size_t>(pixels * channels));
-  } else {
-    bytes::bytes alpha = bytes::allocate(pixels);
-    uint8_t* c = color.fill_data();
-    uint8_t* a = alpha.fill_data();
-    const uint8_t* p = job.pixels;
-    for (int64_t i = 0; i < pixels; ++i, p += channels + 1) {
-      const uint8_t value = p[channels];
-      a[i] = value;
-      // Colour under alpha 0 is undefined in the file: white is predictable.
-      for (int k = 0; k < channels; ++k) c[i * channels + k] = value == 0 ? 255 : p[k];
-    }
-    data.image_data_alpha = image_buffer_8_bit{std::move(alpha)};
-  }
-  data.image_data_buffer = image_buffer_8_bit{std::move(color)};
+  if (job.has_alpha) data.image_data_alpha = image_buffer_8_bit{std::move(run.alpha)};
+  data.image_data_buffer = image_buffer_8_bit{std::move(run.color)};
 
   if (job.icc) {
     bytes::bytes profile_bytes = bytes::from_string(

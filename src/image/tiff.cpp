@@ -47,7 +47,8 @@ tmsize_t read_proc(thandle_t h, void* out, tmsize_t count) {
     return static_cast<tmsize_t>(s->stream->gcount());
   }
   const int64_t n = std::min<int64_t>(count, std::max<int64_t>(0, s->size - s->pos));
-  std::memcpy(out, s->data + s->pos, static_cast<size_t>(n));
+  // An empty input has no data pointer at all, which memcpy may not be given.
+  if (n > 0) std::memcpy(out, s->data + s->pos, static_cast<size_t>(n));
   s->pos += n;
   return static_cast<tmsize_t>(n);
 }

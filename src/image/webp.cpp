@@ -44,9 +44,12 @@ std::optional<bytes::bytes> chunk(WebPDemuxer* d, const char* name) {
 struct header {
   image_info info;
   bool animated = false;
+  std::optional<bytes::bytes> icc;
 };
 
-result<header> read_header(const bytes::bytes& data) {
+// One demultiplexing serves the header, the EXIF block and, when asked
+// for, the ICC profile.
+result<header> read_header(const bytes::bytes& data, get_icc_profile icc) {
   demux_handle d = open_demux(data);
   if (!d) return make_error(webp_error_message);
   WebPBitstreamFeatures features;
@@ -70,6 +73,7 @@ result<header> read_header(const bytes::bytes& data) {
       h.info.image_orientation = zelvar::image::exif_orientation(*e);
     }
   }
+  if (icc == get_icc_profile::get_icc_profile) h.icc = chunk(d.get(), "ICCP");
   return h;
 }
 
@@ -105,7 +109,7 @@ std::optional<std::string> first_frame_rgba(const bytes::bytes& data, const head
 result<image_info> read_webp_header(const input& in) {
   auto data = input_bytes(in);
   if (!data) return data.err();
-  auto h = read_header(*data);
+  auto h = read_header(*data, get_icc_profile::ignore_icc_profile);
   if (!h) return h.err();
   return h->info;
 }
@@ -114,7 +118,7 @@ result<image> load_webp(const log::log& g, const resource::locator::locator& loc
                         get_icc_profile icc) {
   auto data = input_bytes(in);
   if (!data) return data.err();
-  auto h = read_header(*data);
+  auto h = read_header(*data, icc);
   if (!h) return h.err();
   auto rgba = first_frame_rgba(*data, *h);
   if (!rgba) return make_error(webp_error_message);
@@ -123,13 +127,8 @@ result<image> load_webp(const log::log& g, const resource::locator::locator& loc
   image_data_normal out;
   out.image_data_buffer = image_buffer_8_bit{std::move(split->rgb)};
   if (split->alpha) out.image_data_alpha = image_buffer_8_bit{std::move(*split->alpha)};
-  if (icc == get_icc_profile::get_icc_profile) {
-    demux_handle d = open_demux(*data);
-    if (!d) return make_error(webp_error_message);
-    if (auto profile = chunk(d.get(), "ICCP")) {
-      out.image_data_icc_profile = embedded_profile(g, file_context(loc), *profile, lcms::color_space::color_space_rgb);
-    }
-  }
+  if (h->icc)
+    out.image_data_icc_profile = embedded_profile(g, file_context(loc), *h->icc, lcms::color_space::color_space_rgb);
   return image{h->info, std::move(out)};
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/common.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +26,12 @@ array quad_elements(const quad& q) {
 }
 
 namespace {
-std::string padded(int v, int width) {
+// A PDF date has exactly four year digits and two for every other field; a
+// value outside the field's range (a year past 9999 from a far-off clock, a
+// negative one) is held to the nearest it can write instead of making a
+// malformed date that readers reject whole.
+std::string padded(int v, int width, int lo, int hi) {
+  v = std::clamp(v, lo, hi);
   char tmp[32];
   std::snprintf(tmp, sizeof tmp, "%0*d", width, v);
   return tmp;
@@ -33,18 +39,18 @@ std::string padded(int v, int width) {
 }  // namespace
 
 object pdf_date(const isodate::date& d) {
-  std::string s = "D:" + padded(d.year, 4) + padded(d.month, 2) + padded(d.day, 2);
+  std::string s = "D:" + padded(d.year, 4, 0, 9999) + padded(d.month, 2, 1, 12) + padded(d.day, 2, 1, 31);
   if (d.time) {
     const isodate::time& t = *d.time;
-    s += padded(t.hour, 2) + padded(t.min, 2) + padded(t.sec, 2);
+    s += padded(t.hour, 2, 0, 23) + padded(t.min, 2, 0, 59) + padded(t.sec, 2, 0, 59);
     if (t.timezone) {
       if (std::holds_alternative<isodate::utc>(*t.timezone)) {
         s += "Z";
       } else {
         const auto& z = std::get<isodate::timezone_offset>(*t.timezone);
-        const int minutes = std::abs(z.offset_minutes);
+        const int minutes = std::min(std::abs(std::max(z.offset_minutes, -24 * 60 + 1)), 24 * 60 - 1);
         s += z.offset_minutes < 0 ? '-' : '+';
-        s += padded(minutes / 60, 2) + "'" + padded(minutes % 60, 2);
+        s += padded(minutes / 60, 2, 0, 23) + "'" + padded(minutes % 60, 2, 0, 59);
       }
     }
   }

@@ -22,6 +22,10 @@ xml::~xml() {
   }
 }
 
+element::element(xmlname::xmlname name) : element(std::move(name), {}, {}) {}
+
+element::element(xmlname::xmlname name, attributes attrs) : element(std::move(name), std::move(attrs), {}) {}
+
 element::element(xmlname::xmlname name, attributes attrs, std::vector<xml> children)
     : element_name(name), element_attrs(std::move(attrs)), element_children(std::move(children)) {}
 

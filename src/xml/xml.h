@@ -33,8 +33,12 @@ struct element {
   attributes element_attrs;
   std::vector<xml> element_children;
 
-  element() = default;
-  element(xmlname::xmlname name, attributes attrs = {}, std::vector<xml> children = {});
+  // Overloads rather than default arguments: a defaulted vector of the
+  // still incomplete node type would be built here, which not every
+  // compiler accepts.
+  explicit element(xmlname::xmlname name);
+  element(xmlname::xmlname name, attributes attrs);
+  element(xmlname::xmlname name, attributes attrs, std::vector<xml> children);
   element(const element& o);
   element(element&&) noexcept = default;
   element& operator=(const element& o);

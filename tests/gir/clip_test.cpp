@@ -160,6 +160,13 @@ TEST(Groups, DissolveWhenMembersDoNotOverlap) {
   const graphics_object blank_mask = transparency_group{{seq({a, b}), std::nullopt, {}},
                                                         soft_mask_from_group{{fill_box(500, 0, 5, 5), std::nullopt, {}}, alpha{}}};
   EXPECT_EQ(run(blank_mask).pruned, empty());
+  // What the body recorded goes with it, though the body itself was visible.
+  const graphics_object patterned_blank = transparency_group{
+      {seq({fill_pattern("P"), a}), std::nullopt, {}},
+      soft_mask_from_group{{fill_box(500, 0, 5, 5), std::nullopt, {}}, alpha{}}};
+  const auto pb = run(patterned_blank, {"P"});
+  EXPECT_EQ(pb.pruned, empty());
+  EXPECT_TRUE(pb.extents.pattern_extents.empty());
   // Nothing inside the clip: removed with what it recorded.
   const auto off = run(seq({fill_pattern("P"), group_of({fill_box(500, 0, 1, 1)})}), {"P"});
   EXPECT_EQ(off.pruned, seq({fill_pattern("P"), empty()}));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <string>
 #include <vector>
 
 #include "image/avif.h"
 #include "image/gif.h"
+#include "image/icc_profiles.h"
 #include "image/tiff.h"
 #include "image/webp.h"
 #include "log/log.h"
@@ -59,8 +61,9 @@ TEST(Gif, Refusals) {
   EXPECT_FALSE(image::gif::read_gif_header(data_of(tiny_gif(false, true, 65535, 65535))));
 }
 
-// A little-endian TIFF of the given tags and no data.
-std::string tiff_header(uint32_t width, uint32_t height) {
+// A little-endian 8-bit gray TIFF of the given size, in one strip of one
+// byte (the rest missing), or in one tile of 16 x 16 with all its bytes.
+std::string tiff_header(uint32_t width, uint32_t height, bool tiled = false) {
   auto u16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
   auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
   std::string s = "II*" + std::string(1, '\0') + u32(8) + u16(6);
@@ -71,10 +74,18 @@ std::string tiff_header(uint32_t width, uint32_t height) {
   entry(257, 4, height);
   entry(258, 3, 8);
   entry(262, 3, 1);
-  entry(273, 4, 200);
-  entry(279, 4, 1);
+  if (tiled) {
+    entry(322, 3, 16);
+    entry(323, 3, 16);
+    entry(324, 4, 200);
+    entry(325, 4, 256);
+  } else {
+    entry(273, 4, 200);
+    entry(279, 4, 1);
+  }
+  s.replace(8, 2, u16(tiled ? 8 : 6));
   s += u32(0);
-  s.resize(201, '\0');
+  s.resize(tiled ? 200 + 256 : 201, '\0');
   return s;
 }
 
@@ -91,6 +102,12 @@ TEST(Tiff, HeaderBoundsAndErrors) {
   // The strip lies mostly past the end: decoding fails instead of inventing rows.
   const log::log quiet = log::new_log({}, {}, nullptr, log::no_stderr_log{});
   EXPECT_FALSE(image::tiff::load_tiff(quiet, {}, data_of(tiff_header(4, 4)), image::get_icc_profile::ignore_icc_profile));
+  // Tiles cannot be read as scanlines: the library's own message, never a
+  // buffer left unwritten.
+  auto tiled = image::tiff::load_tiff(quiet, {}, data_of(tiff_header(16, 16, true)),
+                                      image::get_icc_profile::ignore_icc_profile);
+  ASSERT_FALSE(tiled);
+  EXPECT_NE(tiled.message().find("Can not read scanlines from a tiled image"), std::string::npos) << tiled.message();
 }
 
 TEST(Avif, OrientationFromTransforms) {
@@ -112,6 +129,37 @@ TEST(Avif, OrientationFromTransforms) {
                              (flags->transpose ? '1' : '0');
     EXPECT_EQ(text, r.expected);
   }
+}
+
+// A 1 x 1 extended WebP: the VP8L bitstream of one pixel behind a VP8X
+// header that announces the ICCP chunk carrying the profile.
+std::string webp_with_icc(const bytes::bytes& profile) {
+  const uint8_t pixel[4] = {10, 20, 30, 255};
+  uint8_t* encoded = nullptr;
+  const size_t n = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &encoded);
+  const std::string simple(reinterpret_cast<const char*>(encoded), n);
+  WebPFree(encoded);
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  std::string icc(profile.view());
+  if (icc.size() % 2) icc += '\0';
+  const std::string body = "WEBP" + std::string("VP8X") + u32(10) + std::string(1, '\x20') + std::string(9, '\0') +
+                           "ICCP" + u32(uint32_t(profile.length())) + icc + simple.substr(12);
+  return "RIFF" + u32(uint32_t(body.size())) + body;
+}
+
+TEST(Webp, EmbeddedProfile) {
+  const log::log quiet = log::new_log({}, {}, nullptr, log::no_stderr_log{});
+  const auto file = data_of(webp_with_icc(icc_profiles::srgb_black_scaled()));
+  auto with = image::webp::load_webp(quiet, {}, file, image::get_icc_profile::get_icc_profile);
+  ASSERT_TRUE(with) << with.message();
+  const auto& data = std::get<image::image_data_normal>(with->image_data);
+  ASSERT_TRUE(data.image_data_icc_profile);
+  EXPECT_EQ(std::get<image::icc_profile_data>(*data.image_data_icc_profile).image_icc_profile_bytes,
+            icc_profiles::srgb_black_scaled());
+  EXPECT_EQ(std::get<image::image_buffer_8_bit>(data.image_data_buffer).data.view(), "\x0a\x14\x1e");
+  auto without = image::webp::load_webp(quiet, {}, file, image::get_icc_profile::ignore_icc_profile);
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(std::get<image::image_data_normal>(without->image_data).image_data_icc_profile);
 }
 
 TEST(WebpAvif, GarbageIsRefused) {

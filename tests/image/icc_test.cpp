@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "image/icc_files.h"
 #include "image/icc_profiles.h"
 #include "image/jpeg.h"
+#include "image/png.h"
 #include "image/lcms.h"
 #include "log/log.h"
 #include "resource/loader.h"
@@ -153,13 +155,30 @@ TEST(IccCache, DecodersAndCacheSideBySide) {
   auto desc = *image::jpeg::read_jpeg_header(log.handle, {}, jpeg, image::get_icc_profile::get_icc_profile);
   auto reference = image::jpeg::load_jpeg_pixels(jpeg, desc);
   ASSERT_TRUE(reference);
+  std::string rgba(64 * 48 * 4, '\0');
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = char(i * 7);
+  png_image spec{};
+  spec.version = PNG_IMAGE_VERSION;
+  spec.width = 64;
+  spec.height = 48;
+  spec.format = PNG_FORMAT_RGBA;
+  std::string png_file(1 << 16, '\0');
+  png_alloc_size_t png_size = png_file.size();
+  ASSERT_TRUE(png_image_write_to_memory(&spec, png_file.data(), &png_size, 0, rgba.data(), 0, nullptr));
+  png_file.resize(png_size);
+  const auto png = bytes::from_string(png_file);
+  const image::png::png_source_font source{"threads"};
+  auto png_reference = image::png::load_png(log.handle, source, png, image::get_icc_profile::ignore_icc_profile);
+  ASSERT_TRUE(png_reference);
   std::vector<int> same(16, 0);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < same.size(); ++i)
     threads.emplace_back([&, i] {
       auto t = icc_cache::cmyk_to_srgb_transform(log.handle, loader, cache);
       auto im = image::jpeg::load_jpeg_pixels(jpeg, desc);
-      same[i] = t.has_value() && im && im->image_data == reference->image_data;
+      auto p = image::png::load_png(log.handle, source, png, image::get_icc_profile::ignore_icc_profile);
+      same[i] = t.has_value() && im && im->image_data == reference->image_data && p &&
+                p->image_data == png_reference->image_data;
     });
   for (auto& t : threads) t.join();
   for (int s : same) EXPECT_TRUE(s);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "css/props/box_overflow.h"
 #include "fixture.h"
 #include "image/images.h"
 #include "image/jpeg.h"
@@ -92,8 +93,8 @@ TEST(Images, GeneratedBitmapsShareByContent) {
   info.image_width = 100;
   info.image_height = 50;
   info.image_orientation = image::orientation_flags_from_tag(6).value();
-  EXPECT_EQ(images::oriented_size(images::image_orientation::from_image, info), (std::pair{50, 100}));
-  EXPECT_EQ(images::oriented_size(images::image_orientation::none, info), (std::pair{100, 50}));
+  EXPECT_EQ(images::oriented_size(css::box::image_orientation::from_image, info), (std::pair{50, 100}));
+  EXPECT_EQ(images::oriented_size(css::box::image_orientation::none, info), (std::pair{100, 50}));
 }
 
 }  // namespace

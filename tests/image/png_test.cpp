@@ -158,12 +158,16 @@ TEST(Png, WrongProfileIsDroppedNotFatal) {
 
 TEST(Png, RefusesTruncationBombsAndGarbage) {
   const std::string good = make_png(4, 4, 8, 2, std::string(48, '\x55'));
-  ASSERT_TRUE(decode(good));
-  // Cut anywhere: header or data, never a success with invented pixels.
-  for (size_t cut = 1; cut < good.size() - 12; cut += 3) {
-    auto im = decode(good.substr(0, cut));
-    ASSERT_FALSE(im) << "cut at " << cut;
-    EXPECT_EQ(im.message(), "Could not load PNG file");
+  // Opaque rows land in the colour plane, rows with alpha are split as they
+  // come: both paths must stop at a cut.
+  for (const std::string& file : {good, make_png(4, 4, 8, 6, std::string(64, '\x55'))}) {
+    ASSERT_TRUE(decode(file));
+    // Cut anywhere: header or data, never a success with invented pixels.
+    for (size_t cut = 1; cut < file.size() - 12; cut += 3) {
+      auto im = decode(file.substr(0, cut));
+      ASSERT_FALSE(im) << "cut at " << cut;
+      EXPECT_EQ(im.message(), "Could not load PNG file");
+    }
   }
   std::istringstream stream(good.substr(0, good.size() - 20));
   EXPECT_FALSE(image::png::load_png(quiet_log(), image::png::png_source_font{"t"}, &stream,

@@ -131,6 +131,9 @@ TEST(Common, RectanglesAndDates) {
       {{2024, 3, 5, time{7, 8, 9, isodate::timezone_offset{-30}}}, "(D:20240305070809-00'30)"},
       {{2024, 3, 5, time{7, 8, 9, isodate::timezone_offset{-480}}}, "(D:20240305070809-08'00)"},
       {{999, 1, 2, std::nullopt}, "(D:09990102)"},
+      // Out-of-range fields are held to what a PDF date can write.
+      {{12345, 1, 2, std::nullopt}, "(D:99990102)"},
+      {{-5, 0, 40, time{24, 60, 61, isodate::timezone_offset{-100000}}}, "(D:00000131235959-23'59)"},
   };
   for (const row& r : rows) EXPECT_EQ(ser(common::pdf_date(r.d)), r.text);
 }

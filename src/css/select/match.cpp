@@ -1,7 +1,9 @@
 #include "css/select/match.h"
 
+#include <optional>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -48,12 +50,63 @@ bool same_name(const element_ref& a, const element_ref& b) {
   return xmlname::equal(dom::element_name(a), dom::element_name(b));
 }
 
+// ":nth-child(An+B of S)" tests S on every sibling, and S may itself hold
+// such a filter: nested k deep, one test would cost siblings^k. While the
+// outermost filter is being counted the document cannot change, so each
+// (list, scope, context, element) is tested once and remembered; a nested
+// chain then costs its depth times siblings squared at most.
+struct of_list_memo {
+  struct key {
+    const sel::selectors* list;
+    const scope_elements* scope;
+    const context* ctx;
+    const dom::dom_element* element;
+    bool operator==(const key&) const = default;
+  };
+  struct hash {
+    std::size_t operator()(const key& k) const {
+      std::size_t h = std::hash<const void*>()(k.list);
+      for (const void* p : {static_cast<const void*>(k.scope), static_cast<const void*>(k.ctx),
+                            static_cast<const void*>(k.element)})
+        h = h * 1000003u ^ std::hash<const void*>()(p);
+      return h;
+    }
+  };
+  int depth = 0;
+  std::unordered_map<key, bool, hash> results;
+};
+thread_local of_list_memo of_memo;
+
+// Counts the outermost filter's span and forgets what it remembered when it
+// ends, however it ends.
+struct of_memo_scope {
+  of_memo_scope() { ++of_memo.depth; }
+  ~of_memo_scope() {
+    if (--of_memo.depth == 0) of_memo.results.clear();
+  }
+  of_memo_scope(const of_memo_scope&) = delete;
+  of_memo_scope& operator=(const of_memo_scope&) = delete;
+};
+
+bool matches_of_list(const sel::selectors& list, const scope_elements* scope, const context* ctx,
+                     const element_ref& e) {
+  const of_list_memo::key k{&list, scope, ctx, e.get()};
+  if (auto it = of_memo.results.find(k); it != of_memo.results.end()) return it->second;
+  const bool r = matches_some(list, scope, ctx, e);
+  of_memo.results.emplace(k, r);
+  return r;
+}
+
 // 1 + the number of counted siblings, or nothing when the element itself is
 // not selected by the "of" list.
 std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const scope_elements* scope,
                                              const context* ctx, const element_ref& e) {
   const bool selected = f.kind == sel::nth_kind::prev_selected || f.kind == sel::nth_kind::next_selected;
-  if (selected && !matches_some(f.list, scope, ctx, e)) return std::nullopt;
+  std::optional<of_memo_scope> in_filter;
+  if (selected) {
+    in_filter.emplace();
+    if (!matches_of_list(f.list, scope, ctx, e)) return std::nullopt;
+  }
   const bool backward = f.kind == sel::nth_kind::prev || f.kind == sel::nth_kind::prev_of_type ||
                         f.kind == sel::nth_kind::prev_selected;
   std::int64_t n = 1;
@@ -68,7 +121,7 @@ std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const sco
         break;
       case sel::nth_kind::prev_selected:
       case sel::nth_kind::next_selected:
-        if (matches_some(f.list, scope, nullptr, s)) ++n;
+        if (matches_of_list(f.list, scope, nullptr, s)) ++n;
         break;
     }
   }

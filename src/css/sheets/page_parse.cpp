@@ -2,6 +2,7 @@
 // declarations and margin-box rules, and their filing.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "base/keyword.h"
 #include "css/select/parse_selector.h"
@@ -64,8 +65,10 @@ std::optional<page::page_class> lookup_page_class(std::string_view lower_name) {
 
 namespace {
 
-void add_page_class(std::vector<page::page_class>& classes, page::page_class c) {
-  if (std::find(classes.begin(), classes.end(), c) == classes.end()) classes.push_back(std::move(c));
+// Classes keep their first appearance; the set of those seen keeps a
+// selector with a hundred thousand :nth() classes linear.
+void add_page_class(std::vector<page::page_class>& classes, std::set<page::page_class>& seen, page::page_class c) {
+  if (seen.insert(c).second) classes.push_back(std::move(c));
 }
 
 token page_selector_error(const info& in, const stop_at& stop, env& e, position& pos, token t) {
@@ -142,8 +145,10 @@ token parse_page_rule(const info& in, const stop_at& stop, env& e, position& pos
   const bool brace_stop = std::holds_alternative<stop_at_close_brace>(stop);
   std::vector<page::page> selectors;
   page::page current;
+  std::set<page::page_class> seen;
   auto start_selector = [&]() {
     current = page::page{};
+    seen.clear();
     token t = next_nonspace_token(in, pos);
     if (t.kind == kind::ident) {
       current.name = page::page_named{std::move(t.text)};
@@ -159,7 +164,7 @@ token parse_page_rule(const info& in, const stop_at& stop, env& e, position& pos
         if (u.kind == kind::ident) {
           const std::string lower = keyword::ascii_lower(u.text);
           if (auto c = lookup_page_class(lower)) {
-            add_page_class(current.classes, *c);
+            add_page_class(current.classes, seen, *c);
             t = read_token(in, pos);
             continue;
           }
@@ -174,7 +179,7 @@ token parse_page_rule(const info& in, const stop_at& stop, env& e, position& pos
           token close = next_nonspace_token(in, pos);
           if (close.kind != kind::close_paren)
             return bad_function_argument(in, stop, e, pos, true, "nth", std::move(close));
-          add_page_class(current.classes, page::cls::nth_page{n});
+          add_page_class(current.classes, seen, page::cls::nth_page{n});
           t = read_token(in, pos);
           continue;
         }

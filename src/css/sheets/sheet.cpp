@@ -8,6 +8,7 @@
 
 #include "base/keyword.h"
 #include "css/select/parse_selector.h"
+#include "css/sheets/conditional.h"
 #include "xml/xmlname.h"
 
 namespace zelvar::css::parser {
@@ -17,7 +18,11 @@ using css_lexer::token;
 namespace msg = warnings::msg;
 namespace ctx = warnings::ctx;
 
-env new_env() { return env{}; }
+env new_env(media::media_params media) {
+  env e;
+  e.media = std::move(media);
+  return e;
+}
 
 void add_warning_at_line(const info& in, css_lexer::lex_line line, warnings::warning_message message, env& e) {
   e.warnings.push_back(make_warning(in, line, std::move(message)));
@@ -90,28 +95,10 @@ bool closes_context(const token& t, const stop_at& stop) {
          (t.kind == kind::close_paren && std::holds_alternative<stop_at_close_paren>(stop));
 }
 
-// A rule whose body is not built yet is skipped whole, with a warning
-// saying so rather than a pretence of having read it.
-css_lexer::token not_built_yet(const info& in, const stop_at& stop, env& e, position& pos, std::string_view name,
-                               std::string_view what) {
-  add_warning_at_line(in, pos.ln,
-                      msg::resource_error{"'@" + std::string(name) + "' rule skipped: " + std::string(what) +
-                                          " are not built yet"},
-                      e);
-  return skip_at_rule(in, pos, stop, next_nonspace_token(in, pos));
-}
-
-css_lexer::token media_rule(const info& in, const stop_at& stop, env& e, position& pos, std::string_view name) {
-  return not_built_yet(in, stop, e, pos, name, "media queries");
-}
-css_lexer::token supports_rule(const info& in, const stop_at& stop, env& e, position& pos, std::string_view name) {
-  return not_built_yet(in, stop, e, pos, name, "supports conditions");
-}
-
 constexpr std::array<at_rule_entry, 7> at_rules = {{
     {"page", false, parse_page_rule},
-    {"media", false, media_rule},
-    {"supports", false, supports_rule},
+    {"media", false, media::query::parse_media_rule},
+    {"supports", false, condition::supports::parse_supports_rule},
     {"font-face", false, parse_font_face_rule},
     {"color", true, parse_color_rule},
     {"pdf", true, parse_pdf_rule},
@@ -191,17 +178,14 @@ css_lexer::token parse_import_rule(const info& in, env& e, position& pos,
   } else {
     return at_rule_parse_error(in, stop, e, pos, "import", std::move(t));
   }
-  token end = next_nonspace_token(in, pos);
-  if (end.kind != kind::semicolon && end.kind != kind::eof) {
-    // A media list or supports() condition: deciding it needs the media
-    // query and supports parsers.
-    add_warning_at_line(in, pos.ln,
-                        msg::resource_error{"'@import' of `" + target +
-                                            "` skipped: import conditions are not built yet"},
-                        e);
-    return skip_at_rule(in, pos, stop, std::move(end));
-  }
-  imports.push_back(resource::locator::resolve(in.base, target));
+  auto c = condition::supports::parse_import_conditions(in, stop, e, pos, next_nonspace_token(in, pos));
+  if (c.next.kind != kind::semicolon && c.next.kind != kind::eof)
+    return at_rule_parse_error(in, stop, e, pos, "import", std::move(c.next));
+  // Both are evaluated, so both report their warnings.
+  const bool supported = supports::evaluate_condition(c.condition, e.warnings) == supports::is_supported::is_supported;
+  const bool media_matches = media::evaluate_media_queries(in.source_file, e.media, c.queries, e.warnings);
+  if (supported && media_matches) imports.push_back(resource::locator::resolve(in.base, target));
+  if (c.next.kind == kind::eof) return c.next;
   return next_nonspace_token(in, pos);
 }
 

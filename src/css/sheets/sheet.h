@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/media/media.h"
 #include "css/select/selector.h"
 #include "css/sheets/page_rules.h"
 #include "css/sheets/quirks.h"
@@ -38,9 +39,13 @@ enum class special_rule_name { zelvar_pdf };
 // would otherwise fan out exponentially.
 inline constexpr std::size_t max_import_depth = 16;
 inline constexpr int max_imported_sheets = 256;
+// @media and @supports blocks nest at most this deep.
+inline constexpr int max_block_depth = 128;
 
 // The parser environment of one document.
 struct env {
+  // The medium the sheets are read for, fixed at creation.
+  media::media_params media;
   // The source-order number of the next accepted declaration, across every
   // sheet parsed into the environment.
   css::index index = 0;
@@ -52,9 +57,11 @@ struct env {
   quirks::quirks quirks;
   warnings::warnings warnings;  // in the order they arose
   int imported_sheets = 0;
+  // The conditional blocks being read at the moment.
+  int open_blocks = 0;
 };
 
-env new_env();
+env new_env(media::media_params media);
 
 // What loading imported sheets needs; the sheet parser passes it through.
 struct sheet_loader {
@@ -108,6 +115,12 @@ css_lexer::token parse_rule_list(const info& in, top_level_flag flag, const stop
 // warnings are appended to `warns`.
 declarations parse_style_attribute(css::origin origin, const resource::locator::locator& base,
                                    std::string_view text, warnings::warnings& warns);
+
+// A media query list from a string (a media attribute); its parse warnings
+// go into the env, and whatever follows the list is ignored. Deciding it is
+// the caller's affair (media::evaluate_media_queries).
+media::media_queries parse_media_list(const resource::locator::locator& base, const log::source_file& source_file,
+                                      std::string_view text, env& e);
 
 // ---- The at-rule dispatch ----
 

@@ -27,25 +27,25 @@ std::optional<color::color> compute_color(const color::spec_color& c) {
   if (auto x = std::get_if<spec::rgb>(&c.v)) {
     auto r = fraction(x->red, 255), g = fraction(x->green, 255), b = fraction(x->blue, 255);
     if (!r || !g || !b) return std::nullopt;
-    return color::color{computed::rgb{*r, *g, *b}};
+    return css::color::color{computed::rgb{*r, *g, *b}};
   }
   if (auto x = std::get_if<spec::rgba>(&c.v)) {
     auto r = fraction(x->red, 255), g = fraction(x->green, 255), b = fraction(x->blue, 255);
     auto a = fraction(x->alpha, 1);
     if (!r || !g || !b || !a) return std::nullopt;
-    return color::color{computed::rgba{*r, *g, *b, *a}};
+    return css::color::color{computed::rgba{*r, *g, *b, *a}};
   }
   if (auto x = std::get_if<spec::cmyk>(&c.v)) {
     auto cy = fraction(x->cyan, 1), m = fraction(x->magenta, 1), y = fraction(x->yellow, 1),
          k = fraction(x->black, 1);
     if (!cy || !m || !y || !k) return std::nullopt;
-    return color::color{computed::cmyk{*cy, *m, *y, *k}};
+    return css::color::color{computed::cmyk{*cy, *m, *y, *k}};
   }
   if (auto x = std::get_if<spec::cmyka>(&c.v)) {
     auto cy = fraction(x->cyan, 1), m = fraction(x->magenta, 1), y = fraction(x->yellow, 1),
          k = fraction(x->black, 1), a = fraction(x->alpha, 1);
     if (!cy || !m || !y || !k || !a) return std::nullopt;
-    return color::color{computed::cmyka{*cy, *m, *y, *k, *a}};
+    return css::color::color{computed::cmyka{*cy, *m, *y, *k, *a}};
   }
   return std::nullopt;
 }

@@ -226,28 +226,30 @@ lookup_result cmap_subtable::lookup(uint32_t code) const {
 
 namespace {
 
-class reverse_builder {
+// Calls the sink for every (code, glyph) pair of the subtable in its natural
+// order, bounded by walk_limit pairs.
+class mapping_walker {
  public:
+  explicit mapping_walker(const mapping_sink& sink) : sink_(sink) {}
   void add(uint16_t glyph, uint32_t code) {
     if (++visited_ > walk_limit) fail(read_error::limit_exceeded);
-    map_.try_emplace(glyph, code);
+    sink_(code, glyph);
   }
   void add_lookup(const lookup_result& r, uint32_t code) {
     if (!r) fail(r.error());
     if (*r) add(**r, code);
   }
-  reverse_map take() { return std::move(map_); }
 
  private:
-  reverse_map map_;
+  const mapping_sink& sink_;
   uint64_t visited_ = 0;
 };
 
 }  // namespace
 
-read_result<reverse_map> cmap_subtable::glyph_to_code_map() const {
+read_result<void> cmap_subtable::mappings(const mapping_sink& sink) const {
   return catch_read([&] {
-    reverse_builder out;
+    mapping_walker out(sink);
     if (const auto* f0 = std::get_if<format0>(&table)) {
       for (uint32_t c = 0; c < 256; ++c) out.add(f0->glyph_id_array.get_item(c), c);
     } else if (const auto* f2 = std::get_if<format2>(&table)) {
@@ -288,8 +290,14 @@ read_result<reverse_map> cmap_subtable::glyph_to_code_map() const {
           out.add(static_cast<uint16_t>(g.start_glyph_id + k), g.start_char_code + k);
       }
     }
-    return out.take();
   });
+}
+
+read_result<reverse_map> cmap_subtable::glyph_to_code_map() const {
+  reverse_map map;
+  auto r = mappings([&](uint32_t code, uint16_t glyph) { map.try_emplace(glyph, code); });
+  if (!r) return r.error();
+  return map;
 }
 
 uint16_t format4_calculator::seg_count_x2() const { return static_cast<uint16_t>(2 * seg_count); }

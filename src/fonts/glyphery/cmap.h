@@ -9,6 +9,7 @@
 // segments or groups once into disjoint pieces that keep the first-match
 // answer, so a lookup is a short search instead of a scan of the table.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <variant>
@@ -108,6 +109,7 @@ struct format12 {
 // A glyph id, no mapping, or a read error.
 using lookup_result = binary::read_result<std::optional<uint16_t>>;
 using reverse_map = std::unordered_map<uint16_t, uint32_t>;
+using mapping_sink = std::function<void(uint32_t code, uint16_t glyph)>;
 
 struct cmap_subtable {
   std::variant<format0, format2, format4, format6, format10, format12> table;
@@ -116,6 +118,9 @@ struct cmap_subtable {
   // For each glyph the first code mapping to it, in the subtable's natural
   // order; limit_exceeded after more codes than Unicode holds.
   binary::read_result<reverse_map> glyph_to_code_map() const;
+  // Every (code, glyph) pair in the same order and with the same limit,
+  // glyph 0 included.
+  binary::read_result<void> mappings(const mapping_sink& sink) const;
 };
 
 struct format4_calculator {

@@ -316,29 +316,6 @@ read_scope entry_bytes(const woff2_font& f, uint32_t tag, size_t index) {
   return entry_table_data(*e, f.table_data_scope()).take();
 }
 
-void write_head(binary::write_buffer& out, const tables::head_table& h) {
-  out.u16(h.major_version);
-  out.u16(h.minor_version);
-  out.u32(static_cast<uint32_t>(h.font_revision));
-  out.u32(0);
-  out.u32(h.magic_number);
-  out.u16(h.flags);
-  out.u16(h.units_per_em);
-  out.u32(static_cast<uint32_t>(static_cast<uint64_t>(h.created) >> 32));
-  out.u32(static_cast<uint32_t>(h.created));
-  out.u32(static_cast<uint32_t>(static_cast<uint64_t>(h.modified) >> 32));
-  out.u32(static_cast<uint32_t>(h.modified));
-  out.i16(h.x_min);
-  out.i16(h.y_min);
-  out.i16(h.x_max);
-  out.i16(h.y_max);
-  out.u16(h.mac_style);
-  out.u16(h.lowest_rec_ppem);
-  out.i16(h.font_direction_hint);
-  out.i16(h.loca_format == tables::index_to_loc_format::long_offsets ? 1 : 0);
-  out.i16(h.glyph_data_format);
-}
-
 // What write_glyf will write for the records: one allocation for the table.
 size_t written_size(const glyf_table& t) {
   size_t n = 0;
@@ -392,7 +369,7 @@ std::optional<binary::write_error> reconstruct_tables(const woff2_font& f, size_
   if (!offsets->empty() && offsets->back() >= 0x20000)
     head.loca_format = tables::index_to_loc_format::long_offsets;
   binary::write_buffer head_out;
-  write_head(head_out, head);
+  tables::write_head(head_out, head);
   tables[tag_head] = table_data::owned(std::move(head_out).take());
   binary::write_buffer loca_out;
   auto loca = write_loca(loca_out, *offsets, head.loca_format);

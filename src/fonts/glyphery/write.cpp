@@ -1,5 +1,7 @@
 #include "fonts/glyphery/write.h"
 
+#include <algorithm>
+
 namespace zelvar::glyphery::binary {
 
 std::string_view display(write_error e) {
@@ -9,6 +11,37 @@ std::string_view display(write_error e) {
 std::string read_write_error::display() const {
   if (const auto* r = std::get_if<read_error>(&e)) return "read error: " + std::string(binary::display(*r));
   return "write error: " + std::string(binary::display(std::get<write_error>(e)));
+}
+
+write_result<std::monostate> slice_writer::bytes(std::span<const uint8_t> b) {
+  if (b.size() > span_.size() - pos_) return write_error::bad_value;
+  std::copy(b.begin(), b.end(), span_.begin() + static_cast<std::ptrdiff_t>(pos_));
+  pos_ += b.size();
+  return std::monostate{};
+}
+
+write_result<std::monostate> slice_writer::u16(uint16_t v) {
+  const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+  return bytes(b);
+}
+
+write_result<std::monostate> slice_writer::u32(uint32_t v) {
+  const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v)};
+  return bytes(b);
+}
+
+reserved_span reserve_span(write_buffer& out, size_t length) {
+  reserved_span s{out.bytes_written(), length};
+  out.zeros(length);
+  return s;
+}
+
+write_result<std::monostate> fill_span(write_buffer& out, reserved_span span, uint32_t value) {
+  if (span.offset > out.bytes_written() || span.length > out.bytes_written() - span.offset)
+    return write_error::bad_value;
+  slice_writer w(out.written().subspan(span.offset, span.length));
+  return w.u32(value);
 }
 
 }  // namespace zelvar::glyphery::binary
@@ -23,6 +56,33 @@ uint32_t table_checksum(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace zelvar::glyphery::checksum
+
+namespace zelvar::glyphery::tables {
+
+void write_head(binary::write_buffer& out, const head_table& h) {
+  out.u16(h.major_version);
+  out.u16(h.minor_version);
+  out.u32(static_cast<uint32_t>(h.font_revision));
+  out.u32(0);
+  out.u32(h.magic_number);
+  out.u16(h.flags);
+  out.u16(h.units_per_em);
+  out.u32(static_cast<uint32_t>(static_cast<uint64_t>(h.created) >> 32));
+  out.u32(static_cast<uint32_t>(h.created));
+  out.u32(static_cast<uint32_t>(static_cast<uint64_t>(h.modified) >> 32));
+  out.u32(static_cast<uint32_t>(h.modified));
+  out.i16(h.x_min);
+  out.i16(h.y_min);
+  out.i16(h.x_max);
+  out.i16(h.y_max);
+  out.u16(h.mac_style);
+  out.u16(h.lowest_rec_ppem);
+  out.i16(h.font_direction_hint);
+  out.i16(h.loca_format == index_to_loc_format::long_offsets ? 1 : 0);
+  out.i16(h.glyph_data_format);
+}
+
+}  // namespace zelvar::glyphery::tables
 
 namespace zelvar::glyphery::tables::glyf {
 

@@ -279,6 +279,25 @@ TEST(selector_match, hostile_chains_stay_polynomial) {
     EXPECT_EQ(m::matches(one(r.sel), r.e), r.expected) << r.sel;
     EXPECT_LT(m::compound_tests(), 12u * 2002u * 4u) << r.sel;
   }
+  // Each level of "of" tests its list on every sibling; nested eight deep
+  // over 300 siblings that would be 300^8 tests without remembering them.
+  std::string siblings = "<s>";
+  for (int i = 0; i < 300; ++i) siblings += "<d/>";
+  siblings += "</s>";
+  const auto wide = test::make_tree(siblings, false);
+  const auto elements = test::all_elements(wide);
+  std::string nested = "d";
+  for (int i = 0; i < 8; ++i) nested = ":nth-child(n of " + nested + ")";
+  const std::string odd_of = ":nth-child(odd of :nth-child(odd of d))";
+  m::reset_compound_tests();
+  EXPECT_TRUE(m::matches(one(nested), elements.back()));
+  EXPECT_LT(m::compound_tests(), 8u * 301u * 301u * 2u);
+  // Odd of odd: the 1st, 5th, 9th ... d; the memory of one test never
+  // leaks into the next.
+  EXPECT_TRUE(m::matches(one(odd_of), elements[1]));
+  EXPECT_FALSE(m::matches(one(odd_of), elements[3]));
+  EXPECT_TRUE(m::matches(one(odd_of), elements[5]));
+  EXPECT_FALSE(m::matches(one(odd_of), elements[2]));
 }
 
 }  // namespace

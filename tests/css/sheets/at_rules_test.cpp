@@ -64,6 +64,16 @@ TEST(PageRules, Selectors) {
     EXPECT_EQ(pages(e), c.pages) << c.css;
     EXPECT_EQ(warning_texts(e), c.warnings) << c.css;
   }
+  // A long class list stays linear and keeps each class once, in order.
+  std::string many = "@page ";
+  for (int i = 0; i < 100000; ++i) many += ":nth(" + std::to_string(i % 50000) + ")";
+  many += " {}";
+  const auto e = parse_text(many);
+  const auto in_order = pg::pages_in_order(e.pages);
+  ASSERT_EQ(in_order.size(), 1u);
+  const auto& classes = in_order.front().first.classes;
+  ASSERT_EQ(classes.size(), 50000u);
+  EXPECT_EQ(std::get<pg::cls::nth_page>(classes.back()).n, 49999);
 }
 
 TEST(PageRules, BlockAndMarginBoxes) {

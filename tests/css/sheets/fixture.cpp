@@ -4,6 +4,11 @@
 #include <random>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "css/props/propnames.h"
+#include "css/props/tostring.h"
+#include "css/select/parse_selector.h"
 #include "log/server_log.h"
 #include "log/lock.h"
 
@@ -32,6 +37,8 @@ resource::loader::loader make_loader(const log::log& g) {
 sheet_fixture::sheet_fixture() : loader(make_loader(log.handle)) {}
 sheet_fixture::~sheet_fixture() { resource::loader::free(loader); }
 
+css::media::media_params print_medium() { return css::media::default_media_params("print", false); }
+
 resource::locator::locator file_locator(const std::string& path) {
   return resource::locator::parse_url_or_path(path, resource::locator::path_or_url::path_or_url, std::nullopt,
                                               resource::locator::locator_origin::command_line_origin);
@@ -39,10 +46,27 @@ resource::locator::locator file_locator(const std::string& path) {
 
 css::parser::env parse_text(std::string_view text) {
   static sheet_fixture fx;
-  css::parser::env e = css::parser::new_env();
+  css::parser::env e = css::parser::new_env(print_medium());
   const auto base = resource::locator::parse_absolute("file:///t.css");
   css::parser::parse_sheet(fx.sl(), css::origin::author, {}, base, log::filename{"t.css"}, text, e);
   return e;
+}
+
+css::selector::selector sel(std::string_view text) {
+  auto list = css::parser::parse_selector_string(text);
+  EXPECT_TRUE(list && list->size() == 1) << text;
+  return list->front();
+}
+
+std::vector<std::string> rule(const css::parser::env& e, std::string_view selector_text) {
+  std::vector<std::string> out;
+  auto it = e.rules.find(sel(selector_text));
+  if (it == e.rules.end()) return out;
+  for (const auto& d : css::selector::merged_declarations(it->second))
+    out.push_back(std::string(css::propnames::prop_name_to_string(d.prop_name)) + ": " +
+                  css::tostring::value_text(d.value) + (d.important ? " !" : "") + " #" +
+                  std::to_string(d.index));
+  return out;
 }
 
 std::vector<std::string> warning_texts(const css::parser::env& e) {

@@ -14,7 +14,7 @@ namespace cp = css::parser;
 using lines = std::vector<std::string>;
 
 struct loaded {
-  cp::env env = cp::new_env();
+  cp::env env = cp::new_env(print_medium());
   lines warnings;
 };
 
@@ -76,7 +76,7 @@ TEST(SheetLoading, ImportFanOutIsBounded) {
 
 cp::env decode(std::string_view bytes, std::optional<std::string> declared = std::nullopt) {
   static sheet_fixture fx;
-  cp::env e = cp::new_env();
+  cp::env e = cp::new_env(print_medium());
   std::optional<resource::resource_type> type;
   if (declared) type = resource::mime::parse_mime_type("text/css; charset=" + *declared);
   cp::decode_and_parse_sheet(fx.sl(), css::origin::author, {}, resource::locator::parse_absolute("file:///x.css"),

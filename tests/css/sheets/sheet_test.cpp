@@ -12,24 +12,6 @@ namespace {
 
 namespace cp = css::parser;
 
-css::selector::selector sel(std::string_view text) {
-  auto list = cp::parse_selector_string(text);
-  EXPECT_TRUE(list && list->size() == 1) << text;
-  return list->front();
-}
-
-// "name: value [!] #index" for each declaration under the selector.
-std::vector<std::string> rule(const cp::env& e, std::string_view selector_text) {
-  std::vector<std::string> out;
-  auto it = e.rules.find(sel(selector_text));
-  if (it == e.rules.end()) return out;
-  for (const auto& d : css::selector::merged_declarations(it->second))
-    out.push_back(std::string(css::propnames::prop_name_to_string(d.prop_name)) + ": " +
-                  css::tostring::value_text(d.value) + (d.important ? " !" : "") + " #" +
-                  std::to_string(d.index));
-  return out;
-}
-
 using lines = std::vector<std::string>;
 
 TEST(Sheet, RuleSetsShareOneEntryPerSelector) {

@@ -3,6 +3,8 @@
 // Every qualified rule it lists must match a rule set we filed (each of its
 // selectors holding each declaration, importance compared) or a warning of
 // ours at its line; a declaration may instead be dropped by a rule below.
+// Rules inside @media and @supports blocks that are false for paged output
+// are skipped, as we skip those blocks unread.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,6 +77,18 @@ bool vendor_suppressed(const std::string& prelude) {
   return std::holds_alternative<cp::sw::selector_warning_suppressed>(r.warning);
 }
 
+// Whether each enclosing @media or @supports prelude holds, decided by our
+// own parser on a one-rule probe sheet.
+bool conditions_hold(const js::list& conditions) {
+  for (const auto& c : conditions) {
+    const js::list& kw = *c.get_list();
+    const cp::env probe =
+        zelvar::test::parse_text("@" + json_string(kw[0]) + " " + json_string(kw[1]) + " { x { color: red } }");
+    if (probe.rules.empty()) return false;
+  }
+  return true;
+}
+
 TEST(Conformance, CssRealSheets) {
   const auto oracle = run_oracle();
   if (!oracle) GTEST_SKIP() << "the independent parser did not run (/usr/bin/python3 with python3-tinycss2 and the "
@@ -86,7 +100,7 @@ TEST(Conformance, CssRealSheets) {
   for (const auto& sheet : *doc->get_list()) {
     const js::map& m = *sheet.get_map();
     const std::string file = json_string(m.at("file"));
-    cp::env e = cp::new_env();
+    cp::env e = cp::new_env(zelvar::test::print_medium());
     const std::string bytes = zelvar::test::read_file(file);
     cp::decode_and_parse_sheet(fx.sl(), zelvar::css::origin::author, {}, zelvar::test::file_locator(file), file,
                                std::nullopt, bytes, e);
@@ -95,16 +109,10 @@ TEST(Conformance, CssRealSheets) {
       const js::map& r = *rule.get_map();
       const std::int64_t line = int_of(r.at("line"));
       const std::string prelude = json_string(r.at("prelude"));
-      // Rules of conditional blocks: the block is decided (or, while media
-      // queries and supports conditions are not built, skipped) with a
-      // warning at its line.
-      if (!r.at("block_line").is_null()) {
-        if (lines.contains(int_of(r.at("block_line")))) {
-          ++skipped;
-        } else {
-          ++failed;
-          ADD_FAILURE() << file << ":" << line << " rule in a conditional block left no trace: " << prelude;
-        }
+      // A rule of a block whose condition is false for paged output is
+      // skipped unread; the rules of true blocks are checked like any other.
+      if (!r.at("block_line").is_null() && !conditions_hold(*r.at("conditions").get_list())) {
+        ++skipped;
         continue;
       }
       const auto sels = cp::parse_selector_string(prelude);

@@ -121,7 +121,7 @@ struct tally {
 
 void run_rule_file(const std::string& dir, const char* file, cp::top_level_flag flag, tally& t) {
   for (const auto& [input, expected] : zelvar::test::read_json_cases(dir + "/" + file)) {
-    cp::env e = cp::new_env();
+    cp::env e = cp::new_env(zelvar::test::print_medium());
     const auto ours = statements(input, flag, e);
     if (flag == cp::top_level_flag::is_top_level) {
       // The whole-sheet entry files the same as the statements one by one.
@@ -211,7 +211,7 @@ void run_bytes_file(const std::string& dir, tally& t) {
       type = zelvar::resource::resource_type{"text/css", {}, zelvar::resource::category::css{},
                                              zelvar::resource::mime::encoding_from_name(trimmed_lower(json_string(p->second)))};
     }
-    cp::env e = cp::new_env();
+    cp::env e = cp::new_env(zelvar::test::print_medium());
     cp::decode_and_parse_sheet(fx.sl(), zelvar::css::origin::author, {},
                                zelvar::resource::locator::parse_absolute("file:///x.css"), "x.css", type, css, e);
     const js::list& want = *(*cases[i + 1].get_list())[0].get_list();

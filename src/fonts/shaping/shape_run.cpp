@@ -1,0 +1,203 @@
+#include "fonts/shaping/shape_run.h"
+
+#include "fonts/glyphery/tag.h"
+
+namespace zelvar::shaping::gpos {
+
+namespace E = glyphery::gpos;
+using glyphery::gsub::raw_glyph;
+
+namespace {
+
+uint8_t variation_number(const raw_glyph& g) {
+  if (!g.variation) return 0;
+  switch (*g.variation) {
+    case glyphery::gsub::variation_selector::vs01: return 1;
+    case glyphery::gsub::variation_selector::vs02: return 2;
+    case glyphery::gsub::variation_selector::vs03: return 3;
+    case glyphery::gsub::variation_selector::vs15: return 15;
+    case glyphery::gsub::variation_selector::vs16: return 16;
+  }
+  return 0;
+}
+
+struct attachment {
+  enum class kind { none, mark, cursive } k = kind::none;
+  size_t target = 0;
+  fonts::place_adjust adjust;  // the mark's or the chained glyph's adjustment
+};
+
+fonts::point in_em(const glyphery::layout::anchor& a, double u) { return {a.x / u, a.y / u}; }
+
+// The record's own place and its attachment.
+std::pair<fonts::place_adjust, attachment> placement_adjustments(const E::placement& p, double u) {
+  if (auto d = std::get_if<E::distance>(&p)) return {fonts::adjust_distance{d->dx / u, d->dy / u}, {}};
+  if (auto m = std::get_if<E::mark_anchor>(&p))
+    return {fonts::adjust_none{},
+            {attachment::kind::mark, m->base_index, fonts::adjust_anchor{in_em(m->base_anchor, u), in_em(m->mark, u)}}};
+  if (auto o = std::get_if<E::mark_overprint>(&p))
+    return {fonts::adjust_none{}, {attachment::kind::mark, o->base_index, fonts::adjust_none{}}};
+  if (auto c = std::get_if<E::cursive_anchor>(&p))
+    return {fonts::adjust_none{},
+            {attachment::kind::cursive, c->next_index, fonts::adjust_anchor{in_em(c->entry, u), in_em(c->exit, u)}}};
+  return {fonts::adjust_none{}, {}};
+}
+
+fonts::mark_adjust as_mark_adjust(const fonts::place_adjust& a) {
+  if (auto an = std::get_if<fonts::adjust_anchor>(&a)) return *an;
+  return fonts::adjust_none{};
+}
+
+}  // namespace
+
+fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const raw_glyph& g) {
+  fonts::grapheme out;
+  if (const auto* cached = source.lookup(g.glyph_index)) out = *cached;
+  else
+    out = source.new_glyph_grapheme(g.glyph_index, g.origin.is_char ? g.origin.c : 0, g.unicodes, g.is_vert_alt,
+                                    variation_number(g));
+  if (g.small_caps || g.fake_bold || g.fake_italic) {
+    auto copy = std::make_shared<fonts::shaped_glyph>(*out.base_glyph);
+    copy->small_caps = g.small_caps;
+    copy->fake_bold = g.fake_bold;
+    copy->fake_italic = g.fake_italic;
+    out.base_glyph = std::move(copy);
+  }
+  return out;
+}
+
+std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& source,
+                                                    const std::vector<E::info>& records, double u) {
+  size_t n = records.size();
+  std::vector<fonts::place_adjust> own(n);
+  std::vector<attachment> att(n);
+  for (size_t i = 0; i < n; ++i) std::tie(own[i], att[i]) = placement_adjustments(records[i].place, u);
+  // Marks attach to earlier glyphs and cursive joins point forward; any
+  // other target would drop the glyph from the run, so such a record stands
+  // as a plain grapheme where it is instead.
+  for (size_t i = 0; i < n; ++i) {
+    auto& a = att[i];
+    if ((a.k == attachment::kind::mark && a.target >= i) || (a.k == attachment::kind::cursive && (a.target <= i || a.target >= n)))
+      a = attachment{};
+  }
+  auto decorated = [&](size_t i, fonts::grapheme g, const fonts::place_adjust& place, auto& marks) {
+    bool plain = std::holds_alternative<fonts::adjust_none>(place) && records[i].kerning == 0 && marks.empty();
+    if (!plain) {
+      g.place = place;
+      g.kerning = records[i].kerning / u;
+      g.marks = marks;
+    }
+    return g;
+  };
+
+  std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks(n);
+  for (size_t k = n; k > 0; --k) {
+    size_t i = k - 1;
+    if (att[i].k != attachment::kind::mark) continue;
+    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), fonts::adjust_none{}, marks[i]);
+    auto& list = marks[att[i].target];
+    list.insert(list.begin(), {std::move(g), as_mark_adjust(att[i].adjust)});
+  }
+
+  std::vector<std::vector<fonts::grapheme>> chains(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (att[i].k != attachment::kind::cursive) continue;
+    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), att[i].adjust, marks[i]);
+    auto& target = chains[att[i].target];
+    std::vector<fonts::grapheme> chain{std::move(g)};
+    chain.insert(chain.end(), chains[i].begin(), chains[i].end());
+    chain.insert(chain.end(), target.begin(), target.end());
+    target = std::move(chain);
+    chains[i].clear();
+  }
+
+  std::vector<fonts::grapheme> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (att[i].k != attachment::kind::none) continue;
+    for (auto it = chains[i].rbegin(); it != chains[i].rend(); ++it) out.push_back(std::move(*it));
+    out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], marks[i]));
+  }
+  return out;
+}
+
+}  // namespace zelvar::shaping::gpos
+
+namespace zelvar::shaping {
+
+using namespace glyphery::gsub;
+
+bool is_complex_script(uint32_t t) {
+  static constexpr uint32_t complex[] = {
+      glyphery::tag::make("arab"), glyphery::tag::make("beng"), glyphery::tag::make("deva"),
+      glyphery::tag::make("gujr"), glyphery::tag::make("guru"), glyphery::tag::make("khmr"),
+      glyphery::tag::make("knda"), glyphery::tag::make("lao "), glyphery::tag::make("mlym"),
+      glyphery::tag::make("orya"), glyphery::tag::make("sinh"), glyphery::tag::make("syrc"),
+      glyphery::tag::make("taml"), glyphery::tag::make("telu"), glyphery::tag::make("thai")};
+  for (uint32_t c : complex)
+    if (c == t) return true;
+  return false;
+}
+
+feature_mask switch_mask(const feature_switches& s, bool vertical) {
+  feature_mask m = bit(ccmp) | bit(locl) | bit(rlig);
+  auto on = [&](bool b, feature_mask f) {
+    if (b) m = m | f;
+  };
+  on(s.common_ligatures, bit(clig) | bit(liga));
+  on(s.discretionary_ligatures, bit(dlig));
+  on(s.historical_ligatures, bit(hlig));
+  on(s.contextual_alternates, bit(calt));
+  on(s.small_caps, bit(smcp));
+  on(s.all_small_caps, bit(smcp) | bit(c2sc));
+  on(s.lining_figures, bit(lnum));
+  on(s.oldstyle_figures, bit(onum));
+  on(s.proportional_figures, bit(pnum));
+  on(s.tabular_figures, bit(tnum));
+  on(s.diagonal_fractions, bit(frac));
+  on(s.stacked_fractions, bit(afrc));
+  on(s.ordinals, bit(ordn));
+  on(s.slashed_zero, bit(zero));
+  on(vertical, bit(vrt2_or_vert));
+  return m;
+}
+
+std::vector<feature_info> explicit_features(const std::vector<std::pair<uint32_t, std::optional<int>>>& list) {
+  std::vector<feature_info> out;
+  for (const auto& [t, v] : list) {
+    int value = v.value_or(0);
+    out.push_back({t, value > 0 ? std::optional<size_t>(static_cast<size_t>(value - 1)) : std::nullopt});
+  }
+  return out;
+}
+
+fonts::grapheme font_graphemes::new_glyph_grapheme(uint16_t glyph, char32_t origin, std::u32string unicodes,
+                                                   bool is_vert_alt, uint8_t variation) {
+  auto g = std::make_shared<fonts::shaped_glyph>();
+  double u = font_->units_per_em();
+  g->glyph.index = glyph;
+  g->glyph.hori_advance = geom::real(font_->advance(glyph) / u);
+  g->origin = origin;
+  g->unicodes = std::move(unicodes);
+  g->is_vert_alt = is_vert_alt;
+  g->variation = variation;
+  fonts::grapheme out{std::move(g), fonts::adjust_none{}, 0, {}};
+  cache_.insert(glyph, out);
+  return out;
+}
+
+std::vector<fonts::grapheme> shape_run(const log::log& lg, font_graphemes& font, bool vertical, uint32_t script,
+                                       std::optional<uint32_t> language,
+                                       const std::vector<std::pair<uint32_t, std::optional<int>>>& explicit_list,
+                                       const feature_switches& switches, bool kerning, std::vector<raw_glyph> glyphs) {
+  // An explicit list replaces the switches, except for the complex scripts,
+  // whose shapers choose their features from the switches' mask.
+  feature_request request = is_complex_script(script) || explicit_list.empty()
+                                ? feature_request(switch_mask(switches, vertical))
+                                : feature_request(explicit_features(explicit_list));
+  auto shaped = font.font().shape(script, language, kerning, request, std::move(glyphs));
+  if (shaped.error) log::warning(lg, log::font_family{font.display_name()}, shaped.error->message());
+  return gpos::positions_to_graphemes(font, shaped.infos, font.font().units_per_em());
+}
+
+}  // namespace zelvar::shaping

@@ -1,0 +1,73 @@
+#pragma once
+// Shaping one run of raw glyphs of one font into graphemes: the feature
+// request chosen from the CSS switches or an explicit feature list, the
+// engine's substitution and positioning, and the shaped records turned into
+// graphemes in em, every mark riding on its base (module shaping.gpos).
+//
+// A shaping error is logged as a warning in the font's context and the
+// records shaped so far still become graphemes, so the run's text is kept.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "fonts/shaping/grapheme.h"
+#include "fonts/shaping/gpos.h"
+#include "fonts/shaping/shaping_font.h"
+#include "log/log.h"
+
+namespace zelvar::shaping::gpos {
+
+// The graphemes of a shaped run. A mark or cursive record whose target is
+// outside the run, or not where such a target can be (a mark on a later
+// glyph, a cursive join backwards), becomes a plain grapheme in place.
+std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& source,
+                                                    const std::vector<glyphery::gpos::info>& records,
+                                                    double units_per_em);
+// The grapheme of a record without its placement.
+fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const glyphery::gsub::raw_glyph& g);
+
+}  // namespace zelvar::shaping::gpos
+
+namespace zelvar::shaping {
+
+// The font-variant switches, in the order the caller fills them.
+struct feature_switches {
+  bool common_ligatures = true, discretionary_ligatures = false, historical_ligatures = false,
+       contextual_alternates = true, small_caps = false, all_small_caps = false, lining_figures = false,
+       oldstyle_figures = false, proportional_figures = false, tabular_figures = false,
+       diagonal_fractions = false, stacked_fractions = false, ordinals = false, slashed_zero = false;
+};
+
+bool is_complex_script(uint32_t script_tag);
+// ccmp, locl and rlig always, plus the switches' features; VRT2_OR_VERT
+// in vertical writing.
+glyphery::gsub::feature_mask switch_mask(const feature_switches& s, bool vertical);
+// (tag, value): value n > 0 takes alternate n - 1, 0 or none the default.
+std::vector<glyphery::gsub::feature_info> explicit_features(
+    const std::vector<std::pair<uint32_t, std::optional<int>>>& list);
+
+// A grapheme source over a font opened for shaping, with its glyph cache.
+class font_graphemes : public fonts::grapheme_source {
+ public:
+  explicit font_graphemes(std::shared_ptr<glyphery::shaping_font::font> f, std::string name)
+      : font_(std::move(f)), name_(std::move(name)) {}
+  const fonts::grapheme* lookup(uint16_t glyph) override { return cache_.lookup(glyph); }
+  fonts::grapheme new_glyph_grapheme(uint16_t glyph, char32_t origin, std::u32string unicodes, bool is_vert_alt,
+                                     uint8_t variation) override;
+  std::string display_name() const override { return name_; }
+  glyphery::shaping_font::font& font() { return *font_; }
+
+ private:
+  std::shared_ptr<glyphery::shaping_font::font> font_;
+  std::string name_;
+  fonts::glyph_cache cache_;
+};
+
+std::vector<fonts::grapheme> shape_run(const log::log& g, font_graphemes& font, bool vertical, uint32_t script_tag,
+                                       std::optional<uint32_t> language,
+                                       const std::vector<std::pair<uint32_t, std::optional<int>>>& explicit_list,
+                                       const feature_switches& switches, bool kerning,
+                                       std::vector<glyphery::gsub::raw_glyph> glyphs);
+
+}  // namespace zelvar::shaping

@@ -1,0 +1,107 @@
+#include "hyph/spellcheck.h"
+
+#include <hunspell/hunspell.h>
+#include <unistd.h>
+
+#include <list>
+#include <mutex>
+#include <utility>
+
+#include "base/foreign_lock.h"
+#include "base/require_sorted.h"
+#include "hyph/to_latin1.h"
+#include "resource/locator.h"
+
+namespace zelvar::spellcheck {
+
+namespace {
+
+struct cache {
+  std::mutex mutex;
+  std::list<std::pair<std::string, std::optional<spell_dict>>> entries;  // newest first
+};
+
+cache& process_cache() {
+  static cache c;
+  return c;
+}
+
+bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// One candidate name: its checker when both files are there and the
+// encoding is one we can feed.
+std::optional<spell_dict> open_candidate(const std::string& folder, const std::string& name) {
+  std::string aff = folder + name + ".aff";
+  std::string dic = folder + name + ".dic";
+  std::lock_guard lock(foreign_lock::foreign_calls());
+  if (!readable(aff) || !readable(dic)) return std::nullopt;
+  Hunhandle* h = Hunspell_create(aff.c_str(), dic.c_str());
+  if (!h) return std::nullopt;
+  const char* enc = Hunspell_get_dic_encoding(h);
+  std::string_view encoding = enc ? enc : "";
+  if (encoding == "ISO8859-1") return spell_dict{h, true};
+  if (encoding == "UTF-8") return spell_dict{h, false};
+  Hunspell_destroy(h);
+  return std::nullopt;
+}
+
+std::optional<spell_dict> find_dict(const resource::loader::loader& l, std::string name) {
+  auto folder = resource::locator::file_path(resource::loader::prefix_locator(l, "hunspell"));
+  if (!folder.ok()) return std::nullopt;
+  std::string dir = folder.value().text;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  for (;;) {
+    if (auto d = open_candidate(dir, name)) return d;
+    size_t dash = name.rfind('-');
+    if (dash == std::string::npos) return std::nullopt;
+    name.resize(dash);
+  }
+}
+
+}  // namespace
+
+bool is_lower_name(std::string_view name) {
+  for (char c : name)
+    if (c >= 'A' && c <= 'Z') return false;
+  return true;
+}
+
+void require_lower_name(std::string_view error, std::string_view name) {
+  if (!is_lower_name(name)) require_sorted::fail(error);
+}
+
+std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader::loader& l, std::string_view name) {
+  require_lower_name("R0796", name);
+  auto& c = process_cache();
+  {
+    std::lock_guard lock(c.mutex);
+    for (const auto& [key, value] : c.entries)
+      if (key == name) return value;
+  }
+  // Opened outside the cache mutex: two threads may both open one name, and
+  // the later entry is found from then on.
+  auto found = find_dict(l, std::string(name));
+  std::lock_guard lock(c.mutex);
+  c.entries.emplace_front(std::string(name), found);
+  return found;
+}
+
+bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_word) {
+  std::string word = latin1 ? to_latin1::to_latin1(utf8_word) : std::string(utf8_word);
+  if (word.empty()) return false;
+  std::lock_guard lock(foreign_lock::foreign_calls());
+  return Hunspell_spell(static_cast<Hunhandle*>(handle), word.c_str()) != 0;
+}
+
+bool spell_word(const spell_dict& d, std::string_view utf8_word) {
+  return spell_word_raw(d.handle, d.latin1, utf8_word);
+}
+
+void init_spell_cache() {
+  std::lock_guard lock(process_cache().mutex);
+  // Checkers are never closed; the old ones stay reachable here.
+  static std::list<std::pair<std::string, std::optional<spell_dict>>> retired;
+  retired.splice(retired.end(), process_cache().entries);
+}
+
+}  // namespace zelvar::spellcheck

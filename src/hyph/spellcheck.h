@@ -1,0 +1,45 @@
+#pragma once
+// Spell dictionaries for the compound search: hunspell dictionaries from the
+// installation's "hunspell" folder, opened at most once per process and
+// language name and never closed. A name that has no dictionary of its own
+// falls back to its shorter forms (de-ch-1996, de-ch, de); only UTF-8 and
+// ISO 8859-1 dictionaries are used, and words go to the latter through
+// to_latin1. Nothing is logged: a missing dictionary only means that
+// hyphenation does without.
+//
+// Locks: the cache has a mutex of its own, held only to read or extend it;
+// hunspell is not thread-safe, so every call into it (creating a checker,
+// asking its encoding, checking a word) runs under the process-wide lock of
+// foreign calls, taken after (never while waiting for) the cache mutex.
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "log/log.h"
+#include "resource/loader.h"
+
+namespace zelvar::spellcheck {
+
+using spell_dict_ptr = void*;  // an open hunspell checker
+
+struct spell_dict {
+  spell_dict_ptr handle = nullptr;
+  bool latin1 = false;  // the dictionary's encoding is ISO8859-1, else UTF-8
+  friend auto operator<=>(const spell_dict&, const spell_dict&) = default;
+};
+
+// The dictionary for a lower-case language name, looked up under the
+// loader's "hunspell" prefix folder; the outcome is cached for the process.
+std::optional<spell_dict> get_spell_dict(const log::log& g, const resource::loader::loader& l,
+                                         std::string_view name);
+bool spell_word(const spell_dict& d, std::string_view utf8_word);
+bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_word);
+
+bool is_lower_name(std::string_view name);
+void require_lower_name(std::string_view error, std::string_view name);
+
+// Start-up: an empty cache.
+void init_spell_cache();
+
+}  // namespace zelvar::spellcheck

@@ -1,0 +1,256 @@
+// The substitution and positioning engine on small fixture fonts: against
+// hb-shape where its rules and ours agree, and by expected glyphs where this
+// engine follows its own rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "base/utf8.h"
+#include "fixture.h"
+
+namespace zelvar::shaping_test {
+namespace {
+
+using glyphery::binary::read_error;
+using glyphery::tag::make;
+
+#define LOAD_FIXTURE(var, name)                   \
+  std::string var##_why;                          \
+  auto var##_opt = load_fixture(name, var##_why); \
+  if (!var##_opt) GTEST_SKIP() << var##_why;      \
+  const fixture& var = *var##_opt
+
+std::u32string u32(const std::string& s) {
+  auto cps = utf8::decode_to_list(s, {});
+  return std::u32string(cps.begin(), cps.end());
+}
+
+gsub::feature_request default_mask() { return gsub::feature_mask::default_mask(); }
+
+struct shape_out {
+  std::optional<gsub::shape_error> error;
+  std::vector<gpos::info> infos;
+};
+
+shape_out shape(const fixture& f, const std::string& text, gsub::feature_request req = default_mask(),
+                bool kerning = true) {
+  auto r = f.font->shape(make("latn"), std::nullopt, kerning, req, map_text(*f.font, u32(text)));
+  return {r.error, std::move(r.infos)};
+}
+
+std::vector<std::string> names(const fixture& f, const shape_out& s) {
+  EXPECT_FALSE(s.error) << s.error->message();
+  return f.names_of(s.infos);
+}
+
+TEST(ShapingEngine, AgreesWithHbShapeOnFixtures) {
+  struct oracle_case {
+    const char* font;
+    const char* text;
+  };
+  const oracle_case cases[] = {
+      {"liga", "ffi"},      {"liga", "fi"},        {"liga", "f\u0301i"},     {"liga", "ava vava"},
+      {"liga", "flaffi"},   {"context", "ad"},     {"context", "aad"},       {"context", "xb"},
+      {"context", "bcac"},  {"marks", "a\u0301"},  {"marks", "a\u0301\u0300fi\u0323"},
+      {"marks", "fi\u0301"}, {"marks", "b\u0323\u0301"}, {"nested", "cab"}, {"nested", "ab"},
+  };
+  for (const auto& c : cases) {
+    LOAD_FIXTURE(f, c.font);
+    std::string why;
+    auto theirs = hb_shape(f.path, c.text, "", "latn", "", false, why);
+    if (!theirs) GTEST_SKIP() << why;
+    auto ours = shape(f, c.text);
+    ASSERT_FALSE(ours.error) << c.font << " " << c.text << ": " << ours.error->message();
+    EXPECT_EQ(to_text(positions(*f.font, ours.infos)), to_text(*theirs)) << c.font << " " << c.text;
+  }
+}
+
+TEST(ShapingEngine, LigatureBookkeeping) {
+  LOAD_FIXTURE(f, "marks");
+  auto s = shape(f, "fi\u0301\u0323a");
+  ASSERT_EQ(names(f, s), (std::vector<std::string>{"f_i", "acute", "dot", "a"}));
+  EXPECT_EQ(s.infos[0].glyph.unicodes, U"fi");
+  // Marks after a two-component ligature follow its second component...
+  EXPECT_EQ(s.infos[1].glyph.liga_component_pos, 1);
+  EXPECT_EQ(s.infos[2].glyph.liga_component_pos, 1);
+  // ...and the base after them is left alone.
+  EXPECT_EQ(s.infos[3].glyph.liga_component_pos, 0);
+  auto* m = std::get_if<gpos::mark_anchor>(&s.infos[1].place);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->base_index, 0u);
+  EXPECT_EQ(m->base_anchor, (glyphery::layout::anchor{400, 720}));
+
+  // Without GDEF classes every later glyph counts as a mark.
+  LOAD_FIXTURE(g, "nogdef");
+  auto t = shape(g, "fiff");
+  ASSERT_EQ(names(g, t), (std::vector<std::string>{"f_i", "f", "f"}));
+  EXPECT_EQ(t.infos[1].glyph.liga_component_pos, 1);
+  EXPECT_EQ(t.infos[2].glyph.liga_component_pos, 1);
+}
+
+TEST(ShapingEngine, NestedRecordsFollowGlyphCountChanges) {
+  // Records (0, ligature a b) then (2, single): after the ligature the
+  // single lands on whatever glyph now stands two unskipped glyphs after the
+  // start, here the first glyph of the next word.
+  LOAD_FIXTURE(f, "context");
+  EXPECT_EQ(names(f, shape(f, "yabca")),
+            (std::vector<std::string>{"y", "a_b", "c", "a.alt"}));
+}
+
+TEST(ShapingEngine, MultipleSubstitutionMarksDuplicates) {
+  LOAD_FIXTURE(f, "context");
+  auto s = shape(f, "x");
+  ASSERT_EQ(names(f, s), (std::vector<std::string>{"a", "b", "c.alt"}));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.infos[i].glyph.unicodes, U"x");
+    EXPECT_EQ(s.infos[i].glyph.multi_subst_dup, i > 0);
+  }
+}
+
+TEST(ShapingEngine, NestingBudget) {
+  LOAD_FIXTURE(f, "nested");
+  // Three contextual levels apply; a fourth is refused.
+  EXPECT_EQ(names(f, shape(f, "cab")), (std::vector<std::string>{"c", "a.1", "b"}));
+  auto deep = shape(f, "dab", gsub::feature_mask::default_mask() | gsub::bit(gsub::dlig));
+  ASSERT_TRUE(deep.error);
+  EXPECT_EQ(deep.error->message(), "shaping parse: limit exceeded");
+}
+
+TEST(ShapingEngine, CustomFeatureLists) {
+  LOAD_FIXTURE(f, "context");
+  using list = std::vector<gsub::feature_info>;
+  struct custom_case {
+    list features;
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const custom_case cases[] = {
+      {list{{make("salt"), 2}}, "d", {"b"}},
+      {list{{make("salt"), 5}}, "d", {"d"}},
+      {list{{make("salt"), std::nullopt}}, "d", {"d.sc"}},
+      // 'fina' looks at the last glyph only.
+      {list{{make("fina"), std::nullopt}}, "aaa", {"a", "a", "a.fin"}},
+      // Joiners stay with a custom list.
+      {list{{make("smcp"), std::nullopt}}, "d\u200Dd", {"d.sc", ".notdef", "d.sc"}},
+  };
+  for (const auto& c : cases) {
+    auto s = shape(f, c.text, c.features);
+    EXPECT_EQ(names(f, s), c.expected) << c.text;
+  }
+  // ...and go with a mask.
+  EXPECT_EQ(names(f, shape(f, "d\u200Dd", gsub::bit(gsub::smcp))), (std::vector<std::string>{"d.sc", "d.sc"}));
+}
+
+TEST(ShapingEngine, SmallCapitalsTest) {
+  LOAD_FIXTURE(f, "context");
+  auto* cache = f.font->gsub_cache();
+  ASSERT_TRUE(cache);
+  auto smcp = gsub::has_gsub_features(*cache, make("latn"), std::nullopt, gsub::bit(gsub::smcp));
+  ASSERT_TRUE(smcp);
+  EXPECT_TRUE(*smcp);
+  auto both = gsub::has_gsub_features(*cache, make("latn"), std::nullopt, gsub::bit(gsub::smcp) | gsub::bit(gsub::c2sc));
+  ASSERT_TRUE(both);
+  EXPECT_FALSE(*both);
+  // A script the font lacks falls back to DFLT.
+  auto cyrl = gsub::has_gsub_features(*cache, make("cyrl"), make("SRB "), gsub::bit(gsub::smcp));
+  ASSERT_TRUE(cyrl);
+  EXPECT_TRUE(*cyrl);
+}
+
+TEST(ShapingEngine, FractionsOnlyOnDigitSlashDigit) {
+  LOAD_FIXTURE(f, "frac");
+  auto mask = gsub::feature_mask::default_mask() | gsub::bit(gsub::frac);
+  struct frac_case {
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const frac_case cases[] = {
+      {"1/2 2/1", {"one.f", "fraction", "two.f", "space", "two.f", "fraction", "one.f"}},
+      {"12 1/2", {"one", "two", "space", "one.f", "fraction", "two.f"}},
+      // The first slash has no digit before it: nothing is a fraction.
+      {"a/2 1/2", {"a", "slash", "two", "space", "one", "slash", "two"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(f, shape(f, c.text, mask)), c.expected) << c.text;
+}
+
+TEST(ShapingEngine, BadNestedRangeIsAnErrorAndMissingGlyphsAreReset) {
+  LOAD_FIXTURE(f, "bounds");
+  auto glyphs = map_text(*f.font, U"zabc");
+  glyphs[0].glyph_index = 999;  // not in the font
+  auto r = f.font->shape(make("latn"), std::nullopt, true, default_mask(), glyphs);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message(), "shaping parse: invalid value");
+  // The records still come back, none lost.
+  EXPECT_EQ(f.names_of(r.infos), (std::vector<std::string>{".notdef", "abc"}));
+  EXPECT_EQ(r.infos[0].glyph.unicodes, U"z");
+
+  // The reset after an error keeps the characters of the glyph it replaces.
+  auto* cache = f.font->gsub_cache();
+  ASSERT_TRUE(cache);
+  auto e = gsub::shape_gsub(0, *cache, f.font->gdef(), make("latn"), std::nullopt, default_mask(),
+                            f.font->num_glyphs(), glyphs);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(glyphs[0].glyph_index, 0);
+  EXPECT_EQ(glyphs[0].unicodes, U"z");
+  EXPECT_FALSE(glyphs[0].origin.is_char);
+}
+
+TEST(ShapingEngine, GrowthCap) {
+  LOAD_FIXTURE(f, "bounds");
+  // Forty glyphs from one: 100 letters grow to 4,000 glyphs, under the cap.
+  EXPECT_EQ(shape(f, std::string(100, 'm')).infos.size(), 4000u);
+  auto big = shape(f, std::string(10000, 'm'));
+  ASSERT_TRUE(big.error);
+  EXPECT_EQ(big.error->message(), "shaping parse: limit exceeded");
+}
+
+TEST(ShapingEngine, PathologicalRunsStayLinear) {
+  auto timed = [](auto&& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  // A quadratic pass over these runs would take minutes.
+  LOAD_FIXTURE(f, "nogdef");
+  std::string ligatures;
+  for (int i = 0; i < 500000; ++i) ligatures += "fi";
+  shape_out s;
+  double t = timed([&] { s = shape(f, ligatures); });
+  ASSERT_FALSE(s.error);
+  EXPECT_EQ(s.infos.size(), 500000u);
+  EXPECT_LT(t, 20.0);
+
+  LOAD_FIXTURE(m, "marks");
+  std::string marks = "a";
+  for (int i = 0; i < 100000; ++i) marks += "\u0301";
+  t = timed([&] { s = shape(m, marks); });
+  ASSERT_FALSE(s.error);
+  EXPECT_EQ(s.infos.size(), 100001u);
+  EXPECT_LT(t, 20.0);
+  // The first mark sits on the letter, each later one on the mark before it.
+  EXPECT_EQ(std::get<gpos::mark_anchor>(s.infos[1].place).base_index, 0u);
+  EXPECT_EQ(std::get<gpos::mark_anchor>(s.infos[500].place).base_index, 499u);
+}
+
+TEST(ShapingEngine, KerningSwitch) {
+  LOAD_FIXTURE(f, "liga");
+  auto on = shape(f, "av", default_mask(), true);
+  auto off = shape(f, "av", default_mask(), false);
+  EXPECT_EQ(on.infos[0].kerning, -80);
+  EXPECT_EQ(off.infos[0].kerning, 0);
+}
+
+TEST(ShapingEngine, ComplexScriptsNotBuiltYet) {
+  LOAD_FIXTURE(f, "liga");
+  auto r = f.font->shape(make("arab"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi"));
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message(), "complex-script shaping is not built yet for script 'arab'");
+  // A custom list is applied for every script, and a second-version Indic
+  // tag takes the mask path.
+  std::vector<gsub::feature_info> liga{{make("liga"), std::nullopt}};
+  EXPECT_FALSE(f.font->shape(make("arab"), std::nullopt, true, liga, map_text(*f.font, U"fi")).error);
+  EXPECT_FALSE(f.font->shape(make("dev2"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi")).error);
+}
+
+}  // namespace
+}  // namespace zelvar::shaping_test

@@ -1,0 +1,216 @@
+// Reading the layout tables from hand-made bytes: the damaged and unusual
+// tables that a font compiler would not produce.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fonts/shaping/layout.h"
+
+namespace zelvar::glyphery::layout {
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+struct builder {
+  bytes b;
+  builder& u16(unsigned v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  builder& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+  builder& raw(const bytes& more) {
+    b.insert(b.end(), more.begin(), more.end());
+    return *this;
+  }
+  size_t size() const { return b.size(); }
+};
+
+bytes u16s(std::initializer_list<unsigned> vs) {
+  builder w;
+  for (unsigned v : vs) w.u16(v);
+  return w.b;
+}
+
+read_scope scope(const bytes& b) { return read_scope(std::span<const uint8_t>(b)); }
+
+TEST(LayoutTables, CoverageIndexes) {
+  struct cov_case {
+    bytes table;
+    uint16_t glyph;
+    std::optional<uint16_t> index;
+  };
+  const cov_case cases[] = {
+      {u16s({1, 3, 5, 9, 12}), 9, 1},
+      {u16s({1, 3, 5, 9, 12}), 10, std::nullopt},
+      {u16s({1, 0}), 0, std::nullopt},
+      // Overlapping ranges: the first that holds the glyph answers.
+      {u16s({2, 2, 10, 20, 0, 15, 30, 100}), 16, 6},
+      // The index wraps at 16 bits.
+      {u16s({2, 1, 40, 50, 65535}), 42, 1},
+  };
+  for (const auto& c : cases) {
+    auto cov = read_coverage(scope(c.table));
+    ASSERT_TRUE(cov);
+    EXPECT_EQ(coverage_index(*cov, c.glyph), c.index) << c.glyph;
+  }
+  auto reversed = read_coverage(scope(u16s({2, 1, 20, 10, 0})));
+  ASSERT_FALSE(reversed);
+  EXPECT_EQ(reversed.error(), read_error::bad_value);
+  auto format3 = read_coverage(scope(u16s({3, 0})));
+  ASSERT_FALSE(format3);
+  EXPECT_EQ(format3.error(), read_error::bad_version);
+  EXPECT_EQ(read_coverage(scope(u16s({1, 4, 1}))).error(), read_error::bad_eof);
+}
+
+TEST(LayoutTables, ClassDefinitions) {
+  auto f1 = read_class_def(scope(u16s({1, 100, 3, 7, 8, 9})));
+  ASSERT_TRUE(f1);
+  EXPECT_EQ(glyph_class(*f1, 102), 9);
+  EXPECT_EQ(glyph_class(*f1, 99), 0);
+  EXPECT_EQ(glyph_class(*f1, 103), 0);
+  // Ten ranges announced, three and a bit present: the whole ones are read.
+  bytes ten = u16s({2, 10, 1, 1, 5, 2, 2, 6, 3, 3, 7, 4});
+  auto f2 = read_class_def(scope(ten));
+  ASSERT_TRUE(f2);
+  EXPECT_EQ(f2->class_range_records.size(), 3u);
+  EXPECT_EQ(glyph_class(*f2, 3), 7);
+  auto short_ranges = read_class_def(scope(u16s({2, 10, 1, 1})));
+  ASSERT_TRUE(short_ranges);
+  EXPECT_EQ(glyph_class(*short_ranges, 1), 0);
+  EXPECT_EQ(read_class_def(scope(u16s({3}))).error(), read_error::bad_version);
+}
+
+TEST(LayoutTables, GdefAndHeaders) {
+  EXPECT_EQ(read_gdef_table(scope(u16s({2, 0, 0, 0, 0, 0}))).error(), read_error::bad_value);
+  // An offset into the header names no table.
+  auto gdef = read_gdef_table(scope(u16s({1, 0, 8, 0, 0, 0})));
+  ASSERT_TRUE(gdef);
+  EXPECT_FALSE(gdef->glyph_class_def);
+  EXPECT_EQ(read_gdef_table(scope(u16s({1, 0, 40, 0, 0, 0}))).error(), read_error::bad_eof);
+
+  EXPECT_EQ(read_layout_table(scope(u16s({2, 0, 0, 0, 0}))).error(), read_error::bad_version);
+  EXPECT_EQ(read_layout_table(scope(u16s({1, 0, 10, 0, 0}))).error(), read_error::bad_offset);
+  auto minor1 = read_layout_table(scope(u16s({1, 1, 0, 0, 0, 0, 0})));
+  ASSERT_TRUE(minor1);
+  EXPECT_FALSE(minor1->scripts);
+  // A language system pointing past its script table fails the whole table.
+  builder t;
+  t.u16(1).u16(0).u16(10).u16(0).u16(0);
+  t.u16(1).u32(0x6C61746E).u16(8);  // script list: 'latn' at 8
+  t.u16(0).u16(1).u32(0x454E4720).u16(200);
+  EXPECT_EQ(read_layout_table(scope(t.b)).error(), read_error::bad_eof);
+}
+
+// A GSUB table with no scripts or features and the given lookups.
+bytes gsub_with(const std::vector<bytes>& lookups) {
+  builder lookup_list;
+  lookup_list.u16(static_cast<unsigned>(lookups.size()));
+  size_t at = 2 + 2 * lookups.size();
+  for (const auto& l : lookups) {
+    lookup_list.u16(static_cast<unsigned>(at));
+    at += l.size();
+  }
+  for (const auto& l : lookups) lookup_list.raw(l);
+  builder t;
+  t.u16(1).u16(0).u16(0).u16(0).u16(10).raw(lookup_list.b);
+  return t.b;
+}
+
+// A lookup of `type` whose subtables follow its header.
+bytes lookup_of(unsigned type, const std::vector<bytes>& subtables, unsigned flag = 0) {
+  builder l;
+  l.u16(type).u16(flag).u16(static_cast<unsigned>(subtables.size()));
+  size_t at = 6 + 2 * subtables.size();
+  for (const auto& s : subtables) {
+    l.u16(static_cast<unsigned>(at));
+    at += s.size();
+  }
+  for (const auto& s : subtables) l.raw(s);
+  return l.b;
+}
+
+// Single substitution format 1 over one glyph with a delta.
+bytes single1(unsigned glyph, unsigned delta) { return u16s({1, 6, delta, 1, 1, glyph}); }
+
+bytes extension(unsigned type, const bytes& sub) {
+  builder e;
+  e.u16(1).u16(type).u32(8).raw(sub);
+  return e.b;
+}
+
+TEST(LayoutTables, FetchingLookups) {
+  bytes table = gsub_with({
+      lookup_of(1, {single1(10, 65535), u16s({3, 6, 0}), single1(20, 1)}),
+      lookup_of(9, {}),
+      lookup_of(7, {extension(1, single1(5, 1)), extension(4, single1(5, 1))}),
+      lookup_of(7, {extension(7, single1(5, 1))}),
+      lookup_of(1, {single1(10, 1)}, 0x0010),
+  });
+  auto lists = read_layout_table(scope(table));
+  ASSERT_TRUE(lists);
+  auto cache = new_table_cache(*lists);
+  const auto& ll = *cache->layout_table.lookups;
+
+  auto first = fetch_subst_lookup(ll, *cache, 0);
+  ASSERT_TRUE(first);
+  // The damaged second subtable is left out; the others stay.
+  const auto& singles = std::get<0>((*first)->subtables);
+  ASSERT_EQ(singles.size(), 2u);
+  EXPECT_EQ(*single_substitute(singles[0], 10), std::optional<uint16_t>(9));
+  auto again = fetch_subst_lookup(ll, *cache, 0);
+  EXPECT_EQ(again->get(), first->get());
+
+  EXPECT_EQ(fetch_subst_lookup(ll, *cache, 1).error(), read_error::bad_version);
+  EXPECT_EQ(fetch_subst_lookup(ll, *cache, 2).error(), read_error::bad_version);
+  EXPECT_EQ(fetch_subst_lookup(ll, *cache, 3).error(), read_error::bad_version);
+  EXPECT_EQ(fetch_subst_lookup(ll, *cache, 9).error(), read_error::bad_index);
+  auto filtered = fetch_subst_lookup(ll, *cache, 4);
+  ASSERT_TRUE(filtered);
+  EXPECT_EQ((*filtered)->lookup_flag, 0x0010);
+
+  bytes gpos = gsub_with({lookup_of(9, {})});
+  auto gpos_cache = new_table_cache(*read_layout_table(scope(gpos)));
+  EXPECT_EQ(fetch_pos_lookup(*gpos_cache->layout_table.lookups, *gpos_cache, 0).error(), read_error::bad_value);
+}
+
+TEST(LayoutTables, FeatureIndexesAreChecked) {
+  layout_lists l;
+  l.features = feature_list{};
+  for (uint32_t t = 0; t < 5; ++t) l.features->records.push_back({t, {}});
+  lang_sys sys;
+  sys.feature_indices = {7, 2};
+  EXPECT_EQ(feature_by_tag(l, sys, 2).error(), read_error::bad_index);
+  sys.feature_indices = {2, 7};
+  EXPECT_EQ(*feature_by_tag(l, sys, 2), &l.features->records[2]);
+}
+
+TEST(LayoutTables, ValueRecords) {
+  struct value_case {
+    uint16_t format;
+    bytes data;
+    opt_adjust value;
+    size_t size;
+  };
+  const value_case cases[] = {
+      {0x0005, u16s({0x000A, 0xFFF6}), adjust{10, 0, -10, 0}, 4},
+      {0x0010, u16s({0x1234}), adjust{}, 2},
+      {0x0100, {}, adjust{}, 0},
+      {0x0000, {}, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    binary::read_cursor cur = scope(c.data).cursor();
+    auto v = read_value_record(cur, c.format);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, c.value);
+    EXPECT_EQ(cur.position(), c.size);
+    EXPECT_EQ(value_record_size(c.format), c.size);
+  }
+  const bytes one = u16s({1});
+  binary::read_cursor short_cur = scope(one).cursor();
+  EXPECT_EQ(read_value_record(short_cur, 0x0003).error(), read_error::bad_eof);
+}
+
+}  // namespace
+}  // namespace zelvar::glyphery::layout

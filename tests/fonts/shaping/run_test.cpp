@@ -1,0 +1,151 @@
+// Shaped records to graphemes, and shaping one run through the switches or
+// an explicit feature list.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "fonts/shaping/shape_run.h"
+
+namespace zelvar::shaping_test {
+namespace {
+
+using glyphery::tag::make;
+namespace E = glyphery::gpos;
+
+class string_stream : public log::out_stream {
+ public:
+  void write(std::string_view text) override { text_ += text; }
+  void flush() override {}
+  std::string text_;
+};
+
+// Glyph g advances g units; nothing cached at first.
+class test_source : public fonts::grapheme_source {
+ public:
+  const fonts::grapheme* lookup(uint16_t glyph) override { return cache_.lookup(glyph); }
+  fonts::grapheme new_glyph_grapheme(uint16_t glyph, char32_t origin, std::u32string unicodes, bool vert,
+                                     uint8_t variation) override {
+    auto g = std::make_shared<fonts::shaped_glyph>();
+    g->glyph.index = glyph;
+    g->origin = origin;
+    g->unicodes = std::move(unicodes);
+    g->is_vert_alt = vert;
+    g->variation = variation;
+    fonts::grapheme out{g, fonts::adjust_none{}, 0, {}};
+    cache_.insert(glyph, out);
+    return out;
+  }
+  std::string display_name() const override { return "Test"; }
+  fonts::glyph_cache cache_;
+};
+
+E::info rec(uint16_t glyph, E::placement p = E::placement_none{}, int16_t kerning = 0) {
+  E::info i;
+  i.glyph.glyph_index = glyph;
+  i.place = p;
+  i.kerning = kerning;
+  return i;
+}
+
+std::vector<uint32_t> ids(const std::vector<fonts::grapheme>& gs) {
+  std::vector<uint32_t> v;
+  for (const auto& g : gs) v.push_back(g.base_glyph->glyph.index);
+  return v;
+}
+
+TEST(Graphemes, MarksRideOnTheirBase) {
+  test_source s;
+  glyphery::layout::anchor a{100, 700}, m{50, 0};
+  auto out = shaping::gpos::positions_to_graphemes(
+      s, {rec(1), rec(2, E::mark_anchor{0, a, m}), rec(3, E::mark_anchor{1, a, m}), rec(4, E::mark_overprint{0})},
+      1000);
+  ASSERT_EQ(ids(out), (std::vector<uint32_t>{1}));
+  const auto& marks = out[0].marks;
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].first.base_glyph->glyph.index, 2u);
+  EXPECT_EQ(marks[0].second, fonts::mark_adjust(fonts::adjust_anchor{{0.1, 0.7}, {0.05, 0}}));
+  ASSERT_EQ(marks[0].first.marks.size(), 1u);  // the mark on the mark
+  EXPECT_EQ(marks[0].first.marks[0].first.base_glyph->glyph.index, 3u);
+  EXPECT_EQ(marks[1].first.base_glyph->glyph.index, 4u);
+  EXPECT_EQ(marks[1].second, fonts::mark_adjust(fonts::adjust_none{}));
+}
+
+TEST(Graphemes, PlacementsKerningAndChains) {
+  test_source s;
+  auto out = shaping::gpos::positions_to_graphemes(s, {rec(1, E::placement_none{}, -50), rec(2, E::distance{20, -100})}, 1000);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_DOUBLE_EQ(out[0].kerning, -0.05);
+  EXPECT_EQ(out[1].place, fonts::place_adjust(fonts::adjust_distance{0.02, -0.1}));
+  // Plain graphemes are the cached ones.
+  EXPECT_EQ(out[1].base_glyph, s.lookup(2)->base_glyph);
+
+  glyphery::layout::anchor en{0, 10}, ex{500, 20};
+  auto chain = shaping::gpos::positions_to_graphemes(
+      s, {rec(5, E::cursive_anchor{1, false, en, ex}), rec(6, E::cursive_anchor{2, false, en, ex}), rec(7)}, 1000);
+  EXPECT_EQ(ids(chain), (std::vector<uint32_t>{5, 6, 7}));
+  EXPECT_TRUE(std::holds_alternative<fonts::adjust_anchor>(chain[0].place));
+}
+
+TEST(Graphemes, StrayTargetsKeepTheirGlyphs) {
+  test_source s;
+  glyphery::layout::anchor a{0, 0};
+  // A mark on a glyph outside the run, a mark on a later mark and a cursive
+  // join backwards would vanish; each stays as a plain grapheme in place.
+  auto out = shaping::gpos::positions_to_graphemes(
+      s, {rec(1), rec(2, E::mark_anchor{9, a, a}), rec(3, E::mark_anchor{3, a, a}), rec(4, E::mark_anchor{4, a, a}),
+          rec(5, E::cursive_anchor{0, false, a, a})},
+      1000);
+  EXPECT_EQ(ids(out), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(Graphemes, SyntheticFlagsOnCachedGlyphs) {
+  test_source s;
+  (void)shaping::gpos::positions_to_graphemes(s, {rec(8)}, 1000);
+  auto r = rec(8);
+  r.glyph.small_caps = true;
+  auto out = shaping::gpos::positions_to_graphemes(s, {r}, 1000);
+  EXPECT_TRUE(out[0].base_glyph->small_caps);
+  EXPECT_FALSE(s.lookup(8)->base_glyph->small_caps);
+}
+
+TEST(ShapeRun, SwitchesAndExplicitLists) {
+  using namespace glyphery::gsub;
+  using shaping::explicit_features, shaping::feature_switches, shaping::switch_mask;
+  feature_switches none;
+  none.common_ligatures = none.contextual_alternates = false;
+  EXPECT_EQ(switch_mask(none, false), bit(ccmp) | bit(locl) | bit(rlig));
+  feature_switches figures = none;
+  figures.oldstyle_figures = figures.tabular_figures = true;
+  EXPECT_EQ(switch_mask(figures, false), bit(ccmp) | bit(locl) | bit(rlig) | bit(onum) | bit(tnum));
+  EXPECT_TRUE(switch_mask(none, true).contains(bit(vrt2_or_vert)));
+  EXPECT_EQ(switch_mask({}, false), feature_mask::default_mask());
+
+  auto list = explicit_features({{make("salt"), 3}, {make("liga"), 0}, {make("smcp"), std::nullopt}});
+  EXPECT_EQ(list, (std::vector<feature_info>{{make("salt"), 2}, {make("liga"), std::nullopt},
+                                              {make("smcp"), std::nullopt}}));
+}
+
+TEST(ShapeRun, ShapesAndWarns) {
+  std::string why;
+  auto f = load_fixture("context", why);
+  if (!f) GTEST_SKIP() << why;
+  auto stream = std::make_shared<string_stream>();
+  const log::log g = log::new_log({}, {}, nullptr, log::console_log::console_log{"zelvar", nullptr, stream});
+  shaping::font_graphemes font(f->font, "Fixture");
+
+  // An explicit list replaces the switches for Latin.
+  auto latin = shaping::shape_run(g, font, false, make("latn"), std::nullopt, {{make("smcp"), std::nullopt}}, {},
+                                  true, map_text(*f->font, U"dx"));
+  EXPECT_EQ(ids(latin), (std::vector<uint32_t>{f->id("d.sc"), f->id("x")}));
+  EXPECT_EQ(stream->text_, "");
+
+  // A complex script takes the switches; its shaper is missing, so the run
+  // is warned about once and still yields its glyphs.
+  auto arabic = shaping::shape_run(g, font, false, make("arab"), std::nullopt, {{make("ss01"), std::nullopt}}, {},
+                                   true, map_text(*f->font, U"dx"));
+  EXPECT_EQ(arabic.size(), 2u);
+  EXPECT_NE(stream->text_.find("Fixture"), std::string::npos) << stream->text_;
+  EXPECT_NE(stream->text_.find("not built yet"), std::string::npos) << stream->text_;
+}
+
+}  // namespace
+}  // namespace zelvar::shaping_test

@@ -1,0 +1,98 @@
+// Spell dictionaries: finding them by language name, their encodings, and
+// the Latin-1 conversion of words.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "hyph/spellcheck.h"
+#include "hyph/to_latin1.h"
+#include "support.h"
+#include "support/raised.h"
+
+namespace zelvar {
+namespace {
+
+namespace ld = resource::loader;
+
+TEST(ToLatin1, ConvertsOrFails) {
+  using to_latin1::to_latin1;
+  std::string e_acute = "e\xCC\x81";
+  struct row {
+    std::string in, out;
+  };
+  const row rows[] = {
+      {"Stra\xC3\x9F" "e", "Stra\xDF" "e"},
+      {"Cafe\xCC\x81", "Caf\xE9"},
+      {"na\xC3\xAFve", "na\xEFve"},
+      {"A\xCC\x80" "O\xCC\x88", "\xC0\xD6"},  // capitals keep their case
+      {"y\xCC\x88", "\xFF"},
+      {"Y\xCC\x88", ""},                       // no capital y with diaeresis in Latin-1
+      {"x\xCC\x81", ""},                       // no such letter
+      {"\xC3\xA9\xCC\x81", ""},                // a mark after a non-ASCII letter
+      {"ab\xC2\xAD" "c\xE2\x80\x8D" "d", "abcd"},
+      {"a\xC2\xAD\xCC\x81", ""},                // the mark no longer follows the letter
+      {"e-mail", ""},
+      {"a1", ""},
+      {"a\xC3\x97", ""},                       // the multiplication sign
+      {"a\xFF", ""},                           // not UTF-8
+      {std::string(127, 'a'), std::string(127, 'a')},
+      {std::string(128, 'a'), ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(to_latin1(r.in), r.out) << r.in;
+}
+
+struct prefix_with_dictionaries {
+  test::scratch_dir dir;
+  test::captured_log log;
+  ld::loader l;
+  prefix_with_dictionaries()
+      : l(test::make_loader(log.g, test::options_with(ld::use_network::dont_use_network, ld::local_files::use_local_files{}),
+                            dir.path.string())) {
+    spellcheck::init_spell_cache();
+    dir.write("hunspell/sp.aff", "SET UTF-8\n");
+    dir.write("hunspell/sp.dic", "2\nHaus\nT\xC3\xBCr\n");
+    dir.write("hunspell/lt.aff", "SET ISO8859-1\n");
+    dir.write("hunspell/lt.dic", "1\nStra\xDF" "e\n");
+    dir.write("hunspell/lt-x.aff", "SET ISO8859-15\n");
+    dir.write("hunspell/lt-x.dic", "1\nStra\xDF" "e\n");
+  }
+};
+
+TEST(SpellCheck, FindsDictionariesByShorterNames) {
+  prefix_with_dictionaries p;
+  auto sp = spellcheck::get_spell_dict(p.log.g, p.l, "sp");
+  ASSERT_TRUE(sp);
+  EXPECT_FALSE(sp->latin1);
+  EXPECT_TRUE(spellcheck::spell_word(*sp, "Haus"));
+  EXPECT_TRUE(spellcheck::spell_word(*sp, "T\xC3\xBCr"));
+  EXPECT_FALSE(spellcheck::spell_word(*sp, "Hausx"));
+  EXPECT_FALSE(spellcheck::spell_word(*sp, ""));
+
+  auto region = spellcheck::get_spell_dict(p.log.g, p.l, "sp-ch-1996");
+  ASSERT_TRUE(region);
+  EXPECT_TRUE(spellcheck::spell_word(*region, "Haus"));
+  // The outcome is kept under the name asked for, files or not.
+  std::filesystem::remove_all(p.dir.path / "hunspell");
+  EXPECT_EQ(spellcheck::get_spell_dict(p.log.g, p.l, "sp-ch-1996"), region);
+  EXPECT_EQ(spellcheck::get_spell_dict(p.log.g, p.l, "xx"), std::nullopt);
+  EXPECT_EQ(p.log.text(), "");
+  EXPECT_EQ(test_support::raised_by([&] { spellcheck::get_spell_dict(p.log.g, p.l, "De"); }), "R0796");
+}
+
+TEST(SpellCheck, Latin1DictionariesAndRefusedEncodings) {
+  prefix_with_dictionaries p;
+  // lt-x declares ISO8859-15, so the name falls back to lt.
+  auto lt = spellcheck::get_spell_dict(p.log.g, p.l, "lt-x");
+  ASSERT_TRUE(lt);
+  EXPECT_TRUE(lt->latin1);
+  EXPECT_TRUE(spellcheck::spell_word(*lt, "Stra\xC3\x9F" "e"));
+  EXPECT_FALSE(spellcheck::spell_word(*lt, "Stra\xC3\x9F" "e1"));
+  auto again = spellcheck::get_spell_dict(p.log.g, p.l, "lt");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->latin1);
+}
+
+}  // namespace
+}  // namespace zelvar

@@ -1,0 +1,146 @@
+// Hyphenation dictionaries per layout run, and words and texts hyphenated
+// by table, compound search or patterns.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "hyph/apply_case.h"
+#include "hyph/hyph.h"
+#include "hyph/hyphen_costs.h"
+#include "hyph_fixture.h"
+
+namespace zelvar {
+namespace {
+
+namespace ho = hyphen_opportunity;
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(HyphStore, LoadsEachPatternFileOncePerRun) {
+  test::hyph_prefix p;
+  auto good = p.patterns("x.pat", "m1e\n");
+  auto store = hyph::new_hyph();
+  auto first = hyph::get_hyphen_dict(p.log.g, p.l, good, "fr", store);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->search);
+  std::filesystem::remove(p.dir.path / "x.pat");
+  auto again = hyph::get_hyphen_dict(p.log.g, p.l, good, "de", store);  // the first language decided
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->trie, first->trie);
+  EXPECT_FALSE(again->search);
+
+  auto missing = resource::locator::parse_absolute((p.dir.path / "none.pat").string());
+  EXPECT_FALSE(hyph::get_hyphen_dict(p.log.g, p.l, missing, "fr", store));
+  std::string after_first = p.log.text();
+  EXPECT_EQ(count(after_first, "none.pat"), 2u) << after_first;  // the loader's line and one error
+  EXPECT_FALSE(hyph::get_hyphen_dict(p.log.g, p.l, missing, "fr", store));
+  EXPECT_EQ(p.log.text(), after_first);
+}
+
+TEST(HyphStore, DictionarySearchesOncePerProcess) {
+  test::hyph_prefix p;
+  p.dir.write("hyph/de.hdic", "not a table at all");
+  p.spell("de", "Haus\n", 1);
+  auto patterns = p.patterns("de.pat", "m1e\n");
+  for (const char* lang : {"fr", "deu"}) {
+    auto store = hyph::new_hyph();
+    EXPECT_FALSE(hyph::get_hyphen_dict(p.log.g, p.l, patterns, lang, store)->search) << lang;
+  }
+  for (const char* lang : {"de-at", "de", "en-gb", "en"}) {
+    auto store = hyph::new_hyph();  // a new layout run each time
+    auto d = hyph::get_hyphen_dict(p.log.g, p.l, patterns, lang, store);
+    ASSERT_TRUE(d && d->search) << lang;
+    EXPECT_FALSE(d->search->table);
+    EXPECT_EQ(d->search->spell.has_value(), lang[0] == 'd') << lang;
+  }
+  std::string log = p.log.text();
+  EXPECT_EQ(count(log, "Cannot load de hyphenation table: not a string trie file"), 1u) << log;
+  EXPECT_EQ(count(log, "Cannot load en hyphenation table: No such file or directory"), 1u) << log;
+  EXPECT_EQ(count(log, "warning"), 1u) << "a table that is not installed is no warning\n" << log;
+}
+
+TEST(HyphStore, WithoutTheTrieLibrary) {
+  test::hyph_prefix p;
+  std::filesystem::remove(p.dir.path / "lib" / "libdatrie.so.1");
+  auto store = hyph::new_hyph();
+  auto d = hyph::get_hyphen_dict(p.log.g, p.l, p.patterns("de.pat", "m1e\n"), "de", store);
+  ASSERT_TRUE(d && d->search);
+  EXPECT_FALSE(d->search->table);
+  EXPECT_EQ(count(p.log.text(), "Could not load libdatrie for hyphenation"), 1u) << p.log.text();
+}
+
+struct dicts {
+  test::hyph_prefix p;
+  hyph::hyph store = hyph::new_hyph();
+  hyphen_dict::hyphen_dict get(const std::string& patterns, const std::string& lang) {
+    return *hyph::get_hyphen_dict(p.log.g, p.l, p.patterns(lang + ".pat", patterns), lang, store);
+  }
+};
+
+TEST(WordHyphenation, PatternsCamelCaseAndWordEdges) {
+  dicts t;
+  auto d = t.get("m1e\na1s\ne1l\no1w\n", "fr");
+  using apply_case::find_hyphen_opportunities;
+  ho::hyphen_opportunities camel = {{3, 172}, {5, 127}, {7, 172}};
+  EXPECT_EQ(find_hyphen_opportunities(d, 1, 2, "camelCase"), camel);
+  EXPECT_EQ(find_hyphen_opportunities(d, 0, 1, "camelCase"), camel);
+  EXPECT_EQ(find_hyphen_opportunities(d, 1, 2, "ab"), ho::hyphen_opportunities{});
+  // Each word by itself, none at the hyphen.
+  EXPECT_EQ(find_hyphen_opportunities(d, 1, 2, "well-known"), (ho::hyphen_opportunities{{2, 52}, {8, 52}}));
+  EXPECT_EQ(hyphen_dict::camel_case_splits("twoWordsHere", 12), (std::vector<int64_t>{3, 8}));
+  for (const char* none : {"aBcd", "ABcd", "eMail"}) EXPECT_TRUE(hyphen_dict::camel_case_splits(none, std::strlen(none)).empty()) << none;
+
+  using apply_case::piece;
+  EXPECT_EQ(apply_case::split_at_hyphens(d, 1, 2, {'a', 'b', 'c'}), (std::vector<piece>{{{'a', 'b', 'c'}, 0}}));
+  EXPECT_EQ(apply_case::split_at_hyphens(d, 1, 2, {'c', 'a', 'm', 'e', 'l'}),
+            (std::vector<piece>{{{'c', 'a', 'm'}, 52}, {{'e', 'l'}, 0}}));
+}
+
+TEST(WordHyphenation, TableSearchOrPatterns) {
+  dicts t;
+  t.p.table("de", {{"tuer", "\x48\x42"}, {"haus", "\x48"}});
+  t.p.spell("de", "Haus\n", 1);
+  auto de = t.get("t1u\n", "de");
+  using apply_case::find_hyphen_opportunities;
+  // The table's breaks alone, whatever the patterns say.
+  auto tuer = find_hyphen_opportunities(de, 1, 2, "Tuer");
+  ASSERT_EQ(tuer.size(), 1u);
+  EXPECT_EQ(tuer[0].location_ix, 2);
+  EXPECT_NEAR(tuer[0].cost, 15.7036, 1e-3);
+  // Not in the table: the compound search.
+  auto compound = find_hyphen_opportunities(de, 1, 2, "Haustuer");
+  ASSERT_EQ(compound.size(), 2u);
+  EXPECT_EQ(compound[0], (ho::hyphen_opportunity{4, hyphen_costs::sole_compound_boundary()}));
+  EXPECT_EQ(compound[1].location_ix, 6);
+  // Past 64 letters the compound search is skipped: patterns, at 52 each.
+  std::string long_word;
+  for (int i = 0; i < 17; ++i) long_word += "haus";
+  auto de_long = *hyph::get_hyphen_dict(t.p.log.g, t.p.l, t.p.patterns("long.pat", "s1h\n"), "de", t.store);
+  auto long_breaks = find_hyphen_opportunities(de_long, 1, 2, long_word);
+  EXPECT_EQ(long_breaks.size(), 16u);
+  for (const auto& o : long_breaks) EXPECT_EQ(o.cost, hyphen_costs::pattern_hyphen());
+  // English has neither table nor spell dictionary here: patterns.
+  auto en = t.get("t1u\n", "en");
+  EXPECT_EQ(find_hyphen_opportunities(en, 1, 2, "Tuer"), (ho::hyphen_opportunities{{1, 52}}));
+
+  // The trace names the route and marks the breaks.
+  ::setenv("ZELVAR_SHOW_UNHYPHENATED", "1", 1);
+  hyphen_dict::init_trace_switch();
+  testing::internal::CaptureStderr();
+  find_hyphen_opportunities(de, 1, 2, "Haustuer Tuer");
+  find_hyphen_opportunities(en, 1, 2, "Tuer Abc");
+  std::string trace = testing::internal::GetCapturedStderr();
+  ::unsetenv("ZELVAR_SHOW_UNHYPHENATED");
+  hyphen_dict::init_trace_switch();
+  EXPECT_EQ(trace, "-i: Haustuer Haus=tu=er\n-a: Tuer T-uer\n-a: Abc Abc\n");
+}
+
+}  // namespace
+}  // namespace zelvar
