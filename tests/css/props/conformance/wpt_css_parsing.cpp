@@ -142,16 +142,23 @@ const std::set<std::string_view> newer_colours = {"color", "lab", "lch", "oklab"
                                                   "light-dark", "contrast-color", "device-cmyk"};
 
 // A gradient argument that is no plain colour stop: a colour hint (a lone
-// position), a stop with two positions, or a colour interpolation method.
+// position between stops), a stop with two positions, or a colour
+// interpolation method.
 bool has_gradient_extension(const css::values::function& f) {
   if (!f.name.ends_with("linear-gradient") && !f.name.ends_with("radial-gradient")) return false;
-  for (const auto& a : f.args) {
+  auto is_position = [](const css::value& x) {
+    return x.is<css::values::percent>() || x.is<css::values::dimension>() || x.is<css::values::calc>() ||
+           x.is<css::values::number>();
+  };
+  for (std::size_t i = 0; i < f.args.size(); ++i) {
+    const css::value& a = f.args[i];
     const auto* l = a.get_if<css::values::values>();
     if (!l) {
-      if (a.is<css::values::percent>() || a.is<css::values::dimension>() || a.is<css::values::calc>()) return true;
+      // A lone position after the first argument (which may be a direction).
+      if (i > 0 && is_position(a)) return true;
       continue;
     }
-    if (l->items.size() == 3 && !l->items[0].is<css::values::ident>()) return true;
+    if (l->items.size() == 3 && is_position(l->items[1]) && is_position(l->items[2])) return true;
     for (const auto& item : l->items)
       if (auto id = item.get_if<css::values::ident>(); id && id->name == "in") return true;
   }
