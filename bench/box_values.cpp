@@ -56,6 +56,11 @@ const std::vector<sample>& common_values() {
       make("left top", box::parse_transform_origin),
       make("2", box::parse_widows),
       make("calc(100% - 2em)", box::parse_width),
+      make("1px solid #ccc", box::parse_border_shorthand),
+      make("0 1px 3px rgba(0, 0, 0, 0.2)", box::parse_box_shadow),
+      make("url(a.png) no-repeat center / cover", box::parse_background_shorthand),
+      make("linear-gradient(to right, red, blue 80%)", box::parse_background_image),
+      make("1px 1px 2px black", box::parse_text_shadow),
   };
   return s;
 }

@@ -79,6 +79,16 @@ void run_box_parsers(const zelvar::css::value& v) {
   check_self(box::parse_border_clip(v));
   check_self(box::parse_overflow(v));
   check_self(box::parse_writing_mode(v));
+  check_self(box::parse_border_parts(v));
+  check_self(box::parse_border_color_shorthand(v));
+  check_self(box::parse_box_shadow(v));
+  check_self(box::parse_text_shadow(v));
+  check_self(box::parse_bg_image_item(v));
+  check_self(box::parse_background_image(v));
+  check_self(box::parse_background_parts(v));
+  check_self(box::parse_background_position(v));
+  check_self(box::parse_background_size(v));
+  check_self(box::parse_background_repeat(v));
 }
 
 // The generated-content, font, filter and PDF parsers; a counter style read

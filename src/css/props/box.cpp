@@ -31,6 +31,8 @@ bool is_keyword(const value& v, std::string_view name) {
   return id && id->name == name;
 }
 
+value ident(std::string_view text) { return value(values::ident{std::string(text)}); }
+
 const value_list* list_items(const value& v) {
   auto l = v.get_if<values::values>();
   return l ? &l->items : nullptr;

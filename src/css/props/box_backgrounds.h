@@ -114,6 +114,29 @@ using spec_background_size = std::vector<spec_background_size0>;
 
 // ---- Parsers ----
 
+// The layers of a list property: one group per comma, each read by `layer`
+// (a value_list to an optional item); a single value is one group of one
+// item, and an empty group (a stray comma) fails the whole value.
+template <class T, class Layer>
+std::optional<std::vector<T>> layer_list(const value& v, Layer layer) {
+  std::vector<T> out;
+  auto items = list_items(v);
+  if (!items) {
+    auto one = layer(value_list{v});
+    if (!one) return std::nullopt;
+    out.push_back(std::move(*one));
+    return out;
+  }
+  auto groups = split_value_list_at_commas(false, *items);
+  out.reserve(groups.size());
+  for (const auto& g : groups) {
+    auto one = layer(g);
+    if (!one) return std::nullopt;
+    out.push_back(std::move(*one));
+  }
+  return out;
+}
+
 std::optional<background_attachment> parse_background_attachment(const value& v);
 std::optional<background_origin> parse_background_origin(const value& v);
 std::optional<background_clip> parse_background_clip(const value& v);
@@ -126,5 +149,12 @@ std::optional<spec_background_position> parse_background_position(const value& v
 // goes on after them.
 std::optional<std::pair<spec_background_position0, std::size_t>> parse_bg_position(const value_list& items,
                                                                                      std::size_t start);
+
+// One layer's item of each list property, as the shorthand reads them.
+std::optional<background_attachment0> parse_attachment_layer(const value_list& g);
+std::optional<background_repeat0> parse_repeat_layer(const value_list& g);
+std::optional<spec_background_size0> parse_size_layer(const value_list& g);
+// A length, a percentage or a length-percentage calc() of any sign.
+std::optional<spec_bg_length> parse_bg_offset(const value& v);
 
 }  // namespace zelvar::css::box

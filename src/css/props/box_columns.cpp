@@ -6,8 +6,6 @@
 namespace zelvar::css::box {
 namespace {
 
-value ident(std::string_view text) { return value(values::ident{std::string(text)}); }
-
 // A calc() of number or percentage type.
 std::optional<calc::spec_calc_expr> number_or_percent_calc(const value& v) {
   auto c = v.get_if<values::calc>();

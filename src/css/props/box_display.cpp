@@ -6,8 +6,6 @@
 namespace zelvar::css::box {
 namespace {
 
-value ident(std::string_view text) { return value(values::ident{std::string(text)}); }
-
 constexpr std::pair<std::string_view, display_kind> display_keywords[] = {
     {"block", display_kind::block},
     {"inline", display_kind::inline_},

@@ -6,7 +6,6 @@
 namespace zelvar::css::box {
 namespace {
 
-value ident(std::string_view text) { return value(values::ident{std::string(text)}); }
 value integer(std::int64_t n) { return value(values::number{n}); }
 
 }  // namespace

@@ -177,6 +177,8 @@ struct with_value {
 // value).
 bool is_keyword(const value& v, std::string_view name);
 const value_list* list_items(const value& v);
+// An identifier value, as shorthand records imply their absent components.
+value ident(std::string_view text);
 
 // calc() of the length-percentage kind (a percentage, a length or their
 // sum), and of the pure length kind. No range test: a calc() that may come

@@ -178,6 +178,14 @@ std::optional<text::text_align> parse_text_align_last(const value& v) {
   return tostring::text_align_from_keyword(id->name);
 }
 
+// The box parsers that take arguments, fixed to each property's.
+std::optional<box::spec_flex_factor> parse_flex_grow(const value& v) { return box::parse_flex_factor(v, 0); }
+std::optional<box::spec_flex_factor> parse_flex_shrink(const value& v) { return box::parse_flex_factor(v, 1); }
+std::optional<box::spec_int> parse_tab_size(const value& v) { return box::parse_spec_int(0, 8, v); }
+std::optional<box::spec_int> parse_hyphenate_limit(const value& v) { return box::parse_spec_int(2, 2, v); }
+std::optional<box::spec_cellspan> parse_table_column_span(const value& v) { return box::parse_cellspan(1, v); }
+std::optional<box::spec_cellspan> parse_table_row_span(const value& v) { return box::parse_cellspan(0, v); }
+
 // The constant expansions of the lone keywords and the pending_subst
 // longhands that precede a deferred shorthand, built once per shorthand.
 struct keyword_expansions {
@@ -311,11 +319,106 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
       longhand_rule<zelvar_pdf_color_conversion, color_props::parse_pdf_color_conversion>;
   t[prop_zelvar_pdf_destination] = longhand_rule<zelvar_pdf_destination, dest_props::parse_pdf_destination>;
 
+  t[prop_border_top_style] = longhand_rule<border_top_style, box::parse_line_style>;
+  t[prop_border_right_style] = longhand_rule<border_right_style, box::parse_line_style>;
+  t[prop_border_bottom_style] = longhand_rule<border_bottom_style, box::parse_line_style>;
+  t[prop_border_left_style] = longhand_rule<border_left_style, box::parse_line_style>;
+  t[prop_column_rule_style] = longhand_rule<column_rule_style, box::parse_line_style>;
+  t[prop_border_top_width] = longhand_rule<border_top_width, box::parse_border_width>;
+  t[prop_border_right_width] = longhand_rule<border_right_width, box::parse_border_width>;
+  t[prop_border_bottom_width] = longhand_rule<border_bottom_width, box::parse_border_width>;
+  t[prop_border_left_width] = longhand_rule<border_left_width, box::parse_border_width>;
+  t[prop_column_rule_width] = longhand_rule<column_rule_width, box::parse_border_width>;
+  t[prop_border_clip] = longhand_rule<border_clip, box::parse_border_clip>;
+  t[prop_border_collapse] = longhand_rule<border_collapse, box::parse_border_collapse>;
+  t[prop_border_spacing] = longhand_rule<border_spacing, box::parse_border_spacing>;
+  t[prop_box_decoration_break] = longhand_rule<box_decoration_break, box::parse_box_decoration_break>;
+  t[prop_box_shadow] = longhand_rule<box_shadow, box::parse_box_shadow>;
+  t[prop_text_shadow] = longhand_rule<text_shadow, box::parse_text_shadow>;
+  t[prop_object_position] = longhand_rule<object_position, box::parse_object_position>;
+  t[prop_image_resolution] = longhand_rule<image_resolution, box::parse_image_resolution>;
+  t[prop_background_image_resolution] = longhand_rule<background_image_resolution, box::parse_image_resolution>;
+  t[prop_background_attachment] = longhand_rule<background_attachment, box::parse_background_attachment>;
+  t[prop_background_clip] = longhand_rule<background_clip, box::parse_background_clip>;
+  t[prop_background_origin] = longhand_rule<background_origin, box::parse_background_origin>;
+  t[prop_background_image] = longhand_rule<background_image, box::parse_background_image>;
+  t[prop_background_position] = longhand_rule<background_position, box::parse_background_position>;
+  t[prop_background_repeat] = longhand_rule<background_repeat, box::parse_background_repeat>;
+  t[prop_background_size] = longhand_rule<background_size, box::parse_background_size>;
+  t[prop_align_content] = longhand_rule<align_content, box::parse_align_content>;
+  t[prop_align_items] = longhand_rule<align_items, box::parse_align_items>;
+  t[prop_align_self] = longhand_rule<align_self, box::parse_align_self>;
+  t[prop_baseline_grid] = longhand_rule<baseline_grid, box::parse_baseline_grid>;
+  t[prop_caption_page] = longhand_rule<caption_page, box::parse_caption_page>;
+  t[prop_caption_side] = longhand_rule<caption_side, box::parse_caption_side>;
+  t[prop_clear] = longhand_rule<clear, box::parse_clear>;
+  t[prop_column_break_after] = longhand_rule<column_break_after, box::parse_column_break>;
+  t[prop_column_break_before] = longhand_rule<column_break_before, box::parse_column_break>;
+  t[prop_column_count] = longhand_rule<column_count, box::parse_column_count>;
+  t[prop_column_fill] = longhand_rule<column_fill, box::parse_column_fill>;
+  t[prop_column_gap] = longhand_rule<column_gap, box::parse_column_gap>;
+  t[prop_column_span] = longhand_rule<column_span, box::parse_column_span>;
+  t[prop_column_width] = longhand_rule<column_width, box::parse_column_width>;
+  t[prop_direction] = longhand_rule<direction, box::parse_direction>;
+  t[prop_display] = longhand_rule<display, box::parse_display>;
+  t[prop_empty_cells] = longhand_rule<empty_cells, box::parse_empty_cells>;
+  t[prop_flex_basis] = longhand_rule<flex_basis, box::parse_flex_basis>;
+  t[prop_flex_direction] = longhand_rule<flex_direction, box::parse_flex_direction>;
+  t[prop_flex_wrap] = longhand_rule<flex_wrap, box::parse_flex_wrap>;
+  t[prop_float_defer_column] = longhand_rule<float_defer_column, box::parse_float_defer_column>;
+  t[prop_float_defer_page] = longhand_rule<float_defer_page, box::parse_float_defer_page>;
+  t[prop_float_modifier] = longhand_rule<float_modifier, box::parse_float_modifier>;
+  t[prop_float_placement] = longhand_rule<float_placement, box::parse_float_placement>;
+  t[prop_float_policy] = longhand_rule<float_policy, box::parse_float_policy>;
+  t[prop_float_reference] = longhand_rule<float_reference, box::parse_float_reference>;
+  t[prop_float_tail] = longhand_rule<float_tail, box::parse_float_tail>;
+  t[prop_flow] = longhand_rule<flow, box::parse_flow>;
+  t[prop_footnote_display] = longhand_rule<footnote_display, box::parse_footnote_display>;
+  t[prop_zelvar_footnote_policy] = longhand_rule<zelvar_footnote_policy, box::parse_footnote_policy>;
+  t[prop_image_orientation] = longhand_rule<image_orientation, box::parse_image_orientation>;
+  t[prop_justify_content] = longhand_rule<justify_content, box::parse_justify_content>;
+  t[prop_letter_spacing] = longhand_rule<letter_spacing, box::parse_letter_spacing>;
+  t[prop_line_stacking_strategy] = longhand_rule<line_stacking_strategy, box::parse_line_stacking_strategy>;
+  t[prop_object_fit] = longhand_rule<object_fit, box::parse_object_fit>;
+  t[prop_order] = longhand_rule<order, box::parse_order_value>;
+  t[prop_orphans] = longhand_rule<orphans, box::parse_orphans>;
+  t[prop_overflow] = longhand_rule<overflow, box::parse_overflow>;
+  t[prop_page] = longhand_rule<page, box::parse_page_name>;
+  t[prop_page_break_after] = longhand_rule<page_break_after, box::parse_page_break>;
+  t[prop_page_break_before] = longhand_rule<page_break_before, box::parse_page_break>;
+  t[prop_page_break_inside] = longhand_rule<page_break_inside, box::parse_page_break>;
+  t[prop_page_group] = longhand_rule<page_group, box::parse_page_group>;
+  t[prop_position] = longhand_rule<position, box::parse_position>;
+  t[prop_table_baseline] = longhand_rule<table_baseline, box::parse_table_baseline>;
+  t[prop_table_layout] = longhand_rule<table_layout, box::parse_table_layout>;
+  t[prop_text_overflow] = longhand_rule<text_overflow, box::parse_text_overflow>;
+  t[prop_transform] = longhand_rule<transform, box::parse_transform>;
+  t[prop_transform_origin] = longhand_rule<transform_origin, box::parse_transform_origin>;
+  t[prop_unicode_bidi] = longhand_rule<unicode_bidi, box::parse_unicode_bidi>;
+  t[prop_vertical_align] = longhand_rule<vertical_align, box::parse_vertical_align>;
+  t[prop_visibility] = longhand_rule<visibility, box::parse_visibility>;
+  t[prop_widows] = longhand_rule<widows, box::parse_widows>;
+  t[prop_word_spacing] = longhand_rule<word_spacing, box::parse_word_spacing>;
+  t[prop_writing_mode] = longhand_rule<writing_mode, box::parse_writing_mode>;
+  t[prop_z_index] = longhand_rule<z_index, box::parse_z_index>;
+  t[prop_flex_grow] = longhand_rule<flex_grow, parse_flex_grow>;
+  t[prop_flex_shrink] = longhand_rule<flex_shrink, parse_flex_shrink>;
+  t[prop_tab_size] = longhand_rule<tab_size, parse_tab_size>;
+  t[prop_hyphenate_after] = longhand_rule<hyphenate_after, parse_hyphenate_limit>;
+  t[prop_hyphenate_before] = longhand_rule<hyphenate_before, parse_hyphenate_limit>;
+  t[prop_table_column_span] = longhand_rule<table_column_span, parse_table_column_span>;
+  t[prop_table_row_span] = longhand_rule<table_row_span, parse_table_row_span>;
+
   t[prop_margin] = shorthand_rule;
   t[prop_font] = shorthand_rule;
   t[prop_font_variant] = shorthand_rule;
   t[prop_padding] = shorthand_rule;
   t[prop_border_radius] = shorthand_rule;
+  for (auto p : {prop_border, prop_border_top, prop_border_right, prop_border_bottom, prop_border_left,
+                 prop_border_width, prop_border_style, prop_border_color, prop_column_rule, prop_background,
+                 prop_break_after, prop_break_before, prop_break_inside, prop_columns, prop_flex, prop_flex_flow,
+                 prop_float})
+    t[p] = shorthand_rule;
   return t;
 }();
 
@@ -323,6 +426,13 @@ template <class Alt, class T>
 property with_value(T typed) {
   using S = decltype(Alt::spec);
   return Alt{S(typename S::value{std::move(typed)})};
+}
+
+// A four-sided record over the sides' longhands.
+template <class Top, class Right, class Bottom, class Left, class T>
+properties sides(const box::edges<T>& e) {
+  return properties{with_value<Top>(e.top), with_value<Right>(e.right), with_value<Bottom>(e.bottom),
+                    with_value<Left>(e.left)};
 }
 template <class Alt>
 property with_initial() {
@@ -392,6 +502,105 @@ result<properties> parse_shorthand(const prop_name& name, const value& v) {
       return properties{with_value<font_variant_caps>(f->caps), with_value<font_variant_ligatures>(f->ligatures),
                         with_value<font_variant_numeric>(f->numeric),
                         with_value<font_variant_opentype>(f->opentype)};
+    }
+    case propnames::prop_border:
+    case propnames::prop_border_top:
+    case propnames::prop_border_right:
+    case propnames::prop_border_bottom:
+    case propnames::prop_border_left:
+    case propnames::prop_column_rule: {
+      auto b = box::parse_border_shorthand(v);
+      if (!b) return rejected(name);
+      const auto id = name.id();
+      if (id == propnames::prop_column_rule)
+        return properties{with_value<column_rule_color>(b->spec_color), with_value<column_rule_style>(b->spec_style),
+                          with_value<column_rule_width>(b->spec_thick)};
+      if (id == propnames::prop_border_top)
+        return properties{with_value<border_top_color>(b->spec_color), with_value<border_top_style>(b->spec_style),
+                          with_value<border_top_width>(b->spec_thick)};
+      if (id == propnames::prop_border_right)
+        return properties{with_value<border_right_color>(b->spec_color),
+                          with_value<border_right_style>(b->spec_style), with_value<border_right_width>(b->spec_thick)};
+      if (id == propnames::prop_border_bottom)
+        return properties{with_value<border_bottom_color>(b->spec_color),
+                          with_value<border_bottom_style>(b->spec_style),
+                          with_value<border_bottom_width>(b->spec_thick)};
+      if (id == propnames::prop_border_left)
+        return properties{with_value<border_left_color>(b->spec_color), with_value<border_left_style>(b->spec_style),
+                          with_value<border_left_width>(b->spec_thick)};
+      // "border": the four colours, then the four styles, then the widths.
+      properties out = sides<border_top_color, border_right_color, border_bottom_color, border_left_color>(
+          box::edges<css::color::spec_color>{b->spec_color, b->spec_color, b->spec_color, b->spec_color});
+      for (auto& p : sides<border_top_style, border_right_style, border_bottom_style, border_left_style>(
+               box::edges<box::line_style>{b->spec_style, b->spec_style, b->spec_style, b->spec_style}))
+        out.push_back(std::move(p));
+      for (auto& p : sides<border_top_width, border_right_width, border_bottom_width, border_left_width>(
+               box::edges<box::spec_border_width>{b->spec_thick, b->spec_thick, b->spec_thick, b->spec_thick}))
+        out.push_back(std::move(p));
+      return out;
+    }
+    case propnames::prop_border_width: {
+      auto e = box::parse_border_width_shorthand(v);
+      if (!e) return rejected(name);
+      return sides<border_top_width, border_right_width, border_bottom_width, border_left_width>(*e);
+    }
+    case propnames::prop_border_style: {
+      auto e = box::parse_border_style_shorthand(v);
+      if (!e) return rejected(name);
+      return sides<border_top_style, border_right_style, border_bottom_style, border_left_style>(*e);
+    }
+    case propnames::prop_border_color: {
+      auto e = box::parse_border_color_shorthand(v);
+      if (!e) return rejected(name);
+      return sides<border_top_color, border_right_color, border_bottom_color, border_left_color>(*e);
+    }
+    case propnames::prop_break_after:
+    case propnames::prop_break_before: {
+      auto b = box::parse_break_before_after(v);
+      if (!b) return rejected(name);
+      if (name.id() == propnames::prop_break_after)
+        return properties{with_value<page_break_after>(b->first), with_value<column_break_after>(b->second)};
+      return properties{with_value<page_break_before>(b->first), with_value<column_break_before>(b->second)};
+    }
+    case propnames::prop_break_inside: {
+      auto b = box::parse_break_inside(v);
+      if (!b) return rejected(name);
+      return properties{with_value<page_break_inside>(*b)};
+    }
+    case propnames::prop_columns: {
+      auto c = box::parse_columns_shorthand(v);
+      if (!c) return rejected(name);
+      return properties{with_value<column_count>(std::move(c->count)), with_value<column_width>(std::move(c->width))};
+    }
+    case propnames::prop_flex: {
+      auto f = box::parse_flex_shorthand(v);
+      if (!f) return rejected(name);
+      return properties{with_value<flex_grow>(std::move(f->flex_grow)), with_value<flex_shrink>(std::move(f->flex_shrink)),
+                        with_value<flex_basis>(std::move(f->flex_basis))};
+    }
+    case propnames::prop_flex_flow: {
+      auto f = box::parse_flex_flow_shorthand(v);
+      if (!f) return rejected(name);
+      return properties{with_value<flex_direction>(f->flex_flow_direction), with_value<flex_wrap>(f->flex_flow_wrap)};
+    }
+    case propnames::prop_float: {
+      auto f = box::parse_float_shorthand(v);
+      if (!f) return rejected(name);
+      return properties{with_value<float_reference>(std::move(f->reference)),
+                        with_value<float_placement>(std::move(f->placement)),
+                        with_value<float_modifier>(f->modifier)};
+    }
+    case propnames::prop_background: {
+      auto b = box::parse_background_shorthand(v);
+      if (!b) return rejected(name);
+      return properties{with_value<background_attachment>(std::move(b->spec_background_attachment)),
+                        with_value<background_clip>(std::move(b->spec_background_clip)),
+                        with_value<background_color>(std::move(b->spec_background_color)),
+                        with_value<background_image>(std::move(b->spec_background_image)),
+                        with_value<background_origin>(std::move(b->spec_background_origin)),
+                        with_value<background_position>(std::move(b->spec_background_position)),
+                        with_value<background_repeat>(std::move(b->spec_background_repeat)),
+                        with_value<background_size>(std::move(b->spec_background_size))};
     }
     default:
       break;

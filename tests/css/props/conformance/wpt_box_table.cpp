@@ -85,6 +85,13 @@ void add_box_parsers(parser_table& t) {
   t["background-size"] = wrap(b::parse_background_size);
   t["background-repeat"] = wrap(b::parse_background_repeat);
   t["background-position"] = wrap(b::parse_background_position);
+  t["background-image"] = wrap(b::parse_background_image);
+  t["background"] = wrap(b::parse_background_shorthand);
+  t["border-color"] = wrap(b::parse_border_color_shorthand);
+  for (const char* n : {"border", "border-top", "border-right", "border-bottom", "border-left", "column-rule"})
+    t[n] = wrap(b::parse_border_shorthand);
+  t["box-shadow"] = wrap(b::parse_box_shadow);
+  t["text-shadow"] = wrap(b::parse_text_shadow);
 }
 
 }  // namespace zelvar::test::wpt

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "css/syntax/color.h"
 #include "css/syntax/parse_values.h"
 #include "resource/locator.h"
 #include "support/testdata.h"
@@ -121,6 +122,58 @@ std::vector<rule> family_rules() {
   return out;
 }
 
+// Properties whose values are runs of components: a lone identifier of
+// such a value (a colour name, "to", "at") is no value of its own, so the
+// rule about unknown keywords cannot test them one by one.
+const std::set<std::string_view> composite_values = {
+    "background", "background-image", "border", "border-top", "border-right", "border-bottom",
+    "border-left", "column-rule", "box-shadow", "text-shadow"};
+
+void collect_functions(const css::value& v, std::vector<const css::values::function*>& out) {
+  if (auto f = v.get_if<css::values::function>()) {
+    out.push_back(f);
+    for (const auto& a : f->args) collect_functions(a, out);
+  }
+  if (auto l = v.get_if<css::values::values>())
+    for (const auto& item : l->items) collect_functions(item, out);
+}
+std::vector<const css::values::function*> functions_of(const std::optional<css::value>& v) {
+  std::vector<const css::values::function*> out;
+  if (v) collect_functions(*v, out);
+  return out;
+}
+
+// Image functions other than the linear and radial gradients.
+const std::set<std::string_view> other_images = {"conic-gradient", "repeating-conic-gradient", "cross-fade",
+                                                 "image-set", "-webkit-image-set", "element", "paint"};
+// Colour functions of newer CSS than the colour parser reads.
+const std::set<std::string_view> newer_colours = {"color", "lab", "lch", "oklab", "oklch", "hwb", "color-mix",
+                                                  "light-dark", "contrast-color", "device-cmyk"};
+
+// A gradient argument that is no plain colour stop: a colour hint (a lone
+// position between stops), a stop with two positions, or a colour
+// interpolation method.
+bool has_gradient_extension(const css::values::function& f) {
+  if (!f.name.ends_with("linear-gradient") && !f.name.ends_with("radial-gradient")) return false;
+  auto is_position = [](const css::value& x) {
+    return x.is<css::values::percent>() || x.is<css::values::dimension>() || x.is<css::values::calc>() ||
+           x.is<css::values::number>();
+  };
+  for (std::size_t i = 0; i < f.args.size(); ++i) {
+    const css::value& a = f.args[i];
+    const auto* l = a.get_if<css::values::values>();
+    if (!l) {
+      // A lone position after the first argument (which may be a direction).
+      if (i > 0 && is_position(a)) return true;
+      continue;
+    }
+    if (l->items.size() == 3 && is_position(l->items[1]) && is_position(l->items[2])) return true;
+    for (const auto& item : l->items)
+      if (auto id = item.get_if<css::values::ident>(); id && id->name == "in") return true;
+  }
+  return false;
+}
+
 const std::vector<rule>& rules() {
   static const std::vector<rule> all = [] {
   // The families' own differences first: they name the reason exactly.
@@ -171,9 +224,58 @@ const std::vector<rule>& rules() {
        [](const wpt_case& c, const wpt::accepts_fn&) {
          return c.property == "border-clip" || c.property == "image-resolution";
        }},
+      {"image functions other than linear and radial gradients (conic, cross-fade(), image-set())",
+       [](const wpt_case& c, const wpt::accepts_fn&) {
+         if (!c.valid) return false;
+         const auto v = parse_text(c.value);
+         for (const auto* f : functions_of(v))
+           if (other_images.count(f->name)) return true;
+         return false;
+       }},
+      {"colour functions the colour parser does not read (color(), lab(), oklch(), color-mix(), ...)",
+       [](const wpt_case& c, const wpt::accepts_fn&) {
+         if (!c.valid) return false;
+         const auto v = parse_text(c.value);
+         for (const auto* f : functions_of(v))
+           if (newer_colours.count(f->name) && !css::color::parse_spec_color(css::value(*f))) return true;
+         return false;
+       }},
+      {"gradients take plain colour stops: no colour hints, two-position stops or interpolation methods",
+       [](const wpt_case& c, const wpt::accepts_fn&) {
+         if (!c.valid) return false;
+         const auto v = parse_text(c.value);
+         for (const auto* f : functions_of(v))
+           if (has_gradient_extension(*f)) return true;
+         return false;
+       }},
+      {"a gradient's centre takes every form of a background position, three-value ones included",
+       [](const wpt_case& c, const wpt::accepts_fn&) {
+         if (c.valid) return false;
+         const auto v = parse_text(c.value);
+         for (const auto* f : functions_of(v)) {
+           if (!f->name.ends_with("radial-gradient") || f->args.empty()) continue;
+           const auto* l = f->args[0].get_if<css::values::values>();
+           if (!l) continue;
+           for (std::size_t i = 0; i < l->items.size(); ++i)
+             if (auto id = l->items[i].get_if<css::values::ident>(); id && id->name == "at")
+               return l->items.size() - i - 1 == 3;
+         }
+         return false;
+       }},
+      {"the attachment \"local\" is not read",
+       [](const wpt_case& c, const wpt::accepts_fn& parse) {
+         if (!c.valid || !c.property.starts_with("background")) return false;
+         std::string scroll = c.value;
+         bool found = false;
+         for (auto at = scroll.find("local"); at != std::string::npos; at = scroll.find("local", at)) {
+           scroll.replace(at, 5, "scroll");
+           found = true;
+         }
+         return found && accepted(parse, scroll);
+       }},
       {"keywords of CSS features the formatter does not have",
        [](const wpt_case& c, const wpt::accepts_fn& parse) {
-         if (!c.valid) return false;
+         if (!c.valid || composite_values.count(c.property)) return false;
          for (const auto& n : names_of(c.value).idents)
            if (!accepted(parse, n)) return true;
          return false;
@@ -206,7 +308,7 @@ const std::vector<rule>& rules() {
        [](const wpt_case& c, const wpt::accepts_fn&) { return c.valid && has_function(c.value, "fit-content"); }},
       {"gap decorations (lists and repeat() in column rules) are not supported",
        [](const wpt_case& c, const wpt::accepts_fn&) {
-         return c.valid && c.property.starts_with("column-rule-") &&
+         return c.valid && c.property.starts_with("column-rule") &&
                 (c.value.find(',') != std::string::npos || has_function(c.value, "repeat"));
        }},
       {"every identifier but auto names a page",
