@@ -252,9 +252,13 @@ glyf_table parse_woff2_glyf(read_scope transformed) {
     } else {
       simple_glyph s;
       s.end_pts_of_contours.reserve(std::min<size_t>(contours, n_points.remaining()));
-      uint16_t total = 0;
+      // End points are 16-bit: a glyph whose contours add up past that
+      // cannot be written back as glyf data, and a wrapped total would make
+      // end points that name points the glyph does not have.
+      uint32_t total = 0;
       for (int k = 0; k < contours; ++k) {
-        total = static_cast<uint16_t>(total + parse_u16_255(n_points));
+        total += parse_u16_255(n_points);
+        if (total > 0xFFFF) fail(read_error::bad_value);
         s.end_pts_of_contours.push_back(static_cast<uint16_t>(total - 1));
       }
       auto flag_bytes = flags.bytes(total);

@@ -267,6 +267,18 @@ TEST(Woff2, TransformedGlyphs) {
   bad_count[36 + 4] = 0xFF;
   bad_count[36 + 5] = 0xFE;  // -2 contours
   EXPECT_EQ(woff2::read_woff2_glyf(read_scope(bad_count)).error(), read_error::bad_value);
+
+  // Contours of 65,535 and 1 points: past what 16-bit end points can name,
+  // refused instead of wrapping to an end point of 0.
+  bytes_builder many_contours, many_points;
+  many_contours.u16(2);
+  many_points.u8(253).u16(0xFFFF).u8(1);
+  bytes_builder m;
+  m.u32(0).u16(1).u16(0);
+  m.u32(static_cast<uint32_t>(many_contours.size())).u32(static_cast<uint32_t>(many_points.size()));
+  m.u32(0).u32(0).u32(0).u32(4).u32(0);  // flags, glyphs, composites, the box bitmap, instructions
+  m.raw(many_contours.b).raw(many_points.b).zeros(4);
+  EXPECT_EQ(woff2::read_woff2_glyf(m.scope()).error(), read_error::bad_value);
 }
 
 TEST(Decompress, Limits) {
