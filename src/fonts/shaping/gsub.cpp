@@ -130,6 +130,37 @@ std::string shape_error::message() const {
          "'";
 }
 
+bool glyph_predicate::accepts(const raw_glyph& g) const {
+  auto has = [&](feature_bit b) { return g.extra_data.mask.contains(bit(b)); };
+  switch (k) {
+    case kind::every: return true;
+    case kind::form: {
+      using sk = script_data::kind;
+      bool formed = g.extra_data.k == sk::arabic || g.extra_data.k == sk::syriac;
+      return all_forms || (formed && g.extra_data.form == t);
+    }
+    case kind::khmer_selector:
+      switch (selector) {
+        case 2: return has(pref);
+        case 3: return has(blwf);
+        case 4: return has(abvf);
+        case 6: return has(cfar);
+        default: return true;
+      }
+    case kind::indic_selector:
+      switch (selector) {
+        case 3: return has(rphf);
+        case 5: return has(pref);
+        case 6: return has(blwf);
+        case 8: return has(half);
+        case 9: return has(pstf);
+        default: return true;
+      }
+    case kind::indic_feature: return t != tag::make("init") || has(init);
+  }
+  return true;
+}
+
 context::glyph_view view(const buffer& b) { return {&b, b.size(), id_of}; }
 
 size_t growth_limit(size_t input_length) { return input_length * 32 + 8192; }
@@ -338,7 +369,7 @@ read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
 // ---- one lookup over a range ----
 
 read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::tag feature, size_t alternate,
-                                 buffer& buf, size_t start, size_t length) {
+                                 buffer& buf, size_t start, size_t length, const glyph_predicate& pred) {
   const auto& lookups = t.cache.layout_table.lookups;
   if (!lookups) return length;
   auto fetched = layout::fetch_subst_lookup(*lookups, t.cache, lookup_index);
@@ -346,7 +377,10 @@ read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::
   std::shared_ptr<const layout::subst_lookup> hold = *fetched;
   const auto& subs = hold->subtables;
   match_flags flags = match_flags::from_lookup_flag(hold->lookup_flag);
-  auto skipped = [&](size_t i) { return !context::is_unignored(flags, t.gdef, buf[i].glyph_index); };
+  // Not a candidate: ignored by the lookup's flags, or refused by the shaper.
+  auto skipped = [&](size_t i) {
+    return !context::is_unignored(flags, t.gdef, buf[i].glyph_index) || !pred.accepts(buf[i]);
+  };
 
   switch (static_cast<layout::subst_kind>(subs.index())) {
     case layout::subst_kind::single:
