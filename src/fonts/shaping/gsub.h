@@ -158,21 +158,46 @@ size_t growth_limit(size_t input_length);
 
 // ---- per-position substitutions ----
 
+// Without GDEF glyph classes a ligature marks every later glyph of the run
+// with its component count; a contextual pass forming many ligatures would
+// rewrite the rest of the run for each. It owes the marking instead: the
+// glyphs from `from` on are owed `value`, and an edit at or past `from`
+// first pays what lies before it, so each glyph is written about once.
+struct deferred_tail {
+  bool active = false;
+  uint16_t value = 0;
+  size_t from = 0;
+  void restart(size_t pos, uint16_t v) { *this = {true, v, pos}; }
+  void pay(buffer& buf, size_t to);
+  void before_erase(buffer& buf, size_t pos);
+  void before_insert(buffer& buf, size_t pos);
+  void before_write(buffer& buf, size_t pos) {
+    if (active && pos >= from) pay(buf, pos + 1);
+  }
+  void finish(buffer& buf) {
+    pay(buf, buf.size());
+    active = false;
+  }
+};
+
 // none: no subtable covers the glyph; else how many glyphs now stand at i
 // (0: removed). limit_exceeded when the buffer is at its limit.
 read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout::multiple_subst>& subtables,
-                                                        size_t i, buffer& buf);
+                                                        size_t i, buffer& buf, deferred_tail* tail = nullptr);
 struct ligature_applied {
   size_t absorbed = 0;  // components absorbed
   size_t stepped = 0;   // ignored glyphs stepped over
 };
 // With mark_following false the caller marks the glyphs after the ligature
-// itself (the pass does it lazily; see gsub.cpp).
+// itself (the pass does it lazily; see gsub.cpp). With a tail (only for
+// fonts without glyph classes) the marking is owed to it.
 read_result<std::optional<ligature_applied>> apply_ligature_subst(
     const layout::glyph_definitions* gdef, const std::vector<layout::ligature_subst>& subtables,
-    const context::match_flags& flags, size_t i, buffer& buf, bool mark_following = true);
+    const context::match_flags& flags, size_t i, buffer& buf, bool mark_following = true,
+    deferred_tail* tail = nullptr);
 size_t form_ligature(const layout::ligature& lig, const context::match_flags& flags,
-                     const layout::glyph_definitions* gdef, size_t i, buffer& buf, bool mark_following = true);
+                     const layout::glyph_definitions* gdef, size_t i, buffer& buf, bool mark_following = true,
+                     deferred_tail* tail = nullptr);
 
 // ---- lookups over a range ----
 
@@ -185,7 +210,7 @@ struct gsub_table {
 // rule's input could not be found again.
 read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
     const gsub_table& t, unsigned budget, tag::tag feature, const context::match_flags& outer,
-    const context::matched_rule& rule, size_t start, buffer& buf);
+    const context::matched_rule& rule, size_t start, buffer& buf, deferred_tail* tail = nullptr);
 
 // One lookup over [start, start + length) with the given alternate, acting
 // only where the predicate accepts the glyph; the new length.

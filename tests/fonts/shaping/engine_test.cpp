@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "base/utf8.h"
 #include "fixture.h"
@@ -301,6 +302,45 @@ TEST(ShapingEngine, PathologicalRunsStayLinear) {
   // The first mark sits on the letter, each later one on the mark before it.
   EXPECT_EQ(std::get<gpos::mark_anchor>(s.infos[1].place).base_index, 0u);
   EXPECT_EQ(std::get<gpos::mark_anchor>(s.infos[500].place).base_index, 499u);
+}
+
+TEST(ShapingEngine, LigaturesInContextualRulesWithoutGdef) {
+  LOAD_FIXTURE(f, "nogdef_context");
+  // Every glyph after a ligature takes its last component's index until a
+  // later ligature restarts the count; a duplicate inserted afterwards starts
+  // at 0, the glyph it copies keeps its index.
+  struct case_ {
+    const char* text;
+    std::vector<std::string> glyphs;
+    std::vector<uint16_t> positions;
+  };
+  const case_ cases[] = {
+      {"ffiafib", {"f_f_i", "a", "f_i", "b"}, {0, 2, 2, 1}},
+      {"fixb", {"f_i", "a", "b", "b"}, {0, 1, 0, 1}},
+      {"xfia", {"a", "b", "f_i", "a"}, {0, 0, 0, 1}},
+      {"abx", {"a", "b", "a", "b"}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto s = shape(f, c.text);
+    ASSERT_EQ(names(f, s), c.glyphs) << c.text;
+    std::vector<uint16_t> pos;
+    for (const auto& i : s.infos) pos.push_back(i.glyph.liga_component_pos);
+    EXPECT_EQ(pos, c.positions) << c.text;
+  }
+
+  // Each ligature marks the rest of the run; done per ligature as it forms,
+  // this run would take minutes of CPU time.
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += "fi";
+  text += "b";
+  auto t0 = std::clock();
+  auto s = shape(f, text);
+  double cpu = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+  ASSERT_FALSE(s.error);
+  ASSERT_EQ(s.infos.size(), 300001u);
+  EXPECT_EQ(s.infos[1].glyph.liga_component_pos, 1);
+  EXPECT_EQ(s.infos.back().glyph.liga_component_pos, 1);
+  EXPECT_LT(cpu, 10.0);
 }
 
 TEST(ShapingEngine, KerningSwitch) {
