@@ -130,14 +130,62 @@ std::string shape_error::message() const {
          "'";
 }
 
+bool glyph_predicate::accepts(const raw_glyph& g) const {
+  auto has = [&](feature_bit b) { return g.extra_data.mask.contains(bit(b)); };
+  switch (k) {
+    case kind::every: return true;
+    case kind::form: {
+      using sk = script_data::kind;
+      bool formed = g.extra_data.k == sk::arabic || g.extra_data.k == sk::syriac;
+      return all_forms || (formed && g.extra_data.form == t);
+    }
+    case kind::khmer_selector:
+      switch (selector) {
+        case 2: return has(pref);
+        case 3: return has(blwf);
+        case 4: return has(abvf);
+        case 6: return has(cfar);
+        default: return true;
+      }
+    case kind::indic_selector:
+      switch (selector) {
+        case 3: return has(rphf);
+        case 5: return has(pref);
+        case 6: return has(blwf);
+        case 8: return has(half);
+        case 9: return has(pstf);
+        default: return true;
+      }
+    case kind::indic_feature: return t != tag::make("init") || has(init);
+  }
+  return true;
+}
+
 context::glyph_view view(const buffer& b) { return {&b, b.size(), id_of}; }
 
 size_t growth_limit(size_t input_length) { return input_length * 32 + 8192; }
 
 // ---- multiple and ligature substitution ----
 
+void deferred_tail::pay(buffer& buf, size_t to) {
+  if (!active) return;
+  for (to = std::min(to, buf.size()); from < to; ++from) buf[from].liga_component_pos = value;
+}
+
+void deferred_tail::before_erase(buffer& buf, size_t pos) {
+  if (!active) return;
+  if (pos >= from) pay(buf, pos + 1);
+  --from;
+}
+
+void deferred_tail::before_insert(buffer& buf, size_t pos) {
+  if (!active) return;
+  if (pos > from) pay(buf, pos);
+  ++from;  // the new record is not owed anything
+}
+
 read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout::multiple_subst>& subtables,
-                                                        size_t i, buffer& buf) {
+                                                        size_t i, buffer& buf, deferred_tail* tail) {
   uint16_t g = buf[i].glyph_index;
   for (const auto& s : subtables) {
     auto ci = layout::coverage_index(*s.cov, g);
@@ -145,6 +193,7 @@ read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout
     if (*ci >= s.sequences.size()) return read_error::bad_index;
     const auto& seq = s.sequences[*ci];
     if (seq.empty()) {
+      if (tail) tail->before_erase(buf, i);
       buf.erase(i);
       return std::optional<size_t>(0);
     }
@@ -157,6 +206,7 @@ read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout
       dup.origin = glyph_origin::direct();
       dup.liga_component_pos = 0;
       dup.multi_subst_dup = true;
+      if (tail) tail->before_insert(buf, i + k);
       buf.insert(i + k, std::move(dup));
     }
     return std::optional<size_t>(seq.size());
@@ -165,22 +215,26 @@ read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout
 }
 
 size_t form_ligature(const layout::ligature& lig, const match_flags& flags, const layout::glyph_definitions* gdef,
-                     size_t i, buffer& buf, bool mark_following) {
+                     size_t i, buffer& buf, bool mark_following, deferred_tail* tail) {
   size_t c = lig.component_glyphs.size();
   size_t j = i + 1, absorbed = 0, stepped = 0;
   while (absorbed < c) {
     if (j >= buf.size()) abort::abort("form_ligature: ran out of glyphs");
     if (context::is_unignored(flags, gdef, buf[j].glyph_index)) {
       buf[i].unicodes += buf[j].unicodes;
+      if (tail) tail->before_erase(buf, j);
       buf.erase(j);
       ++absorbed;
     } else {
+      if (tail) tail->before_write(buf, j);
       buf[j].liga_component_pos = static_cast<uint16_t>(absorbed);
       ++j;
       ++stepped;
     }
   }
-  if (mark_following) {
+  if (mark_following && tail) {
+    tail->restart(j, static_cast<uint16_t>(c));
+  } else if (mark_following) {
     tail_marker m{true, static_cast<uint16_t>(c)};
     for (size_t k = j; k < buf.size() && m.visit(buf[k], gdef); ++k) {
     }
@@ -193,7 +247,7 @@ size_t form_ligature(const layout::ligature& lig, const match_flags& flags, cons
 read_result<std::optional<ligature_applied>> apply_ligature_subst(const layout::glyph_definitions* gdef,
                                                                   const std::vector<layout::ligature_subst>& subtables,
                                                                   const match_flags& flags, size_t i, buffer& buf,
-                                                                  bool mark_following) {
+                                                                  bool mark_following, deferred_tail* tail) {
   uint16_t g = buf[i].glyph_index;
   for (const auto& s : subtables) {
     auto set = layout::ligature_set_of(s, g);
@@ -202,7 +256,7 @@ read_result<std::optional<ligature_applied>> apply_ligature_subst(const layout::
     for (const auto& lig : **set) {
       auto seq = context::match_sequence::of_glyphs(lig.component_glyphs);
       if (!context::match_forward(flags, gdef, seq, view(buf), i).matched) continue;
-      size_t stepped = form_ligature(lig, flags, gdef, i, buf, mark_following);
+      size_t stepped = form_ligature(lig, flags, gdef, i, buf, mark_following, tail);
       return std::optional<ligature_applied>(ligature_applied{lig.component_glyphs.size(), stepped});
     }
   }
@@ -263,7 +317,7 @@ void set_substitute(raw_glyph& g, uint16_t id, tag::tag feature) {
 
 read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
     const gsub_table& t, unsigned budget, tag::tag feature, const match_flags& outer,
-    const context::matched_rule& rule, size_t start, buffer& buf) {
+    const context::matched_rule& rule, size_t start, buffer& buf, deferred_tail* tail) {
   using out = std::optional<std::pair<size_t, ptrdiff_t>>;
   auto last = context::skip_unignored(outer, t.gdef, view(buf), start, rule.input.length);
   if (!last) return out();
@@ -289,7 +343,7 @@ read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
         break;
       }
       case layout::subst_kind::multiple: {
-        auto r = apply_multiple_subst(std::get<1>(subs), i, buf);
+        auto r = apply_multiple_subst(std::get<1>(subs), i, buf, tail);
         if (!r) return r.error();
         if (*r) change += static_cast<ptrdiff_t>(**r) - 1;
         break;
@@ -305,7 +359,7 @@ read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
         break;
       }
       case layout::subst_kind::ligature: {
-        auto r = apply_ligature_subst(t.gdef, std::get<3>(subs), flags, i, buf);
+        auto r = apply_ligature_subst(t.gdef, std::get<3>(subs), flags, i, buf, true, tail);
         if (!r) return r.error();
         if (*r) change -= static_cast<ptrdiff_t>((*r)->absorbed);
         break;
@@ -316,7 +370,7 @@ read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
         auto found = find_rule(lookup, {t.gdef, flags, view(buf), i});
         if (!found) return found.error();
         if (!*found) break;
-        auto r = apply_subst_context(t, budget - 1, feature, flags, **found, i, buf);
+        auto r = apply_subst_context(t, budget - 1, feature, flags, **found, i, buf, tail);
         if (!r) return r.error();
         if (*r) change += (*r)->second;
         break;
@@ -338,7 +392,7 @@ read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
 // ---- one lookup over a range ----
 
 read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::tag feature, size_t alternate,
-                                 buffer& buf, size_t start, size_t length) {
+                                 buffer& buf, size_t start, size_t length, const glyph_predicate& pred) {
   const auto& lookups = t.cache.layout_table.lookups;
   if (!lookups) return length;
   auto fetched = layout::fetch_subst_lookup(*lookups, t.cache, lookup_index);
@@ -346,7 +400,10 @@ read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::
   std::shared_ptr<const layout::subst_lookup> hold = *fetched;
   const auto& subs = hold->subtables;
   match_flags flags = match_flags::from_lookup_flag(hold->lookup_flag);
-  auto skipped = [&](size_t i) { return !context::is_unignored(flags, t.gdef, buf[i].glyph_index); };
+  // Not a candidate: ignored by the lookup's flags, or refused by the shaper.
+  auto skipped = [&](size_t i) {
+    return !context::is_unignored(flags, t.gdef, buf[i].glyph_index) || !pred.accepts(buf[i]);
+  };
 
   switch (static_cast<layout::subst_kind>(subs.index())) {
     case layout::subst_kind::single:
@@ -422,6 +479,16 @@ read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::
     }
     case layout::subst_kind::context:
     case layout::subst_kind::chain_context: {
+      // With glyph classes a ligature's marking stops at the next base or
+      // ligature and stays short; without, it is owed until the pass ends
+      // (also when it ends in an error: the changes made stay).
+      deferred_tail owed;
+      deferred_tail* tail = t.gdef && t.gdef->glyph_class_def ? nullptr : &owed;
+      struct pay_at_exit {
+        deferred_tail& d;
+        buffer& b;
+        ~pay_at_exit() { d.finish(b); }
+      } pay{owed, buf};
       size_t i = start;
       while (i < start + length) {
         if (skipped(i)) {
@@ -434,7 +501,7 @@ read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::
           ++i;
           continue;
         }
-        auto r = apply_subst_context(t, 2, feature, flags, **found, i, buf);
+        auto r = apply_subst_context(t, 2, feature, flags, **found, i, buf, tail);
         if (!r) return r.error();
         if (!*r) {
           ++i;

@@ -38,21 +38,6 @@ struct glyph_origin {
   friend bool operator==(const glyph_origin&, const glyph_origin&) = default;
 };
 
-struct raw_glyph {
-  // The characters the glyph stands for, in text order (a few held inline).
-  std::u32string unicodes;
-  uint16_t glyph_index = 0;
-  // After or between a ligature's components: how many components precede it.
-  uint16_t liga_component_pos = 0;
-  glyph_origin origin;
-  bool small_caps = false;
-  bool multi_subst_dup = false;
-  bool is_vert_alt = false;
-  bool fake_bold = false;
-  bool fake_italic = false;
-  std::optional<variation_selector> variation;
-};
-
 // ---- feature masks ----
 
 struct feature_mask {
@@ -82,6 +67,54 @@ feature_mask feature_mask_bit(tag::tag t);
 std::optional<tag::tag> feature_mask_tag(feature_mask m);
 // "CALT | CCMP", "(empty)", with "0x.." for undefined bits; for debugging.
 std::string to_text(feature_mask m);
+
+// What a complex-script shaper keeps on each glyph: its positional form
+// feature (Arabic, Syriac) or the features that may still act on it (Indic,
+// Khmer). A multiple substitution copies it to the glyphs it inserts.
+struct script_data {
+  enum class kind : uint8_t { none, arabic, syriac, khmer, indic };
+  kind k = kind::none;
+  tag::tag form = 0;
+  feature_mask mask;
+  friend bool operator==(const script_data&, const script_data&) = default;
+};
+
+struct raw_glyph {
+  // The characters the glyph stands for, in text order (a few held inline).
+  std::u32string unicodes;
+  uint16_t glyph_index = 0;
+  // After or between a ligature's components: how many components precede it.
+  uint16_t liga_component_pos = 0;
+  glyph_origin origin;
+  bool small_caps = false;
+  bool multi_subst_dup = false;
+  bool is_vert_alt = false;
+  bool fake_bold = false;
+  bool fake_italic = false;
+  std::optional<variation_selector> variation;
+  script_data extra_data;
+};
+
+// Which glyphs a shaper lets a lookup act on, asked only about glyphs the
+// lookup's own skip rule keeps, and only at the position the pass stands on
+// (components and context further along are matched by the skip rule alone).
+// The selectors are the shapers' numbering of their basic features.
+struct glyph_predicate {
+  enum class kind : uint8_t { every, form, khmer_selector, indic_selector, indic_feature };
+  kind k = kind::every;
+  tag::tag t = 0;          // form: the wanted form tag; indic_feature: the feature
+  bool all_forms = false;  // form: the shaper wants every glyph this time
+  uint8_t selector = 0;
+
+  static glyph_predicate form_is(tag::tag form, bool all_forms) { return {kind::form, form, all_forms, 0}; }
+  // 2 PREF, 3 BLWF, 4 ABVF, 6 CFAR; other selectors accept every glyph.
+  static glyph_predicate khmer(uint8_t selector) { return {kind::khmer_selector, 0, false, selector}; }
+  // 3 RPHF, 5 PREF, 6 BLWF, 8 HALF, 9 PSTF; other selectors accept every glyph.
+  static glyph_predicate indic(uint8_t selector) { return {kind::indic_selector, 0, false, selector}; }
+  // 'init' accepts only glyphs masked INIT; other features every glyph.
+  static glyph_predicate indic_feature(tag::tag feature) { return {kind::indic_feature, feature, false, 0}; }
+  bool accepts(const raw_glyph& g) const;
+};
 
 struct feature_info {
   tag::tag feature_tag = 0;
@@ -125,21 +158,46 @@ size_t growth_limit(size_t input_length);
 
 // ---- per-position substitutions ----
 
+// Without GDEF glyph classes a ligature marks every later glyph of the run
+// with its component count; a contextual pass forming many ligatures would
+// rewrite the rest of the run for each. It owes the marking instead: the
+// glyphs from `from` on are owed `value`, and an edit at or past `from`
+// first pays what lies before it, so each glyph is written about once.
+struct deferred_tail {
+  bool active = false;
+  uint16_t value = 0;
+  size_t from = 0;
+  void restart(size_t pos, uint16_t v) { *this = {true, v, pos}; }
+  void pay(buffer& buf, size_t to);
+  void before_erase(buffer& buf, size_t pos);
+  void before_insert(buffer& buf, size_t pos);
+  void before_write(buffer& buf, size_t pos) {
+    if (active && pos >= from) pay(buf, pos + 1);
+  }
+  void finish(buffer& buf) {
+    pay(buf, buf.size());
+    active = false;
+  }
+};
+
 // none: no subtable covers the glyph; else how many glyphs now stand at i
 // (0: removed). limit_exceeded when the buffer is at its limit.
 read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout::multiple_subst>& subtables,
-                                                        size_t i, buffer& buf);
+                                                        size_t i, buffer& buf, deferred_tail* tail = nullptr);
 struct ligature_applied {
   size_t absorbed = 0;  // components absorbed
   size_t stepped = 0;   // ignored glyphs stepped over
 };
 // With mark_following false the caller marks the glyphs after the ligature
-// itself (the pass does it lazily; see gsub.cpp).
+// itself (the pass does it lazily; see gsub.cpp). With a tail (only for
+// fonts without glyph classes) the marking is owed to it.
 read_result<std::optional<ligature_applied>> apply_ligature_subst(
     const layout::glyph_definitions* gdef, const std::vector<layout::ligature_subst>& subtables,
-    const context::match_flags& flags, size_t i, buffer& buf, bool mark_following = true);
+    const context::match_flags& flags, size_t i, buffer& buf, bool mark_following = true,
+    deferred_tail* tail = nullptr);
 size_t form_ligature(const layout::ligature& lig, const context::match_flags& flags,
-                     const layout::glyph_definitions* gdef, size_t i, buffer& buf, bool mark_following = true);
+                     const layout::glyph_definitions* gdef, size_t i, buffer& buf, bool mark_following = true,
+                     deferred_tail* tail = nullptr);
 
 // ---- lookups over a range ----
 
@@ -152,11 +210,12 @@ struct gsub_table {
 // rule's input could not be found again.
 read_result<std::optional<std::pair<size_t, ptrdiff_t>>> apply_subst_context(
     const gsub_table& t, unsigned budget, tag::tag feature, const context::match_flags& outer,
-    const context::matched_rule& rule, size_t start, buffer& buf);
+    const context::matched_rule& rule, size_t start, buffer& buf, deferred_tail* tail = nullptr);
 
-// One lookup over [start, start + length) with the given alternate; the new length.
+// One lookup over [start, start + length) with the given alternate, acting
+// only where the predicate accepts the glyph; the new length.
 read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::tag feature, size_t alternate,
-                                 buffer& buf, size_t start, size_t length);
+                                 buffer& buf, size_t start, size_t length, const glyph_predicate& pred = {});
 read_result<size_t> apply_lookup_list(const gsub_table& t, const std::vector<layout::lookup_entry>& list,
                                       buffer& buf, size_t start, size_t length);
 

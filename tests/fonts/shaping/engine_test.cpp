@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "base/utf8.h"
 #include "fixture.h"
@@ -86,6 +87,77 @@ TEST(ShapingEngine, LigatureBookkeeping) {
   ASSERT_EQ(names(g, t), (std::vector<std::string>{"f_i", "f", "f"}));
   EXPECT_EQ(t.infos[1].glyph.liga_component_pos, 1);
   EXPECT_EQ(t.infos[2].glyph.liga_component_pos, 1);
+}
+
+TEST(ShapingEngine, ShaperPredicates) {
+  using gsub::glyph_predicate;
+  using gsub::script_data;
+  using sk = script_data::kind;
+  auto glyph = [](sk k, std::string_view form, gsub::feature_mask mask) {
+    gsub::raw_glyph g;
+    g.extra_data = {k, form.empty() ? 0 : glyphery::tag::from_text(form).value(), mask};
+    return g;
+  };
+  auto indic = [&](gsub::feature_mask m) { return glyph(sk::indic, "", m); };
+  auto khmer = [&](gsub::feature_mask m) { return glyph(sk::khmer, "", m); };
+  const auto b = [](gsub::feature_bit x) { return gsub::bit(x); };
+  struct case_ {
+    const char* what;
+    glyph_predicate pred;
+    gsub::raw_glyph g;
+    bool accepts;
+  };
+  const case_ cases[] = {
+      {"no predicate", {}, gsub::raw_glyph{}, true},
+      {"arabic same form", glyph_predicate::form_is(make("medi"), false), glyph(sk::arabic, "medi", {}), true},
+      {"arabic other form", glyph_predicate::form_is(make("medi"), false), glyph(sk::arabic, "fina", {}), false},
+      {"arabic every form", glyph_predicate::form_is(make("medi"), true), glyph(sk::arabic, "fina", {}), true},
+      {"syriac same form", glyph_predicate::form_is(make("fin2"), false), glyph(sk::syriac, "fin2", {}), true},
+      {"form on a plain glyph", glyph_predicate::form_is(make("isol"), false), gsub::raw_glyph{}, false},
+      {"khmer 2 pref", glyph_predicate::khmer(2), khmer(b(gsub::pref)), true},
+      {"khmer 2 without pref", glyph_predicate::khmer(2), khmer(b(gsub::blwf)), false},
+      {"khmer 3 blwf", glyph_predicate::khmer(3), khmer(b(gsub::blwf)), true},
+      {"khmer 4 abvf", glyph_predicate::khmer(4), khmer(b(gsub::blwf)), false},
+      {"khmer 6 cfar", glyph_predicate::khmer(6), khmer(b(gsub::cfar) | b(gsub::abvf)), true},
+      {"khmer 0 any", glyph_predicate::khmer(0), khmer({}), true},
+      {"khmer 1 any", glyph_predicate::khmer(1), khmer({}), true},
+      {"khmer 5 any", glyph_predicate::khmer(5), khmer({}), true},
+      {"indic 3 rphf", glyph_predicate::indic(3), indic(b(gsub::rphf)), true},
+      {"indic 3 without rphf", glyph_predicate::indic(3), indic(b(gsub::pref)), false},
+      {"indic 5 pref", glyph_predicate::indic(5), indic(b(gsub::pref)), true},
+      {"indic 6 blwf", glyph_predicate::indic(6), indic(b(gsub::half)), false},
+      {"indic 8 half", glyph_predicate::indic(8), indic(b(gsub::half)), true},
+      {"indic 9 pstf", glyph_predicate::indic(9), indic({}), false},
+      {"indic 2 any", glyph_predicate::indic(2), indic({}), true},
+      {"indic 4 any", glyph_predicate::indic(4), indic({}), true},
+      {"indic init masked", glyph_predicate::indic_feature(make("init")), indic(b(gsub::init)), true},
+      {"indic init unmasked", glyph_predicate::indic_feature(make("init")), indic(b(gsub::half)), false},
+      {"indic other feature", glyph_predicate::indic_feature(make("pres")), indic({}), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.pred.accepts(c.g), c.accepts) << c.what;
+}
+
+TEST(ShapingEngine, LookupsActOnlyWhereThePredicateAccepts) {
+  LOAD_FIXTURE(f, "context");
+  auto* cache = f.font->gsub_cache();
+  ASSERT_TRUE(cache);
+  gsub::gsub_table t{*cache, f.font->gdef()};
+  gsub::script_data half{gsub::script_data::kind::indic, 0, gsub::bit(gsub::half)};
+  auto glyphs = map_text(*f.font, U"abcx");
+  glyphs[1].extra_data = half;
+  glyphs[3].extra_data = half;
+  gsub::buffer buf(std::move(glyphs));
+  // Lookups in definition order: 0 makes alternates, 2 expands x.
+  auto r = gsub::apply_lookup(t, 0, make("half"), 0, buf, 0, 4, gsub::glyph_predicate::indic(8));
+  ASSERT_TRUE(r);
+  r = gsub::apply_lookup(t, 2, make("half"), 0, buf, 0, *r, gsub::glyph_predicate::indic(8));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 6u);
+  auto out = buf.take();
+  EXPECT_EQ(f.names_of(out), (std::vector<std::string>{"a", "b.alt", "c", "a", "b", "c"}));
+  // The inserted glyphs keep the shaper's data of the glyph they replace.
+  for (size_t i = 3; i < 6; ++i) EXPECT_EQ(out[i].extra_data, half) << i;
+  EXPECT_EQ(out[0].extra_data, gsub::script_data{});
 }
 
 TEST(ShapingEngine, NestedRecordsFollowGlyphCountChanges) {
@@ -230,6 +302,45 @@ TEST(ShapingEngine, PathologicalRunsStayLinear) {
   // The first mark sits on the letter, each later one on the mark before it.
   EXPECT_EQ(std::get<gpos::mark_anchor>(s.infos[1].place).base_index, 0u);
   EXPECT_EQ(std::get<gpos::mark_anchor>(s.infos[500].place).base_index, 499u);
+}
+
+TEST(ShapingEngine, LigaturesInContextualRulesWithoutGdef) {
+  LOAD_FIXTURE(f, "nogdef_context");
+  // Every glyph after a ligature takes its last component's index until a
+  // later ligature restarts the count; a duplicate inserted afterwards starts
+  // at 0, the glyph it copies keeps its index.
+  struct case_ {
+    const char* text;
+    std::vector<std::string> glyphs;
+    std::vector<uint16_t> positions;
+  };
+  const case_ cases[] = {
+      {"ffiafib", {"f_f_i", "a", "f_i", "b"}, {0, 2, 2, 1}},
+      {"fixb", {"f_i", "a", "b", "b"}, {0, 1, 0, 1}},
+      {"xfia", {"a", "b", "f_i", "a"}, {0, 0, 0, 1}},
+      {"abx", {"a", "b", "a", "b"}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto s = shape(f, c.text);
+    ASSERT_EQ(names(f, s), c.glyphs) << c.text;
+    std::vector<uint16_t> pos;
+    for (const auto& i : s.infos) pos.push_back(i.glyph.liga_component_pos);
+    EXPECT_EQ(pos, c.positions) << c.text;
+  }
+
+  // Each ligature marks the rest of the run; done per ligature as it forms,
+  // this run would take minutes of CPU time.
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += "fi";
+  text += "b";
+  auto t0 = std::clock();
+  auto s = shape(f, text);
+  double cpu = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+  ASSERT_FALSE(s.error);
+  ASSERT_EQ(s.infos.size(), 300001u);
+  EXPECT_EQ(s.infos[1].glyph.liga_component_pos, 1);
+  EXPECT_EQ(s.infos.back().glyph.liga_component_pos, 1);
+  EXPECT_LT(cpu, 10.0);
 }
 
 TEST(ShapingEngine, KerningSwitch) {
