@@ -264,14 +264,21 @@ TEST(ValueTextRoundTrip, ParsePrintParse) {
     ASSERT_TRUE(again) << counter_style_text(*first);
     EXPECT_EQ(*first, *again) << text;
   }
-  for (std::string_view text : {"a 0 b 3", "none", "x -7"}) {
+  // Counter lists of plain integers: print the pairs the parser read.
+  using spec = counter_props::spec_counter_reset_or_increment;
+  for (std::string_view text : {"a 0 b 3", "none", "x -7 y"}) {
     auto first = counter_props::parse_counter_reset(parse(text));
     ASSERT_TRUE(first) << text;
-    const auto* done = std::get_if<counter_props::spec_counter_reset_or_increment::computed>(&first->v);
-    if (!done) continue;  // values still to compute have no text of their own yet
-    auto again = counter_props::parse_counter_reset(parse(counters_text(done->value)));
-    ASSERT_TRUE(again) << counters_text(done->value);
-    EXPECT_EQ(*first, *again) << text;
+    counter_props::counter_reset_or_increment pairs;
+    if (const auto* done = std::get_if<spec::computed>(&first->v)) {
+      pairs = done->value;
+    } else {
+      for (const auto& [name, n] : std::get<spec::to_compute>(first->v).value)
+        pairs.emplace_back(name, std::get<counter_props::spec_counter_reset_or_increment_value::computed>(n.v).value);
+    }
+    auto again = counter_props::parse_counter_reset(parse(counters_text(pairs)));
+    ASSERT_TRUE(again) << counters_text(pairs);
+    EXPECT_EQ(*first, *again) << text << " printed as " << counters_text(pairs);
   }
 }
 
