@@ -1,6 +1,7 @@
 #include "css/props/counter_styles.h"
 
 #include <array>
+#include <span>
 #include <utility>
 
 #include "base/utf8.h"
@@ -14,7 +15,7 @@ using namespace list_styles;
 
 // The 45 names; "urdu", "lower-latin", "upper-latin" and "asterisks" are
 // other spellings of styles named here too.
-const std::pair<std::string_view, counter_style>* find_name(std::string_view name) {
+std::span<const std::pair<std::string_view, counter_style>> name_table() {
   using S = counter_style;
   using A = list_style_algorithmic;
   using B = list_style_alphabetic;
@@ -67,7 +68,11 @@ const std::pair<std::string_view, counter_style>* find_name(std::string_view nam
       {"asterisks", S::repeat{{"*"}}},
       {"none", S::none{}},
   };
-  for (const auto& entry : table)
+  return table;
+}
+
+const std::pair<std::string_view, counter_style>* find_name(std::string_view name) {
+  for (const auto& entry : name_table())
     if (entry.first == name) return &entry;
   return nullptr;
 }
@@ -86,6 +91,15 @@ std::optional<unicodes> repeated(std::string_view symbol, std::int64_t times) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> counter_style_keyword(const counter_style& style) {
+  // repeat("*") has a keyword too, but it is written back as the function.
+  if (std::holds_alternative<counter_style::repeat>(style.v)) return std::nullopt;
+  // A style's first spelling in the table is its own name.
+  for (const auto& entry : name_table())
+    if (entry.second == style) return entry.first;
+  return std::nullopt;
+}
 
 counter_style decimal_style() { return counter_style::numeric{list_style_numeric::decimal}; }
 

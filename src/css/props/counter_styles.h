@@ -59,6 +59,10 @@ struct counter_style : one_of<cs::algorithmic, cs::alphabetic, cs::glyph, cs::nu
 };
 using spec_counter_style = counter_style;
 
+// The keyword a built-in style is written as; nothing for repeat() and
+// symbols(), which are written as functions.
+std::optional<std::string_view> counter_style_keyword(const counter_style& style);
+
 // The style of counter items written without one.
 counter_style decimal_style();
 

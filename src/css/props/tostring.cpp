@@ -312,4 +312,10 @@ std::string url_text(const resource::locator::locator& loc) {
   return "url(" + quoted_text(resource::locator::string_with_fragment(loc)) + ")";
 }
 
+std::string ident_text(std::string_view s) {
+  stringbuf sb(static_cast<std::int64_t>(s.size()) + 2);
+  append_ident(s, sb);
+  return take_string(sb);
+}
+
 }  // namespace zelvar::css::tostring

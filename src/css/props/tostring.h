@@ -29,5 +29,8 @@ std::string percent_text(double percent);  // number form + "%"
 std::string mixed_text(double percent, double points);
 std::string quoted_text(std::string_view s);
 std::string url_text(const resource::locator::locator& loc);
+// A name (counter, string, flow) by the identifier rule of declared values,
+// so that no name can end the function it is written into.
+std::string ident_text(std::string_view s);
 
 }  // namespace zelvar::css::tostring

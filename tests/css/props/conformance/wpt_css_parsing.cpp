@@ -2,11 +2,14 @@
 // case of a property with a parser here must be accepted or rejected as the
 // case says. Where this formatter deliberately reads CSS differently, a named
 // rule skips the case, and each rule checks the very difference it names on
-// the case at hand. Serialisations are not compared yet: no value writers
-// exist for these properties, and one rule counts the cases that give one.
+// the case at hand. Serialisations are compared for the properties whose
+// parsers already give the settled value the writers print; the others wait
+// for the computed style, and a count says how many cases give one.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <optional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -15,6 +18,10 @@
 #include <vector>
 
 #include "base/json.h"
+#include "css/props/box_backgrounds.h"
+#include "css/props/counter_props.h"
+#include "css/props/list_props.h"
+#include "css/props/value_text.h"
 #include "css/syntax/color.h"
 #include "css/syntax/parse_values.h"
 #include "resource/locator.h"
@@ -32,7 +39,70 @@ struct wpt_case {
   std::string value;
   bool valid = false;
   bool has_serialisation = false;
+  std::vector<std::string> serialisations;
 };
+
+std::optional<css::value> parse_text(std::string_view text);
+
+// The text our writers give a value the property's parser settles at parse
+// time; nothing for the others, whose text needs the computed style.
+using print_fn = std::function<std::optional<std::string>(const css::value&)>;
+
+template <class Parse, class Print>
+print_fn printing(Parse parse, Print print) {
+  return [parse, print](const css::value& v) -> std::optional<std::string> {
+    auto parsed = parse(v);
+    if (!parsed) return std::nullopt;
+    return print(*parsed);
+  };
+}
+
+std::optional<std::string> settled_counters(const std::optional<css::counter_props::spec_counter_reset_or_increment>& s) {
+  if (!s) return std::nullopt;
+  using spec = css::counter_props::spec_counter_reset_or_increment;
+  if (const auto* done = std::get_if<spec::computed>(&s->v)) return css::tostring::counters_text(done->value);
+  // A list whose numbers are all plain integers is settled too; calc() and
+  // attr() numbers wait for the computed style.
+  css::counter_props::counter_reset_or_increment pairs;
+  for (const auto& [name, n] : std::get<spec::to_compute>(s->v).value) {
+    const auto* plain = std::get_if<css::counter_props::spec_counter_reset_or_increment_value::computed>(&n.v);
+    if (!plain) return std::nullopt;
+    pairs.emplace_back(name, plain->value);
+  }
+  return css::tostring::counters_text(pairs);
+}
+
+const std::map<std::string, print_fn, std::less<>>& printers() {
+  namespace box = css::box;
+  namespace ts = css::tostring;
+  static const std::map<std::string, print_fn, std::less<>> table = {
+      {"background-repeat", printing(box::parse_background_repeat, ts::background_repeat_text)},
+      {"background-attachment", printing(box::parse_background_attachment, ts::background_attachment_text)},
+      {"background-origin", printing(box::parse_background_origin, ts::background_box_text)},
+      {"background-clip", printing(box::parse_background_clip, ts::background_box_text)},
+      {"list-style-type", printing(css::list_props::parse_list_style_type, ts::list_style_type_text)},
+      {"counter-reset",
+       [](const css::value& v) { return settled_counters(css::counter_props::parse_counter_reset(v)); }},
+      {"counter-increment",
+       [](const css::value& v) { return settled_counters(css::counter_props::parse_counter_increment(v)); }},
+  };
+  return table;
+}
+
+// Whether the printed text of an accepted value is one the case allows; no
+// answer when we have no text for it yet.
+std::optional<bool> serialisation_matches(const wpt_case& c) {
+  auto printer = printers().find(c.property);
+  if (printer == printers().end()) return std::nullopt;
+  auto v = parse_text(c.value);
+  if (!v) return std::nullopt;
+  auto printed = printer->second(*v);
+  if (!printed) return std::nullopt;
+  for (const auto& s : c.serialisations)
+    if (s == *printed) return true;
+  ADD_FAILURE() << c.property << ": " << c.value << " prints as " << *printed;
+  return false;
+}
 
 std::optional<css::value> parse_text(std::string_view text) {
   static const auto base = zelvar::resource::locator::parse_absolute("http://web-platform.test/");
@@ -349,7 +419,7 @@ TEST(Conformance, WptCssParsing) {
   wpt::add_gencontent_parsers(table);
   wpt::add_text_parsers(table);
 
-  int passed = 0, failed = 0, skipped = 0, not_ours = 0, serialisations_unchecked = 0;
+  int passed = 0, failed = 0, skipped = 0, not_ours = 0, serialisations_unchecked = 0, serialisations_compared = 0;
   std::map<std::string, int> skipped_by_rule;
   for (const js::json& item : *cases) {
     const js::map* m = item.get_map();
@@ -358,7 +428,10 @@ TEST(Conformance, WptCssParsing) {
       auto it = m->find(key);
       return it == m->end() || !it->second.get_string() ? std::string() : js::unescape_string(*it->second.get_string());
     };
-    wpt_case c{text("property"), text("value"), false, m->count("serialisations") > 0};
+    wpt_case c{text("property"), text("value"), false, m->count("serialisations") > 0, {}};
+    if (auto it = m->find("serialisations"); it != m->end() && it->second.get_list())
+      for (const js::json& s : *it->second.get_list())
+        if (s.get_string()) c.serialisations.push_back(js::unescape_string(*s.get_string()));
     auto valid = m->find("valid");
     ASSERT_NE(valid, m->end());
     c.valid = valid->second.get_bool() && *valid->second.get_bool();
@@ -368,8 +441,18 @@ TEST(Conformance, WptCssParsing) {
       continue;
     }
     if (accepted(parser->second, c.value) == c.valid) {
+      if (c.valid && c.has_serialisation) {
+        auto matched = serialisation_matches(c);
+        if (!matched) {
+          ++serialisations_unchecked;
+        } else if (*matched) {
+          ++serialisations_compared;
+        } else {
+          ++failed;
+          continue;
+        }
+      }
       ++passed;
-      if (c.valid && c.has_serialisation) ++serialisations_unchecked;
       continue;
     }
     const rule* why = nullptr;
@@ -387,7 +470,8 @@ TEST(Conformance, WptCssParsing) {
     ADD_FAILURE() << c.property << ": " << c.value << " should be " << (c.valid ? "accepted" : "rejected");
   }
   for (const auto& [name, n] : skipped_by_rule) std::cout << "  skipped " << n << ": " << name << "\n";
-  std::cout << "  serialisation not compared (no value writers for these properties yet): "
+  std::cout << "  serialisation compared: " << serialisations_compared << " accepted cases\n";
+  std::cout << "  serialisation not compared (the text needs the computed style, not built yet): "
             << serialisations_unchecked << " accepted cases\n";
   std::cout << "  cases of properties without a parser here: " << not_ours << "\n";
   std::cout << "wpt_css_parsing: " << passed << " passed, " << failed << " failed, " << skipped << " skipped"
