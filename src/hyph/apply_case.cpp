@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "base/require_sorted.h"
 #include "base/utf8.h"
@@ -49,16 +50,30 @@ struct filtered {
   std::vector<size_t> origin;     // index in the word of the code point it came from
 };
 
+// Buffers reused from word to word: running text hands the matcher hundreds
+// of thousands of short words, and allocating these afresh for each cost
+// more than the matching itself.
+struct scratch {
+  std::vector<char32_t> cps;
+  std::vector<int64_t> starts;
+  filtered f;
+  std::vector<int> best;
+  std::vector<size_t> points;
+};
+scratch& thread_scratch() {
+  thread_local scratch s;
+  return s;
+}
+
 char32_t lower_single(char32_t c) {
   auto m = unicode_props::to_lower(c);
   if (m[0] == 0) return c;
   return m[1] == 0 ? m[0] : 0;
 }
 
-filtered filter_and_fold(const std::vector<char32_t>& word) {
-  filtered f;
-  f.lowered.reserve(word.size());
-  f.origin.reserve(word.size());
+void filter_and_fold(std::span<const char32_t> word, filtered& f) {
+  f.lowered.clear();
+  f.origin.clear();
   for (size_t i = 0; i < word.size(); ++i) {
     char32_t c = word[i];
     bool next_is_mark = i + 1 < word.size() && word[i + 1] >= 0x300 && word[i + 1] <= 0x328;
@@ -87,7 +102,6 @@ filtered filter_and_fold(const std::vector<char32_t>& word) {
     f.lowered.push_back(lower_single(c));
     f.origin.push_back(i);
   }
-  return f;
 }
 
 bool type_allows(pattern_type t, bool at_front, bool at_end) {
@@ -104,13 +118,19 @@ bool type_allows(pattern_type t, bool at_front, bool at_end) {
 
 bool in_limits(const limits& l, int64_t location) { return l.lo <= location && location <= l.hi; }
 
-std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& trie,
-                                          const std::vector<char32_t>& word) {
-  filtered f = filter_and_fold(word);
+namespace {
+
+// The code point indices of the word where the patterns allow a break,
+// into `out` (cleared first).
+void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char32_t> word, scratch& s,
+                  std::vector<size_t>& out) {
+  out.clear();
+  filtered& f = s.f;
+  filter_and_fold(word, f);
   size_t n = f.lowered.size();
-  std::vector<size_t> out;
-  if (n < 3) return out;
-  std::vector<int> best(n + 1, -1);
+  if (n < 3) return;
+  std::vector<int>& best = s.best;
+  best.assign(n + 1, -1);
   for (size_t a = 0; a < n; ++a) {
     uint32_t node = 0;
     for (size_t k = a; k < n; ++k) {
@@ -132,6 +152,14 @@ std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& tri
     if (p >= f.origin.size()) require_sorted::fail("R2286");
     out.push_back(f.origin[p]);
   }
+}
+
+}  // namespace
+
+std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& trie,
+                                          const std::vector<char32_t>& word) {
+  std::vector<size_t> out;
+  match_points(trie, word, thread_scratch(), out);
   return out;
 }
 
@@ -139,10 +167,15 @@ namespace {
 // Start offsets of the word's code points, one per stray byte as the
 // decoder counts them, and the code points themselves.
 void decode_with_offsets(std::string_view word, std::vector<char32_t>& cps, std::vector<int64_t>& starts) {
+  cps.clear();
+  starts.clear();
   size_t i = 0;
   while (i < word.size()) {
     starts.push_back(static_cast<int64_t>(i));
-    if (auto d = utf8::decode_one(word.substr(i))) {
+    if (auto b = static_cast<unsigned char>(word[i]); b < 0x80) {
+      cps.push_back(b);
+      i += 1;
+    } else if (auto d = utf8::decode_one(word.substr(i))) {
       cps.push_back(d->c);
       i += d->length;
     } else {
@@ -170,11 +203,13 @@ std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<
 
 std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
                                             std::string_view word) {
-  std::vector<char32_t> cps;
-  std::vector<int64_t> starts;
+  scratch& s = thread_scratch();
+  auto& cps = s.cps;
+  auto& starts = s.starts;
   decode_with_offsets(word, cps, starts);
+  match_points(trie, cps, s, s.points);
   std::vector<int64_t> out;
-  for (size_t p : pattern_hyphen_points(trie, cps)) {
+  for (size_t p : s.points) {
     if (p < 1 || p >= cps.size()) require_sorted::fail("R3066");
     if (in_limits(l, starts[p])) out.push_back(starts[p]);
   }
@@ -208,7 +243,9 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
     }
     size_t q = p + step;
     while (q < text.size() && word_char_at(q, step)) q += step;
-    if (p < visible) {
+    // Every cluster takes at least one byte, so a word of fewer bytes than
+    // the clusters kept on both sides has no break to offer.
+    if (p < visible && q - p >= need) {
       // The clusters of the word, counted in a window from the character
       // before it to its end: inside a word (letters, marks, joiners) no
       // boundary depends on text further back, and a move that leaves the
