@@ -219,6 +219,10 @@ std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& t
 hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyphen_dict& d, long before, long after,
                                                          std::string_view text) {
   hyphen_opportunity::hyphen_opportunities out;
+  // English text gives about one break per seven bytes; reserving for one
+  // per four spares the copies of a growing list on long texts, and the
+  // pages of the reserve that stay unused are never touched.
+  out.reserve(text.size() / 4);
   size_t need = static_cast<size_t>(before + after);
   // Cluster moves see the text up to its first NUL; words after it get no
   // limits and so no breaks.
