@@ -58,6 +58,7 @@ struct scratch {
   std::vector<int64_t> starts;
   filtered f;
   std::vector<int> best;
+  std::vector<uint32_t> ids;
   std::vector<size_t> points;
 };
 scratch& thread_scratch() {
@@ -131,19 +132,37 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
   if (n < 3) return;
   std::vector<int>& best = s.best;
   best.assign(n + 1, -1);
-  for (size_t a = 0; a < n; ++a) {
-    uint32_t node = 0;
-    for (size_t k = a; k < n; ++k) {
-      char32_t c = f.lowered[k];
-      if (c == 0) break;
-      node = trie.child(node, c);
-      if (node == 0) break;
-      for (const auto& info : trie.endable(node)) {
-        if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
-        for (const auto& p : trie.points(info)) {
-          size_t ix = a + static_cast<size_t>(p.ix);
-          if (ix <= n) best[ix] = std::max(best[ix], p.prio);
-        }
+  auto apply = [&](uint32_t node, size_t a, size_t k) {
+    for (const auto& info : trie.endable(node)) {
+      if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
+      for (const auto& p : trie.points(info)) {
+        size_t ix = a + static_cast<size_t>(p.ix);
+        if (ix <= n) best[ix] = std::max(best[ix], p.prio);
+      }
+    }
+  };
+  if (trie.dense()) {
+    auto& ids = s.ids;
+    ids.resize(n);
+    for (size_t k = 0; k < n; ++k) ids[k] = f.lowered[k] == 0 ? 0 : trie.letter_id(f.lowered[k]);
+    for (size_t a = 0; a < n; ++a) {
+      uint32_t node = 0;
+      for (size_t k = a; k < n && ids[k] != 0; ++k) {
+        uint32_t entry = trie.dense_child(node, ids[k]);
+        if (entry == 0) break;
+        node = entry & ~hyphen_parser::hyphen_rules::dense_has_patterns;
+        if (entry & hyphen_parser::hyphen_rules::dense_has_patterns) apply(node, a, k);
+      }
+    }
+  } else {
+    for (size_t a = 0; a < n; ++a) {
+      uint32_t node = 0;
+      for (size_t k = a; k < n; ++k) {
+        char32_t c = f.lowered[k];
+        if (c == 0) break;
+        node = trie.child(node, c);
+        if (node == 0) break;
+        apply(node, a, k);
       }
     }
   }

@@ -8,7 +8,10 @@
 
 namespace zelvar::hyphen_parser {
 
-hyphen_rules::hyphen_rules() : building_(1), nodes_(1) { root_latin1_.fill(0); }
+hyphen_rules::hyphen_rules() : building_(1), nodes_(1) {
+  root_latin1_.fill(0);
+  letter_small_.fill(0);
+}
 
 bool hyphen_rules::empty() const { return nodes_[0].edge_count == 0; }
 
@@ -52,6 +55,40 @@ void hyphen_rules::freeze() {
     if (c < root_latin1_.size()) root_latin1_[c] = child;
   building_.clear();
   building_.shrink_to_fit();
+  make_dense();
+}
+
+void hyphen_rules::make_dense() {
+  // Matching walks the trie from every letter of every word; a table row
+  // per node answers each step with one load where a binary search over
+  // the node's edges took several dependent ones. Pattern files come from
+  // documents, so a trie whose table would pass 4 Mi entries (16 MiB)
+  // keeps the edge search; real files need under a tenth of that.
+  constexpr size_t max_entries = size_t{1} << 22;
+  std::vector<char32_t> letters;
+  for (const auto& e : edges_) letters.push_back(e.first);
+  std::sort(letters.begin(), letters.end());
+  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+  // A NUL letter never matches (the matcher stops at it), so it gets no id.
+  if (!letters.empty() && letters.front() == 0) letters.erase(letters.begin());
+  size_t width = letters.size() + 1;
+  if (nodes_.size() * width > max_entries || nodes_.size() >= dense_has_patterns) return;
+  alphabet_ = static_cast<uint32_t>(width);
+  for (size_t i = 0; i < letters.size(); ++i) {
+    auto id = static_cast<uint32_t>(i + 1);
+    if (letters[i] < letter_small_.size()) letter_small_[letters[i]] = id;
+    else letter_large_.push_back({letters[i], id});
+  }
+  dense_.assign(nodes_.size() * width, 0);
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    const auto& node = nodes_[n];
+    for (uint32_t e = node.edge_begin; e < node.edge_begin + node.edge_count; ++e) {
+      auto [c, child] = edges_[e];
+      uint32_t id = letter_id(c);
+      if (id == 0) continue;
+      dense_[n * width + id] = child | (nodes_[child].info_count > 0 ? dense_has_patterns : 0);
+    }
+  }
 }
 
 std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {

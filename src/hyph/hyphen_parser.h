@@ -78,6 +78,20 @@ class hyphen_rules {
     auto it = std::lower_bound(b, e, c, [](const auto& edge, char32_t x) { return edge.first < x; });
     return (it != e && it->first == c) ? it->second : 0;
   }
+  // The dense form of the trie, when it fits (every real pattern file
+  // does): each letter of the patterns gets a small number, 0 for a letter
+  // no pattern holds, and a node's children are one row of a table indexed
+  // by it. A row entry is the child, with dense_has_patterns set when
+  // patterns end there, or 0.
+  static constexpr uint32_t dense_has_patterns = 0x80000000u;
+  bool dense() const { return !dense_.empty(); }
+  uint32_t letter_id(char32_t c) const {
+    if (c < letter_small_.size()) return letter_small_[c];
+    auto it = std::lower_bound(letter_large_.begin(), letter_large_.end(), c,
+                               [](const auto& e, char32_t x) { return e.first < x; });
+    return (it != letter_large_.end() && it->first == c) ? it->second : 0;
+  }
+  uint32_t dense_child(uint32_t node, uint32_t id) const { return dense_[size_t{node} * alphabet_ + id]; }
   std::span<const packed_info> endable(uint32_t node) const {
     const auto& n = nodes_[node];
     return {infos_.data() + n.info_begin, n.info_count};
@@ -106,6 +120,11 @@ class hyphen_rules {
   // The root's children by code point below 256: every start position of
   // every word begins there, and it has the most branches.
   std::array<uint32_t, 256> root_latin1_;
+  std::array<uint32_t, 256> letter_small_;
+  std::vector<std::pair<char32_t, uint32_t>> letter_large_;  // sorted by code point
+  uint32_t alphabet_ = 0;                                    // row width: the letters and the 0 id
+  std::vector<uint32_t> dense_;
+  void make_dense();
 };
 
 // Parses one line; nothing when it adds no pattern.

@@ -67,6 +67,19 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
       {"hy3ph\nhe2n\nhen5at\nhena4\nn2at\n1na\nn1t", "hyphenation", {2, 6}},
   };
   for (const auto& r : rows) EXPECT_EQ(points(r.patterns, r.word), r.breaks) << r.patterns << " / " << r.word;
+
+  // A trie over thousands of distinct letters is too big for the table of
+  // children and keeps the edge search: it must match the same.
+  std::string filler;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 2 * 1100; c += 2) {
+    utf8::append_encoded(filler, c);
+    filler += '1';
+    utf8::append_encoded(filler, c + 1);
+    filler += '\n';
+  }
+  EXPECT_TRUE(parse_patterns(rows[13].patterns).dense());
+  EXPECT_FALSE(parse_patterns(filler).dense());
+  for (const auto& r : rows) EXPECT_EQ(points(filler + r.patterns, r.word), r.breaks) << "sparse: " << r.patterns;
 }
 
 TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {
