@@ -151,7 +151,12 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
         uint32_t entry = trie.dense_child(node, ids[k]);
         if (entry == 0) break;
         node = entry & ~hyphen_parser::hyphen_rules::dense_has_patterns;
-        if (entry & hyphen_parser::hyphen_rules::dense_has_patterns) apply(node, a, k);
+        if (!(entry & hyphen_parser::hyphen_rules::dense_has_patterns)) continue;
+        for (const auto* p = trie.dense_points(node);; ++p) {
+          size_t ix = a + p->ix;
+          if (ix <= n && type_allows(p->type, a == 0, k + 1 == n)) best[ix] = std::max<int>(best[ix], p->prio);
+          if (p->last) break;
+        }
       }
     }
   } else {

@@ -82,6 +82,23 @@ void hyphen_rules::make_dense() {
   dense_.assign(nodes_.size() * width, 0);
   for (size_t n = 0; n < nodes_.size(); ++n) {
     const auto& node = nodes_[n];
+    if (node.info_count > 0) {
+      dense_[n * width] = static_cast<uint32_t>(dense_points_.size());
+      std::array<int, max_pattern_letters + 1> any;
+      any.fill(-1);
+      for (const auto& info : endable(static_cast<uint32_t>(n))) {
+        for (const auto& p : points(info)) {
+          auto ix = static_cast<size_t>(p.ix);
+          if (info.type == pattern_type::any) any[ix] = std::max(any[ix], p.prio);
+          else dense_points_.push_back({info.type, static_cast<uint8_t>(ix), static_cast<uint8_t>(p.prio), false});
+        }
+      }
+      for (size_t ix = 0; ix < any.size(); ++ix)
+        if (any[ix] >= 0)
+          dense_points_.push_back({pattern_type::any, static_cast<uint8_t>(ix), static_cast<uint8_t>(any[ix]), false});
+      if (dense_points_.size() == dense_[n * width]) dense_points_.push_back({pattern_type::any, 0, 0, false});
+      dense_points_.back().last = true;
+    }
     for (uint32_t e = node.edge_begin; e < node.edge_begin + node.edge_count; ++e) {
       auto [c, child] = edges_[e];
       uint32_t id = letter_id(c);

@@ -92,6 +92,19 @@ class hyphen_rules {
     return (it != letter_large_.end() && it->first == c) ? it->second : 0;
   }
   uint32_t dense_child(uint32_t node, uint32_t id) const { return dense_[size_t{node} * alphabet_ + id]; }
+  // The points of the patterns ending at a node of the dense form, the
+  // last one marked: those of patterns tied to neither end merged into one
+  // priority per place (matching keeps the highest anyway), the others as
+  // they are. The row's id-0 slot, which no letter uses, holds where they
+  // begin, so they come with the row the walk loads next.
+  struct dense_point {
+    pattern_type type = pattern_type::any;
+    uint8_t ix = 0, prio = 0;
+    bool last = false;
+  };
+  const dense_point* dense_points(uint32_t node) const {
+    return dense_points_.data() + dense_[size_t{node} * alphabet_];
+  }
   std::span<const packed_info> endable(uint32_t node) const {
     const auto& n = nodes_[node];
     return {infos_.data() + n.info_begin, n.info_count};
@@ -124,6 +137,7 @@ class hyphen_rules {
   std::vector<std::pair<char32_t, uint32_t>> letter_large_;  // sorted by code point
   uint32_t alphabet_ = 0;                                    // row width: the letters and the 0 id
   std::vector<uint32_t> dense_;
+  std::vector<dense_point> dense_points_;
   void make_dense();
 };
 
