@@ -146,13 +146,13 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
     ids.resize(n);
     for (size_t k = 0; k < n; ++k) ids[k] = f.lowered[k] == 0 ? 0 : trie.letter_id(f.lowered[k]);
     for (size_t a = 0; a < n; ++a) {
-      uint32_t node = 0;
+      uint32_t state = 0;
       for (size_t k = a; k < n && ids[k] != 0; ++k) {
-        uint32_t entry = trie.dense_child(node, ids[k]);
-        if (entry == 0) break;
-        node = entry & ~hyphen_parser::hyphen_rules::dense_has_patterns;
-        if (!(entry & hyphen_parser::hyphen_rules::dense_has_patterns)) continue;
-        for (const auto* p = trie.dense_points(node);; ++p) {
+        state = trie.dense_child(state, ids[k]);
+        if (state == 0) break;
+        const auto& cell = trie.dense_cell(state);
+        if (cell.points == hyphen_parser::hyphen_rules::no_points) continue;
+        for (const auto* p = trie.dense_points(cell);; ++p) {
           size_t ix = a + p->ix;
           if (ix <= n && type_allows(p->type, a == 0, k + 1 == n)) best[ix] = std::max<int>(best[ix], p->prio);
           if (p->last) break;

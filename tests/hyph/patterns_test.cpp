@@ -68,18 +68,14 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
   };
   for (const auto& r : rows) EXPECT_EQ(points(r.patterns, r.word), r.breaks) << r.patterns << " / " << r.word;
 
-  // A trie over thousands of distinct letters is too big for the table of
-  // children and keeps the edge search: it must match the same.
-  std::string filler;
-  for (char32_t c = 0x4E00; c < 0x4E00 + 2 * 1100; c += 2) {
-    utf8::append_encoded(filler, c);
-    filler += '1';
-    utf8::append_encoded(filler, c + 1);
-    filler += '\n';
-  }
+  // The edge search, which a trie keeps when its dense form would be too
+  // big, must match the same.
   EXPECT_TRUE(parse_patterns(rows[13].patterns).dense());
-  EXPECT_FALSE(parse_patterns(filler).dense());
-  for (const auto& r : rows) EXPECT_EQ(points(filler + r.patterns, r.word), r.breaks) << "sparse: " << r.patterns;
+  for (const auto& r : rows) {
+    auto sparse = parse_patterns(r.patterns, false);
+    EXPECT_FALSE(sparse.dense());
+    EXPECT_EQ(apply_case::pattern_hyphen_points(sparse, cps(r.word)), r.breaks) << "edges: " << r.patterns;
+  }
 }
 
 TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {
