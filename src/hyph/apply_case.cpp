@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "base/require_sorted.h"
@@ -270,7 +271,11 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
       continue;
     }
     size_t q = p + step;
-    while (q < text.size() && word_char_at(q, step)) q += step;
+    bool ascii = step == 1;
+    while (q < text.size() && word_char_at(q, step)) {
+      q += step;
+      ascii = ascii && step == 1;
+    }
     // Every cluster takes at least one byte, so a word of fewer bytes than
     // the clusters kept on both sides has no break to offer.
     if (p < visible && q - p >= need) {
@@ -280,9 +285,17 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
       // word gives no limits either way. Counting over the whole text would
       // make long texts quadratic.
       size_t w0 = p == 0 ? 0 : prev_start;
-      std::string_view window = text.substr(w0, q - w0);
-      auto lo = grapheme_clusters::move_clusters(window, p - w0, before);
-      auto hi = grapheme_clusters::move_clusters(window, q - w0, -after);
+      std::optional<size_t> lo, hi;
+      if (ascii && static_cast<unsigned char>(text[w0]) < 0x80) {
+        // ASCII letters after an ASCII character (or none): every character
+        // is a cluster of its own, as no cluster rule joins two of them.
+        lo = p + before - w0;
+        hi = q - after - w0;
+      } else {
+        std::string_view window = text.substr(w0, q - w0);
+        lo = grapheme_clusters::move_clusters(window, p - w0, before);
+        hi = grapheme_clusters::move_clusters(window, q - w0, -after);
+      }
       if (lo && hi && *hi >= *lo) {
         auto word = hyphen_dict::hyphenate_word(
             d, {static_cast<int64_t>(*lo + w0 - p), static_cast<int64_t>(*hi + w0 - p)}, text.substr(p, q - p));
