@@ -124,13 +124,10 @@ namespace {
 
 // The code point indices of the word where the patterns allow a break,
 // into `out` (cleared first).
-void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char32_t> word, scratch& s,
-                  std::vector<size_t>& out) {
-  out.clear();
-  filtered& f = s.f;
-  filter_and_fold(word, f);
+// The highest priority at each place 0 .. n of the lowered letters, into
+// s.best.
+void fill_best(const hyphen_parser::hyphen_rules& trie, const filtered& f, scratch& s) {
   size_t n = f.lowered.size();
-  if (n < 3) return;
   std::vector<int>& best = s.best;
   best.assign(n + 1, -1);
   auto apply = [&](uint32_t node, size_t a, size_t k) {
@@ -155,7 +152,8 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
         if (cell.points == hyphen_parser::hyphen_rules::no_points) continue;
         for (const auto* p = trie.dense_points(cell);; ++p) {
           size_t ix = a + p->ix;
-          if (ix <= n && type_allows(p->type, a == 0, k + 1 == n)) best[ix] = std::max<int>(best[ix], p->prio);
+          bool allowed = p->type == pattern_type::any || type_allows(p->type, a == 0, k + 1 == n);
+          if (ix <= n && allowed) best[ix] = std::max<int>(best[ix], p->prio);
           if (p->last) break;
         }
       }
@@ -172,11 +170,35 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
       }
     }
   }
+}
+
+bool allows_break(const std::vector<int>& best, size_t p) { return best[p] >= 0 && best[p] % 2 == 1; }
+
+void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char32_t> word, scratch& s,
+                  std::vector<size_t>& out) {
+  out.clear();
+  filtered& f = s.f;
+  filter_and_fold(word, f);
+  size_t n = f.lowered.size();
+  if (n < 3) return;
+  fill_best(trie, f, s);
   for (size_t p = 1; p + 2 <= n; ++p) {
-    if (best[p] < 0 || best[p] % 2 == 0) continue;
+    if (!allows_break(s.best, p)) continue;
     if (p >= f.origin.size()) require_sorted::fail("R2286");
     out.push_back(f.origin[p]);
   }
+}
+
+// A word of ASCII letters only, lowered into f.lowered; false for any
+// other word.
+bool lower_ascii_letters(std::string_view word, filtered& f) {
+  f.lowered.clear();
+  for (char ch : word) {
+    auto b = static_cast<unsigned char>(ch);
+    if ((b | 0x20) < 'a' || (b | 0x20) > 'z') return false;
+    f.lowered.push_back(b | 0x20);
+  }
+  return true;
 }
 
 }  // namespace
@@ -229,11 +251,21 @@ std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<
 std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
                                             std::string_view word) {
   scratch& s = thread_scratch();
+  std::vector<int64_t> out;
+  if (lower_ascii_letters(word, s.f)) {
+    // Most words of most texts: each letter is one byte and one code point
+    // and none is dropped or folded, so places are byte offsets.
+    size_t n = s.f.lowered.size();
+    if (n < 3) return out;
+    fill_best(trie, s.f, s);
+    for (size_t p = 1; p + 2 <= n; ++p)
+      if (allows_break(s.best, p) && in_limits(l, static_cast<int64_t>(p))) out.push_back(static_cast<int64_t>(p));
+    return out;
+  }
   auto& cps = s.cps;
   auto& starts = s.starts;
   decode_with_offsets(word, cps, starts);
   match_points(trie, cps, s, s.points);
-  std::vector<int64_t> out;
   for (size_t p : s.points) {
     if (p < 1 || p >= cps.size()) require_sorted::fail("R3066");
     if (in_limits(l, starts[p])) out.push_back(starts[p]);
