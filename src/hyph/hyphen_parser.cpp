@@ -1,7 +1,6 @@
 #include "hyph/hyphen_parser.h"
 
 #include <algorithm>
-#include <set>
 
 #include "base/require_sorted.h"
 #include "base/utf8.h"
@@ -107,8 +106,8 @@ void hyphen_rules::make_dense() {
   cells[0].points = add_points(0);
   std::vector<std::pair<uint32_t, uint32_t>> queue{{0, 0}};  // (node, state)
   std::vector<std::pair<uint32_t, uint32_t>> kids;           // (letter id, child node)
-  std::set<size_t> free_cells;  // free cells below the end
-  size_t probes = 0;
+  std::vector<uint32_t> free_cells;  // ascending; free cells below the end, and some taken
+  size_t probes = 0, taken = 0;
   for (size_t q = 0; q < queue.size(); ++q) {
     auto [node, state] = queue[q];
     const auto& n = nodes_[node];
@@ -121,7 +120,7 @@ void hyphen_rules::make_dense() {
     // points); past the end every cell is free.
     size_t id0 = kids.front().first;
     size_t base = std::max(cells.size(), id0 + 1) - id0;
-    for (size_t pos : free_cells) {
+    for (uint32_t pos : free_cells) {
       probes += kids.size();
       if (probes > max_probes) {
         letter_small_.fill(0);
@@ -129,7 +128,7 @@ void hyphen_rules::make_dense() {
         dense_points_.clear();
         return;
       }
-      if (pos <= id0) continue;
+      if (pos <= id0 || cells[pos].parent != 0) continue;
       bool fits = true;
       for (const auto& k : kids) {
         size_t t = pos - id0 + k.first;
@@ -146,15 +145,20 @@ void hyphen_rules::make_dense() {
     if (base + kids.back().first >= cells.size()) {
       size_t old_size = cells.size();
       cells.resize(base + kids.back().first + 1);
-      for (size_t t = old_size; t < cells.size(); ++t) free_cells.insert(free_cells.end(), t);
+      for (size_t t = old_size; t < cells.size(); ++t) free_cells.push_back(static_cast<uint32_t>(t));
     }
     cells[state].base = static_cast<uint32_t>(base);
     for (const auto& [id, child] : kids) {
-      free_cells.erase(base + id);
       auto& c = cells[base + id];
       c.parent = state + 1;
       c.points = add_points(child);
       queue.push_back({child, static_cast<uint32_t>(base + id)});
+    }
+    // Taken cells leave the list in batches, which keeps its upkeep linear.
+    taken += kids.size();
+    if (2 * taken > free_cells.size()) {
+      std::erase_if(free_cells, [&](uint32_t t) { return cells[t].parent != 0; });
+      taken = 0;
     }
   }
   cells_ = std::move(cells);
