@@ -9,8 +9,9 @@
 //
 // Pattern files come from documents, so the reader is bounded: a file over
 // 16 MiB is refused like a load failure, a pattern of more than 64 letters
-// is skipped, and each trie level is searched by binary search, so matching
-// a word costs at most its length times 64 steps of logarithmic cost.
+// is skipped, and each trie step is one load of the dense form or a binary
+// search over the node's edges, so matching a word costs at most its length
+// times 64 steps of at most logarithmic cost.
 #include <algorithm>
 #include <array>
 #include <cstdint>
