@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "base/require_sorted.h"
 #include "base/utf8.h"
@@ -49,16 +51,31 @@ struct filtered {
   std::vector<size_t> origin;     // index in the word of the code point it came from
 };
 
+// Buffers reused from word to word: running text hands the matcher hundreds
+// of thousands of short words, and allocating these afresh for each cost
+// more than the matching itself.
+struct scratch {
+  std::vector<char32_t> cps;
+  std::vector<int64_t> starts;
+  filtered f;
+  std::vector<int> best;
+  std::vector<uint32_t> ids;
+  std::vector<size_t> points;
+};
+scratch& thread_scratch() {
+  thread_local scratch s;
+  return s;
+}
+
 char32_t lower_single(char32_t c) {
   auto m = unicode_props::to_lower(c);
   if (m[0] == 0) return c;
   return m[1] == 0 ? m[0] : 0;
 }
 
-filtered filter_and_fold(const std::vector<char32_t>& word) {
-  filtered f;
-  f.lowered.reserve(word.size());
-  f.origin.reserve(word.size());
+void filter_and_fold(std::span<const char32_t> word, filtered& f) {
+  f.lowered.clear();
+  f.origin.clear();
   for (size_t i = 0; i < word.size(); ++i) {
     char32_t c = word[i];
     bool next_is_mark = i + 1 < word.size() && word[i + 1] >= 0x300 && word[i + 1] <= 0x328;
@@ -87,7 +104,6 @@ filtered filter_and_fold(const std::vector<char32_t>& word) {
     f.lowered.push_back(lower_single(c));
     f.origin.push_back(i);
   }
-  return f;
 }
 
 bool type_allows(pattern_type t, bool at_front, bool at_end) {
@@ -104,34 +120,93 @@ bool type_allows(pattern_type t, bool at_front, bool at_end) {
 
 bool in_limits(const limits& l, int64_t location) { return l.lo <= location && location <= l.hi; }
 
-std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& trie,
-                                          const std::vector<char32_t>& word) {
-  filtered f = filter_and_fold(word);
+namespace {
+
+// The code point indices of the word where the patterns allow a break,
+// into `out` (cleared first).
+// The highest priority at each place 0 .. n of the lowered letters, into
+// s.best.
+void fill_best(const hyphen_parser::hyphen_rules& trie, const filtered& f, scratch& s) {
   size_t n = f.lowered.size();
-  std::vector<size_t> out;
-  if (n < 3) return out;
-  std::vector<int> best(n + 1, -1);
-  for (size_t a = 0; a < n; ++a) {
-    uint32_t node = 0;
-    for (size_t k = a; k < n; ++k) {
-      char32_t c = f.lowered[k];
-      if (c == 0) break;
-      node = trie.child(node, c);
-      if (node == 0) break;
-      for (const auto& info : trie.endable(node)) {
-        if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
-        for (const auto& p : trie.points(info)) {
-          size_t ix = a + static_cast<size_t>(p.ix);
-          if (ix <= n) best[ix] = std::max(best[ix], p.prio);
+  std::vector<int>& best = s.best;
+  best.assign(n + 1, -1);
+  auto apply = [&](uint32_t node, size_t a, size_t k) {
+    for (const auto& info : trie.endable(node)) {
+      if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
+      for (const auto& p : trie.points(info)) {
+        size_t ix = a + static_cast<size_t>(p.ix);
+        if (ix <= n) best[ix] = std::max(best[ix], p.prio);
+      }
+    }
+  };
+  if (trie.dense()) {
+    auto& ids = s.ids;
+    ids.resize(n);
+    for (size_t k = 0; k < n; ++k) ids[k] = f.lowered[k] == 0 ? 0 : trie.letter_id(f.lowered[k]);
+    for (size_t a = 0; a < n; ++a) {
+      uint32_t state = 0;
+      for (size_t k = a; k < n && ids[k] != 0; ++k) {
+        state = trie.dense_child(state, ids[k]);
+        if (state == 0) break;
+        const auto& cell = trie.dense_cell(state);
+        if (cell.points == hyphen_parser::hyphen_rules::no_points) continue;
+        for (const auto* p = trie.dense_points(cell);; ++p) {
+          size_t ix = a + p->ix;
+          bool allowed = p->type == pattern_type::any || type_allows(p->type, a == 0, k + 1 == n);
+          if (ix <= n && allowed) best[ix] = std::max<int>(best[ix], p->prio);
+          if (p->last) break;
         }
       }
     }
+  } else {
+    for (size_t a = 0; a < n; ++a) {
+      uint32_t node = 0;
+      for (size_t k = a; k < n; ++k) {
+        char32_t c = f.lowered[k];
+        if (c == 0) break;
+        node = trie.child(node, c);
+        if (node == 0) break;
+        apply(node, a, k);
+      }
+    }
   }
+}
+
+bool allows_break(const std::vector<int>& best, size_t p) { return best[p] >= 0 && best[p] % 2 == 1; }
+
+void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char32_t> word, scratch& s,
+                  std::vector<size_t>& out) {
+  out.clear();
+  filtered& f = s.f;
+  filter_and_fold(word, f);
+  size_t n = f.lowered.size();
+  if (n < 3) return;
+  fill_best(trie, f, s);
   for (size_t p = 1; p + 2 <= n; ++p) {
-    if (best[p] < 0 || best[p] % 2 == 0) continue;
+    if (!allows_break(s.best, p)) continue;
     if (p >= f.origin.size()) require_sorted::fail("R2286");
     out.push_back(f.origin[p]);
   }
+}
+
+// A word of ASCII letters only, lowered into f.lowered; false for any
+// other word.
+bool lower_ascii_letters(std::string_view word, filtered& f) {
+  f.lowered.clear();
+  for (char ch : word) {
+    auto b = static_cast<unsigned char>(ch);
+    if ((b | 0x20) < 'a' || (b | 0x20) > 'z') return false;
+    f.lowered.push_back(b | 0x20);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& trie,
+                                          const std::vector<char32_t>& word) {
+  std::vector<size_t> out;
+  match_points(trie, word, thread_scratch(), out);
   return out;
 }
 
@@ -139,10 +214,15 @@ namespace {
 // Start offsets of the word's code points, one per stray byte as the
 // decoder counts them, and the code points themselves.
 void decode_with_offsets(std::string_view word, std::vector<char32_t>& cps, std::vector<int64_t>& starts) {
+  cps.clear();
+  starts.clear();
   size_t i = 0;
   while (i < word.size()) {
     starts.push_back(static_cast<int64_t>(i));
-    if (auto d = utf8::decode_one(word.substr(i))) {
+    if (auto b = static_cast<unsigned char>(word[i]); b < 0x80) {
+      cps.push_back(b);
+      i += 1;
+    } else if (auto d = utf8::decode_one(word.substr(i))) {
       cps.push_back(d->c);
       i += d->length;
     } else {
@@ -170,11 +250,23 @@ std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<
 
 std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
                                             std::string_view word) {
-  std::vector<char32_t> cps;
-  std::vector<int64_t> starts;
-  decode_with_offsets(word, cps, starts);
+  scratch& s = thread_scratch();
   std::vector<int64_t> out;
-  for (size_t p : pattern_hyphen_points(trie, cps)) {
+  if (lower_ascii_letters(word, s.f)) {
+    // Most words of most texts: each letter is one byte and one code point
+    // and none is dropped or folded, so places are byte offsets.
+    size_t n = s.f.lowered.size();
+    if (n < 3) return out;
+    fill_best(trie, s.f, s);
+    for (size_t p = 1; p + 2 <= n; ++p)
+      if (allows_break(s.best, p) && in_limits(l, static_cast<int64_t>(p))) out.push_back(static_cast<int64_t>(p));
+    return out;
+  }
+  auto& cps = s.cps;
+  auto& starts = s.starts;
+  decode_with_offsets(word, cps, starts);
+  match_points(trie, cps, s, s.points);
+  for (size_t p : s.points) {
     if (p < 1 || p >= cps.size()) require_sorted::fail("R3066");
     if (in_limits(l, starts[p])) out.push_back(starts[p]);
   }
@@ -184,6 +276,10 @@ std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& t
 hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyphen_dict& d, long before, long after,
                                                          std::string_view text) {
   hyphen_opportunity::hyphen_opportunities out;
+  // English text gives about one break per seven bytes; reserving for one
+  // per four spares the copies of a growing list on long texts, and the
+  // pages of the reserve that stay unused are never touched.
+  out.reserve(text.size() / 4);
   size_t need = static_cast<size_t>(before + after);
   // Cluster moves see the text up to its first NUL; words after it get no
   // limits and so no breaks.
@@ -207,17 +303,31 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
       continue;
     }
     size_t q = p + step;
-    while (q < text.size() && word_char_at(q, step)) q += step;
-    if (p < visible) {
+    bool ascii = step == 1;
+    while (q < text.size() && word_char_at(q, step)) {
+      q += step;
+      ascii = ascii && step == 1;
+    }
+    // Every cluster takes at least one byte, so a word of fewer bytes than
+    // the clusters kept on both sides has no break to offer.
+    if (p < visible && q - p >= need) {
       // The clusters of the word, counted in a window from the character
       // before it to its end: inside a word (letters, marks, joiners) no
       // boundary depends on text further back, and a move that leaves the
       // word gives no limits either way. Counting over the whole text would
       // make long texts quadratic.
       size_t w0 = p == 0 ? 0 : prev_start;
-      std::string_view window = text.substr(w0, q - w0);
-      auto lo = grapheme_clusters::move_clusters(window, p - w0, before);
-      auto hi = grapheme_clusters::move_clusters(window, q - w0, -after);
+      std::optional<size_t> lo, hi;
+      if (ascii && static_cast<unsigned char>(text[w0]) < 0x80) {
+        // ASCII letters after an ASCII character (or none): every character
+        // is a cluster of its own, as no cluster rule joins two of them.
+        lo = p + before - w0;
+        hi = q - after - w0;
+      } else {
+        std::string_view window = text.substr(w0, q - w0);
+        lo = grapheme_clusters::move_clusters(window, p - w0, before);
+        hi = grapheme_clusters::move_clusters(window, q - w0, -after);
+      }
       if (lo && hi && *hi >= *lo) {
         auto word = hyphen_dict::hyphenate_word(
             d, {static_cast<int64_t>(*lo + w0 - p), static_cast<int64_t>(*hi + w0 - p)}, text.substr(p, q - p));

@@ -152,9 +152,13 @@ std::vector<int64_t> camel_case_splits(std::string_view word, size_t length) {
   size_t i = 0;
   while (i < length) {
     if (i >= word.size() || word[i] == '\0') fail("R0226");
-    auto d = utf8::decode_one(word.substr(i, length - i));
-    char32_t c = d ? d->c : utf8::replacement_character;
-    size_t step = d ? d->length : 1;
+    char32_t c = static_cast<unsigned char>(word[i]);
+    size_t step = 1;
+    if (c >= 0x80) {
+      auto d = utf8::decode_one(word.substr(i, length - i));
+      c = d ? d->c : utf8::replacement_character;
+      step = d ? d->length : 1;
+    }
     if (i + step > length) fail("R0935");
     uint32_t cat = c < 0x80 ? (c >= 'A' && c <= 'Z' ? 1 : c >= 'a' && c <= 'z' ? 2 : 0)
                             : unicode_props::general_category(c);

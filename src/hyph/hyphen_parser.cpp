@@ -8,7 +8,10 @@
 
 namespace zelvar::hyphen_parser {
 
-hyphen_rules::hyphen_rules() : building_(1), nodes_(1) { root_latin1_.fill(0); }
+hyphen_rules::hyphen_rules() : building_(1), nodes_(1) {
+  root_latin1_.fill(0);
+  letter_small_.fill(0);
+}
 
 bool hyphen_rules::empty() const { return nodes_[0].edge_count == 0; }
 
@@ -32,7 +35,7 @@ void hyphen_rules::insert(const hyphen_rule0& rule) {
   building_[at].endable.push_back({rule.type, rule.points});
 }
 
-void hyphen_rules::freeze() {
+void hyphen_rules::freeze(bool dense_form) {
   if (building_.empty()) return;
   nodes_.assign(building_.size(), {});
   for (size_t i = 0; i < building_.size(); ++i) {
@@ -52,6 +55,113 @@ void hyphen_rules::freeze() {
     if (c < root_latin1_.size()) root_latin1_[c] = child;
   building_.clear();
   building_.shrink_to_fit();
+  if (dense_form) make_dense();
+}
+
+uint32_t hyphen_rules::add_points(uint32_t node) {
+  if (nodes_[node].info_count == 0) return no_points;
+  auto begin = static_cast<uint32_t>(dense_points_.size());
+  std::array<int, max_pattern_letters + 1> any;
+  any.fill(-1);
+  for (const auto& info : endable(node)) {
+    for (const auto& p : points(info)) {
+      auto ix = static_cast<size_t>(p.ix);
+      if (info.type == pattern_type::any) any[ix] = std::max(any[ix], p.prio);
+      else dense_points_.push_back({info.type, static_cast<uint8_t>(ix), static_cast<uint8_t>(p.prio), false});
+    }
+  }
+  for (size_t ix = 0; ix < any.size(); ++ix)
+    if (any[ix] >= 0) dense_points_.push_back({pattern_type::any, static_cast<uint8_t>(ix), static_cast<uint8_t>(any[ix]), false});
+  if (dense_points_.size() == begin) dense_points_.push_back({pattern_type::any, 0, 0, false});
+  dense_points_.back().last = true;
+  return begin;
+}
+
+void hyphen_rules::make_dense() {
+  // Pattern files come from documents, so placing the states is bounded:
+  // a trie of over 4 Mi nodes, or one whose placement takes more than
+  // 64 Mi probes (thousands of distinct letters), keeps the edge search.
+  // Real files have some ten thousand nodes and place in about a million
+  // probes, leaving next to no free cell.
+  constexpr size_t max_nodes = size_t{1} << 22, max_probes = size_t{1} << 26;
+  if (nodes_.size() > max_nodes) return;
+  std::vector<char32_t> letters;
+  for (const auto& e : edges_) letters.push_back(e.first);
+  std::sort(letters.begin(), letters.end());
+  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+  // A NUL letter never matches (the matcher stops at it), so it gets no id.
+  if (!letters.empty() && letters.front() == 0) letters.erase(letters.begin());
+  std::array<uint32_t, 256> small{};
+  std::vector<std::pair<char32_t, uint32_t>> large;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    auto id = static_cast<uint32_t>(i + 1);
+    if (letters[i] < small.size()) small[letters[i]] = id;
+    else large.push_back({letters[i], id});
+  }
+  letter_small_ = small;
+  letter_large_ = std::move(large);
+
+  std::vector<cell> cells(1);
+  cells[0].parent = no_points;  // the root's cell is never free
+  cells[0].points = add_points(0);
+  std::vector<std::pair<uint32_t, uint32_t>> queue{{0, 0}};  // (node, state)
+  std::vector<std::pair<uint32_t, uint32_t>> kids;           // (letter id, child node)
+  std::vector<uint32_t> free_cells;  // ascending; free cells below the end, and some taken
+  size_t probes = 0, taken = 0;
+  for (size_t q = 0; q < queue.size(); ++q) {
+    auto [node, state] = queue[q];
+    const auto& n = nodes_[node];
+    kids.clear();
+    for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e)
+      if (uint32_t id = letter_id(edges_[e].first)) kids.push_back({id, edges_[e].second});
+    if (kids.empty()) continue;
+    // Try the free cells below the end in order, as the cell of the
+    // smallest id (edges are sorted by code point and ids follow code
+    // points); past the end every cell is free.
+    size_t id0 = kids.front().first;
+    size_t base = std::max(cells.size(), id0 + 1) - id0;
+    for (uint32_t pos : free_cells) {
+      probes += kids.size();
+      if (probes > max_probes) {
+        letter_small_.fill(0);
+        letter_large_.clear();
+        dense_points_.clear();
+        return;
+      }
+      if (pos <= id0 || cells[pos].parent != 0) continue;
+      bool fits = true;
+      for (const auto& k : kids) {
+        size_t t = pos - id0 + k.first;
+        if (t < cells.size() && cells[t].parent != 0) {
+          fits = false;
+          break;
+        }
+      }
+      if (fits) {
+        base = pos - id0;
+        break;
+      }
+    }
+    if (base + kids.back().first >= cells.size()) {
+      size_t old_size = cells.size();
+      cells.resize(base + kids.back().first + 1);
+      for (size_t t = old_size; t < cells.size(); ++t) free_cells.push_back(static_cast<uint32_t>(t));
+    }
+    cells[state].base = static_cast<uint32_t>(base);
+    for (const auto& [id, child] : kids) {
+      auto& c = cells[base + id];
+      c.parent = state + 1;
+      c.points = add_points(child);
+      queue.push_back({child, static_cast<uint32_t>(base + id)});
+    }
+    // Taken cells leave the list in batches, which keeps its upkeep linear.
+    taken += kids.size();
+    if (2 * taken > free_cells.size()) {
+      std::erase_if(free_cells, [&](uint32_t t) { return cells[t].parent != 0; });
+      taken = 0;
+    }
+  }
+  cells_ = std::move(cells);
 }
 
 std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
@@ -81,7 +191,7 @@ std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
   return r;
 }
 
-hyphen_rules parse_patterns(std::string_view bytes) {
+hyphen_rules parse_patterns(std::string_view bytes, bool dense_form) {
   hyphen_rules trie;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -90,7 +200,7 @@ hyphen_rules parse_patterns(std::string_view bytes) {
     if (auto rule = parse_pattern_line(bytes.substr(start, end - start))) trie.insert(*rule);
     start = end + 1;
   }
-  trie.freeze();
+  trie.freeze(dense_form);
   return trie;
 }
 

@@ -9,8 +9,9 @@
 //
 // Pattern files come from documents, so the reader is bounded: a file over
 // 16 MiB is refused like a load failure, a pattern of more than 64 letters
-// is skipped, and each trie level is searched by binary search, so matching
-// a word costs at most its length times 64 steps of logarithmic cost.
+// is skipped, and each trie step is one load of the dense form or a binary
+// search over the node's edges, so matching a word costs at most its length
+// times 64 steps of at most logarithmic cost.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -78,6 +79,41 @@ class hyphen_rules {
     auto it = std::lower_bound(b, e, c, [](const auto& edge, char32_t x) { return edge.first < x; });
     return (it != e && it->first == c) ? it->second : 0;
   }
+  // The dense form of the trie, built when it fits (every real pattern
+  // file does): each letter of the patterns gets a small number, 0 for a
+  // letter no pattern holds, and the nodes become states of a double array,
+  // where the child of state s along letter id is the cell base(s) + id if
+  // that cell names s as its parent. A step is one load from a table small
+  // enough to stay in the cache; a binary search over a node's edges took
+  // a chain of dependent loads.
+  bool dense() const { return !cells_.empty(); }
+  uint32_t letter_id(char32_t c) const {
+    if (c < letter_small_.size()) return letter_small_[c];
+    auto it = std::lower_bound(letter_large_.begin(), letter_large_.end(), c,
+                               [](const auto& e, char32_t x) { return e.first < x; });
+    return (it != letter_large_.end() && it->first == c) ? it->second : 0;
+  }
+  static constexpr uint32_t no_points = 0xFFFFFFFFu;
+  struct cell {
+    uint32_t parent = 0;  // the parent state + 1; 0 for a free cell
+    uint32_t base = 0;
+    uint32_t points = no_points;  // index into dense_points, or no_points
+  };
+  // The child state of `state` along letter `id` (not 0), or 0 when none.
+  uint32_t dense_child(uint32_t state, uint32_t id) const {
+    size_t t = size_t{cells_[state].base} + id;
+    return t < cells_.size() && cells_[t].parent == state + 1 ? static_cast<uint32_t>(t) : 0;
+  }
+  const cell& dense_cell(uint32_t state) const { return cells_[state]; }
+  // The points of the patterns ending at a state, the last one marked:
+  // those of patterns tied to neither end merged into one priority per
+  // place (matching keeps the highest anyway), the others as they are.
+  struct dense_point {
+    pattern_type type = pattern_type::any;
+    uint8_t ix = 0, prio = 0;
+    bool last = false;
+  };
+  const dense_point* dense_points(const cell& c) const { return dense_points_.data() + c.points; }
   std::span<const packed_info> endable(uint32_t node) const {
     const auto& n = nodes_[node];
     return {infos_.data() + n.info_begin, n.info_count};
@@ -87,7 +123,9 @@ class hyphen_rules {
   }
   bool empty() const;
   void insert(const hyphen_rule0& rule);
-  void freeze();
+  // Without dense_form the trie keeps only the edge search (tests compare
+  // the two).
+  void freeze(bool dense_form = true);
 
  private:
   struct node_info {
@@ -106,11 +144,17 @@ class hyphen_rules {
   // The root's children by code point below 256: every start position of
   // every word begins there, and it has the most branches.
   std::array<uint32_t, 256> root_latin1_;
+  std::array<uint32_t, 256> letter_small_;
+  std::vector<std::pair<char32_t, uint32_t>> letter_large_;  // sorted by code point
+  std::vector<cell> cells_;                                  // state 0 is the root
+  std::vector<dense_point> dense_points_;
+  void make_dense();
+  uint32_t add_points(uint32_t node);
 };
 
 // Parses one line; nothing when it adds no pattern.
 std::optional<hyphen_rule0> parse_pattern_line(std::string_view line);
-hyphen_rules parse_patterns(std::string_view bytes);
+hyphen_rules parse_patterns(std::string_view bytes, bool dense_form = true);
 result<hyphen_rules> load_patterns(const log::log& g, const resource::loader::loader& l,
                                    const resource::locator::locator& loc);
 

@@ -67,6 +67,15 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
       {"hy3ph\nhe2n\nhen5at\nhena4\nn2at\n1na\nn1t", "hyphenation", {2, 6}},
   };
   for (const auto& r : rows) EXPECT_EQ(points(r.patterns, r.word), r.breaks) << r.patterns << " / " << r.word;
+
+  // The edge search, which a trie keeps when its dense form would be too
+  // big, must match the same.
+  EXPECT_TRUE(parse_patterns(rows[13].patterns).dense());
+  for (const auto& r : rows) {
+    auto sparse = parse_patterns(r.patterns, false);
+    EXPECT_FALSE(sparse.dense());
+    EXPECT_EQ(apply_case::pattern_hyphen_points(sparse, cps(r.word)), r.breaks) << "edges: " << r.patterns;
+  }
 }
 
 TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {
@@ -74,6 +83,13 @@ TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {
   std::string word = "de\xCC\x81tatat";
   EXPECT_EQ(apply_case::pattern_hyphen_offsets(trie, {0, 100}, word), (std::vector<int64_t>{4, 5, 7}));
   EXPECT_EQ(apply_case::pattern_hyphen_offsets(trie, {5, 6}, word), (std::vector<int64_t>{5}));
+
+  // Words of ASCII letters take a shorter road; it must give what the
+  // general one gives, capitals and limits included.
+  auto en = parse_patterns("hy3ph\nhe2n\nhen5at\nhena4\nn2at\n1na\nn1t");
+  EXPECT_EQ(apply_case::pattern_hyphen_offsets(en, {0, 100}, "HyPhenation"), (std::vector<int64_t>{2, 6}));
+  EXPECT_EQ(apply_case::pattern_hyphen_offsets(en, {3, 100}, "hyphenation"), (std::vector<int64_t>{6}));
+  EXPECT_EQ(apply_case::pattern_hyphen_offsets(en, {0, 100}, "hyphenation\x01"), (std::vector<int64_t>{2, 6}));
 }
 
 }  // namespace
