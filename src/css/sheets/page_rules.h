@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "css/props/page_region.h"
 #include "css/syntax/css.h"
 
 namespace zelvar::css::page {
@@ -62,30 +63,6 @@ struct page {
   friend auto operator<=>(const page&, const page&) = default;
 };
 
-enum class region : std::uint8_t {
-  left_top,
-  left_middle,
-  left_bottom,
-  right_top,
-  right_middle,
-  right_bottom,
-  top_left_corner,
-  top_left,
-  top_center,
-  top_right,
-  top_right_corner,
-  bottom_left_corner,
-  bottom_left,
-  bottom_center,
-  bottom_right,
-  bottom_right_corner,
-  page_float_top,
-  page_float_bottom,
-  footnotes,
-  leftnotes,
-  rightnotes,
-  zelvar_overlay,
-};
 inline constexpr int region_count = 22;
 
 // A margin box of one rule: its region and sorted declarations.
