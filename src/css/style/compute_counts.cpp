@@ -67,10 +67,6 @@ const integer_row<bookmark_props::bookmark_level> bookmark_level_row{
     .calc_minimum = 0,
     .make = [](std::int64_t n) -> bookmark_props::bookmark_level { return bookmark_props::bl::level{n}; }};
 
-bool is_numeric_type(const attr_type& t) {
-  return std::holds_alternative<attr_types::integer>(t) || std::holds_alternative<attr_types::number>(t);
-}
-
 double clamp01(double x) {
   if (x >= 1) return 1;
   if (x >= 0) return x;
@@ -197,7 +193,7 @@ box::flex_factor compute_flex_factor(const context& ctx, const box::spec_flex_fa
           return std::max(*n, 0.0);
         } else {
           const auto& ref = x.value;
-          if (is_numeric_type(ref.attr_type))
+          if (is_number_attr_type(ref.attr_type))
             if (auto n = attr_number(ctx, ref.attr_name)) return *n;
           return compute_flex_factor(ctx, *ref.attr_fallback, failure);
         }
@@ -221,7 +217,7 @@ double compute_opacity(const context& ctx, const color::spec_opacity& s) {
           return clamp01(calc_number(ctx, x.tree, integer_font_size).value_or(1));
         else {
           const auto& ref = x.ref;
-          if (is_numeric_type(ref.attr_type))
+          if (is_number_attr_type(ref.attr_type))
             if (auto n = attr_number(ctx, ref.attr_name)) return clamp01(*n);
           return compute_opacity(ctx, *ref.attr_fallback);
         }
