@@ -119,16 +119,21 @@ TEST(ComputeCounts, CalcOfTheWrongKindGivesTheFailureValue) {
   const calc::spec_calc_expr em{calc::nodes::attr{
       expr::expr<boxed<calc::spec_calc_expr>>{xmlname::make_name("len"), attr_types::length{},
                                               calc::spec_calc_expr{calc::nodes::number{7}}}}};
-  EXPECT_EQ(compute_z_index(ctx, box::spec_z_index{box::calc_alt{em}}), box::z_index{box::z_index_auto{}});
-  EXPECT_EQ(compute_flex_shrink(ctx, box::spec_flex_factor{box::calc_alt{em}}), 1);
-  EXPECT_EQ(compute_opacity(ctx, color::spec_opacity{color::opacity_spec::calc_expr{calc::spec_calc_expr{
-                                     calc::nodes::percent{50}}}}),
-            1);
-  EXPECT_EQ(compute_n_lines(ctx, text::spec_n_lines{text::n_lines_calc{1, em}}), text::n_lines{text::n_lines_auto{}});
-  EXPECT_EQ(compute_n_lines(ctx, text::spec_n_lines{text::n_lines_calc{1, calc::spec_calc_expr{calc::nodes::number{0}}}}),
-            text::n_lines{text::n_lines_auto{}});
-  EXPECT_EQ(compute_n_lines(ctx, text::spec_n_lines{text::n_lines_calc{-1, calc::spec_calc_expr{calc::nodes::number{2}}}}),
-            text::n_lines{text::n_lines_relative{-2}});
+  const calc::spec_calc_expr half{calc::nodes::percent{50}};
+  const calc::spec_calc_expr zero{calc::nodes::number{0}};
+  const calc::spec_calc_expr two{calc::nodes::number{2}};
+  const box::spec_z_index z{box::calc_alt{em}};
+  const box::spec_flex_factor shrink{box::calc_alt{em}};
+  const color::spec_opacity opacity{color::opacity_spec::calc_expr{half}};
+  const text::spec_n_lines lines_em{text::n_lines_calc{1, em}};
+  const text::spec_n_lines lines_zero{text::n_lines_calc{1, zero}};
+  const text::spec_n_lines lines_fewer{text::n_lines_calc{-1, two}};
+  EXPECT_EQ(compute_z_index(ctx, z), box::z_index{box::z_index_auto{}});
+  EXPECT_EQ(compute_flex_shrink(ctx, shrink), 1);
+  EXPECT_EQ(compute_opacity(ctx, opacity), 1);
+  EXPECT_EQ(compute_n_lines(ctx, lines_em), text::n_lines{text::n_lines_auto{}});
+  EXPECT_EQ(compute_n_lines(ctx, lines_zero), text::n_lines{text::n_lines_auto{}});
+  EXPECT_EQ(compute_n_lines(ctx, lines_fewer), text::n_lines{text::n_lines_relative{-2}});
 }
 
 TEST(ComputeCounts, TextAlignAllMatchParent) {
