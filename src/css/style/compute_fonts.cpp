@@ -41,7 +41,7 @@ double compute_font_size(const context& ctx, double parent_size, const fonts::sp
   return std::visit(
       [&](const auto& x) -> double {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, fonts::spec_font_size::computed>) return x.value;
+        if constexpr (std::is_same_v<X, fonts::spec_font_size::computed>) return finite_size(x.value);
         else if constexpr (std::is_same_v<X, box::spec_length>) return finite_size(to_points(ctx, x.value, parent_size));
         else if constexpr (std::is_same_v<X, fonts::spec_font_size::percent>)
           return finite_size(parent_size * x.value / 100);

@@ -82,6 +82,7 @@ T from_percent(const length_row<T, Len, Pct, Ppl>& row, double p) {
   if constexpr (std::is_void_v<Pct>) {
     return row.failure;
   } else {
+    if (!std::isfinite(p)) return row.failure;
     if (row.zero_percent_is_length && p == 0) return make<T, Len>(0);
     return make<T, Pct>(p);
   }
@@ -114,6 +115,20 @@ bool length_allowed(const length_row<T, Len, Pct, Ppl>& row, const units::length
 template <class T, class Len, class Pct, class Ppl, class S>
 T compute_row(const context& ctx, const length_row<T, Len, Pct, Ppl>& row, const S& s, double fs);
 
+// Every float a computed value of the family holds is finite. The number
+// parser lets 1e400% through as an infinite percentage, which must not reach
+// a computed style.
+inline bool all_finite(double x) { return std::isfinite(x); }
+template <class T>
+bool all_finite(const T& v) {
+  if constexpr (requires { v.percent; v.length; }) return std::isfinite(v.percent) && std::isfinite(v.length);
+  else if constexpr (requires { v.value; }) return all_finite(v.value);
+  else if constexpr (requires { v.v; }) return all_finite(v.v);
+  else if constexpr (requires { std::variant_size<T>::value; })
+    return std::visit([](const auto& x) { return all_finite(x); }, v);
+  else return true;
+}
+
 // The attr() loop: a reading the row accepts replaces the reference,
 // anything else goes on with the fallback.
 template <class T, class Len, class Pct, class Ppl, class S>
@@ -132,7 +147,7 @@ T compute_row(const context& ctx, const length_row<T, Len, Pct, Ppl>& row, const
   return std::visit(
       [&](const auto& x) -> T {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, box::computed_alt<T>>) return x.value;
+        if constexpr (std::is_same_v<X, box::computed_alt<T>>) return all_finite(x.value) ? x.value : row.failure;
         else if constexpr (std::is_same_v<X, box::spec_length>)
           return from_length(row, to_points(ctx, x.value, fs), row.clamp_lengths);
         else if constexpr (std::is_same_v<X, box::calc_alt>) return from_calc(ctx, row, x.value, fs);

@@ -19,7 +19,7 @@ TEST(ComputeFonts, FontSizeKeywordsLengthsAndCalc) {
       {"150%", 10, 15},        {"2em", 10, 20},           {"2rem", 10, 32},         {"larger", 10, 12},
       {"smaller", 10, 10 / 1.2}, {"medium", 30, 12},      {"xx-small", 30, 7},      {"x-small", 30, 9},
       {"small", 30, 10},       {"large", 30, 14},         {"x-large", 30, 18},      {"xx-large", 30, 24},
-      {"calc(1em - 20pt)", 10, 0}, {"calc(50% + 1pt)", 10, 6}, {"1e308em", 10, 12},
+      {"calc(1em - 20pt)", 10, 0}, {"calc(50% + 1pt)", 10, 6}, {"1e308em", 10, 12}, {"1e400pt", 10, 12},
   };
   for (const auto& r : rows)
     EXPECT_DOUBLE_EQ(compute_font_size(ctx, r.parent, parsed(fonts::parse_font_size, r.text)), r.want) << r.text;

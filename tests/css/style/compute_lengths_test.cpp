@@ -25,8 +25,12 @@ TEST(ComputeLengths, SizesMarginsAndPaddings) {
   EXPECT_EQ(width("100pt", box::display{box::display_kind::table_row}), box::width{box::width_auto{}});
   EXPECT_EQ(compute_height(ctx, parsed(box::parse_width, "100pt"), 12, box::display{box::display_kind::table_row}),
             box::width{box::width_length{100}});
-  // A length that overflows a float gives the failure value, not infinity.
+  // Lengths and percentages that overflow a float give the failure value,
+  // not infinity.
   EXPECT_EQ(width("attr(big length, 3pt)"), box::width{box::width_auto{}});
+  EXPECT_EQ(width("1e400pt"), box::width{box::width_auto{}});
+  EXPECT_EQ(width("1e400%"), box::width{box::width_auto{}});
+  EXPECT_EQ(compute_margin(ctx, parsed(box::parse_margin_component, "1e400%"), 12), box::margin{box::margin_length{0}});
 
   auto margin = [&](const char* t) { return compute_margin(ctx, parsed(box::parse_margin_component, t), 12); };
   EXPECT_EQ(margin("calc(0%)"), box::margin{box::margin_length{0}});
