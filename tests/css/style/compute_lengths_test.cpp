@@ -48,6 +48,23 @@ TEST(ComputeLengths, SizesMarginsAndPaddings) {
   EXPECT_EQ(column_width("0px"), box::column_width{box::column_width_length{0}});
 }
 
+TEST(ComputeLengths, EdgesCornersAndSpacings) {
+  const auto ctx = make_context({{"m", "6pt"}});
+  EXPECT_EQ(compute_clip(ctx, parsed(box::parse_clip, "rect(1pt, auto, calc(-2pt), 2em)"), 12),
+            (box::clip{box::clip_rect{box::offset_length{1}, box::offset_auto{}, box::offset_length{-2},
+                                      box::offset_length{24}}}));
+  EXPECT_EQ(compute_border_spacing(ctx, parsed(box::parse_border_spacing, "calc(-2pt) 3pt"), 12),
+            (box::cellspacing{0, 3}));
+  EXPECT_EQ(compute_border_radius(ctx, parsed(box::parse_corner_radius, "10% calc(-1pt)"), 12),
+            (box::radius{box::radius_percent{10}, box::radius_length{0}}));
+  EXPECT_EQ(compute_margin_alt(ctx, parsed(box::parse_margin_alt, "attr(m length)"), 12),
+            (box::margin_alt{box::margin_alt_margins{6, 6}}));
+  EXPECT_EQ(compute_column_gap(ctx, parsed(box::parse_column_gap, "calc(-1pt)"), 12),
+            box::column_gap{box::column_gap_length{0}});
+  EXPECT_EQ(compute_flex_basis(ctx, parsed(box::parse_flex_basis, "calc(-1% - 1pt)"), 12),
+            (box::flex_basis{box::flex_basis_percent_plus_length{-1, -1}}));
+}
+
 TEST(ComputeLengths, BorderWidthsFollowTheLineStyle) {
   const auto ctx = make_context();
   auto thick = parsed(box::parse_border_width, "thick");
