@@ -95,7 +95,9 @@ TEST(ShapingEngine, ShaperPredicates) {
   using sk = script_data::kind;
   auto glyph = [](sk k, std::string_view form, gsub::feature_mask mask) {
     gsub::raw_glyph g;
-    g.extra_data = {k, form.empty() ? 0 : glyphery::tag::from_text(form).value(), mask};
+    g.extra_data.k = k;
+    g.extra_data.form = form.empty() ? 0 : glyphery::tag::from_text(form).value();
+    g.extra_data.mask = mask;
     return g;
   };
   auto indic = [&](gsub::feature_mask m) { return glyph(sk::indic, "", m); };
@@ -142,7 +144,9 @@ TEST(ShapingEngine, LookupsActOnlyWhereThePredicateAccepts) {
   auto* cache = f.font->gsub_cache();
   ASSERT_TRUE(cache);
   gsub::gsub_table t{*cache, f.font->gdef()};
-  gsub::script_data half{gsub::script_data::kind::indic, 0, gsub::bit(gsub::half)};
+  gsub::script_data half;
+  half.k = gsub::script_data::kind::indic;
+  half.mask = gsub::bit(gsub::half);
   auto glyphs = map_text(*f.font, U"abcx");
   glyphs[1].extra_data = half;
   glyphs[3].extra_data = half;
@@ -353,9 +357,9 @@ TEST(ShapingEngine, KerningSwitch) {
 
 TEST(ShapingEngine, ComplexScriptsNotBuiltYet) {
   LOAD_FIXTURE(f, "liga");
-  auto r = f.font->shape(make("arab"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi"));
+  auto r = f.font->shape(make("khmr"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi"));
   ASSERT_TRUE(r.error);
-  EXPECT_EQ(r.error->message(), "complex-script shaping is not built yet for script 'arab'");
+  EXPECT_EQ(r.error->message(), "complex-script shaping is not built yet for script 'khmr'");
   // A custom list is applied for every script, and a second-version Indic
   // tag takes the mask path.
   std::vector<gsub::feature_info> liga{{make("liga"), std::nullopt}};

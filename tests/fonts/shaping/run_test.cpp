@@ -140,7 +140,7 @@ TEST(ShapeRun, ShapesAndWarns) {
 
   // A complex script takes the switches; its shaper is missing, so the run
   // is warned about once and still yields its glyphs.
-  auto arabic = shaping::shape_run(g, font, false, make("arab"), std::nullopt, {{make("ss01"), std::nullopt}}, {},
+  auto arabic = shaping::shape_run(g, font, false, make("khmr"), std::nullopt, {{make("ss01"), std::nullopt}}, {},
                                    true, map_text(*f->font, U"dx"));
   EXPECT_EQ(arabic.size(), 2u);
   EXPECT_NE(stream->text_.find("Fixture"), std::string::npos) << stream->text_;
