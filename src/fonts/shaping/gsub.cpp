@@ -6,6 +6,7 @@
 #include "fonts/shaping/arabic.h"
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/indic.h"
+#include "fonts/shaping/khmer.h"
 #include "fonts/shaping/thai_lao.h"
 
 namespace zelvar::glyphery::gsub {
@@ -129,10 +130,8 @@ std::string_view message(shaper_error e) {
 }
 
 std::string shape_error::message() const {
-  if (auto s = std::get_if<shaper_error>(&kind)) return "indic shaping: " + std::string(gsub::message(*s));
-  if (auto r = std::get_if<read_error>(&kind)) return "shaping parse: " + std::string(binary::display(*r));
-  return "complex-script shaping is not built yet for script '" + tag::display(std::get<missing_shaper>(kind).script) +
-         "'";
+  if (auto e = std::get_if<shaper_error>(&kind)) return "indic shaping: " + std::string(gsub::message(*e));
+  return "shaping parse: " + std::string(binary::display(std::get<read_error>(kind)));
 }
 
 bool glyph_predicate::accepts(const raw_glyph& g) const {
@@ -864,7 +863,8 @@ std::optional<shape_error> shape_gsub(uint16_t dotted_circle, table_cache& cache
       case shaper::arabic: e = arabic::gsub_apply_arabic(cache, gdef, script, lang, glyphs); break;
       case shaper::syriac: e = arabic::gsub_apply_syriac(cache, gdef, script, lang, glyphs); break;
       case shaper::thai_lao: e = thai_lao::gsub_apply_thai_lao(cache, gdef, script, lang, glyphs); break;
-      default: e = shape_error{missing_shaper{script}}; break;
+      case shaper::khmer: e = khmer::gsub_apply_khmer(dotted_circle, cache, gdef, script, lang, glyphs); break;
+      case shaper::default_shaper: break;
     }
     if (!e) remove_joiner_glyphs(glyphs);
     reset_missing_glyphs(glyphs, glyph_count);

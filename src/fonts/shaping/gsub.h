@@ -160,13 +160,8 @@ enum class shaper_error : uint8_t {
 };
 std::string_view message(shaper_error e);
 
-// A script whose shaper this system does not have yet.
-struct missing_shaper {
-  tag::tag script = 0;
-};
-
 struct shape_error {
-  std::variant<shaper_error, read_error, missing_shaper> kind;
+  std::variant<shaper_error, read_error> kind;
   std::string message() const;
 };
 

@@ -5,6 +5,7 @@
 #include "fonts/glyphery/tag.h"
 #include "fonts/shaping/arabic.h"
 #include "fonts/shaping/indic_preprocess.h"
+#include "fonts/shaping/khmer.h"
 #include "fonts/shaping/thai_lao.h"
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/tags.h"
@@ -104,7 +105,7 @@ text preprocess_text(uint32_t script, text t) {
     case shaper::arabic: glyphery::arabic::preprocess_arabic(t); return t;
     case shaper::thai_lao: glyphery::thai_lao::preprocess_thai_lao(t); return t;
     case shaper::indic: glyphery::indic::preprocess_indic(t, script); return t;
-    case shaper::khmer:
+    case shaper::khmer: glyphery::khmer::preprocess_khmer(t); return t;
     case shaper::syriac:
     case shaper::default_shaper: break;
   }

@@ -134,12 +134,7 @@ bool is_syriac_alaph_before_non_joining(const outcome& ours, size_t i) {
 
 const char* explain(uint32_t script, const outcome& ours, const std::vector<shaped>& theirs,
                     const glyphery::shaping_font::font& font, const case_info& c) {
-  if (ours.error) {
-    // The engine says so itself for the scripts whose shaper is not built.
-    if (is_complex(script) && ours.error->find("not built yet") != std::string::npos)
-      return "complex-script shaper not built yet";
-    return nullptr;
-  }
+  if (ours.error) return nullptr;
   // The complex-script shapers choose their own features and ignore the
   // request: the difference must vanish against HarfBuzz without it.
   if (is_complex(script) && !c.features.empty()) {
