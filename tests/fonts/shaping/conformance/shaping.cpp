@@ -21,6 +21,7 @@
 #include "base/json.h"
 #include "base/utf8.h"
 #include "fixture.h"
+#include "fonts/shaping/indic.h"
 #include "fonts/shaping/ot_lang.h"
 #include "fonts/shaping/shaping.h"
 #include "support/testdata.h"
@@ -271,6 +272,7 @@ TEST(Conformance, Shaping) {
   for (const auto& [name, counts] : t.by_script)
     std::cout << "match rate before skips, " << name << ": " << counts.first << "/" << counts.second << "\n";
   for (const auto& [rule, count] : t.rules) std::cout << "skipped by rule \"" << rule << "\": " << count << "\n";
+  std::cout << "Indic syllables left unshaped: " << glyphery::indic::failed_syllables() << "\n";
   std::cout << "shaping: " << t.passed << " passed, " << t.failed << " failed, " << t.skipped << " skipped\n";
   EXPECT_EQ(t.failed, 0);
 }
