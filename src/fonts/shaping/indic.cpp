@@ -524,6 +524,9 @@ std::optional<shape_error> gsub_apply_indic(uint16_t dotted_circle, layout::tabl
   if (!sys) return std::nullopt;
   context cx{*settings, indic2, lookup_tag, lang, *sys, dotted_circle, cache, gdef};
 
+  // Refused before the glyphs are handed over, so that they stay in place.
+  for (const auto& g : glyphs)
+    if (!g.origin.is_char) return shape_error{shaper_error::unexpected_glyph_origin};
   auto cut = cut_indic_syllables(std::move(glyphs));
   if (!cut) return shape_error{cut.error()};
   auto& runs = *cut;

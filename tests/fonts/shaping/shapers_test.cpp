@@ -63,6 +63,27 @@ TEST(IndicShaper, OldScriptTagsAndNoDottedCircle) {
             {U"\u093F", {"ivowel"}},
         });
   EXPECT_EQ(glyphery::indic::failed_syllables(), failed + 1);
+  // A glyph not mapped from a character is refused and the run kept.
+  std::string why;
+  auto f = load_fixture("indic1", why);
+  if (!f) GTEST_SKIP() << why;
+  auto glyphs = map_text(*f->font, U"\u0915\u093F");
+  glyphs[1].origin = gsub::glyph_origin::direct();
+  auto refused = f->font->shape(make("deva"), std::nullopt, true, gsub::feature_mask::default_mask(), glyphs);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->message(), "indic shaping: unexpected glyph origin");
+  EXPECT_EQ(f->names_of(refused.infos), (std::vector<std::string>{"ka", "ivowel"}));
+  // Old fonts see the virama after the last consonant, except that in
+  // Kannada a final virama keeps the order.
+  check("indic1", "deva",
+        {
+            {U"\u0915\u094D\u092F\u094D", {"ka", "ya.pstf", "virama"}},
+        });
+  check("indic1", "knda",
+        {
+            {U"\u0C95\u0CCD\u0CAF\u0CCD", {"kka", "kvirama", "kya.pstf"}},
+            {U"\u0C95\u0CCD\u0CAF", {"kka", "kya.pstf"}},
+        });
 }
 
 TEST(ArabicShaper, JoiningForms) {
