@@ -5,6 +5,12 @@
 // glyph cache; and a long run of combining marks after one letter, which
 // must take time linear in its length. Aims on one core: 2 million glyphs/s
 // for the engine and for the whole road.
+//
+// The complex scripts: Devanagari in Noto Sans Devanagari and Arabic in
+// Noto Naskh Arabic through the engine with their shapers (aim: 500,000
+// glyphs/s), and two pathological texts whose time must grow linearly:
+// lone Devanagari matras (each a broken syllable with a dotted circle) and
+// Thai SARA AM (each split in two before mapping).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -93,7 +99,67 @@ void marks_after_one_letter(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+std::shared_ptr<glyphery::shaping_font::font> open_noto(const char* name) {
+  return open_font((std::string("/usr/share/fonts/truetype/noto/") + name).c_str());
+}
+
+std::u32string repeated(const std::u32string& words, size_t length) {
+  std::u32string t;
+  while (t.size() < length) t += words;
+  return t;
+}
+
+void complex_engine(benchmark::State& state, const char* font, const char* script, const std::u32string& words) {
+  auto f = open_noto(font);
+  if (!f) return state.SkipWithError("font not installed");
+  auto text = shaping::preprocess_text(glyphery::tag::from_text(script).value(), repeated(words, 4000));
+  auto glyphs = map(*f, text);
+  for (auto _ : state) {
+    auto r = f->shape(glyphery::tag::from_text(script).value(), std::nullopt, true,
+                      glyphery::gsub::feature_mask::default_mask(), glyphs);
+    benchmark::DoNotOptimize(r.infos.data());
+  }
+  state.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(state.iterations() * glyphs.size()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void devanagari(benchmark::State& state) {
+  complex_engine(state, "NotoSansDevanagari-Regular.ttf", "deva",
+                 U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F\u0924\u093E\u092C "
+                 U"\u0927\u0930\u094D\u092E \u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F "
+                 U"\u0939\u093F\u0928\u094D\u0926\u0940 \u092A\u094D\u0930\u0947\u092E\u0964 ");
+}
+
+void arabic(benchmark::State& state) {
+  complex_engine(state, "NotoNaskhArabic-Regular.ttf", "arab",
+                 U"\u0628\u0650\u0633\u0652\u0645\u0650 \u0627\u0644\u0644\u0651\u064E\u0647\u0650 "
+                 U"\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 "
+                 U"\u0643\u062A\u0627\u0628 \u0645\u062F\u0631\u0633\u0629. ");
+}
+
+void pathological(benchmark::State& state, const char* font, const char* script, char32_t c) {
+  auto f = open_noto(font);
+  if (!f) return state.SkipWithError("font not installed");
+  std::u32string text(static_cast<size_t>(state.range(0)), c);
+  for (auto _ : state) {
+    auto glyphs = map(*f, shaping::preprocess_text(glyphery::tag::from_text(script).value(), text));
+    auto r = f->shape(glyphery::tag::from_text(script).value(), std::nullopt, true,
+                      glyphery::gsub::feature_mask::default_mask(), std::move(glyphs));
+    benchmark::DoNotOptimize(r.infos.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void lone_matras(benchmark::State& state) {
+  pathological(state, "NotoSansDevanagari-Regular.ttf", "deva", U'\u093F');
+}
+void sara_am(benchmark::State& state) { pathological(state, "NotoSansThai-Regular.ttf", "thai", U'\u0E33'); }
+
 BENCHMARK(engine)->Arg(0)->Arg(1);
+BENCHMARK(devanagari);
+BENCHMARK(arabic);
+BENCHMARK(lone_matras)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(sara_am)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN);
 BENCHMARK(whole_road)->Arg(0)->Arg(1);
 BENCHMARK(marks_after_one_letter)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 

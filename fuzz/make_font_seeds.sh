@@ -17,3 +17,13 @@ done
 # Embedded bitmaps (EBLC/EBDT) of a TrueType collection member.
 /usr/bin/python3 -m fontTools.subset /usr/share/fonts/truetype/arphic/uming.ttc --font-number=0 \
   --text="一二" --output-file="$out/sfnt/uming-bitmaps.ttf"
+# Complex scripts: subsets keeping the layout tables of the Indic, Khmer,
+# Arabic, Syriac and Thai fonts the shapers read.
+noto=/usr/share/fonts/truetype/noto
+for pair in "NotoSansDevanagari:कि र्क क्ष" "NotoSansMalayalam:ക്ര ൎക" "NotoSansTelugu:క్ర ర్‍క" \
+            "NotoSansSinhala:ක්‍ය" "NotoSansKhmer:ក្រែ" "NotoNaskhArabic:بسم لا" "NotoSansSyriac:ܒܐ" \
+            "NotoSansThai:กำ"; do
+  name=${pair%%:*}
+  /usr/bin/python3 -m fontTools.subset "$noto/$name-Regular.ttf" --text="${pair#*:}◌" --layout-features='*' \
+    --output-file="$out/sfnt/$name.ttf"
+done

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "unicode/unicode_category.h"
 
 namespace zelvar::glyphery::char_class {
@@ -35,6 +37,21 @@ uint8_t modified_combining_class(char32_t c) {
       return ccc;
     default:
       return ccc >= 26 && ccc <= 36 ? ccc : 0;
+  }
+}
+
+void sort_mark_runs(std::span<char32_t> t) {
+  size_t i = 0;
+  while (i < t.size()) {
+    if (modified_combining_class(t[i]) == 0) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < t.size() && modified_combining_class(t[end]) != 0) ++end;
+    std::stable_sort(t.begin() + static_cast<ptrdiff_t>(i), t.begin() + static_cast<ptrdiff_t>(end),
+                     [](char32_t a, char32_t b) { return modified_combining_class(a) < modified_combining_class(b); });
+    i = end;
   }
 }
 

@@ -15,6 +15,9 @@ enum class shaper : uint8_t { arabic, default_shaper, indic, khmer, syriac, thai
 
 shaper shaper_class(tag::tag script);
 uint8_t modified_combining_class(char32_t c);
+// Each maximal run of marks (code points from U+0300 on with a nonzero
+// modified class) sorted stably by that class.
+void sort_mark_runs(std::span<char32_t> text);
 // True when some code point is not a nonspacing mark (Mn).
 bool has_non_mark(std::span<const char32_t> text);
 

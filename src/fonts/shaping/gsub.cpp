@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <map>
 
+#include "fonts/shaping/arabic.h"
+#include "fonts/shaping/char_class.h"
+#include "fonts/shaping/indic.h"
+#include "fonts/shaping/khmer.h"
+#include "fonts/shaping/thai_lao.h"
+
 namespace zelvar::glyphery::gsub {
 
 using context::match_flags;
@@ -124,10 +130,8 @@ std::string_view message(shaper_error e) {
 }
 
 std::string shape_error::message() const {
-  if (auto s = std::get_if<shaper_error>(&kind)) return "indic shaping: " + std::string(gsub::message(*s));
-  if (auto r = std::get_if<read_error>(&kind)) return "shaping parse: " + std::string(binary::display(*r));
-  return "complex-script shaping is not built yet for script '" + tag::display(std::get<missing_shaper>(kind).script) +
-         "'";
+  if (auto e = std::get_if<shaper_error>(&kind)) return "indic shaping: " + std::string(gsub::message(*e));
+  return "shaping parse: " + std::string(binary::display(std::get<read_error>(kind)));
 }
 
 bool glyph_predicate::accepts(const raw_glyph& g) const {
@@ -159,6 +163,22 @@ bool glyph_predicate::accepts(const raw_glyph& g) const {
     case kind::indic_feature: return t != tag::make("init") || has(init);
   }
   return true;
+}
+
+void merge_ligature_data(script_data& first, const script_data& absorbed) {
+  if (first.k != script_data::kind::indic) return;
+  auto at = [](const script_data& d, syllable_slot s) { return d.slot == static_cast<uint8_t>(s); };
+  auto take = [&] {
+    first.mask = absorbed.mask;
+    first.slot = absorbed.slot;
+  };
+  using ss = syllable_slot;
+  for (ss s : {ss::syllable_base, ss::prebase_consonant}) {
+    if (at(first, s)) return;
+    if (at(absorbed, s)) return take();
+  }
+  if (at(first, ss::postbase_consonant) || !absorbed.slot) return;
+  if (at(absorbed, ss::postbase_consonant) || !first.slot) return take();
 }
 
 context::glyph_view view(const buffer& b) { return {&b, b.size(), id_of}; }
@@ -222,6 +242,7 @@ size_t form_ligature(const layout::ligature& lig, const match_flags& flags, cons
     if (j >= buf.size()) abort::abort("form_ligature: ran out of glyphs");
     if (context::is_unignored(flags, gdef, buf[j].glyph_index)) {
       buf[i].unicodes += buf[j].unicodes;
+      merge_ligature_data(buf[i].extra_data, buf[j].extra_data);
       if (tail) tail->before_erase(buf, j);
       buf.erase(j);
       ++absorbed;
@@ -536,6 +557,31 @@ read_result<size_t> apply_lookup_list(const gsub_table& t, const std::vector<lay
   return length;
 }
 
+read_result<bool> apply_shaper_lookups(const gsub_table& t, tag::tag script, std::optional<tag::tag> lang,
+                                       feature_mask mask, std::vector<raw_glyph>& glyphs,
+                                       const std::function<glyph_predicate(tag::tag)>& pred) {
+  auto index = mask_lookup_list_index(t.cache, script, lang, mask);
+  if (!index) return index.error();
+  size_t limit = growth_limit(glyphs.size());
+  buffer buf(std::move(glyphs), limit);
+  size_t length = buf.size();
+  std::optional<read_error> failed;
+  // By position: applying a lookup never adds lists, but the list is read
+  // afresh each time rather than held across the calls.
+  for (size_t k = 0; k < t.cache.lookup_lists[*index].size(); ++k) {
+    layout::lookup_entry e = t.cache.lookup_lists[*index][k];
+    auto r = apply_lookup(t, e.lookup_index, e.feature_tag, 0, buf, 0, length, pred(e.feature_tag));
+    if (!r) {
+      failed = r.error();
+      break;
+    }
+    length = *r;
+  }
+  glyphs = buf.take();
+  if (failed) return *failed;
+  return true;
+}
+
 // ---- selection ----
 
 read_result<feature_mask> supported_feature_mask(table_cache& cache, tag::tag script, std::optional<tag::tag> lang) {
@@ -804,14 +850,25 @@ void reset_missing_glyphs(std::vector<raw_glyph>& glyphs, uint16_t glyph_count) 
   }
 }
 
-std::optional<shape_error> shape_gsub(uint16_t /*dotted_circle*/, table_cache& cache,
+std::optional<shape_error> shape_gsub(uint16_t dotted_circle, table_cache& cache,
                                       const layout::glyph_definitions* gdef, tag::tag script,
                                       std::optional<tag::tag> lang, const feature_request& features,
                                       uint16_t glyph_count, std::vector<raw_glyph>& glyphs) {
   const auto* mask = std::get_if<feature_mask>(&features);
   if (mask && has_complex_shaper(script)) {
+    std::optional<shape_error> e;
+    using char_class::shaper;
+    switch (char_class::shaper_class(script)) {
+      case shaper::indic: e = indic::gsub_apply_indic(dotted_circle, cache, gdef, script, lang, glyphs); break;
+      case shaper::arabic: e = arabic::gsub_apply_arabic(cache, gdef, script, lang, glyphs); break;
+      case shaper::syriac: e = arabic::gsub_apply_syriac(cache, gdef, script, lang, glyphs); break;
+      case shaper::thai_lao: e = thai_lao::gsub_apply_thai_lao(cache, gdef, script, lang, glyphs); break;
+      case shaper::khmer: e = khmer::gsub_apply_khmer(dotted_circle, cache, gdef, script, lang, glyphs); break;
+      case shaper::default_shaper: break;
+    }
+    if (!e) remove_joiner_glyphs(glyphs);
     reset_missing_glyphs(glyphs, glyph_count);
-    return shape_error{missing_shaper{script}};
+    return e;
   }
   size_t limit = growth_limit(glyphs.size());
   buffer buf(std::move(glyphs), limit);

@@ -12,6 +12,7 @@
 // ids the font lacks are reset to glyph 0 in every case, keeping their
 // characters so that no text is lost.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,8 +77,27 @@ struct script_data {
   kind k = kind::none;
   tag::tag form = 0;
   feature_mask mask;
+  // Indic: the glyph's place in its syllable (a syllable_slot), absent
+  // until the shaper's initial reordering sets it.
+  std::optional<uint8_t> slot;
+  // Arabic and Syriac: the character's joining type and (Syriac) group,
+  // taken before 'ccmp' so that copies and ligatures keep them.
+  uint8_t joining_type = 0;
+  uint8_t joining_group = 0;
   friend bool operator==(const script_data&, const script_data&) = default;
 };
+
+// The places of a glyph in an Indic syllable, in the order initial
+// reordering sorts by; the reph position of a script compares on it too.
+enum class syllable_slot : uint8_t {
+  ra_to_become_reph, prebase_matra, prebase_consonant, syllable_base, after_main, abovebase_consonant,
+  before_subjoined, belowbase_consonant, after_subjoined, before_post, postbase_consonant, after_post,
+  final_consonant, smvd,
+};
+// The extra data a ligature keeps when it absorbs a component: the Indic
+// pair (mask, slot) from whichever glyph carries the syllable's structure;
+// every other kind keeps its own.
+void merge_ligature_data(script_data& first, const script_data& absorbed);
 
 struct raw_glyph {
   // The characters the glyph stands for, in text order (a few held inline).
@@ -140,13 +160,8 @@ enum class shaper_error : uint8_t {
 };
 std::string_view message(shaper_error e);
 
-// A script whose shaper this system does not have yet.
-struct missing_shaper {
-  tag::tag script = 0;
-};
-
 struct shape_error {
-  std::variant<shaper_error, read_error, missing_shaper> kind;
+  std::variant<shaper_error, read_error> kind;
   std::string message() const;
 };
 
@@ -218,6 +233,14 @@ read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::
                                  buffer& buf, size_t start, size_t length, const glyph_predicate& pred = {});
 read_result<size_t> apply_lookup_list(const gsub_table& t, const std::vector<layout::lookup_entry>& list,
                                       buffer& buf, size_t start, size_t length);
+
+// The shapers' road: every lookup of the list for (script, language, mask),
+// in list order over all the glyphs, each acting only where the predicate
+// made for its recorded feature tag accepts the glyph. The glyphs keep
+// every change made before an error.
+read_result<bool> apply_shaper_lookups(const gsub_table& t, tag::tag script, std::optional<tag::tag> lang,
+                                       feature_mask mask, std::vector<raw_glyph>& glyphs,
+                                       const std::function<glyph_predicate(tag::tag)>& pred);
 
 // ---- selection and entry ----
 

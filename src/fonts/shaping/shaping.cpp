@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "fonts/glyphery/tag.h"
+#include "fonts/shaping/arabic.h"
+#include "fonts/shaping/indic_preprocess.h"
+#include "fonts/shaping/khmer.h"
+#include "fonts/shaping/thai_lao.h"
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/tags.h"
 
@@ -96,24 +100,16 @@ std::vector<std::pair<uint32_t, text>> script_runs(std::u32string_view t) {
 uint8_t combining_class(char32_t c) { return glyphery::char_class::modified_combining_class(c); }
 
 text preprocess_text(uint32_t script, text t) {
-  bool needed = glyphery::char_class::shaper_class(script) != glyphery::char_class::shaper::default_shaper;
-  for (size_t i = 1; i < t.size() && !needed; ++i) needed = combining_class(t[i]) < combining_class(t[i - 1]);
-  if (!needed) return t;
-  // Canonical reordering: each run of marks sorted stably by class. The
-  // decompositions and reorderings of the complex scripts belong to their
-  // shapers, which are not built yet; shaping such a run reports that.
-  size_t i = 0;
-  while (i < t.size()) {
-    if (combining_class(t[i]) == 0) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < t.size() && combining_class(t[end]) != 0) ++end;
-    std::stable_sort(t.begin() + i, t.begin() + end,
-                     [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
-    i = end;
+  using glyphery::char_class::shaper;
+  switch (glyphery::char_class::shaper_class(script)) {
+    case shaper::arabic: glyphery::arabic::preprocess_arabic(t); return t;
+    case shaper::thai_lao: glyphery::thai_lao::preprocess_thai_lao(t); return t;
+    case shaper::indic: glyphery::indic::preprocess_indic(t, script); return t;
+    case shaper::khmer: glyphery::khmer::preprocess_khmer(t); return t;
+    case shaper::syriac:
+    case shaper::default_shaper: break;
   }
+  glyphery::char_class::sort_mark_runs(t);
   return t;
 }
 

@@ -95,7 +95,9 @@ TEST(ShapingEngine, ShaperPredicates) {
   using sk = script_data::kind;
   auto glyph = [](sk k, std::string_view form, gsub::feature_mask mask) {
     gsub::raw_glyph g;
-    g.extra_data = {k, form.empty() ? 0 : glyphery::tag::from_text(form).value(), mask};
+    g.extra_data.k = k;
+    g.extra_data.form = form.empty() ? 0 : glyphery::tag::from_text(form).value();
+    g.extra_data.mask = mask;
     return g;
   };
   auto indic = [&](gsub::feature_mask m) { return glyph(sk::indic, "", m); };
@@ -142,7 +144,9 @@ TEST(ShapingEngine, LookupsActOnlyWhereThePredicateAccepts) {
   auto* cache = f.font->gsub_cache();
   ASSERT_TRUE(cache);
   gsub::gsub_table t{*cache, f.font->gdef()};
-  gsub::script_data half{gsub::script_data::kind::indic, 0, gsub::bit(gsub::half)};
+  gsub::script_data half;
+  half.k = gsub::script_data::kind::indic;
+  half.mask = gsub::bit(gsub::half);
   auto glyphs = map_text(*f.font, U"abcx");
   glyphs[1].extra_data = half;
   glyphs[3].extra_data = half;
@@ -351,15 +355,23 @@ TEST(ShapingEngine, KerningSwitch) {
   EXPECT_EQ(off.infos[0].kerning, 0);
 }
 
-TEST(ShapingEngine, ComplexScriptsNotBuiltYet) {
+TEST(ShapingEngine, ComplexScriptsTakeTheirShapers) {
   LOAD_FIXTURE(f, "liga");
-  auto r = f.font->shape(make("arab"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi"));
+  // The Indic shaper refuses an empty run; the other scripts' shapers leave
+  // a font without their script alone.
+  auto r = f.font->shape(make("deva"), std::nullopt, true, default_mask(), {});
   ASSERT_TRUE(r.error);
-  EXPECT_EQ(r.error->message(), "complex-script shaping is not built yet for script 'arab'");
+  EXPECT_EQ(r.error->message(), "indic shaping: empty buffer");
+  for (const char* s : {"arab", "syrc", "khmr", "thai", "lao ", "deva"}) {
+    char t[5] = {s[0], s[1], s[2], s[3], 0};
+    auto shaped = f.font->shape(make(t), std::nullopt, true, default_mask(), map_text(*f.font, U"fi"));
+    EXPECT_FALSE(shaped.error) << s;
+  }
   // A custom list is applied for every script, and a second-version Indic
   // tag takes the mask path.
   std::vector<gsub::feature_info> liga{{make("liga"), std::nullopt}};
-  EXPECT_FALSE(f.font->shape(make("arab"), std::nullopt, true, liga, map_text(*f.font, U"fi")).error);
+  EXPECT_EQ(f.names_of(f.font->shape(make("arab"), std::nullopt, true, liga, map_text(*f.font, U"fi")).infos),
+            (std::vector<std::string>{"f_i"}));
   EXPECT_FALSE(f.font->shape(make("dev2"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi")).error);
 }
 

@@ -117,6 +117,38 @@ std::vector<shaped> positions(const glyphery::shaping_font::font& f, const std::
   std::vector<shaped> out(n);
   for (size_t i = 0; i < n; ++i)
     out[i] = {infos[i].glyph.glyph_index, f.advance(infos[i].glyph.glyph_index) + infos[i].kerning, 0, 0};
+  // Cursive attachment as the oracle does it: the first glyph's advance ends
+  // at its exit anchor, the second is pulled back to its entry anchor, and
+  // the glyph that hangs on the other takes the height difference of the
+  // anchors plus the height of the one it hangs on.
+  std::vector<std::optional<size_t>> hangs_on(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto* c = std::get_if<gpos::cursive_anchor>(&infos[i].place);
+    if (!c || c->next_index >= n) continue;
+    size_t j = c->next_index;
+    if (!rtl) {
+      out[i].ax = c->exit.x + out[i].dx;
+      int d = c->entry.x + out[j].dx;
+      out[j].ax -= d;
+      out[j].dx -= d;
+    } else {
+      int d = c->exit.x + out[i].dx;
+      out[i].ax -= d;
+      out[i].dx -= d;
+      out[j].ax = c->entry.x + out[j].dx;
+    }
+    if (c->right_to_left) {
+      out[i].dy = c->entry.y - c->exit.y;
+      hangs_on[i] = j;
+    } else {
+      out[j].dy = c->exit.y - c->entry.y;
+      hangs_on[j] = i;
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (hangs_on[i] && *hangs_on[i] < i) out[i].dy += out[*hangs_on[i]].dy;
+  for (size_t k = n; k > 0; --k)
+    if (hangs_on[k - 1] && *hangs_on[k - 1] > k - 1) out[k - 1].dy += out[*hangs_on[k - 1]].dy;
   // Pens: the sum of the advances to the left, in visual order.
   std::vector<int> pen(n);
   int x = 0;
@@ -127,8 +159,8 @@ std::vector<shaped> positions(const glyphery::shaping_font::font& f, const std::
   }
   for (size_t i = 0; i < n; ++i) {
     if (auto d = std::get_if<gpos::distance>(&infos[i].place)) {
-      out[i].dx = d->dx;
-      out[i].dy = d->dy;
+      out[i].dx += d->dx;
+      out[i].dy += d->dy;
     } else if (auto m = std::get_if<gpos::mark_anchor>(&infos[i].place)) {
       const shaped& base = out[m->base_index];
       out[i].dx = pen[m->base_index] + base.dx + m->base_anchor.x - pen[i] - m->mark.x;

@@ -138,13 +138,16 @@ TEST(ShapeRun, ShapesAndWarns) {
   EXPECT_EQ(ids(latin), (std::vector<uint32_t>{f->id("d.sc"), f->id("x")}));
   EXPECT_EQ(stream->text_, "");
 
-  // A complex script takes the switches; its shaper is missing, so the run
-  // is warned about once and still yields its glyphs.
-  auto arabic = shaping::shape_run(g, font, false, make("arab"), std::nullopt, {{make("ss01"), std::nullopt}}, {},
+  // A complex script takes the switches, not the explicit list.
+  auto arabic = shaping::shape_run(g, font, false, make("arab"), std::nullopt, {{make("smcp"), std::nullopt}}, {},
                                    true, map_text(*f->font, U"dx"));
-  EXPECT_EQ(arabic.size(), 2u);
+  EXPECT_EQ(ids(arabic), (std::vector<uint32_t>{f->id("d"), f->id("x")}));
+  EXPECT_EQ(stream->text_, "");
+  // A shaping error is warned about in the font's name.
+  auto empty = shaping::shape_run(g, font, false, make("deva"), std::nullopt, {}, {}, true, {});
+  EXPECT_TRUE(empty.empty());
   EXPECT_NE(stream->text_.find("Fixture"), std::string::npos) << stream->text_;
-  EXPECT_NE(stream->text_.find("not built yet"), std::string::npos) << stream->text_;
+  EXPECT_NE(stream->text_.find("empty buffer"), std::string::npos) << stream->text_;
 }
 
 }  // namespace
