@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "base/utf8.h"
 #include "base/keyword.h"
+#include "base/product.h"
+#include "base/utf8.h"
 
 namespace zelvar::metadata {
 
@@ -12,6 +13,26 @@ metadata empty_metadata() { return {}; }
 pdf_options default_pdf_options() { return {}; }
 
 pdf::encrypt default_encrypt_info() { return {}; }
+
+metadata merge_metadata(const metadata& base, const metadata& override_) {
+  auto pick = [](const auto& over, const auto& under) { return over ? over : under; };
+  metadata m;
+  m.title = pick(override_.title, base.title);
+  m.subject = pick(override_.subject, base.subject);
+  m.author = pick(override_.author, base.author);
+  m.keywords = override_.keywords.empty() ? base.keywords : override_.keywords;
+  m.creator = pick(override_.creator, base.creator);
+  m.creation_date = pick(override_.creation_date, base.creation_date);
+  m.modification_date = pick(override_.modification_date, base.modification_date);
+  m.document_uuid = pick(override_.document_uuid, base.document_uuid);
+  return m;
+}
+
+std::optional<std::string> producer_text(const pdf_producer& producer) {
+  if (std::holds_alternative<pdf_producer_none>(producer)) return std::nullopt;
+  if (const auto* custom = std::get_if<pdf_producer_custom>(&producer)) return custom->text;
+  return product::version_text() + " (" + std::string(product::web_address) + ")";
+}
 
 namespace {
 
@@ -26,11 +47,84 @@ constexpr std::array<std::pair<std::string_view, pdf_event>, 5> events = {{
 
 }  // namespace
 
-std::optional<color_options> parse_color_options(std::string_view text) {
+namespace {
+
+template <class T, std::size_t n>
+std::optional<T> lookup_keyword(const std::array<std::pair<std::string_view, T>, n>& table, std::string_view text) {
   const std::string s = keyword::ascii_lower(text);
-  if (s == "auto" || s == "use-true-black") return color_options::use_true_black;
-  if (s == "use-rich-black") return color_options::use_rich_black;
+  for (const auto& [name, value] : table)
+    if (name == s) return value;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<color_options> parse_color_options(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, color_options>, 3> table = {{
+      {"auto", color_options::use_true_black},
+      {"use-true-black", color_options::use_true_black},
+      {"use-rich-black", color_options::use_rich_black},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_print_scaling> parse_print_scaling(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_print_scaling>, 2> table = {{
+      {"auto", pdf_print_scaling::auto_},
+      {"none", pdf_print_scaling::none},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_paper_tray> parse_paper_tray(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_paper_tray>, 2> table = {{
+      {"auto", pdf_paper_tray::auto_},
+      {"pick-tray-by-pdf-size", pdf_paper_tray::pick_tray_by_pdf_size},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_page_mode> parse_page_mode(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_page_mode>, 4> table = {{
+      {"auto", pdf_page_mode::auto_},
+      {"show-bookmarks", pdf_page_mode::show_bookmarks},
+      {"fullscreen", pdf_page_mode::fullscreen},
+      {"show-attachments", pdf_page_mode::show_attachments},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_page_layout> parse_page_layout(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_page_layout>, 9> table = {{
+      {"auto", pdf_page_layout::default_page_layout},
+      {"single-page", pdf_page_layout::single_page},
+      {"one-column", pdf_page_layout::one_column},
+      {"two-column-left", pdf_page_layout::two_column_left},
+      {"two-column", pdf_page_layout::two_column_left},
+      {"two-column-right", pdf_page_layout::two_column_right},
+      {"two-page-left", pdf_page_layout::two_page_left},
+      {"two-page", pdf_page_layout::two_page_left},
+      {"two-page-right", pdf_page_layout::two_page_right},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<std::optional<pdf_duplex_value>> parse_duplex(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, std::optional<pdf_duplex_value>>, 4> table = {{
+      {"auto", std::nullopt},
+      {"simplex", pdf_duplex_value::duplex_simplex},
+      {"duplex-flip-short-edge", pdf_duplex_value::duplex_flip_short_edge},
+      {"duplex-flip-long-edge", pdf_duplex_value::duplex_flip_long_edge},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<bool> parse_pdf_bool(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, bool>, 2> table = {{
+      {"true", true},
+      {"false", false},
+  }};
+  return lookup_keyword(table, text);
 }
 
 std::string_view color_options_name(color_options c) {

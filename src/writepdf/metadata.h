@@ -161,12 +161,31 @@ struct pdf_options {
 
 pdf_options default_pdf_options();
 
+// Field by field, what the override has (a present value, a non-empty keyword
+// list) wins over the base: the job's metadata over the document's own head.
+metadata merge_metadata(const metadata& base, const metadata& override_);
+
+// The Producer text, or nothing; the default names the product, its version
+// and its web address. The Info dictionary and the XMP packet both take it
+// from here so the two always agree.
+std::optional<std::string> producer_text(const pdf_producer& producer);
+
 // 128-bit keys, no passwords, every permission allowed.
 pdf::encrypt default_encrypt_info();
 
 // Keyword parsers. All but the event parser lower ASCII capitals first; the
 // comparison is then exact.
 std::optional<color_options> parse_color_options(std::string_view text);
+std::optional<pdf_print_scaling> parse_print_scaling(std::string_view text);
+std::optional<pdf_paper_tray> parse_paper_tray(std::string_view text);
+std::optional<pdf_page_mode> parse_page_mode(std::string_view text);
+// "two-column" and "two-page" name the left-hand variants.
+std::optional<pdf_page_layout> parse_page_layout(std::string_view text);
+// "auto" is a valid keyword meaning no duplex preference at all, so a
+// successful parse is itself optional.
+std::optional<std::optional<pdf_duplex_value>> parse_duplex(std::string_view text);
+std::optional<bool> parse_pdf_bool(std::string_view text);
+// Event names are matched exactly, capitals included.
 std::optional<pdf_event> parse_pdf_event(std::string_view text);
 std::optional<pdf::profile::pdf_profile> parse_pdf_profile(std::string_view text);
 
