@@ -252,3 +252,120 @@ std::optional<pdf::tagged_pdf_version> tagged_pdf_version(const pdf_options& opt
 }
 
 }  // namespace zelvar::metadata
+
+namespace zelvar::metadata {
+
+namespace {
+
+using pdf::profile::pdf_profile;
+using pdf::profile::pdf_profile_name_alt;
+
+void profile_error(const log::log& g, std::string_view message) {
+  log::error(g, log::internal{}, message);
+  log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+}
+
+std::string_view action_name(const pdf_open_action& a) {
+  if (std::holds_alternative<named_action_print>(a)) return "Print";
+  return std::get<named_action>(a).name;
+}
+
+}  // namespace
+
+std::vector<pdf_open_action> filter_open_actions(const log::log& g, const pdf_profile& p,
+                                                 const std::vector<pdf_open_action>& actions) {
+  const std::string a_name = pdf::profile::profile_name(pdf_profile_name_alt::only_pdfa, p);
+  std::vector<pdf_open_action> kept;
+  for (const auto& action : actions) {
+    std::string refused;
+    if (std::holds_alternative<zoom>(action)) {
+      if (!pdf::profile::allows_zoom_open_action(p)) refused = a_name + " does not support zoom open action";
+    } else if (!pdf::profile::named_action_allowed(p, action_name(action))) {
+      refused = a_name + " does not support open action " + std::string(action_name(action));
+    }
+    if (refused.empty()) {
+      kept.push_back(action);
+      continue;
+    }
+    log::warning(g, log::internal{}, refused);
+    log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+  }
+  return kept;
+}
+
+checked_pdf_options check_pdf_options_for_profile(const log::log& g, const pdf_options& options,
+                                                  const metadata& m, identify_pdf_profile identify) {
+  pdf_options o = options;
+  if (o.pdf_profile) {
+    const pdf_profile p = *o.pdf_profile;
+    namespace prof = pdf::profile;
+    const std::string a_name = prof::profile_name(pdf_profile_name_alt::only_pdfa, p);
+    const std::string u_name = prof::profile_name(pdf_profile_name_alt::only_pdfua, p);
+
+    if (prof::requires_tagging(p) && !tagged_pdf_version(o)) {
+      // Under "auto" the profile's own requirement turns tagging on.
+      o.pdf_tagged = tagged_pdf_option::tagged_pdf_auto;
+      profile_error(g, u_name + " requires tagged PDF");
+    }
+    if (prof::requires_language(p) && !o.pdf_lang) {
+      profile_error(g, u_name + " requires language specification");
+      identify = identify_pdf_profile::no_identify_pdf_profile;
+    }
+    if (!prof::is_not_pdfx(p) && o.pdf_forms == pdf_forms_default::pdf_forms_default_on) {
+      o.pdf_forms = pdf_forms_default::pdf_forms_default_off;
+      log::warning(g, log::internal{}, a_name + " does not support interactive forms");
+    }
+    if (o.encrypt && !prof::allows_encryption(p)) {
+      o.encrypt = false;
+      profile_error(g, a_name + " does not support encryption");
+    }
+    auto& permits = o.encrypt_info.permissions;
+    if (o.encrypt && prof::requires_accessibility_copying(p) && permits.can_copy == pdf::permit::disallowed &&
+        permits.can_copy_for_accessibility == pdf::permit::disallowed) {
+      permits.can_copy_for_accessibility = pdf::permit::allowed;
+      log::warning(g, log::internal{}, "allowing content copying for accessibility for " + u_name);
+      log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    }
+    if (!o.embed_fonts && prof::requires_embedded_fonts(p)) {
+      o.embed_fonts = true;
+      profile_error(g, a_name + " requires fonts to be embedded");
+    }
+    if (!o.attach.empty() && !prof::allows_attachments(p)) {
+      o.attach.clear();
+      const bool pdfa_2 = p.kind == prof::profile_kind::pdfa_2a || p.kind == prof::profile_kind::pdfa_2b;
+      log::error(g, log::internal{},
+                 pdfa_2 ? "attachments are not supported with " + a_name : a_name + " does not support attachments");
+      log::note_failure(g, log::fail_type::dropped_content_fail);
+      log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    }
+    o.pdf_open_action = filter_open_actions(g, p, o.pdf_open_action);
+    // The scripts bound to document events go with the document script: a
+    // file that claims a profile forbidding JavaScript must carry none.
+    if ((o.pdf_script || !o.pdf_event_scripts.empty()) && !prof::allows_javascript(p)) {
+      o.pdf_script.reset();
+      o.pdf_event_scripts.clear();
+      profile_error(g, a_name + " does not support JavaScript");
+    }
+    if (prof::is_pdfx_1a(p) && std::holds_alternative<color_conversion::color_conversion_none>(o.color_conversion))
+      o.color_conversion = color_conversion::color_conversion_none_but_required_for_profile{};
+    if (prof::title_requirement(p) != prof::requires_title::does_not_require_title &&
+        (!m.title || m.title->empty())) {
+      profile_error(g, "title required for " + u_name);
+      identify = identify_pdf_profile::no_identify_pdf_profile;
+    }
+    if (prof::forces_display_doc_title(p)) o.pdf_display_doc_title = true;
+  }
+  // Revision 2 of the security handler, the one 40-bit keys use, has no
+  // separate bits for copying for accessibility or for assembly: keeping
+  // those permissions apart from their parents takes 128-bit keys.
+  const auto& permits = o.encrypt_info.permissions;
+  if (o.encrypt && o.encrypt_info.key_bits == pdf::key_bits::key_bits_40 &&
+      ((permits.can_copy == pdf::permit::disallowed && permits.can_copy_for_accessibility == pdf::permit::allowed) ||
+       (permits.can_modify == pdf::permit::disallowed && permits.can_assemble == pdf::permit::allowed))) {
+    o.encrypt_info.key_bits = pdf::key_bits::key_bits_128;
+    log::warning(g, log::internal{}, "using 128-bit encryption");
+  }
+  return {o, m, identify};
+}
+
+}  // namespace zelvar::metadata

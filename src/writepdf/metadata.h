@@ -13,6 +13,7 @@
 
 #include "base/bytes.h"
 #include "image/color_conversion.h"
+#include "log/log.h"
 #include "pdf/pdf.h"
 #include "pdf/profile.h"
 #include "resource/locator.h"
@@ -39,6 +40,9 @@ struct metadata {
 metadata empty_metadata();
 
 enum class color_options : std::uint8_t { use_true_black, use_rich_black };
+// Whether the Info dictionary and the XMP packet may claim the profile: every
+// check that finds the document cannot conform turns it off.
+enum class identify_pdf_profile : std::uint8_t { may_identify_pdf_profile, no_identify_pdf_profile };
 enum class pdf_direction : std::uint8_t { pdf_direction_ltr, pdf_direction_rtl };
 enum class pdf_duplex_value : std::uint8_t {
   duplex_simplex, duplex_flip_short_edge, duplex_flip_long_edge
@@ -198,5 +202,25 @@ std::vector<std::string> split_keywords(std::string_view text);
 
 // The tagged-PDF version to build, or nothing for untagged output.
 std::optional<pdf::tagged_pdf_version> tagged_pdf_version(const pdf_options& options);
+
+// Brings the options into line with their profile before anything is
+// written: what the profile requires is switched on, what it forbids is
+// dropped, and each change is logged (context internal) and, mostly, noted
+// as a profile fail-safe event. A missing language or title cannot be fixed
+// and turns identification off instead. The key-size rule for permissions
+// 40-bit keys cannot express applies with or without a profile. Never fails;
+// the metadata comes back unchanged.
+struct checked_pdf_options {
+  pdf_options options;
+  zelvar::metadata::metadata metadata;
+  identify_pdf_profile identify;
+};
+checked_pdf_options check_pdf_options_for_profile(const log::log& g, const pdf_options& options,
+                                                  const metadata& m, identify_pdf_profile identify);
+
+// The open actions the profile allows, in their order; each one dropped is
+// warned about and noted.
+std::vector<pdf_open_action> filter_open_actions(const log::log& g, const pdf::profile::pdf_profile& p,
+                                                 const std::vector<pdf_open_action>& actions);
 
 }  // namespace zelvar::metadata
