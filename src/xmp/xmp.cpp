@@ -537,43 +537,23 @@ namespace zelvar::xmp {
 
 namespace {
 
-// Text as XML 1.0 can carry it: broken UTF-8 becomes U+FFFD, characters XML
-// forbids (C0 controls other than tab, line feed and carriage return; U+FFFE
-// and U+FFFF) are left out. Carriage returns are written as references since
-// a parser would turn them into line feeds; in attributes tab and line feed
-// too, which a parser would turn into blanks.
+// Carriage returns are written as references since a parser would turn
+// them into line feeds; in attributes tab and line feed too, which a parser
+// would turn into blanks. Only "]]>" among the uses of ">" is forbidden in
+// text.
 void append_escaped(std::string& out, std::string_view text, bool in_attribute) {
-  const std::size_t start = out.size();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto d = utf8::decode_one(text.substr(i));
-    if (!d) {
-      utf8::append_encoded(out, utf8::replacement_character);
-      ++i;
-      continue;
-    }
-    const char32_t c = d->c;
-    const std::string_view raw = text.substr(i, d->length);
-    i += d->length;
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) continue;
+  const std::string clean = xml_text(text);
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    const char c = clean[i];
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '\r': out += "&#13;"; break;
-      case '"':
-        out += in_attribute ? "&quot;" : "\"";
-        break;
-      case '\t':
-        out += in_attribute ? "&#9;" : "\t";
-        break;
-      case '\n':
-        out += in_attribute ? "&#10;" : "\n";
-        break;
-      case '>':
-        // Only "]]>" is forbidden in text; a lone ">" stays as it is.
-        out += !in_attribute && out.size() >= start + 2 && out.ends_with("]]") ? "&gt;" : ">";
-        break;
-      default: out += raw;
+      case '"': out += in_attribute ? "&quot;" : "\""; break;
+      case '\t': out += in_attribute ? "&#9;" : "\t"; break;
+      case '\n': out += in_attribute ? "&#10;" : "\n"; break;
+      case '>': out += !in_attribute && i >= 2 && clean[i - 1] == ']' && clean[i - 2] == ']' ? "&gt;" : ">"; break;
+      default: out += c;
     }
   }
 }
@@ -656,6 +636,25 @@ class packet_writer {
 };
 
 }  // namespace
+
+std::string xml_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto d = utf8::decode_one(text.substr(i));
+    if (!d) {
+      utf8::append_encoded(out, utf8::replacement_character);
+      ++i;
+      continue;
+    }
+    const char32_t c = d->c;
+    if (!((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF))
+      out += text.substr(i, d->length);
+    i += d->length;
+  }
+  return out;
+}
 
 std::string xmp_packet(const xmp& x) {
   packet_writer w(x.ns_prefix_map);

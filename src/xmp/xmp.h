@@ -141,6 +141,13 @@ std::optional<xmp> read_xmp_file(const log::log& g, const resource::loader::load
 std::optional<xmp> read_xmp_bytes(const log::log& g, const resource::locator::locator& loc,
                                   const bytes::bytes& data);
 
+// Text as an XML parser will give it back from the packet: broken UTF-8
+// becomes U+FFFD and the characters XML 1.0 forbids (C0 controls other than
+// tab, line feed and carriage return; U+FFFE, U+FFFF) are left out. The
+// packet writes every text this way; an Info dictionary that must agree with
+// the packet takes its text from here too.
+std::string xml_text(std::string_view text);
+
 // The single-line, read-only packet text.
 std::string xmp_packet(const xmp& x);
 

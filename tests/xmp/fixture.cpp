@@ -4,22 +4,14 @@
 
 #include "docload/gimmexml.h"
 #include "log/server_log.h"
-#include "xmlbind/io_callbacks.h"
-#include "xmlbind/misc.h"
+#include "support/libxml_setup.h"
 
 namespace zelvar::test {
 
 namespace {
 
-class libxml_setup : public ::testing::Environment {
- public:
-  void SetUp() override {
-    libxml::misc::init_memory();
-    libxml::io_callbacks::install_entity_loader();
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const setup = ::testing::AddGlobalTestEnvironment(new libxml_setup);
+[[maybe_unused]] ::testing::Environment* const setup =
+    ::testing::AddGlobalTestEnvironment(new test_support::libxml_setup);
 
 }  // namespace
 
