@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/server_log.h"
-#include "support/scratch.h"
-#include "support/libxml_setup.h"
+#include "fixture.h"
 
 namespace zelvar::writepdf::xmp {
 namespace {
@@ -15,21 +13,7 @@ using pdf::profile::make;
 using pdf::profile::maybe_pdfua;
 using pdf::profile::profile_kind;
 
-[[maybe_unused]] ::testing::Environment* const setup =
-    ::testing::AddGlobalTestEnvironment(new test_support::libxml_setup);
-
-struct fixture {
-  test::scratch_dir dir;
-  log::log g;
-  resource::loader::loader ld;
-  fixture() {
-    auto server = log::server_log::new_server_log(log::server_log::server_log_type::server_log_buffered,
-                                                  log::lock::new_lock());
-    g = log::new_log({}, log::verbosity{log::verbosity_base::debug, {}}, nullptr, server);
-    auto options = resource::loader::default_loader_options("t", resource::loader::use_network::dont_use_network,
-                                                            resource::loader::local_files::use_local_files{});
-    ld = resource::loader::new_loader(g, options, {dir.path.string()}, {dir.path.string()}, {}).value();
-  }
+struct fixture : test::files_fixture {
   std::string body(const metadata::pdf_options& o, const metadata::metadata& m,
                    identify_pdf_profile id = identify_pdf_profile::may_identify_pdf_profile) {
     const std::string p = model::xmp_packet(document_xmp(g, ld, o, m, id));
