@@ -7,7 +7,7 @@
 namespace zelvar::writepdf::raster_threads {
 
 std::optional<int> raster_thread_count(const raster_options::raster_options& options, std::size_t pages) {
-  if (!std::holds_alternative<raster_options::range_all>(options.raster_pages) || pages <= 1 ||
+  if (!options.raster_output || !std::holds_alternative<raster_options::range_all>(options.raster_pages) || pages <= 1 ||
       !options.max_raster_threads)
     return std::nullopt;
   std::int64_t n = *options.max_raster_threads;

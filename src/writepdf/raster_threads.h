@@ -19,7 +19,7 @@ struct workers {
 };
 using raster_tasks = std::vector<thread_pool::task>;
 
-// Only for output of all pages, more than one page and a thread count set;
+// Only for page images of all pages, more than one page and a thread count set;
 // -1 means the number of processors; clamped to 1..16 and to the page count;
 // nothing when that leaves one or none.
 std::optional<int> raster_thread_count(const raster_options::raster_options& options, std::size_t pages);

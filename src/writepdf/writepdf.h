@@ -97,15 +97,15 @@ class page_rasteriser {
   // Renders and writes one page image; may run on a raster worker. No when
   // the image was not written (the rasteriser says why).
   virtual bool render_page(const log::log& g, const pack::packed_page& page, std::int64_t page_number) = 0;
+  // No for the stand-in: page images are then not asked for at all.
+  virtual bool built() const { return true; }
 };
 
-// Until raster output lands: "raster output is not built yet", once.
+// Until raster output lands: "raster output is not built yet".
 class unbuilt_page_rasteriser final : public page_rasteriser {
  public:
   bool render_page(const log::log& g, const pack::packed_page& page, std::int64_t page_number) override;
-
- private:
-  std::atomic<bool> reported_{false};
+  bool built() const override { return false; }
 };
 
 // The services and inputs of one write beyond the document.
