@@ -15,15 +15,6 @@
 
 namespace zelvar::writepdf {
 
-namespace {
-
-std::optional<std::string> producer_of(const metadata::pdf_options& options) {
-  if (const auto* c = std::get_if<metadata::pdf_producer_custom>(&options.producer)) return c->text;
-  return std::nullopt;
-}
-
-}  // namespace
-
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
                                  raster_threads::workers* workers, pdf::pdf_writer& w) {
@@ -137,7 +128,7 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
     log::note_failure(g, log::fail_type::stripped_transparency_fail);
   }
   flag = report_implementation_limit(g, w, flag);
-  pdf::write_info_object(w, info::make_info_dict(producer_of(options), options, doc.metadata, flag));
+  pdf::write_info_object(w, info::make_info_dict(metadata::producer_text(options.producer), options, doc.metadata, flag));
   pdf::write_encrypt_dict(w);
   out.ok = true;
   return out;

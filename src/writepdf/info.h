@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pdf/object.h"
-#include "writepdf/identify.h"
+#include "writepdf/metadata.h"
 #include "writepdf/metadata.h"
 
 namespace zelvar::writepdf::info {

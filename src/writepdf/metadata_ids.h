@@ -6,7 +6,7 @@
 
 #include "base/isodate.h"
 #include "log/log.h"
-#include "writepdf/identify.h"
+#include "writepdf/metadata.h"
 #include "writepdf/metadata.h"
 
 namespace zelvar::writepdf::metadata_ids {

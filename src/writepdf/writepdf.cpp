@@ -70,7 +70,10 @@ bool write_pdf(const write_context& given_ctx, pdf::buffer_t& output, const pdf_
     ctx.raster.raster_output.reset();
   }
   pdf_document doc = given;
-  auto ids = metadata_ids::make_file_identifier(g, doc.pdf_options, doc.metadata, flag);
+  auto checked = metadata::check_pdf_options_for_profile(g, doc.pdf_options, doc.metadata, flag);
+  doc.pdf_options = std::move(checked.options);
+  flag = checked.identify;
+  auto ids = metadata_ids::make_file_identifier(g, doc.pdf_options, checked.metadata, flag);
   flag = ids.flag;
   const isodate::date now = ctx.clock ? ctx.clock() : isodate::now_utc();
   doc.metadata = metadata_ids::set_profile_dates(doc.pdf_options, now, ids.metadata);

@@ -35,7 +35,7 @@
 #include "resource/loader.h"
 #include "writepdf/annots.h"
 #include "writepdf/colorspace.h"
-#include "writepdf/identify.h"
+#include "writepdf/metadata.h"
 #include "writepdf/metadata.h"
 #include "writepdf/page_lookup.h"
 #include "writepdf/raster_options.h"
