@@ -17,6 +17,7 @@ namespace zelvar::writepdf {
 
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
+                                 const std::optional<output_intent::chosen_output_intent>& intent,
                                  raster_threads::workers* workers, pdf::pdf_writer& w) {
   const log::log& g = *ctx.log;
   const metadata::pdf_options& options = doc.pdf_options;
@@ -83,12 +84,18 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
     log::error(g, log::internal{}, "XMP metadata is not built yet: the PDF cannot carry its metadata packet");
     return out;
   }
+  std::optional<pdf::ref> intent_ref;
+  if (intent) {
+    intent_ref = pdf::new_ref(w);
+    cat.emplace_back(pdf::name{"OutputIntents"}, pdf::array{*intent_ref});
+  }
   if (!events.empty()) {
     pdf::dict aa;
     for (const auto& [key, action] : events) aa.emplace_back(pdf::name{key}, action.first);
     cat.emplace_back(pdf::name{"AA"}, std::move(aa));
   }
   pdf::write_root_object(w, catalog, std::move(cat));
+  if (intent) output_intent::write_output_intent(*intent_ref, *intent, w);
 
   for (const auto& entry : named.objects) util::write_ref_object(w, entry);
   if (outline_root)

@@ -79,16 +79,8 @@ bool write_pdf(const write_context& given_ctx, pdf::buffer_t& output, const pdf_
   doc.metadata = metadata_ids::set_profile_dates(doc.pdf_options, now, ids.metadata);
 
   const auto& profile = doc.pdf_options.pdf_profile;
-  if (!log::get_fail_status(g) && (doc.pdf_options.pdf_output_intent ||
-                                   (profile && pdf::profile::output_intent(*profile)))) {
-    std::string message = "output intents are not built yet";
-    if (profile && pdf::profile::output_intent(*profile))
-      message += ": output intent ICC profile required for " +
-                 pdf::profile::profile_name(pdf::profile::pdf_profile_name_alt::only_pdfa, *profile);
-    log::error(g, log::internal{}, message);
-    log::note_failure(g, log::fail_type::pdf_profile_error_fail);
-    flag = metadata::identify_pdf_profile::no_identify_pdf_profile;
-  }
+  std::optional<output_intent::chosen_output_intent> intent;
+  if (!log::get_fail_status(g)) intent = output_intent::choose_output_intent(g, *ctx.loader, doc.pdf_options, flag);
   if (log::get_fail_status(g)) return false;
 
   std::optional<pdf::encrypt> encryption;
@@ -100,7 +92,7 @@ bool write_pdf(const write_context& given_ctx, pdf::buffer_t& output, const pdf_
     return false;
   }
   pdf::pdf_writer& w = **opened;
-  body_result body = write_document_body(ctx, doc, now, flag, workers, w);
+  body_result body = write_document_body(ctx, doc, now, flag, intent, workers, w);
   if (body.ok) pdf::end_pdf(w, doc.pdf_options.compress);
   bool ok = body.ok;
   if (workers) raster_threads::await_all(g, body.raster_tasks, ok);

@@ -37,6 +37,7 @@
 #include "writepdf/colorspace.h"
 #include "writepdf/metadata.h"
 #include "writepdf/metadata.h"
+#include "writepdf/output_intent.h"
 #include "writepdf/page_lookup.h"
 #include "writepdf/raster_options.h"
 #include "writepdf/raster_threads.h"
@@ -165,6 +166,7 @@ struct body_result {
 };
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
+                                 const std::optional<output_intent::chosen_output_intent>& intent,
                                  raster_threads::workers* workers, pdf::pdf_writer& w);
 
 bool write_pdf(const write_context& ctx, pdf::buffer_t& output, const pdf_document& doc,

@@ -241,3 +241,43 @@ TEST(Driver, FailuresLeaveNoFinishedLookingFile) {
 
 }  // namespace
 }  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+TEST(OutputIntent, GivenWithoutProfileIsWrittenAfterTheCatalog) {
+  test_writer t;
+  auto doc = plain(1);
+  doc.pdf_options.pdf_output_intent = resource::loader::prefix_locator(t.loader, "icc/sRGB_IEC61966-2-1_black_scaled.icc");
+  auto pdf = t.write(doc);
+  ASSERT_TRUE(pdf) << testing::PrintToString(t.log.lines);
+  EXPECT_EQ(object_in(*pdf, 1), "<</Type /Catalog\n/Pages 2 0 R\n/OutputIntents [4 0 R]>>");
+  const std::string intent = object_in(*pdf, 4);
+  EXPECT_TRUE(intent.starts_with("<</Type /OutputIntent\n/S /GTS_PDFA1\n/Info (")) << intent;
+  EXPECT_TRUE(intent.ends_with("/DestOutputProfile 5 0 R>>")) << intent;
+  EXPECT_LT(pdf->find("\n1 0 obj"), pdf->find("\n4 0 obj"));
+}
+
+TEST(OutputIntent, RefusedProfilesAreProfileErrors) {
+  test_writer t;
+  auto options = metadata::default_pdf_options();
+  auto flag = metadata::identify_pdf_profile::may_identify_pdf_profile;
+  options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfx_4);
+  EXPECT_FALSE(writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag));
+  EXPECT_EQ(t.log.count("output intent ICC profile required for PDF/X-4"), 1);
+  EXPECT_EQ(flag, metadata::identify_pdf_profile::no_identify_pdf_profile);
+  // An RGB display profile is no output profile, which PDF/X wants.
+  options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfx_3_2002);
+  options.pdf_output_intent = resource::loader::prefix_locator(t.loader, "icc/sRGB_IEC61966-2-1_black_scaled.icc");
+  EXPECT_FALSE(writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag));
+  EXPECT_EQ(t.log.count("invalid ICC profile class 'Display' for PDF/X-3:2002 output intent"), 1)
+      << testing::PrintToString(t.log.lines);
+  options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfa_1b);
+  options.pdf_output_intent.reset();
+  auto builtin = writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag);
+  ASSERT_TRUE(builtin);
+  EXPECT_EQ(builtin->type, pdf::profile::output_intent_type::pdfa_output_intent);
+}
+
+}  // namespace
+}  // namespace zelvar::test
