@@ -12,6 +12,7 @@
 #include "writepdf/util.h"
 #include "writepdf/viewer_prefs.h"
 #include "writepdf/writepdf.h"
+#include "writepdf/xmp.h"
 
 namespace zelvar::writepdf {
 
@@ -80,9 +81,10 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   }
   if (options.pdf_lang)
     cat.emplace_back(pdf::name{"Lang"}, pdf::text_string(language_tag::to_string(*options.pdf_lang)));
+  std::optional<pdf::ref> metadata_ref;
   if (profile || !std::holds_alternative<metadata::no_pdf_xmp>(options.pdf_xmp)) {
-    log::error(g, log::internal{}, "XMP metadata is not built yet: the PDF cannot carry its metadata packet");
-    return out;
+    metadata_ref = pdf::new_ref(w);
+    cat.emplace_back(pdf::name{"Metadata"}, *metadata_ref);
   }
   std::optional<pdf::ref> intent_ref;
   if (intent) {
@@ -96,6 +98,15 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   }
   pdf::write_root_object(w, catalog, std::move(cat));
   if (intent) output_intent::write_output_intent(*intent_ref, *intent, w);
+
+  // No colour converter is made yet: a conversion asked for cannot happen,
+  // and PDF/X-1a, which allows no colour but CMYK, cannot be claimed.
+  if (!std::holds_alternative<color_conversion::color_conversion_none>(options.color_conversion))
+    log::error(g, log::internal{}, "color conversion is not built yet: colors are written unconverted");
+  if (profile && pdf::profile::is_pdfx_1a(*profile)) {
+    log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    flag = metadata::identify_pdf_profile::no_identify_pdf_profile;
+  }
 
   for (const auto& entry : named.objects) util::write_ref_object(w, entry);
   if (outline_root)
@@ -135,6 +146,8 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
     log::note_failure(g, log::fail_type::stripped_transparency_fail);
   }
   flag = report_implementation_limit(g, w, flag);
+  if (metadata_ref)
+    xmp::write_metadata_stream(w, xmp::document_xmp(g, *ctx.loader, options, doc.metadata, flag), *metadata_ref);
   pdf::write_info_object(w, info::make_info_dict(metadata::producer_text(options.producer), options, doc.metadata, flag));
   pdf::write_encrypt_dict(w);
   out.ok = true;

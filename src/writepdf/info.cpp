@@ -1,6 +1,7 @@
 #include "writepdf/info.h"
 
 #include "pdf/common.h"
+#include "xmp/xmp.h"
 
 namespace zelvar::writepdf::info {
 
@@ -28,8 +29,11 @@ void add_identification(pdf::dict& d, profile_kind kind) {
 pdf::dict make_info_dict(const std::optional<std::string>& producer, const metadata::pdf_options& options,
                          const metadata::metadata& m, metadata::identify_pdf_profile flag) {
   pdf::dict d;
+  const auto& profile = options.pdf_profile;
+  // Under a profile Info and the XMP packet must agree, and the packet can
+  // only carry what XML allows.
   auto text = [&](const char* key, const std::optional<std::string>& value) {
-    if (value) d.emplace_back(pdf::name{key}, pdf::text_string(*value));
+    if (value) d.emplace_back(pdf::name{key}, pdf::text_string(profile ? zelvar::xmp::xml_text(*value) : *value));
   };
   if (m.modification_date) d.emplace_back(pdf::name{"ModDate"}, pdf::common::pdf_date(*m.modification_date));
   if (m.creation_date) d.emplace_back(pdf::name{"CreationDate"}, pdf::common::pdf_date(*m.creation_date));
@@ -43,7 +47,6 @@ pdf::dict make_info_dict(const std::optional<std::string>& producer, const metad
   text("Subject", m.subject);
   text("Author", m.author);
   text("Title", m.title);
-  const auto& profile = options.pdf_profile;
   if (profile && !pdf::profile::is_not_pdfx(*profile)) {
     if (flag == metadata::identify_pdf_profile::may_identify_pdf_profile) add_identification(d, profile->kind);
     d.emplace_back(pdf::name{"Trapped"}, pdf::name_obj("False"));

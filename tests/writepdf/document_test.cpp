@@ -88,11 +88,15 @@ TEST(PageWriter, BoxesAnnotsAndProfiles) {
       {std::nullopt, false, 0, 595.5, "/MediaBox [0 0 595.5000 842]\n/Contents", false},
       {std::nullopt, true, 3, 595, "/Annots 10 0 R>>", true},
       {std::nullopt, true, 1, 595, "/Annots [6 0 R]>>", false},
+      // PDF/X: both boxes even when equal to the media box, and no annotations at all.
+      {pdf::profile::profile_kind::pdfx_4, true, 2, 595,
+       "/MediaBox [0 0 595 842]\n/BleedBox [0 0 595 842]\n/TrimBox [0 0 595 842]\n/Contents 5 0 R", false},
   };
   for (const auto& r : rows) {
     test_writer t;
     auto doc = plain(1);
     doc.pdf_options.object_streams = r.object_streams;
+    if (r.profile) doc.pdf_options.pdf_profile = pdf::profile::make(*r.profile);
     doc.pages_with_annots[0].first = pack::plain_page(r.width, 842);
     for (int i = 0; i < r.links; ++i) {
       links::link l;
@@ -106,7 +110,10 @@ TEST(PageWriter, BoxesAnnotsAndProfiles) {
     ASSERT_TRUE(pdf) << testing::PrintToString(t.log.lines);
     const std::string page = object_in(*pdf, 3);
     EXPECT_NE(page.find(r.expect), std::string::npos) << page;
-    EXPECT_EQ(page.find("BleedBox"), std::string::npos);
+    EXPECT_EQ(page.find("BleedBox") != std::string::npos, r.profile.has_value());
+    if (r.profile) {
+      EXPECT_EQ(pdf->find("/Annots"), std::string::npos);
+    }
     if (r.annots_ref) {
       // The array and the annotations live in one object stream after the page.
       EXPECT_EQ(object_in(*pdf, 10), "");

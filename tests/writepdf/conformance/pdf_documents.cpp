@@ -2,13 +2,10 @@
 // asks the PDF readers Debian packages about each file: qpdf checks the
 // structure and shows the objects, poppler and mupdf open it and extract the
 // text, exiftool reads the metadata. A tool that is not installed skips its
-// checks, named. Prints "pdf_documents: N passed, M failed, K skipped".
-//
-// Deliberate exclusions, each checked against the very difference it names:
-// - a document whose options need the XMP packet (any profile, a user XMP
-//   file) is skipped while the packet writer is not built: the write must
-//   answer no with that one error in the log and nothing else wrong.
+// checks, named. The metadata packet is read back by pdfinfo, xmllint and
+// our own reader. Prints "pdf_documents: N passed, M failed, K skipped".
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -19,6 +16,7 @@
 #include "support/kept_log.h"
 #include "support/tools.h"
 #include "writepdf/writepdf.h"
+#include "xmp/xmp.h"
 
 namespace {
 
@@ -26,9 +24,10 @@ using namespace zelvar;
 using namespace zelvar::test;
 using pdf::profile::profile_kind;
 
-constexpr const char* xmp_not_built = "XMP metadata is not built yet";
+enum class claims : std::uint8_t { nothing, pdfa, pdfua, pdfa_pdfua, pdfx_info, pdfx_info_xmp };
 
 struct expectations {
+  claims identification = claims::nothing;
   bool identified_pdfa = false;  // AF and OutputIntents, no Encrypt or JavaScript
   bool pdfa_af = false;          // PDF/A-2 and -3
   bool pdfx = false;             // TrimBox, Trapped, OutputIntents
@@ -38,6 +37,7 @@ struct expectations {
   bool outline = false;
   bool dests = false;
   bool open_action = false;
+  std::string user_rights;  // the dc:rights a user XMP file brings
 };
 
 struct doc_case {
@@ -70,14 +70,20 @@ std::vector<doc_case> cases(const std::filesystem::path& dir) {
                             std::pair{profile_kind::pdfa_3a, "pdfa-3a"}, std::pair{profile_kind::pdfa_3b, "pdfa-3b"}}) {
     const bool af = kind != profile_kind::pdfa_1a && kind != profile_kind::pdfa_1b;
     expectations e;
+    e.identification = claims::pdfa;
     e.identified_pdfa = true;
     e.pdfa_af = af;
     out.push_back({name, [kind](auto& d, auto&) { d.pdf_options.pdf_profile = pdf::profile::make(kind); }, e});
   }
-  out.push_back({"pdfua-1",
-                 [](auto& d, auto&) { d.pdf_options.pdf_profile = pdf::profile::make(profile_kind::pdfua_1); }, {}});
   {
     expectations e;
+    e.identification = claims::pdfua;
+    out.push_back({"pdfua-1",
+                   [](auto& d, auto&) { d.pdf_options.pdf_profile = pdf::profile::make(profile_kind::pdfua_1); }, e});
+  }
+  {
+    expectations e;
+    e.identification = claims::pdfa_pdfua;
     e.identified_pdfa = e.pdfa_af = true;
     out.push_back({"pdfa-2a+pdfua-1",
                    [](auto& d, auto&) {
@@ -92,6 +98,11 @@ std::vector<doc_case> cases(const std::filesystem::path& dir) {
                             std::pair{profile_kind::pdfx_3_2003, "pdfx-3-2003"}, std::pair{profile_kind::pdfx_4, "pdfx-4"}}) {
     expectations e;
     e.pdfx = true;
+    // PDF/X-1a allows CMYK alone, which takes a colour converter that is not
+    // built yet: such a file is written without claiming the profile.
+    e.identification = kind == profile_kind::pdfx_4                                            ? claims::pdfx_info_xmp
+                       : kind == profile_kind::pdfx_3_2002 || kind == profile_kind::pdfx_3_2003 ? claims::pdfx_info
+                                                                                             : claims::nothing;
     out.push_back({name,
                    [kind](auto& d, auto& l) {
                      d.pdf_options.pdf_profile = pdf::profile::make(kind);
@@ -169,6 +180,19 @@ std::vector<doc_case> cases(const std::filesystem::path& dir) {
                    },
                    e});
   }
+  {
+    expectations e;
+    e.identification = claims::pdfa;
+    e.identified_pdfa = e.pdfa_af = true;
+    e.user_rights = "Rights from a user file";
+    const std::string file = (dir / "user.xmp").string();
+    out.push_back({"user-xmp",
+                   [file](auto& d, auto&) {
+                     d.pdf_options.pdf_profile = pdf::profile::make(profile_kind::pdfa_2b);
+                     d.pdf_options.pdf_xmp = metadata::pdf_xmp_url{resource::locator::parse_absolute("file://" + file)};
+                   },
+                   e});
+  }
   return out;
 }
 
@@ -179,6 +203,41 @@ std::string exif_tag(const json::json& record, const std::string& key) {
   if (it == m->end()) return {};
   if (const auto* s = it->second.get_string()) return json::unescape_string(*s);
   return json::to_string(it->second);
+}
+
+// Info and XMP say the same, and the file claims what it should.
+void check_agreement(tally& t, const doc_case& c, const json::json& record) {
+  std::string why;
+  auto tag = [&](const char* key) { return exif_tag(record, key); };
+  const bool has_xmp = !tag("XMP-pdf:Producer").empty() || !tag("XMP-dc:Title").empty();
+  if (has_xmp) {
+    for (auto [info, xmp] : {std::pair{"PDF:Title", "XMP-dc:Title"}, std::pair{"PDF:Author", "XMP-dc:Creator"},
+                             std::pair{"PDF:Subject", "XMP-dc:Description"}, std::pair{"PDF:Producer", "XMP-pdf:Producer"},
+                             std::pair{"PDF:CreateDate", "XMP-xmp:CreateDate"}, std::pair{"PDF:ModifyDate", "XMP-xmp:ModifyDate"}})
+      if (tag(info) != tag(xmp)) why += std::string(" ") + info + " \"" + tag(info) + "\" but " + xmp + " \"" + tag(xmp) + "\";";
+    if (tag("XMP-pdf:Keywords") != "pdf, test") why += " XMP keywords \"" + tag("XMP-pdf:Keywords") + "\";";
+  }
+  const claims e = c.expect.identification;
+  const bool pdfa = !tag("XMP-pdfaid:Part").empty(), pdfua = !tag("XMP-pdfuaid:Part").empty(),
+             info_x = !tag("PDF:GTS_PDFXVersion").empty(), xmp_x = !tag("XMP-pdfxid:GTS_PDFXVersion").empty();
+  if (pdfa != (e == claims::pdfa || e == claims::pdfa_pdfua)) why += " PDF/A identification;";
+  if (pdfua != (e == claims::pdfua || e == claims::pdfa_pdfua)) why += " PDF/UA identification;";
+  if (info_x != (e == claims::pdfx_info || e == claims::pdfx_info_xmp)) why += " PDF/X identification in Info;";
+  if (xmp_x != (e == claims::pdfx_info_xmp)) why += " PDF/X identification in XMP;";
+  if (!c.expect.user_rights.empty() && tag("XMP-dc:Rights") != c.expect.user_rights)
+    why += " rights from the user file \"" + tag("XMP-dc:Rights") + "\";";
+  if (c.expect.pdfx && tag("PDF:Trapped") != "false") why += " Trapped \"" + tag("PDF:Trapped") + "\";";
+  t.check(why.empty(), c.name + " Info and XMP", why);
+}
+
+// The packet as the file holds it: an uncompressed stream from its
+// processing instruction to the closing one.
+std::optional<std::string> packet_in(const std::string& pdf) {
+  const auto begin = pdf.find("<?xpacket begin=");
+  const std::string end_pi = "<?xpacket end=\"r\"?>";
+  const auto end = pdf.find(end_pi, begin == std::string::npos ? 0 : begin);
+  if (begin == std::string::npos || end == std::string::npos) return std::nullopt;
+  return pdf.substr(begin, end + end_pi.size() - begin);
 }
 
 }  // namespace
@@ -194,7 +253,17 @@ int main(int argc, char** argv) {
   const bool qpdf = have("qpdf"), poppler = have("pdftotext") && have("pdfinfo"), mupdf = have("mutool"),
              exiftool = have("exiftool");
   tally t;
+  // The user's XMP file is made by exiftool, an implementation of its own.
+  if (exiftool) {
+    std::filesystem::remove(dir / "user.xmp");
+    run({"exiftool", "-q", "-o", (dir / "user.xmp").string(), "-XMP-dc:Rights=Rights from a user file"},
+        (dir / "user-xmp-made").string());
+  }
   for (const doc_case& c : cases(dir)) {
+    if (!c.expect.user_rights.empty() && !exiftool) {
+      t.skip(c.name, "exiftool is not installed to make the user XMP file");
+      continue;
+    }
     kept_log log;
     auto loader = make_loader(log.handle);
     text_painter painter;
@@ -219,16 +288,9 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!written) {
-      const int errors = log.count("|err|");
-      if (log.count(xmp_not_built) == 1 && errors == 1 && !std::filesystem::exists(file)) {
-        t.skip(c.name, "the XMP packet writer is not built yet");
-      } else {
-        {
-          std::string lines;
-          for (const auto& l : log.lines) lines += l + "\n";
-          t.check(false, c.name + " write", lines);
-        }
-      }
+      std::string lines;
+      for (const auto& l : log.lines) lines += l + "\n";
+      t.check(false, c.name + " write", lines);
       continue;
     }
     const std::string pw = c.expect.encrypted ? "owner" : "";
@@ -318,6 +380,37 @@ int main(int argc, char** argv) {
         if (exif_tag(*record, "PDF:Producer").find("Zelvar") == std::string::npos) why += " no producer;";
       }
       t.check(why.empty(), c.name + " exiftool", why);
+      if (record) check_agreement(t, c, *record);
+    }
+
+    // The metadata packet, when the file has one and it can be read as it is.
+    const auto packet = pw.empty() ? packet_in(slurp(file)) : std::nullopt;
+    if (doc.pdf_options.pdf_profile && pw.empty()) t.check(packet.has_value(), c.name + " packet", "no XMP packet");
+    if (packet) {
+      if (!poppler) {
+        t.skip(c.name + " pdfinfo -meta", "pdfinfo is not installed");
+      } else {
+        run_result m = run({"pdfinfo", "-meta", file}, scratch);
+        // pdfinfo ends what it prints with a line feed of its own.
+        std::string shown = m.out;
+        if (shown.ends_with("\n") && !packet->ends_with("\n")) shown.pop_back();
+        t.check(m.status == 0 && shown == *packet, c.name + " pdfinfo -meta", "printed:\n" + m.out);
+      }
+      const std::string packet_file = scratch + ".xmp";
+      {
+        std::ofstream f(packet_file, std::ios::binary);
+        f << *packet;
+      }
+      if (!have("xmllint")) {
+        t.skip(c.name + " xmllint", "xmllint is not installed");
+      } else {
+        run_result x = run({"xmllint", "--noout", "--nonet", packet_file}, scratch);
+        t.check(x.status == 0 && x.err.empty(), c.name + " xmllint", x.err);
+      }
+      auto model = xmp::read_xmp_bytes(log.handle, resource::locator::parse_absolute("file://" + packet_file),
+                                       bytes::from_string(*packet));
+      t.check(model && xmp::xmp_packet(*model) == *packet, c.name + " packet read back",
+              model ? xmp::xmp_packet(*model) : std::string("unreadable"));
     }
   }
   return t.finish("pdf_documents");
