@@ -55,13 +55,7 @@ void BM_assemble(benchmark::State& state) {
   for (auto _ : state) {
     test::text_painter painter;
     writepdf::unbuilt_page_rasteriser rasteriser;
-    writepdf::write_context ctx;
-    ctx.log = &log.handle;
-    ctx.loader = &loader;
-    ctx.painter = &painter;
-    ctx.rasteriser = &rasteriser;
-    ctx.clock = [] { return isodate::date{2026, 12, 17, std::nullopt}; };
-    ctx.raster = raster_options::default_raster_options();
+    const auto ctx = test::test_context(log.handle, loader, painter, rasteriser);
     null_sink sink;
     pdf::buffer_t out(&sink, 65536);
     if (!writepdf::write_output_with_threads(ctx, &out, doc, metadata::identify_pdf_profile::may_identify_pdf_profile))

@@ -54,4 +54,18 @@ writepdf::pdf_document simple_document(int pages) {
   return doc;
 }
 
+isodate::date fixed_time() { return {2026, 12, 17, isodate::time{8, 0, 0, isodate::utc{}}}; }
+
+writepdf::write_context test_context(const log::log& g, const resource::loader::loader& loader,
+                                     writepdf::page_painter& painter, writepdf::page_rasteriser& rasteriser) {
+  writepdf::write_context ctx;
+  ctx.log = &g;
+  ctx.loader = &loader;
+  ctx.painter = &painter;
+  ctx.rasteriser = &rasteriser;
+  ctx.clock = fixed_time;
+  ctx.raster = raster_options::default_raster_options();
+  return ctx;
+}
+
 }  // namespace zelvar::test

@@ -37,4 +37,11 @@ class sleepy_rasteriser final : public writepdf::page_rasteriser {
 // A4 pages, each text line saying its page number.
 writepdf::pdf_document simple_document(int pages);
 
+// 2026-12-17T08:00:00Z, the clock of every test write.
+isodate::date fixed_time();
+
+// A context over the given services, the fixed clock and no page images.
+writepdf::write_context test_context(const log::log& g, const resource::loader::loader& loader,
+                                     writepdf::page_painter& painter, writepdf::page_rasteriser& rasteriser);
+
 }  // namespace zelvar::test

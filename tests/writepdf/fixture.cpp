@@ -21,16 +21,8 @@ std::string memory_pdf::object(std::int64_t n) const {
   return all.substr(start, all.find("\nendobj", start) - start);
 }
 
-isodate::date fixed_time() { return {2026, 12, 17, isodate::time{8, 0, 0, isodate::utc{}}}; }
-
-test_writer::test_writer() : loader(make_loader(log.handle)) {
-  ctx.log = &log.handle;
-  ctx.loader = &loader;
-  ctx.painter = &painter;
-  ctx.rasteriser = &rasteriser;
-  ctx.clock = fixed_time;
-  ctx.raster = raster_options::default_raster_options();
-}
+test_writer::test_writer()
+    : loader(make_loader(log.handle)), ctx(test_context(log.handle, loader, painter, rasteriser)) {}
 
 std::optional<std::string> test_writer::write(const writepdf::pdf_document& doc,
                                               metadata::identify_pdf_profile flag) {

@@ -26,8 +26,6 @@ struct memory_pdf {
   std::string object(std::int64_t n) const;
 };
 
-isodate::date fixed_time();
-
 // A write of the test documents: painter, rasteriser, loader, clock.
 struct test_writer {
   test_writer();

@@ -268,13 +268,7 @@ int main(int argc, char** argv) {
     auto loader = make_loader(log.handle);
     text_painter painter;
     writepdf::unbuilt_page_rasteriser rasteriser;
-    writepdf::write_context ctx;
-    ctx.log = &log.handle;
-    ctx.loader = &loader;
-    ctx.painter = &painter;
-    ctx.rasteriser = &rasteriser;
-    ctx.clock = [] { return isodate::date{2026, 12, 17, isodate::time{8, 0, 0, isodate::utc{}}}; };
-    ctx.raster = raster_options::default_raster_options();
+    const auto ctx = test_context(log.handle, loader, painter, rasteriser);
     auto doc = base_document();
     c.set(doc, loader);
     const std::string file = (dir / (c.name + ".pdf")).string();
