@@ -223,6 +223,19 @@ std::optional<page_fill> parse_page_fill(const value& v) {
   return keyword(v, table);
 }
 
+// "auto", one content item, or a list of them.
+std::optional<spec_zelvar_pdf_page_label> parse_page_label(const value& v) {
+  if (box::is_keyword(v, "auto")) return spec_auto_page_label{};
+  if (const auto* l = box::list_items(v)) {
+    auto items = content::parse_text_content_list(*l);
+    if (!items) return std::nullopt;
+    return spec_page_label{std::move(*items)};
+  }
+  auto one = content::parse_text_content(v);
+  if (!one) return std::nullopt;
+  return spec_page_label{{std::move(*one)}};
+}
+
 std::optional<zelvar_pdf_page_colorspace> parse_colorspace(const value& v) {
   using enum zelvar_pdf_page_colorspace;
   static constexpr std::pair<std::string_view, zelvar_pdf_page_colorspace> table[] = {
@@ -331,7 +344,7 @@ result<page_property> parse_page_declaration(const propnames::prop_name& name, c
     case prop_zelvar_pdf_page_colorspace:
       return typed<alt::zelvar_pdf_page_colorspace>(v, parse_colorspace, n);
     case prop_zelvar_pdf_page_label:
-      return make_error("cannot use 'zelvar-pdf-page-label': generated content is not built yet");
+      return typed<alt::zelvar_pdf_page_label>(v, parse_page_label, n);
     case prop_zelvar_rotate_body:
       return typed<alt::zelvar_rotate_body>(v, parse_rotate_body, n);
     case prop_size:

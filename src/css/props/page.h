@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "css/props/box.h"
+#include "css/props/content.h"
 #include "css/syntax/calc.h"
 #include "css/syntax/css.h"
 #include "css/syntax/one_of.h"
@@ -77,6 +78,22 @@ struct rotate_body_angle {
 };
 using spec_zelvar_rotate_body = std::variant<rotate_body_portrait, rotate_body_landscape, rotate_body_angle>;
 
+// The page label: automatic, or text made of content items.
+using spec_auto_page_label = keyword_alt<struct spec_auto_page_label_tag>;
+struct spec_page_label {
+  std::vector<content::spec_text_content> items;
+  friend bool operator==(const spec_page_label&, const spec_page_label&) = default;
+  friend auto operator<=>(const spec_page_label&, const spec_page_label&) = default;
+};
+using spec_zelvar_pdf_page_label = std::variant<spec_auto_page_label, spec_page_label>;
+using auto_page_label = keyword_alt<struct auto_page_label_tag>;
+struct page_label {
+  std::vector<content::text_content> items;
+  friend bool operator==(const page_label&, const page_label&) = default;
+  friend auto operator<=>(const page_label&, const page_label&) = default;
+};
+using zelvar_pdf_page_label = std::variant<auto_page_label, page_label>;
+
 // The paper in points.
 struct paper {
   double paper_width = default_paper_width;
@@ -105,6 +122,7 @@ using mark_width = page_prop<struct mark_width_tag, spec_mark_length>;
 using mark_offset = page_prop<struct mark_offset_tag, spec_mark_offset>;
 using page_fill = page_prop<struct page_fill_tag, page::page_fill>;
 using zelvar_pdf_page_colorspace = page_prop<struct colorspace_tag, page::zelvar_pdf_page_colorspace>;
+using zelvar_pdf_page_label = page_prop<struct page_label_tag, spec_zelvar_pdf_page_label>;
 using zelvar_rotate_body = page_prop<struct rotate_body_tag, spec_zelvar_rotate_body>;
 using size = page_prop<struct size_tag, paper>;
 struct style_prop {
@@ -117,12 +135,11 @@ using zelvar_shrink_to_fit = page_prop<struct shrink_to_fit_tag, page::shrink_to
 using trim = page_prop<struct trim_tag, spec_trim>;
 }  // namespace alt
 
-// In declaration order. The page label ("zelvar-pdf-page-label") has no
-// alternative yet: its value is generated content, whose parser is not
-// built yet.
+// In declaration order.
 using page_property =
     std::variant<alt::bleed, alt::marks, alt::mark_length, alt::mark_width, alt::mark_offset, alt::page_fill,
-                 alt::zelvar_pdf_page_colorspace, alt::zelvar_rotate_body, alt::size, alt::style_prop,
+                 alt::zelvar_pdf_page_colorspace, alt::zelvar_pdf_page_label, alt::zelvar_rotate_body, alt::size,
+                 alt::style_prop,
                  alt::zelvar_shrink_margin_boxes, alt::zelvar_shrink_to_fit, alt::trim>;
 
 // The weighted page declarations of a rule or of the command line, in
@@ -134,8 +151,7 @@ struct page_declarations {
 };
 
 // Types one declaration of an @page rule by its property name. An error for
-// a value the property refuses, and for properties whose parsers are not
-// built yet.
+// a value the property refuses.
 result<page_property> parse_page_declaration(const propnames::prop_name& name, const value& v);
 
 // "auto", "portrait", "landscape", a named size with an optional

@@ -90,6 +90,59 @@ pdeclarations<T> select_and_sort(declaration_parser<T> parse, const specific& s,
   return out;
 }
 
+// Two lists in ascending weight merged into one. Where two declarations
+// have exactly the same weight the one from `kept` (the list already held)
+// stays and the other is dropped, so filing one rule twice under a selector
+// changes nothing.
+template <class T>
+pdeclarations<T> merge_by_weight(const pdeclarations<T>& kept, const pdeclarations<T>& added) {
+  pdeclarations<T> out;
+  out.reserve(kept.size() + added.size());
+  std::size_t i = 0, j = 0;
+  while (i < kept.size() && j < added.size()) {
+    const auto c = float_util::compare(kept[i].weight, added[j].weight);
+    if (c < 0) {
+      out.push_back(kept[i++]);
+    } else if (c > 0) {
+      out.push_back(added[j++]);
+    } else {
+      const double w = kept[i].weight;
+      // Every declaration of this weight already held stays; the newcomers
+      // of the same weight go.
+      while (i < kept.size() && float_util::equal(kept[i].weight, w)) out.push_back(kept[i++]);
+      while (j < added.size() && float_util::equal(added[j].weight, w)) ++j;
+    }
+  }
+  out.insert(out.end(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.end());
+  out.insert(out.end(), added.begin() + static_cast<std::ptrdiff_t>(j), added.end());
+  return out;
+}
+
+// Weighted lists filed one after another under one key and merged lazily:
+// a list is merged into the previous run while that run is not much longer,
+// so run lengths fall geometrically and filing n lists costs O(n log n).
+// The merge keeps the older of two equal weights whatever the grouping,
+// because runs are only ever merged with their older neighbour on the left.
+template <class T>
+struct weighted_runs {
+  std::vector<pdeclarations<T>> runs;
+  void add(pdeclarations<T> list) {
+    runs.push_back(std::move(list));
+    while (runs.size() >= 2 && runs[runs.size() - 2].size() <= 2 * runs.back().size()) {
+      pdeclarations<T> m = merge_by_weight(runs[runs.size() - 2], runs.back());
+      runs.pop_back();
+      runs.back() = std::move(m);
+    }
+  }
+  // Every list added, merged oldest first.
+  pdeclarations<T> merged() const {
+    if (runs.empty()) return {};
+    pdeclarations<T> out = runs.front();
+    for (std::size_t i = 1; i < runs.size(); ++i) out = merge_by_weight(out, runs[i]);
+    return out;
+  }
+};
+
 // The element forms, typed by the property dispatcher.
 std::optional<pdeclaration<>> make_pdeclaration(const specific& s, const declaration& d);
 pdeclarations<> select_and_sort(const specific& s, const declarations& decls);

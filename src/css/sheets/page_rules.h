@@ -1,22 +1,32 @@
 #pragma once
-// The @page rules of a document as the sheet parser files them: one entry
-// per distinct page selector, holding the declarations of every rule with
-// that selector and their margin boxes by region. Typing the declarations
-// for the page box is the page styling's work; here they stay as parsed.
+// The @page rules of a document: one entry per distinct page selector,
+// holding the typed page declarations of every rule with that selector and
+// its margin-box declarations by region, each list weighted by cascade
+// priority, specificity and source order and kept in ascending weight.
+// Between two declarations of exactly the same weight the one filed first
+// stays: filing one rule twice changes nothing.
 //
-// Filing appends the rule's lists as runs of geometrically falling length,
-// so a selector filed n times costs O(n log n), and entries are found
-// through an ordered map; `pages_in_order` gives the list the page styling
-// reads, the most recently added or extended entry first.
+// Entries are found through an ordered map, so n distinct selectors cost
+// O(n log n); the lists of one entry are merged lazily in runs of falling
+// length, so a selector filed n times costs O(n log n) too. `pages_in_order`
+// gives the list the page styling walks: the most recently added or
+// extended entry first, each region likewise.
+//
+// Which rules apply to a page depends on its side, which depends on where
+// the document's page progression starts: `page_progression_flags`.
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "css/props/box_columns.h"
+#include "css/props/page.h"
 #include "css/props/page_region.h"
+#include "css/props/pdecls.h"
 #include "css/syntax/css.h"
 
 namespace zelvar::css::page {
@@ -65,23 +75,39 @@ struct page {
 
 inline constexpr int region_count = 22;
 
-// A margin box of one rule: its region and sorted declarations.
+// A margin box of one rule as the parser reads it: its region and its
+// declarations, untyped.
 struct margin_box {
   css::page::region region = css::page::region::top_left;
   declarations decls;
 };
 
+// Weighted declarations in ascending weight.
+using page_pdecls = pdecls::pdeclarations<page_property>;
+using region_pdecls = pdecls::pdeclarations<>;
+// Margin-box declarations by region, the most recently extended first.
+using pregions = std::vector<std::pair<css::page::region, region_pdecls>>;
+
 // The merged rule data of one selector.
 struct page_rule {
-  declarations decls;
-  // One box per region, in the order the regions first appeared.
-  std::vector<std::pair<css::page::region, declarations>> regions;
+  page_pdecls decls;
+  pregions regions;
+  friend bool operator==(const page_rule&, const page_rule&) = default;
+};
+
+// A document's page rules in the order the page styling walks them.
+using pages = std::vector<std::pair<page, page_rule>>;
+
+struct region_entry {
+  css::page::region region = css::page::region::top_left;
+  std::int64_t stamp = 0;
+  pdecls::weighted_runs<property::property> decls;
 };
 
 struct page_entry {
   std::int64_t stamp = 0;  // when the entry was last added or extended
-  declaration_runs decls;
-  std::vector<std::pair<css::page::region, declaration_runs>> regions;
+  pdecls::weighted_runs<page_property> decls;
+  std::vector<region_entry> regions;  // at most one per region
 };
 
 struct page_rules {
@@ -89,13 +115,64 @@ struct page_rules {
   std::int64_t next_stamp = 0;
 };
 
-// Files a rule under one of its selectors: an equal selector's entry takes
-// the declarations merged in and each box merged into its region's box
-// (or added); the entry becomes the most recent.
-void add_page_rule(const page& selector, page_rules& pages, const declarations& sorted_decls,
-                   const std::vector<margin_box>& sorted_boxes);
+// (0, 0, 1) for a side, (0, 0, 2) for blank, (0, 1, 0) for :first and :nth.
+specific page_class_specificity(const page_class& c);
+// The classes' sum, plus (1, 0, 0) for a named page.
+specific page_specificity(const page& selector);
+
+// Files one selector of an @page rule: the declarations are typed as page
+// declarations (those that do not type are dropped) and the margin boxes'
+// as ordinary properties, all weighted with the selector's specificity. An
+// equal selector's entry takes them merged in, each box into its region's;
+// the entry becomes the most recent.
+void add_page_rule(const page& selector, page_rules& pages, const declarations& decls,
+                   const std::vector<margin_box>& boxes);
+// Files declarations weighted already (the command line's page options),
+// without margin boxes, under a selector.
+void add_weighted_page_declarations(const page& selector, page_rules& pages, const page_pdecls& decls);
 
 // The entries, most recently added or extended first, with their merged data.
-std::vector<std::pair<page, page_rule>> pages_in_order(const page_rules& pages);
+pages pages_in_order(const page_rules& pages);
+
+// ---- The side of a page ----
+
+enum class first_page_left_or_right : std::uint8_t { first_page_on_left = 0, first_page_on_right = 1 };
+enum class first_page_recto_or_verso : std::uint8_t { first_page_on_recto = 0, first_page_on_verso = 1 };
+
+struct page_progression_flags {
+  css::page::first_page_left_or_right first_page_left_or_right = first_page_left_or_right::first_page_on_right;
+  css::page::first_page_recto_or_verso first_page_recto_or_verso = first_page_recto_or_verso::first_page_on_recto;
+  friend auto operator<=>(const page_progression_flags&, const page_progression_flags&) = default;
+};
+
+// First page on the right and recto.
+page_progression_flags default_progression_flags();
+// From the direction of the root (`rtl`: a vertical writing mode or
+// direction rtl) and the side the document's first content forces the
+// first page to.
+page_progression_flags progression_flags(bool rtl, box::page_break first_page_side);
+
+// Page numbers count from 1.
+bool is_left_page(const page_progression_flags& flags, std::int64_t page_number);
+// 1 for a verso page, 0 for a recto page.
+int page_side(const page_progression_flags& flags, std::int64_t page_number);
+
+// What a page is, as the selectors test it: its number decides the side,
+// its ordinal the :first and :nth classes.
+struct page_facts {
+  page_progression_flags flags;
+  std::int64_t number = 1;
+  std::int64_t ordinal = 1;
+  std::optional<std::string> name;
+  bool blank = false;
+};
+
+bool page_class_matches(const page_facts& p, const page_class& c);
+// A named selector never matches an unnamed page.
+bool selector_matches(const page_facts& p, const page& selector);
+
+// The declarations and margin boxes of every rule that matches the page,
+// merged by weight in the order of the list; no rule gives empty lists.
+page_rule page_rule_for_page(const page_facts& p, const pages& list);
 
 }  // namespace zelvar::css::page

@@ -169,9 +169,23 @@ TEST(PageDeclaration, SpecStatesAndOtherProperties) {
   EXPECT_EQ(as<alt::style_prop>(margin).prop,
             property::property(property::margin_top{property::spec<box::spec_margin>::value{
                 box::spec_margin(box::spec_length{units::points{72}})}}));
-  auto label = parse_page_declaration({propnames::prop_zelvar_pdf_page_label}, parse("auto"));
-  ASSERT_FALSE(label);
-  EXPECT_NE(label.message().find("not built yet"), std::string::npos);
+  // The page label: auto, or one or more content items.
+  const auto label = [&](const char* text) -> std::optional<spec_zelvar_pdf_page_label> {
+    auto d = parse_page_declaration({propnames::prop_zelvar_pdf_page_label}, parse(text));
+    if (!d) return std::nullopt;
+    return typed(as<alt::zelvar_pdf_page_label>(d).spec);
+  };
+  EXPECT_EQ(label("auto"), spec_zelvar_pdf_page_label(spec_auto_page_label{}));
+  const auto items = [&](const char* text) -> int {
+    auto l = label(text);
+    if (!l) return -1;
+    const auto* p = std::get_if<spec_page_label>(&*l);
+    return p ? static_cast<int>(p->items.size()) : -2;
+  };
+  EXPECT_EQ(items("counter(page)"), 1);
+  EXPECT_EQ(items("'p. ' counter(page, lower-roman)"), 2);
+  EXPECT_EQ(items("1px"), -1);
+  EXPECT_EQ(items("auto counter(page)"), -1);
   auto color = parse_page_declaration({propnames::prop_color}, parse("red"));
   EXPECT_TRUE(as<alt::style_prop>(color).prop.is<property::color>());
   EXPECT_FALSE(parse_page_declaration({propnames::prop_color}, parse("1px")));

@@ -80,7 +80,7 @@ TEST(PageRules, BlockAndMarginBoxes) {
   auto e = parse_text(
       "@page { size: a4; _x: 1; * ; @top-left { content: 'a' } @bottom { } @TOP-LEFT; @foo { } @-x { }\n"
       "@top { color: red } @top-center { color: blue } margin 0; }");
-  EXPECT_EQ(pages(e), (lines{"auto 1 r7=1 r8=2"}));
+  EXPECT_EQ(pages(e), (lines{"auto 1 r8=2 r7=1"}));
   EXPECT_EQ(warning_texts(e),
             (lines{"1: unknown property '_x'", "1: parse error in page declaration at '*'",
                    "1: missing region declarations for '@top-left'", "1: unknown page region '@foo'",
