@@ -1,6 +1,5 @@
 #include "css/style/derived.h"
 
-#include "base/canon.h"
 
 namespace zelvar::css::style::compute_vals {
 
@@ -58,30 +57,22 @@ double baseline_grid_spacing(box::baseline_grid parent_grid, const fonts::line_h
       parent_line_height.v);
 }
 
-namespace {
-
-template <class T>
-group<T> canon_group(const group<T>& g) {
-  return group<T>(canon::canonicalize<T>(g.ptr()));
-}
-
-}  // namespace
-
 style_ptr canonical_style(style_ptr s) {
   if (!s) return s;
+  const style& i = *initial_style();
   auto c = std::make_shared<style>(*s);
   auto mu = std::make_shared<misc_uninh_props>(*c->misc_uninh_props);
-  mu->mu_multicol_uninh_props = canon_group(mu->mu_multicol_uninh_props);
-  mu->mu_annot_uninh_props = canon_group(mu->mu_annot_uninh_props);
-  c->misc_uninh_props = canon_group(group<misc_uninh_props>(std::move(mu)));
-  c->svgstyle = canon_group(c->svgstyle);
-  c->background = canon_group(c->background);
-  c->borders = canon_group(c->borders);
-  c->font_props = canon_group(c->font_props);
-  c->text = canon_group(c->text);
-  c->misc_inh_props = canon_group(c->misc_inh_props);
-  style_ptr out = canon::canonicalize<style>(std::move(c));
-  return out;
+  const auto& imu = *i.misc_uninh_props;
+  mu->mu_multicol_uninh_props = canonical_group(mu->mu_multicol_uninh_props.ptr(), imu.mu_multicol_uninh_props);
+  mu->mu_annot_uninh_props = canonical_group(mu->mu_annot_uninh_props.ptr(), imu.mu_annot_uninh_props);
+  c->misc_uninh_props = canonical_group<misc_uninh_props>(std::move(mu), i.misc_uninh_props);
+  c->svgstyle = canonical_group(c->svgstyle.ptr(), i.svgstyle);
+  c->background = canonical_group(c->background.ptr(), i.background);
+  c->borders = canonical_group(c->borders.ptr(), i.borders);
+  c->font_props = canonical_group(c->font_props.ptr(), i.font_props);
+  c->text = canonical_group(c->text.ptr(), i.text);
+  c->misc_inh_props = canonical_group(c->misc_inh_props.ptr(), i.misc_inh_props);
+  return canon::canonicalize<style>(std::move(c));
 }
 
 }  // namespace zelvar::css::style::compute_vals

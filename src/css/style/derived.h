@@ -7,6 +7,7 @@
 // A canonical style is the calling thread's one record for its value: its
 // groups are made canonical first, so equal groups built by unrelated
 // elements become one record too and comparisons stop at group identity.
+#include "base/canon.h"
 #include "css/style/style.h"
 
 namespace zelvar::css::style::compute_vals {
@@ -31,5 +32,14 @@ double baseline_grid_spacing(box::baseline_grid parent_grid, const fonts::line_h
                              double parent_spacing, double parent_font_size);
 
 style_ptr canonical_style(style_ptr s);
+
+// The canonical record of a group: the initial style's own record when the
+// values are equal (so elements that end up with initial values share it
+// whatever thread made them), else the thread's canonical record.
+template <class T>
+group<T> canonical_group(std::shared_ptr<const T> g, const group<T>& initial) {
+  if (g == initial.ptr() || *g == *initial) return initial;
+  return group<T>(canon::canonicalize<T>(std::move(g)));
+}
 
 }  // namespace zelvar::css::style::compute_vals
