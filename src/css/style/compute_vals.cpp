@@ -235,6 +235,10 @@ std::optional<std::int64_t> attr_integer(const context& ctx, xmlname::xmlname na
   return read_integer(*text);
 }
 
+bool is_number_attr_type(const attr_type& type) {
+  return std::holds_alternative<attr_types::integer>(type) || std::holds_alternative<attr_types::number>(type);
+}
+
 std::optional<double> attr_number(const context& ctx, xmlname::xmlname name) {
   auto text = lookup_attr(ctx, name);
   if (!text) return std::nullopt;

@@ -115,6 +115,8 @@ std::optional<double> read_number(std::string_view text);
 
 // Integer only for the type `integer`; no base needed.
 std::optional<std::int64_t> attr_integer(const context& ctx, xmlname::xmlname name, const attr_type& type);
+// The attr() types that take the number reading.
+bool is_number_attr_type(const attr_type& type);
 // The number reading (of an integer or a number attribute); no base needed.
 std::optional<double> attr_number(const context& ctx, xmlname::xmlname name);
 // With a unit, a plain number in that unit; without, a length with its own
