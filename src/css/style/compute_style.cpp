@@ -7,6 +7,10 @@
 #include "base/canon.h"
 #include "css/props/longhands.h"
 #include "css/style/compute_colors.h"
+#include "css/style/compute_content.h"
+#include "css/style/compute_counts.h"
+#include "css/style/compute_effects.h"
+#include "css/style/compute_fonts.h"
 #include "css/style/compute_lengths.h"
 #include "css/style/derived.h"
 #include "css/style/scanprops.h"
@@ -109,14 +113,6 @@ struct rctx {
 
 // ---- The computations of the table, in the table's terms ----
 
-// A computation that is not built yet: declaring the property fails the
-// job with a message naming it, rather than storing a made-up value.
-[[noreturn]] void not_built(const char* what) {
-  throw abort::program_error(std::string("compute_style: the computation of ") + what + " is not built yet");
-}
-#define ZELVAR_PENDING(name, spec_type, result_type) \
-  result_type name(const rctx&, const spec_type&) { not_built(#name); }
-
 template <class T>
 const T& as_specified(const rctx&, const T& v) {
   return v;
@@ -168,20 +164,11 @@ ZELVAR_WITH_FONT_SIZE(compute_stroke_dasharray, svgstyle::spec_dasharray, svgsty
 ZELVAR_WITH_FONT_SIZE(compute_stroke_dashoffset, svgstyle::spec_dashoffset, double)
 ZELVAR_WITH_FONT_SIZE(compute_stroke_width, svgstyle::spec_svg_length, svgstyle::svg_length)
 ZELVAR_WITH_FONT_SIZE(compute_text_indent, text::spec_text_indent, text::text_indent)
+ZELVAR_WITH_FONT_SIZE(compute_transform, box::spec_transform, box::transform)
+ZELVAR_WITH_FONT_SIZE(compute_content, content::spec_content, content::content)
+ZELVAR_WITH_FONT_SIZE(compute_background_positions, box::spec_background_position, box::background_position)
+ZELVAR_WITH_FONT_SIZE(compute_background_sizes, box::spec_background_size, box::background_size)
 #undef ZELVAR_WITH_FONT_SIZE
-
-box::background_position compute_background_position(const rctx& r, const box::spec_background_position& s) {
-  box::background_position out;
-  out.reserve(s.size());
-  for (const auto& layer : s) out.push_back(compute_vals::compute_background_position(*r.ctx, layer, r.fs()));
-  return out;
-}
-box::background_size compute_background_size(const rctx& r, const box::spec_background_size& s) {
-  box::background_size out;
-  out.reserve(s.size());
-  for (const auto& layer : s) out.push_back(compute_vals::compute_background_size(*r.ctx, layer, r.fs()));
-  return out;
-}
 
 // Widths are 0 unless the side's line style draws.
 boxed_float border_width(const rctx& r, const box::spec_border_width& s, box::line_style side) {
@@ -225,50 +212,87 @@ box::align_items compute_align_self(const rctx& r, const box::spec_align_self& s
   return parent_align_items(r);
 }
 
-ZELVAR_PENDING(compute_font_size, fonts::spec_font_size, boxed_float)
-ZELVAR_PENDING(compute_font_family, fonts::spec_font_family, fonts::font_family)
-ZELVAR_PENDING(compute_font_stretch, fonts::spec_font_stretch, fonts::font_stretch)
-ZELVAR_PENDING(compute_font_weight, fonts::spec_font_weight, fonts::font_weight)
-ZELVAR_PENDING(compute_integer, box::spec_int, std::int64_t)
-ZELVAR_PENDING(compute_hyphenate_lines, text::spec_hyphenate_lines, std::optional<std::int64_t>)
-ZELVAR_PENDING(compute_orphans, box::spec_orphans, std::int64_t)
-ZELVAR_PENDING(compute_widows, box::spec_widows, box::widows)
-ZELVAR_PENDING(compute_order, box::spec_int, std::int64_t)
-ZELVAR_PENDING(compute_z_index, box::spec_z_index, box::z_index)
-ZELVAR_PENDING(compute_table_baseline, box::spec_table_baseline, std::int64_t)
-ZELVAR_PENDING(compute_table_span, box::spec_cellspan, std::int64_t)
-ZELVAR_PENDING(compute_column_count, box::spec_column_count, box::column_count)
-ZELVAR_PENDING(compute_column_span, box::spec_column_span, box::column_span)
-ZELVAR_PENDING(compute_bookmark_level, bookmark_props::spec_bookmark_level, bookmark_props::bookmark_level)
-ZELVAR_PENDING(compute_float_defer_column, box::spec_float_defer_column, box::float_defer_column)
-ZELVAR_PENDING(compute_float_defer_page, box::spec_float_defer_page, box::float_defer_page)
-ZELVAR_PENDING(compute_flex_grow, box::spec_flex_factor, double)
-ZELVAR_PENDING(compute_flex_shrink, box::spec_flex_factor, double)
-ZELVAR_PENDING(compute_opacity, color::spec_opacity, double)
-ZELVAR_PENDING(compute_n_lines, text::spec_n_lines, text::n_lines)
-ZELVAR_PENDING(compute_text_align_all, text::spec_text_align_all, text::text_align)
-ZELVAR_PENDING(compute_link, link_props::spec_link_type, link_props::link_type)
-ZELVAR_PENDING(compute_bookmark_label, bookmark_props::spec_bookmark_label, bookmark_props::bookmark_label)
-ZELVAR_PENDING(compute_bookmark_target, bookmark_props::spec_bookmark_target, bookmark_props::bookmark_target)
-ZELVAR_PENDING(compute_text_shadow, box::spec_text_shadow, box::text_shadow)
-ZELVAR_PENDING(compute_box_shadow, box::spec_box_shadow, box::box_shadow)
-ZELVAR_PENDING(compute_filter, filter_props::spec_filter, filter_props::filter)
-ZELVAR_PENDING(compute_transform, box::spec_transform, box::transform)
-ZELVAR_PENDING(compute_background_image, box::spec_background_image, box::background_image)
-ZELVAR_PENDING(compute_content, content::spec_content, content::content)
-ZELVAR_PENDING(compute_counters, counter_props::spec_counter_reset_or_increment,
-               counter_props::counter_reset_or_increment)
-ZELVAR_PENDING(compute_string_set, content::spec_string_set, content::string_set)
-ZELVAR_PENDING(compute_alt_text, structure_tree_props::spec_zelvar_alt_text, structure_tree_props::zelvar_alt_text)
-ZELVAR_PENDING(compute_expansion_text, structure_tree_props::spec_zelvar_expansion_text,
-               structure_tree_props::zelvar_expansion_text)
-ZELVAR_PENDING(compute_pdf_destination, dest_props::spec_zelvar_pdf_destination, dest_props::zelvar_pdf_destination)
-ZELVAR_PENDING(compute_tooltip, tooltip_props::spec_zelvar_tooltip, tooltip_props::zelvar_tooltip)
-ZELVAR_PENDING(compute_annotation_string, annot_props::spec_zelvar_pdf_annotation_string,
-               annot_props::zelvar_pdf_annotation_string)
-ZELVAR_PENDING(compute_annotation_contents, annot_props::spec_zelvar_pdf_annotation_contents,
-               annot_props::zelvar_pdf_annotation_contents)
-#undef ZELVAR_PENDING
+boxed_float compute_font_size(const rctx& r, const fonts::spec_font_size& s) {
+  return boxed_float{compute_vals::compute_font_size(*r.ctx, r.parent.font_size.value, s)};
+}
+fonts::font_weight compute_font_weight(const rctx& r, const fonts::spec_font_weight& s) {
+  return compute_vals::compute_font_weight(*r.ctx, r.parent.font_props->weight, s);
+}
+fonts::font_stretch compute_font_stretch(const rctx& r, const fonts::spec_font_stretch& s) {
+  return compute_vals::compute_font_stretch(*r.ctx, r.parent.font_props->stretch, s);
+}
+text::text_align compute_text_align_all(const rctx& r, const text::spec_text_align_all& s) {
+  return compute_vals::compute_text_align_all(*r.ctx, s, r.parent.text->text_align_all,
+                                              r.parent.misc_inh_props->mi_direction);
+}
+std::int64_t compute_hyphenate_count(const rctx& r, const box::spec_int& s) {
+  return compute_vals::compute_integer(*r.ctx, s, 2, 2);
+}
+std::int64_t compute_tab_size(const rctx& r, const box::spec_int& s) {
+  return compute_vals::compute_integer(*r.ctx, s, 0, 0);
+}
+std::int64_t compute_table_row_span(const rctx& r, const box::spec_cellspan& s) {
+  return compute_vals::compute_table_span(*r.ctx, s, 0);
+}
+std::int64_t compute_table_column_span(const rctx& r, const box::spec_cellspan& s) {
+  return compute_vals::compute_table_span(*r.ctx, s, 1);
+}
+link_props::link_type compute_link(const rctx& r, const link_props::spec_link_type& s) {
+  return compute_vals::compute_link(*r.ctx, s, r.parent.misc_inh_props->mi_link, r.pdf_link_type);
+}
+bookmark_props::bookmark_target compute_bookmark_target(const rctx& r, const bookmark_props::spec_bookmark_target& s) {
+  return compute_vals::compute_bookmark_target(*r.ctx, s, r.pdf_link_type);
+}
+
+// The value alone.
+#define ZELVAR_PLAIN(name, spec_type, result_type) \
+  result_type name(const rctx& r, const spec_type& s) { return compute_vals::name(*r.ctx, s); }
+ZELVAR_PLAIN(compute_font_family, fonts::spec_font_family, fonts::font_family)
+ZELVAR_PLAIN(compute_hyphenate_lines, text::spec_hyphenate_lines, std::optional<std::int64_t>)
+ZELVAR_PLAIN(compute_orphans, box::spec_orphans, std::int64_t)
+ZELVAR_PLAIN(compute_widows, box::spec_widows, box::widows)
+ZELVAR_PLAIN(compute_order, box::spec_int, std::int64_t)
+ZELVAR_PLAIN(compute_z_index, box::spec_z_index, box::z_index)
+ZELVAR_PLAIN(compute_table_baseline, box::spec_table_baseline, std::int64_t)
+ZELVAR_PLAIN(compute_column_count, box::spec_column_count, box::column_count)
+ZELVAR_PLAIN(compute_column_span, box::spec_column_span, box::column_span)
+ZELVAR_PLAIN(compute_bookmark_level, bookmark_props::spec_bookmark_level, bookmark_props::bookmark_level)
+ZELVAR_PLAIN(compute_float_defer_column, box::spec_float_defer_column, box::float_defer_column)
+ZELVAR_PLAIN(compute_float_defer_page, box::spec_float_defer_page, box::float_defer_page)
+ZELVAR_PLAIN(compute_flex_grow, box::spec_flex_factor, double)
+ZELVAR_PLAIN(compute_flex_shrink, box::spec_flex_factor, double)
+ZELVAR_PLAIN(compute_opacity, color::spec_opacity, double)
+ZELVAR_PLAIN(compute_n_lines, text::spec_n_lines, text::n_lines)
+ZELVAR_PLAIN(compute_bookmark_label, bookmark_props::spec_bookmark_label, bookmark_props::bookmark_label)
+ZELVAR_PLAIN(compute_counters, counter_props::spec_counter_reset_or_increment, counter_props::counter_reset_or_increment)
+ZELVAR_PLAIN(compute_string_set, content::spec_string_set, content::string_set)
+ZELVAR_PLAIN(compute_alt_text, structure_tree_props::spec_zelvar_alt_text, structure_tree_props::zelvar_alt_text)
+ZELVAR_PLAIN(compute_expansion_text, structure_tree_props::spec_zelvar_expansion_text,
+             structure_tree_props::zelvar_expansion_text)
+ZELVAR_PLAIN(compute_pdf_destination, dest_props::spec_zelvar_pdf_destination, dest_props::zelvar_pdf_destination)
+ZELVAR_PLAIN(compute_tooltip, tooltip_props::spec_zelvar_tooltip, tooltip_props::zelvar_tooltip)
+ZELVAR_PLAIN(compute_annotation_author, annot_props::spec_zelvar_pdf_annotation_string,
+             annot_props::zelvar_pdf_annotation_string)
+ZELVAR_PLAIN(compute_annotation_title, annot_props::spec_zelvar_pdf_annotation_string,
+             annot_props::zelvar_pdf_annotation_string)
+ZELVAR_PLAIN(compute_annotation_createdate, annot_props::spec_zelvar_pdf_annotation_string,
+             annot_props::zelvar_pdf_annotation_string)
+ZELVAR_PLAIN(compute_annotation_modifydate, annot_props::spec_zelvar_pdf_annotation_string,
+             annot_props::zelvar_pdf_annotation_string)
+ZELVAR_PLAIN(compute_annotation_contents, annot_props::spec_zelvar_pdf_annotation_contents,
+             annot_props::zelvar_pdf_annotation_contents)
+#undef ZELVAR_PLAIN
+
+// With the current colour and the font size.
+#define ZELVAR_COLOURED(name, spec_type, result_type) \
+  result_type name(const rctx& r, const spec_type& s) { return compute_vals::name(*r.ctx, r.current_color, s, r.fs()); }
+ZELVAR_COLOURED(compute_text_shadow, box::spec_text_shadow, box::text_shadow)
+ZELVAR_COLOURED(compute_box_shadow, box::spec_box_shadow, box::box_shadow)
+ZELVAR_COLOURED(compute_filter, filter_props::spec_filter, filter_props::filter)
+#undef ZELVAR_COLOURED
+box::background_image compute_background_images(const rctx& r, const box::spec_background_image& s) {
+  return compute_vals::compute_background_images(*r.ctx, s, r.fs(), r.current_color);
+}
 
 // ---- The rows ----
 
