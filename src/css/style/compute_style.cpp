@@ -710,7 +710,7 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
     out->zelvar_lang_value = parent.zelvar_lang_value;
   out->custom_props = f.s1.custom;
 
-  return canon::canonicalize<style>(std::shared_ptr<const style>(std::move(out)));
+  return compute_vals::canonical_record(std::move(out));
 }
 
 }  // namespace zelvar::css::style::compute_style

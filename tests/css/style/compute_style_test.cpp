@@ -201,6 +201,28 @@ TEST(Resolution, RelativeInitialValuesFollowTheElement) {
             (box::width{box::width_percent{40}}));
 }
 
+TEST(Resolution, FontSizeFirstAndRemFromTheRoot) {
+  style_ptr r = root(decl_list{{prop_font_size, "2em"}, {prop_padding_top, "1rem"}});
+  EXPECT_DOUBLE_EQ(r->font_size.value, 24);
+  EXPECT_EQ(r->padding_top, (box::padding{box::padding_length{24}}));
+  style_ptr rr = root(decl_list{{prop_font_size, "2rem"}});
+  EXPECT_DOUBLE_EQ(rr->font_size.value, 24);  // the context's 12pt, not its own size
+
+  compute_style::compute_style_context ctx;
+  ctx.context_root_font_size = 24;
+  style_ptr p = child_of(initial_style(), decl_list{{prop_font_size, "20pt"}});
+  style_ptr c = compute_style(ctx, testing::spec(parent_yes{p}, decl_list{{prop_font_size, "50%"},
+                                                                         {prop_padding_left, "1em"},
+                                                                         {prop_margin_left, "1rem"}}));
+  EXPECT_DOUBLE_EQ(c->font_size.value, 10);
+  EXPECT_EQ(c->padding_left, (box::padding{box::padding_length{10}}));
+  EXPECT_EQ(c->margin_left, (box::margin{box::margin_length{24}}));
+  // An undefined var() leaves the font size the parent's.
+  auto v = property::parse_property(prop_name(prop_font_size), css::testing::parse("var(--none)"));
+  ASSERT_TRUE(v.ok());
+  EXPECT_DOUBLE_EQ(compute_style({}, spec_style{parent_yes{p}, {*v}})->font_size.value, 20);
+}
+
 TEST(Resolution, SvgChildOfAFloodedParentResetsOnlyTheUninheritedFields) {
   style_ptr p = child_of(initial_style(), decl_list{{prop_flood_color, "red"}, {prop_fill, "blue"}});
   style_ptr c = child_of(p, {});
