@@ -15,7 +15,7 @@ packages=(
   hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es hyphen-it hyphen-nl
   python3-pyphen wamerican wngerman
   w3c-sgml-lib
-  qpdf poppler-utils mupdf-tools
+  qpdf poppler-utils mupdf-tools libimage-exiftool-perl
   python3-soupsieve python3-bs4 python3-html5lib python3-lxml
   libbrotli-dev
   python3-fonttools python3-brotli woff2 woff-tools unicode-data opentype-sanitizer

@@ -69,65 +69,86 @@ std::string date_to_string(const date& d) {
   return out;
 }
 
-result<date> parse_date_string(std::string_view s) {
-  const error bad = make_error("invalid date");
-  std::size_t pos = 0;
-  date d;
-  auto y = digits(s, pos, 4);
-  if (!y || pos >= s.size() || s[pos++] != '-') return bad;
-  auto m = digits(s, pos, 2);
-  if (!m || pos >= s.size() || s[pos++] != '-') return bad;
-  auto day = digits(s, pos, 2);
-  if (!day || *m < 1 || *m > 12 || *day < 1 || *day > days_in_month(*y, *m)) return bad;
-  d.year = *y;
-  d.month = *m;
-  d.day = *day;
-  if (pos == s.size()) return d;
-  if (s[pos] != 'T' && s[pos] != ' ') return bad;
-  ++pos;
-  isodate::time t;
-  auto hh = digits(s, pos, 2);
-  if (!hh || pos >= s.size() || s[pos++] != ':') return bad;
-  auto mm = digits(s, pos, 2);
-  if (!mm || *hh > 23 || *mm > 59) return bad;
-  t.hour = *hh;
-  t.min = *mm;
-  if (pos < s.size() && s[pos] == ':') {
+namespace {
+
+// "Z", or a sign, two hour digits and minutes given as ":MM", "MM" or not at
+// all. Nothing is consumed unless the whole zone matches.
+std::optional<timezone> read_zone(std::string_view s, std::size_t& pos) {
+  if (pos >= s.size()) return std::nullopt;
+  if (s[pos] == 'Z') {
     ++pos;
-    auto ss = digits(s, pos, 2);
-    if (!ss || *ss > 60) return bad;
-    t.sec = *ss > 59 ? 59 : *ss;
-    if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
-      ++pos;
-      std::size_t start = pos;
-      while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
-      if (pos == start) return bad;
-    }
+    return utc{};
   }
-  if (pos < s.size()) {
-    if (s[pos] == 'Z') {
-      ++pos;
-      t.timezone = utc{};
-    } else if (s[pos] == '+' || s[pos] == '-') {
-      bool negative = s[pos++] == '-';
-      auto oh = digits(s, pos, 2);
-      if (!oh || *oh > 23) return bad;
-      int om = 0;
-      if (pos < s.size()) {
-        if (s[pos] == ':') ++pos;
-        auto omv = digits(s, pos, 2);
-        if (!omv || *omv > 59) return bad;
-        om = *omv;
-      }
-      int minutes = *oh * 60 + om;
-      t.timezone = timezone_offset{negative ? -minutes : minutes};
-    } else {
-      return bad;
-    }
+  if (s[pos] != '+' && s[pos] != '-') return std::nullopt;
+  std::size_t p = pos + 1;
+  const bool negative = s[pos] == '-';
+  auto hours = digits(s, p, 2);
+  if (!hours || *hours > 23) return std::nullopt;
+  int minutes = 0;
+  if (p < s.size() && s[p] == ':') {
+    ++p;
+    auto m = digits(s, p, 2);
+    if (!m || *m > 59) return std::nullopt;
+    minutes = *m;
+  } else if (p < s.size() && s[p] >= '0' && s[p] <= '9') {
+    auto m = digits(s, p, 2);
+    if (!m || *m > 59) return std::nullopt;
+    minutes = *m;
   }
-  if (pos != s.size()) return bad;
-  d.time = t;
-  return d;
+  pos = p;
+  const int total = *hours * 60 + minutes;
+  return timezone_offset{negative ? -total : total};
+}
+
+}  // namespace
+
+date now_utc() {
+  std::time_t t = std::time(nullptr);
+  if (t == static_cast<std::time_t>(-1)) abort::abort("isodate.now_utc: the system gives no time");
+  return date_from_time(t);
+}
+
+date with_default_time_and_zone(const date& d) {
+  date out = d;
+  if (!out.time) out.time = isodate::time{0, 0, 0, utc{}};
+  else if (!out.time->timezone) out.time->timezone = utc{};
+  return out;
+}
+
+std::optional<parsed_date> parse_date(std::string_view s) {
+  std::size_t pos = 0;
+  auto y = digits(s, pos, 4);
+  if (!y || *y == 0 || pos >= s.size() || s[pos++] != '-') return std::nullopt;
+  auto m = digits(s, pos, 2);
+  if (!m || pos >= s.size() || s[pos++] != '-') return std::nullopt;
+  auto day = digits(s, pos, 2);
+  if (!day || *m < 1 || *m > 12 || *day < 1 || *day > days_in_month(*y, *m)) return std::nullopt;
+  date d{*y, *m, *day, std::nullopt};
+  if (pos < s.size() && s[pos] == 'T') {
+    ++pos;
+    isodate::time t;
+    auto hh = digits(s, pos, 2);
+    if (!hh || *hh > 23 || pos >= s.size() || s[pos++] != ':') return std::nullopt;
+    auto mm = digits(s, pos, 2);
+    if (!mm || *mm > 59) return std::nullopt;
+    t.hour = *hh;
+    t.min = *mm;
+    if (pos < s.size() && s[pos] == ':') {
+      ++pos;
+      auto ss = digits(s, pos, 2);
+      if (!ss || *ss > 59) return std::nullopt;
+      t.sec = *ss;
+    }
+    t.timezone = read_zone(s, pos);
+    d.time = t;
+  }
+  return parsed_date{d, s.substr(pos)};
+}
+
+result<date> parse_date_string(std::string_view s) {
+  auto parsed = parse_date(s);
+  if (!parsed || !parsed->rest.empty()) return make_error("invalid date");
+  return parsed->date;
 }
 
 }  // namespace zelvar::isodate

@@ -52,9 +52,27 @@ std::string date_to_string(const date& d);
 // The time in UTC; raises a program error when the C library cannot convert it.
 date date_from_time(std::time_t t);
 
-// A whole text that is an ISO 8601 date, optionally with a time ("T" or a
-// space, hours and minutes, optional seconds and fraction) and a zone ("Z",
-// "+HH:MM", "+HHMM" or "+HH"); fails for anything else.
+// The system clock's current time, in UTC; raises a program error when the
+// system gives no time.
+date now_utc();
+
+// A date without a time becomes midnight UTC, and a time without a zone is
+// taken as UTC: the form the head's "date" meta element is stored in.
+date with_default_time_and_zone(const date& d);
+
+// The grammar read here is deliberately narrow: "YYYY-MM-DD" with a year
+// above zero, then optionally "T", hours and minutes with optional seconds
+// (no fraction, no leap second), then optionally "Z", "+HH:MM", "+HHMM" or
+// "+HH". A bad time fails the whole date; a zone that does not match is left
+// over unread, as is anything after the date.
+struct parsed_date {
+  isodate::date date;
+  std::string_view rest;  // a view into the text given
+};
+std::optional<parsed_date> parse_date(std::string_view text);
+
+// A whole text that is one date of the grammar above, with nothing before or
+// after it.
 result<date> parse_date_string(std::string_view text);
 
 }  // namespace zelvar::isodate

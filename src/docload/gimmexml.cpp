@@ -222,6 +222,12 @@ std::optional<xml::document> parse_xml_bytes_without_loader(const log::log& g, c
   return finish(g, l, libxml::parser::parse_xml_bytes_without_loader(g, base, l, data), with_ns_map::no_ns_map);
 }
 
+std::optional<xml::document> parse_xml_bytes_without_loader_with_ns_map(const log::log& g,
+                                                                        const std::optional<locator>& base,
+                                                                        const locator& l, const bytes::bytes& data) {
+  return finish(g, l, libxml::parser::parse_xml_bytes_without_loader(g, base, l, data), with_ns_map::yes_ns_map);
+}
+
 std::optional<xml::document> parse_xml_bytes(const log::log& g, const source& src, const std::optional<locator>& base,
                                              const locator& l, const bytes::bytes& data,
                                              const xml::xml_options& options) {

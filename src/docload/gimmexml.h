@@ -39,6 +39,10 @@ std::optional<xml::document> parse_html4_locator(const log::log& g, const loader
 // Nothing outside the bytes is read (no XInclude, no DTD).
 std::optional<xml::document> parse_xml_bytes_without_loader(const log::log& g, const std::optional<locator>& base,
                                                             const locator& loc, const bytes::bytes& data);
+// The same, recording the prefix first bound to each namespace.
+std::optional<xml::document> parse_xml_bytes_without_loader_with_ns_map(const log::log& g,
+                                                                        const std::optional<locator>& base,
+                                                                        const locator& loc, const bytes::bytes& data);
 std::optional<xml::document> parse_xml_bytes(const log::log& g, const loader& ld, const std::optional<locator>& base,
                                              const locator& loc, const bytes::bytes& data,
                                              const xml::xml_options& options);

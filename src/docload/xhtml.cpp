@@ -85,7 +85,10 @@ head_metadata to_metadata(const xhtml& head) {
   if (auto k = meta_value(head, "keywords")) m.keywords = split_keywords(*k);
   m.creator = normalise(meta_value(head, "generator"));
   if (auto d = meta_value(head, "date")) {
-    if (auto parsed = isodate::parse_date_string(trim(*d))) m.creation_date = *parsed;
+    // Stored as a full time in UTC, so that the Info dictionary and the XMP
+    // packet write the same instant whatever the page gave.
+    if (auto parsed = isodate::parse_date_string(trim(*d)))
+      m.creation_date = isodate::with_default_time_and_zone(*parsed);
   }
   return m;
 }

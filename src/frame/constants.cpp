@@ -21,18 +21,12 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#ifndef ZELVAR_VERSION
-#define ZELVAR_VERSION "0.0.0"
-#endif
 #ifndef ZELVAR_BUILD_COMMIT
 #define ZELVAR_BUILD_COMMIT "0000000000000000000000000000000000000000"
 #endif
 
 namespace zelvar::constants {
 
-const std::string_view product_name = "Zelvar";
-const std::string_view version_number = ZELVAR_VERSION;
-const std::string_view web_address = "http://zelvar.org";
 const std::string_view legal_notice = "Copyright 2026 The Zelvar developers. All rights reserved.";
 
 const std::string_view libthai_major_version = "0";
@@ -134,9 +128,7 @@ std::string library_version(std::string_view name) {
   return "";
 }
 
-std::string version_text() {
-  return std::string(product_name) + " " + std::string(version_number);
-}
+std::string version_text() { return product::version_text(); }
 
 std::string user_agent() {
   return std::string(product_name) + "/" + std::string(version_number) + " (" +

@@ -6,12 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/product.h"
+
 namespace zelvar::constants {
 
-extern const std::string_view product_name;
-extern const std::string_view version_number;
-// Where users find the product; the help text and the user agent name it.
-extern const std::string_view web_address;
+// The name, version and web address live with the foundations, where the
+// PDF writer reads them too.
+using product::product_name;
+using product::version_number;
+using product::web_address;
 extern const std::string_view legal_notice;
 
 // Major versions in the file names of the two libraries loaded at run time,

@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "base/utf8.h"
 #include "base/keyword.h"
+#include "base/product.h"
+#include "base/utf8.h"
 
 namespace zelvar::metadata {
 
@@ -12,6 +13,26 @@ metadata empty_metadata() { return {}; }
 pdf_options default_pdf_options() { return {}; }
 
 pdf::encrypt default_encrypt_info() { return {}; }
+
+metadata merge_metadata(const metadata& base, const metadata& override_) {
+  auto pick = [](const auto& over, const auto& under) { return over ? over : under; };
+  metadata m;
+  m.title = pick(override_.title, base.title);
+  m.subject = pick(override_.subject, base.subject);
+  m.author = pick(override_.author, base.author);
+  m.keywords = override_.keywords.empty() ? base.keywords : override_.keywords;
+  m.creator = pick(override_.creator, base.creator);
+  m.creation_date = pick(override_.creation_date, base.creation_date);
+  m.modification_date = pick(override_.modification_date, base.modification_date);
+  m.document_uuid = pick(override_.document_uuid, base.document_uuid);
+  return m;
+}
+
+std::optional<std::string> producer_text(const pdf_producer& producer) {
+  if (std::holds_alternative<pdf_producer_none>(producer)) return std::nullopt;
+  if (const auto* custom = std::get_if<pdf_producer_custom>(&producer)) return custom->text;
+  return product::version_text() + " (" + std::string(product::web_address) + ")";
+}
 
 namespace {
 
@@ -26,11 +47,84 @@ constexpr std::array<std::pair<std::string_view, pdf_event>, 5> events = {{
 
 }  // namespace
 
-std::optional<color_options> parse_color_options(std::string_view text) {
+namespace {
+
+template <class T, std::size_t n>
+std::optional<T> lookup_keyword(const std::array<std::pair<std::string_view, T>, n>& table, std::string_view text) {
   const std::string s = keyword::ascii_lower(text);
-  if (s == "auto" || s == "use-true-black") return color_options::use_true_black;
-  if (s == "use-rich-black") return color_options::use_rich_black;
+  for (const auto& [name, value] : table)
+    if (name == s) return value;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<color_options> parse_color_options(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, color_options>, 3> table = {{
+      {"auto", color_options::use_true_black},
+      {"use-true-black", color_options::use_true_black},
+      {"use-rich-black", color_options::use_rich_black},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_print_scaling> parse_print_scaling(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_print_scaling>, 2> table = {{
+      {"auto", pdf_print_scaling::auto_},
+      {"none", pdf_print_scaling::none},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_paper_tray> parse_paper_tray(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_paper_tray>, 2> table = {{
+      {"auto", pdf_paper_tray::auto_},
+      {"pick-tray-by-pdf-size", pdf_paper_tray::pick_tray_by_pdf_size},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_page_mode> parse_page_mode(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_page_mode>, 4> table = {{
+      {"auto", pdf_page_mode::auto_},
+      {"show-bookmarks", pdf_page_mode::show_bookmarks},
+      {"fullscreen", pdf_page_mode::fullscreen},
+      {"show-attachments", pdf_page_mode::show_attachments},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<pdf_page_layout> parse_page_layout(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, pdf_page_layout>, 9> table = {{
+      {"auto", pdf_page_layout::default_page_layout},
+      {"single-page", pdf_page_layout::single_page},
+      {"one-column", pdf_page_layout::one_column},
+      {"two-column-left", pdf_page_layout::two_column_left},
+      {"two-column", pdf_page_layout::two_column_left},
+      {"two-column-right", pdf_page_layout::two_column_right},
+      {"two-page-left", pdf_page_layout::two_page_left},
+      {"two-page", pdf_page_layout::two_page_left},
+      {"two-page-right", pdf_page_layout::two_page_right},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<std::optional<pdf_duplex_value>> parse_duplex(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, std::optional<pdf_duplex_value>>, 4> table = {{
+      {"auto", std::nullopt},
+      {"simplex", pdf_duplex_value::duplex_simplex},
+      {"duplex-flip-short-edge", pdf_duplex_value::duplex_flip_short_edge},
+      {"duplex-flip-long-edge", pdf_duplex_value::duplex_flip_long_edge},
+  }};
+  return lookup_keyword(table, text);
+}
+
+std::optional<bool> parse_pdf_bool(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, bool>, 2> table = {{
+      {"true", true},
+      {"false", false},
+  }};
+  return lookup_keyword(table, text);
 }
 
 std::string_view color_options_name(color_options c) {
@@ -155,6 +249,123 @@ std::optional<pdf::tagged_pdf_version> tagged_pdf_version(const pdf_options& opt
     case pdf::pdf_version::pdf_1_4: return pdf::tagged_pdf_version::tagged_pdf_1_4;
     default: return pdf::tagged_pdf_version::tagged_pdf_1_5_or_above;
   }
+}
+
+}  // namespace zelvar::metadata
+
+namespace zelvar::metadata {
+
+namespace {
+
+using pdf::profile::pdf_profile;
+using pdf::profile::pdf_profile_name_alt;
+
+void profile_error(const log::log& g, std::string_view message) {
+  log::error(g, log::internal{}, message);
+  log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+}
+
+std::string_view action_name(const pdf_open_action& a) {
+  if (std::holds_alternative<named_action_print>(a)) return "Print";
+  return std::get<named_action>(a).name;
+}
+
+}  // namespace
+
+std::vector<pdf_open_action> filter_open_actions(const log::log& g, const pdf_profile& p,
+                                                 const std::vector<pdf_open_action>& actions) {
+  const std::string a_name = pdf::profile::profile_name(pdf_profile_name_alt::only_pdfa, p);
+  std::vector<pdf_open_action> kept;
+  for (const auto& action : actions) {
+    std::string refused;
+    if (std::holds_alternative<zoom>(action)) {
+      if (!pdf::profile::allows_zoom_open_action(p)) refused = a_name + " does not support zoom open action";
+    } else if (!pdf::profile::named_action_allowed(p, action_name(action))) {
+      refused = a_name + " does not support open action " + std::string(action_name(action));
+    }
+    if (refused.empty()) {
+      kept.push_back(action);
+      continue;
+    }
+    log::warning(g, log::internal{}, refused);
+    log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+  }
+  return kept;
+}
+
+checked_pdf_options check_pdf_options_for_profile(const log::log& g, const pdf_options& options,
+                                                  const metadata& m, identify_pdf_profile identify) {
+  pdf_options o = options;
+  if (o.pdf_profile) {
+    const pdf_profile p = *o.pdf_profile;
+    namespace prof = pdf::profile;
+    const std::string a_name = prof::profile_name(pdf_profile_name_alt::only_pdfa, p);
+    const std::string u_name = prof::profile_name(pdf_profile_name_alt::only_pdfua, p);
+
+    if (prof::requires_tagging(p) && !tagged_pdf_version(o)) {
+      // Under "auto" the profile's own requirement turns tagging on.
+      o.pdf_tagged = tagged_pdf_option::tagged_pdf_auto;
+      profile_error(g, u_name + " requires tagged PDF");
+    }
+    if (prof::requires_language(p) && !o.pdf_lang) {
+      profile_error(g, u_name + " requires language specification");
+      identify = identify_pdf_profile::no_identify_pdf_profile;
+    }
+    if (!prof::is_not_pdfx(p) && o.pdf_forms == pdf_forms_default::pdf_forms_default_on) {
+      o.pdf_forms = pdf_forms_default::pdf_forms_default_off;
+      log::warning(g, log::internal{}, a_name + " does not support interactive forms");
+    }
+    if (o.encrypt && !prof::allows_encryption(p)) {
+      o.encrypt = false;
+      profile_error(g, a_name + " does not support encryption");
+    }
+    auto& permits = o.encrypt_info.permissions;
+    if (o.encrypt && prof::requires_accessibility_copying(p) && permits.can_copy == pdf::permit::disallowed &&
+        permits.can_copy_for_accessibility == pdf::permit::disallowed) {
+      permits.can_copy_for_accessibility = pdf::permit::allowed;
+      log::warning(g, log::internal{}, "allowing content copying for accessibility for " + u_name);
+      log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    }
+    if (!o.embed_fonts && prof::requires_embedded_fonts(p)) {
+      o.embed_fonts = true;
+      profile_error(g, a_name + " requires fonts to be embedded");
+    }
+    if (!o.attach.empty() && !prof::allows_attachments(p)) {
+      o.attach.clear();
+      const bool pdfa_2 = p.kind == prof::profile_kind::pdfa_2a || p.kind == prof::profile_kind::pdfa_2b;
+      log::error(g, log::internal{},
+                 pdfa_2 ? "attachments are not supported with " + a_name : a_name + " does not support attachments");
+      log::note_failure(g, log::fail_type::dropped_content_fail);
+      log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    }
+    o.pdf_open_action = filter_open_actions(g, p, o.pdf_open_action);
+    // The scripts bound to document events go with the document script: a
+    // file that claims a profile forbidding JavaScript must carry none.
+    if ((o.pdf_script || !o.pdf_event_scripts.empty()) && !prof::allows_javascript(p)) {
+      o.pdf_script.reset();
+      o.pdf_event_scripts.clear();
+      profile_error(g, a_name + " does not support JavaScript");
+    }
+    if (prof::is_pdfx_1a(p) && std::holds_alternative<color_conversion::color_conversion_none>(o.color_conversion))
+      o.color_conversion = color_conversion::color_conversion_none_but_required_for_profile{};
+    if (prof::title_requirement(p) != prof::requires_title::does_not_require_title &&
+        (!m.title || m.title->empty())) {
+      profile_error(g, "title required for " + u_name);
+      identify = identify_pdf_profile::no_identify_pdf_profile;
+    }
+    if (prof::forces_display_doc_title(p)) o.pdf_display_doc_title = true;
+  }
+  // Revision 2 of the security handler, the one 40-bit keys use, has no
+  // separate bits for copying for accessibility or for assembly: keeping
+  // those permissions apart from their parents takes 128-bit keys.
+  const auto& permits = o.encrypt_info.permissions;
+  if (o.encrypt && o.encrypt_info.key_bits == pdf::key_bits::key_bits_40 &&
+      ((permits.can_copy == pdf::permit::disallowed && permits.can_copy_for_accessibility == pdf::permit::allowed) ||
+       (permits.can_modify == pdf::permit::disallowed && permits.can_assemble == pdf::permit::allowed))) {
+    o.encrypt_info.key_bits = pdf::key_bits::key_bits_128;
+    log::warning(g, log::internal{}, "using 128-bit encryption");
+  }
+  return {o, m, identify};
 }
 
 }  // namespace zelvar::metadata

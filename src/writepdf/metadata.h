@@ -13,6 +13,7 @@
 
 #include "base/bytes.h"
 #include "image/color_conversion.h"
+#include "log/log.h"
 #include "pdf/pdf.h"
 #include "pdf/profile.h"
 #include "resource/locator.h"
@@ -39,6 +40,9 @@ struct metadata {
 metadata empty_metadata();
 
 enum class color_options : std::uint8_t { use_true_black, use_rich_black };
+// Whether the Info dictionary and the XMP packet may claim the profile: every
+// check that finds the document cannot conform turns it off.
+enum class identify_pdf_profile : std::uint8_t { may_identify_pdf_profile, no_identify_pdf_profile };
 enum class pdf_direction : std::uint8_t { pdf_direction_ltr, pdf_direction_rtl };
 enum class pdf_duplex_value : std::uint8_t {
   duplex_simplex, duplex_flip_short_edge, duplex_flip_long_edge
@@ -161,12 +165,31 @@ struct pdf_options {
 
 pdf_options default_pdf_options();
 
+// Field by field, what the override has (a present value, a non-empty keyword
+// list) wins over the base: the job's metadata over the document's own head.
+metadata merge_metadata(const metadata& base, const metadata& override_);
+
+// The Producer text, or nothing; the default names the product, its version
+// and its web address. The Info dictionary and the XMP packet both take it
+// from here so the two always agree.
+std::optional<std::string> producer_text(const pdf_producer& producer);
+
 // 128-bit keys, no passwords, every permission allowed.
 pdf::encrypt default_encrypt_info();
 
 // Keyword parsers. All but the event parser lower ASCII capitals first; the
 // comparison is then exact.
 std::optional<color_options> parse_color_options(std::string_view text);
+std::optional<pdf_print_scaling> parse_print_scaling(std::string_view text);
+std::optional<pdf_paper_tray> parse_paper_tray(std::string_view text);
+std::optional<pdf_page_mode> parse_page_mode(std::string_view text);
+// "two-column" and "two-page" name the left-hand variants.
+std::optional<pdf_page_layout> parse_page_layout(std::string_view text);
+// "auto" is a valid keyword meaning no duplex preference at all, so a
+// successful parse is itself optional.
+std::optional<std::optional<pdf_duplex_value>> parse_duplex(std::string_view text);
+std::optional<bool> parse_pdf_bool(std::string_view text);
+// Event names are matched exactly, capitals included.
 std::optional<pdf_event> parse_pdf_event(std::string_view text);
 std::optional<pdf::profile::pdf_profile> parse_pdf_profile(std::string_view text);
 
@@ -179,5 +202,25 @@ std::vector<std::string> split_keywords(std::string_view text);
 
 // The tagged-PDF version to build, or nothing for untagged output.
 std::optional<pdf::tagged_pdf_version> tagged_pdf_version(const pdf_options& options);
+
+// Brings the options into line with their profile before anything is
+// written: what the profile requires is switched on, what it forbids is
+// dropped, and each change is logged (context internal) and, mostly, noted
+// as a profile fail-safe event. A missing language or title cannot be fixed
+// and turns identification off instead. The key-size rule for permissions
+// 40-bit keys cannot express applies with or without a profile. Never fails;
+// the metadata comes back unchanged.
+struct checked_pdf_options {
+  pdf_options options;
+  zelvar::metadata::metadata metadata;
+  identify_pdf_profile identify;
+};
+checked_pdf_options check_pdf_options_for_profile(const log::log& g, const pdf_options& options,
+                                                  const metadata& m, identify_pdf_profile identify);
+
+// The open actions the profile allows, in their order; each one dropped is
+// warned about and noted.
+std::vector<pdf_open_action> filter_open_actions(const log::log& g, const pdf::profile::pdf_profile& p,
+                                                 const std::vector<pdf_open_action>& actions);
 
 }  // namespace zelvar::metadata

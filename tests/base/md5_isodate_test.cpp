@@ -43,17 +43,42 @@ TEST(IsoDate, TextFormsAndConversion) {
   EXPECT_EQ(isodate::date_to_string(d), "2000-02-29T01:01:01Z");
   struct row {
     const char* in;
-    const char* out;  // null: refused
+    const char* out;  // null: refused as a whole text
   } rows[] = {
       {"2000-02-29T01:01:01Z", "2000-02-29T01:01:01Z"},
       {"2024-12-01", "2024-12-01"},
+      {"2024-02-29", "2024-02-29"},
+      {"0001-01-01", "0001-01-01"},
+      {"2024-03-01T10:00", "2024-03-01T10:00:00"},
       {"2024-12-01T10:20+0130", "2024-12-01T10:20:00+01:30"},
-      {"2024-12-01 10:20:30.25-05:00", "2024-12-01T10:20:30-05:00"},
+      {"2024-03-01T10:00:00+05", "2024-03-01T10:00:00+05:00"},
+      {"2024-03-01T23:59:59-23:59", "2024-03-01T23:59:59-23:59"},
+      // Calendar limits.
       {"2023-02-29", nullptr},
+      {"1900-02-29", nullptr},
+      {"0000-01-01", nullptr},
       {"2024-13-01", nullptr},
-      {"2024-12-01T25:00", nullptr},
+      {"2024-04-31", nullptr},
+      {"2024-1-05", nullptr},
+      // Times: "T" and a whole hh:mm, each field in range; no leap second.
+      {"2024-03-01T", nullptr},
+      {"2024-03-01T24:00:00", nullptr},
+      {"2024-03-01T10:60", nullptr},
+      {"2024-03-01T10:00:60", nullptr},
+      {"2024-03-01T10", nullptr},
       {"2024-12-01Tx", nullptr},
+      // Forms outside the grammar are left over, so a whole text fails.
+      {"2024-12-01 10:20:30", nullptr},
+      {"2024-03-01t10:00", nullptr},
+      {"2024-03-01T10:00:00z", nullptr},
+      {"2024-03-01T10:00:00.5Z", nullptr},
+      {"2024-03-01T10:00:00+05:", nullptr},
+      {"2024-03-01T10:00:00+051", nullptr},
+      {"2024-03-01T10:00:00+05:60", nullptr},
+      {"2024-03-01T10:00:00+24:00", nullptr},
       {"2024-12-01T10:20Z trailing", nullptr},
+      {"2024-W09-1", nullptr},
+      {"2024-061", nullptr},
       {"", nullptr},
   };
   for (const auto& r : rows) {
@@ -65,6 +90,49 @@ TEST(IsoDate, TextFormsAndConversion) {
     ASSERT_TRUE(parsed.ok()) << r.in;
     EXPECT_EQ(isodate::date_to_string(*parsed), r.out);
   }
+}
+
+// Inside a longer text the date ends where the grammar does: a zone that
+// does not match stays unread with whatever follows, but a bad time fails.
+TEST(IsoDate, PrefixLeavesTheRestOver) {
+  struct row {
+    const char* in;
+    const char* date;  // null: no date
+    const char* rest;
+  } rows[] = {
+      {"2024-03-01 and more", "2024-03-01", " and more"},
+      {"2024-03-01T10:00:00.5Z", "2024-03-01T10:00:00", ".5Z"},
+      {"2024-03-01T10:00:00+05:x", "2024-03-01T10:00:00", "+05:x"},
+      {"2024-03-01T10:00:00+0560", "2024-03-01T10:00:00", "+0560"},
+      {"2024-03-01T10:00Zulu", "2024-03-01T10:00:00Z", "ulu"},
+      {"2024-03-01T1", nullptr, ""},
+      {"2024-03-01T10:00:7", nullptr, ""},
+  };
+  for (const auto& r : rows) {
+    auto parsed = isodate::parse_date(r.in);
+    if (!r.date) {
+      EXPECT_FALSE(parsed) << r.in;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << r.in;
+    EXPECT_EQ(isodate::date_to_string(parsed->date), r.date);
+    EXPECT_EQ(parsed->rest, r.rest);
+  }
+}
+
+TEST(IsoDate, DefaultsAndClock) {
+  auto at = [](const char* text) { return isodate::parse_date_string(text).value(); };
+  EXPECT_EQ(isodate::date_to_string(isodate::with_default_time_and_zone(at("2024-03-01"))),
+            "2024-03-01T00:00:00Z");
+  EXPECT_EQ(isodate::date_to_string(isodate::with_default_time_and_zone(at("2024-03-01T10:05"))),
+            "2024-03-01T10:05:00Z");
+  EXPECT_EQ(isodate::with_default_time_and_zone(at("2024-03-01T10:05-03:00")), at("2024-03-01T10:05-03:00"));
+  // The clock reads as a full UTC time that the parser takes back.
+  const isodate::date now = isodate::now_utc();
+  ASSERT_TRUE(now.time && now.time->timezone);
+  EXPECT_EQ(*now.time->timezone, isodate::timezone(isodate::utc{}));
+  EXPECT_GE(now.year, 2024);
+  EXPECT_EQ(isodate::parse_date_string(isodate::date_to_string(now)).value(), now);
 }
 
 // The sign belongs to the whole offset: half an hour west must not read,

@@ -4,20 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "log/log.h"
-#include "resource/loader.h"
+#include "support/kept_log.h"
 
 namespace zelvar::test {
-
-struct kept_log {
-  log::log handle;
-  std::vector<std::string> lines;
-  kept_log();
-  // Lines holding the text, among everything logged so far.
-  int count(const std::string& text);
-};
-
-resource::loader::loader make_loader(const log::log& g);
 
 // A 1 x 1 gray PNG.
 std::string tiny_png();

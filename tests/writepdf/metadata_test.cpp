@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/keyword.h"
+#include "base/product.h"
+
 namespace zelvar::metadata {
 namespace {
 
@@ -79,6 +82,100 @@ TEST(KeywordParsers, ColourOptionsAndEvents) {
   EXPECT_EQ(pdf_event_name(pdf_event::did_print), "did-print");
   EXPECT_FALSE(parse_pdf_event("Will-Close"));
   EXPECT_FALSE(parse_pdf_event("will_close"));
+}
+
+// Every keyword in three spellings of case; anything else fails.
+TEST(KeywordParsers, ViewerAndPrintSettings) {
+  auto spellings = [](std::string_view k) {
+    std::string upper = keyword::ascii_upper(k);
+    std::string first(k);
+    first[0] = upper[0];
+    return std::vector<std::string>{std::string(k), upper, first};
+  };
+  using pl = pdf_page_layout;
+  const std::vector<std::pair<std::string_view, pl>> layouts = {
+      {"auto", pl::default_page_layout},     {"single-page", pl::single_page},
+      {"one-column", pl::one_column},        {"two-column-left", pl::two_column_left},
+      {"two-column", pl::two_column_left},   {"two-column-right", pl::two_column_right},
+      {"two-page-left", pl::two_page_left},  {"two-page", pl::two_page_left},
+      {"two-page-right", pl::two_page_right},
+  };
+  for (const auto& [k, v] : layouts)
+    for (const auto& text : spellings(k)) EXPECT_EQ(parse_page_layout(text), v) << text;
+  const std::vector<std::pair<std::string_view, pdf_page_mode>> modes = {
+      {"auto", pdf_page_mode::auto_},
+      {"show-bookmarks", pdf_page_mode::show_bookmarks},
+      {"fullscreen", pdf_page_mode::fullscreen},
+      {"show-attachments", pdf_page_mode::show_attachments},
+  };
+  for (const auto& [k, v] : modes)
+    for (const auto& text : spellings(k)) EXPECT_EQ(parse_page_mode(text), v) << text;
+  using dv = std::optional<pdf_duplex_value>;
+  const std::vector<std::pair<std::string_view, dv>> duplexes = {
+      {"auto", std::nullopt},  // no preference at all, not simplex
+      {"simplex", pdf_duplex_value::duplex_simplex},
+      {"duplex-flip-short-edge", pdf_duplex_value::duplex_flip_short_edge},
+      {"duplex-flip-long-edge", pdf_duplex_value::duplex_flip_long_edge},
+  };
+  for (const auto& [k, v] : duplexes)
+    for (const auto& text : spellings(k)) {
+      auto got = parse_duplex(text);
+      ASSERT_TRUE(got) << text;
+      EXPECT_EQ(*got, v) << text;
+    }
+  for (const auto& text : spellings("none")) EXPECT_EQ(parse_print_scaling(text), pdf_print_scaling::none);
+  EXPECT_EQ(parse_print_scaling("Auto"), pdf_print_scaling::auto_);
+  for (const auto& text : spellings("pick-tray-by-pdf-size"))
+    EXPECT_EQ(parse_paper_tray(text), pdf_paper_tray::pick_tray_by_pdf_size);
+  EXPECT_EQ(parse_paper_tray("AUTO"), pdf_paper_tray::auto_);
+  EXPECT_EQ(parse_pdf_bool("TRUE"), true);
+  EXPECT_EQ(parse_pdf_bool("False"), false);
+  for (std::string_view bad : {"", "yes", "1", " true", "two-columns", "two_page", "fullscreen ", "duplex"}) {
+    EXPECT_FALSE(parse_pdf_bool(bad)) << bad;
+    EXPECT_FALSE(parse_page_layout(bad)) << bad;
+    EXPECT_FALSE(parse_page_mode(bad)) << bad;
+    EXPECT_FALSE(parse_duplex(bad)) << bad;
+    EXPECT_FALSE(parse_print_scaling(bad)) << bad;
+    EXPECT_FALSE(parse_paper_tray(bad)) << bad;
+  }
+  // Only ASCII capitals fold: a dotted capital I is not an i.
+  EXPECT_FALSE(parse_page_mode("fullscreen\xc4\xb0"));
+  EXPECT_FALSE(parse_pdf_bool("tru\xc4\x98"));
+}
+
+TEST(MergeMetadata, OverrideWinsFieldByField) {
+  metadata head;
+  head.title = "Head title";
+  head.subject = "Head subject";
+  head.keywords = {"a", "b"};
+  head.creator = "Generator";
+  head.creation_date = isodate::date{2024, 1, 2, std::nullopt};
+  metadata job;
+  job.title = "";  // present, so it wins even though empty
+  job.author = "Job author";
+  job.modification_date = isodate::date{2025, 3, 4, std::nullopt};
+  job.document_uuid = bytes::adopt(std::string(16, 'u'));
+  const metadata m = merge_metadata(head, job);
+  EXPECT_EQ(m.title, "");
+  EXPECT_EQ(m.subject, "Head subject");
+  EXPECT_EQ(m.author, "Job author");
+  EXPECT_EQ(m.keywords, (std::vector<std::string>{"a", "b"}));  // empty override list keeps the base's
+  EXPECT_EQ(m.creator, "Generator");
+  EXPECT_EQ(m.creation_date, head.creation_date);
+  EXPECT_EQ(m.modification_date, job.modification_date);
+  EXPECT_EQ(m.document_uuid, job.document_uuid);
+  job.keywords = {"c"};
+  EXPECT_EQ(merge_metadata(head, job).keywords, std::vector<std::string>{"c"});
+  EXPECT_EQ(merge_metadata(head, empty_metadata()), head);
+  EXPECT_EQ(merge_metadata(empty_metadata(), head), head);
+}
+
+TEST(ProducerText, ByKind) {
+  EXPECT_FALSE(producer_text(pdf_producer_none{}));
+  EXPECT_EQ(producer_text(pdf_producer_custom{"My tool"}), "My tool");
+  EXPECT_EQ(producer_text(pdf_producer_custom{""}), "");
+  EXPECT_EQ(producer_text(pdf_producer_default{}),
+            "Zelvar " + std::string(product::version_number) + " (" + std::string(product::web_address) + ")");
 }
 
 TEST(SplitKeywords, Pieces) {

@@ -71,6 +71,16 @@ TEST(XhtmlHead, MetadataFieldByField) {
   EXPECT_EQ(m.creation_date->year, 2024);
   EXPECT_EQ(m.creation_date->day, 29);
 
+  // A date or time without a zone is stored as UTC, a bare date at midnight.
+  for (auto [given, stored] : {std::pair{"2024-02-29", "2024-02-29T00:00:00Z"},
+                               std::pair{"2024-02-29T10:20", "2024-02-29T10:20:00Z"},
+                               std::pair{"2024-02-29T10:20:30+05:30", "2024-02-29T10:20:30+05:30"}}) {
+    head.xhtml_meta = {{xhtml::meta_name{"date"}, given}};
+    m = xhtml::to_metadata(head);
+    ASSERT_TRUE(m.creation_date) << given;
+    EXPECT_EQ(isodate::date_to_string(*m.creation_date), stored);
+  }
+
   head.xhtml_meta = {{xhtml::meta_name{"date"}, "yesterday"}};
   head.xhtml_title = "   ";
   m = xhtml::to_metadata(head);

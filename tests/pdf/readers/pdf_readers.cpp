@@ -3,77 +3,22 @@
 // checks the structure, poppler and mupdf extract the text. A reader that is
 // not installed skips its checks, named. Prints
 // "pdf_readers: N passed, M failed, K skipped".
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdf/file.h"
 #include "pdf/security.h"
 #include "sample.h"
-
-extern char** environ;
+#include "support/tools.h"
 
 namespace {
 
 using namespace zelvar;
+using namespace zelvar::test;
 using pdf::pdf_version;
-
-struct run_result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Runs a program without a shell, its outputs captured in files.
-run_result run(const std::vector<std::string>& args, const std::string& scratch) {
-  run_result r;
-  std::string out = scratch + ".out", err = scratch + ".err";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
-}
-
-bool have(const std::string& tool) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (access((std::string(dir) + tool).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// Debian's mupdf prints this notice for every file.
-std::string without_mupdf_notice(std::string err) {
-  const std::string notice = "warning: ICC support is not available\n";
-  for (auto at = err.find(notice); at != std::string::npos; at = err.find(notice)) err.erase(at, notice.size());
-  return err;
-}
 
 struct variant {
   std::string name;
@@ -130,22 +75,6 @@ std::vector<variant> variants() {
                    4));
   return v;
 }
-
-struct tally {
-  int passed = 0, failed = 0, skipped = 0;
-  void check(bool ok, const std::string& what, const std::string& detail) {
-    if (ok) {
-      ++passed;
-    } else {
-      ++failed;
-      std::cout << "FAIL " << what << ": " << detail << "\n";
-    }
-  }
-  void skip(const std::string& what, const std::string& why) {
-    ++skipped;
-    std::cout << "SKIP " << what << ": " << why << "\n";
-  }
-};
 
 }  // namespace
 
@@ -241,7 +170,5 @@ int main(int argc, char** argv) {
               v.name + " mutool draw", x.out + x.err);
     }
   }
-  std::cout << "pdf_readers: " << t.passed << " passed, " << t.failed << " failed, " << t.skipped << " skipped"
-            << std::endl;
-  return t.failed == 0 ? 0 : 1;
+  return t.finish("pdf_readers");
 }

@@ -1,0 +1,99 @@
+#pragma once
+// What the paginator hands the PDF writer for each laid-out page and for the
+// document: the page geometry and body rotation, the page's annotation
+// lists, the page labels and the named destinations. Only the fields the
+// writer reads are here so far; the paginator completes the records when it
+// lands (page style, body and margin boxes, the other paper areas).
+//
+// Coordinates are points, y upward, the origin at the bottom-left corner of
+// the media box. Values are immutable and ordered field by field.
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "prepack/links.h"
+
+namespace zelvar::user_annot {
+struct user_annot;  // user annotations come with the annotation model
+}
+namespace zelvar::forms {
+struct form_control;  // form controls come with the form model
+}
+
+namespace zelvar::pack {
+
+namespace areas {
+struct area {
+  double top = 0, bottom = 0, left = 0, right = 0;
+  friend bool operator==(const area&, const area&) = default;
+  friend auto operator<=>(const area&, const area&) = default;
+};
+inline double area_width(const area& a) { return a.right - a.left; }
+inline double area_height(const area& a) { return a.top - a.bottom; }
+}  // namespace areas
+
+struct paper_areas {
+  areas::area pa_real_media_box;  // the whole sheet
+  areas::area pa_real_bleed_box;  // media box less the trim allowance
+  areas::area pa_real_trim_box;   // the page itself
+  friend bool operator==(const paper_areas&, const paper_areas&) = default;
+  friend auto operator<=>(const paper_areas&, const paper_areas&) = default;
+};
+
+enum class zelvar_rotate_body : std::uint8_t { rotate_body_0, rotate_body_90, rotate_body_180, rotate_body_270 };
+
+enum class page_colorspace : std::uint8_t {
+  page_colorspace_auto, page_colorspace_none, page_colorspace_rgb, page_colorspace_cmyk, page_colorspace_gray,
+};
+
+struct packed_page {
+  pack::paper_areas paper_areas;
+  zelvar_rotate_body rotate_body = zelvar_rotate_body::rotate_body_0;
+  page_colorspace zelvar_pdf_page_colorspace = page_colorspace::page_colorspace_auto;
+  friend bool operator==(const packed_page&, const packed_page&) = default;
+  friend auto operator<=>(const packed_page&, const packed_page&) = default;
+};
+
+// A page of the given size with all three boxes equal, its corner at the
+// origin.
+packed_page plain_page(double width, double height);
+
+// The page's four lists, each in the page's order. User annotations and form
+// controls are handles to records their own subsystems define.
+struct packed_page_annots {
+  links::links page_links;
+  links::tooltip_infos tooltips;
+  std::vector<std::shared_ptr<const user_annot::user_annot>> user_annots;
+  std::vector<std::shared_ptr<const forms::form_control>> form_controls;
+  friend bool operator==(const packed_page_annots&, const packed_page_annots&) = default;
+};
+
+enum class page_label_counter_style : std::uint8_t { lower_roman, upper_roman, lower_alpha, upper_alpha, decimal };
+
+struct page_label_numbering {
+  page_label_counter_style style = page_label_counter_style::decimal;
+  std::int64_t offset = 0;  // added to the page number
+  friend auto operator<=>(const page_label_numbering&, const page_label_numbering&) = default;
+};
+struct page_label {
+  std::optional<std::string> prefix;
+  std::optional<page_label_numbering> numbering;
+  friend auto operator<=>(const page_label&, const page_label&) = default;
+};
+// One entry per page in page order: the page number from 1 and its label.
+using page_labels = std::vector<std::pair<std::int64_t, std::optional<page_label>>>;
+
+// A named destination: a page number from 1 and a position on that page, of
+// which only the vertical coordinate is used.
+struct destination {
+  std::string name;
+  links::internal target;
+  friend auto operator<=>(const destination&, const destination&) = default;
+};
+using destinations = std::vector<destination>;
+
+}  // namespace zelvar::pack

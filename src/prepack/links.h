@@ -1,0 +1,92 @@
+#pragma once
+// What pagination records for the interactive areas of a page that are not
+// form controls, and what box preparation records for the outline: links,
+// bookmarks and tooltips. Values are immutable and ordered field by field,
+// so any of them can key an ordered map.
+//
+// Coordinates are PDF user-space points of the page, y upward; a position is
+// the top-left corner of a box and its size extends right and down, so the
+// rectangle of (x, y) and (w, h) is [x, y - h, x + w, y].
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/util.h"
+#include "css/props/link_props.h"
+#include "geom/flt_rect.h"
+#include "prepack/annot_common.h"
+#include "resource/locator.h"
+
+namespace zelvar::links {
+
+enum class link_anchor_location : std::uint8_t { link_anchor_page_body, link_anchor_margin_box };
+
+// A page number from 1 and a vertical position on it.
+struct internal {
+  std::int64_t page = 1;
+  double y = 0;
+  friend auto operator<=>(const internal&, const internal&) = default;
+};
+struct external {
+  resource::locator::locator locator;
+  friend auto operator<=>(const external&, const external&) = default;
+};
+// Every internal target sorts before every external one.
+using link_target = std::variant<internal, external>;
+
+// Identities are fresh per created object and equal only to themselves.
+struct link_id {
+  std::uint64_t value = 0;
+  friend auto operator<=>(const link_id&, const link_id&) = default;
+};
+struct tooltip_id {
+  std::uint64_t value = 0;
+  friend auto operator<=>(const tooltip_id&, const tooltip_id&) = default;
+};
+link_id new_link_id();
+tooltip_id new_tooltip_id();
+
+struct link {
+  link_id id;
+  link_target target;
+  css::link_props::zelvar_pdf_link_type link_type;
+  std::optional<std::string> link_altdesc;
+  link_anchor_location anchor = link_anchor_location::link_anchor_page_body;
+  util::pos link_pos;
+  util::size link_size;
+  // Present when the link's box was drawn under a transform that is not
+  // axis-aligned; the bounding box then encloses it.
+  std::optional<annot_common::annot_quad> link_quad_ccw;
+  friend bool operator==(const link&, const link&) = default;
+  friend auto operator<=>(const link&, const link&) = default;
+};
+
+enum class pdf_bookmark_state : std::uint8_t { open, closed };
+
+struct bookmark {
+  std::string bookmark_label;
+  pdf_bookmark_state bookmark_state = pdf_bookmark_state::open;
+  link_target bookmark_target;
+  css::link_props::zelvar_pdf_link_type bookmark_link_type;
+  std::vector<bookmark> bookmark_children;
+  friend bool operator==(const bookmark&, const bookmark&) = default;
+  friend auto operator<=>(const bookmark&, const bookmark&) = default;
+};
+
+struct tooltip_info {
+  tooltip_id id;
+  link_anchor_location anchor = link_anchor_location::link_anchor_page_body;
+  flt_rect::flt_rects hover_rect_pieces;
+  std::string tooltip_text;
+  friend bool operator==(const tooltip_info&, const tooltip_info&) = default;
+  friend auto operator<=>(const tooltip_info&, const tooltip_info&) = default;
+};
+
+using links = std::vector<link>;
+using bookmarks = std::vector<bookmark>;
+using tooltip_infos = std::vector<tooltip_info>;
+
+}  // namespace zelvar::links
