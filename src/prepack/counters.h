@@ -2,6 +2,8 @@
 // Counter lists: (name, value) pairs, the most recently set first, each name
 // at most once.
 #include <cstdint>
+#include <compare>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,3 +23,15 @@ counter_list add_counter(const counter& c, const counter_list& list);
 std::vector<counter_list> add_scoped_counter(const counter& c, std::vector<counter_list> scopes);
 
 }  // namespace zelvar::prepack::counters
+
+namespace zelvar::prepack {
+
+// What a page section does to the page or "pages" counter on its first page.
+struct counter_reset_and_increment {
+  std::optional<std::int64_t> counter_reset;
+  std::optional<std::int64_t> counter_increment;
+  friend bool operator==(const counter_reset_and_increment&, const counter_reset_and_increment&) = default;
+  friend auto operator<=>(const counter_reset_and_increment&, const counter_reset_and_increment&) = default;
+};
+
+}  // namespace zelvar::prepack
