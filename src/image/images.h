@@ -10,6 +10,7 @@
 // are built: their entries are unloadable, with a warning naming what is
 // missing.
 #include <compare>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <optional>
@@ -109,6 +110,18 @@ struct image_id {
   // orders them.
   friend std::strong_ordering operator<=>(const image_id& a, const image_id& b) { return a.image_num <=> b.image_num; }
 };
+
+// How an SVG drawing came into the document; painting and tagging differ.
+enum class svg_image_embed_mode : std::uint8_t {
+  svg_image_embed_by_html_img,
+  svg_image_embed_by_svg_svg,
+  svg_image_embed_by_background_image,
+  svg_image_embed_by_feImage,
+  svg_image_embed_by_other,
+};
+
+// The prepared drawing of an SVG image; made by the SVG layer.
+struct svg_image_info;
 
 struct cache_bitmap_image {
   image::image_info info;

@@ -1,0 +1,62 @@
+#include "pack/paginator/box.h"
+
+namespace zelvar::pack {
+namespace {
+
+std::weak_ordering by_real(double a, double b) { return real{a} <=> real{b}; }
+
+std::weak_ordering compare_point(const fonts::point& a, const fonts::point& b) {
+  if (auto c = by_real(a.x, b.x); c != 0) return c;
+  return by_real(a.y, b.y);
+}
+
+std::weak_ordering compare_one(const fonts::adjust_none&, const fonts::adjust_none&) {
+  return std::weak_ordering::equivalent;
+}
+std::weak_ordering compare_one(const fonts::adjust_distance& a, const fonts::adjust_distance& b) {
+  if (auto c = by_real(a.dx, b.dx); c != 0) return c;
+  return by_real(a.dy, b.dy);
+}
+std::weak_ordering compare_one(const fonts::adjust_anchor& a, const fonts::adjust_anchor& b) {
+  if (auto c = compare_point(a.first, b.first); c != 0) return c;
+  return compare_point(a.second, b.second);
+}
+
+// Placement and mark adjustments: alternative first, then the numbers.
+template <class Variant>
+std::weak_ordering compare_adjust(const Variant& a, const Variant& b) {
+  if (a.index() != b.index()) return a.index() <=> b.index();
+  return std::visit(
+      [&](const auto& x) -> std::weak_ordering { return compare_one(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
+}
+
+std::weak_ordering compare_elements(const std::vector<fonts::grapheme>& a, const std::vector<fonts::grapheme>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (auto c = compare_grapheme(a[i], b[i]); c != 0) return c;
+  return a.size() <=> b.size();
+}
+
+}  // namespace
+
+std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::grapheme& b) {
+  if (&a == &b) return std::weak_ordering::equivalent;
+  if (auto c = std::compare_three_way{}(a.base_glyph.get(), b.base_glyph.get()); c != 0) return c;
+  if (auto c = compare_adjust(a.place, b.place); c != 0) return c;
+  if (auto c = by_real(a.kerning, b.kerning); c != 0) return c;
+  for (std::size_t i = 0; i < a.marks.size() && i < b.marks.size(); ++i) {
+    if (auto c = compare_grapheme(a.marks[i].first, b.marks[i].first); c != 0) return c;
+    if (auto c = compare_adjust(a.marks[i].second, b.marks[i].second); c != 0) return c;
+  }
+  return a.marks.size() <=> b.marks.size();
+}
+
+std::weak_ordering operator<=>(const grapheme_list& a, const grapheme_list& b) {
+  return compare_elements(a.items, b.items);
+}
+
+std::weak_ordering operator<=>(const grapheme_array& a, const grapheme_array& b) {
+  if (a.items.size() != b.items.size()) return a.items.size() <=> b.items.size();
+  return compare_elements(a.items, b.items);
+}
+
+}  // namespace zelvar::pack

@@ -1,0 +1,116 @@
+#include "pack/paginator/box.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+
+namespace zelvar::pack {
+namespace {
+
+box plain_box(double x) {
+  box b;
+  b.box_x = x;
+  b.box_y = 100;
+  b.box_w = 50;
+  b.box_h = 20;
+  b.box_content = box_content_alt::boxes{};
+  return b;
+}
+
+charsbox run(charsbox_type type, charsbox_lrspace space = charsbox_lrspace_alt::no_lrspace{}) {
+  charsbox c;
+  c.charsbox_x = 10;
+  c.charsbox_type = std::move(type);
+  c.charsbox_lrspace = std::move(space);
+  return c;
+}
+
+TEST(PackedBoxOrder, RotateContentDecidesWhenAllElseIsEqual) {
+  box plain = plain_box(1);
+  box turned = plain;
+  turned.rotate_content = true;
+  EXPECT_FALSE(unify_box(plain, turned));
+  EXPECT_TRUE(compare_box(plain, turned) < 0);
+}
+
+TEST(PackedBoxOrder, ContentAlternativeComesBeforeItsPayload) {
+  box big_table = plain_box(1);
+  big_table.box_content = box_content_alt::table{tablebox{rowboxes{{rowbox{plain_box(9), 3}}}, {}, {}, {}}};
+  const box_content list = box_content_alt::list{listbox{}};
+  EXPECT_TRUE(compare_box_content(big_table.box_content, list) < 0);
+  EXPECT_TRUE(compare_box_content(list, big_table.box_content) > 0);
+}
+
+TEST(PackedBoxOrder, NestedBoxesCompareByValueAcrossSeparateRecords) {
+  auto tree = [](double child_x) {
+    box b = plain_box(0);
+    b.box_content = box_content_alt::with_abs{box_content{box_content_alt::para{paraboxes{{linebox{}, plain_box(child_x)}}}},
+                                             boxes{{plain_box(child_x)}}};
+    return b;
+  };
+  EXPECT_TRUE(unify_box(tree(3), tree(3)));
+  EXPECT_TRUE(compare_box(tree(3), tree(4)) < 0);
+  std::set<box> seen{tree(3), tree(3), tree(4)};
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(PackedBoxOrder, FloatsKeepOneTotalOrder) {
+  // Boxes key sets: a NaN coordinate must neither break the order nor make
+  // a box unequal to itself.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  box odd = plain_box(nan);
+  EXPECT_TRUE(unify_box(odd, odd));
+  EXPECT_TRUE(unify_box(odd, plain_box(nan)));
+  EXPECT_TRUE(compare_box(plain_box(1e300), odd) < 0);
+  EXPECT_TRUE(unify_box(plain_box(-0.0), plain_box(0.0)));
+}
+
+TEST(LineItemOrder, RunKindsAndSpaces) {
+  const fonts::grapheme space{};
+  struct ordered_pair {
+    const char* what;
+    charsbox less, more;
+  };
+  const ordered_pair cases[] = {
+      {"lspace before rspace", run(charsbox_type_alt::normal{}, charsbox_lrspace_alt::lspace{{{space}}}),
+       run(charsbox_type_alt::normal{}, charsbox_lrspace_alt::rspace{{{space}}})},
+      {"glue by stretchability first", run(charsbox_type_alt::glue{1, 9}), run(charsbox_type_alt::glue{2, 0})},
+      {"glue then by shrinkability", run(charsbox_type_alt::glue{1, 1}), run(charsbox_type_alt::glue{1, 2})},
+      {"leaders by their number", run(charsbox_type_alt::leader{2}), run(charsbox_type_alt::leader{3})},
+      {"kind before payload", run(charsbox_type_alt::leader{100}), run(charsbox_type_alt::glue{0, 0})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(unify_charsbox(c.less, c.more)) << c.what;
+    EXPECT_TRUE(compare_charsbox(c.less, c.more) < 0) << c.what;
+    EXPECT_TRUE(compare_charsbox(c.more, c.less) > 0) << c.what;
+  }
+}
+
+TEST(LineItemOrder, GraphemeArraysOrderByLengthFirstListsByElements) {
+  auto glyph = [](double kern) {
+    fonts::grapheme g;
+    g.kerning = kern;
+    return g;
+  };
+  const grapheme_array short_array{{glyph(9)}}, long_array{{glyph(1), glyph(1)}};
+  EXPECT_LT(short_array, long_array);
+  const grapheme_list short_list{{glyph(9)}}, long_list{{glyph(1), glyph(1)}};
+  EXPECT_GT(short_list, long_list);
+  EXPECT_LT((grapheme_list{{glyph(1)}}), long_list);  // a proper prefix first
+}
+
+TEST(TreeLists, PreorderConcatenation) {
+  struct node {
+    std::vector<int> own;
+    std::vector<node> kids;
+  };
+  const node tree{{1}, {node{{2, 3}, {node{{4}, {}}}}, node{{5}, {}}}};
+  auto all = tree_lists_preorder(
+      tree, [](const node& n) -> const std::vector<int>& { return n.own; },
+      [](const node& n) -> const std::vector<node>& { return n.kids; });
+  EXPECT_EQ(all, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+}  // namespace
+}  // namespace zelvar::pack
