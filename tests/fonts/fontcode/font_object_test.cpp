@@ -48,8 +48,10 @@ std::vector<uint8_t> collection(const std::vector<std::vector<uint8_t>>& faces) 
   return b.b;
 }
 
+// Without glyf, so that a whole file needs no loca.
 table_list face_with_glyphs(uint16_t n) {
   auto t = basic_tables();
+  drop_table(t, "glyf");
   set_table(t, "maxp", make_maxp(n));
   return t;
 }
@@ -127,13 +129,13 @@ std::vector<uint8_t> woff_of(const table_list& tables) {
 }
 
 TEST(FontSource, WholeFileOfWoffNeedsHeadAndMaxp) {
-  auto with = font_tables_new(woff_of(basic_tables()), 0);
+  auto with = font_tables_new(woff_of(face_with_glyphs(8)), 0);
   ASSERT_NE(with, nullptr);
   bytes::bytes file;
   EXPECT_EQ(with->whole_file(file), 0);
   EXPECT_GT(file.length(), 0);
 
-  auto t = basic_tables();
+  auto t = face_with_glyphs(8);
   drop_table(t, "maxp");
   auto without = font_tables_new(woff_of(t), 0);
   ASSERT_NE(without, nullptr);
@@ -195,13 +197,13 @@ TEST(FontObject, OutlineKindFollowsTablePrecedence) {
   };
   for (const row& r : rows) {
     auto t = basic_tables();
+    drop_table(t, "glyf");
     for (const auto& name : r.tables) set_table(t, name, {0, 0, 0, 0});
     auto f = open(t);
     ASSERT_TRUE(f);
     EXPECT_EQ(get_outline_kind(*f), r.kind) << r.tables.front();
   }
   auto t = basic_tables();
-  set_table(t, "glyf", {0, 0, 0, 0});
   set_table(t, "sbix", {0, 0, 0, 0});
   auto f = open(t);
   EXPECT_TRUE(tables_have_glyf(*f));
@@ -271,7 +273,8 @@ TEST(FontObject, PresentationSelectorsAndContracts) {
   EXPECT_EQ(used, 16);
   EXPECT_EQ(lookup_glyph(*f, 'A', 0, false, used), 1);
   EXPECT_EQ(used, 15);
-  EXPECT_EQ(lookup_glyph(*f, 'A', 15, true, used), 0) << "no outlines to satisfy VS15";
+  EXPECT_EQ(lookup_glyph(*f, 'A', 15, true, used), 1) << "glyf outlines satisfy VS15";
+  EXPECT_EQ(lookup_glyph(*f, 'A', 2, true, used), 0) << "VS2 is never satisfiable";
   EXPECT_EQ(lookup_glyph(*f, 'A', 1, false, used), 1);
   EXPECT_EQ(used, 1);
   EXPECT_THROW(lookup_glyph(*f, 0xD800, 0, false, used), abort::program_error);
