@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/abort.h"
+#include "fonts/fontcode/bridge.h"
 #include "fonts/glyphery/font.h"
 #include "fonts/glyphery/glyph_names.h"
 #include "fonts/glyphery/post.h"
@@ -34,15 +35,7 @@ constexpr uint32_t tag_cmap = glyphery::tag::make("cmap"), tag_post = glyphery::
 
 // The texts the bridge gives the font library's errors.
 std::string bridge_text(const glyphery::binary::read_write_error& e) {
-  if (const auto* w = std::get_if<write_error>(&e.e))
-    return *w == write_error::bad_value ? "invalid value encountered during writing"
-                                        : "writing in this format is not implemented";
-  static const char* const texts[] = {"end of data reached unexpectedly", "invalid value encountered",
-                                      "unexpected data version",          "invalid data offset",
-                                      "invalid data index",               "limit exceeded",
-                                      "an expected data value was missing", "compression error",
-                                      "feature not implemented"};
-  return texts[static_cast<size_t>(std::get<read_error>(e.e)) % 9];
+  return std::string(fontcode::read_write_error_text(e));
 }
 
 bool is_outline(glyph_format f) { return f == glyph_format::ttf_outlines || f == glyph_format::cff_outlines; }
