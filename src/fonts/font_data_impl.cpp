@@ -1,6 +1,7 @@
 #include "fonts/font_data_impl.h"
 
 #include "fonts/fontcode/bridge.h"
+#include "fonts/fontcode/embed.h"
 
 namespace zelvar::font_data_impl {
 
@@ -59,6 +60,10 @@ std::optional<font_os2_info> read_os2_info(const log::log& g, const fontcode::fo
   }
   if (r.cap_present) o.s_cap_height = r.s_cap_height;
   return o;
+}
+
+std::vector<std::string> glyph_names(const fontcode::font_object& font, std::span<const uint16_t> ids) {
+  return fontcode::glyph_names(font, ids);
 }
 
 result<std::optional<glyph_image>> get_glyph_image(const log::log&, fontcode::font_object& font,

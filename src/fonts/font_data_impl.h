@@ -68,6 +68,8 @@ std::optional<font_head_info> read_head_info(const log::log& g, const fontcode::
 // A positive hhea descender is negated (debug "font metrics: hhea descent is positive").
 font_info::font_metrics read_hhea_metrics(const log::log& g, const fontcode::font_object& font);
 std::optional<font_os2_info> read_os2_info(const log::log& g, const fontcode::font_object& font);
+// PostScript names of the glyphs, unique within the call (subsetting).
+std::vector<std::string> glyph_names(const fontcode::font_object& font, std::span<const uint16_t> ids);
 // The glyph's image, none when it has none.
 result<std::optional<glyph_image>> get_glyph_image(const log::log& g, fontcode::font_object& font,
                                                    const font_info::font_info& info, uint16_t glyph);
