@@ -35,6 +35,8 @@ result<T> parse(const b::table_data& bytes, b::read_result<T> (*reader)(b::read_
 }  // namespace
 
 result<std::unique_ptr<font_object>> font_new(std::unique_ptr<font_source> source) {
+  // No source is what font_tables_new gives for unreadable bytes.
+  if (!source) return make_error("could not load font");
   // The object owns the source from here on; on failure it goes with it.
   std::unique_ptr<font_object> f(new font_object());
   f->source_ = std::shared_ptr<font_source>(std::move(source));

@@ -118,7 +118,8 @@ class font_object {
 };
 
 // Makes the object, consuming the source in every outcome. The error is a
-// read kind's text or "no suitable cmap subtable".
+// read kind's text or "no suitable cmap subtable" ("could not load font"
+// for no source at all).
 result<std::unique_ptr<font_object>> font_new(std::unique_ptr<font_source> source);
 
 // The source's table query (0 found, 1 absent or destination too small).
