@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev
   libicu-dev
-  libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
+  fontconfig libfontconfig-dev libxml2-dev libfreetype-dev libtiff-dev libpng-dev libwebp-dev zlib1g-dev libgif-dev
   libjpeg62-turbo-dev libcairo2-dev libpixman-1-dev libcurl4-openssl-dev libssl-dev liblcms2-dev
   libavif-dev libaom-dev
   libdatrie1 libthai0 libthai-data libdatrie-dev

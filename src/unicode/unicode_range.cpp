@@ -41,4 +41,12 @@ unicode_range add_ranges(const unicode_range& add, const unicode_range& into) {
   return out;
 }
 
+bool contains(codepoint::unicode c, const unicode_range& list) {
+  for (const range& r : list) {
+    if (r.first > c) return false;
+    if (c <= r.second) return true;
+  }
+  return false;
+}
+
 }  // namespace zelvar::unicode_range

@@ -19,4 +19,7 @@ unicode_range insert_range(range r, const unicode_range& list);
 // apart. One sort and one sweep, so long lists cost n log n, not n squared.
 unicode_range add_ranges(const unicode_range& add, const unicode_range& into);
 
+// Whether some range holds c; the walk stops at the first range past c.
+bool contains(codepoint::unicode c, const unicode_range& list);
+
 }  // namespace zelvar::unicode_range

@@ -42,5 +42,17 @@ TEST(AddRanges, AgreesWithInsertingOneByOne) {
   EXPECT_EQ(add_ranges({{8, 12}, {0, 3}, {2, 9}}, {}), (unicode_range{{0, 12}}));
 }
 
+TEST(UnicodeRange, ContainsStopsAtTheFirstRangePastTheCodePoint) {
+  const unicode_range list = {{0x30, 0x39}, {0x61, 0x7A}};
+  const std::pair<char32_t, bool> cases[] = {{0x2F, false}, {0x30, true}, {0x39, true}, {0x3A, false},
+                                             {0x61, true},  {0x7A, true}, {0x7B, false}};
+  for (auto [c, want] : cases) EXPECT_EQ(contains(c, list), want) << static_cast<std::uint32_t>(c);
+  EXPECT_FALSE(contains(0x41, {}));
+  // The family map's example: adding A-Z to digits and small letters keeps three
+  // ranges; a range over the gap joins all of them.
+  EXPECT_EQ(insert_range({0x41, 0x5A}, list), (unicode_range{{0x30, 0x39}, {0x41, 0x5A}, {0x61, 0x7A}}));
+  EXPECT_EQ(insert_range({0x35, 0x65}, list), (unicode_range{{0x30, 0x7A}}));
+}
+
 }  // namespace
 }  // namespace zelvar::unicode_range

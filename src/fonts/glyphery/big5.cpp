@@ -1,5 +1,6 @@
 #include "fonts/glyphery/big5.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "fonts/glyphery/generated_tables.h"
@@ -50,6 +51,28 @@ std::optional<char32_t> big5_to_unicode(uint16_t code) {
   std::vector<char32_t> out;
   if (!decode(bytes, 2, out) || out.empty()) return std::nullopt;
   return out.front();
+}
+
+std::optional<uint16_t> unicode_to_big5(char32_t c) {
+  if (c < 0x80) return static_cast<uint16_t>(c);
+  // The encoder's index leaves out the pointers below (0xA1 - 0x81) * 157,
+  // and takes the last pointer for six characters, the first for the rest.
+  static const std::unordered_map<char32_t, uint16_t> reverse = [] {
+    std::unordered_map<char32_t, uint16_t> m;
+    constexpr size_t first = (0xA1 - 0x81) * 157;
+    for (size_t pointer = first; pointer < 19782; ++pointer) {
+      char32_t u = generated::big5_index[pointer];
+      if (u == 0) continue;
+      bool last = u == 0x2550 || u == 0x255E || u == 0x2561 || u == 0x256A || u == 0x5341 || u == 0x5345;
+      if (m.count(u) && !last) continue;
+      size_t trail = pointer % 157;
+      m[u] = static_cast<uint16_t>((pointer / 157 + 0x81) << 8 | (trail + (trail < 0x3F ? 0x40 : 0x62)));
+    }
+    return m;
+  }();
+  auto it = reverse.find(c);
+  if (it == reverse.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace zelvar::glyphery::big5

@@ -10,5 +10,7 @@ namespace zelvar::glyphery::big5 {
 // first, decoded as one complete input: any decoding error gives none, else
 // the first character decoded.
 std::optional<char32_t> big5_to_unicode(uint16_t code);
+// The WHATWG Big5 encoder's code of a character; none when it has none.
+std::optional<uint16_t> unicode_to_big5(char32_t c);
 
 }  // namespace zelvar::glyphery::big5

@@ -37,10 +37,18 @@ read_result<std::vector<strike>> read_sbix(read_scope table, uint16_t num_glyphs
   });
 }
 
-const strike* find_strike(const std::vector<strike>& strikes, uint16_t glyph, uint16_t) {
-  for (const strike& s : strikes)
-    if (s.holds(glyph)) return &s;
-  return nullptr;
+const strike* find_strike(const std::vector<strike>& strikes, uint16_t glyph, uint16_t target_ppem) {
+  const strike* chosen = nullptr;
+  for (const strike& s : strikes) {
+    if (!s.holds(glyph)) continue;
+    if (!chosen) {
+      chosen = &s;
+      continue;
+    }
+    int e = static_cast<int>(chosen->ppem) - target_ppem;
+    if (s.ppem == 0 || (e != 0 && (e < 0 || e > static_cast<int>(s.ppem)))) chosen = &s;
+  }
+  return chosen;
 }
 
 read_result<std::optional<glyph_data>> glyph(const strike& s, uint16_t glyph) {

@@ -25,7 +25,9 @@ struct glyph_data {
 };
 
 binary::read_result<std::vector<strike>> read_sbix(binary::read_scope table, uint16_t num_glyphs);
-// The first strike holding the glyph, in table order.
+// Among the strikes holding the glyph, in table order: the first, replaced
+// by a later one of ppem 0, or while the chosen one is not the target size
+// and lies below it or further above it than the later strike's ppem.
 const strike* find_strike(const std::vector<strike>& strikes, uint16_t glyph, uint16_t target_ppem);
 binary::read_result<std::optional<glyph_data>> glyph(const strike& s, uint16_t glyph);
 bitmap_glyph to_bitmap_glyph(const glyph_data& g, const strike& s);

@@ -227,7 +227,8 @@ read_result<std::optional<std::string>> string_for_id(read_scope name_bytes, uin
       if (!s || s->value <= best_score) continue;
       auto decoded = s->encoding == text_encoding::utf16be ? decode_utf16be(text.data())
                                                            : macroman::decode_macintosh(text.data());
-      if (!decoded) continue;
+      // A text holding NUL could not cross as a C string: the next best is used.
+      if (!decoded || decoded->find('\0') != std::string::npos) continue;
       best = std::move(decoded);
       best_score = s->value;
     }

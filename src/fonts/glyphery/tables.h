@@ -144,7 +144,7 @@ maxp_table parse_maxp(binary::read_cursor& c);
 name_table parse_name(binary::read_cursor& c);
 
 // The best-scored string of the name id, decoded without replacement
-// characters (records that do not decode are passed over); none when no
+// characters (records that do not decode, or whose text holds NUL, are passed over); none when no
 // record of the id scores.
 binary::read_result<std::optional<std::string>> string_for_id(binary::read_scope name_bytes,
                                                               uint16_t name_id);

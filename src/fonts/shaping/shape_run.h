@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/glyph_cache.h"
 #include "fonts/shaping/grapheme.h"
 #include "fonts/shaping/gpos.h"
 #include "fonts/shaping/shaping_font.h"
@@ -61,7 +62,7 @@ class font_graphemes : public fonts::grapheme_source {
  private:
   std::shared_ptr<glyphery::shaping_font::font> font_;
   std::string name_;
-  fonts::glyph_cache cache_;
+  glyph_cache::glyph_cache cache_;
 };
 
 std::vector<fonts::grapheme> shape_run(const log::log& g, font_graphemes& font, bool vertical, uint32_t script_tag,

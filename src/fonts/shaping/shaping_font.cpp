@@ -61,13 +61,7 @@ result<std::shared_ptr<font>> font::open(std::shared_ptr<const std::vector<uint8
     }
   }
   f->dotted_circle_ = f->glyph_for(U'\u25CC').value_or(0);
-
-  if (auto gdef = table("GDEF"); gdef && *gdef) {
-    // A GDEF table that cannot be read counts as absent: shaping then skips
-    // no glyphs by class, which is what a font without GDEF gets.
-    if (auto g = layout::read_gdef_table((*gdef)->scope())) f->gdef_ = *g;
-  }
-  f->has_gpos_ = f->tables_->has_table(tag::make("GPOS"));
+  f->layout_ = std::make_unique<layout_tables>(f->tables_);
   return f;
 }
 
@@ -85,50 +79,93 @@ uint16_t font::advance(uint16_t glyph) const {
 }
 
 namespace {
+// The cache of a layout table, or none; a read failure is kept in `error`.
 std::shared_ptr<layout::table_cache> build_cache(const table_source& tables, const char (&t)[5],
-                                                 std::optional<binary::table_data>& keep) {
+                                                 std::optional<binary::table_data>& keep,
+                                                 std::optional<binary::read_error>& error) {
   auto bytes = tables.table_bytes(tag::make(t));
-  if (!bytes || !*bytes) return nullptr;
+  if (!bytes) {
+    error = bytes.error();
+    return nullptr;
+  }
+  if (!*bytes) return nullptr;
   keep = **bytes;
   auto lists = layout::read_layout_table(keep->scope());
-  if (!lists) return nullptr;
+  if (!lists) {
+    error = lists.error();
+    return nullptr;
+  }
   return layout::new_table_cache(std::move(*lists), keep->owner);
 }
 }  // namespace
 
-layout::table_cache* font::gsub_cache() {
+layout_tables::layout_tables(std::shared_ptr<const table_source> tables) : tables_(std::move(tables)) {}
+
+const layout::glyph_definitions* layout_tables::gdef() {
+  if (!gdef_tried_) {
+    gdef_tried_ = true;
+    auto bytes = tables_->table_bytes(tag::make("GDEF"));
+    if (!bytes) {
+      gdef_error_ = bytes.error();
+    } else if (*bytes) {
+      gdef_bytes_ = **bytes;
+      // Without a readable GDEF shaping skips no glyphs by class, as for a
+      // font without the table; the failure is still the run's error.
+      if (auto g = layout::read_gdef_table(gdef_bytes_->scope())) gdef_ = *g;
+      else gdef_error_ = g.error();
+    }
+  }
+  return gdef_ ? &*gdef_ : nullptr;
+}
+
+layout::table_cache* layout_tables::gsub_cache() {
   if (!gsub_tried_) {
     gsub_tried_ = true;
-    gsub_ = build_cache(*tables_, "GSUB", gsub_bytes_);
+    gsub_ = build_cache(*tables_, "GSUB", gsub_bytes_, gsub_error_);
   }
   return gsub_.get();
 }
 
-layout::table_cache* font::gpos_cache() {
+layout::table_cache* layout_tables::gpos_cache() {
   if (!gpos_tried_) {
     gpos_tried_ = true;
-    gpos_ = build_cache(*tables_, "GPOS", gpos_bytes_);
+    gpos_ = build_cache(*tables_, "GPOS", gpos_bytes_, gpos_error_);
   }
   return gpos_.get();
 }
 
-font::shaped_run font::shape(tag::tag script, std::optional<tag::tag> lang, bool kerning,
-                             const gsub::feature_request& features, std::vector<gsub::raw_glyph> glyphs) {
+shaped_run layout_tables::shape(uint16_t dotted_circle, uint16_t num_glyphs, tag::tag script,
+                                std::optional<tag::tag> lang, bool kerning, const gsub::feature_request& features,
+                                std::vector<gsub::raw_glyph> glyphs) {
   shaped_run out;
-  if (auto* cache = gsub_cache()) {
-    out.error = gsub::shape_gsub(dotted_circle_, *cache, gdef(), script, lang, features, num_glyphs_, glyphs);
+  const layout::glyph_definitions* definitions = gdef();
+  layout::table_cache* gsub = gsub_cache();
+  layout::table_cache* gpos = gpos_cache();
+  std::optional<binary::read_error> table_error = gdef_error_ ? gdef_error_ : gsub_error_ ? gsub_error_ : gpos_error_;
+  if (table_error) out.error = gsub::shape_error{*table_error};
+  if (gsub) {
+    auto e = gsub::shape_gsub(dotted_circle, *gsub, definitions, script, lang, features, num_glyphs, glyphs);
+    if (e) {
+      if (!out.error) out.error = e;
+      out.infos = gpos::init_infos(definitions, std::move(glyphs));
+      return out;
+    }
   } else {
-    gsub::reset_missing_glyphs(glyphs, num_glyphs_);
+    gsub::reset_missing_glyphs(glyphs, num_glyphs);
   }
-  out.infos = gpos::init_infos(gdef(), std::move(glyphs));
-  if (out.error) return out;
-  if (auto* cache = gpos_cache()) {
-    auto r = gpos::apply_gpos(*cache, gdef(), kerning, features, script, lang, out.infos);
-    if (!r) out.error = gsub::shape_error{r.error()};
-  } else if (!has_gpos_) {
+  out.infos = gpos::init_infos(definitions, std::move(glyphs));
+  if (gpos) {
+    auto r = gpos::apply_gpos(*gpos, definitions, kerning, features, script, lang, out.infos);
+    if (!r && !out.error) out.error = gsub::shape_error{r.error()};
+  } else if (!has_gpos()) {
     gpos::mark_overprint_fallback(out.infos);
   }
   return out;
+}
+
+shaped_run font::shape(tag::tag script, std::optional<tag::tag> lang, bool kerning,
+                       const gsub::feature_request& features, std::vector<gsub::raw_glyph> glyphs) {
+  return layout_->shape(dotted_circle_, num_glyphs_, script, lang, kerning, features, std::move(glyphs));
 }
 
 }  // namespace zelvar::glyphery::shaping_font

@@ -1,14 +1,15 @@
 #pragma once
-// One font opened for shaping: the least the font bridge must hold per font
-// for the engine (until font selection owns it). It keeps the font's bytes,
-// its glyph count and units per em (a head table with 0 units per em is
-// refused when the font is opened), its preferred cmap subtable and
-// horizontal metrics, GDEF read once, and the GSUB and GPOS caches built on
-// first use and kept for the font's lifetime.
+// The layout tables of one font as the shaping engine uses them: GDEF read
+// once, the GSUB and GPOS caches built on first use and kept for the font's
+// lifetime, with the first read failure of each remembered so that a run can
+// report it while shaping goes on without that table. The font bridge's font
+// object owns one of these; `font` below is a small self-contained font for
+// the engine's own tests, benchmarks and fuzzing, which open font files
+// without the bridge.
 //
-// shape() is the bridge's shape operation for one run of raw glyphs: GSUB,
-// then GPOS when the font has the table, or marks overprinted on their base
-// when it has none. A font object is used by one thread at a time.
+// shape() runs one run of raw glyphs: GSUB, then GPOS when the font has the
+// table, or marks overprinted on their base when it has none. The tables
+// are used by one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,43 @@
 
 namespace zelvar::glyphery::shaping_font {
 
+// GSUB, then GPOS or the overprint fallback. The records come back in
+// every case: after an error they hold what was done before it (no
+// positioning after a substitution error), so no text is lost.
+struct shaped_run {
+  std::vector<gpos::info> infos;
+  std::optional<gsub::shape_error> error;
+};
+
+class layout_tables {
+ public:
+  // The tables stay with `tables`, which must outlive this object.
+  explicit layout_tables(std::shared_ptr<const table_source> tables);
+
+  // The tables read on first use; none when the font has no such table or
+  // it cannot be read (the read error is then kept and given by *_error).
+  const layout::glyph_definitions* gdef();
+  layout::table_cache* gsub_cache();
+  layout::table_cache* gpos_cache();
+  std::optional<binary::read_error> gdef_error() const { return gdef_error_; }
+  std::optional<binary::read_error> gsub_error() const { return gsub_error_; }
+  std::optional<binary::read_error> gpos_error() const { return gpos_error_; }
+  bool has_gpos() const { return tables_->has_table(tag::make("GPOS")); }
+
+  // A failure to read GDEF, GSUB or GPOS is the run's error, and shaping
+  // goes on without that table.
+  shaped_run shape(uint16_t dotted_circle, uint16_t num_glyphs, tag::tag script, std::optional<tag::tag> lang,
+                   bool kerning, const gsub::feature_request& features, std::vector<gsub::raw_glyph> glyphs);
+
+ private:
+  std::shared_ptr<const table_source> tables_;
+  std::optional<binary::table_data> gdef_bytes_, gsub_bytes_, gpos_bytes_;
+  std::optional<layout::glyph_definitions> gdef_;
+  std::shared_ptr<layout::table_cache> gsub_, gpos_;
+  bool gdef_tried_ = false, gsub_tried_ = false, gpos_tried_ = false;
+  std::optional<binary::read_error> gdef_error_, gsub_error_, gpos_error_;
+};
+
 class font {
  public:
   // The font at `index` of a font file (sfnt, collection, WOFF, WOFF2).
@@ -35,27 +73,18 @@ class font {
   // The glyph of a character; none when the cmap has no glyph for it.
   std::optional<uint16_t> glyph_for(char32_t c) const;
   uint16_t advance(uint16_t glyph) const;
-  const layout::glyph_definitions* gdef() const { return gdef_ ? &*gdef_ : nullptr; }
-  bool has_gpos() const { return has_gpos_; }
+  const layout::glyph_definitions* gdef() const { return layout_->gdef(); }
+  bool has_gpos() const { return layout_->has_gpos(); }
+  layout::table_cache* gsub_cache() { return layout_->gsub_cache(); }
+  layout::table_cache* gpos_cache() { return layout_->gpos_cache(); }
 
-  // The caches, read on first use; none when the font has no such table or
-  // the table cannot be read.
-  layout::table_cache* gsub_cache();
-  layout::table_cache* gpos_cache();
-
-  // GSUB, then GPOS or the overprint fallback. The records come back in
-  // every case: after an error they hold what was done before it (no
-  // positioning after a substitution error), so no text is lost.
-  struct shaped_run {
-    std::vector<gpos::info> infos;
-    std::optional<gsub::shape_error> error;
-  };
   shaped_run shape(tag::tag script, std::optional<tag::tag> lang, bool kerning, const gsub::feature_request& features,
                    std::vector<gsub::raw_glyph> glyphs);
 
  private:
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
   std::shared_ptr<const table_source> tables_;
+  std::unique_ptr<layout_tables> layout_;
   uint16_t num_glyphs_ = 0;
   uint16_t units_per_em_ = 0;
   uint16_t dotted_circle_ = 0;
@@ -63,11 +92,6 @@ class font {
   std::optional<cmap::cmap_subtable> cmap_;
   std::optional<tables::hmtx_table> hmtx_;
   uint16_t num_h_metrics_ = 0;
-  std::optional<layout::glyph_definitions> gdef_;
-  bool has_gpos_ = false;
-  std::optional<binary::table_data> gsub_bytes_, gpos_bytes_;
-  std::shared_ptr<layout::table_cache> gsub_, gpos_;
-  bool gsub_tried_ = false, gpos_tried_ = false;
 };
 
 }  // namespace zelvar::glyphery::shaping_font

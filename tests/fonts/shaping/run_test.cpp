@@ -35,7 +35,7 @@ class test_source : public fonts::grapheme_source {
     return out;
   }
   std::string display_name() const override { return "Test"; }
-  fonts::glyph_cache cache_;
+  glyph_cache::glyph_cache cache_;
 };
 
 E::info rec(uint16_t glyph, E::placement p = E::placement_none{}, int16_t kerning = 0) {

@@ -1,0 +1,272 @@
+#include "fonts/system/font_system.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "base/keyword.h"
+#include "fonts/glyphery/tables.h"
+
+namespace zelvar::font_system {
+
+namespace {
+
+// fontconfig keeps process-wide state behind its configurations; one lock
+// keeps jobs of control mode from building or listing at the same time.
+std::mutex& fontconfig_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+struct pattern_deleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct object_set_deleter {
+  void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+};
+struct font_set_deleter {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+using pattern_ptr = std::unique_ptr<FcPattern, pattern_deleter>;
+using object_set_ptr = std::unique_ptr<FcObjectSet, object_set_deleter>;
+using font_set_ptr = std::unique_ptr<FcFontSet, font_set_deleter>;
+
+// Outline formats FreeType reports for sfnt faces.
+bool is_sfnt_face(FcPattern* p) {
+  FcChar8* format = nullptr;
+  if (FcPatternGetString(p, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
+  const char* f = reinterpret_cast<const char*>(format);
+  return std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0;
+}
+
+// fontconfig numbers the named instances of a variable font in the high
+// bits of FC_INDEX; the face itself has none there.
+bool is_named_instance(FcPattern* p) {
+  int index = 0;
+  return FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch && (index >> 16) != 0;
+}
+
+std::vector<std::string> family_names(FcPattern* p) {
+  std::vector<std::string> out;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+    out.emplace_back(reinterpret_cast<const char*>(name));
+  return out;
+}
+
+// The OS/2 (usWeightClass, usWidthClass), read through our own bounds-checked
+// reader from the table FreeType hands over; none when absent or unreadable.
+std::optional<std::pair<int, int>> os2_classes(const freetype::freetype& library, const std::string& file,
+                                               int index) {
+  auto face = freetype::new_file_face(library, file.c_str(), index);
+  if (!face) return std::nullopt;
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face->get(), TTAG_OS2, 0, nullptr, &length) != 0 || length == 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(length);
+  if (FT_Load_Sfnt_Table(face->get(), TTAG_OS2, 0, bytes.data(), &length) != 0) return std::nullopt;
+  auto os2 = glyphery::tables::read_os2(glyphery::binary::read_scope(bytes), bytes.size());
+  if (!os2) return std::nullopt;
+  return std::pair<int, int>{os2->us_weight_class, os2->us_width_class};
+}
+
+struct listed_face {
+  std::string file;
+  int index = 0;
+  std::string style;
+  std::int64_t weight = 400;
+  int width = 5;
+  bool slanted = false;
+  bool covers_latin_a = true;
+};
+
+// One face as fontconfig describes it; an error names the missing value.
+result<listed_face> read_face(FcPattern* p) {
+  listed_face f;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) return make_error("fontconfig: face has no file");
+  f.file = reinterpret_cast<const char*>(file);
+  int index = 0;
+  if (FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  f.index = index & 0xFFFF;
+  FcChar8* style = nullptr;
+  if (FcPatternGetString(p, FC_STYLE, 0, &style) != FcResultMatch)
+    return make_error("fontconfig: style is missing for " + f.file);
+  f.style = reinterpret_cast<const char*>(style);
+  double weight = 0;
+  if (FcPatternGetDouble(p, FC_WEIGHT, 0, &weight) != FcResultMatch) {
+    int w = 0;
+    if (FcPatternGetInteger(p, FC_WEIGHT, 0, &w) != FcResultMatch)
+      return make_error("fontconfig: failed to get value for weight of " + f.file);
+    weight = w;
+  }
+  f.weight = FcWeightToOpenType(static_cast<int>(weight + 0.5));
+  int width = 0;
+  if (FcPatternGetInteger(p, FC_WIDTH, 0, &width) != FcResultMatch) {
+    double wd = 0;
+    if (FcPatternGetDouble(p, FC_WIDTH, 0, &wd) != FcResultMatch)
+      return make_error("fontconfig: failed to get value for stretch of " + f.file);
+    width = static_cast<int>(wd + 0.5);
+  }
+  f.width = width_class_of(width);
+  int slant = 0;
+  if (FcPatternGetInteger(p, FC_SLANT, 0, &slant) != FcResultMatch)
+    return make_error("fontconfig: failed to get value for slant of " + f.file);
+  f.slanted = slant != FC_SLANT_ROMAN;
+  FcCharSet* charset = nullptr;
+  if (FcPatternGetCharSet(p, FC_CHARSET, 0, &charset) == FcResultMatch && charset)
+    f.covers_latin_a = FcCharSetHasChar(charset, 0x61);
+  return f;
+}
+
+}  // namespace
+
+font_system_list::~font_system_list() {
+  if (config_) {
+    std::lock_guard lock(fontconfig_mutex());
+    FcConfigDestroy(config_);
+  }
+}
+
+int width_class_of(int fc_width) {
+  static constexpr std::array<int, 9> steps = {FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED, FC_WIDTH_CONDENSED,
+                                               FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,         FC_WIDTH_SEMIEXPANDED,
+                                               FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,  FC_WIDTH_ULTRAEXPANDED};
+  int best = 0;
+  for (int i = 1; i < 9; ++i)
+    if (std::abs(steps[i] - fc_width) < std::abs(steps[best] - fc_width)) best = i;
+  return best + 1;
+}
+
+std::pair<std::int64_t, int> face_weight_width(std::optional<std::pair<int, int>> os2, std::int64_t fc_weight,
+                                               int fc_width) {
+  // A table that says 400 for a face the host calls anything but regular
+  // is not believed: the host's weight decides.
+  if (os2 && font_desc::weight_class_ok(os2->first) && !(os2->first == 400 && fc_weight != 400)) {
+    int w = os2->second;
+    int width = fc_width;
+    if (w >= 1 && w <= 9 && w != 5) width = w;
+    else if (w == 5) width = fc_width == 5 ? 5 : fc_width;
+    return {os2->first, width};
+  }
+  return {fc_weight, fc_width};
+}
+
+result<std::shared_ptr<font_system_list>> new_font_system(const log::log& g) {
+  log::debug(g, "enumerate font families");
+  std::shared_ptr<font_system_list> list(new font_system_list());
+  auto lib = freetype::init_freetype();
+  if (!lib) return lib.err();
+  list->library_ = std::move(*lib);
+
+  std::lock_guard lock(fontconfig_mutex());
+  list->config_ = FcInitLoadConfigAndFonts();
+  if (!list->config_) return make_error("fontconfig: unable to load the font configuration");
+  ++list->calls_;
+  pattern_ptr pattern(FcPatternCreate());
+  object_set_ptr objects(FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_INDEX, nullptr));
+  font_set_ptr set(FcFontList(list->config_, pattern.get(), objects.get()));
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      if (!is_sfnt_face(p) || is_named_instance(p)) continue;
+      for (std::string& name : family_names(p)) {
+        if (name.find('\0') != std::string::npos) {
+          log::debug(g, "unable to convert font name to C string");
+          continue;
+        }
+        list->families_.try_emplace(keyword::ascii_lower(name), std::move(name));
+      }
+    }
+  }
+  if (g.log_verbosity.base == log::verbosity_base::debug)
+    for (const auto& [key, name] : list->families_) log::debug(g, "font scan: " + name);
+  return list;
+}
+
+bool find_family(const log::log& g, const font_system_list& list, const std::string& lowered, face_list& faces) {
+  auto it = list.families_.find(lowered);
+  if (it == list.families_.end()) return true;
+  const std::string& host_name = it->second;
+  log::debug(g, "scan fonts: " + host_name);
+
+  std::vector<FcPattern*> found;
+  font_set_ptr set;
+  {
+    std::lock_guard lock(fontconfig_mutex());
+    ++list.calls_;
+    pattern_ptr pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(host_name.c_str()));
+    object_set_ptr objects(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_STYLE, FC_WEIGHT, FC_WIDTH, FC_SLANT,
+                                            FC_CHARSET, FC_FONTFORMAT, nullptr));
+    set.reset(FcFontList(list.config_, pattern.get(), objects.get()));
+  }
+  if (!set) return true;
+  // fontconfig's family match is looser than ours (blanks, case): keep the
+  // faces that carry the host spelling itself.
+  std::vector<listed_face> listed;
+  std::optional<std::string> failure;
+  for (int i = 0; i < set->nfont && !failure; ++i) {
+    FcPattern* p = set->fonts[i];
+    if (!is_sfnt_face(p) || is_named_instance(p)) continue;
+    auto names = family_names(p);
+    if (std::find(names.begin(), names.end(), host_name) == names.end()) continue;
+    auto face = read_face(p);
+    if (!face) failure = face.message();
+    else listed.push_back(std::move(*face));
+  }
+  std::sort(listed.begin(), listed.end(),
+            [](const listed_face& a, const listed_face& b) { return std::tie(a.file, a.index) < std::tie(b.file, b.index); });
+  for (const listed_face& f : listed) {
+    auto [weight, width] = face_weight_width(os2_classes(list.library(), f.file, f.index), f.weight, f.width);
+    font_handle handle = system_font{{f.file, f.index, f.covers_latin_a}};
+    faces = add_font_entry(g, host_name, f.style, f.slanted, weight, width, handle, std::move(faces));
+  }
+  if (failure) {
+    log::debug(g, *failure);
+    return false;
+  }
+  return true;
+}
+
+face_list find_family_faces(const log::log& g, const font_system& list, const std::string& family) {
+  face_list faces;
+  (void)find_family(g, *list, keyword::ascii_lower(family), faces);
+  return faces;
+}
+
+face_list add_font_entry(const log::log& g, const std::string& family, const std::string& style_name,
+                         bool slanted, std::int64_t weight, int width, const font_handle& handle,
+                         face_list faces) {
+  font_desc::font_desc d;
+  d.family = family;
+  d.desc0.origin = font_desc::font_desc_origin::font_desc_origin_system_font;
+  d.desc0.style = slanted ? css::fonts::font_style::italic : css::fonts::font_style::normal;
+  d.desc0.weight = font_desc::weight_class_ok(weight) ? weight : 400;
+  d.desc0.width = width;
+  std::string text = family + " " + style_name;
+
+  auto same = std::find_if(faces.begin(), faces.end(), [&](const auto& e) { return e.first == d; });
+  if (same == faces.end()) {
+    log::debug(g, "found font: " + text);
+    faces.insert(faces.begin(), {std::move(d), handle});
+    return faces;
+  }
+  const auto* earlier = std::get_if<system_font>(&same->second);
+  if (earlier && !earlier->handle.covers_latin_a) {
+    log::debug(g, "better font: " + text);
+    faces.erase(same);
+    faces.insert(faces.begin(), {std::move(d), handle});
+    return faces;
+  }
+  log::debug(g, "duplicate font: " + text);
+  return faces;
+}
+
+}  // namespace zelvar::font_system
