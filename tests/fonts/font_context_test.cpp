@@ -3,100 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
-#include "css/sheets/sheet.h"
 #include "fonts/glyph_cp1252.h"
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
-#include "log/capture.h"
+#include "font_job.h"
 #include "support/pinned_fonts.h"
 #include "support/raised.h"
 
 namespace zelvar::fonts {
 namespace {
 
-namespace cf = css::fonts;
-
-const std::string dejavu_serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-
-resource::locator::locator file_locator(const std::string& path) {
-  return resource::locator::parse_url_or_path(path, resource::locator::path_or_url::path_or_url, std::nullopt,
-                                              resource::locator::locator_origin::command_line_origin);
-}
-
-// A job's font context over the pinned fonts, with its log kept.
-struct font_job {
-  std::shared_ptr<test::capture_stream> err = std::make_shared<test::capture_stream>();
-  log::log g;
-  resource::loader::loader loader;
-  fonts f;
-
-  explicit font_job(bool system_fonts, bool default_sheet = true,
-                    log::verbosity_base v = log::verbosity_base::normal)
-      : g(log::new_log(log::fail_opts{.fail_missing_glyphs = true}, log::verbosity{v, {}}, nullptr,
-                       log::console_log::console_log{"zelvar", log::lock::new_lock(), err})),
-        loader(make_loader(g)),
-        f(make_fonts(system_fonts)) {
-    if (default_sheet) {
-      font_request::add_font_face_rules(f, default_rules());
-      f = font_request::finish_font_faces(f);
-    }
-  }
-  ~font_job() {
-    free_fonts(f);
-    resource::loader::free(loader);
-  }
-
-  static resource::loader::loader make_loader(const log::log& g) {
-    namespace ld = resource::loader;
-    auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
-                                              ld::local_files::use_local_files{});
-    auto made = ld::new_loader(g, options, {"/nonexistent"}, {"/nonexistent"}, {});
-    if (!made) throw std::runtime_error(made.message());
-    return *made;
-  }
-  fonts make_fonts(bool with_system) {
-    system_fonts s = dont_use_system_fonts{};
-    if (with_system) {
-      auto list = font_system::new_font_system(g);
-      if (!list) throw std::runtime_error(list.message());
-      s = use_system_fonts{*list};
-    }
-    auto made = new_fonts(g, loader, std::move(s));
-    if (!made) throw std::runtime_error(made.message());
-    return *made;
-  }
-
-  std::vector<cf::font_face> default_rules() {
-    std::string path = std::string(ZELVAR_DATA_DIR) + "/style/fonts.css";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto e = css::parser::new_env(css::media::default_media_params("print", false));
-    css::parser::parse_sheet(css::parser::sheet_loader{g, loader}, css::origin::program, {}, file_locator(path),
-                             log::filename{"fonts.css"}, text.str(), e);
-    return e.fonts;
-  }
-
-  std::vector<std::string> lines() const { return err->lines(); }
-  bool logged(const std::string& text) const {
-    auto l = lines();
-    return std::any_of(l.begin(), l.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; });
-  }
-  raw_glyph map(const font_req& req, std::uint32_t c) {
-    return glyph_mapping::cached_raw_glyph(log::internal{}, f, req, c);
-  }
-  font_req_ref request(std::vector<std::string> families = {}, std::int64_t weight = 400,
-                       cf::font_style style = cf::font_style::normal) {
-    cf::font_props p;
-    p.family = std::move(families);
-    p.weight.value = weight;
-    p.style = style;
-    return font_request::get_font_req(f, p, std::nullopt);
-  }
-};
+using test::font_job;
 
 std::string family_of(const raw_glyph& r) { return r.font.font->data->info().family_name; }
 
