@@ -5,6 +5,7 @@
 
 #include "base/abort.h"
 #include "fonts/fontcode/bridge.h"
+#include "fonts/fontcode/embed.h"
 #include "fonts/glyphery/font.h"
 #include "fonts/glyphery/glyph_names.h"
 #include "fonts/glyphery/post.h"
@@ -26,17 +27,9 @@ std::string pdf_index_text(const pdf_index& p) {
 
 namespace {
 
-using glyphery::binary::read_error;
-using glyphery::binary::write_error;
 namespace ps = unicode::ps_glyph_names;
 
-constexpr uint32_t tag_cmap = glyphery::tag::make("cmap"), tag_post = glyphery::tag::make("post"),
-                   tag_glyf = glyphery::tag::make("glyf"), tag_cff = glyphery::tag::make("CFF ");
-
-// The texts the bridge gives the font library's errors.
-std::string bridge_text(const glyphery::binary::read_write_error& e) {
-  return std::string(fontcode::read_write_error_text(e));
-}
+constexpr uint32_t tag_glyf = glyphery::tag::make("glyf"), tag_cff = glyphery::tag::make("CFF ");
 
 bool is_outline(glyph_format f) { return f == glyph_format::ttf_outlines || f == glyph_format::cff_outlines; }
 
@@ -267,15 +260,12 @@ namespace font_subset {
 std::optional<std::vector<uint8_t>> subset_font_bytes(const log::log& g, const glyphery::table_source& font,
                                                       bool identity, const font_pdf_encoding& encoding,
                                                       std::span<const uint16_t> ids) {
-  auto target = std::holds_alternative<macroman_encoding>(encoding)
-                    ? glyphery::tables::cmap::subset::cmap_target::mac_roman
-                    : glyphery::tables::cmap::subset::cmap_target::unrestricted;
-  auto r = glyphery::subset::make_subset(font, ids, target, identity);
+  auto r = fontcode::subset(font, identity, std::holds_alternative<macroman_encoding>(encoding), ids);
   if (!r) {
-    log::warning(g, log::internal{}, bridge_text(r.error()));
+    log::warning(g, log::internal{}, r.message());
     return std::nullopt;
   }
-  return std::move(r).value();
+  return std::vector<uint8_t>(r->span().begin(), r->span().end());
 }
 
 }  // namespace font_subset
@@ -283,29 +273,7 @@ std::optional<std::vector<uint8_t>> subset_font_bytes(const log::log& g, const g
 namespace glyph_names {
 
 std::vector<std::string> glyph_names(const glyphery::table_source& font, std::span<const uint16_t> ids) {
-  std::optional<glyphery::binary::read_scope> post;
-  auto post_bytes = font.table_bytes(tag_post);
-  if (post_bytes && *post_bytes) post = (*post_bytes)->scope();
-  std::optional<glyphery::font::chosen_subtable> chosen;
-  auto cmap_bytes = font.table_bytes(tag_cmap);
-  if (cmap_bytes && *cmap_bytes) {
-    auto c = (*cmap_bytes)->scope().cursor();
-    auto table = glyphery::cmap::read_cmap(c);
-    if (table) {
-      auto picked = glyphery::font::choose_cmap_subtable(*table);
-      if (picked && *picked) chosen = **picked;
-    }
-  }
-  auto names = glyphery::glyph_names::new_glyph_names(post, chosen ? &chosen->subtable : nullptr,
-                                                      chosen ? std::optional(chosen->encoding) : std::nullopt);
-  std::vector<std::string> out;
-  std::map<std::string, int> seen;
-  for (uint16_t id : ids) {
-    std::string name = id == 0 ? ".notdef" : glyphery::glyph_names::glyph_name(names, id);
-    int repeats = seen[name]++;
-    out.push_back(repeats == 0 ? name : name + ".alt" + std::to_string(repeats));
-  }
-  return out;
+  return fontcode::glyph_names(font, ids);
 }
 
 }  // namespace glyph_names

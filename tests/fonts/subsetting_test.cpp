@@ -251,7 +251,7 @@ TEST(subsetting, glyph_names_are_unique_within_a_call) {
   real_font dv(dejavu);
   if (!dv.tables) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   std::vector<uint16_t> ids = {0, 36, 36, 36};
-  EXPECT_EQ(glyph_names::glyph_names(*dv.tables, ids), (std::vector<std::string>{".notdef", "A", "A.alt1", "A.alt2"}));
+  EXPECT_EQ(glyph_names::glyph_names(*dv.tables, ids), (std::vector<std::string>{".notdef", "A", "A.alt01", "A.alt02"}));
 }
 
 TEST(pdf_widths, lists_and_tags) {
