@@ -1,12 +1,11 @@
 #include "fonts/font_context.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "base/abort.h"
 #include "base/keyword.h"
 #include "fonts/fontcode/font_source.h"
+#include "fonts/fontcode/system_source.h"
 #include "fonts/shaping/ot_lang.h"
 #include "resource/urlspec.h"
 
@@ -95,25 +94,15 @@ result<std::shared_ptr<font_data::font_data>> open_face(const log::log& g, const
   return font_data::load_font_data(g, std::move(source));
 }
 
-// An installed face read from its file: fontconfig hands out files, so the
-// face opens the way a url() face does, without the loader's rules.
-result<bytes::bytes> read_installed_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error("unable to load system font");
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.size() > static_cast<std::size_t>(INT32_MAX)) return make_error("unable to load system font");
-  return bytes::adopt(std::move(data));
-}
-
 }  // namespace
 
 result<std::shared_ptr<font_data::font_data>> load_font_handle(const fonts& f, const font_system::font_handle& h) {
   if (const auto* s = std::get_if<font_system::system_font>(&h)) {
-    if (!std::holds_alternative<use_system_fonts>(f.state->system))
-      abort::abort("cannot load system font without font system");
-    auto file = read_installed_file(s->handle.file);
-    if (!file) return file.err();
-    return open_face(f.log, *file, s->handle.index);
+    const auto* system = std::get_if<use_system_fonts>(&f.state->system);
+    if (!system) abort::abort("cannot load system font without font system");
+    auto source = fontcode::system_font_source_new(system->list->library(), s->handle);
+    if (!source) return make_error("unable to load system font");
+    return font_data::load_font_data(f.log, std::move(*source));
   }
   const auto& local = std::get<font_system::local_font>(h);
   auto file = load_font_bytes(f.log, f.loader, local.loc);
@@ -163,6 +152,10 @@ std::vector<used_font_record> used_font_records(const fonts& f) {
 
 void free_fonts(fonts& f) {
   if (!f.state) return;
+  // Every holder of font data goes first: installed faces read through the
+  // font list's FreeType library, which must outlive them.
+  f.requests->clear();
+  f.families->clear();
   for (auto& [handle, cell] : f.state->handles) *cell = face_unloadable{};
   f.state->used.clear();
   freetype::done_freetype(f.state->library);
