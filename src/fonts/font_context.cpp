@@ -18,7 +18,16 @@ struct fonts_state {
   std::vector<font_ref> used;  // in order of first use
   font_id next_id = 1;
   bool artificial = true;
+  std::vector<std::optional<map_glyphs_cache_entry>> text_cache;
 };
+
+std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
+  auto& slots = f.state->text_cache;
+  if (slots.empty()) slots.resize(map_glyphs_cache_slots);
+  return slots;
+}
+
+void clear_text_cache(const fonts& f) { f.state->text_cache.clear(); }
 
 result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system) {
   auto lib = freetype::init_freetype();
@@ -156,6 +165,7 @@ void free_fonts(fonts& f) {
   // font list's FreeType library, which must outlive them.
   f.requests->clear();
   f.families->clear();
+  clear_text_cache(f);
   for (auto& [handle, cell] : f.state->handles) *cell = face_unloadable{};
   f.state->used.clear();
   freetype::done_freetype(f.state->library);

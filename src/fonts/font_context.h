@@ -125,6 +125,28 @@ struct font_req {
 };
 using font_req_ref = std::shared_ptr<const font_req>;
 
+// ---- The text cache ----
+
+// A shaped run as the text cache keys it: the face of its first character,
+// the request by identity, its code points and the shaping switches.
+struct map_glyphs_cache_key {
+  font_id font = 0;
+  const font_req* request = nullptr;
+  std::u32string unicodes;
+  bool vertical = false;
+  std::uint32_t script = 0;
+  css::fonts::feature_list features;
+  css::fonts::ligatures_set ligatures;
+  css::fonts::numeric_set numeric;
+  bool kerning = true;
+  friend bool operator==(const map_glyphs_cache_key&, const map_glyphs_cache_key&) = default;
+};
+struct map_glyphs_cache_entry {
+  map_glyphs_cache_key key;
+  std::vector<std::vector<grapheme>> value;  // one list per face sub-run
+};
+inline constexpr std::size_t map_glyphs_cache_slots = 32768;
+
 // ---- The context ----
 
 struct use_system_fonts {
@@ -147,6 +169,10 @@ struct fonts {
 // The FreeType failure passes on unchanged; the job does not start.
 result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system);
 const system_fonts& system_fonts_of(const fonts& f);
+
+// The text cache's slots, made on first use.
+std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f);
+void clear_text_cache(const fonts& f);
 
 void set_artificial_fonts(const fonts& f, bool allowed);
 bool artificial_fonts(const fonts& f);

@@ -7,6 +7,9 @@
 #include "unicode/blocks.h"
 #include "unicode/script.h"
 #include "base/utf8.h"
+#include "fonts/fontcode/shape.h"
+#include "fonts/shaping/shaping.h"
+#include "unicode/unicode_props.h"
 
 namespace zelvar::fonts {
 
@@ -240,3 +243,248 @@ std::optional<grapheme> glyph_by_index(const fonts& f, const font_req& req, std:
 }
 
 }  // namespace zelvar::fonts
+
+// ---- Text runs ----
+
+namespace zelvar::fonts::glyph_mapping {
+
+namespace {
+
+struct run_switches {
+  shaping::feature_switches switches;
+  std::vector<std::pair<std::uint32_t, std::optional<int>>> features;
+  css::fonts::feature_list feature_key;
+  css::fonts::ligatures_set ligatures;
+  css::fonts::numeric_set numeric;
+  bool kerning = true;
+};
+
+std::uint32_t tag_of(const std::string& text) {
+  std::uint32_t t = 0;
+  for (std::size_t i = 0; i < 4; ++i) t = (t << 8) | static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
+  return t;
+}
+
+run_switches switches_of(const css::fonts::font_props& p) {
+  run_switches r;
+  if (const auto* set = std::get_if<css::fonts::ligatures_set>(&p.variant_ligatures.v)) r.ligatures = *set;
+  else if (std::holds_alternative<css::fonts::ligatures_none>(p.variant_ligatures.v)) r.ligatures = {false, false, false, false};
+  else r.ligatures = css::fonts::default_ligatures_set();
+  if (const auto* set = std::get_if<css::fonts::numeric_set>(&p.variant_numeric.v)) r.numeric = *set;
+  else r.numeric = css::fonts::default_numeric_set();
+  if (const auto* ot = std::get_if<css::fonts::zelvar_opentype>(&p.variant_opentype.v)) {
+    r.feature_key = ot->gsub_features;
+    for (const auto& [name, value] : ot->gsub_features)
+      r.features.push_back({tag_of(name), value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt});
+    r.kerning = ot->kerning;
+  } else {
+    r.kerning = p.kerning != css::fonts::font_kerning::font_kerning_none;
+  }
+  auto& s = r.switches;
+  s.common_ligatures = r.ligatures.common_ligatures;
+  s.discretionary_ligatures = r.ligatures.discretionary_ligatures;
+  s.historical_ligatures = r.ligatures.historical_ligatures;
+  s.contextual_alternates = r.ligatures.contextual_ligatures;
+  using namespace css::fonts;
+  s.lining_figures = r.numeric.figure == numeric_figure::numeric_figure_lining_nums;
+  s.oldstyle_figures = r.numeric.figure == numeric_figure::numeric_figure_oldstyle_nums;
+  s.proportional_figures = r.numeric.spacing == numeric_spacing::numeric_spacing_proportional_nums;
+  s.tabular_figures = r.numeric.spacing == numeric_spacing::numeric_spacing_tabular_nums;
+  s.diagonal_fractions = r.numeric.fractions == numeric_fractions::numeric_fractions_diagonal;
+  s.stacked_fractions = r.numeric.fractions == numeric_fractions::numeric_fractions_stacked;
+  s.ordinals = r.numeric.ordinal;
+  s.slashed_zero = r.numeric.slashed_zero;
+  return r;
+}
+
+// The flag the character after position i gives the one at i.
+std::uint32_t with_next_flag(std::u32string_view t, std::size_t i) {
+  char32_t c = t[i];
+  if (i + 1 < t.size()) {
+    char32_t next = t[i + 1];
+    auto vs = codepoint::variation_selector_of(next);
+    if (vs == codepoint::variation_selector::none && codepoint::is_emoji_modifier(next))
+      vs = codepoint::variation_selector::vs16;
+    if (vs != codepoint::variation_selector::none) return codepoint::make_unicode_vs(c, vs);
+  }
+  return c;
+}
+
+codepoint::variation_selector selector_kind(glyphery::gsub::variation_selector v) {
+  using vs = glyphery::gsub::variation_selector;
+  using cv = codepoint::variation_selector;
+  switch (v) {
+    case vs::vs01: return cv::vs01;
+    case vs::vs02: return cv::vs02;
+    case vs::vs03: return cv::vs03;
+    case vs::vs15: return cv::vs15;
+    case vs::vs16: return cv::vs16;
+  }
+  return cv::none;
+}
+
+glyphery::gsub::raw_glyph raw_in_face(const raw_glyph& like, font_data::index_vs found, char32_t c) {
+  glyphery::gsub::raw_glyph g;
+  g.unicodes = std::u32string(1, c);
+  g.glyph_index = font_data::index_vs_glyph(found);
+  g.origin = glyphery::gsub::glyph_origin::from_char(c);
+  g.fake_bold = like.glyph.fake_bold;
+  g.fake_italic = like.glyph.fake_italic;
+  return g;
+}
+
+// Small capitals the face lacks: lower-case letters become flagged capitals
+// of the same face (and, for all-small-caps, capitals are flagged too).
+std::vector<glyphery::gsub::raw_glyph> synthesise_small_caps(font_data::font_data& data,
+                                                             std::vector<glyphery::gsub::raw_glyph> glyphs,
+                                                             bool all) {
+  std::vector<glyphery::gsub::raw_glyph> out;
+  for (auto& g : glyphs) {
+    if (g.unicodes.size() != 1) {
+      out.push_back(std::move(g));
+      continue;
+    }
+    char32_t c = g.unicodes[0];
+    auto upper = unicode_props::to_upper(c);
+    if (upper[0] != 0 && !(upper[0] == c && upper[1] == 0)) {
+      for (std::uint32_t u : upper) {
+        if (u == 0) break;
+        auto found = font_data::lookup_glyph(data, u, false);
+        if (!found) continue;
+        glyphery::gsub::raw_glyph s = g;
+        s.unicodes = std::u32string(1, u);
+        s.glyph_index = font_data::index_vs_glyph(*found);
+        s.origin = glyphery::gsub::glyph_origin::from_char(u);
+        s.small_caps = true;
+        out.push_back(std::move(s));
+      }
+      continue;
+    }
+    auto lower = unicode_props::to_lower(c);
+    if (all && lower[0] != 0 && lower[0] != c) g.small_caps = true;
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool vertical, std::uint32_t script,
+                                    run_switches sw, const font_ref& font,
+                                    std::vector<glyphery::gsub::raw_glyph> glyphs) {
+  font_data::font_data& data = *font.font->data;
+  fontcode::font_object& object = data.impl();
+  auto caps = req.props.variant_caps;
+  if (caps == css::fonts::font_variant_caps::small_caps) {
+    if (fontcode::font_has_small_caps(object, script, req.lang_tag)) sw.switches.small_caps = true;
+    else glyphs = synthesise_small_caps(data, std::move(glyphs), false);
+  } else if (caps == css::fonts::font_variant_caps::all_small_caps) {
+    if (fontcode::font_has_all_small_caps(object, script, req.lang_tag)) sw.switches.all_small_caps = true;
+    else glyphs = synthesise_small_caps(data, std::move(glyphs), true);
+  }
+  shaping::run_shaper shaper = [&](const glyphery::gsub::feature_request& request,
+                                   std::vector<glyphery::gsub::raw_glyph> gs) {
+    std::optional<std::string> error;
+    fontcode::raw_glyph_list list{std::move(gs)};
+    fontcode::shaped_glyph_list out;
+    if (const auto* entries = std::get_if<std::vector<glyphery::gsub::feature_info>>(&request)) {
+      out = fontcode::shape(object, script, req.lang_tag, sw.kerning, fontcode::feature_list{*entries},
+                            std::move(list), error);
+    } else {
+      const auto& s = sw.switches;
+      fontcode::shaping_switches on = {s.common_ligatures, s.discretionary_ligatures, s.historical_ligatures,
+                                       s.contextual_alternates, s.small_caps, s.all_small_caps, s.lining_figures,
+                                       s.oldstyle_figures, s.proportional_figures, s.tabular_figures,
+                                       s.diagonal_fractions, s.stacked_fractions, s.ordinals, s.slashed_zero,
+                                       vertical};
+      out = fontcode::shape_with_switches(object, script, req.lang_tag, sw.kerning, on, std::move(list), error);
+    }
+    return shaping::shaped_infos{std::move(out.infos), std::move(error)};
+  };
+  used_font_graphemes source(font);
+  return shaping::shape_run(f.log, source, data.info().units_per_em, shaper, vertical, script, sw.features,
+                            sw.switches, std::move(glyphs));
+}
+
+std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                             bool vertical, std::uint32_t script, const run_switches& sw,
+                                             std::u32string_view t, raw_glyph first) {
+  std::vector<std::vector<grapheme>> out;
+  font_ref current = first.font;
+  raw_glyph previous = first;
+  std::vector<glyphery::gsub::raw_glyph> part{first.glyph};
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    char32_t c = t[i];
+    if (codepoint::is_known_variation_selector(c)) continue;
+    std::optional<raw_glyph> next;
+    if (c == codepoint::zero_width_joiner || c == codepoint::zero_width_non_joiner || codepoint::is_tag_character(c)) {
+      // Joiners and tags stay in their base's face when it has them.
+      std::uint32_t flagged = c;
+      if (previous.glyph.variation) flagged = codepoint::make_unicode_vs(c, selector_kind(*previous.glyph.variation));
+      if (auto found = font_data::lookup_glyph(*previous.font.font->data, flagged, false))
+        next = raw_glyph{previous.font, raw_in_face(previous, *found, c)};
+    }
+    if (!next) next = cached_raw_glyph(ctx, f, req, with_next_flag(t, i));
+    if (next->font != current) {
+      out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
+      part.clear();
+      current = next->font;
+    }
+    part.push_back(next->glyph);
+    previous = *next;
+  }
+  out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
+  return out;
+}
+
+std::vector<std::vector<grapheme>> map_run(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                           bool vertical, std::uint32_t script, const run_switches& sw,
+                                           std::u32string_view t) {
+  std::size_t start = 0;
+  while (start < t.size() && t[start] == codepoint::zero_width_non_joiner) ++start;
+  t = t.substr(start);
+  if (t.empty()) return {};
+  raw_glyph first = cached_raw_glyph(ctx, f, req, with_next_flag(t, 0));
+
+  std::uint64_t h = static_cast<std::uint64_t>(first.font.font->id);
+  for (char32_t c : t) h = text_hash(h) ^ c;
+  std::size_t slot = (text_hash(h) ^ t.size()) & (map_glyphs_cache_slots - 1);
+  map_glyphs_cache_key key{first.font.font->id, &req,         std::u32string(t), vertical, script,
+                           sw.feature_key,      sw.ligatures, sw.numeric,        sw.kerning};
+  auto& slots = text_cache(f);
+  if (slots[slot] && slots[slot]->key == key) return slots[slot]->value;
+  auto value = split_run(ctx, f, req, vertical, script, sw, t, std::move(first));
+  // A long run does not push out another run already in its slot.
+  if (!slots[slot] || t.size() <= 16) slots[slot] = map_glyphs_cache_entry{std::move(key), value};
+  return value;
+}
+
+}  // namespace
+
+std::uint64_t text_hash(std::uint64_t h) {
+  std::uint64_t x = ~h + (h << 21);
+  x ^= x >> 24;
+  x *= 265;
+  x ^= x >> 14;
+  x *= 21;
+  x ^= x >> 28;
+  x += x << 31;
+  return x;
+}
+
+std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                            bool vertical, std::u32string_view text) {
+  run_switches sw = switches_of(req.props);
+  std::vector<std::vector<grapheme>> out;
+  auto add = [&](std::uint32_t tag, std::u32string run) {
+    std::u32string prepared = shaping::preprocess_text(tag, std::move(run));
+    for (auto& part : map_run(ctx, f, req, vertical, tag, sw, prepared)) out.push_back(std::move(part));
+  };
+  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  if (auto one = shaping::run_script(text)) {
+    add(*one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one), std::u32string(text));
+  } else {
+    for (auto& [script, run] : shaping::script_runs(text)) add(shaping::script_tag(script), std::move(run));
+  }
+  return out;
+}
+
+}  // namespace zelvar::fonts::glyph_mapping

@@ -34,6 +34,15 @@ std::vector<grapheme> map_char(const log::log_context& ctx, const fonts& f, cons
                                std::uint32_t c);
 void use_for_variable_text(const fonts& f, const font_req& req, bool vertical, std::uint32_t c);
 
+// The graphemes of a text, one list per run of one face, in text order:
+// split by script, then by face (joiners and selectors staying with their
+// base), each part shaped with the request's switches. Shaped runs are
+// reused through the context's text cache.
+std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                            bool vertical, std::u32string_view text);
+// The text cache's 64-bit mix of a run's face and code points.
+std::uint64_t text_hash(std::uint64_t h);
+
 }  // namespace glyph_mapping
 
 // The glyph with that index in the request's first face; the index is
