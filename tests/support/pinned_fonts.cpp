@@ -1,4 +1,4 @@
-#include "support/pinned_fonts.h"
+#include "pinned_fonts.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -186,18 +186,32 @@ fonts::grapheme font_graphemes::new_glyph_grapheme(uint16_t glyph, char32_t orig
   return out;
 }
 
-std::vector<fonts::grapheme> shape_run(const log::log& lg, font_graphemes& font, bool vertical, uint32_t script,
-                                       std::optional<uint32_t> language,
+std::vector<fonts::grapheme> shape_run(const log::log& lg, fonts::grapheme_source& source, double units_per_em,
+                                       const run_shaper& shape, bool vertical, uint32_t script,
                                        const std::vector<std::pair<uint32_t, std::optional<int>>>& explicit_list,
-                                       const feature_switches& switches, bool kerning, std::vector<raw_glyph> glyphs) {
+                                       const feature_switches& switches, std::vector<raw_glyph> glyphs) {
   // An explicit list replaces the switches, except for the complex scripts,
   // whose shapers choose their features from the switches' mask.
   feature_request request = is_complex_script(script) || explicit_list.empty()
                                 ? feature_request(switch_mask(switches, vertical))
                                 : feature_request(explicit_features(explicit_list));
-  auto shaped = font.font().shape(script, language, kerning, request, std::move(glyphs));
-  if (shaped.error) log::warning(lg, log::font_family{font.display_name()}, shaped.error->message());
-  return gpos::positions_to_graphemes(font, shaped.infos, font.font().units_per_em());
+  auto shaped = shape(request, std::move(glyphs));
+  if (shaped.error) log::warning(lg, log::font_family{source.display_name()}, *shaped.error);
+  return gpos::positions_to_graphemes(source, shaped.infos, units_per_em);
+}
+
+std::vector<fonts::grapheme> shape_run(const log::log& lg, font_graphemes& font, bool vertical, uint32_t script,
+                                       std::optional<uint32_t> language,
+                                       const std::vector<std::pair<uint32_t, std::optional<int>>>& explicit_list,
+                                       const feature_switches& switches, bool kerning, std::vector<raw_glyph> glyphs) {
+  run_shaper shaper = [&](const feature_request& request, std::vector<raw_glyph> gs) {
+    auto shaped = font.font().shape(script, language, kerning, request, std::move(gs));
+    shaped_infos out{std::move(shaped.infos), std::nullopt};
+    if (shaped.error) out.error = shaped.error->message();
+    return out;
+  };
+  return shape_run(lg, font, font.font().units_per_em(), shaper, vertical, script, explicit_list, switches,
+                   std::move(glyphs));
 }
 
 }  // namespace zelvar::shaping

@@ -7,6 +7,8 @@
 // A shaping error is logged as a warning in the font's context and the
 // records shaped so far still become graphemes, so the run's text is kept.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,6 +66,24 @@ class font_graphemes : public fonts::grapheme_source {
   std::string name_;
   glyph_cache::glyph_cache cache_;
 };
+
+// One engine call over the run's font: GSUB then GPOS with the feature
+// request the front end chose. The records come back even after a failure,
+// with its text.
+struct shaped_infos {
+  std::vector<glyphery::gpos::info> infos;
+  std::optional<std::string> error;
+};
+using run_shaper =
+    std::function<shaped_infos(const glyphery::gsub::feature_request&, std::vector<glyphery::gsub::raw_glyph>)>;
+
+// The front end over any font: the feature request from the explicit list
+// or the switches, the engine call, the warning for a failure (in the
+// source's font context) and the records as graphemes.
+std::vector<fonts::grapheme> shape_run(const log::log& g, fonts::grapheme_source& source, double units_per_em,
+                                       const run_shaper& shape, bool vertical, uint32_t script_tag,
+                                       const std::vector<std::pair<uint32_t, std::optional<int>>>& explicit_list,
+                                       const feature_switches& switches, std::vector<glyphery::gsub::raw_glyph> glyphs);
 
 std::vector<fonts::grapheme> shape_run(const log::log& g, font_graphemes& font, bool vertical, uint32_t script_tag,
                                        std::optional<uint32_t> language,

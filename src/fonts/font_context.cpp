@@ -1,0 +1,417 @@
+#include "fonts/font_context.h"
+
+#include <algorithm>
+
+#include "base/abort.h"
+#include "base/keyword.h"
+#include "fonts/fontcode/font_source.h"
+#include "fonts/fontcode/system_source.h"
+#include "fonts/shaping/ot_lang.h"
+#include "resource/urlspec.h"
+
+namespace zelvar::fonts {
+
+struct fonts_state {
+  freetype::freetype library;
+  system_fonts system;
+  std::map<font_system::font_handle, font_cache_ref> handles;
+  std::vector<font_ref> used;  // in order of first use
+  font_id next_id = 1;
+  bool artificial = true;
+  std::vector<std::optional<map_glyphs_cache_entry>> text_cache;
+};
+
+std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
+  auto& slots = f.state->text_cache;
+  if (slots.empty()) slots.resize(map_glyphs_cache_slots);
+  return slots;
+}
+
+void clear_text_cache(const fonts& f) { f.state->text_cache.clear(); }
+
+result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system) {
+  auto lib = freetype::init_freetype();
+  if (!lib) return lib.err();
+  auto state = std::make_shared<fonts_state>();
+  state->library = std::move(*lib);
+  state->system = std::move(system);
+  fonts f{g,
+          loader,
+          std::move(state),
+          std::make_shared<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>>(),
+          std::make_shared<family_map>(),
+          std::make_shared<const family_map>()};
+  return f;
+}
+
+const system_fonts& system_fonts_of(const fonts& f) { return f.state->system; }
+void set_artificial_fonts(const fonts& f, bool allowed) { f.state->artificial = allowed; }
+bool artificial_fonts(const fonts& f) { return f.state->artificial; }
+
+fonts copy_for_image(const fonts& f) {
+  fonts copy = f;
+  copy.requests = std::make_shared<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>>();
+  copy.families = std::make_shared<family_map>(*f.initial_families);
+  return copy;
+}
+
+std::vector<font_ref> used_fonts_in_order(const fonts& f) { return f.state->used; }
+const freetype::freetype& freetype_library(const fonts& f) { return f.state->library; }
+font_id next_font_id(const fonts& f) { return f.state->next_id++; }
+
+long fontconfig_calls(const fonts& f) {
+  if (const auto* s = std::get_if<use_system_fonts>(&f.state->system)) return s->list->fontconfig_calls();
+  return 0;
+}
+
+std::size_t cache_bytes(const fonts& f) {
+  std::size_t n = 0;
+  for (const auto& [key, req] : *f.requests) n += req->glyph_cache.bytes();
+  for (const font_ref& r : f.state->used) n += r.font->glyphs.bytes() + font_data::unicache_size(*r.font->data) * 8;
+  return n;
+}
+
+font_ref add_used_font(const fonts& f, font_id id, std::shared_ptr<font_data::font_data> data) {
+  auto u = std::make_shared<used_font>();
+  u->id = id;
+  u->data = std::move(data);
+  font_ref r{u};
+  f.state->used.push_back(r);
+  log::info(f.log, "used font: " + used_font_name(r));
+  return r;
+}
+
+void mark_used_for_variable_text(const font_ref& r) { r.font->used_for_variable_text = true; }
+
+std::string used_font_name(const font_ref& r) { return font_info::full_name(r.font->data->info()); }
+
+result<bytes::bytes> load_font_bytes(const log::log& g, const resource::loader::loader& loader,
+                                     const resource::locator::locator& loc) {
+  auto r = resource::loader::load_bytes(g, loader, resource::loader::resource_description::font, loc);
+  if (const auto* e = std::get_if<resource::loader::load_error>(&r)) {
+    auto d = resource::loader::describe_origin(resource::locator::display_string(loc), e->message, e->actual_path);
+    return make_error(d.context + ": " + d.message);
+  }
+  return std::get<bytes::bytes>(std::move(r));
+}
+
+namespace {
+
+result<std::shared_ptr<font_data::font_data>> open_face(const log::log& g, const bytes::bytes& file, int index) {
+  auto source = fontcode::font_tables_new(file.span(), static_cast<std::uint32_t>(index));
+  if (!source) return make_error("unable to read font file");
+  return font_data::load_font_data(g, std::move(source));
+}
+
+}  // namespace
+
+result<std::shared_ptr<font_data::font_data>> load_font_handle(const fonts& f, const font_system::font_handle& h) {
+  if (const auto* s = std::get_if<font_system::system_font>(&h)) {
+    const auto* system = std::get_if<use_system_fonts>(&f.state->system);
+    if (!system) abort::abort("cannot load system font without font system");
+    auto source = fontcode::system_font_source_new(system->list->library(), s->handle);
+    if (!source) return make_error("unable to load system font");
+    return font_data::load_font_data(f.log, std::move(*source));
+  }
+  const auto& local = std::get<font_system::local_font>(h);
+  auto file = load_font_bytes(f.log, f.loader, local.loc);
+  if (!file) return file.err();
+  return open_face(f.log, *file, local.index);
+}
+
+std::shared_ptr<font_data::font_data> load_font_handle_logged(const fonts& f, const font_system::font_handle& h) {
+  auto r = load_font_handle(f, h);
+  if (r) return *r;
+  if (const auto* local = std::get_if<font_system::local_font>(&h))
+    log::warning(f.log, log::file{log::filename{resource::locator::display_string(local->loc)}}, r.message());
+  else
+    log::warning(f.log, log::internal{}, r.message());
+  return nullptr;
+}
+
+font_cache_ref face_cell(const fonts& f, const font_system::font_handle& h) {
+  auto [it, added] = f.state->handles.try_emplace(h);
+  if (added) it->second = std::make_shared<font_cache_item>(face_unloaded{h});
+  return it->second;
+}
+
+std::vector<used_font_record> used_font_records(const fonts& f) {
+  std::vector<used_font_record> out;
+  for (const font_ref& r : f.state->used) {
+    const auto& info = r.font->data->info();
+    used_font_record rec;
+    rec.id = r.font->id;
+    rec.display_name = font_info::full_name(info);
+    rec.format = info.glyph_format;
+    rec.used_for_variable_text = r.font->used_for_variable_text;
+    rec.embedding = info.embedding;
+    rec.tables = r.font->data->impl().shared_source();
+    for (const grapheme& g : r.font->glyphs.to_list()) {
+      used_glyph u;
+      u.index = static_cast<std::uint16_t>(g.base_glyph->glyph.index);
+      u.origin = g.base_glyph->origin;
+      u.advance = font_data::glyph_hori_advance(*r.font->data, u.index);
+      u.new_index = u.index;
+      rec.glyphs.push_back(std::move(u));
+    }
+    out.push_back(std::move(rec));
+  }
+  return out;
+}
+
+void free_fonts(fonts& f) {
+  if (!f.state) return;
+  // Every holder of font data goes first: installed faces read through the
+  // font list's FreeType library, which must outlive them.
+  f.requests->clear();
+  f.families->clear();
+  clear_text_cache(f);
+  for (auto& [handle, cell] : f.state->handles) *cell = face_unloadable{};
+  f.state->used.clear();
+  freetype::done_freetype(f.state->library);
+}
+
+// ---- The family map ----
+
+namespace font_request {
+
+int face_index_of_fragment(const resource::locator::locator& loc) {
+  const auto& frag = resource::locator::fragment(loc);
+  if (!frag) return 0;
+  auto decoded = urlspec::percent_decode(*frag);
+  if (!decoded) return 0;
+  const std::string& text = *decoded;
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  int n = std::stoi(text);
+  return n >= 1 ? n - 1 : 0;
+}
+
+namespace {
+
+font_source make_font_source(const fonts& f, const css::fonts::font_src& src) {
+  if (const auto* u = std::get_if<css::fonts::src::url>(&src.v)) {
+    font_system::local_font h{resource::locator::without_fragment(u->loc), face_index_of_fragment(u->loc)};
+    return face_cell(f, h);
+  }
+  if (const auto* l = std::get_if<css::fonts::src::local>(&src.v)) return system_font_family{l->name};
+  return redirect{std::get<css::fonts::src::zelvar_lookup>(src.v).name};
+}
+
+void add_to_family_map(family_map& map, const std::string& family, const font_desc::font_desc0& desc,
+                       family_rule rule) {
+  auto& records = map[keyword::ascii_lower(family)];
+  auto same = std::find_if(records.begin(), records.end(), [&](const family_entry& e) { return e.desc == desc; });
+  family_entry entry{desc, {}};
+  if (same != records.end()) {
+    entry = std::move(*same);
+    records.erase(same);
+  }
+  entry.rules.insert(entry.rules.begin(), std::move(rule));
+  records.insert(records.begin(), std::move(entry));
+}
+
+}  // namespace
+
+void add_font_face_rule(const fonts& f, const css::fonts::font_face& rule) {
+  auto d = font_desc::from_font_face(rule);
+  family_rule r{{d.unicode_range, d.lang}, {}};
+  for (const auto& src : rule.src) r.sources.push_back(make_font_source(f, src));
+  add_to_family_map(*f.families, d.family, d.desc0, std::move(r));
+}
+
+void add_font_face_rules(const fonts& f, const std::vector<css::fonts::font_face>& rules) {
+  for (const auto& r : rules) add_font_face_rule(f, r);
+}
+
+fonts finish_font_faces(const fonts& f) {
+  fonts out = f;
+  out.initial_families = std::make_shared<const family_map>(*f.families);
+  return out;
+}
+
+void reset_font_faces(const fonts& f) {
+  *f.families = *f.initial_families;
+  f.requests->clear();
+}
+
+const font_family_records& family_records(const fonts& f, const std::string& family) {
+  std::string key = keyword::ascii_lower(family);
+  if (auto it = f.families->find(key); it != f.families->end()) return it->second;
+  font_family_records records;
+  if (const auto* s = std::get_if<use_system_fonts>(&f.state->system)) {
+    for (auto& [desc, handle] : font_system::find_family_faces(f.log, s->list, family)) {
+      family_rule rule{{desc.unicode_range, desc.lang}, {face_cell(f, handle)}};
+      records.push_back({desc.desc0, {std::move(rule)}});
+    }
+  }
+  // Stored even when empty: a family reaches fontconfig once per job.
+  return f.families->emplace(key, std::move(records)).first->second;
+}
+
+// ---- Matching a request's families ----
+
+namespace {
+
+bool admits(const css::fonts::font_lang& filter, const lang_value& lang) {
+  if (std::holds_alternative<css::fonts::font_lang_auto>(filter.v)) return true;
+  if (!lang) return false;
+  const auto& tags = std::get<css::fonts::font_lang_set>(filter.v).tags;
+  return std::find(tags.begin(), tags.end(), *lang) != tags.end();
+}
+
+struct contribution {
+  match_key key;
+  std::vector<font_source> sources;
+};
+
+// The admitted rules of the family's best descriptor for the request.
+void add_best(const font_family_records& records, const css::fonts::font_props& props, const lang_value& lang,
+              bool system_only, std::vector<contribution>& out) {
+  const family_entry* best = nullptr;
+  font_desc::font_desc_quality best_q;
+  for (const family_entry& e : records) {
+    if (system_only && e.desc.origin != font_desc::font_desc_origin::font_desc_origin_system_font) continue;
+    bool any = std::any_of(e.rules.begin(), e.rules.end(), [&](const family_rule& r) { return admits(r.filter.lang, lang); });
+    if (!any) continue;
+    auto q = font_desc::quality(e.desc, props);
+    if (!best || q < best_q) {
+      best = &e;
+      best_q = q;
+    }
+  }
+  if (!best) return;
+  for (const family_rule& r : best->rules)
+    if (admits(r.filter.lang, lang)) out.push_back({{best->desc, r.filter.unicode_range}, r.sources});
+}
+
+void family_contribution(const font_family_records& records, const css::fonts::font_props& props,
+                         const lang_value& lang, bool system_only, std::vector<contribution>& out) {
+  add_best(records, props, lang, system_only, out);
+  // An italic face falls back to the same family's upright face (made
+  // italic synthetically) before the next family is tried.
+  if (props.style == css::fonts::font_style::italic) {
+    auto upright = props;
+    upright.style = css::fonts::font_style::normal;
+    add_best(records, upright, lang, system_only, out);
+  }
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+match_list to_matches(const fonts& f, const css::fonts::font_props& props, const lang_value& lang,
+                      const std::vector<std::string>& chain, std::vector<contribution> parts);
+
+std::vector<font_face_match> source_matches(const fonts& f, const css::fonts::font_props& props,
+                                            const lang_value& lang, const std::vector<std::string>& chain,
+                                            const std::vector<font_source>& sources) {
+  std::vector<font_face_match> out;
+  for (const font_source& s : sources) {
+    if (const auto* cell = std::get_if<font_cache_ref>(&s)) {
+      out.push_back({*cell});
+    } else if (const auto* local = std::get_if<system_font_family>(&s)) {
+      std::vector<contribution> parts;
+      family_contribution(family_records(f, local->name), props, lang, true, parts);
+      out.push_back({to_matches(f, props, lang, chain, std::move(parts))});
+    } else {
+      const std::string& name = std::get<redirect>(s).name;
+      if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
+        log::warning(f.log, log::internal{}, "cyclic @font-face redirect to " + quoted(name));
+        out.push_back({match_list{}});
+        continue;
+      }
+      std::vector<std::string> longer = chain;
+      longer.insert(longer.begin(), name);
+      css::fonts::font_props one = props;
+      one.family = {name};
+      out.push_back({resolve_families(f, one, lang, longer)});
+    }
+  }
+  return out;
+}
+
+match_list to_matches(const fonts& f, const css::fonts::font_props& props, const lang_value& lang,
+                      const std::vector<std::string>& chain, std::vector<contribution> parts) {
+  match_list out;
+  for (auto& p : parts) out.push_back({std::move(p.key), source_matches(f, props, lang, chain, p.sources)});
+  return out;
+}
+
+}  // namespace
+
+match_list resolve_families(const fonts& f, const css::fonts::font_props& props, const lang_value& lang,
+                            const std::vector<std::string>& chain) {
+  std::vector<contribution> parts;
+  for (const std::string& family : props.family) {
+    // A copy: looking up later families may grow the map.
+    font_family_records records = family_records(f, family);
+    family_contribution(records, props, lang, false, parts);
+  }
+  return to_matches(f, props, lang, chain, std::move(parts));
+}
+
+namespace {
+
+std::string request_text(const css::fonts::font_props& p) {
+  std::string s;
+  if (p.weight.value == 700) s += "bold ";
+  else if (p.weight.value != 400) s += std::to_string(p.weight.value) + " ";
+  if (p.style == css::fonts::font_style::italic) s += "italic ";
+  else if (p.style == css::fonts::font_style::oblique) s += "oblique ";
+  static const char* const stretches[] = {"ultra-condensed ", "extra-condensed ", "condensed ", "semi-condensed ", "",
+                                          "semi-expanded ",   "expanded ",        "extra-expanded ", "ultra-expanded "};
+  s += stretches[static_cast<int>(p.stretch)];
+  if (p.variant_caps == css::fonts::font_variant_caps::small_caps) s += "small-caps ";
+  else if (p.variant_caps == css::fonts::font_variant_caps::all_small_caps) s += "all-small-caps ";
+  for (std::size_t i = 0; i < p.family.size(); ++i) s += (i ? ", " : "") + p.family[i];
+  return s;
+}
+
+constexpr std::uint32_t dflt_tag = 0x44464C54;  // "DFLT"
+
+}  // namespace
+
+font_req_ref get_font_req(const fonts& f, const css::fonts::font_props& props, const lang_value& lang) {
+  auto key = std::make_pair(props, lang);
+  if (auto it = f.requests->find(key); it != f.requests->end()) return it->second;
+  if (f.log.log_verbosity.base == log::verbosity_base::debug) log::debug(f.log, "font request: " + request_text(props));
+  css::fonts::font_props extended = props;
+  extended.family = add_default_family(props.family);
+  auto req = std::make_shared<font_req>();
+  req->props = props;
+  req->matches = resolve_families(f, extended, lang, {});
+  req->lang_tag = dflt_tag;
+  if (lang)
+    if (auto t = shaping::ot_lang::ot_language_system(lang->text())) req->lang_tag = *t;
+  f.requests->emplace(std::move(key), req);
+  return req;
+}
+
+}  // namespace font_request
+
+css::fonts::font_family add_default_family(const css::fonts::font_family& families) {
+  for (const auto& name : families)
+    if (name == "serif" || name == "zelvar-no-fallback") return families;
+  auto out = families;
+  out.push_back("serif");
+  return out;
+}
+
+std::pair<bool, bool> synthetic_style(const fonts& f, const css::fonts::font_props& props,
+                                      const font_desc::font_desc0& desc, const used_font& font) {
+  if (!f.state->artificial) return {false, false};
+  const auto& info = font.data->info();
+  bool italic = props.style == css::fonts::font_style::italic && desc.style == css::fonts::font_style::normal &&
+                !info.is_italic;
+  bool bold = props.weight.value >= 600 && desc.weight < 600 && info.truetype_weight < 600;
+  return {bold, italic};
+}
+
+}  // namespace zelvar::fonts

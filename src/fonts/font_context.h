@@ -1,0 +1,240 @@
+#pragma once
+// The font context of one job: every face the job knows (a cell per distinct
+// face, loaded at most once), the family map built from @font-face rules and
+// the installed fonts, the resolved font requests, and the fonts text has
+// used, each numbered for the PDF from one counter that starts at 1.
+//
+// The context is a small value whose members are shared cells: copies see
+// the same faces, counters and used fonts. copy_for_image gives an SVG
+// image a context of its own request cache and family map (starting from
+// the state after the default sheet), so rules registered there do not
+// reach the job's family map. Everything belongs to the job's thread and
+// takes no lock.
+//
+// A face cell only moves forward: unloaded -> unused (loaded, no glyph used
+// yet), used (a glyph of it was used) or unloadable (the load failed);
+// unused -> used. A used font is never dropped before the job ends.
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "css/props/fonts.h"
+#include "fonts/font_data.h"
+#include "fonts/fonts.h"
+#include "fonts/glyph_cache.h"
+#include "fonts/shaping/gsub.h"
+#include "fonts/subsetting.h"
+#include "fonts/system/font_desc.h"
+#include "fonts/system/font_system.h"
+#include "fonts/system/freetype.h"
+#include "log/log.h"
+#include "resource/loader.h"
+#include "unicode/language_tag.h"
+
+namespace zelvar::fonts {
+
+// A font in use: its PDF number, the graphemes made for its glyphs and
+// whether form fields show variable text with it. The record is the cell
+// glyphs refer to; its caches fill in place on the job's thread.
+struct used_font {
+  font_id id = 0;
+  std::shared_ptr<font_data::font_data> data;
+  mutable glyph_cache::glyph_cache glyphs;
+  mutable bool used_for_variable_text = false;
+};
+
+struct face_used {
+  font_ref ref;
+};
+struct face_unused {
+  std::shared_ptr<font_data::font_data> data;
+};
+struct face_unloadable {};
+struct face_unloaded {
+  font_system::font_handle handle;
+};
+using font_cache_item = std::variant<face_used, face_unused, face_unloadable, face_unloaded>;
+// One cell per distinct face, shared by every rule and request naming it.
+using font_cache_ref = std::shared_ptr<font_cache_item>;
+
+// ---- The family map ----
+
+struct font_filter {
+  std::optional<unicode_range::unicode_range> unicode_range;
+  css::fonts::font_lang lang = css::fonts::font_lang_auto{};
+};
+struct system_font_family {
+  std::string name;
+};
+struct redirect {
+  std::string name;
+};
+using font_source = std::variant<font_cache_ref, system_font_family, redirect>;
+
+struct family_rule {
+  font_filter filter;
+  std::vector<font_source> sources;
+};
+// One descriptor of a family with the rules that gave it, newest first.
+struct family_entry {
+  font_desc::font_desc0 desc;
+  std::vector<family_rule> rules;
+};
+// Newest descriptor first.
+using font_family_records = std::vector<family_entry>;
+using family_map = std::map<std::string, font_family_records>;
+
+// ---- Match lists ----
+
+struct match_key {
+  font_desc::font_desc0 desc;
+  std::optional<unicode_range::unicode_range> unicode_range;
+};
+struct font_face_match;
+struct match_entry {
+  match_key key;
+  std::vector<font_face_match> matches;
+};
+using match_list = std::vector<match_entry>;
+// A face cell, or a redirect's own match list.
+struct font_face_match {
+  std::variant<font_cache_ref, match_list> m;
+};
+
+// A glyph found for one character in one face.
+struct raw_glyph {
+  font_ref font;
+  glyphery::gsub::raw_glyph glyph;
+};
+
+using lang_value = std::optional<language_tag::language_tag>;
+
+struct font_req {
+  css::fonts::font_props props;  // as requested, before the default family
+  std::uint32_t lang_tag = 0;    // OpenType language system, "DFLT" when none
+  match_list matches;
+  // The first-font look-up of each code point already done.
+  mutable unicache::unicache<raw_glyph> glyph_cache;
+};
+using font_req_ref = std::shared_ptr<const font_req>;
+
+// ---- The text cache ----
+
+// A shaped run as the text cache keys it: the face of its first character,
+// the request by identity, its code points and the shaping switches.
+struct map_glyphs_cache_key {
+  font_id font = 0;
+  const font_req* request = nullptr;
+  std::u32string unicodes;
+  bool vertical = false;
+  std::uint32_t script = 0;
+  css::fonts::feature_list features;
+  css::fonts::ligatures_set ligatures;
+  css::fonts::numeric_set numeric;
+  bool kerning = true;
+  friend bool operator==(const map_glyphs_cache_key&, const map_glyphs_cache_key&) = default;
+};
+struct map_glyphs_cache_entry {
+  map_glyphs_cache_key key;
+  std::vector<std::vector<grapheme>> value;  // one list per face sub-run
+};
+inline constexpr std::size_t map_glyphs_cache_slots = 32768;
+
+// ---- The context ----
+
+struct use_system_fonts {
+  font_system::font_system list;
+};
+struct dont_use_system_fonts {};
+using system_fonts = std::variant<use_system_fonts, dont_use_system_fonts>;
+
+struct fonts_state;
+
+struct fonts {
+  log::log log;
+  resource::loader::loader loader;
+  std::shared_ptr<fonts_state> state;
+  std::shared_ptr<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>> requests;
+  std::shared_ptr<family_map> families;
+  std::shared_ptr<const family_map> initial_families;
+};
+
+// The FreeType failure passes on unchanged; the job does not start.
+result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system);
+const system_fonts& system_fonts_of(const fonts& f);
+
+// The text cache's slots, made on first use.
+std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f);
+void clear_text_cache(const fonts& f);
+
+void set_artificial_fonts(const fonts& f, bool allowed);
+bool artificial_fonts(const fonts& f);
+fonts copy_for_image(const fonts& f);
+std::vector<font_ref> used_fonts_in_order(const fonts& f);
+const freetype::freetype& freetype_library(const fonts& f);
+font_id next_font_id(const fonts& f);
+// How many fontconfig calls and cache bytes the job spent, for benchmarks.
+long fontconfig_calls(const fonts& f);
+std::size_t cache_bytes(const fonts& f);
+
+font_ref add_used_font(const fonts& f, font_id id, std::shared_ptr<font_data::font_data> data);
+void mark_used_for_variable_text(const font_ref& r);
+std::string used_font_name(const font_ref& r);
+
+result<std::shared_ptr<font_data::font_data>> load_font_handle(const fonts& f, const font_system::font_handle& h);
+std::shared_ptr<font_data::font_data> load_font_handle_logged(const fonts& f, const font_system::font_handle& h);
+// A font file's bytes, or the loader's description of the failure.
+result<bytes::bytes> load_font_bytes(const log::log& g, const resource::loader::loader& loader,
+                                     const resource::locator::locator& loc);
+// The cell of a face, made unloaded on first sight.
+font_cache_ref face_cell(const fonts& f, const font_system::font_handle& h);
+
+// The used fonts as the subsetter and the PDF writer take them, in order of
+// first use, each with the glyphs drawn with it.
+std::vector<used_font_record> used_font_records(const fonts& f);
+
+// Releases every loaded face and the FreeType library at job end.
+void free_fonts(fonts& f);
+
+namespace font_request {
+
+void add_font_face_rule(const fonts& f, const css::fonts::font_face& rule);
+void add_font_face_rules(const fonts& f, const std::vector<css::fonts::font_face>& rules);
+// The context with the family map frozen as its initial state.
+fonts finish_font_faces(const fonts& f);
+void reset_font_faces(const fonts& f);
+const font_family_records& family_records(const fonts& f, const std::string& family);
+
+match_list resolve_families(const fonts& f, const css::fonts::font_props& props, const lang_value& lang,
+                            const std::vector<std::string>& chain);
+font_req_ref get_font_req(const fonts& f, const css::fonts::font_props& props, const lang_value& lang);
+// The face index a url() fragment names: n - 1 for a fragment n >= 1, else 0.
+int face_index_of_fragment(const resource::locator::locator& loc);
+
+}  // namespace font_request
+
+css::fonts::font_family add_default_family(const css::fonts::font_family& families);
+
+// ---- Matching one code point ----
+
+struct map_ok {
+  raw_glyph glyph;
+};
+struct map_no_glyph {};
+struct map_no_font {};
+using map_glyph_res = std::variant<map_ok, map_no_glyph, map_no_font>;
+
+// The code point carries its variation flags (bits 21-25).
+map_glyph_res map_code_point(const fonts& f, const css::fonts::font_props& props, const match_list& matches,
+                             bool fallback, std::uint32_t c);
+std::pair<bool, bool> synthetic_style(const fonts& f, const css::fonts::font_props& props,
+                                      const font_desc::font_desc0& desc, const used_font& font);
+
+}  // namespace zelvar::fonts

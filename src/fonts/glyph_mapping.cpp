@@ -1,0 +1,490 @@
+#include "fonts/glyph_mapping.h"
+
+#include "base/abort.h"
+#include "fonts/glyph_cp1252.h"
+#include "fonts/glyphs.h"
+#include "fonts/shaping/shape_run.h"
+#include "unicode/blocks.h"
+#include "unicode/script.h"
+#include "base/utf8.h"
+#include "fonts/fontcode/shape.h"
+#include "fonts/shaping/shaping.h"
+#include "unicode/unicode_props.h"
+
+namespace zelvar::fonts {
+
+namespace {
+
+constexpr std::uint32_t code_point_bits = 0x1FFFFF;
+constexpr char32_t fallback_glyph = 0x2BD1;
+
+std::optional<glyphery::gsub::variation_selector> selector_of(int n) {
+  using vs = glyphery::gsub::variation_selector;
+  switch (n) {
+    case 1: return vs::vs01;
+    case 2: return vs::vs02;
+    case 3: return vs::vs03;
+    case 15: return vs::vs15;
+    case 16: return vs::vs16;
+    default: return std::nullopt;
+  }
+}
+
+font_ref make_used(const fonts& f, font_cache_item& cell, std::shared_ptr<font_data::font_data> data) {
+  font_ref ref = add_used_font(f, next_font_id(f), std::move(data));
+  cell = face_used{ref};
+  return ref;
+}
+
+map_ok found_glyph(const fonts& f, const css::fonts::font_props& props, const font_desc::font_desc0& desc,
+                   const font_ref& ref, font_data::index_vs found, std::uint32_t c) {
+  raw_glyph r;
+  r.font = ref;
+  char32_t plain = c & code_point_bits;
+  r.glyph.unicodes = std::u32string(1, plain);
+  r.glyph.glyph_index = font_data::index_vs_glyph(found);
+  r.glyph.origin = glyphery::gsub::glyph_origin::from_char(plain);
+  r.glyph.variation = selector_of(font_data::index_vs_selector(found));
+  std::tie(r.glyph.fake_bold, r.glyph.fake_italic) = synthetic_style(f, props, desc, *ref.font);
+  return map_ok{std::move(r)};
+}
+
+void warn_no_fonts_at_all(const log::log_context& ctx, const log::log& g) {
+  log::log_message(g, log::level::warning, ctx,
+                   "Ensure fonts are available on the system or load them via a @font-face rule.");
+  log::log_message(g, log::level::warning, ctx, "For more information see:");
+  log::log_message(g, log::level::warning, ctx, font_help_address);
+  abort::abort("Unable to find any available fonts.");
+}
+
+}  // namespace
+
+map_glyph_res map_code_point(const fonts& f, const css::fonts::font_props& props, const match_list& matches,
+                             bool fallback, std::uint32_t c) {
+  bool consulted = false;
+  const char32_t plain = c & code_point_bits;
+  const bool presentation = !fallback;
+  for (const match_entry& entry : matches) {
+    if (entry.key.unicode_range && !unicode_range::contains(plain, *entry.key.unicode_range)) continue;
+    for (const font_face_match& m : entry.matches) {
+      if (const auto* nested = std::get_if<match_list>(&m.m)) {
+        auto r = map_code_point(f, props, *nested, entry.key.desc.fallback, c);
+        if (std::holds_alternative<map_ok>(r)) return r;
+        if (std::holds_alternative<map_no_glyph>(r)) {
+          consulted = true;
+          break;
+        }
+        continue;
+      }
+      font_cache_item& cell = *std::get<font_cache_ref>(m.m);
+      if (std::holds_alternative<face_unloadable>(cell)) continue;
+      if (const auto* used = std::get_if<face_used>(&cell)) {
+        font_ref ref = used->ref;
+        if (auto g = font_data::lookup_glyph(*ref.font->data, c, presentation))
+          return found_glyph(f, props, entry.key.desc, ref, *g, c);
+        consulted = true;
+        break;
+      }
+      std::shared_ptr<font_data::font_data> data;
+      if (const auto* unused = std::get_if<face_unused>(&cell)) {
+        data = unused->data;
+      } else {
+        data = load_font_handle_logged(f, std::get<face_unloaded>(cell).handle);
+        if (!data) {
+          cell = face_unloadable{};
+          continue;
+        }
+        cell = face_unused{data};
+      }
+      if (auto g = font_data::lookup_glyph(*data, c, presentation))
+        return found_glyph(f, props, entry.key.desc, make_used(f, cell, data), *g, c);
+      consulted = true;
+      break;
+    }
+  }
+  if (consulted) return map_no_glyph{};
+  return map_no_font{};
+}
+
+std::optional<std::string> script_name(char32_t c) {
+  using unicode::script::script;
+  script s = unicode::script::char_script(c);
+  switch (s) {
+    case script::hang: return "Korean";
+    case script::hani: return "CJK";
+    case script::hira:
+    case script::kana: return "Japanese";
+    case script::zyyy:
+    case script::zinh:
+    case script::zzzz: {
+      if (auto b = unicode::blocks::block_name(c)) return std::string(*b);
+      return std::nullopt;
+    }
+    default: return unicode::script::script_name(s);
+  }
+}
+
+namespace glyph_mapping {
+
+void warn_no_font(const log::log_context& ctx, const log::log& g, char32_t c, char32_t substitute) {
+  std::string text = "no font for ";
+  if (auto w = script_name(c)) text += *w + " ";
+  text += "character " + codepoint::to_u_plus(c) + ", fallback to " + codepoint::to_u_plus(substitute);
+  if (substitute == fallback_glyph || substitute < 0x80) text += " " + utf8::char_to_string(substitute);
+  log::log_message(g, log::level::warning, ctx, text);
+}
+
+namespace {
+
+map_glyph_res map_one(const fonts& f, const css::fonts::font_props& props, const match_list& matches,
+                      std::uint32_t c) {
+  if ((c & code_point_bits) == codepoint::zero_width_non_joiner) {
+    // A non-joiner takes the space's glyph and keeps its own character.
+    auto r = map_code_point(f, props, matches, false, codepoint::space);
+    if (auto* ok = std::get_if<map_ok>(&r)) {
+      ok->glyph.glyph.unicodes = std::u32string(1, codepoint::zero_width_non_joiner);
+      ok->glyph.glyph.origin = glyphery::gsub::glyph_origin::from_char(codepoint::zero_width_non_joiner);
+      ok->glyph.glyph.fake_bold = ok->glyph.glyph.fake_italic = false;
+    }
+    return r;
+  }
+  return map_code_point(f, props, matches, false, c);
+}
+
+std::optional<raw_glyph> over_fallback_family(const fonts& f, const css::fonts::font_props& props, char32_t c) {
+  css::fonts::font_props fallback = props;
+  fallback.family = {"Zelvar Fallback"};
+  font_req_ref req = font_request::get_font_req(f, fallback, std::nullopt);
+  auto r = map_code_point(f, req->props, req->matches, false, c);
+  if (auto* ok = std::get_if<map_ok>(&r)) return ok->glyph;
+  return std::nullopt;
+}
+
+}  // namespace
+
+raw_glyph map_char_raw(const log::log_context& ctx, const fonts& f, const css::fonts::font_props& props,
+                       const match_list& matches, std::uint32_t c) {
+  auto r = map_one(f, props, matches, c);
+  if (auto* ok = std::get_if<map_ok>(&r)) return ok->glyph;
+  // An emoji form no face has is tried in text form before any warning.
+  if (auto text = codepoint::text_presentation(c)) {
+    r = map_one(f, props, matches, *text);
+    if (auto* ok = std::get_if<map_ok>(&r)) return ok->glyph;
+  }
+  if (std::holds_alternative<map_no_font>(r)) warn_no_fonts_at_all(ctx, f.log);
+
+  const char32_t plain = c & code_point_bits;
+  if (auto s = glyph_cp1252::substitute_char(plain)) {
+    warn_no_font(ctx, f.log, plain, *s);
+    auto sub = map_code_point(f, props, matches, false, *s);
+    if (auto* ok = std::get_if<map_ok>(&sub)) return ok->glyph;
+  } else if (plain == 0x2713) {
+    if (auto g = over_fallback_family(f, props, plain)) return *g;
+  }
+  warn_no_font(ctx, f.log, plain, fallback_glyph);
+  log::note_failure(f.log, log::fail_type::missing_glyphs_fail);
+  if (auto g = over_fallback_family(f, props, fallback_glyph)) return *g;
+  warn_no_fonts_at_all(ctx, f.log);
+  abort::abort("Unable to find any available fonts.");
+}
+
+raw_glyph cached_raw_glyph(const log::log_context& ctx, const fonts& f, const font_req& req, std::uint32_t c) {
+  if (const raw_glyph* hit = req.glyph_cache.lookup(c)) return *hit;
+  raw_glyph r = map_char_raw(ctx, f, req.props, req.matches, c);
+  req.glyph_cache.insert(c, r);
+  return r;
+}
+
+std::vector<grapheme> map_char(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
+                               std::uint32_t c) {
+  (void)vertical;
+  const char32_t plain = c & code_point_bits;
+  if (plain == 0xAD) return {};
+  raw_glyph r = cached_raw_glyph(ctx, f, req, plain);
+  used_font_graphemes source(r.font);
+  return {shaping::gpos::read_glyph_infos(source, r.glyph)};
+}
+
+void use_for_variable_text(const fonts& f, const font_req& req, bool vertical, std::uint32_t c) {
+  (void)vertical;
+  auto r = map_code_point(f, req.props, req.matches, false, c);
+  auto* ok = std::get_if<map_ok>(&r);
+  if (!ok) return;
+  used_font_graphemes source(ok->glyph.font);
+  (void)shaping::gpos::read_glyph_infos(source, ok->glyph.glyph);
+  mark_used_for_variable_text(ok->glyph.font);
+}
+
+}  // namespace glyph_mapping
+
+std::optional<grapheme> glyph_by_index(const fonts& f, const font_req& req, std::uint32_t index) {
+  if (req.matches.empty() || req.matches.front().matches.empty()) return std::nullopt;
+  const auto* cellp = std::get_if<font_cache_ref>(&req.matches.front().matches.front().m);
+  if (!cellp || index > 0xFFFF) return std::nullopt;
+  font_cache_item& cell = **cellp;
+  std::shared_ptr<font_data::font_data> data;
+  if (const auto* used = std::get_if<face_used>(&cell)) data = used->ref.font->data;
+  else if (const auto* unused = std::get_if<face_unused>(&cell)) data = unused->data;
+  else if (const auto* unloaded = std::get_if<face_unloaded>(&cell)) {
+    data = load_font_handle_logged(f, unloaded->handle);
+    if (!data) {
+      cell = face_unloadable{};
+      return std::nullopt;
+    }
+    cell = face_unused{data};
+  } else {
+    return std::nullopt;
+  }
+  // The index is tested before a face becomes a used font: an index the
+  // face does not have must neither number a PDF font nor reach its cache.
+  if (!font_data::glyph_index_valid(*data, static_cast<std::uint16_t>(index))) return std::nullopt;
+  font_ref ref = std::holds_alternative<face_used>(cell) ? std::get<face_used>(cell).ref : make_used(f, cell, data);
+  return glyph_cache_grapheme(ref, static_cast<std::uint16_t>(index));
+}
+
+}  // namespace zelvar::fonts
+
+// ---- Text runs ----
+
+namespace zelvar::fonts::glyph_mapping {
+
+namespace {
+
+struct run_switches {
+  shaping::feature_switches switches;
+  std::vector<std::pair<std::uint32_t, std::optional<int>>> features;
+  css::fonts::feature_list feature_key;
+  css::fonts::ligatures_set ligatures;
+  css::fonts::numeric_set numeric;
+  bool kerning = true;
+};
+
+std::uint32_t tag_of(const std::string& text) {
+  std::uint32_t t = 0;
+  for (std::size_t i = 0; i < 4; ++i) t = (t << 8) | static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
+  return t;
+}
+
+run_switches switches_of(const css::fonts::font_props& p) {
+  run_switches r;
+  if (const auto* set = std::get_if<css::fonts::ligatures_set>(&p.variant_ligatures.v)) r.ligatures = *set;
+  else if (std::holds_alternative<css::fonts::ligatures_none>(p.variant_ligatures.v)) r.ligatures = {false, false, false, false};
+  else r.ligatures = css::fonts::default_ligatures_set();
+  if (const auto* set = std::get_if<css::fonts::numeric_set>(&p.variant_numeric.v)) r.numeric = *set;
+  else r.numeric = css::fonts::default_numeric_set();
+  if (const auto* ot = std::get_if<css::fonts::zelvar_opentype>(&p.variant_opentype.v)) {
+    r.feature_key = ot->gsub_features;
+    for (const auto& [name, value] : ot->gsub_features)
+      r.features.push_back({tag_of(name), value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt});
+    r.kerning = ot->kerning;
+  } else {
+    r.kerning = p.kerning != css::fonts::font_kerning::font_kerning_none;
+  }
+  auto& s = r.switches;
+  s.common_ligatures = r.ligatures.common_ligatures;
+  s.discretionary_ligatures = r.ligatures.discretionary_ligatures;
+  s.historical_ligatures = r.ligatures.historical_ligatures;
+  s.contextual_alternates = r.ligatures.contextual_ligatures;
+  using namespace css::fonts;
+  s.lining_figures = r.numeric.figure == numeric_figure::numeric_figure_lining_nums;
+  s.oldstyle_figures = r.numeric.figure == numeric_figure::numeric_figure_oldstyle_nums;
+  s.proportional_figures = r.numeric.spacing == numeric_spacing::numeric_spacing_proportional_nums;
+  s.tabular_figures = r.numeric.spacing == numeric_spacing::numeric_spacing_tabular_nums;
+  s.diagonal_fractions = r.numeric.fractions == numeric_fractions::numeric_fractions_diagonal;
+  s.stacked_fractions = r.numeric.fractions == numeric_fractions::numeric_fractions_stacked;
+  s.ordinals = r.numeric.ordinal;
+  s.slashed_zero = r.numeric.slashed_zero;
+  return r;
+}
+
+// The flag the character after position i gives the one at i.
+std::uint32_t with_next_flag(std::u32string_view t, std::size_t i) {
+  char32_t c = t[i];
+  if (i + 1 < t.size()) {
+    char32_t next = t[i + 1];
+    auto vs = codepoint::variation_selector_of(next);
+    if (vs == codepoint::variation_selector::none && codepoint::is_emoji_modifier(next))
+      vs = codepoint::variation_selector::vs16;
+    if (vs != codepoint::variation_selector::none) return codepoint::make_unicode_vs(c, vs);
+  }
+  return c;
+}
+
+codepoint::variation_selector selector_kind(glyphery::gsub::variation_selector v) {
+  using vs = glyphery::gsub::variation_selector;
+  using cv = codepoint::variation_selector;
+  switch (v) {
+    case vs::vs01: return cv::vs01;
+    case vs::vs02: return cv::vs02;
+    case vs::vs03: return cv::vs03;
+    case vs::vs15: return cv::vs15;
+    case vs::vs16: return cv::vs16;
+  }
+  return cv::none;
+}
+
+glyphery::gsub::raw_glyph raw_in_face(const raw_glyph& like, font_data::index_vs found, char32_t c) {
+  glyphery::gsub::raw_glyph g;
+  g.unicodes = std::u32string(1, c);
+  g.glyph_index = font_data::index_vs_glyph(found);
+  g.origin = glyphery::gsub::glyph_origin::from_char(c);
+  g.fake_bold = like.glyph.fake_bold;
+  g.fake_italic = like.glyph.fake_italic;
+  return g;
+}
+
+// Small capitals the face lacks: lower-case letters become flagged capitals
+// of the same face (and, for all-small-caps, capitals are flagged too).
+std::vector<glyphery::gsub::raw_glyph> synthesise_small_caps(font_data::font_data& data,
+                                                             std::vector<glyphery::gsub::raw_glyph> glyphs,
+                                                             bool all) {
+  std::vector<glyphery::gsub::raw_glyph> out;
+  for (auto& g : glyphs) {
+    if (g.unicodes.size() != 1) {
+      out.push_back(std::move(g));
+      continue;
+    }
+    char32_t c = g.unicodes[0];
+    auto upper = unicode_props::to_upper(c);
+    if (upper[0] != 0 && !(upper[0] == c && upper[1] == 0)) {
+      for (std::uint32_t u : upper) {
+        if (u == 0) break;
+        auto found = font_data::lookup_glyph(data, u, false);
+        if (!found) continue;
+        glyphery::gsub::raw_glyph s = g;
+        s.unicodes = std::u32string(1, u);
+        s.glyph_index = font_data::index_vs_glyph(*found);
+        s.origin = glyphery::gsub::glyph_origin::from_char(u);
+        s.small_caps = true;
+        out.push_back(std::move(s));
+      }
+      continue;
+    }
+    auto lower = unicode_props::to_lower(c);
+    if (all && lower[0] != 0 && lower[0] != c) g.small_caps = true;
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool vertical, std::uint32_t script,
+                                    run_switches sw, const font_ref& font,
+                                    std::vector<glyphery::gsub::raw_glyph> glyphs) {
+  font_data::font_data& data = *font.font->data;
+  fontcode::font_object& object = data.impl();
+  auto caps = req.props.variant_caps;
+  if (caps == css::fonts::font_variant_caps::small_caps) {
+    if (fontcode::font_has_small_caps(object, script, req.lang_tag)) sw.switches.small_caps = true;
+    else glyphs = synthesise_small_caps(data, std::move(glyphs), false);
+  } else if (caps == css::fonts::font_variant_caps::all_small_caps) {
+    if (fontcode::font_has_all_small_caps(object, script, req.lang_tag)) sw.switches.all_small_caps = true;
+    else glyphs = synthesise_small_caps(data, std::move(glyphs), true);
+  }
+  shaping::run_shaper shaper = [&](const glyphery::gsub::feature_request& request,
+                                   std::vector<glyphery::gsub::raw_glyph> gs) {
+    std::optional<std::string> error;
+    fontcode::raw_glyph_list list{std::move(gs)};
+    fontcode::shaped_glyph_list out;
+    if (const auto* entries = std::get_if<std::vector<glyphery::gsub::feature_info>>(&request)) {
+      out = fontcode::shape(object, script, req.lang_tag, sw.kerning, fontcode::feature_list{*entries},
+                            std::move(list), error);
+    } else {
+      const auto& s = sw.switches;
+      fontcode::shaping_switches on = {s.common_ligatures, s.discretionary_ligatures, s.historical_ligatures,
+                                       s.contextual_alternates, s.small_caps, s.all_small_caps, s.lining_figures,
+                                       s.oldstyle_figures, s.proportional_figures, s.tabular_figures,
+                                       s.diagonal_fractions, s.stacked_fractions, s.ordinals, s.slashed_zero,
+                                       vertical};
+      out = fontcode::shape_with_switches(object, script, req.lang_tag, sw.kerning, on, std::move(list), error);
+    }
+    return shaping::shaped_infos{std::move(out.infos), std::move(error)};
+  };
+  used_font_graphemes source(font);
+  return shaping::shape_run(f.log, source, data.info().units_per_em, shaper, vertical, script, sw.features,
+                            sw.switches, std::move(glyphs));
+}
+
+std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                             bool vertical, std::uint32_t script, const run_switches& sw,
+                                             std::u32string_view t, raw_glyph first) {
+  std::vector<std::vector<grapheme>> out;
+  font_ref current = first.font;
+  raw_glyph previous = first;
+  std::vector<glyphery::gsub::raw_glyph> part{first.glyph};
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    char32_t c = t[i];
+    if (codepoint::is_known_variation_selector(c)) continue;
+    std::optional<raw_glyph> next;
+    if (c == codepoint::zero_width_joiner || c == codepoint::zero_width_non_joiner || codepoint::is_tag_character(c)) {
+      // Joiners and tags stay in their base's face when it has them.
+      std::uint32_t flagged = c;
+      if (previous.glyph.variation) flagged = codepoint::make_unicode_vs(c, selector_kind(*previous.glyph.variation));
+      if (auto found = font_data::lookup_glyph(*previous.font.font->data, flagged, false))
+        next = raw_glyph{previous.font, raw_in_face(previous, *found, c)};
+    }
+    if (!next) next = cached_raw_glyph(ctx, f, req, with_next_flag(t, i));
+    if (next->font != current) {
+      out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
+      part.clear();
+      current = next->font;
+    }
+    part.push_back(next->glyph);
+    previous = *next;
+  }
+  out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
+  return out;
+}
+
+std::vector<std::vector<grapheme>> map_run(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                           bool vertical, std::uint32_t script, const run_switches& sw,
+                                           std::u32string_view t) {
+  std::size_t start = 0;
+  while (start < t.size() && t[start] == codepoint::zero_width_non_joiner) ++start;
+  t = t.substr(start);
+  if (t.empty()) return {};
+  raw_glyph first = cached_raw_glyph(ctx, f, req, with_next_flag(t, 0));
+
+  std::uint64_t h = static_cast<std::uint64_t>(first.font.font->id);
+  for (char32_t c : t) h = text_hash(h) ^ c;
+  std::size_t slot = (text_hash(h) ^ t.size()) & (map_glyphs_cache_slots - 1);
+  map_glyphs_cache_key key{first.font.font->id, &req,         std::u32string(t), vertical, script,
+                           sw.feature_key,      sw.ligatures, sw.numeric,        sw.kerning};
+  auto& slots = text_cache(f);
+  if (slots[slot] && slots[slot]->key == key) return slots[slot]->value;
+  auto value = split_run(ctx, f, req, vertical, script, sw, t, std::move(first));
+  // A long run does not push out another run already in its slot.
+  if (!slots[slot] || t.size() <= 16) slots[slot] = map_glyphs_cache_entry{std::move(key), value};
+  return value;
+}
+
+}  // namespace
+
+std::uint64_t text_hash(std::uint64_t h) {
+  std::uint64_t x = ~h + (h << 21);
+  x ^= x >> 24;
+  x *= 265;
+  x ^= x >> 14;
+  x *= 21;
+  x ^= x >> 28;
+  x += x << 31;
+  return x;
+}
+
+std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                            bool vertical, std::u32string_view text) {
+  run_switches sw = switches_of(req.props);
+  std::vector<std::vector<grapheme>> out;
+  auto add = [&](std::uint32_t tag, std::u32string run) {
+    std::u32string prepared = shaping::preprocess_text(tag, std::move(run));
+    for (auto& part : map_run(ctx, f, req, vertical, tag, sw, prepared)) out.push_back(std::move(part));
+  };
+  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  if (auto one = shaping::run_script(text)) {
+    add(*one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one), std::u32string(text));
+  } else {
+    for (auto& [script, run] : shaping::script_runs(text)) add(shaping::script_tag(script), std::move(run));
+  }
+  return out;
+}
+
+}  // namespace zelvar::fonts::glyph_mapping

@@ -1,0 +1,52 @@
+#pragma once
+// Characters to glyphs with fallback. A character is looked up over the
+// faces of its request; a missing emoji form is retried in text form; a
+// character no face has is reported and replaced by a look-alike or by the
+// fallback family's U+2BD1. A request with no usable face at all stops the
+// job ("Unable to find any available fonts."). Each request caches its
+// look-ups for code points up to U+2FFFF without variation flags.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fonts/font_context.h"
+#include "fonts/grapheme.h"
+#include "log/log.h"
+
+namespace zelvar::fonts {
+
+// The help page named by the "no fonts at all" warnings.
+inline constexpr const char* font_help_address = "https://zelvar.org/doc/fonts.html";
+
+// The word for the script of c in the missing-glyph warning; none when
+// neither the script nor the block has a name.
+std::optional<std::string> script_name(char32_t c);
+
+namespace glyph_mapping {
+
+void warn_no_font(const log::log_context& ctx, const log::log& g, char32_t c, char32_t substitute);
+raw_glyph map_char_raw(const log::log_context& ctx, const fonts& f, const css::fonts::font_props& props,
+                       const match_list& matches, std::uint32_t c);
+raw_glyph cached_raw_glyph(const log::log_context& ctx, const fonts& f, const font_req& req, std::uint32_t c);
+// At most one grapheme; none for the soft hyphen.
+std::vector<grapheme> map_char(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
+                               std::uint32_t c);
+void use_for_variable_text(const fonts& f, const font_req& req, bool vertical, std::uint32_t c);
+
+// The graphemes of a text, one list per run of one face, in text order:
+// split by script, then by face (joiners and selectors staying with their
+// base), each part shaped with the request's switches. Shaped runs are
+// reused through the context's text cache.
+std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                            bool vertical, std::u32string_view text);
+// The text cache's 64-bit mix of a run's face and code points.
+std::uint64_t text_hash(std::uint64_t h);
+
+}  // namespace glyph_mapping
+
+// The glyph with that index in the request's first face; the index is
+// tested against the face on every path.
+std::optional<grapheme> glyph_by_index(const fonts& f, const font_req& req, std::uint32_t index);
+
+}  // namespace zelvar::fonts

@@ -1,0 +1,80 @@
+#include "fonts/font_context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fonts/glyph_cp1252.h"
+#include "fonts/glyph_mapping.h"
+#include "fonts/glyphs.h"
+#include "font_job.h"
+#include "support/pinned_fonts.h"
+#include "support/raised.h"
+
+namespace zelvar::fonts {
+namespace {
+
+using test::font_job;
+
+std::string family_of(const raw_glyph& r) { return r.font.font->data->info().family_name; }
+
+TEST(FontMapping, DefaultRequestOverThePinnedFonts) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  const std::pair<char32_t, const char*> cases[] = {
+      {U'A', "DejaVu Serif"},          {U'Ж', "DejaVu Serif"},          {U'א', "Noto Serif Hebrew"},
+      {U'ا', "Noto Naskh Arabic"},     {U'क', "Noto Serif Devanagari"}, {U'ก', "Noto Serif Thai"},
+      {U'中', "Noto Serif CJK SC"},    {U'あ', "Noto Serif CJK SC"},    {0x1F600, "Noto Color Emoji"},
+  };
+  for (auto [c, family] : cases) {
+    auto r = job.map(*req, c);
+    EXPECT_EQ(family_of(r), family) << codepoint::to_u_plus(c);
+    EXPECT_EQ(r.glyph.unicodes, std::u32string(1, c));
+    EXPECT_NE(r.glyph.glyph_index, 0);
+  }
+  EXPECT_FALSE(job.logged("warning")) << job.err->text();
+  EXPECT_FALSE(job.g.log_fail_status->load());
+
+  // A C1 control from a mislabelled text shows as its Windows-1252 meaning.
+  auto dash = job.map(*req, 0x96);
+  EXPECT_EQ(family_of(dash), "DejaVu Serif");
+  EXPECT_EQ(dash.glyph.unicodes, std::u32string(1, 0x2013));
+  EXPECT_TRUE(job.logged("no font for Latin-1 Supplement character U+0096, fallback to U+2013"));
+  EXPECT_FALSE(job.g.log_fail_status->load());
+
+  // A character no face has: the fallback family's U+2BD1 and a missing-glyph event.
+  auto pua = job.map(*req, 0xE000);
+  EXPECT_EQ(family_of(pua), "Noto Sans Symbols2");
+  EXPECT_EQ(pua.glyph.unicodes, std::u32string(1, 0x2BD1));
+  EXPECT_TRUE(job.logged("warning: no font for Private Use Area character U+E000, fallback to U+2BD1 \u2BD1"))
+      << job.err->text();
+  EXPECT_TRUE(job.g.log_fail_status->load());
+}
+
+TEST(FontMapping, NamedInstalledFamilyThenTheDefault) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request({"Liberation Sans"});
+  EXPECT_EQ(family_of(job.map(*req, 'A')), "Liberation Sans");
+  EXPECT_EQ(family_of(job.map(*req, U'क')), "Noto Serif Devanagari");
+}
+
+TEST(FontMapping, WithoutSystemFontsTheUrlSourcesServe) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(false);
+  auto r = job.map(*job.request(), 'A');
+  EXPECT_EQ(family_of(r), "DejaVu Serif");
+  EXPECT_FALSE(job.logged("warning")) << job.err->text();
+}
+
+TEST(FontMapping, NoFacesAtAllStopsTheJob) {
+  font_job job(false, false);
+  auto req = job.request({"Body"});
+  EXPECT_EQ(test_support::raised_by([&] { job.map(*req, 'A'); }), "Unable to find any available fonts.");
+  EXPECT_TRUE(job.logged("warning: Ensure fonts are available on the system or load them via a @font-face rule."));
+  EXPECT_TRUE(job.logged("warning: For more information see:"));
+}
+
+}  // namespace
+}  // namespace zelvar::fonts

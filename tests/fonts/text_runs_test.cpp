@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "font_job.h"
+#include "fonts/font_context.h"
+#include "fonts/glyph_mapping.h"
+#include "fonts/glyphs.h"
+#include "support/pinned_fonts.h"
+
+namespace zelvar::fonts {
+namespace {
+
+namespace cf = css::fonts;
+using test::dejavu_serif_file;
+using test::font_job;
+using test::rule;
+using test::url;
+
+std::vector<std::vector<grapheme>> text_of(font_job& job, const font_req& req, std::u32string_view t) {
+  return glyph_mapping::map_text(log::internal{}, job.f, req, false, t);
+}
+
+std::u32string chars(const std::vector<grapheme>& gs) {
+  std::u32string out;
+  for (const auto& g : gs) out += g.base_glyph->unicodes;
+  return out;
+}
+
+std::size_t filled(const fonts& f) {
+  const auto& slots = text_cache(f);
+  return static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s.has_value(); }));
+}
+
+struct serif_job : font_job {
+  serif_job() : font_job(false, false) {
+    font_request::add_font_face_rule(f, rule("R", {url(dejavu_serif_file)}));
+  }
+  font_req_ref req(cf::font_variant_caps caps = cf::font_variant_caps::font_variant_caps_normal) {
+    cf::font_props p;
+    p.family = {"R", "zelvar-no-fallback"};
+    p.variant_caps = caps;
+    return font_request::get_font_req(f, p, std::nullopt);
+  }
+};
+
+TEST(TextRuns, JoinersAndSelectorsStayWithTheirBase) {
+  serif_job job;
+  auto req = job.req();
+  EXPECT_TRUE(text_of(job, *req, U"\u200C").empty());
+  auto plain = text_of(job, *req, U"Ab");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(chars(plain[0]), U"Ab");
+  // The non-joiner stays in its base's face: one part, shaped together.
+  auto joined = text_of(job, *req, U"A\u200Cb");
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(chars(joined[0]).front(), U'A');
+  EXPECT_EQ(chars(joined[0]).back(), U'b');
+  // The selector flags its base and makes no glyph of its own.
+  auto selected = text_of(job, *req, U"A\uFE0F");
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(chars(selected[0]), U"A");
+}
+
+TEST(TextRuns, SmallCapitalsAreSynthesisedWhereTheFaceLacksThem) {
+  serif_job job;
+  auto small = text_of(job, *job.req(cf::font_variant_caps::small_caps), U"Ab");
+  ASSERT_EQ(small.size(), 1u);
+  ASSERT_EQ(small[0].size(), 2u);
+  EXPECT_FALSE(small[0][0].base_glyph->small_caps);
+  EXPECT_TRUE(small[0][1].base_glyph->small_caps);
+  EXPECT_EQ(chars(small[0]), U"AB");
+  EXPECT_DOUBLE_EQ(glyph_font_size(*small[0][1].base_glyph, 10), 8);
+  auto all = text_of(job, *job.req(cf::font_variant_caps::all_small_caps), U"Ab");
+  ASSERT_EQ(all[0].size(), 2u);
+  EXPECT_TRUE(all[0][0].base_glyph->small_caps);
+  EXPECT_TRUE(all[0][1].base_glyph->small_caps);
+}
+
+TEST(TextRuns, TheTextCacheIsKeyedByRequestIdentity) {
+  serif_job job;
+  auto req = job.req();
+  auto first = text_of(job, *req, U"cached");
+  EXPECT_EQ(filled(job.f), 1u);
+  EXPECT_EQ(text_of(job, *req, U"cached"), first);
+  EXPECT_EQ(filled(job.f), 1u);
+  // An equal request made anew is another object: the run is shaped again
+  // and, being short, takes the slot over.
+  job.f = font_request::finish_font_faces(job.f);
+  font_request::reset_font_faces(job.f);
+  auto again = job.req();
+  EXPECT_NE(again.get(), req.get());
+  EXPECT_EQ(chars(text_of(job, *again, U"cached")[0]), U"cached");
+  EXPECT_EQ(filled(job.f), 1u);
+  clear_text_cache(job.f);
+  EXPECT_EQ(filled(job.f), 0u);
+  EXPECT_EQ(glyph_mapping::text_hash(0), 0x77cfa1eef01bca90u);
+  EXPECT_EQ(glyph_mapping::text_hash(1), 0x5bca7c69b794f8ceu);
+}
+
+TEST(TextRuns, ScriptsSplitIntoRunsOfTheirOwn) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto greek = text_of(job, *req, U"αβγ 123");
+  ASSERT_EQ(greek.size(), 1u);
+  auto mixed = text_of(job, *req, U"abc \u0627\u0628\u062A");
+  // The space between joins the Arabic run and stays in the Latin face:
+  // three parts, each shaped with its own face.
+  ASSERT_EQ(mixed.size(), 3u);
+  EXPECT_EQ(chars(mixed[1]), U" ");
+  EXPECT_EQ(mixed[0].front().base_glyph->glyph.font_ref.font->data->info().family_name, "DejaVu Serif");
+  EXPECT_EQ(mixed[2].front().base_glyph->glyph.font_ref.font->data->info().family_name, "Noto Naskh Arabic");
+}
+
+}  // namespace
+}  // namespace zelvar::fonts
