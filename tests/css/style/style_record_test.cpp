@@ -1,0 +1,215 @@
+#include "css/style/style.h"
+
+#include <gtest/gtest.h>
+
+#include "css/props/longhands.h"
+#include "css/style/derived.h"
+#include "style_support.h"
+
+namespace zelvar::css::style {
+namespace {
+
+using namespace propnames;
+using testing::child_of;
+using testing::decl;
+
+color::color rgb(double r, double g, double b) { return color::color{color::computed::rgb{r, g, b}}; }
+
+TEST(StyleRecord, UpdatesChangeOneFieldAndShareTheRest) {
+  style_ptr s = set_flex_wrap(initial_style(), box::flex_wrap::flex_nowrap);
+  auto base = std::make_shared<style>(*s);
+  auto mu = std::make_shared<misc_uninh_props>(*s->misc_uninh_props);
+  mu->mu_flex_direction = box::flex_direction::flex_column;
+  mu->mu_flex_wrap = box::flex_wrap::flex_wrap_reverse;
+  mu->mu_justify_content = box::justify_content::space_around;
+  base->misc_uninh_props = mu;
+  style_ptr b = base;
+
+  style_ptr w = set_flex_wrap(b, box::flex_wrap::flex_wrap);
+  EXPECT_EQ(flex_wrap(*w), box::flex_wrap::flex_wrap);
+  EXPECT_EQ(flex_direction(*w), box::flex_direction::flex_column);
+  EXPECT_EQ(justify_content(*w), box::justify_content::space_around);
+  EXPECT_EQ(flex_direction(*b), box::flex_direction::flex_column);
+  EXPECT_EQ(flex_wrap(*b), box::flex_wrap::flex_wrap_reverse);
+  EXPECT_TRUE(w->misc_inh_props.same(b->misc_inh_props));
+  EXPECT_TRUE(w->misc_uninh_props->mu_multicol_uninh_props.same(b->misc_uninh_props->mu_multicol_uninh_props));
+  EXPECT_FALSE(w->misc_uninh_props.same(b->misc_uninh_props));
+
+  // The six-bit tag type beside its neighbours.
+  auto t = std::make_shared<misc_uninh_props>(*b->misc_uninh_props);
+  t->mu_zelvar_pdf_tag_type = structure_tree_props::zelvar_pdf_tag_type::form;
+  t->mu_resize_insert = box::resize_insert::insert_none;
+  EXPECT_EQ(t->mu_zelvar_pdf_tag_type, structure_tree_props::zelvar_pdf_tag_type::form);
+  EXPECT_EQ(t->mu_resize_insert, box::resize_insert::insert_none);
+  EXPECT_EQ(t->mu_zelvar_tooltip, b->misc_uninh_props->mu_zelvar_tooltip);
+}
+
+TEST(StyleRecord, ColumnFillKeepsTheRuleStyle) {
+  auto m = std::make_shared<multicol_uninh_props>();
+  m->multicol_column_rule_style = box::line_style::ridge;
+  auto mu = std::make_shared<misc_uninh_props>(*initial_style()->misc_uninh_props);
+  mu->mu_multicol_uninh_props = m;
+  auto s = std::make_shared<style>(*initial_style());
+  s->misc_uninh_props = mu;
+  style_ptr f = set_column_fill(s, box::column_fill::auto_);
+  EXPECT_EQ(column_fill(*f), box::column_fill::auto_);
+  EXPECT_EQ(column_rule_style(*f), box::line_style::ridge);
+  EXPECT_EQ(column_fill(*s), box::column_fill::balance);
+}
+
+TEST(StyleRecord, ClearingAnAbsentDestinationGivesTheSameRecord) {
+  const style_ptr& i = initial_style();
+  EXPECT_EQ(clear_pdf_destination(i), i);
+  auto s = std::make_shared<style>(*i);
+  auto mu = std::make_shared<misc_uninh_props>(*i->misc_uninh_props);
+  mu->mu_zelvar_pdf_destination = dest_props::dest::string{"here"};
+  s->misc_uninh_props = mu;
+  style_ptr c = clear_pdf_destination(s);
+  EXPECT_NE(c, style_ptr(s));
+  EXPECT_TRUE(std::holds_alternative<dest_props::dest::none>(zelvar_pdf_destination(*c).v));
+}
+
+TEST(StyleRecord, OrderFollowsTheFieldOrder) {
+  auto a = std::make_shared<style>(*initial_style());
+  auto b = std::make_shared<style>(*initial_style());
+  a->display = box::display(box::display_kind::block);  // field 9
+  a->font_size = boxed_float{10};                       // field 13
+  b->font_size = boxed_float{20};
+  EXPECT_TRUE(compare_style(a, b) > 0);  // block after inline decides before the font size
+  EXPECT_TRUE(compare_style(b, a) < 0);
+  EXPECT_TRUE(style_equal(initial_style(), compute_vals::canonical_style(std::make_shared<style>(*initial_style()))));
+  EXPECT_TRUE(compare_style(a, a) == 0);
+  spec_style root{parent_no{}, {}};
+  spec_style child{parent_yes{initial_style()}, {}};
+  EXPECT_TRUE(compare_spec_style(root, child) < 0);
+}
+
+TEST(StyleRecord, FirstLineTakesTextButNotBoxProperties) {
+  struct row {
+    prop_id p;
+    const char* value;
+    bool applies;
+  };
+  const row rows[] = {
+      {prop_color, "red", true},           {prop_font_size, "10pt", true},     {prop_line_height, "2", true},
+      {prop_letter_spacing, "1pt", true},  {prop_vertical_align, "sub", true}, {prop_background_color, "red", true},
+      {prop_text_decoration_line, "underline", true}, {prop_align_items, "center", true},
+      {prop_align_self, "center", false},  {prop_text_indent, "1em", false},   {prop_display, "block", false},
+      {prop_tab_size, "4", false},         {prop_margin_top, "1pt", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(applies_to_first_line(decl(r.p, r.value)), r.applies) << r.value;
+  EXPECT_TRUE(applies_to_first_line(property::compound{}));
+}
+
+TEST(InitialStyle, OneRecordSharedByAnonymousBoxes) {
+  const style_ptr& i = initial_style();
+  EXPECT_EQ(i, initial_style());
+  EXPECT_EQ(i->font_size.value, 12);
+  EXPECT_EQ(orphans(*i), 1);
+  EXPECT_TRUE(std::holds_alternative<box::widows_lines>(widows(*i)));
+  EXPECT_TRUE(std::holds_alternative<tooltip_props::tooltip_transparent>(zelvar_tooltip(*i).v));
+  EXPECT_EQ(border_top_color(*i), rgb(0, 0, 0));
+  EXPECT_EQ(font_family(*i), fonts::font_family{"serif"});
+  EXPECT_EQ(i->svgstyle->lighting_color, rgb(1, 1, 1));
+  EXPECT_EQ(background_origin(*i), box::background_origin{box::box_sizing::padding_box});
+  EXPECT_EQ(i->align_self, box::align_items::stretch);
+
+  style_ptr a = anonymous_box_style(i);
+  EXPECT_TRUE(a->background.same(i->background));
+  EXPECT_TRUE(a->misc_uninh_props.same(i->misc_uninh_props));
+}
+
+TEST(AnonymousBoxStyle, TakesTheParentsColourAlignmentAndNoCustomProperties) {
+  auto p = std::make_shared<style>(*initial_style());
+  auto mi = std::make_shared<misc_inh_props>(*p->misc_inh_props);
+  mi->mi_color = rgb(1, 0, 0);
+  p->misc_inh_props = mi;
+  auto mu = std::make_shared<misc_uninh_props>(*p->misc_uninh_props);
+  mu->mu_align_items = box::align_items::center;
+  mu->mu_text_overflow = box::text_overflow::ellipsis;
+  p->misc_uninh_props = mu;
+  p->custom_props = custom_props::custom_props(custom_props::value_map{{{"--x"}, value{}}});
+  p = std::const_pointer_cast<style>(compute_vals::canonical_style(p));
+
+  style_ptr a = anonymous_box_style(p);
+  EXPECT_EQ(border_left_color(*a), rgb(1, 0, 0));
+  EXPECT_EQ(border_top_color(*a), rgb(1, 0, 0));
+  EXPECT_EQ(border_top_style(*a), box::line_style::none);
+  EXPECT_EQ(border_top_width(*a), 0);
+  EXPECT_EQ(a->text_underline_color, rgb(1, 0, 0));
+  EXPECT_EQ(a->align_self, box::align_items::center);
+  EXPECT_TRUE(a->custom_props.entries().empty());
+  EXPECT_TRUE(a->misc_inh_props.same(p->misc_inh_props));
+  EXPECT_EQ(text_overflow(*a), box::text_overflow::clip);
+  EXPECT_EQ(text_overflow(*anonymous_box_style_keep_text_overflow(p)), box::text_overflow::ellipsis);
+  EXPECT_EQ(anonymous_box_style(initial_style())->align_self, box::align_items::stretch);
+}
+
+TEST(TableSplit, PlacementToTheWrapperDrawingToTheTable) {
+  using testing::decl_list;
+  style_ptr e = child_of(initial_style(), decl_list{
+                                               {prop_display, "table"},
+                                               {prop_margin_top, "1em"},
+                                               {prop_margin_left, "1em"},
+                                               {prop_padding_top, "2pt"},
+                                               {prop_border_top_style, "solid"},
+                                               {prop_border_top_width, "1pt"},
+                                               {prop_position, "relative"},
+                                               {prop_overflow, "hidden"},
+                                               {prop_clear, "both"},
+                                               {prop_page_break_before, "always"},
+                                               {prop_flex_direction, "column"},
+                                               {prop_text_overflow, "ellipsis"},
+                                           },
+                       {testing::typed<property::width>(
+                            box::spec_width(box::computed_alt<box::width>{box::width_percent{50}})),
+                        testing::typed<property::box_sizing>(box::box_sizing::border_box)});
+  // The offset's parser is not wired into the dispatcher; the typed value
+  // goes in directly.
+  e = set_top(e, box::position_offset_length{5});
+  table_split t = split_table_style(e);
+  const style& w = *t.wrapper;
+  const style& tb = *t.table;
+  EXPECT_EQ(w.margin_top, (box::margin{box::margin_length{12}}));
+  EXPECT_TRUE(std::holds_alternative<box::position_relative>(w.position));
+  EXPECT_EQ(top(w), (box::position_offset{box::position_offset_length{5}}));
+  EXPECT_EQ(border_top_width(w), 0);
+  EXPECT_EQ(w.padding_top, (box::padding{box::padding_length{0}}));
+  EXPECT_EQ(w.display.kind, box::display_kind::table);
+  EXPECT_EQ(clear(w), box::clear::both);
+  EXPECT_EQ(page_break_before(w), box::page_break::always);
+  EXPECT_EQ(overflow(w), box::overflow::visible);
+
+  EXPECT_EQ(border_top_width(tb), 1);
+  EXPECT_EQ(tb.padding_top, (box::padding{box::padding_length{2}}));
+  EXPECT_EQ(tb.width, (box::width{box::width_percent{50}}));
+  EXPECT_EQ(tb.margin_top, (box::margin{box::margin_length{0}}));
+  EXPECT_TRUE(std::holds_alternative<box::position_static>(tb.position));
+  EXPECT_EQ(tb.display.kind, box::display_kind::inline_);
+  EXPECT_EQ(overflow(tb), box::overflow::hidden);
+  EXPECT_EQ(box_sizing(tb), box::box_sizing::border_box);
+  EXPECT_EQ(clear(tb), box::clear::none);
+
+  for (const style* s : {&w, &tb}) {
+    EXPECT_EQ(flex_direction(*s), box::flex_direction::flex_row);
+    EXPECT_EQ(text_overflow(*s), box::text_overflow::clip);
+  }
+  EXPECT_EQ(t.anonymous, anonymous_box_style(e));
+}
+
+TEST(SpecStyle, CompoundMembersLandInReverseOrder) {
+  auto a = decl(prop_margin_top, "1pt");
+  auto b = decl(prop_margin_left, "2pt");
+  auto c = decl(prop_margin_right, "3pt");
+  spec_style s = spec_style_without_props(parent_yes{initial_style()});
+  s = add_spec_property(c, std::move(s));
+  s = add_spec_property(property::compound{{a, b}}, std::move(s));
+  ASSERT_EQ(s.spec_style_props.size(), 3u);
+  EXPECT_EQ(s.spec_style_props[0], b);
+  EXPECT_EQ(s.spec_style_props[1], a);
+  EXPECT_EQ(s.spec_style_props[2], c);
+  EXPECT_TRUE(std::holds_alternative<parent_no>(root_spec_style({}).spec_style_parent));
+}
+
+}  // namespace
+}  // namespace zelvar::css::style
