@@ -241,7 +241,8 @@ std::string field_text(alternative, const box::margin_alt& v) {
 }
 std::string field_text(alternative, const box::page_name& v) {
   const auto* n = std::get_if<box::page_named>(&v);
-  return n ? n->name : "auto";
+  // Names are written as identifiers, so that odd characters read back.
+  return n ? tostring::ident_text(n->name) : "auto";
 }
 
 std::string field_text(alternative, const box::background_attachment& v) {
@@ -270,6 +271,70 @@ std::string field_text(alternative, const bookmark_props::bookmark_label& v) {
 std::string field_text(alternative, const tooltip_props::zelvar_tooltip& v) { return tostring::tooltip_text(v); }
 std::string field_text(alternative, const box::transform& v) { return tostring::transform_text(v); }
 std::string field_text(alternative, const filter_props::filter& v) { return tostring::filter_text(v); }
+
+std::string field_text(alternative, const fonts::font_weight& w) {
+  if (w.value == 400) return "normal";
+  if (w.value == 700) return "bold";
+  return int_text(w.value);
+}
+std::string field_text(alternative, const fonts::line_height& v) { return measure(v.v, {"normal", "none", "=l", "=n"}); }
+std::string field_text(alternative, const text::text_decoration_line& l) {
+  std::string out;
+  const auto add = [&](bool on, const char* w) {
+    if (!on) return;
+    if (!out.empty()) out += " ";
+    out += w;
+  };
+  add(l.underline, "underline");
+  add(l.overline, "overline");
+  add(l.line_through, "line-through");
+  add(l.blink, "blink");
+  return out.empty() ? "none" : out;
+}
+std::string field_text(alternative, const text::text_underline_position& p) {
+  const bool under = p.horizontal == text::text_underline_position_horizontal::under;
+  std::string side = p.vertical == text::text_underline_position_vertical::left    ? "left"
+                     : p.vertical == text::text_underline_position_vertical::right ? "right"
+                                                                                  : "";
+  if (under) return side.empty() ? "under" : "under " + side;
+  return side.empty() ? "auto" : side;
+}
+std::string field_text(alternative, box::resize_insert r) {
+  using enum box::resize_insert;
+  switch (r) {
+    case insert_margin_equal: return "margin";
+    case insert_margin_prefer_start: return "margin-start";
+    case insert_margin_prefer_end: return "margin-end";
+    case insert_padding_equal: return "padding";
+    case insert_padding_prefer_start: return "padding-start";
+    case insert_padding_prefer_end: return "padding-end";
+    default:
+      // No style sheet can set the others; meeting one is a broken invariant.
+      throw abort::program_error("internal resize-insert value, cannot convert to CSS string");
+  }
+}
+std::string field_text(alternative, const annot_props::zelvar_pdf_annotation_string& v) {
+  const auto* s = std::get_if<annot_props::as::string>(&v.v);
+  return s ? quoted_text(s->text) : "none";
+}
+std::string field_text(alternative, const box::vertical_align& v) {
+  if (const auto* k = std::get_if<box::vertical_align_keyword>(&v)) {
+    static constexpr std::array words = {"baseline"sv, "sub"sv,    "super"sv,  "text-top"sv, "text-bottom"sv,
+                                         "middle"sv,   "top"sv,    "center"sv, "bottom"sv};
+    return word(*k, words);
+  }
+  return length_text(std::get<box::vertical_align_length>(v).value);
+}
+std::string field_text(alternative, const box::position& v) {
+  if (const auto* r = std::get_if<box::position_running>(&v)) return "running(" + tostring::ident_text(r->name) + ")";
+  static constexpr std::array words = {"static"sv, "relative"sv, "absolute"sv, "fixed"sv};
+  return std::string(words[v.index()]);
+}
+std::string field_text(alternative, const box::flowy& v) {
+  const auto* f = std::get_if<box::flow_static>(&v);
+  if (!f) return "normal";
+  return "static(" + tostring::ident_text(f->name) + (f->when == box::flow_when::start ? ", start)" : ", current)");
+}
 
 // Everything else: its writer is not built yet.
 template <class T>

@@ -58,7 +58,7 @@ TEST(ComputedValueText, OnlyTheListedNamesGiveNothingOnTheInitialStyle) {
     }
   }
   EXPECT_EQ(empty, without_text);
-  if (!unwritten.empty()) std::cout << unwritten.size() << " computed-value writers not built yet\n";
+  for (const auto& n : unwritten) std::cout << "computed-value writer not built yet: " << n << "\n";
 }
 
 TEST(ComputedValueText, CustomProperties) {
@@ -100,6 +100,17 @@ TEST(ComputedValueText, DeclaredComputedWritten) {
       {prop_font_family, "serif", "\"serif\""},
       {prop_text_underline_style, "none", "none"},
       {prop_page, "cover", "cover"},
+      {prop_font_weight, "400", "normal"},
+      {prop_font_weight, "bold", "bold"},
+      {prop_font_weight, "500", "500"},
+      {prop_line_height, "1.5", "1.5"},
+      {prop_line_height, "normal", "normal"},
+      {prop_text_decoration_line, "line-through underline", "underline line-through"},
+      {prop_text_underline_position, "left", "left"},
+      {prop_text_underline_position, "under right", "under right"},
+      {prop_vertical_align, "text-top", "text-top"},
+      {prop_position, "running(header)", "running(header)"},
+      {prop_zelvar_pdf_annotation_author, "\"Ann\"", "\"Ann\""},
   };
   for (const auto& r : rows) {
     const std::string name(prop_name_to_string(r.p));
@@ -109,6 +120,25 @@ TEST(ComputedValueText, DeclaredComputedWritten) {
     EXPECT_EQ(*text, r.text) << name << ": " << r.declared;
     auto again = computed(r.p, *text);
     EXPECT_TRUE(style::style_equal(s, again)) << name << ": " << *text << " does not read back";
+  }
+}
+
+// Only six of the eleven values have keywords; the parser makes no other,
+// so meeting one is a broken invariant, not a silent empty text.
+TEST(ComputedValueText, ResizeInsertKeywordsAndTheInternalValues) {
+  using enum box::resize_insert;
+  const prop_name p(prop_resize_insert);
+  EXPECT_EQ(computed_value_text(*style::initial_style(), p), "margin");
+  EXPECT_EQ(computed_value_text(*style::set_resize_insert(style::initial_style(), insert_padding_prefer_end), p),
+            "padding-end");
+  for (auto v : {insert_margin_only_start, insert_padding_only_end, insert_none}) {
+    auto s = style::set_resize_insert(style::initial_style(), v);
+    try {
+      computed_value_text(*s, p);
+      ADD_FAILURE() << "no error for an internal value";
+    } catch (const abort::program_error& e) {
+      EXPECT_STREQ(e.what(), "internal resize-insert value, cannot convert to CSS string");
+    }
   }
 }
 
