@@ -336,6 +336,40 @@ std::string field_text(alternative, const box::flowy& v) {
   return "static(" + tostring::ident_text(f->name) + (f->when == box::flow_when::start ? ", start)" : ", current)");
 }
 
+// SVG lengths are in user units, written in CSS pixels.
+std::string svg_length_text(const svgstyle::svg_length& l) {
+  if (const auto* u = std::get_if<svgstyle::svg_units>(&l.v)) return number_text(u->value) + "px";
+  return percent_text(std::get<svgstyle::svg_percent>(l.v).value);
+}
+std::string field_text(alternative, const svgstyle::svg_length& l) { return svg_length_text(l); }
+std::string field_text(alternative, const svgstyle::baseline_shift& b) {
+  if (const auto* l = std::get_if<svgstyle::baseline_shift::length>(&b.v)) return svg_length_text(l->length);
+  static constexpr std::array words = {"baseline"sv, "sub"sv, "super"sv};
+  return std::string(words[b.v.index()]);
+}
+std::string field_text(alternative, const svgstyle::float_list& d) {
+  if (d.items.empty()) return "none";
+  std::string out;
+  for (double x : d.items) {
+    if (!out.empty()) out += " ";
+    out += number_text(x) + "px";
+  }
+  return out;
+}
+// The url alternatives, whichever place they take, against "none".
+template <class V>
+std::string url_or_none(const V& v) {
+  return std::visit(
+      [](const auto& a) -> std::string {
+        if constexpr (requires { a.loc; }) return tostring::url_text(a.loc);
+        else return "none";
+      },
+      v.v);
+}
+std::string field_text(alternative, const svgstyle::marker_value& v) { return url_or_none(v); }
+std::string field_text(alternative, const svgstyle::clip_path& v) { return url_or_none(v); }
+std::string field_text(alternative, const svgstyle::mask& v) { return url_or_none(v); }
+
 // Everything else: its writer is not built yet.
 template <class T>
 std::string field_text(alternative a, const T&) {
