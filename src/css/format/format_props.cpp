@@ -370,6 +370,23 @@ std::string field_text(alternative, const svgstyle::marker_value& v) { return ur
 std::string field_text(alternative, const svgstyle::clip_path& v) { return url_or_none(v); }
 std::string field_text(alternative, const svgstyle::mask& v) { return url_or_none(v); }
 
+std::string field_text(alternative, const bookmark_props::bookmark_level& v) { return measure(v.v, {"none", "=i"}); }
+template <class V>
+std::string auto_none_or_quoted(const V& v) {
+  return std::visit(
+      [](const auto& a) -> std::string {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (requires { a.text; }) return quoted_text(a.text);
+        else if constexpr (std::is_same_v<A, structure_tree_props::text_auto>) return "auto";
+        else return "none";
+      },
+      v.v);
+}
+std::string field_text(alternative, const structure_tree_props::zelvar_alt_text& v) { return auto_none_or_quoted(v); }
+std::string field_text(alternative, const structure_tree_props::zelvar_expansion_text& v) {
+  return auto_none_or_quoted(v);
+}
+
 // Everything else: its writer is not built yet.
 template <class T>
 std::string field_text(alternative a, const T&) {

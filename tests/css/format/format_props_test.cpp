@@ -102,6 +102,8 @@ TEST(ComputedValueText, DeclaredComputedWritten) {
       {prop_page, "cover", "cover"},
       {prop_font_weight, "400", "normal"},
       {prop_stroke_dasharray, "none", "none"},
+      {prop_bookmark_level, "none", "none"},
+      {prop_bookmark_level, "2", "2"},
       {prop_stroke_dasharray, "3 1", "3.0px 1.0px"},
       {prop_stroke_width, "2", "2.0px"},
       {prop_baseline_shift, "super", "super"},
