@@ -1,0 +1,153 @@
+#include "css/format/format_props.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "base/abort.h"
+#include "css/props/property.h"
+#include "css/props/propnames.h"
+#include "css/style/compute_style.h"
+#include "support/css_value.h"
+
+namespace zelvar::css::format_props {
+namespace {
+
+using namespace propnames;
+
+style::style_ptr computed(prop_id p, std::string_view text) {
+  auto d = property::parse_property(prop_name(p), css::testing::parse(text));
+  if (!d) {
+    ADD_FAILURE() << "declaration refused: " << text;
+    return style::initial_style();
+  }
+  style::spec_style s{style::parent_yes{style::initial_style()}, {*d}};
+  return style::compute_style::compute_style({}, s);
+}
+
+// The names that have no computed text: shorthands, page-only and
+// font-face descriptors, and values the record keeps elsewhere.
+const std::set<std::string> without_text = {
+    "zelvar-alternate-color", "background", "zelvar-bleed", "border", "border-bottom", "border-color",
+    "border-left", "border-radius", "border-right", "border-style", "border-top", "border-width", "break-after",
+    "break-before", "break-inside", "column-rule", "columns", "flex", "flex-flow", "float", "font", "font-variant",
+    "list-style", "margin", "zelvar-mark-length", "zelvar-mark-offset", "zelvar-mark-width", "marker", "marks",
+    "padding", "zelvar-page-fill", "zelvar-fallback-cmyk-profile", "zelvar-font-lang", "zelvar-pdf-color-options",
+    "zelvar-pdf-display-doc-title", "zelvar-pdf-duplex", "zelvar-pdf-event-scripts", "zelvar-pdf-open-action",
+    "zelvar-pdf-output-intent", "zelvar-pdf-page-colorspace", "zelvar-pdf-page-label", "zelvar-pdf-page-layout",
+    "zelvar-pdf-page-mode", "zelvar-pdf-paper-tray", "zelvar-pdf-print-scaling", "zelvar-pdf-profile",
+    "zelvar-pdf-script", "zelvar-pdf-xmp", "zelvar-rotate-body", "zelvar-shrink-margin-boxes",
+    "zelvar-shrink-to-fit", "zelvar-trim", "size", "src", "text-align", "text-decoration", "text-line-through",
+    "text-overline", "text-underline", "unicode-range"};
+
+TEST(ComputedValueText, OnlyTheListedNamesGiveNothingOnTheInitialStyle) {
+  ASSERT_EQ(without_text.size(), 60u);
+  const style::style& s = *style::initial_style();
+  std::set<std::string> empty, unwritten;
+  for (int i = 0; i < named_prop_count; ++i) {
+    const prop_name p(static_cast<prop_id>(i));
+    const std::string name(prop_name_to_string(p));
+    try {
+      if (!computed_value_text(s, p)) empty.insert(name);
+    } catch (const abort::program_error& e) {
+      // A writer still missing names its property; it never passes for
+      // "no such property".
+      EXPECT_NE(std::string(e.what()).find("'" + name + "' is not built yet"), std::string::npos) << e.what();
+      unwritten.insert(name);
+    }
+  }
+  EXPECT_EQ(empty, without_text);
+  for (const auto& n : unwritten) std::cout << "computed-value writer not built yet: " << n << "\n";
+}
+
+TEST(ComputedValueText, CustomProperties) {
+  auto d = property::parse_property(prop_name(custom_prop_name{"--x"}), css::testing::parse("10px"));
+  ASSERT_TRUE(d);
+  style::spec_style spec{style::parent_yes{style::initial_style()}, {*d}};
+  auto s = style::compute_style::compute_style({}, spec);
+  EXPECT_EQ(computed_value_text(*s, prop_name(custom_prop_name{"--x"})), "10px");
+  EXPECT_EQ(computed_value_text(*s, prop_name(custom_prop_name{"--y"})), std::nullopt);
+}
+
+// Declared text, computed, written: the row's text; and the written text,
+// declared and computed again, gives the same style.
+TEST(ComputedValueText, DeclaredComputedWritten) {
+  struct row {
+    prop_id p;
+    const char* declared;
+    const char* text;
+  };
+  const row rows[] = {
+      {prop_margin_left, "12pt", "12.0pt"},
+      {prop_margin_left, "50%", "50.0%"},
+      {prop_margin_left, "calc(50% + 10pt)", "calc(50.0% + 10.0pt)"},
+      {prop_margin_left, "calc(50% - 10pt)", "calc(50.0% - 10.0pt)"},
+      {prop_margin_left, "auto", "auto"},
+      {prop_padding_top, "1in", "72.0pt"},
+      {prop_flex_grow, "1", "1.0"},
+      {prop_opacity, "0.5", "0.5"},
+      {prop_margin_alt, "10pt 10pt", "10.0pt"},
+      {prop_margin_alt, "10pt 20pt", "10.0pt 20.0pt"},
+      {prop_border_top_left_radius, "3pt", "3.0pt 3.0pt"},
+      {prop_border_spacing, "2pt 4pt", "2.0pt 4.0pt"},
+      {prop_z_index, "3", "3"},
+      {prop_column_count, "auto", "auto"},
+      {prop_border_top_style, "double", "double"},
+      {prop_white_space, "pre-line", "pre-line"},
+      {prop_dominant_baseline, "text-before-edge", "text-before-edge"},
+      {prop_color, "red", "rgb(255, 0, 0)"},
+      {prop_font_family, "serif", "\"serif\""},
+      {prop_text_underline_style, "none", "none"},
+      {prop_page, "cover", "cover"},
+      {prop_font_weight, "400", "normal"},
+      {prop_stroke_dasharray, "none", "none"},
+      {prop_bookmark_level, "none", "none"},
+      {prop_bookmark_level, "2", "2"},
+      {prop_stroke_dasharray, "3 1", "3.0px 1.0px"},
+      {prop_stroke_width, "2", "2.0px"},
+      {prop_baseline_shift, "super", "super"},
+      {prop_baseline_shift, "20%", "20.0%"},
+      {prop_font_weight, "bold", "bold"},
+      {prop_font_weight, "500", "500"},
+      {prop_line_height, "1.5", "1.5"},
+      {prop_line_height, "normal", "normal"},
+      {prop_text_decoration_line, "line-through underline", "underline line-through"},
+      {prop_text_underline_position, "left", "left"},
+      {prop_text_underline_position, "under right", "under right"},
+      {prop_vertical_align, "text-top", "text-top"},
+      {prop_position, "running(header)", "running(header)"},
+      {prop_zelvar_pdf_annotation_author, "\"Ann\"", "\"Ann\""},
+  };
+  for (const auto& r : rows) {
+    const std::string name(prop_name_to_string(r.p));
+    auto s = computed(r.p, r.declared);
+    const auto text = computed_value_text(*s, prop_name(r.p));
+    ASSERT_TRUE(text) << name;
+    EXPECT_EQ(*text, r.text) << name << ": " << r.declared;
+    auto again = computed(r.p, *text);
+    EXPECT_TRUE(style::style_equal(s, again)) << name << ": " << *text << " does not read back";
+  }
+}
+
+// Only six of the eleven values have keywords; the parser makes no other,
+// so meeting one is a broken invariant, not a silent empty text.
+TEST(ComputedValueText, ResizeInsertKeywordsAndTheInternalValues) {
+  using enum box::resize_insert;
+  const prop_name p(prop_resize_insert);
+  EXPECT_EQ(computed_value_text(*style::initial_style(), p), "margin");
+  EXPECT_EQ(computed_value_text(*style::set_resize_insert(style::initial_style(), insert_padding_prefer_end), p),
+            "padding-end");
+  for (auto v : {insert_margin_only_start, insert_padding_only_end, insert_none}) {
+    auto s = style::set_resize_insert(style::initial_style(), v);
+    try {
+      computed_value_text(*s, p);
+      ADD_FAILURE() << "no error for an internal value";
+    } catch (const abort::program_error& e) {
+      EXPECT_STREQ(e.what(), "internal resize-insert value, cannot convert to CSS string");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::css::format_props
