@@ -1,13 +1,10 @@
 #pragma once
 // Code point lists and their preparation for a run's script before glyph
 // mapping: marks put in canonical order by the modified combining class,
-// and for the Indic scripts forbidden vowel sequences broken with a dotted
-// circle and split vowel signs decomposed. Every step builds its output in
-// one pass, so a run of any length costs time linear in it.
-//
-// The Arabic, Khmer and Thai/Lao steps belong to their shapers; until those
-// are built, preparing a run in these scripts is refused with an error
-// naming what is missing rather than shaped wrongly.
+// and each complex script's own steps (forbidden Indic vowel sequences
+// broken with a dotted circle, split vowel signs decomposed, the Arabic mark
+// order, Thai and Lao SARA AM, Khmer split vowels). Every step builds its
+// output in one pass, so a run of any length costs time linear in it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

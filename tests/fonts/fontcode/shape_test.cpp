@@ -192,12 +192,8 @@ TEST(Preprocess, ScriptSteps) {
   for (int i = 0; i < 100000; ++i) many += U"\u0905\u093E";
   EXPECT_EQ(prepared("deva", many).size(), many.size() * 3 / 2);
 
-  try {
-    prepared("thai", U"\u0E01\u0E48\u0E33");
-    FAIL();
-  } catch (const abort::program_error& e) {
-    EXPECT_NE(std::string(e.what()).find("not built yet"), std::string::npos);
-  }
+  // The shapers' own steps run through the bridge too: SARA AM splits.
+  EXPECT_EQ(prepared("thai", U"\u0E01\u0E48\u0E33"), U"\u0E01\u0E4D\u0E48\u0E32");
 }
 
 TEST(Preprocess, CombiningClassesAndContracts) {
