@@ -255,6 +255,21 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   t[prop_border_top_right_radius] = longhand_rule<border_top_right_radius, box::parse_corner_radius>;
   t[prop_border_bottom_right_radius] = longhand_rule<border_bottom_right_radius, box::parse_corner_radius>;
   t[prop_border_bottom_left_radius] = longhand_rule<border_bottom_left_radius, box::parse_corner_radius>;
+  t[prop_width] = longhand_rule<width, box::parse_width>;
+  t[prop_height] = longhand_rule<height, box::parse_width>;
+  t[prop_min_width] = longhand_rule<min_width, box::parse_min_width>;
+  t[prop_min_height] = longhand_rule<min_height, box::parse_min_width>;
+  t[prop_max_width] = longhand_rule<max_width, box::parse_max_width>;
+  t[prop_max_height] = longhand_rule<max_height, box::parse_max_width>;
+  t[prop_top] = longhand_rule<top, box::parse_position_offset>;
+  t[prop_right] = longhand_rule<right, box::parse_position_offset>;
+  t[prop_bottom] = longhand_rule<bottom, box::parse_position_offset>;
+  t[prop_left] = longhand_rule<left, box::parse_position_offset>;
+  t[prop_inset_inside] = longhand_rule<inset_inside, box::parse_position_offset>;
+  t[prop_inset_outside] = longhand_rule<inset_outside, box::parse_position_offset>;
+  t[prop_clip] = longhand_rule<clip, box::parse_clip>;
+  t[prop_box_sizing] = longhand_rule<box_sizing, box::parse_box_sizing>;
+  t[prop_resize_insert] = longhand_rule<resize_insert, box::parse_resize_insert>;
   t[prop_text_align_last] = longhand_rule<text_align_last, parse_text_align_last>;
   // An attr() without a fallback of its own leaves the background clear
   // rather than painting it black.

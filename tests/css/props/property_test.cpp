@@ -64,6 +64,21 @@ TEST(Dispatcher, WiredPropertiesAcceptAndRefuse) {
   };
   const row rows[] = {
 #include "text_family_rows.inc"
+      {prop_width, "50%", "-1px"},
+      {prop_height, "min-content", "none"},
+      {prop_min_width, "auto", "-5%"},
+      {prop_min_height, "calc(1px + 2%)", "1px 2px"},
+      {prop_max_width, "none", "auto"},
+      {prop_max_height, "max-content", "-1pt"},
+      {prop_top, "-1em", "min-content"},
+      {prop_right, "auto", "none"},
+      {prop_bottom, "10%", "1deg"},
+      {prop_left, "0", "1px 2px"},
+      {prop_inset_inside, "2pt", "red"},
+      {prop_inset_outside, "-3%", "x"},
+      {prop_clip, "rect(1px, auto, 3px, 4px)", "rect(1px 2px 3px 4px)"},
+      {prop_box_sizing, "padding-box", "margin-box"},
+      {prop_resize_insert, "padding-end", "none"},
       {prop_margin_top, "2pt", "red"},
       {prop_margin_right, "auto", "1"},
       {prop_margin_bottom, "-5%", "1px 2px"},
@@ -287,6 +302,25 @@ TEST(Dispatcher, LonghandRule) {
     EXPECT_EQ(parse_property(prop_margin_top, v).value(), top(S::value_with_vars{v})) << text;
   }
   EXPECT_EQ(parse_property(prop_margin_top, parse("2pt")).value(), top(S::value{m_pt(2)}));
+}
+
+// The sizes, the offsets and the box's keywords land in their own longhands
+// with the typed value, each longhand of a shared type kept apart.
+TEST(Dispatcher, SizesOffsetsAndBoxKeywords) {
+  using W = spec<box::spec_width>;
+  const box::spec_width half(box::spec_width::computed{box::width_percent{50}});
+  EXPECT_EQ(parse_property(prop_width, parse("50%")).value(), property(width{W::value{half}}));
+  EXPECT_EQ(parse_property(prop_height, parse("50%")).value(), property(height{W::value{half}}));
+  EXPECT_NE(parse_property(prop_width, parse("50%")).value(), parse_property(prop_height, parse("50%")).value());
+  EXPECT_EQ(parse_property(prop_box_sizing, parse("border-box")).value(),
+            property(box_sizing{spec<box::box_sizing>::value{box::box_sizing::border_box}}));
+  EXPECT_EQ(parse_property(prop_resize_insert, parse("margin-start")).value(),
+            property(resize_insert{spec<box::resize_insert>::value{box::resize_insert::insert_margin_prefer_start}}));
+  const auto auto_offset = box::spec_position_offset(box::spec_position_offset::computed{box::position_offset_auto{}});
+  EXPECT_EQ(parse_property(prop_inset_inside, parse("auto")).value(),
+            property(inset_inside{spec<box::spec_position_offset>::value{auto_offset}}));
+  EXPECT_EQ(parse_property(prop_clip, parse("auto")).value(),
+            property(clip{spec<box::spec_clip>::value{box::spec_clip(box::computed_alt<box::clip>{box::clip_auto{}})}}));
 }
 
 // The colour and opacity longhands go by the longhand rule with the colour
