@@ -174,7 +174,7 @@ TEST(Resolution, EverySlotUnsetInitialInheritAndUndefinedVar) {
     if (property::support_of(prop_name(property::longhand_name(info.longhand))) != property::support::typed) continue;
     auto with_var = property::parse_property(prop_name(property::longhand_name(info.longhand)), undefined_var);
     ASSERT_TRUE(with_var.ok()) << name;
-    style_ptr v = compute_style({}, spec_style{parent_yes{parent}, {*with_var}});
+    style_ptr v = compute_style({}, add_spec_property(*with_var, spec_style_without_props(parent_yes{parent})));
     EXPECT_TRUE(compute_style::same_slot_value(k, *v, unset_ref)) << name << ": undefined var()";
     ++var_cases;
   }
