@@ -201,6 +201,28 @@ TEST(Resolution, RelativeInitialValuesFollowTheElement) {
             (box::width{box::width_percent{40}}));
 }
 
+TEST(Resolution, DecorationColourReachesEveryLineAndYieldsToALaterPerLineColour) {
+  property::property custom = property::custom_property{
+      {"--c"}, property::spec<value>(property::spec_value<value>{css::testing::parse("blue")})};
+  // Through var(): each of the four slots takes the custom property's colour.
+  spec_style sv = testing::spec(parent_yes{initial_style()}, decl_list{{prop_text_decoration_color, "var(--c)"}});
+  sv.spec_style_props.push_back(custom);
+  style_ptr v = compute_style({}, sv);
+  EXPECT_EQ(v->text_decoration_color, rgb(0, 0, 1));
+  EXPECT_EQ(v->text_underline_color, rgb(0, 0, 1));
+  EXPECT_EQ(v->text_overline_color, rgb(0, 0, 1));
+  EXPECT_EQ(v->text_line_through_color, rgb(0, 0, 1));
+  // A per-line colour of higher precedence replaces only its own line; one
+  // of lower precedence loses to the decoration colour.
+  style_ptr over = child_of(initial_style(), decl_list{{prop_text_overline_color, "lime"},
+                                                       {prop_text_decoration_color, "red"},
+                                                       {prop_text_underline_color, "blue"}});
+  EXPECT_EQ(over->text_decoration_color, rgb(1, 0, 0));
+  EXPECT_EQ(over->text_underline_color, rgb(1, 0, 0));
+  EXPECT_EQ(over->text_overline_color, rgb(0, 1, 0));
+  EXPECT_EQ(over->text_line_through_color, rgb(1, 0, 0));
+}
+
 TEST(Resolution, FontSizeFirstAndRemFromTheRoot) {
   style_ptr r = root(decl_list{{prop_font_size, "2em"}, {prop_padding_top, "1rem"}});
   EXPECT_DOUBLE_EQ(r->font_size.value, 24);
