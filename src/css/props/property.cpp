@@ -171,6 +171,16 @@ result<property> longhand_rule(const prop_name& p, const value& v) {
   return property(Alt{std::move(*s)});
 }
 
+// The decoration colour carries the three per-line colours with it, so that
+// a later per-line declaration of higher precedence overrides only its own
+// line. The lone keywords and var() reach all four alike.
+result<property> text_decoration_color_rule(const prop_name& p, const value& v) {
+  auto s = parse_longhand_spec<css::color::spec_color>(css::color::parse_spec_color, v);
+  if (!s) return rejected(p);
+  return property(compound{properties{property(text_decoration_color{*s}), property(text_underline_color{*s}),
+                                      property(text_overline_color{*s}), property(text_line_through_color{*s})}});
+}
+
 // Only one identifier, spelt exactly as one of the text-align keywords.
 std::optional<text::text_align> parse_text_align_last(const value& v) {
   const auto* id = v.get_if<values::ident>();
@@ -283,7 +293,7 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   t[prop_flood_color] = longhand_rule<flood_color, css::color::parse_spec_color>;
   t[prop_lighting_color] = longhand_rule<lighting_color, css::color::parse_spec_color>;
   t[prop_stop_color] = longhand_rule<stop_color, css::color::parse_spec_color>;
-  t[prop_text_decoration_color] = longhand_rule<text_decoration_color, css::color::parse_spec_color>;
+  t[prop_text_decoration_color] = text_decoration_color_rule;
   t[prop_text_line_through_color] = longhand_rule<text_line_through_color, css::color::parse_spec_color>;
   t[prop_text_overline_color] = longhand_rule<text_overline_color, css::color::parse_spec_color>;
   t[prop_text_underline_color] = longhand_rule<text_underline_color, css::color::parse_spec_color>;

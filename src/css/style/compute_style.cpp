@@ -353,7 +353,13 @@ typename row<K>::value_type substituted_value(const rctx& r, const value& raw) {
   if (!text) return unset_value<K>(r);
   auto parsed = property::parse_property(propnames::prop_name(property::longhand_name(R::longhand::position)), *text);
   if (!parsed) return unset_value<K>(r);
+  // A longhand that carries others along (the decoration colour sets the
+  // per-line colours too) parses back as a compound; only its own member
+  // belongs in this slot.
   const auto* spec = parsed->template get_if<typename R::longhand>();
+  if (const auto* c = parsed->template get_if<property::compound>())
+    for (const auto& member : c->list)
+      if ((spec = member.template get_if<typename R::longhand>())) break;
   if (!spec) return unset_value<K>(r);
   if (auto* v = std::get_if<property::spec_value<typename R::spec_type>>(&spec->v)) return R::compute(r, v->typed);
   return unset_value<K>(r);

@@ -38,6 +38,26 @@ TEST(TextShorthands, TextDecorationKeepsBothLayersInStep) {
   EXPECT_EQ(d->size(), shorthand_longhands(prop_text_decoration)->size());
 }
 
+TEST(TextShorthands, DecorationColourSetsThePerLineColoursToo) {
+  using S = css::color::spec_color;
+  const auto four = [](spec<S> s) {
+    return property(compound{properties{property(text_decoration_color{s}), property(text_underline_color{s}),
+                                        property(text_overline_color{s}), property(text_line_through_color{s})}});
+  };
+  auto red = parse_property(prop_text_decoration_color, parse("red"));
+  ASSERT_TRUE(red);
+  EXPECT_EQ(*red, four(spec<S>(spec<S>::value{*css::color::parse_spec_color(parse("red"))})));
+  auto inh = parse_property(prop_text_decoration_color, parse("inherit"));
+  ASSERT_TRUE(inh);
+  EXPECT_EQ(*inh, four(spec<S>(spec<S>::inherit{})));
+  auto ini = parse_property(prop_text_decoration_color, parse("initial"));
+  ASSERT_TRUE(ini);
+  EXPECT_EQ(*ini, four(spec<S>(spec<S>::initial{})));
+  auto bad = parse_property(prop_text_decoration_color, parse("underline"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.message(), "invalid value for 'text-decoration-color'");
+}
+
 TEST(TextShorthands, AlignAndPerLine) {
   auto a = parse_shorthand(prop_text_align, parse("justify center"));
   ASSERT_TRUE(a);

@@ -174,7 +174,7 @@ TEST(Resolution, EverySlotUnsetInitialInheritAndUndefinedVar) {
     if (property::support_of(prop_name(property::longhand_name(info.longhand))) != property::support::typed) continue;
     auto with_var = property::parse_property(prop_name(property::longhand_name(info.longhand)), undefined_var);
     ASSERT_TRUE(with_var.ok()) << name;
-    style_ptr v = compute_style({}, spec_style{parent_yes{parent}, {*with_var}});
+    style_ptr v = compute_style({}, add_spec_property(*with_var, spec_style_without_props(parent_yes{parent})));
     EXPECT_TRUE(compute_style::same_slot_value(k, *v, unset_ref)) << name << ": undefined var()";
     ++var_cases;
   }
@@ -199,6 +199,28 @@ TEST(Resolution, RelativeInitialValuesFollowTheElement) {
   style_ptr pw = child_of(initial_style(), {}, {width(box::spec_width(box::computed_alt<box::width>{box::width_percent{40}}))});
   EXPECT_EQ(child_of(pw, {}, {property::keyword_longhand(property::alt_width, property::keyword_spec::inherit)})->width,
             (box::width{box::width_percent{40}}));
+}
+
+TEST(Resolution, DecorationColourReachesEveryLineAndYieldsToALaterPerLineColour) {
+  property::property custom = property::custom_property{
+      {"--c"}, property::spec<value>(property::spec_value<value>{css::testing::parse("blue")})};
+  // Through var(): each of the four slots takes the custom property's colour.
+  spec_style sv = testing::spec(parent_yes{initial_style()}, decl_list{{prop_text_decoration_color, "var(--c)"}});
+  sv.spec_style_props.push_back(custom);
+  style_ptr v = compute_style({}, sv);
+  EXPECT_EQ(v->text_decoration_color, rgb(0, 0, 1));
+  EXPECT_EQ(v->text_underline_color, rgb(0, 0, 1));
+  EXPECT_EQ(v->text_overline_color, rgb(0, 0, 1));
+  EXPECT_EQ(v->text_line_through_color, rgb(0, 0, 1));
+  // A per-line colour of higher precedence replaces only its own line; one
+  // of lower precedence loses to the decoration colour.
+  style_ptr over = child_of(initial_style(), decl_list{{prop_text_overline_color, "lime"},
+                                                       {prop_text_decoration_color, "red"},
+                                                       {prop_text_underline_color, "blue"}});
+  EXPECT_EQ(over->text_decoration_color, rgb(1, 0, 0));
+  EXPECT_EQ(over->text_underline_color, rgb(1, 0, 0));
+  EXPECT_EQ(over->text_overline_color, rgb(0, 1, 0));
+  EXPECT_EQ(over->text_line_through_color, rgb(1, 0, 0));
 }
 
 TEST(Resolution, FontSizeFirstAndRemFromTheRoot) {

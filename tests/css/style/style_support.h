@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "css/props/longhands.h"
 #include "css/props/property.h"
 #include "css/style/compute_style.h"
+#include "css/style/style.h"
 #include "support/css_value.h"
 
 namespace zelvar::css::style::testing {
@@ -29,10 +31,11 @@ property::property typed(typename L::value_type v) {
 
 using decl_list = std::initializer_list<std::pair<propnames::prop_id, std::string_view>>;
 
-// Declarations highest precedence first.
+// Declarations highest precedence first. They go in the way the cascade puts
+// them, lowest precedence first and compounds expanded.
 inline spec_style spec(maybe_parent parent, decl_list decls) {
-  spec_style s{std::move(parent), {}};
-  for (const auto& [p, text] : decls) s.spec_style_props.push_back(decl(p, text));
+  spec_style s = spec_style_without_props(std::move(parent));
+  for (auto it = std::rbegin(decls); it != std::rend(decls); ++it) s = add_spec_property(decl(it->first, it->second), std::move(s));
   return s;
 }
 
