@@ -387,6 +387,72 @@ std::string field_text(alternative, const structure_tree_props::zelvar_expansion
   return auto_none_or_quoted(v);
 }
 
+std::string field_text(alternative, const list_props::list_style_image& v) { return url_or_none(v); }
+std::string field_text(alternative, const text::hyphenate_patterns& v) { return url_or_none(v); }
+std::string field_text(alternative, const link_props::link_type& v) { return url_or_none(v); }
+std::string field_text(alternative, const bookmark_props::bookmark_target& v) {
+  const auto* u = std::get_if<bookmark_props::bt::url>(&v.v);
+  return u ? tostring::url_text(u->loc) : "self";
+}
+std::string field_text(alternative, const dest_props::zelvar_pdf_destination& v) {
+  const auto* s = std::get_if<dest_props::dest::string>(&v.v);
+  return s ? quoted_text(s->name) : "none";
+}
+std::string field_text(alternative, const annot_props::zelvar_pdf_annotation_color& v) {
+  const auto* c = std::get_if<annot_props::ac::color>(&v.v);
+  return c ? tostring::color_text(c->value) : "auto";
+}
+std::string field_text(alternative, const filter_props::zelvar_filter_resolution& v) {
+  const auto* r = std::get_if<filter_props::resolution_dpi>(&v);
+  return r ? number_text(static_cast<double>(r->dpi)) + "dpi" : "auto";
+}
+std::string field_text(alternative, const text::n_lines& v) {
+  if (const auto* r = std::get_if<text::n_lines_relative>(&v.v)) {
+    const auto n = static_cast<long long>(r->value);
+    return int_text(n < 0 ? -n : n) + (n < 0 ? " shorter" : " longer");
+  }
+  return measure(v.v, {"auto", "=i", "change", "=i"});
+}
+std::string field_text(alternative, const text::text_indent& v) {
+  return std::visit(
+      [](const auto& f) -> std::string {
+        std::string out = measure(f.measure.v, {"=p", "=l", "=m"});
+        if constexpr (std::is_same_v<std::decay_t<decltype(f)>, text::hanging>) out += " hanging";
+        return out;
+      },
+      v.v);
+}
+std::string field_text(alternative, const box::transform_origin& v) {
+  return measure(v.horizontal, {"=p", "=l", "=m"}) + " " + measure(v.vertical, {"=p", "=l", "=m"});
+}
+std::string field_text(alternative, const box::clip& v) {
+  const auto* r = std::get_if<box::clip_rect>(&v);
+  if (!r) return "auto";
+  const auto edge = [](const box::offset& o) { return measure(o, {"auto", "=l"}); };
+  return "rect(" + edge(r->rect_top) + "," + edge(r->rect_right) + "," + edge(r->rect_bottom) + "," +
+         edge(r->rect_left) + ")";
+}
+std::string field_text(alternative, const text::text_replace& pairs) {
+  if (pairs.empty()) return "none";
+  std::string out;
+  for (const auto& [from, to] : pairs) {
+    if (!out.empty()) out += " ";
+    out += quoted_text(from) + " " + quoted_text(to);
+  }
+  return out;
+}
+// Kind and target each fall back to "auto"; when both are set the kind
+// comes first, the order the property is written in.
+std::string field_text(alternative, const link_props::zelvar_pdf_link_type& v) {
+  static constexpr std::array kinds = {"auto"sv, "web"sv, "file"sv};
+  static constexpr std::array targets = {"auto"sv, "same-window"sv, "new-window"sv};
+  const bool kind = v.link_type != link_props::zelvar_pdf_link_type0::auto_;
+  const bool target = v.link_target != link_props::zelvar_pdf_link_target::auto_;
+  if (kind && target) return word(v.link_type, kinds) + " " + word(v.link_target, targets);
+  if (target) return word(v.link_target, targets);
+  return word(v.link_type, kinds);
+}
+
 // Everything else: its writer is not built yet.
 template <class T>
 std::string field_text(alternative a, const T&) {

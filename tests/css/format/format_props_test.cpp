@@ -118,6 +118,29 @@ TEST(ComputedValueText, DeclaredComputedWritten) {
       {prop_vertical_align, "text-top", "text-top"},
       {prop_position, "running(header)", "running(header)"},
       {prop_zelvar_pdf_annotation_author, "\"Ann\"", "\"Ann\""},
+      {prop_text_indent, "2em", "24.0pt"},
+      {prop_text_indent, "10% hanging", "10.0% hanging"},
+      {prop_transform_origin, "0 100%", "0.0pt 100.0%"},
+      {prop_zelvar_filter_resolution, "auto", "auto"},
+      {prop_zelvar_filter_resolution, "150dpi", "150.0dpi"},
+      {prop_n_lines, "auto", "auto"},
+      {prop_n_lines, "change", "change"},
+      {prop_n_lines, "3", "3"},
+      {prop_n_lines, "2 shorter", "2 shorter"},
+      {prop_zelvar_text_replace, "none", "none"},
+      {prop_zelvar_text_replace, "\"a\" \"b\" \"c\" \"d\"", "\"a\" \"b\" \"c\" \"d\""},
+      {prop_list_style_image, "none", "none"},
+      {prop_hyphenate_patterns, "none", "none"},
+      {prop_link, "none", "none"},
+      {prop_bookmark_target, "self", "self"},
+      {prop_zelvar_pdf_destination, "none", "none"},
+      {prop_zelvar_pdf_destination, "\"ch1\"", "\"ch1\""},
+      {prop_zelvar_pdf_annotation_color, "auto", "auto"},
+      {prop_zelvar_pdf_annotation_color, "red", "rgb(255, 0, 0)"},
+      {prop_zelvar_pdf_link_type, "auto", "auto"},
+      {prop_zelvar_pdf_link_type, "new-window", "new-window"},
+      {prop_zelvar_pdf_link_type, "file", "file"},
+      {prop_zelvar_pdf_link_type, "web new-window", "web new-window"},
   };
   for (const auto& r : rows) {
     const std::string name(prop_name_to_string(r.p));
@@ -128,6 +151,11 @@ TEST(ComputedValueText, DeclaredComputedWritten) {
     auto again = computed(r.p, *text);
     EXPECT_TRUE(style::style_equal(s, again)) << name << ": " << *text << " does not read back";
   }
+}
+
+// No declaration reaches clip yet, so only its initial value is written.
+TEST(ComputedValueText, ClipOfTheInitialStyle) {
+  EXPECT_EQ(computed_value_text(*style::initial_style(), prop_name(prop_clip)), "auto");
 }
 
 // Only six of the eleven values have keywords; the parser makes no other,
