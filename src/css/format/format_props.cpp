@@ -453,6 +453,91 @@ std::string field_text(alternative, const link_props::zelvar_pdf_link_type& v) {
   return word(v.link_type, kinds);
 }
 
+std::string field_text(alternative, const box::float_reference& v) {
+  if (const auto* p = std::get_if<box::float_reference_on_page>(&v)) {
+    static constexpr std::array words = {"page"sv,       "wide"sv,        "wide-left"sv,
+                                         "wide-right"sv, "wide-inside"sv, "wide-outside"sv};
+    return word(p->value, words);
+  }
+  if (const auto* r = std::get_if<box::float_reference_side>(&v)) {
+    static constexpr std::array words = {"leftnote"sv, "rightnote"sv, "insidenote"sv, "outsidenote"sv,
+                                         "sidenote"sv};
+    return word(r->value, words);
+  }
+  return "column";
+}
+std::string field_text(alternative, const box::float_placement& v) {
+  if (const auto* p = std::get_if<box::float_placement_page>(&v)) {
+    static constexpr std::array words = {"top"sv,  "bottom"sv,    "top-bottom"sv,
+                                         "snap"sv, "align-top"sv, "align-bottom"sv};
+    return word(p->value, words);
+  }
+  if (const auto* f = std::get_if<box::float_placement_footnote>(&v))
+    return f->force_inline ? "inline-footnote" : "footnote";
+  if (const auto* r = std::get_if<box::float_placement_region>(&v)) {
+    static constexpr std::array words = {
+        "left-top"sv,         "left-middle"sv,     "left-bottom"sv,   "right-top"sv,
+        "right-middle"sv,     "right-bottom"sv,    "top-left-corner"sv, "top-left"sv,
+        "top-center"sv,       "top-right"sv,       "top-right-corner"sv, "bottom-left-corner"sv,
+        "bottom-left"sv,      "bottom-center"sv,   "bottom-right"sv,  "bottom-right-corner"sv,
+        "page-float-top"sv,   "page-float-bottom"sv, "footnotes"sv,   "leftnotes"sv,
+        "rightnotes"sv,       "zelvar-overlay"sv};
+    return word(r->value, words);
+  }
+  static constexpr std::array words = {"none"sv, "left"sv, "right"sv, "inside"sv, "outside"sv};
+  return std::string(words[v.index()]);
+}
+std::string field_text(alternative, const box::display& d) {
+  if (d.kind == box::display_kind::footnote)
+    return std::holds_alternative<box::float_reference_column>(d.footnote_reference) ? "zelvar-column-footnote"
+                                                                                      : "zelvar-footnote";
+  static constexpr std::array words = {
+      "inline"sv,          "block"sv,           "none"sv,         "inline-block"sv, "inline-table"sv,
+      "table"sv,           "table-caption"sv,   "table-header-group"sv, "table-footer-group"sv,
+      "table-row-group"sv, "table-row"sv,       "table-cell"sv,   "table-column"sv, "table-column-group"sv,
+      "list-item"sv,       "run-in"sv,          "flex"sv,         "inline-flex"sv};
+  return word(d.kind, words);
+}
+// A count of 0 defers nothing.
+std::string field_text(alternative, const box::float_defer_column& v) {
+  if (const auto* n = std::get_if<box::defer_column>(&v); n && n->value == 0) return "none";
+  return measure(v, {"=i", "last", "inside", "outside"});
+}
+std::string field_text(alternative, const box::float_defer_page& v) {
+  static constexpr std::array sides = {"none"sv, "left"sv, "right"sv};
+  if (v.count == 0) return word(v.side, sides);
+  std::string out = int_text(v.count);
+  if (v.side != box::float_defer_side::either) out += " " + word(v.side, sides);
+  return out;
+}
+std::string field_text(alternative, const lang_props::zelvar_lang& v) {
+  const auto* o = std::get_if<lang_props::zelvar_lang_override>(&v.v);
+  return o ? o->tag.text() : "auto";
+}
+std::string field_text(alternative, const box::image_resolution& v) {
+  if (const auto* d = std::get_if<box::image_resolution_dpi>(&v)) return number_text(d->value) + "dpi";
+  if (const auto* d = std::get_if<box::image_resolution_auto_or_dpi>(&v))
+    return "auto, " + tostring::fixed_text(d->value) + "dpi";
+  return std::holds_alternative<box::image_resolution_normal>(v) ? "normal" : "auto";
+}
+std::string field_text(alternative, const box::object_position& v) {
+  if (const auto* p = std::get_if<box::object_position_pair>(&v)) {
+    const auto component = [](const box::object_position_component& c, const char* min, const char* max) {
+      if (const auto* o = std::get_if<box::object_position_length_percent>(&c))
+        return measure(*o, {"=l", "=p", "=m"});
+      if (std::holds_alternative<box::object_position_min>(c)) return std::string(min);
+      if (std::holds_alternative<box::object_position_max>(c)) return std::string(max);
+      return std::string("center");
+    };
+    return component(p->horizontal, "left", "right") + " " + component(p->vertical, "top", "bottom");
+  }
+  const auto& r = std::get<box::rel_to_edge<box::object_position_length_percent>>(v);
+  const bool right = r.horizontal_edge == box::object_position_edge::edge_max;
+  const bool bottom = r.vertical_edge == box::object_position_edge::edge_max;
+  return std::string(right ? "right " : "left ") + measure(r.horizontal_offset, {"=l", "=p", "=m"}) +
+         (bottom ? " bottom " : " top ") + measure(r.vertical_offset, {"=l", "=p", "=m"});
+}
+
 // Everything else: its writer is not built yet.
 template <class T>
 std::string field_text(alternative a, const T&) {
