@@ -278,18 +278,63 @@ std::string field_text(alternative, const fonts::font_weight& w) {
   return int_text(w.value);
 }
 std::string field_text(alternative, const fonts::line_height& v) { return measure(v.v, {"normal", "none", "=l", "=n"}); }
-std::string field_text(alternative, const text::text_decoration_line& l) {
+// Words of a set, each written when its part is on, joined by spaces.
+struct word_set {
   std::string out;
-  const auto add = [&](bool on, const char* w) {
-    if (!on) return;
+  void add(bool on, std::string_view w) {
+    if (!on || w.empty()) return;
     if (!out.empty()) out += " ";
     out += w;
-  };
-  add(l.underline, "underline");
-  add(l.overline, "overline");
-  add(l.line_through, "line-through");
-  add(l.blink, "blink");
-  return out.empty() ? "none" : out;
+  }
+  std::string or_else(std::string_view none) const { return out.empty() ? std::string(none) : out; }
+};
+std::string field_text(alternative, const text::text_decoration_line& l) {
+  word_set w;
+  w.add(l.underline, "underline");
+  w.add(l.overline, "overline");
+  w.add(l.line_through, "line-through");
+  w.add(l.blink, "blink");
+  return w.or_else("none");
+}
+std::string field_text(alternative, const fonts::font_variant_ligatures& v) {
+  if (std::holds_alternative<fonts::ligatures_none>(v.v)) return "none";
+  const auto* l = std::get_if<fonts::ligatures_set>(&v.v);
+  if (!l) return "normal";
+  word_set w;
+  w.add(!l->common_ligatures, "no-common-ligatures");
+  w.add(l->discretionary_ligatures, "discretionary-ligatures");
+  w.add(l->historical_ligatures, "historical-ligatures");
+  w.add(!l->contextual_ligatures, "no-contextual-ligatures");
+  return w.or_else("normal");
+}
+std::string field_text(alternative, const fonts::font_variant_numeric& v) {
+  const auto* n = std::get_if<fonts::numeric_set>(&v.v);
+  if (!n) return "normal";
+  static constexpr std::array figures = {""sv, "lining-nums"sv, "oldstyle-nums"sv};
+  static constexpr std::array spacings = {""sv, "proportional-nums"sv, "tabular-nums"sv};
+  static constexpr std::array fractions = {""sv, "diagonal-fractions"sv, "stacked-fractions"sv};
+  word_set w;
+  w.add(true, word(n->figure, figures));
+  w.add(true, word(n->spacing, spacings));
+  w.add(true, word(n->fractions, fractions));
+  w.add(n->ordinal, "ordinal");
+  w.add(n->slashed_zero, "slashed-zero");
+  return w.or_else("normal");
+}
+std::string field_text(alternative, const fonts::font_variant_opentype& v) {
+  const auto* o = std::get_if<fonts::zelvar_opentype>(&v.v);
+  if (!o) return "normal";
+  if (o->gsub_features.empty() && !o->kerning) return "zelvar-no-kerning";
+  std::string out = "zelvar-opentype(";
+  for (std::size_t i = 0; i < o->gsub_features.size(); ++i) {
+    const auto& [tag, value] = o->gsub_features[i];
+    if (i) out += ", ";
+    out += tag;
+    if (value) out += int_text(*value);
+  }
+  out += ")";
+  if (!o->kerning) out += " zelvar-no-kerning";
+  return out;
 }
 std::string field_text(alternative, const text::text_underline_position& p) {
   const bool under = p.horizontal == text::text_underline_position_horizontal::under;
