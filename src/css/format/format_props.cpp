@@ -583,6 +583,32 @@ std::string field_text(alternative, const box::object_position& v) {
          (bottom ? " bottom " : " top ") + measure(r.vertical_offset, {"=l", "=p", "=m"});
 }
 
+std::string field_text(alternative, const annot_props::zelvar_pdf_annotation_position& v) {
+  static constexpr std::array xs = {"left"sv, "right"sv, "page-left"sv, "page-right"sv};
+  static constexpr std::array ys = {"top"sv, "bottom"sv, "page-top"sv, "page-bottom"sv};
+  // An absent offset writes nothing, so "" stands in the none position.
+  const auto offset = [](const annot_props::annotation_position_offset& o) {
+    return measure(o.v, {"", "=l", "=p", "=m"});
+  };
+  word_set w;
+  w.add(true, word(v.edge_x, xs));
+  w.add(true, offset(v.offset_x));
+  w.add(true, word(v.edge_y, ys));
+  w.add(true, offset(v.offset_y));
+  return w.out;
+}
+std::string field_text(alternative, const image_props::zelvar_image_magic& v) {
+  word_set w;
+  w.add(v.snap_to_integer_coords, "snap-to-integer-coords");
+  w.add(v.ignore_icc_profile, "ignore-icc-profile");
+  if (const auto* r = std::get_if<image_props::recompress_jpeg>(&v.source_jpeg.v))
+    w.add(true, "recompress-jpeg(" + int_text(r->quality) + "%)");
+  w.add(std::holds_alternative<image_props::jpeg_verbatim>(v.source_jpeg.v), "jpeg-verbatim");
+  if (const auto* c = std::get_if<image_props::convert_to_jpeg>(&v.source_nonjpeg.v))
+    w.add(true, c->quality ? "convert-to-jpeg(" + int_text(*c->quality) + "%)" : "convert-to-jpeg");
+  return w.or_else("none");
+}
+
 // Everything else: its writer is not built yet.
 template <class T>
 std::string field_text(alternative a, const T&) {
