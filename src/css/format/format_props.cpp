@@ -278,18 +278,63 @@ std::string field_text(alternative, const fonts::font_weight& w) {
   return int_text(w.value);
 }
 std::string field_text(alternative, const fonts::line_height& v) { return measure(v.v, {"normal", "none", "=l", "=n"}); }
-std::string field_text(alternative, const text::text_decoration_line& l) {
+// Words of a set, each written when its part is on, joined by spaces.
+struct word_set {
   std::string out;
-  const auto add = [&](bool on, const char* w) {
-    if (!on) return;
+  void add(bool on, std::string_view w) {
+    if (!on || w.empty()) return;
     if (!out.empty()) out += " ";
     out += w;
-  };
-  add(l.underline, "underline");
-  add(l.overline, "overline");
-  add(l.line_through, "line-through");
-  add(l.blink, "blink");
-  return out.empty() ? "none" : out;
+  }
+  std::string or_else(std::string_view none) const { return out.empty() ? std::string(none) : out; }
+};
+std::string field_text(alternative, const text::text_decoration_line& l) {
+  word_set w;
+  w.add(l.underline, "underline");
+  w.add(l.overline, "overline");
+  w.add(l.line_through, "line-through");
+  w.add(l.blink, "blink");
+  return w.or_else("none");
+}
+std::string field_text(alternative, const fonts::font_variant_ligatures& v) {
+  if (std::holds_alternative<fonts::ligatures_none>(v.v)) return "none";
+  const auto* l = std::get_if<fonts::ligatures_set>(&v.v);
+  if (!l) return "normal";
+  word_set w;
+  w.add(!l->common_ligatures, "no-common-ligatures");
+  w.add(l->discretionary_ligatures, "discretionary-ligatures");
+  w.add(l->historical_ligatures, "historical-ligatures");
+  w.add(!l->contextual_ligatures, "no-contextual-ligatures");
+  return w.or_else("normal");
+}
+std::string field_text(alternative, const fonts::font_variant_numeric& v) {
+  const auto* n = std::get_if<fonts::numeric_set>(&v.v);
+  if (!n) return "normal";
+  static constexpr std::array figures = {""sv, "lining-nums"sv, "oldstyle-nums"sv};
+  static constexpr std::array spacings = {""sv, "proportional-nums"sv, "tabular-nums"sv};
+  static constexpr std::array fractions = {""sv, "diagonal-fractions"sv, "stacked-fractions"sv};
+  word_set w;
+  w.add(true, word(n->figure, figures));
+  w.add(true, word(n->spacing, spacings));
+  w.add(true, word(n->fractions, fractions));
+  w.add(n->ordinal, "ordinal");
+  w.add(n->slashed_zero, "slashed-zero");
+  return w.or_else("normal");
+}
+std::string field_text(alternative, const fonts::font_variant_opentype& v) {
+  const auto* o = std::get_if<fonts::zelvar_opentype>(&v.v);
+  if (!o) return "normal";
+  if (o->gsub_features.empty() && !o->kerning) return "zelvar-no-kerning";
+  std::string out = "zelvar-opentype(";
+  for (std::size_t i = 0; i < o->gsub_features.size(); ++i) {
+    const auto& [tag, value] = o->gsub_features[i];
+    if (i) out += ", ";
+    out += tag;
+    if (value) out += int_text(*value);
+  }
+  out += ")";
+  if (!o->kerning) out += " zelvar-no-kerning";
+  return out;
 }
 std::string field_text(alternative, const text::text_underline_position& p) {
   const bool under = p.horizontal == text::text_underline_position_horizontal::under;
@@ -385,6 +430,183 @@ std::string auto_none_or_quoted(const V& v) {
 std::string field_text(alternative, const structure_tree_props::zelvar_alt_text& v) { return auto_none_or_quoted(v); }
 std::string field_text(alternative, const structure_tree_props::zelvar_expansion_text& v) {
   return auto_none_or_quoted(v);
+}
+
+std::string field_text(alternative, const list_props::list_style_image& v) { return url_or_none(v); }
+std::string field_text(alternative, const text::hyphenate_patterns& v) { return url_or_none(v); }
+std::string field_text(alternative, const link_props::link_type& v) { return url_or_none(v); }
+std::string field_text(alternative, const bookmark_props::bookmark_target& v) {
+  const auto* u = std::get_if<bookmark_props::bt::url>(&v.v);
+  return u ? tostring::url_text(u->loc) : "self";
+}
+std::string field_text(alternative, const dest_props::zelvar_pdf_destination& v) {
+  const auto* s = std::get_if<dest_props::dest::string>(&v.v);
+  return s ? quoted_text(s->name) : "none";
+}
+std::string field_text(alternative, const annot_props::zelvar_pdf_annotation_color& v) {
+  const auto* c = std::get_if<annot_props::ac::color>(&v.v);
+  return c ? tostring::color_text(c->value) : "auto";
+}
+std::string field_text(alternative, const filter_props::zelvar_filter_resolution& v) {
+  const auto* r = std::get_if<filter_props::resolution_dpi>(&v);
+  return r ? number_text(static_cast<double>(r->dpi)) + "dpi" : "auto";
+}
+std::string field_text(alternative, const text::n_lines& v) {
+  if (const auto* r = std::get_if<text::n_lines_relative>(&v.v)) {
+    const auto n = static_cast<long long>(r->value);
+    return int_text(n < 0 ? -n : n) + (n < 0 ? " shorter" : " longer");
+  }
+  return measure(v.v, {"auto", "=i", "change", "=i"});
+}
+std::string field_text(alternative, const text::text_indent& v) {
+  return std::visit(
+      [](const auto& f) -> std::string {
+        std::string out = measure(f.measure.v, {"=p", "=l", "=m"});
+        if constexpr (std::is_same_v<std::decay_t<decltype(f)>, text::hanging>) out += " hanging";
+        return out;
+      },
+      v.v);
+}
+std::string field_text(alternative, const box::transform_origin& v) {
+  return measure(v.horizontal, {"=p", "=l", "=m"}) + " " + measure(v.vertical, {"=p", "=l", "=m"});
+}
+std::string field_text(alternative, const box::clip& v) {
+  const auto* r = std::get_if<box::clip_rect>(&v);
+  if (!r) return "auto";
+  const auto edge = [](const box::offset& o) { return measure(o, {"auto", "=l"}); };
+  return "rect(" + edge(r->rect_top) + "," + edge(r->rect_right) + "," + edge(r->rect_bottom) + "," +
+         edge(r->rect_left) + ")";
+}
+std::string field_text(alternative, const text::text_replace& pairs) {
+  if (pairs.empty()) return "none";
+  std::string out;
+  for (const auto& [from, to] : pairs) {
+    if (!out.empty()) out += " ";
+    out += quoted_text(from) + " " + quoted_text(to);
+  }
+  return out;
+}
+// Kind and target each fall back to "auto"; when both are set the kind
+// comes first, the order the property is written in.
+std::string field_text(alternative, const link_props::zelvar_pdf_link_type& v) {
+  static constexpr std::array kinds = {"auto"sv, "web"sv, "file"sv};
+  static constexpr std::array targets = {"auto"sv, "same-window"sv, "new-window"sv};
+  const bool kind = v.link_type != link_props::zelvar_pdf_link_type0::auto_;
+  const bool target = v.link_target != link_props::zelvar_pdf_link_target::auto_;
+  if (kind && target) return word(v.link_type, kinds) + " " + word(v.link_target, targets);
+  if (target) return word(v.link_target, targets);
+  return word(v.link_type, kinds);
+}
+
+std::string field_text(alternative, const box::float_reference& v) {
+  if (const auto* p = std::get_if<box::float_reference_on_page>(&v)) {
+    static constexpr std::array words = {"page"sv,       "wide"sv,        "wide-left"sv,
+                                         "wide-right"sv, "wide-inside"sv, "wide-outside"sv};
+    return word(p->value, words);
+  }
+  if (const auto* r = std::get_if<box::float_reference_side>(&v)) {
+    static constexpr std::array words = {"leftnote"sv, "rightnote"sv, "insidenote"sv, "outsidenote"sv,
+                                         "sidenote"sv};
+    return word(r->value, words);
+  }
+  return "column";
+}
+std::string field_text(alternative, const box::float_placement& v) {
+  if (const auto* p = std::get_if<box::float_placement_page>(&v)) {
+    static constexpr std::array words = {"top"sv,  "bottom"sv,    "top-bottom"sv,
+                                         "snap"sv, "align-top"sv, "align-bottom"sv};
+    return word(p->value, words);
+  }
+  if (const auto* f = std::get_if<box::float_placement_footnote>(&v))
+    return f->force_inline ? "inline-footnote" : "footnote";
+  if (const auto* r = std::get_if<box::float_placement_region>(&v)) {
+    static constexpr std::array words = {
+        "left-top"sv,         "left-middle"sv,     "left-bottom"sv,   "right-top"sv,
+        "right-middle"sv,     "right-bottom"sv,    "top-left-corner"sv, "top-left"sv,
+        "top-center"sv,       "top-right"sv,       "top-right-corner"sv, "bottom-left-corner"sv,
+        "bottom-left"sv,      "bottom-center"sv,   "bottom-right"sv,  "bottom-right-corner"sv,
+        "page-float-top"sv,   "page-float-bottom"sv, "footnotes"sv,   "leftnotes"sv,
+        "rightnotes"sv,       "zelvar-overlay"sv};
+    return word(r->value, words);
+  }
+  static constexpr std::array words = {"none"sv, "left"sv, "right"sv, "inside"sv, "outside"sv};
+  return std::string(words[v.index()]);
+}
+std::string field_text(alternative, const box::display& d) {
+  if (d.kind == box::display_kind::footnote)
+    return std::holds_alternative<box::float_reference_column>(d.footnote_reference) ? "zelvar-column-footnote"
+                                                                                      : "zelvar-footnote";
+  static constexpr std::array words = {
+      "inline"sv,          "block"sv,           "none"sv,         "inline-block"sv, "inline-table"sv,
+      "table"sv,           "table-caption"sv,   "table-header-group"sv, "table-footer-group"sv,
+      "table-row-group"sv, "table-row"sv,       "table-cell"sv,   "table-column"sv, "table-column-group"sv,
+      "list-item"sv,       "run-in"sv,          "flex"sv,         "inline-flex"sv};
+  return word(d.kind, words);
+}
+// A count of 0 defers nothing.
+std::string field_text(alternative, const box::float_defer_column& v) {
+  if (const auto* n = std::get_if<box::defer_column>(&v); n && n->value == 0) return "none";
+  return measure(v, {"=i", "last", "inside", "outside"});
+}
+std::string field_text(alternative, const box::float_defer_page& v) {
+  static constexpr std::array sides = {"none"sv, "left"sv, "right"sv};
+  if (v.count == 0) return word(v.side, sides);
+  std::string out = int_text(v.count);
+  if (v.side != box::float_defer_side::either) out += " " + word(v.side, sides);
+  return out;
+}
+std::string field_text(alternative, const lang_props::zelvar_lang& v) {
+  const auto* o = std::get_if<lang_props::zelvar_lang_override>(&v.v);
+  return o ? o->tag.text() : "auto";
+}
+std::string field_text(alternative, const box::image_resolution& v) {
+  if (const auto* d = std::get_if<box::image_resolution_dpi>(&v)) return number_text(d->value) + "dpi";
+  if (const auto* d = std::get_if<box::image_resolution_auto_or_dpi>(&v))
+    return "auto, " + tostring::fixed_text(d->value) + "dpi";
+  return std::holds_alternative<box::image_resolution_normal>(v) ? "normal" : "auto";
+}
+std::string field_text(alternative, const box::object_position& v) {
+  if (const auto* p = std::get_if<box::object_position_pair>(&v)) {
+    const auto component = [](const box::object_position_component& c, const char* min, const char* max) {
+      if (const auto* o = std::get_if<box::object_position_length_percent>(&c))
+        return measure(*o, {"=l", "=p", "=m"});
+      if (std::holds_alternative<box::object_position_min>(c)) return std::string(min);
+      if (std::holds_alternative<box::object_position_max>(c)) return std::string(max);
+      return std::string("center");
+    };
+    return component(p->horizontal, "left", "right") + " " + component(p->vertical, "top", "bottom");
+  }
+  const auto& r = std::get<box::rel_to_edge<box::object_position_length_percent>>(v);
+  const bool right = r.horizontal_edge == box::object_position_edge::edge_max;
+  const bool bottom = r.vertical_edge == box::object_position_edge::edge_max;
+  return std::string(right ? "right " : "left ") + measure(r.horizontal_offset, {"=l", "=p", "=m"}) +
+         (bottom ? " bottom " : " top ") + measure(r.vertical_offset, {"=l", "=p", "=m"});
+}
+
+std::string field_text(alternative, const annot_props::zelvar_pdf_annotation_position& v) {
+  static constexpr std::array xs = {"left"sv, "right"sv, "page-left"sv, "page-right"sv};
+  static constexpr std::array ys = {"top"sv, "bottom"sv, "page-top"sv, "page-bottom"sv};
+  // An absent offset writes nothing, so "" stands in the none position.
+  const auto offset = [](const annot_props::annotation_position_offset& o) {
+    return measure(o.v, {"", "=l", "=p", "=m"});
+  };
+  word_set w;
+  w.add(true, word(v.edge_x, xs));
+  w.add(true, offset(v.offset_x));
+  w.add(true, word(v.edge_y, ys));
+  w.add(true, offset(v.offset_y));
+  return w.out;
+}
+std::string field_text(alternative, const image_props::zelvar_image_magic& v) {
+  word_set w;
+  w.add(v.snap_to_integer_coords, "snap-to-integer-coords");
+  w.add(v.ignore_icc_profile, "ignore-icc-profile");
+  if (const auto* r = std::get_if<image_props::recompress_jpeg>(&v.source_jpeg.v))
+    w.add(true, "recompress-jpeg(" + int_text(r->quality) + "%)");
+  w.add(std::holds_alternative<image_props::jpeg_verbatim>(v.source_jpeg.v), "jpeg-verbatim");
+  if (const auto* c = std::get_if<image_props::convert_to_jpeg>(&v.source_nonjpeg.v))
+    w.add(true, c->quality ? "convert-to-jpeg(" + int_text(*c->quality) + "%)" : "convert-to-jpeg");
+  return w.or_else("none");
 }
 
 // Everything else: its writer is not built yet.
