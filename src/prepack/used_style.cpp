@@ -10,6 +10,7 @@ namespace zelvar::used_style {
 
 namespace {
 
+namespace box = css::box;
 using float_util::compare;
 
 std::weak_ordering compare_maybe(const std::optional<double>& a, const std::optional<double>& b) {

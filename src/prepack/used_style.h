@@ -22,8 +22,6 @@
 
 namespace zelvar::used_style {
 
-namespace box = css::box;
-
 // ---- Margins and offsets ----
 
 // Four zero margins.
@@ -69,7 +67,7 @@ struct paddings {
 struct used_style {
   css::color::color used_background_color = css::color::color{css::color::computed::transparent{}};
   std::vector<prepack::bg> background_image;
-  box::borders used_borders;
+  css::box::borders used_borders;
   double used_padding_top = 0, used_padding_right = 0, used_padding_bottom = 0, used_padding_left = 0;
   ::zelvar::used_style::used_margins used_margins = no_used_margins{};
   ::zelvar::used_style::used_offsets used_offsets = no_used_offsets{};
@@ -101,11 +99,11 @@ used_style_ptr make_used_style_with_paddings(const css::style::style& s, const u
                                              const std::vector<prepack::bg>& layers, double top, double right,
                                              double bottom, double left);
 used_style_ptr borders_only_used_style(const css::style::style& s);
-used_style_ptr make_explicit_used_style(const box::borders& b, const css::color::color& background,
+used_style_ptr make_explicit_used_style(const css::box::borders& b, const css::color::color& background,
                                         const std::vector<prepack::bg>& layers, double top, double right,
                                         double bottom, double left);
 used_style_ptr canonical_used_style(used_style_ptr u);
-std::shared_ptr<const box::borders> canonical_borders(const box::borders& b);
+std::shared_ptr<const css::box::borders> canonical_borders(const css::box::borders& b);
 
 // ---- Margins and offsets ----
 
@@ -125,7 +123,7 @@ used_offsets set_horizontal_used_offsets(const used_offsets& o, double left, dou
 // its margin, border width, corner radii and padding (its border colour and
 // style stay); the very same record comes back when there was nothing to
 // cut.
-used_style_ptr slice_inline_side(box::direction direction, bool cut_at_end, const used_style_ptr& u);
+used_style_ptr slice_inline_side(css::box::direction direction, bool cut_at_end, const used_style_ptr& u);
 // The same for the block direction, not canonical.
 used_style_ptr slice_bottom(const used_style_ptr& u);
 used_style_ptr slice_top(const used_style_ptr& u);
@@ -165,8 +163,8 @@ double used_margins_vertical(const used_margins& m);
 double used_margins_bottom(const used_margins& m);
 double vertical_paddings(const used_style& u);
 double horizontal_paddings(const used_style& u);
-double vertical_border_widths(const box::borders& b);
-double horizontal_border_widths(const box::borders& b);
+double vertical_border_widths(const css::box::borders& b);
+double horizontal_border_widths(const css::box::borders& b);
 // Limited to the maximum when there is one, then raised to the minimum.
 double clamp_height(const used_style& u, double height);
 
@@ -180,10 +178,10 @@ std::optional<double> used_offset_top(const used_style& u);
 std::optional<double> used_offset_bottom(const used_style& u);
 double used_offset_left(const used_style& u);
 double used_offset_right(const used_style& u);
-inline double borders_top_width(const box::borders& b) { return b.borders_border_top_width.value; }
-inline double borders_right_width(const box::borders& b) { return b.borders_border_right_width.value; }
-inline double borders_bottom_width(const box::borders& b) { return b.borders_border_bottom_width.value; }
-inline double borders_left_width(const box::borders& b) { return b.borders_border_left_width.value; }
+inline double borders_top_width(const css::box::borders& b) { return b.borders_border_top_width.value; }
+inline double borders_right_width(const css::box::borders& b) { return b.borders_border_right_width.value; }
+inline double borders_bottom_width(const css::box::borders& b) { return b.borders_border_bottom_width.value; }
+inline double borders_left_width(const css::box::borders& b) { return b.borders_border_left_width.value; }
 inline double border_top_width(const used_style& u) { return borders_top_width(u.used_borders); }
 inline double border_right_width(const used_style& u) { return borders_right_width(u.used_borders); }
 inline double border_bottom_width(const used_style& u) { return borders_bottom_width(u.used_borders); }
@@ -193,7 +191,7 @@ inline double border_left_width(const used_style& u) { return borders_left_width
 
 used_style_ptr set_used_background_color(const used_style_ptr& u, const css::color::color& c);
 used_style_ptr set_background_image(const used_style_ptr& u, std::vector<prepack::bg> layers);
-used_style_ptr set_used_borders(const used_style_ptr& u, const box::borders& b);
+used_style_ptr set_used_borders(const used_style_ptr& u, const css::box::borders& b);
 used_style_ptr set_used_padding_top(const used_style_ptr& u, double v);
 used_style_ptr set_used_padding_right(const used_style_ptr& u, double v);
 used_style_ptr set_used_padding_bottom(const used_style_ptr& u, double v);
