@@ -356,6 +356,15 @@ page_progression_flags progression_flags(bool rtl, box::page_break first_page_si
   }
 }
 
+box::direction progression_direction(const style::style& root) {
+  const bool rtl = style::writing_mode(root) == box::writing_mode::vertical || style::direction(root) == box::direction::rtl;
+  return rtl ? box::direction::rtl : box::direction::ltr;
+}
+
+page_progression_flags progression_flags(const style::style& root, box::page_break first_page_side) {
+  return progression_flags(progression_direction(root) == box::direction::rtl, first_page_side);
+}
+
 namespace {
 // The lowest bit of the page number; negative numbers count by their
 // two's-complement bit like any other.

@@ -118,6 +118,9 @@ page_progression_flags default_progression_flags();
 // direction rtl) and the side the document's first content forces the
 // first page to.
 page_progression_flags progression_flags(bool rtl, box::page_break first_page_side);
+// rtl when the root's writing mode is vertical or its direction is rtl.
+box::direction progression_direction(const style::style& root);
+page_progression_flags progression_flags(const style::style& root, box::page_break first_page_side);
 
 bool is_left_page(const page_progression_flags& flags, std::int64_t page_number);
 // 1 for a verso page, 0 for a recto page.

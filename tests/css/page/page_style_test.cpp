@@ -226,6 +226,17 @@ TEST(PageSides, FirstPageSides) {
   EXPECT_TRUE(is_left_page(left, 1));
   EXPECT_EQ(page_side(left, 1), 1);
   EXPECT_EQ(progression_flags(false, box::page_break::left), left);
+
+  // A right-to-left or vertical root starts on the left.
+  const auto& initial = style::initial_style();
+  EXPECT_EQ(progression_direction(*initial), box::direction::ltr);
+  for (const auto& root : {style::set_direction(initial, box::direction::rtl),
+                           style::set_writing_mode(initial, box::writing_mode::vertical)}) {
+    EXPECT_EQ(progression_direction(*root), box::direction::rtl);
+    EXPECT_EQ(progression_flags(*root, box::page_break::auto_),
+              (page_progression_flags{lr::first_page_on_left, rv::first_page_on_recto}));
+  }
+  EXPECT_EQ(progression_flags(*initial, box::page_break::auto_), ltr);
 }
 
 }  // namespace
