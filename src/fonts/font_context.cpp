@@ -68,7 +68,7 @@ long fontconfig_calls(const fonts& f) {
 std::size_t cache_bytes(const fonts& f) {
   std::size_t n = 0;
   for (const auto& [key, req] : *f.requests) n += req->glyph_cache.bytes();
-  for (const font_ref& r : f.state->used) n += r.font->glyphs.bytes() + font_data::unicache_size(*r.font->data) * 8;
+  for (const font_ref& r : f.state->used) n += r.font->glyphs.bytes() + font_data::unicache_bytes(*r.font->data);
   return n;
 }
 
