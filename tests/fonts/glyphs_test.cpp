@@ -34,6 +34,29 @@ TEST(GlyphMeasures, AdvanceWithSpacingAndDirection) {
   EXPECT_DOUBLE_EQ(graphemes_advance(true, false, anchored, 0, 10).second, 14);
 }
 
+TEST(GlyphMeasures, VerticalWritingTakesTheUprightAdvance) {
+  struct row {
+    const char* what;
+    std::u32string chars;
+    bool vert_alt;
+    bool vertical;
+    double advance;  // at size 10; horizontal 0.5 em, vertical 1 em
+  };
+  const row rows[] = {
+      {"Latin, vertical", U"a", false, true, 5},        {"Han, vertical", U"\u4E2D", false, true, 10},
+      {"vertical alternate", U"a", true, true, 10},     {"Han, horizontal", U"\u4E2D", false, false, 5},
+      {"no characters, vertical", U"", false, true, 5},
+  };
+  for (const row& r : rows) {
+    grapheme g = of(0.5, r.chars);
+    auto glyph = std::make_shared<shaped_glyph>(*g.base_glyph);
+    glyph->glyph.vert_advance = 1;
+    glyph->is_vert_alt = r.vert_alt;
+    g.base_glyph = glyph;
+    EXPECT_DOUBLE_EQ(glyph_advance(r.vertical, g, 10).first, r.advance) << r.what;
+  }
+}
+
 TEST(GlyphMeasures, OverflowWrapSplitsAtGraphemeBoundaries) {
   const char32_t acute = 0x301;
   struct row {
