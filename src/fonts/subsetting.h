@@ -5,10 +5,10 @@
 // glyph in it, and the subset font program embedded in place of the whole
 // font, with the glyphs renumbered.
 //
-// The font context that owns used fonts is not built yet; this module works
-// on used_font_record, the least of a used font that these decisions read
-// and write, which the font context will hand over. Records are mutable and
-// belong to the one thread that prepares the job's output.
+// This module works on used_font_record, the least of a used font that
+// these decisions read and write: the font context hands the records over
+// (used_font_records) and takes the subfonts back (store_subfonts). Records
+// are mutable and belong to the one thread that prepares the job's output.
 #include <cstdint>
 #include <functional>
 #include <map>
