@@ -149,9 +149,11 @@ std::vector<used_font_record> used_font_records(const fonts& f) {
     rec.embedding = info.embedding;
     rec.cff_facts = font_data::get_cff_font(f.log, data);
     rec.tables = data.impl().shared_source();
-    // Every format but CFF asks for the whole file, which the font keeps.
-    if (auto file = font_data::font_bytes_for_format(f.log, data, glyph_format::ttf_outlines))
-      rec.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file->data(), file->data() + file->length());
+    // A CFF font embeds its "CFF " table, read from the tables; every other
+    // format embeds or draws from the whole file, which the font keeps.
+    if (info.glyph_format != glyph_format::cff_outlines)
+      if (auto file = font_data::font_bytes_for_format(f.log, data, info.glyph_format))
+        rec.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file->data(), file->data() + file->length());
     for (const grapheme& g : r.font->glyphs.to_list()) {
       const shaped_glyph& s = *g.base_glyph;
       used_glyph u;
