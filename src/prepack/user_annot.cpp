@@ -31,30 +31,26 @@ css::color::color rgb(double r, double g, double b) { return css::color::color{c
 
 std::optional<ua::user_annot_spec> user_annot_spec(const log::log& g, const css::style::style& s) {
   const auto& a = css::style::annot_props(s);
+  using type = ap::zelvar_pdf_annotation_type;
+  type t = a.au_zelvar_pdf_annotation_type;
+  if (t == type::none) return std::nullopt;
   ua::user_annot_spec spec;
-  css::color::color default_color;
-  switch (a.au_zelvar_pdf_annotation_type) {
-    case ap::zelvar_pdf_annotation_type::none: return std::nullopt;
-    case ap::zelvar_pdf_annotation_type::text:
-      spec.user_annot_type = ua::type_alt::user_annot_text{a.au_zelvar_pdf_annotation_position};
-      default_color = rgb(1, 1, 0);
-      break;
-    case ap::zelvar_pdf_annotation_type::highlight:
-      spec.user_annot_type = ua::type_alt::user_annot_text_markup{ua::text_markup::highlight};
-      default_color = rgb(1, 1, 0);
-      break;
-    case ap::zelvar_pdf_annotation_type::underline:
-      spec.user_annot_type = ua::type_alt::user_annot_text_markup{ua::text_markup::underline};
-      default_color = rgb(0, 1, 0);
-      break;
-    case ap::zelvar_pdf_annotation_type::wavy:
-      spec.user_annot_type = ua::type_alt::user_annot_text_markup{ua::text_markup::squiggly};
-      default_color = rgb(0, 1, 0);
-      break;
-    case ap::zelvar_pdf_annotation_type::line_through:
-      spec.user_annot_type = ua::type_alt::user_annot_text_markup{ua::text_markup::strikeout};
-      default_color = rgb(1, 0, 0);
-      break;
+  // Each markup with the colour it gets when none is given.
+  struct markup_row {
+    type t;
+    ua::text_markup markup;
+    css::color::color colour;
+  };
+  const markup_row markups[] = {{type::highlight, ua::text_markup::highlight, rgb(1, 1, 0)},
+                                {type::underline, ua::text_markup::underline, rgb(0, 1, 0)},
+                                {type::wavy, ua::text_markup::squiggly, rgb(0, 1, 0)},
+                                {type::line_through, ua::text_markup::strikeout, rgb(1, 0, 0)}};
+  css::color::color default_color = rgb(1, 1, 0);
+  spec.user_annot_type = ua::type_alt::user_annot_text{a.au_zelvar_pdf_annotation_position};
+  for (const markup_row& m : markups) {
+    if (m.t != t) continue;
+    spec.user_annot_type = ua::type_alt::user_annot_text_markup{m.markup};
+    default_color = m.colour;
   }
   const auto* explicit_color = std::get_if<ap::ac::color>(&a.au_zelvar_pdf_annotation_color.v);
   spec.user_annot_color = explicit_color ? explicit_color->value : default_color;
