@@ -23,6 +23,25 @@ struct target_docname_canon_path {
 // Ordered by alternative, then value.
 using target_docname = std::variant<target_docname_url, target_docname_canon_path>;
 
+using target_id = std::string;
+
+// A whole document, or the element of a document with an id. Every
+// target_doc orders before every target_element.
+struct target_doc {
+  target_docname doc;
+  friend auto operator<=>(const target_doc&, const target_doc&) = default;
+  friend bool operator==(const target_doc&, const target_doc&) = default;
+};
+struct target_element {
+  target_docname doc;
+  target_id id;
+  friend auto operator<=>(const target_element&, const target_element&) = default;
+  friend bool operator==(const target_element&, const target_element&) = default;
+};
+struct target_name : std::variant<target_doc, target_element> {
+  using variant::variant;
+};
+
 // A local file is named by its absolute, normalised path (the file root put in
 // front of absolute paths from documents, the query left out), so that every
 // spelling of one file gives one name; anything else by its URL. The fragment
