@@ -76,11 +76,13 @@ spans build_tree(const std::vector<bidi_class>& classes, bool drop_bn) {
   };
   for (size_t i = 0; i < classes.size(); ++i) {
     bidi_class c = classes[i];
+    if (auto e = test::embedding_of(c)) {
+      stack.push_back({{e->overrides ? unicode_bidi::bidi_override : unicode_bidi::embed,
+                        e->rtl ? direction::rtl : direction::ltr},
+                       {}});
+      continue;
+    }
     switch (c) {
-      case bidi_class::lre: stack.push_back({{unicode_bidi::embed, direction::ltr}, {}}); continue;
-      case bidi_class::rle: stack.push_back({{unicode_bidi::embed, direction::rtl}, {}}); continue;
-      case bidi_class::lro: stack.push_back({{unicode_bidi::bidi_override, direction::ltr}, {}}); continue;
-      case bidi_class::rlo: stack.push_back({{unicode_bidi::bidi_override, direction::rtl}, {}}); continue;
       case bidi_class::pdf:
         if (!stack.empty()) close();
         continue;
@@ -205,22 +207,16 @@ TEST(Conformance, UnicodeBidi) {
   ZELVAR_REQUIRE_TESTDATA(dir, "unicode");
   test::unicode_tally tally;
   {
-    std::istringstream in(test::read_file(dir + "/BidiTest.txt"));
-    std::string line;
     std::vector<std::optional<int>> levels;
     std::vector<int> order;
-    int line_number = 0;
-    while (std::getline(in, line)) {
-      ++line_number;
-      line = test::trim(line.substr(0, line.find('#')));
-      if (line.empty()) continue;
+    test::for_each_case_line(test::read_file(dir + "/BidiTest.txt"), [&](int line_number, const std::string& line) {
       if (line.rfind("@Levels:", 0) == 0) {
         levels = test::parse_levels(line.substr(8));
-        continue;
+        return;
       }
       if (line.rfind("@Reorder:", 0) == 0) {
         order = test::parse_ints(line.substr(9));
-        continue;
+        return;
       }
       auto fields = test::split(line, ';');
       std::vector<bidi_class> classes;
@@ -233,28 +229,21 @@ TEST(Conformance, UnicodeBidi) {
         if (bits & bit)
           judge(tally, classes, para, levels, order, "BidiTest.txt:" + std::to_string(line_number) + " (" +
                                                           std::to_string(para) + "): " + line);
-    }
+    });
   }
-  {
-    std::istringstream in(test::read_file(dir + "/BidiCharacterTest.txt"));
-    std::string line;
-    int line_number = 0;
-    while (std::getline(in, line)) {
-      ++line_number;
-      line = test::trim(line.substr(0, line.find('#')));
-      if (line.empty()) continue;
-      auto fields = test::split(line, ';');
-      std::vector<uint32_t> cps = test::parse_code_points(fields[0]);
-      std::vector<bidi_class> classes;
-      for (uint32_t c : cps) classes.push_back(unicode::bidi::char_bidi_class(c));
-      if (!std::any_of(classes.begin(), classes.end(), is_isolate) && test::has_bracket_pair(cps)) {
-        tally.skip("bracket pairs are not matched");
-        continue;
-      }
-      judge(tally, classes, std::stoi(fields[1]), test::parse_levels(fields[3]), test::parse_ints(fields[4]),
-            "BidiCharacterTest.txt:" + std::to_string(line_number) + ": " + line);
+  test::for_each_case_line(test::read_file(dir + "/BidiCharacterTest.txt"), [&](int line_number,
+                                                                              const std::string& line) {
+    auto fields = test::split(line, ';');
+    std::vector<uint32_t> cps = test::parse_code_points(fields[0]);
+    std::vector<bidi_class> classes;
+    for (uint32_t c : cps) classes.push_back(unicode::bidi::char_bidi_class(c));
+    if (!std::any_of(classes.begin(), classes.end(), is_isolate) && test::has_bracket_pair(cps)) {
+      tally.skip("bracket pairs are not matched");
+      return;
     }
-  }
+    judge(tally, classes, std::stoi(fields[1]), test::parse_levels(fields[3]), test::parse_ints(fields[4]),
+          "BidiCharacterTest.txt:" + std::to_string(line_number) + ": " + line);
+  });
   tally.report("unicode_bidi");
   EXPECT_EQ(tally.failed, 0);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "unicode/bidi.h"
@@ -71,6 +72,41 @@ inline std::vector<size_t> paired_brackets(const std::vector<uint32_t>& cps) {
   }
   std::sort(paired.begin(), paired.end());
   return paired;
+}
+
+// What an embedding or override character opens: its direction and
+// whether it overrides; nothing for every other class.
+struct embedding {
+  bool rtl = false;
+  bool overrides = false;
+};
+inline std::optional<embedding> embedding_of(unicode::bidi::bidi_class c) {
+  using bc = unicode::bidi::bidi_class;
+  switch (c) {
+    case bc::lre: return embedding{false, false};
+    case bc::rle: return embedding{true, false};
+    case bc::lro: return embedding{false, true};
+    case bc::rlo: return embedding{true, true};
+    default: return std::nullopt;
+  }
+}
+
+// Calls f(line number, line) for every line of a case file that holds
+// something once its comment is cut off.
+template <class F>
+void for_each_case_line(const std::string& text, F f) {
+  std::istringstream in(text);
+  std::string line;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    ++line_number;
+    std::string_view body(line);
+    body = body.substr(0, body.find('#'));
+    size_t a = body.find_first_not_of(" \t\r\n");
+    if (a == std::string_view::npos) continue;
+    body = body.substr(a, body.find_last_not_of(" \t\r\n") - a + 1);
+    f(line_number, std::string(body));
+  }
 }
 
 inline bool has_bracket_pair(const std::vector<uint32_t>& cps) { return !paired_brackets(cps).empty(); }
