@@ -82,6 +82,8 @@ std::string dump(const spans& list) {
       if (auto* c = std::get_if<separator_alt::charlike_space>(&sp->value)) out += "(" + codepoint::to_u_plus(c->ch) + ")";
     } else if (std::holds_alternative<span_alt::inline_block>(s)) {
       out += "IB";
+    } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
+      out += "FN{" + (f->call ? dump(spans(std::vector<span>{**f->call})) : std::string()) + "}";
     } else if (std::holds_alternative<span_alt::gen_content>(s)) {
       out += "GC";
     } else {
@@ -218,6 +220,17 @@ TEST_F(TextToSpans, CounterTakesTheClassOfItsStyle) {
   span counter = gen;
   // A decimal counter is a European number: level 2 inside right-to-left text.
   EXPECT_EQ(run(rtl_style(), {txt("\u05D0 "), counter}), "\"\u05D0\" ws b2[GC]");
+}
+
+TEST_F(TextToSpans, FootnoteCallIsResolvedOnItsOwn) {
+  auto ltr = css::style::initial_style();
+  span_alt::footnote note;
+  note.call = shared<span>(nested(ltr, {txt("\u05D0\u05D1")}));
+  // The footnote is one neutral in the paragraph; its call gets its own
+  // levels and keeps its text as it was.
+  EXPECT_EQ(run(ltr, {txt("a "), note, txt(" b")}), "\"a\" ws FN{1[b1[\"\u05D0\u05D1\"]]} ws \"b\"");
+  note.call = shared<span>(txt("x"));
+  EXPECT_EQ(run(ltr, {txt("a "), note}), R"("a" ws FN{"x"})");
 }
 
 TEST_F(TextToSpans, DeepNestingUsesNoStack) {
