@@ -193,57 +193,86 @@ space_width width_of(const charlike_width& w) {
   return space_width_alt::zero{};
 }
 
-// Collapses spaces by the flag: items are separators and word pieces only.
-void proc_text_space(bool& flag, span_list& items, span_list& out) {
-  for (span& item : items) {
-    if (auto* sp = std::get_if<span_alt::sep>(&item)) {
-      bool collapsible = std::holds_alternative<separator_alt::wrap_space>(sp->value) ||
-                         std::holds_alternative<separator_alt::nowrap_space>(sp->value);
-      bool sets_flag = collapsible || std::holds_alternative<separator_alt::newline>(sp->value);
-      if (!(collapsible && flag)) out.push_back(std::move(item));
-      flag = sets_flag;
-      continue;
-    }
-    if (std::holds_alternative<span_alt::text>(item) || std::holds_alternative<span_alt::text_with_hyphen>(item) ||
-        std::holds_alternative<span_alt::glyph_index>(item) || std::holds_alternative<span_alt::first_letter>(item)) {
-      out.push_back(std::move(item));
-      flag = false;
-      continue;
-    }
-    throw abort::program_error(std::string("proc_text_space: unexpected type: ") + span_kind_name(item));
+// Collapses spaces by the flag: an item is a separator or a word piece.
+void proc_text_space(bool& flag, span item, span_list& out) {
+  if (auto* sp = std::get_if<span_alt::sep>(&item)) {
+    bool collapsible = std::holds_alternative<separator_alt::wrap_space>(sp->value) ||
+                       std::holds_alternative<separator_alt::nowrap_space>(sp->value);
+    bool sets_flag = collapsible || std::holds_alternative<separator_alt::newline>(sp->value);
+    if (!(collapsible && flag)) out.push_back(std::move(item));
+    flag = sets_flag;
+    return;
   }
+  if (std::holds_alternative<span_alt::text>(item) || std::holds_alternative<span_alt::text_with_hyphen>(item) ||
+      std::holds_alternative<span_alt::glyph_index>(item) || std::holds_alternative<span_alt::first_letter>(item)) {
+    out.push_back(std::move(item));
+    flag = false;
+    return;
+  }
+  throw abort::program_error(std::string("proc_text_space: unexpected type: ") + span_kind_name(item));
 }
 
-void word_to_spans(white_space ws, const css::style::style& s, const unicodes& word, span_list& items) {
-  unicodes w = transform_word(css::style::text_transform(s), word);
+template <class Emit>
+void word_to_spans(white_space ws, const css::style::style& s, unicodes word, Emit emit) {
+  unicodes w = css::style::text_transform(s) == css::text::text_transform::none
+                   ? std::move(word)
+                   : transform_word(css::style::text_transform(s), word);
   if (wraps(ws) && css::style::hyphens(s) != css::text::hyphens::none) {
+    if (std::find_if(w.begin(), w.end(), [](unicode c) { return c == 0xAD || c == codepoint::hyphen_minus; }) ==
+        w.end()) {
+      emit(text_span(std::move(w)));
+      return;
+    }
     for (hyphen_piece& p : hyphen_pieces(w)) {
       if (p.hyphen == piece_hyphen::none) {
-        items.push_back(text_span(std::move(p.text)));
+        emit(text_span(std::move(p.text)));
       } else {
-        items.push_back(span_alt::text_with_hyphen{
-            textbuf::textbuf{std::move(p.text)}, p.hyphen == piece_hyphen::soft ? hyphen_type::soft : hyphen_type::hard});
+        emit(span_alt::text_with_hyphen{textbuf::textbuf{std::move(p.text)},
+                                        p.hyphen == piece_hyphen::soft ? hyphen_type::soft : hyphen_type::hard});
       }
     }
     return;
   }
   std::erase(w, unicode{0xAD});
-  if (!w.empty()) items.push_back(text_span(std::move(w)));
+  if (!w.empty()) emit(text_span(std::move(w)));
 }
 
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
 void white_space_text(const css::style::style& s, const unicodes& input, bool& flag, span_list& out) {
-  unicodes text = apply_text_replace(s.text->zelvar_text_replace, input);
-  std::erase_if(text, [](unicode c) { return c == 0x200E || c == 0x200F; });
+  unicodes replaced;
+  const unicodes* source = &input;
+  if (!s.text->zelvar_text_replace.empty()) {
+    replaced = apply_text_replace(s.text->zelvar_text_replace, input);
+    source = &replaced;
+  }
+  const unicodes& text = *source;
   white_space ws = css::style::white_space(s);
-  span_list items;
-  auto last = [&]() -> const span* { return !items.empty() ? &items.back() : !out.empty() ? &out.back() : nullptr; };
-  auto push_sep = [&](separator sep) { items.push_back(sep_span(std::move(sep))); };
+  // Items go through the collapsing as they are made. A space dropped by
+  // it never follows a space-like character or stands in pre-wrap, so the
+  // tests of the last item below see what they would see in the full list.
+  auto emit = [&](span item) { proc_text_space(flag, std::move(item), out); };
+  auto last = [&]() -> const span* { return out.empty() ? nullptr : &out.back(); };
+  auto push_sep = [&](separator sep) { emit(sep_span(std::move(sep))); };
+  auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
+  auto ends_word = [](unicode c) {
+    return codepoint::is_white_space(c) || c == codepoint::zero_width_space || is_charlike_space(c);
+  };
   size_t n = text.size();
+  {
+    // The pieces to come, so that the list grows once.
+    size_t pieces = 0;
+    for (size_t i = 0; i < n; ++i) pieces += ends_word(text[i]) || i == 0 || ends_word(text[i - 1]);
+    if (ws == white_space::pre_wrap) pieces *= 3;
+    if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
+  }
   for (size_t i = 0; i < n;) {
     unicode c = text[i];
+    if (is_directional_mark(c)) {
+      ++i;
+      continue;
+    }
     if (codepoint::is_white_space(c) || c == codepoint::zero_width_space) {
       ++i;
       if (c == codepoint::carriage_return) continue;
@@ -272,7 +301,10 @@ void white_space_text(const css::style::style& s, const unicodes& input, bool& f
           }
           break;
       }
-      if (pre_wrap_space && (i == n || !(codepoint::is_white_space(text[i]) || text[i] == codepoint::zero_width_space)))
+      // The next character that counts, directional marks being removed.
+      size_t next = i;
+      while (next < n && is_directional_mark(text[next])) ++next;
+      if (pre_wrap_space && (next == n || !(codepoint::is_white_space(text[next]) || text[next] == codepoint::zero_width_space)))
         push_sep(separator_alt::wrap_opportunity{});
       continue;
     }
@@ -281,16 +313,14 @@ void white_space_text(const css::style::style& s, const unicodes& input, bool& f
       ++i;
       continue;
     }
+    unicodes word;
     size_t end = i;
-    while (end < n && !codepoint::is_white_space(text[end]) && text[end] != codepoint::zero_width_space &&
-           !is_charlike_space(text[end]))
-      ++end;
+    for (; end < n && !ends_word(text[end]); ++end)
+      if (!is_directional_mark(text[end])) word.push_back(text[end]);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
-    word_to_spans(ws, s, unicodes(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(end)),
-                  items);
+    word_to_spans(ws, s, std::move(word), emit);
     i = end;
   }
-  proc_text_space(flag, items, out);
 }
 
 maybe_ends_with_charlike_space ends_with_charlike(const span_list& input) {
@@ -411,8 +441,7 @@ std::pair<bool, spans> process_white_space(const css::style::style& style, bool 
       return;
     }
     if (std::holds_alternative<span_alt::sep>(s)) {
-      span_list one = {s};
-      proc_text_space(flag, one, f.out);
+      proc_text_space(flag, s, f.out);
       return;
     }
     if (std::holds_alternative<span_alt::outflow_block>(s)) {
@@ -431,8 +460,7 @@ std::pair<bool, spans> process_white_space(const css::style::style& style, bool 
         f.out.pop_back();
         f.out.push_back(s);
         flag = false;
-        span_list one = {std::move(space)};
-        proc_text_space(flag, one, f.out);
+        proc_text_space(flag, std::move(space), f.out);
         return;
       }
     }
