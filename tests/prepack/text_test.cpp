@@ -241,12 +241,19 @@ TEST_F(TextToSpans, DeepNestingUsesNoStack) {
   for (int i = 0; i < 200000; ++i) inner = nested(i % 1000 == 0 ? rtl : s, {std::move(inner)});
   spans out = text_to_spans(loader, log.handle, s, spans(std::vector<span>{std::move(inner)}));
   int depth = 0;
+  std::int64_t deepest = 0;
   const spans* list = &out;
   while (!(*list)->empty() && std::holds_alternative<nested_span>((*list)->front())) {
-    list = &std::get<nested_span>((*list)->front()).span_content;
+    const nested_span& n = std::get<nested_span>((*list)->front());
+    deepest = std::max(deepest, n.span_direction.value_or(0));
+    list = &n.span_content;
     ++depth;
   }
   EXPECT_GE(depth, 200000);
+  // 200 embeddings, but levels stop at 125 (126 for a letter resolved
+  // against an odd level).
+  EXPECT_GE(deepest, 125);
+  EXPECT_LE(deepest, 126);
 }
 
 TEST(TextSpans, CharlikeSpaceWidth) {
