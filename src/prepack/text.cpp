@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/abort.h"
+#include "base/keyword.h"
 #include "log/log.h"
 #include "resource/loader.h"
 #include "textbreak/thai_break.h"
@@ -368,9 +369,18 @@ maybe_ends_with_charlike_space ends_of(const span_list& list,
   return ends_alt::skip{};
 }
 
-// Form-control blocks are not built yet, so no inline block is a hidden
-// input; when they are, this asks their kind.
-bool is_hidden_input(const span_alt::inline_block&) { return false; }
+// The form-control block of an html input whose type is "hidden" in any
+// ASCII case.
+bool is_hidden_input(const span_alt::inline_block& b) {
+  const block& blk = *b.block;
+  if (!std::holds_alternative<bcontent_alt::form_control>(blk.block_content)) return false;
+  auto* origin = std::get_if<element_origin_alt::element_origin>(&blk.block_element_origin);
+  auto* info = origin ? std::get_if<element_info_alt::element>(&origin->stuff->element_info) : nullptr;
+  if (!info || !info->value.element || dom::element_name(info->value.element) != xmlname::xmlname_html_input)
+    return false;
+  const std::string* type = dom::find_attribute_value(info->value.element, xmlname::xmlname_type);
+  return type && keyword::ascii_lower(*type) == "hidden";
+}
 
 }  // namespace
 

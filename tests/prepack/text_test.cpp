@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "base/utf8.h"
 #include "support/kept_log.h"
+#include "xml/dom.h"
 
 namespace zelvar::prepack::text {
 namespace {
@@ -220,6 +221,29 @@ TEST_F(TextToSpans, CounterTakesTheClassOfItsStyle) {
   span counter = gen;
   // A decimal counter is a European number: level 2 inside right-to-left text.
   EXPECT_EQ(run(rtl_style(), {txt("\u05D0 "), counter}), "\"\u05D0\" ws b2[GC]");
+}
+
+// The form-control block of an input element whose type is given.
+span input_block(const char* type, dom::document_ref& keep) {
+  xml::document src{nullptr, std::nullopt, std::nullopt, {}, {},
+                    xml::element{xmlname::xmlname_html_input, {{xmlname::xmlname_type, type}}}};
+  keep = dom::new_document(doctype::doctype::html5, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr, src);
+  element_stuff stuff;
+  stuff.element_info = element_info_alt::element{element_key{dom::document_element(keep)}};
+  block b;
+  b.block_content = bcontent_alt::form_control{};
+  b.block_style = css::style::initial_style();
+  b.block_element_origin = element_origin_alt::element_origin{shared<element_stuff>(std::move(stuff))};
+  return span_alt::inline_block{shared<block>(std::move(b))};
+}
+
+TEST_F(TextToSpans, HiddenInputGoesBeforeTheSpaceBeforeIt) {
+  auto normal = css::style::initial_style();
+  dom::document_ref hidden_doc, text_doc;
+  span hidden = input_block("HIDDEN", hidden_doc);
+  span text_input = input_block("text", text_doc);
+  EXPECT_EQ(run(normal, {txt("a "), hidden, txt(" b")}), R"("a" IB ws "b")");
+  EXPECT_EQ(run(normal, {txt("a "), text_input, txt(" b")}), R"("a" ws IB ws "b")");
 }
 
 TEST_F(TextToSpans, FootnoteCallIsResolvedOnItsOwn) {
