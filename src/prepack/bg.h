@@ -4,6 +4,8 @@
 // images resolved into the job's image cache. The first layer of a list is
 // the topmost.
 #include <compare>
+#include <cstddef>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -12,7 +14,15 @@
 #include "css/props/box_overflow.h"
 #include "css/props/box_sizes.h"
 #include "image/images.h"
+#include "prepack/doc_env.h"
 #include "prepack/shared.h"
+
+namespace zelvar::fonts {
+struct fonts;  // the job's font context
+}
+namespace zelvar::log {
+struct log;
+}
 
 namespace zelvar::prepack {
 
@@ -56,5 +66,25 @@ struct bg : std::variant<bg_alt::no_bg_image, bg_alt::bg_image> {
   using variant::variant;
 };
 using bgs = std::vector<bg>;
+
+// The list of n values a style's shorter or longer background list stands
+// for: an empty list is n copies of the initial value, a shorter one repeats
+// from its start, a longer one is cut.
+template <class T>
+std::vector<T> repeat_to_length(const std::vector<T>& list, std::size_t n, const T& initial) {
+  std::vector<T> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(list.empty() ? initial : list[i % list.size()]);
+  return out;
+}
+
+// The layers of a computed style, one per entry of its background-image,
+// topmost first; none for a style with display: none. Images load into the
+// cache on the way (an image that cannot be loaded is a layer without
+// image, the cache reporting why). The font context and the table of input
+// documents serve the SVG images that background layers may show.
+std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource::loader::loader& l,
+                                              const fonts::fonts& font_context, const doc_env::doc_env& docs,
+                                              const css::style::style& s, images::images cache);
 
 }  // namespace zelvar::prepack

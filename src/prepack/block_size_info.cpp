@@ -2,17 +2,6 @@
 
 #include <cmath>
 
-namespace zelvar::used_size {
-
-bool approx_equal(const used_size& a, const used_size& b) {
-  const auto* x = std::get_if<definite>(&a);
-  const auto* y = std::get_if<definite>(&b);
-  if (!x || !y) return !x && !y;
-  return std::fabs(x->value.v - y->value.v) <= 1e-4;
-}
-
-}  // namespace zelvar::used_size
-
 namespace zelvar::block_size_info {
 namespace {
 

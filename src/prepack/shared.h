@@ -44,14 +44,18 @@ class shared {
   shared(T v) : p_(std::make_shared<const T>(std::move(v))) {}
   shared(const shared&) = default;
   shared(shared&&) noexcept = default;
+  // The old value is dropped through the destructor, so that it too frees
+  // without nesting; taking the new one first keeps self-assignment whole.
   shared& operator=(const shared& o) {
-    shared keep(std::move(*this));
-    p_ = o.p_;
+    std::shared_ptr<const T> next = o.p_;
+    shared old(std::move(*this));
+    p_ = std::move(next);
     return *this;
   }
   shared& operator=(shared&& o) noexcept {
-    shared keep(std::move(*this));
-    p_ = std::move(o.p_);
+    std::shared_ptr<const T> next = std::move(o.p_);
+    shared old(std::move(*this));
+    p_ = std::move(next);
     return *this;
   }
   ~shared() {

@@ -1,32 +1,30 @@
 #pragma once
-// A size that layout may not know yet: definite (points) or indefinite.
+// A block size during layout: known in points, or not known yet. A known
+// size orders before an unknown one.
 #include <compare>
 #include <optional>
 #include <variant>
 
-#include "geom/real.h"
-
 namespace zelvar::used_size {
 
 struct definite {
-  geom::real value{};
-  friend auto operator<=>(const definite&, const definite&) = default;
-  friend bool operator==(const definite&, const definite&) = default;
+  double value = 0;
 };
-struct indefinite {
-  friend auto operator<=>(const indefinite&, const indefinite&) = default;
-};
-using used_size = std::variant<definite, indefinite>;
+struct indefinite {};
 
-inline used_size from_maybe_length(std::optional<double> v) {
-  if (v) return definite{*v};
-  return indefinite{};
-}
-inline double value_or_zero(const used_size& s) {
-  const auto* d = std::get_if<definite>(&s);
-  return d ? d->value.v : 0.0;
-}
-// Both indefinite, or both definite and at most 0.0001 apart.
+struct used_size {
+  std::variant<definite, indefinite> v;
+  // Exact: sizes compare their points as floats.
+  friend bool operator==(const used_size& a, const used_size& b) { return (a <=> b) == 0; }
+  friend std::weak_ordering operator<=>(const used_size& a, const used_size& b);
+};
+
+used_size from_maybe_length(std::optional<double> points);
+// 0 for an unknown size.
+double value_or_zero(const used_size& s);
+// Both unknown, or both known and at most 0.0001 pt apart.
 bool approx_equal(const used_size& a, const used_size& b);
+bool equal(const used_size& a, const used_size& b);
+std::weak_ordering compare(const used_size& a, const used_size& b);
 
 }  // namespace zelvar::used_size

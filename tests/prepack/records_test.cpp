@@ -103,6 +103,15 @@ TEST(Records, OpaqueHandlesCompareByTheMakersOrder) {
   expect_strictly_ascending<opaque<probe>>({opaque<probe>{}, a, b});
 }
 
+TEST(Records, SharedValuesKeepTheirValueOnSelfAssignment) {
+  shared<std::vector<int>> a{std::vector<int>{1, 2}};
+  shared<std::vector<int>>& same = a;
+  a = same;
+  EXPECT_EQ(*a, (std::vector<int>{1, 2}));
+  a = std::move(same);
+  EXPECT_EQ(*a, (std::vector<int>{1, 2}));
+}
+
 // Each level is one nested span holding the next one.
 span nest(std::size_t depth, int leaf) {
   span s = span_alt::glyph_index{leaf};
