@@ -5,6 +5,7 @@
 
 #include "base/abort.h"
 #include "base/keyword.h"
+#include "css/style/queries.h"
 #include "log/log.h"
 #include "resource/loader.h"
 #include "textbreak/thai_break.h"
@@ -83,14 +84,7 @@ span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, 
   }
 }
 
-bool in_normal_flow(const css::style::style& s) {
-  return std::holds_alternative<css::box::flow_normal>(s.flow) &&
-         (std::holds_alternative<css::box::position_static>(s.position) ||
-          std::holds_alternative<css::box::position_relative>(s.position)) &&
-         std::holds_alternative<css::box::float_placement_none>(s.float_placement);
-}
-
-bool inline_block_in_flow(const span_alt::inline_block& b) { return in_normal_flow(*b.block->block_style); }
+bool inline_block_in_flow(const span_alt::inline_block& b) { return css::style::queries::is_in_flow(*b.block->block_style); }
 
 bool wraps(white_space ws) {
   return ws == white_space::normal || ws == white_space::pre_wrap || ws == white_space::pre_line;
