@@ -49,15 +49,7 @@ void write_separation_colorspace(const context& c, const color_name::color_name&
       c.conversion && !std::holds_alternative<color_conversion::color_conversion_none>(c.option);
   if (converting) {
     alternate = colorconv::convert_pdf_color(*c.conversion, alternate);
-    space = std::visit(
-        [](const auto& d) -> pdf::object {
-          using T = std::decay_t<decltype(d)>;
-          if constexpr (std::is_same_v<T, colorconv::icc_ref>)
-            return colorspace_object(icc_based{d.ref});
-          else
-            return colorspace_object(d.space);
-        },
-        c.conversion->colorconv_dest_profile_ref);
+    space = colorspace::conversion_colorspace_object(*c.conversion);
   } else {
     const pdf::color::colorspace device = std::holds_alternative<cmyk>(alternate)
                                               ? pdf::color::colorspace{device_cmyk{}}

@@ -122,6 +122,18 @@ pdf::object group_colorspace_object(const group_colorspace& g) {
       g);
 }
 
+pdf::object conversion_colorspace_object(const colorconv::colorconv& cc) {
+  return std::visit(
+      [](const auto& d) -> pdf::object {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, colorconv::icc_ref>)
+          return pdf::color::colorspace_object(pdf::color::icc_based{d.ref});
+        else
+          return pdf::color::colorspace_object(d.space);
+      },
+      cc.colorconv_dest_profile_ref);
+}
+
 void set_loc_ref(colorspace_map& m, const loc_key& key, std::optional<pdf::ref> r) { m.by_loc[key] = r; }
 
 std::optional<pdf::ref> lookup_sep_devn_ref(const colorspace_map& m, const std::vector<color_name::color_name>& names) {

@@ -27,6 +27,7 @@
 
 #include "base/bytes.h"
 #include "base/color_name.h"
+#include "image/colorconv.h"
 #include "image/icc_cache.h"
 #include "image/image.h"
 #include "log/log.h"
@@ -115,6 +116,10 @@ struct group_icc_based {
 using group_colorspace =
     std::variant<refers_to_mapped_colorspace, refers_to_output_intent, device_dependent, group_icc_based>;
 pdf::object group_colorspace_object(const group_colorspace& g);
+
+// The colour space converted colours are in: ["ICCBased" ref] for an
+// embedded destination, else the device space the destination names.
+pdf::object conversion_colorspace_object(const colorconv::colorconv& cc);
 
 void set_loc_ref(colorspace_map& m, const loc_key& key, std::optional<pdf::ref> r);
 std::optional<pdf::ref> lookup_sep_devn_ref(const colorspace_map& m, const std::vector<color_name::color_name>& names);
