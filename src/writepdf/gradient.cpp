@@ -1,0 +1,226 @@
+#include "writepdf/gradient.h"
+
+#include <cmath>
+
+#include "base/abort.h"
+
+namespace zelvar::writepdf::pattern::gradient {
+
+namespace {
+
+namespace cc = css::color::computed;
+using gradient_stop::cmyka;
+using gradient_stop::graya;
+using gradient_stop::normal_stop_color;
+using gradient_stop::rgba;
+
+const css::color::color& unwrapped(const css::color::color& c) {
+  const css::color::color* at = &c;
+  while (const auto* o = std::get_if<cc::zelvar_overprint>(&at->v)) at = &*o->inner;
+  return *at;
+}
+
+// The colour a named colour stands for here: its rule's alternate.
+const css::color::color* alternate_of(const css::color::colors& rules, const cc::named_color& n) {
+  auto it = rules.find(n.name);
+  return it == rules.end() ? nullptr : &it->second.alternate_color;
+}
+
+bool is_cmyk(const css::color::color& c) {
+  return std::holds_alternative<cc::cmyk>(c.v) || std::holds_alternative<cc::cmyka>(c.v);
+}
+
+cmyka srgb_to_cmyk(const stop_context& c, double r, double g, double b, double alpha) {
+  auto t = icc_cache::srgb_to_cmyk_transform(c.g, c.l, c.cache);
+  if (!t) return {1, 1, 1, 1, alpha};
+  const auto v = lcms::transform_color(*t, {float(r), float(g), float(b)});
+  return {v[0], v[1], v[2], v[3], alpha};
+}
+
+normal_stop_color in_model(const stop_context& c, gradient_colorspace model, double r, double g, double b,
+                           double alpha) {
+  if (model == gradient_colorspace::cmyk) return srgb_to_cmyk(c, r, g, b, alpha);
+  return rgba{r, g, b, alpha};
+}
+
+normal_stop_color unknown(gradient_colorspace model, double alpha) {
+  if (model == gradient_colorspace::cmyk) return cmyka{1, 1, 1, 1, alpha};
+  return rgba{0, 0, 0, alpha};
+}
+
+normal_stop_color from_css(const stop_context& c, gradient_colorspace model, const css::color::color& colour,
+                           double p) {
+  const auto& v = unwrapped(colour).v;
+  if (const auto* x = std::get_if<cc::rgb>(&v)) return in_model(c, model, x->red, x->green, x->blue, p);
+  if (const auto* x = std::get_if<cc::rgba>(&v)) return in_model(c, model, x->red, x->green, x->blue, x->alpha * p);
+  if (const auto* x = std::get_if<cc::cmyk>(&v)) return cmyka{x->cyan, x->magenta, x->yellow, x->black, p};
+  if (const auto* x = std::get_if<cc::cmyka>(&v))
+    return cmyka{x->cyan, x->magenta, x->yellow, x->black, x->alpha * p};
+  if (const auto* n = std::get_if<cc::named_color>(&v)) {
+    const auto* alt = alternate_of(c.rules, *n);
+    const bool plain = alt && (std::holds_alternative<cc::rgb>(alt->v) || is_cmyk(*alt));
+    // Only the alternate's colour counts; its own alpha is not the stop's.
+    if (plain) {
+      if (const auto* x = std::get_if<cc::rgb>(&alt->v)) return in_model(c, model, x->red, x->green, x->blue, p);
+      if (const auto* x = std::get_if<cc::cmyk>(&alt->v)) return cmyka{x->cyan, x->magenta, x->yellow, x->black, p};
+      const auto& x = std::get<cc::cmyka>(alt->v);
+      return cmyka{x.cyan, x.magenta, x.yellow, x.black, p};
+    }
+    return unknown(model, p);
+  }
+  return unknown(model, 0);  // transparent
+}
+
+double mix(double a, double b, double d) { return (1 - d) * a + d * b; }
+
+pdf::color::color as_pdf(const normal_stop_color& c) {
+  if (const auto* x = std::get_if<rgba>(&c)) return pdf::color::rgb{x->r, x->g, x->b};
+  if (const auto* x = std::get_if<cmyka>(&c)) return pdf::color::cmyk{x->c, x->m, x->y, x->k};
+  return pdf::color::gray{pdf::number::of_float(std::get<graya>(c).gray)};
+}
+
+normal_stop_color from_pdf(const pdf::color::color& converted, double alpha) {
+  if (const auto* cv = std::get_if<pdf::color::converted_color>(&converted)) {
+    const auto& k = cv->components;
+    if (const auto* x = std::get_if<pdf::color::components_rgb>(&k)) return rgba{x->r, x->g, x->b, alpha};
+    if (const auto* x = std::get_if<pdf::color::components_cmyk>(&k)) return cmyka{x->c, x->m, x->y, x->k, alpha};
+    return graya{std::get<pdf::color::components_gray>(k).level, alpha};
+  }
+  throw abort::program_error("normal_stop_intervals: unconverted stop color");
+}
+
+gradient_colorspace model_of(const colorconv::colorconv& conv) {
+  if (std::holds_alternative<colorconv::to_gray>(conv.colorconv_transforms)) return gradient_colorspace::gray;
+  if (std::holds_alternative<colorconv::to_cmyk>(conv.colorconv_transforms)) return gradient_colorspace::cmyk;
+  return gradient_colorspace::rgb;
+}
+
+template <class Interpolate>
+void fill(interval& iv, int n, Interpolate f) {
+  for (int i = 1; i <= n - 2; ++i) iv.mid_stops.push_back(f(iv.start_stop, iv.end_stop, i, n));
+}
+
+}  // namespace
+
+gradient_colorspace stops_colorspace(const css::color::colors& rules, const std::vector<gradient_stop::stop>& stops) {
+  for (const auto& s : stops) {
+    const auto& c = unwrapped(s.stop_color);
+    if (is_cmyk(c)) return gradient_colorspace::cmyk;
+    if (const auto* n = std::get_if<cc::named_color>(&c.v))
+      if (const auto* alt = alternate_of(rules, *n); alt && is_cmyk(*alt)) return gradient_colorspace::cmyk;
+  }
+  return gradient_colorspace::rgb;
+}
+
+normal_stop to_normal_stop(const stop_context& c, gradient_colorspace model, const gradient_stop::stop& s) {
+  return {s.stop_offset, from_css(c, model, s.stop_color, s.stop_opacity)};
+}
+
+normal_stop interpolate_stop_color_normal(const normal_stop& a, const normal_stop& b, int i, int n) {
+  if (a.normal_stop_color.index() != b.normal_stop_color.index())
+    throw abort::program_error("interpolate_stop_color_normal: stop color mismatch");
+  const double d = double(i) / n;
+  const auto ca = gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, a);
+  const auto cb = gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, b);
+  std::vector<double> x(ca.size());
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = mix(ca[k], cb[k], d);
+  const double alpha = mix(gradient_stop::alpha_of(a.normal_stop_color), gradient_stop::alpha_of(b.normal_stop_color), d);
+  normal_stop out{mix(a.normal_stop_offset, b.normal_stop_offset, d), {}};
+  if (x.size() == 3) out.normal_stop_color = rgba{x[0], x[1], x[2], alpha};
+  else if (x.size() == 4) out.normal_stop_color = cmyka{x[0], x[1], x[2], x[3], alpha};
+  else out.normal_stop_color = graya{x[0], alpha};
+  return out;
+}
+
+normal_stop interpolate_stop_color_premul(const normal_stop& a, const normal_stop& b, int i, int n) {
+  if (a.normal_stop_color.index() != b.normal_stop_color.index())
+    throw abort::program_error("interpolate_stop_color_premul: stop color mismatch");
+  const double d = double(i) / n;
+  const double a1 = gradient_stop::alpha_of(a.normal_stop_color), a2 = gradient_stop::alpha_of(b.normal_stop_color);
+  const double alpha = mix(a1, a2, d);
+  const auto ca = gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, a);
+  const auto cb = gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, b);
+  std::vector<double> x(ca.size(), 0.0);
+  if (alpha != 0)
+    for (std::size_t k = 0; k < x.size(); ++k) x[k] = ((1 - d) * ca[k] * a1 + d * cb[k] * a2) / alpha;
+  normal_stop out{mix(a.normal_stop_offset, b.normal_stop_offset, d), {}};
+  if (x.size() == 3) out.normal_stop_color = rgba{x[0], x[1], x[2], alpha};
+  else if (x.size() == 4) out.normal_stop_color = cmyka{x[0], x[1], x[2], x[3], alpha};
+  else out.normal_stop_color = graya{x[0], alpha};
+  return out;
+}
+
+std::pair<std::vector<interval>, gradient_colorspace> normal_stop_intervals(
+    const stop_context& c, const std::optional<colorconv::colorconv>& conversion,
+    const std::vector<gradient_stop::stop>& stops, color_interpolation interpolation) {
+  const gradient_colorspace stops_model = stops_colorspace(c.rules, stops);
+  gradient_colorspace model = stops_model;
+  std::vector<interval> out;
+  if (stops.size() < 2) return {out, conversion ? model_of(*conversion) : model};
+  std::vector<normal_stop> normal;
+  normal.reserve(stops.size());
+  for (const auto& s : stops) normal.push_back(to_normal_stop(c, stops_model, s));
+  for (std::size_t i = 0; i + 1 < normal.size(); ++i) out.push_back({normal[i], {}, normal[i + 1]});
+  const bool premul = interpolation == color_interpolation::premultiplied_color_interpolation;
+
+  if (conversion) {
+    model = model_of(*conversion);
+    // Converting only the ends would interpolate in the destination's
+    // model: sample the source's interpolation first.
+    if (model != stops_model)
+      for (auto& iv : out) {
+        if (premul)
+          fill(iv, 32, interpolate_stop_color_premul);
+        else
+          fill(iv, 32, interpolate_stop_color_normal);
+      }
+    auto convert = [&](normal_stop& s) {
+      s.normal_stop_color = from_pdf(colorconv::convert_pdf_color(*conversion, as_pdf(s.normal_stop_color)),
+                                     gradient_stop::alpha_of(s.normal_stop_color));
+    };
+    for (auto& iv : out) {
+      convert(iv.start_stop);
+      for (auto& m : iv.mid_stops) convert(m);
+      convert(iv.end_stop);
+    }
+  }
+
+  if (premul)
+    for (auto& iv : out) {
+      if (!iv.mid_stops.empty()) continue;
+      const auto ca = gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, iv.start_stop);
+      const auto cb = gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, iv.end_stop);
+      const double a1 = gradient_stop::alpha_of(iv.start_stop.normal_stop_color);
+      const double a2 = gradient_stop::alpha_of(iv.end_stop.normal_stop_color);
+      if (ca == cb || a1 == a2) continue;
+      auto recoloured = [](const normal_stop& from, double offset) {
+        normal_stop s = from;
+        s.normal_stop_offset = offset;
+        std::visit([](auto& x) { x.alpha = 0; }, s.normal_stop_color);
+        return s;
+      };
+      if (a2 == 0)
+        iv.end_stop = recoloured(iv.start_stop, iv.end_stop.normal_stop_offset);
+      else if (a1 == 0)
+        iv.start_stop = recoloured(iv.end_stop, iv.start_stop.normal_stop_offset);
+      else
+        fill(iv, 64, interpolate_stop_color_premul);
+    }
+  return {out, model};
+}
+
+std::vector<std::int64_t> stop_sample(const normal_stop& s) {
+  std::vector<std::int64_t> out;
+  for (double v : gradient_stop::stop_color_components(gradient_stop::some_normal_colorspace{}, s))
+    out.push_back(static_cast<std::int64_t>(std::floor(255 * v + 0.5)));
+  return out;
+}
+
+std::vector<pdf::number> stop_tints(const gradient_stop::stop& s, const std::vector<css::color::color_rule>& rules) {
+  std::vector<pdf::number> out;
+  for (double t : gradient_stop::stop_color_components(gradient_stop::custom_colorspace{rules}, s))
+    out.push_back(pdf::number_from_float(t));
+  return out;
+}
+
+}  // namespace zelvar::writepdf::pattern::gradient

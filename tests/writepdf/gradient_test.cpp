@@ -1,0 +1,128 @@
+// Gradient stops as shading functions need them: one colour model, alpha
+// beside the colour, intervals with mid stops where straight interpolation
+// of the ends would be wrong.
+#include <gtest/gtest.h>
+
+#include "image/icc_files.h"
+#include "image/icc_profiles.h"
+#include "support/kept_log.h"
+#include "support/raised.h"
+#include "writepdf/gradient.h"
+
+namespace zelvar::test {
+namespace {
+
+namespace gs = writepdf::pattern::gradient_stop;
+namespace gr = writepdf::pattern::gradient;
+namespace cc = css::color::computed;
+using css::color::color;
+
+gs::stop at(double offset, color c, double opacity = 1) { return {offset, std::move(c), opacity}; }
+color rgb(double r, double g, double b) { return color{cc::rgb{r, g, b}}; }
+color rgba(double r, double g, double b, double a) { return color{cc::rgba{r, g, b, a}}; }
+
+struct stops_fixture {
+  kept_log log;
+  resource::loader::loader loader = make_loader(log.handle);
+  css::color::colors rules;
+  icc_cache::icc_cache cache =
+      icc_cache::init_icc_cache(std::nullopt, std::nullopt, icc_files::fallback_cmyk_profile_file(loader));
+  gr::stop_context context() { return {log.handle, loader, rules, cache}; }
+  std::pair<std::vector<gr::interval>, gr::gradient_colorspace> intervals(
+      const std::vector<gs::stop>& stops, gr::color_interpolation i = gr::color_interpolation::normal_color_interpolation,
+      const std::optional<colorconv::colorconv>& conversion = std::nullopt) {
+    return gr::normal_stop_intervals(context(), conversion, stops, i);
+  }
+};
+
+TEST(GradientStops, ModelAndAlpha) {
+  stops_fixture f;
+  auto [red_blue, model] = f.intervals({at(0, rgb(1, 0, 0)), at(1, rgba(0, 0, 1, 0.5))});
+  EXPECT_EQ(model, gr::gradient_colorspace::rgb);
+  ASSERT_EQ(red_blue.size(), 1u);
+  EXPECT_EQ(red_blue[0].start_stop, (gs::normal_stop{0, gs::rgba{1, 0, 0, 1}}));
+  EXPECT_EQ(red_blue[0].end_stop, (gs::normal_stop{1, gs::rgba{0, 0, 1, 0.5}}));
+  EXPECT_TRUE(red_blue[0].mid_stops.empty());
+
+  // Stop opacity multiplies the colour's alpha.
+  const auto quarter = gr::to_normal_stop(f.context(), gr::gradient_colorspace::rgb, at(0, rgba(0, 0, 0, 0.5), 0.5));
+  EXPECT_EQ(gs::alpha_of(quarter.normal_stop_color), 0.25);
+
+  // One CMYK stop makes every stop CMYK, the RGB ones through sRGB to CMYK.
+  auto [mixed, cmyk_model] = f.intervals({at(0, rgb(1, 1, 1)), at(1, color{cc::cmyk{0, 1, 0, 0}})});
+  EXPECT_EQ(cmyk_model, gr::gradient_colorspace::cmyk);
+  const auto* white = std::get_if<gs::cmyka>(&mixed[0].start_stop.normal_stop_color);
+  ASSERT_TRUE(white);
+  EXPECT_LT(white->c + white->m + white->y + white->k, 0.05);
+  EXPECT_EQ(mixed[0].end_stop.normal_stop_color, (gs::normal_stop_color{gs::cmyka{0, 1, 0, 0, 1}}));
+
+  // A named colour stands for its rule's alternate; unknown names are black.
+  f.rules[{"Spot"}] = {{"Spot"}, color{cc::cmyk{0.1, 0.2, 0.3, 0.4}}};
+  const color spot{cc::zelvar_overprint{color{cc::named_color{{"Spot"}, 0.3}}}};
+  EXPECT_EQ(gr::stops_colorspace(f.rules, {at(0, rgb(0, 0, 0)), at(1, spot)}), gr::gradient_colorspace::cmyk);
+  EXPECT_EQ(gr::to_normal_stop(f.context(), gr::gradient_colorspace::cmyk, at(0, spot)).normal_stop_color,
+            (gs::normal_stop_color{gs::cmyka{0.1, 0.2, 0.3, 0.4, 1}}));
+  EXPECT_EQ(gr::to_normal_stop(f.context(), gr::gradient_colorspace::rgb, at(0, color{cc::named_color{{"None"}, 1}}))
+                .normal_stop_color,
+            (gs::normal_stop_color{gs::rgba{0, 0, 0, 1}}));
+  EXPECT_EQ(gr::to_normal_stop(f.context(), gr::gradient_colorspace::cmyk, at(0, color{cc::transparent{}}))
+                .normal_stop_color,
+            (gs::normal_stop_color{gs::cmyka{1, 1, 1, 1, 0}}));
+
+  // Tints per colourant, through overprint wrappers.
+  const std::vector<css::color::color_rule> colourants = {{{"Other"}, rgb(0, 0, 0)}, f.rules[{"Spot"}]};
+  const auto tints = gr::stop_tints(at(0, spot), colourants);
+  ASSERT_EQ(tints.size(), 2u);
+  EXPECT_EQ(tints[0], pdf::number::of_int(0));
+  EXPECT_EQ(tints[1], pdf::number::of_float(0.3));
+  EXPECT_EQ(gr::stop_sample({0, gs::rgba{1, 0.5, 0, 0.2}}), (std::vector<std::int64_t>{255, 128, 0}));
+}
+
+TEST(GradientStops, PremultipliedIntervals) {
+  stops_fixture f;
+  const auto premul = gr::color_interpolation::premultiplied_color_interpolation;
+  // A transparent end takes the other end's colour.
+  auto [clear, m1] = f.intervals({at(0, color{cc::transparent{}}), at(1, rgb(1, 0, 0))}, premul);
+  EXPECT_EQ(clear[0].start_stop, (gs::normal_stop{0, gs::rgba{1, 0, 0, 0}}));
+  EXPECT_TRUE(clear[0].mid_stops.empty());
+
+  auto [fading, m2] = f.intervals({at(0, rgb(1, 0, 0)), at(1, rgba(0, 0, 1, 0.5))}, premul);
+  ASSERT_EQ(fading[0].mid_stops.size(), 62u);
+  const auto& middle = std::get<gs::rgba>(fading[0].mid_stops[31].normal_stop_color);
+  EXPECT_DOUBLE_EQ(middle.alpha, 0.75);
+  EXPECT_NEAR(middle.r, 0.5 / 0.75, 1e-12);
+  EXPECT_DOUBLE_EQ(fading[0].mid_stops[31].normal_stop_offset, 0.5);
+
+  // Equal alphas need nothing, whatever the colours.
+  auto [same, m3] = f.intervals({at(0, rgba(1, 0, 0, 0.5)), at(1, rgba(0, 0, 1, 0.5))}, premul);
+  EXPECT_TRUE(same[0].mid_stops.empty());
+
+  EXPECT_EQ(test_support::raised_by([] {
+              gr::interpolate_stop_color_normal({0, gs::rgba{}}, {1, gs::cmyka{}}, 1, 2);
+            }),
+            "interpolate_stop_color_normal: stop color mismatch");
+}
+
+TEST(GradientStops, ConversionToGrayAddsMidStops) {
+  stops_fixture f;
+  const auto gray = lcms::open_profile_from_memory(icc_profiles::gray());
+  ASSERT_TRUE(gray);
+  auto transforms = colorconv::make_colorconv(f.log.handle, f.loader, f.cache, *gray,
+                                              color_conversion::rendering_intent::relative_colorimetric_bpc);
+  ASSERT_TRUE(transforms);
+  colorconv::colorconv conversion;
+  conversion.colorconv_dest_profile_ref = colorconv::dest_profile_not_embedded{pdf::color::device_gray{}};
+  conversion.colorconv_dest_profile = *gray;
+  conversion.colorconv_transforms = *transforms;
+  auto [intervals, model] = f.intervals({at(0, rgb(1, 0, 0)), at(1, rgb(0, 0, 1))},
+                                        gr::color_interpolation::normal_color_interpolation, conversion);
+  EXPECT_EQ(model, gr::gradient_colorspace::gray);
+  ASSERT_EQ(intervals.size(), 1u);
+  EXPECT_EQ(intervals[0].mid_stops.size(), 30u);
+  EXPECT_TRUE(std::holds_alternative<gs::graya>(intervals[0].start_stop.normal_stop_color));
+  for (const auto& m : intervals[0].mid_stops) EXPECT_TRUE(std::holds_alternative<gs::graya>(m.normal_stop_color));
+  EXPECT_DOUBLE_EQ(intervals[0].mid_stops[0].normal_stop_offset, 1.0 / 32);
+}
+
+}  // namespace
+}  // namespace zelvar::test
