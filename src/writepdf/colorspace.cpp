@@ -122,16 +122,20 @@ pdf::object group_colorspace_object(const group_colorspace& g) {
       g);
 }
 
-pdf::object conversion_colorspace_object(const colorconv::colorconv& cc) {
+pdf::color::colorspace conversion_colorspace(const colorconv::colorconv& cc) {
   return std::visit(
-      [](const auto& d) -> pdf::object {
+      [](const auto& d) -> pdf::color::colorspace {
         using T = std::decay_t<decltype(d)>;
         if constexpr (std::is_same_v<T, colorconv::icc_ref>)
-          return pdf::color::colorspace_object(pdf::color::icc_based{d.ref});
+          return pdf::color::icc_based{d.ref};
         else
-          return pdf::color::colorspace_object(d.space);
+          return d.space;
       },
       cc.colorconv_dest_profile_ref);
+}
+
+pdf::object conversion_colorspace_object(const colorconv::colorconv& cc) {
+  return pdf::color::colorspace_object(conversion_colorspace(cc));
 }
 
 void set_loc_ref(colorspace_map& m, const loc_key& key, std::optional<pdf::ref> r) { m.by_loc[key] = r; }

@@ -119,6 +119,7 @@ pdf::object group_colorspace_object(const group_colorspace& g);
 
 // The colour space converted colours are in: ["ICCBased" ref] for an
 // embedded destination, else the device space the destination names.
+pdf::color::colorspace conversion_colorspace(const colorconv::colorconv& cc);
 pdf::object conversion_colorspace_object(const colorconv::colorconv& cc);
 
 void set_loc_ref(colorspace_map& m, const loc_key& key, std::optional<pdf::ref> r);

@@ -1,6 +1,9 @@
 #include "writepdf/gradient.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "base/abort.h"
 
@@ -221,6 +224,117 @@ std::vector<pdf::number> stop_tints(const gradient_stop::stop& s, const std::vec
   for (double t : gradient_stop::stop_color_components(gradient_stop::custom_colorspace{rules}, s))
     out.push_back(pdf::number_from_float(t));
   return out;
+}
+
+pdf::ref write_function_object(bool compress, const pdf::function::function& f, pdf::pdf_writer& w) {
+  const pdf::ref r = pdf::new_ref(w);
+  auto o = pdf::function::function_to_object(f);
+  if (auto* d = std::get_if<pdf::function::function_dict>(&o)) {
+    pdf::write_object(w, r, std::move(d->entries));
+  } else {
+    auto& st = std::get<pdf::function::function_stream>(o);
+    const bool deflate = compress && st.data.size() > 80;
+    pdf::write_stream_object(w, r, deflate ? pdf::stream_filter::deflate : pdf::stream_filter::as_is,
+                             std::move(st.entries), st.data);
+  }
+  return r;
+}
+
+pdf::ref write_shared_function_object(bool compress, const pdf::function::function& f, function_refs& written,
+                                      pdf::pdf_writer& w) {
+  for (const auto& [known, r] : written)
+    if (known == f) return r;
+  const pdf::ref r = write_function_object(compress, f, w);
+  written.emplace_back(f, r);
+  return r;
+}
+
+namespace {
+
+std::vector<pdf::function::bounds> unit_ranges(std::size_t n) {
+  return std::vector<pdf::function::bounds>(n, {pdf::number::of_int(0), pdf::number::of_int(1)});
+}
+
+std::vector<pdf::number> numbers_of(const std::vector<double>& v) {
+  std::vector<pdf::number> out;
+  for (double x : v) out.push_back(pdf::number_from_float(x));
+  return out;
+}
+
+}  // namespace
+
+function_at_offset interval_function(const interval& iv) {
+  const gradient_stop::some_normal_colorspace cs;
+  const auto c0 = gradient_stop::stop_color_components(cs, iv.start_stop);
+  pdf::function::function f;
+  f.domain = unit_ranges(1);
+  f.range = unit_ranges(c0.size());
+  if (iv.mid_stops.empty()) {
+    f.type = pdf::function::interpolation{numbers_of(c0),
+                                          numbers_of(gradient_stop::stop_color_components(cs, iv.end_stop)),
+                                          pdf::number::of_int(1)};
+  } else {
+    pdf::function::sampled s;
+    s.samples.push_back({stop_sample(iv.start_stop)});
+    for (const auto& m : iv.mid_stops) s.samples.push_back({stop_sample(m)});
+    s.samples.push_back({stop_sample(iv.end_stop)});
+    s.samples_per_input = static_cast<std::int64_t>(s.samples.size());
+    f.type = std::move(s);
+  }
+  return {iv.start_stop.normal_stop_offset, std::move(f)};
+}
+
+result<gradient_shading> write_gradient_shading_function(const shading_context& c,
+                                                         const std::vector<gradient_stop::stop>& stops,
+                                                         spread_method spread, color_interpolation interpolation,
+                                                         colorspace::colorspace_map& m, pdf::pdf_writer& w) {
+  std::set<std::string> names;
+  bool all_named = !stops.empty();
+  for (const auto& s : stops) {
+    const auto* n = std::get_if<cc::named_color>(&unwrapped(s.stop_color).v);
+    if (!n) {
+      all_named = false;
+      break;
+    }
+    names.insert(n->name.name);
+  }
+  if (all_named && names.size() <= 27 &&
+      std::all_of(names.begin(), names.end(), [&](const std::string& n) { return c.rules.contains({n}); }))
+    return make_error("gradients in named colours need DeviceN colour spaces, which are not built yet");
+  if (spread != spread_method::spreadmethod_pad)
+    return make_error("repeating and reflecting gradients need function-based shadings, which are not built yet");
+
+  auto [intervals, model] =
+      normal_stop_intervals({c.g, c.l, c.rules, c.cache}, c.conversion, stops, interpolation);
+  if (intervals.empty()) throw abort::program_error("write_gradient_shading_function: no functions");
+  pdf::function::function shading;
+  if (intervals.size() == 1) {
+    shading = interval_function(intervals[0]).function;
+  } else {
+    function_refs written;
+    pdf::function::stitched st;
+    std::size_t components = 0;
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+      auto f = interval_function(intervals[i]);
+      components = f.function.range.size();
+      st.stitched_functions.push_back(write_shared_function_object(c.compress, f.function, written, w));
+      if (i > 0) st.stitched_bounds.push_back(pdf::number::of_float(f.start_offset));
+    }
+    // Every bound strictly inside the domain.
+    if (st.stitched_bounds.front().f == 0) st.stitched_bounds.front() = pdf::number::of_precise(0.00001);
+    if (st.stitched_bounds.back().f == 1) st.stitched_bounds.back() = pdf::number::of_precise(0.99999);
+    shading.domain = unit_ranges(1);
+    shading.range = unit_ranges(components);
+    shading.type = std::move(st);
+  }
+  const pdf::ref function = write_function_object(c.compress, shading, w);
+
+  if (c.conversion) return gradient_shading{function, colorspace::conversion_colorspace(*c.conversion)};
+  const pdf::color::colorspace device = model == gradient_colorspace::cmyk   ? pdf::color::colorspace{pdf::color::device_cmyk{}}
+                                        : model == gradient_colorspace::gray ? pdf::color::colorspace{pdf::color::device_gray{}}
+                                                                             : pdf::color::colorspace{pdf::color::device_rgb{}};
+  const auto mapped = colorspace::map_device_colorspace(c.g, c.l, c.dc, c.cache, device, false, m, w);
+  return gradient_shading{function, mapped ? pdf::color::colorspace{pdf::color::icc_based{*mapped}} : device};
 }
 
 }  // namespace zelvar::writepdf::pattern::gradient

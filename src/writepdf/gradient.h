@@ -14,6 +14,11 @@
 #include "log/log.h"
 #include "pdf/object.h"
 #include "resource/loader.h"
+#include "base/result.h"
+#include "pdf/function.h"
+#include "pdf/writer.h"
+#include "writepdf/colorspace.h"
+#include "writepdf/device_colors.h"
 #include "writepdf/gradient_stop.h"
 
 namespace zelvar::writepdf::pattern::gradient {
@@ -22,6 +27,7 @@ using gradient_stop::normal_stop;
 
 enum class gradient_colorspace : std::uint8_t { rgb, cmyk, gray };
 enum class color_interpolation : std::uint8_t { normal_color_interpolation, premultiplied_color_interpolation };
+enum class spread_method : std::uint8_t { spreadmethod_pad, spreadmethod_repeat, spreadmethod_reflect };
 
 struct interval {
   normal_stop start_stop;
@@ -53,5 +59,46 @@ normal_stop interpolate_stop_color_premul(const normal_stop& a, const normal_sto
 // floor(255 * v + 0.5) per colour component.
 std::vector<std::int64_t> stop_sample(const normal_stop& s);
 std::vector<pdf::number> stop_tints(const gradient_stop::stop& s, const std::vector<css::color::color_rule>& rules);
+
+// ---- Shading functions ----
+
+// A function as an object of its own: streams longer than 80 bytes are
+// compressed when the document compresses, shorter ones never are.
+pdf::ref write_function_object(bool compress, const pdf::function::function& f, pdf::pdf_writer& w);
+// Equal functions of one gradient share one object.
+using function_refs = std::vector<std::pair<pdf::function::function, pdf::ref>>;
+pdf::ref write_shared_function_object(bool compress, const pdf::function::function& f, function_refs& written,
+                                      pdf::pdf_writer& w);
+
+struct function_at_offset {
+  double start_offset = 0;
+  pdf::function::function function;
+};
+function_at_offset interval_function(const interval& iv);
+
+// What a shading dictionary needs of its gradient.
+struct gradient_shading {
+  pdf::ref function;
+  pdf::color::colorspace colorspace;
+};
+
+struct shading_context {
+  const log::log& g;
+  const resource::loader::loader& l;
+  bool compress = true;
+  const css::color::colors& rules;
+  const device_colors::device_colors& dc;
+  const icc_cache::icc_cache& cache;
+  const std::optional<colorconv::colorconv>& conversion;  // only when the pattern converts
+};
+
+// The function and colour space of an axial or radial shading. Gradients
+// in named colours (DeviceN spaces) and the repeat and reflect spreads
+// (function-based shadings) fail naming what is not built yet; fewer than
+// two stops raise "write_gradient_shading_function: no functions".
+result<gradient_shading> write_gradient_shading_function(const shading_context& c,
+                                                         const std::vector<gradient_stop::stop>& stops,
+                                                         spread_method spread, color_interpolation interpolation,
+                                                         colorspace::colorspace_map& m, pdf::pdf_writer& w);
 
 }  // namespace zelvar::writepdf::pattern::gradient

@@ -7,6 +7,7 @@
 #include "image/icc_profiles.h"
 #include "support/kept_log.h"
 #include "support/raised.h"
+#include "fixture.h"
 #include "writepdf/gradient.h"
 
 namespace zelvar::test {
@@ -122,6 +123,90 @@ TEST(GradientStops, ConversionToGrayAddsMidStops) {
   EXPECT_TRUE(std::holds_alternative<gs::graya>(intervals[0].start_stop.normal_stop_color));
   for (const auto& m : intervals[0].mid_stops) EXPECT_TRUE(std::holds_alternative<gs::graya>(m.normal_stop_color));
   EXPECT_DOUBLE_EQ(intervals[0].mid_stops[0].normal_stop_offset, 1.0 / 32);
+}
+
+}  // namespace
+}  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+// Shading functions of pad gradients, read back from the written objects.
+struct shading_fixture : stops_fixture {
+  memory_pdf pdf;
+  writepdf::colorspace::colorspace_map map;
+  writepdf::device_colors::device_colors dc;  // every device space left device-dependent
+  std::optional<colorconv::colorconv> conversion;
+  result<gr::gradient_shading> write(const std::vector<gs::stop>& stops,
+                                     gr::spread_method spread = gr::spread_method::spreadmethod_pad) {
+    return gr::write_gradient_shading_function({log.handle, loader, false, rules, dc, cache, conversion}, stops, spread,
+                                               gr::color_interpolation::normal_color_interpolation, map, pdf.w());
+  }
+};
+
+TEST(GradientShadings, FunctionsAndStitching) {
+  const color red = rgb(1, 0, 0), blue = rgb(0, 0, 1);
+  struct row {
+    std::string what;
+    std::vector<gs::stop> stops;
+    std::string shading;  // the shading function; "A" and "B" stand for the numbers of the first two written
+  };
+  const std::string red_to_blue =
+      "<</FunctionType 2\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/C0 [1 0 0]\n/C1 [0 0 1]\n/N 1>>";
+  const std::vector<row> rows = {
+      {"two stops", {at(0, red), at(1, blue)}, red_to_blue},
+      {"three stops", {at(0, red), at(0.5, blue), at(1, red)},
+       "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R]\n/Bounds [0.5000]\n"
+       "/Encode [0 1 0 1]>>"},
+      {"a bound at 0", {at(0, red), at(0, blue), at(1, blue)},
+       "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R]\n/Bounds [0.00001]\n"
+       "/Encode [0 1 0 1]>>"},
+      {"equal intervals shared", {at(0, red), at(1.0 / 3, blue), at(2.0 / 3, red), at(1, blue)},
+       "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R A 0 R]\n"
+       "/Bounds [0.3333 0.6667]\n/Encode [0 1 0 1 0 1]>>"},
+  };
+  for (const auto& r : rows) {
+    shading_fixture f;
+    auto got = f.write(r.stops);
+    ASSERT_TRUE(got) << r.what << got.message();
+    std::string want = r.shading;
+    for (auto [letter, n] : {std::pair{'A', 1}, std::pair{'B', 2}})
+      for (auto at = want.find(std::string(1, letter) + " 0 R"); at != std::string::npos;
+           at = want.find(std::string(1, letter) + " 0 R"))
+        want.replace(at, 1, std::to_string(n));
+    EXPECT_EQ(f.pdf.object(got->function.index), want) << r.what;
+    EXPECT_TRUE(std::holds_alternative<pdf::color::device_rgb>(got->colorspace)) << r.what;
+    if (r.what != "two stops") {
+      EXPECT_EQ(f.pdf.object(1), red_to_blue) << r.what;
+    }
+  }
+}
+
+TEST(GradientShadings, ColourSpaceAndUnbuiltPaths) {
+  {
+    // One CMYK stop: a CMYK shading, mapped by the device-colour policy.
+    shading_fixture f;
+    auto got = f.write({at(0, rgb(1, 0, 0)), at(1, color{cc::cmyk{0, 0, 0, 1}})});
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(std::holds_alternative<pdf::color::device_cmyk>(got->colorspace));
+    f.dc.use_device_cmyk = writepdf::device_colors::device_cmyk_use::device_cmyk_map_to_fallback_cmyk;
+    got = f.write({at(0, rgb(1, 0, 0)), at(1, color{cc::cmyk{0, 0, 0, 1}})});
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(std::holds_alternative<pdf::color::icc_based>(got->colorspace));
+  }
+  shading_fixture f;
+  f.rules[{"Gold"}] = {{"Gold"}, rgb(1, 0.8, 0)};
+  f.rules[{"Silver"}] = {{"Silver"}, rgb(0.7, 0.7, 0.7)};
+  auto named = f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Silver"}, 1}})});
+  EXPECT_FALSE(named);
+  EXPECT_NE(named.message().find("DeviceN colour spaces, which are not built yet"), std::string::npos);
+  // A name without a rule takes the normal path.
+  EXPECT_TRUE(f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Tin"}, 1}})}));
+  auto repeat = f.write({at(0, rgb(1, 0, 0)), at(1, rgb(0, 0, 1))}, gr::spread_method::spreadmethod_repeat);
+  EXPECT_FALSE(repeat);
+  EXPECT_NE(repeat.message().find("function-based shadings, which are not built yet"), std::string::npos);
+  EXPECT_EQ(test_support::raised_by([&] { (void)f.write({at(0, rgb(1, 0, 0))}); }),
+            "write_gradient_shading_function: no functions");
 }
 
 }  // namespace
