@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/abort.h"
+#include "writepdf/gradient_fbs.h"
 
 namespace zelvar::writepdf::pattern::gradient {
 
@@ -284,10 +285,11 @@ function_at_offset interval_function(const interval& iv) {
   return {iv.start_stop.normal_stop_offset, std::move(f)};
 }
 
-result<gradient_shading> write_gradient_shading_function(const shading_context& c,
-                                                         const std::vector<gradient_stop::stop>& stops,
-                                                         spread_method spread, color_interpolation interpolation,
+result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
+                                                         color_interpolation interpolation,
+                                                         const std::optional<std::pair<matrix::point, matrix::point>>& extent,
                                                          colorspace::colorspace_map& m, pdf::pdf_writer& w) {
+  const auto& stops = gradient.stops;
   std::set<std::string> names;
   bool all_named = !stops.empty();
   for (const auto& s : stops) {
@@ -301,14 +303,30 @@ result<gradient_shading> write_gradient_shading_function(const shading_context& 
   if (all_named && names.size() <= 27 &&
       std::all_of(names.begin(), names.end(), [&](const std::string& n) { return c.rules.contains({n}); }))
     return make_error("gradients in named colours need DeviceN colour spaces, which are not built yet");
-  if (spread != spread_method::spreadmethod_pad)
-    return make_error("repeating and reflecting gradients need function-based shadings, which are not built yet");
 
   auto [intervals, model] =
       normal_stop_intervals({c.g, c.l, c.rules, c.cache}, c.conversion, stops, interpolation);
-  if (intervals.empty()) throw abort::program_error("write_gradient_shading_function: no functions");
+  shading_type kind = axial_or_radial_shading{};
   pdf::function::function shading;
-  if (intervals.size() == 1) {
+  if (gradient.spread != spread_method::spreadmethod_pad) {
+    const auto g = gradient_fbs::function_based_geometry(gradient.type, gradient.transform,
+                                                         extent.value_or(std::pair{matrix::point{0, 0},
+                                                                                   matrix::point{0, 0}}));
+    std::vector<normal_stop> list;
+    for (const auto& iv : intervals) {
+      list.push_back(iv.start_stop);
+      list.insert(list.end(), iv.mid_stops.begin(), iv.mid_stops.end());
+    }
+    if (!intervals.empty()) list.push_back(intervals.back().end_stop);
+    const std::size_t components = model == gradient_colorspace::cmyk ? 4 : model == gradient_colorspace::gray ? 1 : 3;
+    shading.domain = gradient_fbs::domain_bounds(g.domain);
+    shading.range = unit_ranges(components);
+    shading.type = pdf::function::postscript_calculator{gradient_fbs::generate_repeat_or_reflect_shading_postscript_calc(
+        gradient_stop::some_normal_colorspace{}, g.normalised, gradient.spread, list)};
+    kind = function_based_shading{g.domain, g.matrix, g.normalised};
+  } else if (intervals.empty()) {
+    throw abort::program_error("write_gradient_shading_function: no functions");
+  } else if (intervals.size() == 1) {
     shading = interval_function(intervals[0]).function;
   } else {
     function_refs written;
@@ -329,12 +347,12 @@ result<gradient_shading> write_gradient_shading_function(const shading_context& 
   }
   const pdf::ref function = write_function_object(c.compress, shading, w);
 
-  if (c.conversion) return gradient_shading{function, colorspace::conversion_colorspace(*c.conversion)};
+  if (c.conversion) return gradient_shading{kind, function, colorspace::conversion_colorspace(*c.conversion)};
   const pdf::color::colorspace device = model == gradient_colorspace::cmyk   ? pdf::color::colorspace{pdf::color::device_cmyk{}}
                                         : model == gradient_colorspace::gray ? pdf::color::colorspace{pdf::color::device_gray{}}
                                                                              : pdf::color::colorspace{pdf::color::device_rgb{}};
   const auto mapped = colorspace::map_device_colorspace(c.g, c.l, c.dc, c.cache, device, false, m, w);
-  return gradient_shading{function, mapped ? pdf::color::colorspace{pdf::color::icc_based{*mapped}} : device};
+  return gradient_shading{kind, function, mapped ? pdf::color::colorspace{pdf::color::icc_based{*mapped}} : device};
 }
 
 }  // namespace zelvar::writepdf::pattern::gradient

@@ -15,7 +15,9 @@
 #include "pdf/object.h"
 #include "resource/loader.h"
 #include "base/result.h"
+#include "geom/matrix.h"
 #include "pdf/function.h"
+#include "pdf/pattern.h"
 #include "pdf/writer.h"
 #include "writepdf/colorspace.h"
 #include "writepdf/device_colors.h"
@@ -28,6 +30,25 @@ using gradient_stop::normal_stop;
 enum class gradient_colorspace : std::uint8_t { rgb, cmyk, gray };
 enum class color_interpolation : std::uint8_t { normal_color_interpolation, premultiplied_color_interpolation };
 enum class spread_method : std::uint8_t { spreadmethod_pad, spreadmethod_repeat, spreadmethod_reflect };
+
+struct linear {
+  double vector_start_x = 0, vector_start_y = 0, vector_end_x = 0, vector_end_y = 0;
+  friend bool operator==(const linear&, const linear&) = default;
+};
+// The start circle first.
+struct radial {
+  double radial_x0 = 0, radial_y0 = 0, radial_r0 = 0, radial_x1 = 0, radial_y1 = 0, radial_r1 = 0;
+  friend bool operator==(const radial&, const radial&) = default;
+};
+using gradient_type = std::variant<linear, radial>;
+
+// A gradient as CSS backgrounds and SVG paints hand it over.
+struct gradient_description {
+  gradient_type type;
+  std::vector<gradient_stop::stop> stops;
+  spread_method spread = spread_method::spreadmethod_pad;
+  matrix::matrix transform;
+};
 
 struct interval {
   normal_stop start_stop;
@@ -76,8 +97,20 @@ struct function_at_offset {
 };
 function_at_offset interval_function(const interval& iv);
 
+// Which shading the pattern gets: axial or radial for pad gradients, a
+// function-based one (with its Domain, Matrix and the normalised gradient
+// its program works on) for repeat and reflect.
+struct axial_or_radial_shading {};
+struct function_based_shading {
+  pdf::pattern::function_based_shading_domain domain;
+  pdf::pattern::function_based_shading_matrix matrix;
+  gradient_type normalised;
+};
+using shading_type = std::variant<axial_or_radial_shading, function_based_shading>;
+
 // What a shading dictionary needs of its gradient.
 struct gradient_shading {
+  gradient::shading_type shading_type;
   pdf::ref function;
   pdf::color::colorspace colorspace;
 };
@@ -92,13 +125,15 @@ struct shading_context {
   const std::optional<colorconv::colorconv>& conversion;  // only when the pattern converts
 };
 
-// The function and colour space of an axial or radial shading. Gradients
-// in named colours (DeviceN spaces) and the repeat and reflect spreads
-// (function-based shadings) fail naming what is not built yet; fewer than
-// two stops raise "write_gradient_shading_function: no functions".
-result<gradient_shading> write_gradient_shading_function(const shading_context& c,
-                                                         const std::vector<gradient_stop::stop>& stops,
-                                                         spread_method spread, color_interpolation interpolation,
+// The kind, function and colour space of the gradient's shading. `extent`
+// is the box the pattern paints, in the space after the gradient's
+// transform; a repeating or reflecting gradient needs it, or its Domain is
+// one point. Gradients in named colours fail naming the DeviceN spaces
+// that are not built yet; a pad gradient with fewer than two stops raises
+// "write_gradient_shading_function: no functions".
+result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
+                                                         color_interpolation interpolation,
+                                                         const std::optional<std::pair<matrix::point, matrix::point>>& extent,
                                                          colorspace::colorspace_map& m, pdf::pdf_writer& w);
 
 }  // namespace zelvar::writepdf::pattern::gradient

@@ -17,16 +17,9 @@
 
 namespace zelvar::writepdf::pattern::gradient_fbs {
 
-struct linear {
-  double vector_start_x = 0, vector_start_y = 0, vector_end_x = 0, vector_end_y = 0;
-  friend bool operator==(const linear&, const linear&) = default;
-};
-// The start circle first.
-struct radial {
-  double radial_x0 = 0, radial_y0 = 0, radial_r0 = 0, radial_x1 = 0, radial_y1 = 0, radial_r1 = 0;
-  friend bool operator==(const radial&, const radial&) = default;
-};
-using gradient_type = std::variant<linear, radial>;
+using gradient::gradient_type;
+using gradient::linear;
+using gradient::radial;
 
 struct geometry {
   pdf::pattern::function_based_shading_domain domain;

@@ -137,10 +137,14 @@ struct shading_fixture : stops_fixture {
   writepdf::colorspace::colorspace_map map;
   writepdf::device_colors::device_colors dc;  // every device space left device-dependent
   std::optional<colorconv::colorconv> conversion;
+  bool compress = false;
   result<gr::gradient_shading> write(const std::vector<gs::stop>& stops,
-                                     gr::spread_method spread = gr::spread_method::spreadmethod_pad) {
-    return gr::write_gradient_shading_function({log.handle, loader, false, rules, dc, cache, conversion}, stops, spread,
-                                               gr::color_interpolation::normal_color_interpolation, map, pdf.w());
+                                     gr::spread_method spread = gr::spread_method::spreadmethod_pad,
+                                     gr::gradient_type type = gr::linear{0, 0, 100, 0}) {
+    return gr::write_gradient_shading_function({log.handle, loader, compress, rules, dc, cache, conversion},
+                                               {type, stops, spread, matrix::identity()},
+                                               gr::color_interpolation::normal_color_interpolation,
+                                               std::pair{matrix::point{0, 0}, matrix::point{200, 50}}, map, pdf.w());
   }
 };
 
@@ -202,11 +206,43 @@ TEST(GradientShadings, ColourSpaceAndUnbuiltPaths) {
   EXPECT_NE(named.message().find("DeviceN colour spaces, which are not built yet"), std::string::npos);
   // A name without a rule takes the normal path.
   EXPECT_TRUE(f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Tin"}, 1}})}));
-  auto repeat = f.write({at(0, rgb(1, 0, 0)), at(1, rgb(0, 0, 1))}, gr::spread_method::spreadmethod_repeat);
-  EXPECT_FALSE(repeat);
-  EXPECT_NE(repeat.message().find("function-based shadings, which are not built yet"), std::string::npos);
   EXPECT_EQ(test_support::raised_by([&] { (void)f.write({at(0, rgb(1, 0, 0))}); }),
             "write_gradient_shading_function: no functions");
+}
+
+TEST(GradientShadings, RepeatAndReflectAreFunctionBased) {
+  struct row {
+    std::string what;
+    bool compress;
+    std::vector<gs::stop> stops;
+    bool deflated;
+  };
+  const std::vector<row> rows = {
+      {"long program, compressing", true, {at(0, rgb(1, 0, 0)), at(0.5, rgb(0, 1, 0)), at(1, rgb(0, 0, 1))}, true},
+      {"long program, not compressing", false, {at(0, rgb(1, 0, 0)), at(0.5, rgb(0, 1, 0)), at(1, rgb(0, 0, 1))},
+       false},
+  };
+  for (const auto& r : rows) {
+    shading_fixture f;
+    f.compress = r.compress;
+    auto got = f.write(r.stops, gr::spread_method::spreadmethod_repeat);
+    ASSERT_TRUE(got) << r.what;
+    const auto* kind = std::get_if<gr::function_based_shading>(&got->shading_type);
+    ASSERT_TRUE(kind) << r.what;
+    // The vector of length 100 along x, over the box 200 wide: t from 0 to 2.
+    EXPECT_EQ(kind->domain, (pdf::pattern::function_based_shading_domain{0, 2, 0, 0.5})) << r.what;
+    const std::string o = f.pdf.object(got->function.index);
+    EXPECT_NE(o.find("/FunctionType 4\n/Domain [0.0000 2.0000 0.0000 0.5000]\n/Range [0 1 0 1 0 1]"), std::string::npos)
+        << r.what << o;
+    EXPECT_EQ(o.find("/Filter /FlateDecode") != std::string::npos, r.deflated) << r.what << o;
+  }
+  // A program of 80 bytes or less is never compressed.
+  shading_fixture f;
+  pdf::function::function short_program{{{pdf::number::of_int(0), pdf::number::of_int(1)}},
+                                        {{pdf::number::of_int(0), pdf::number::of_int(1)}},
+                                        pdf::function::postscript_calculator{"{ " + std::string(76, ' ') + "}"}};
+  const pdf::ref r = gr::write_function_object(true, short_program, f.pdf.w());
+  EXPECT_EQ(f.pdf.object(r.index).find("/Filter"), std::string::npos);
 }
 
 }  // namespace
