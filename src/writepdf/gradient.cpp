@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/abort.h"
+#include "pdf/postscript_calculator.h"
 #include "writepdf/gradient_fbs.h"
 
 namespace zelvar::writepdf::pattern::gradient {
@@ -285,6 +286,188 @@ function_at_offset interval_function(const interval& iv) {
   return {iv.start_stop.normal_stop_offset, std::move(f)};
 }
 
+namespace {
+
+// One function over all the pieces: the only piece itself, or a stitching
+// of them with equal pieces shared and every bound strictly inside the domain.
+pdf::function::function stitch(bool compress, const std::vector<function_at_offset>& pieces, pdf::pdf_writer& w) {
+  if (pieces.size() == 1) return pieces[0].function;
+  function_refs written;
+  pdf::function::stitched st;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    st.stitched_functions.push_back(write_shared_function_object(compress, pieces[i].function, written, w));
+    if (i > 0) st.stitched_bounds.push_back(pdf::number::of_float(pieces[i].start_offset));
+  }
+  if (st.stitched_bounds.front().f == 0) st.stitched_bounds.front() = pdf::number::of_precise(0.00001);
+  if (st.stitched_bounds.back().f == 1) st.stitched_bounds.back() = pdf::number::of_precise(0.99999);
+  pdf::function::function f;
+  f.domain = unit_ranges(1);
+  f.range = pieces[0].function.range;
+  f.type = std::move(st);
+  return f;
+}
+
+// A gradient painted in its colourants: tints instead of colours, in the
+// DeviceN space of its names.
+gradient_shading named_colour_shading(const shading_context& c, const gradient_description& gradient,
+                                      const std::set<std::string>& names,
+                                      const std::optional<std::pair<matrix::point, matrix::point>>& extent,
+                                      colorspace::colorspace_map& m, pdf::pdf_writer& w) {
+  std::vector<css::color::color_rule> rules;
+  for (const auto& n : names) rules.push_back(c.rules.at({n}));
+  const pdf::ref space = devicen_colorspace(c.g, c.l, c.compress, rules, c.conversion, c.dc, c.cache, m, w);
+  const auto& stops = gradient.stops;
+  pdf::function::function shading;
+  shading_type kind = axial_or_radial_shading{};
+  if (gradient.spread != spread_method::spreadmethod_pad) {
+    const auto g = gradient_fbs::function_based_geometry(gradient.type, gradient.transform,
+                                                         extent.value_or(std::pair{matrix::point{0, 0},
+                                                                                   matrix::point{0, 0}}));
+    shading.domain = gradient_fbs::domain_bounds(g.domain);
+    shading.range = unit_ranges(rules.size());
+    shading.type = pdf::function::postscript_calculator{gradient_fbs::generate_repeat_or_reflect_shading_postscript_calc(
+        gradient_stop::custom_colorspace{rules}, g.normalised, gradient.spread, stops)};
+    kind = function_based_shading{g.domain, g.matrix, g.normalised};
+  } else {
+    if (stops.size() < 2) throw abort::program_error("write_gradient_shading_function: no functions");
+    std::vector<function_at_offset> pieces;
+    for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+      pdf::function::function f;
+      f.domain = unit_ranges(1);
+      f.range = unit_ranges(rules.size());
+      f.type = pdf::function::interpolation{stop_tints(stops[i], rules), stop_tints(stops[i + 1], rules),
+                                            pdf::number::of_int(1)};
+      pieces.push_back({stops[i].stop_offset, std::move(f)});
+    }
+    shading = stitch(c.compress, pieces, w);
+  }
+  return {kind, write_function_object(c.compress, shading, w), pdf::color::separation_or_device_n{space}};
+}
+
+}  // namespace
+
+std::string devicen_tint_program(const std::vector<std::vector<double>>& values, bool additive) {
+  namespace ps = postscript_calculator;
+  using ps::op;
+  const int n = static_cast<int>(values.size());
+  const int v = values.empty() ? 0 : static_cast<int>(values.front().size());
+  ps::code_list code;
+  for (int j = 0; j < v; ++j) {
+    int k = n - 1 + j;
+    int terms = 0;
+    for (int i = 0; i < n; ++i) {
+      const double c = j < int(values[i].size()) ? values[i][j] : 0;
+      const double weight = additive ? 1 - c : c;
+      if (std::fabs(weight) < 0.00005) {
+        --k;
+        continue;
+      }
+      code.push_back({ps::index{k}});
+      code.push_back({ps::mul_x{weight}});
+      ++terms;
+    }
+    for (int t = 1; t < terms; ++t) code.push_back({op::add});
+    if (terms == 0) {
+      code.push_back({ps::push{additive ? 1.0 : 0.0}});
+    } else if (additive) {
+      code.push_back({ps::push{1}});
+      code.push_back({op::exch});
+      code.push_back({op::sub});
+    }
+    code.push_back({op::nl});
+  }
+  code.push_back({ps::roll{n + v, v}});
+  for (int i = 0; i < n; ++i) code.push_back({op::pop});
+  return ps::to_text({ps::seq{std::move(code)}});
+}
+
+pdf::ref devicen_colorspace(const log::log& g, const resource::loader::loader& l, bool compress,
+                            const std::vector<css::color::color_rule>& sorted_rules,
+                            const std::optional<colorconv::colorconv>& conversion,
+                            const device_colors::device_colors& dc, const icc_cache::icc_cache& cache,
+                            colorspace::colorspace_map& m, pdf::pdf_writer& w) {
+  std::vector<color_name::color_name> names;
+  for (const auto& r : sorted_rules) names.push_back(r.color_name);
+  if (auto known = colorspace::lookup_sep_devn_ref(m, names)) return *known;
+
+  enum class alt { gray, rgb, cmyk } model = alt::rgb;
+  if (conversion) {
+    model = std::holds_alternative<colorconv::to_gray>(conversion->colorconv_transforms)   ? alt::gray
+            : std::holds_alternative<colorconv::to_cmyk>(conversion->colorconv_transforms) ? alt::cmyk
+                                                                                          : alt::rgb;
+  } else if (std::any_of(sorted_rules.begin(), sorted_rules.end(), [](const css::color::color_rule& r) {
+               return std::holds_alternative<cc::cmyk>(r.alternate_color.v);
+             })) {
+    model = alt::cmyk;
+  }
+  std::vector<std::vector<double>> values;
+  for (const auto& r : sorted_rules) {
+    const auto& a = r.alternate_color.v;
+    const auto* x_rgb = std::get_if<cc::rgb>(&a);
+    const auto* x_cmyk = std::get_if<cc::cmyk>(&a);
+    switch (model) {
+      case alt::gray: {
+        std::vector<double> out{0};
+        std::optional<pdf::color::color> pc;
+        if (x_rgb) pc = pdf::color::rgb{x_rgb->red, x_rgb->green, x_rgb->blue};
+        if (x_cmyk) pc = pdf::color::cmyk{x_cmyk->cyan, x_cmyk->magenta, x_cmyk->yellow, x_cmyk->black};
+        if (pc) {
+          const auto converted = colorconv::convert_pdf_color(*conversion, *pc);
+          if (const auto* cv = std::get_if<pdf::color::converted_color>(&converted))
+            if (const auto* gr = std::get_if<pdf::color::components_gray>(&cv->components)) out = {gr->level};
+        }
+        values.push_back(out);
+        break;
+      }
+      case alt::rgb: {
+        std::vector<double> out{0, 0, 0};
+        if (x_rgb) out = {x_rgb->red, x_rgb->green, x_rgb->blue};
+        if (x_cmyk)
+          if (auto t = icc_cache::cmyk_to_srgb_transform(g, l, cache)) {
+            const auto v = lcms::transform_color(*t, {float(x_cmyk->cyan), float(x_cmyk->magenta),
+                                                      float(x_cmyk->yellow), float(x_cmyk->black)});
+            out = {v[0], v[1], v[2]};
+          }
+        values.push_back(out);
+        break;
+      }
+      case alt::cmyk: {
+        std::vector<double> out{0, 0, 0, 0};
+        if (x_cmyk) out = {x_cmyk->cyan, x_cmyk->magenta, x_cmyk->yellow, x_cmyk->black};
+        if (x_rgb)
+          if (auto t = icc_cache::srgb_to_cmyk_transform(g, l, cache)) {
+            const auto v = lcms::transform_color(*t, {float(x_rgb->red), float(x_rgb->green), float(x_rgb->blue)});
+            out = {v[0], v[1], v[2], v[3]};
+          }
+        values.push_back(out);
+        break;
+      }
+    }
+  }
+  const std::size_t v = model == alt::gray ? 1 : model == alt::rgb ? 3 : 4;
+  pdf::function::function tint;
+  tint.domain = unit_ranges(sorted_rules.size());
+  tint.range = unit_ranges(v);
+  tint.type = pdf::function::postscript_calculator{devicen_tint_program(values, model != alt::cmyk)};
+  const pdf::ref function = write_function_object(compress, tint, w);
+
+  pdf::object space;
+  if (conversion) {
+    space = colorspace::conversion_colorspace_object(*conversion);
+  } else {
+    const pdf::color::colorspace device = model == alt::cmyk ? pdf::color::colorspace{pdf::color::device_cmyk{}}
+                                                             : pdf::color::colorspace{pdf::color::device_rgb{}};
+    const auto mapped = colorspace::map_device_colorspace(g, l, dc, cache, device, false, m, w);
+    space = pdf::color::colorspace_object(mapped ? pdf::color::colorspace{pdf::color::icc_based{*mapped}} : device);
+  }
+  pdf::array colourants;
+  for (const auto& n : names) colourants.push_back(pdf::name_obj(n.name));
+  const pdf::ref r = pdf::new_ref(w);
+  colorspace::set_sep_devn_ref(m, names, r);
+  pdf::write_object(w, r, pdf::array{pdf::name_obj("DeviceN"), std::move(colourants), std::move(space), function});
+  return r;
+}
+
 result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
                                                          color_interpolation interpolation,
                                                          const std::optional<std::pair<matrix::point, matrix::point>>& extent,
@@ -302,7 +485,7 @@ result<gradient_shading> write_gradient_shading_function(const shading_context& 
   }
   if (all_named && names.size() <= 27 &&
       std::all_of(names.begin(), names.end(), [&](const std::string& n) { return c.rules.contains({n}); }))
-    return make_error("gradients in named colours need DeviceN colour spaces, which are not built yet");
+    return named_colour_shading(c, gradient, names, extent, m, w);
 
   auto [intervals, model] =
       normal_stop_intervals({c.g, c.l, c.rules, c.cache}, c.conversion, stops, interpolation);
@@ -326,24 +509,10 @@ result<gradient_shading> write_gradient_shading_function(const shading_context& 
     kind = function_based_shading{g.domain, g.matrix, g.normalised};
   } else if (intervals.empty()) {
     throw abort::program_error("write_gradient_shading_function: no functions");
-  } else if (intervals.size() == 1) {
-    shading = interval_function(intervals[0]).function;
   } else {
-    function_refs written;
-    pdf::function::stitched st;
-    std::size_t components = 0;
-    for (std::size_t i = 0; i < intervals.size(); ++i) {
-      auto f = interval_function(intervals[i]);
-      components = f.function.range.size();
-      st.stitched_functions.push_back(write_shared_function_object(c.compress, f.function, written, w));
-      if (i > 0) st.stitched_bounds.push_back(pdf::number::of_float(f.start_offset));
-    }
-    // Every bound strictly inside the domain.
-    if (st.stitched_bounds.front().f == 0) st.stitched_bounds.front() = pdf::number::of_precise(0.00001);
-    if (st.stitched_bounds.back().f == 1) st.stitched_bounds.back() = pdf::number::of_precise(0.99999);
-    shading.domain = unit_ranges(1);
-    shading.range = unit_ranges(components);
-    shading.type = std::move(st);
+    std::vector<function_at_offset> pieces;
+    for (const auto& iv : intervals) pieces.push_back(interval_function(iv));
+    shading = stitch(c.compress, pieces, w);
   }
   const pdf::ref function = write_function_object(c.compress, shading, w);
 

@@ -108,6 +108,21 @@ struct function_based_shading {
 };
 using shading_type = std::variant<axial_or_radial_shading, function_based_shading>;
 
+// ---- DeviceN spaces of named-colour gradients ----
+
+// The tint transform from n tints (values[i] the alternate components of
+// colourant i) to the alternate space: 1 - sum t(1 - c) per component when
+// additive, sum t c when subtractive.
+std::string devicen_tint_program(const std::vector<std::vector<double>>& values, bool additive);
+
+// The DeviceN space of these colourants (sorted by name), found in the
+// map or written once; gives its reference.
+pdf::ref devicen_colorspace(const log::log& g, const resource::loader::loader& l, bool compress,
+                            const std::vector<css::color::color_rule>& sorted_rules,
+                            const std::optional<colorconv::colorconv>& conversion,
+                            const device_colors::device_colors& dc, const icc_cache::icc_cache& cache,
+                            colorspace::colorspace_map& m, pdf::pdf_writer& w);
+
 // What a shading dictionary needs of its gradient.
 struct gradient_shading {
   gradient::shading_type shading_type;
@@ -128,8 +143,9 @@ struct shading_context {
 // The kind, function and colour space of the gradient's shading. `extent`
 // is the box the pattern paints, in the space after the gradient's
 // transform; a repeating or reflecting gradient needs it, or its Domain is
-// one point. Gradients in named colours fail naming the DeviceN spaces
-// that are not built yet; a pad gradient with fewer than two stops raises
+// one point. A gradient whose stops are all named colours with rules (at
+// most 27 names) is painted in their DeviceN space; a pad gradient with
+// fewer than two stops raises
 // "write_gradient_shading_function: no functions".
 result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
                                                          color_interpolation interpolation,

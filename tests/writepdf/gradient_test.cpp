@@ -201,13 +201,43 @@ TEST(GradientShadings, ColourSpaceAndUnbuiltPaths) {
   shading_fixture f;
   f.rules[{"Gold"}] = {{"Gold"}, rgb(1, 0.8, 0)};
   f.rules[{"Silver"}] = {{"Silver"}, rgb(0.7, 0.7, 0.7)};
-  auto named = f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Silver"}, 1}})});
-  EXPECT_FALSE(named);
-  EXPECT_NE(named.message().find("DeviceN colour spaces, which are not built yet"), std::string::npos);
+  // All stops named: a DeviceN space of Gold and Silver, tints as components.
+  const std::vector<gs::stop> gold_silver = {at(0, color{cc::named_color{{"Gold"}, 0.5}}),
+                                             at(1, color{cc::named_color{{"Silver"}, 1}})};
+  auto named = f.write(gold_silver);
+  ASSERT_TRUE(named) << named.message();
+  const auto* space = std::get_if<pdf::color::separation_or_device_n>(&named->colorspace);
+  ASSERT_TRUE(space);
+  const std::string devicen = f.pdf.object(space->space.index);
+  EXPECT_TRUE(devicen.starts_with("[/DeviceN [/Gold /Silver] /DeviceRGB ")) << devicen;
+  EXPECT_EQ(f.pdf.object(named->function.index),
+            "<</FunctionType 2\n/Domain [0 1]\n/Range [0 1 0 1]\n/C0 [0.5000 0]\n/C1 [0 1]\n/N 1>>");
+  // A second gradient in the same colours shares the space.
+  auto again = f.write(gold_silver, gr::spread_method::spreadmethod_reflect);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::get<pdf::color::separation_or_device_n>(again->colorspace).space, space->space);
   // A name without a rule takes the normal path.
   EXPECT_TRUE(f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Tin"}, 1}})}));
   EXPECT_EQ(test_support::raised_by([&] { (void)f.write({at(0, rgb(1, 0, 0))}); }),
             "write_gradient_shading_function: no functions");
+}
+
+TEST(GradientShadings, DeviceNTintTransforms) {
+  struct row {
+    std::string what;
+    std::vector<std::vector<double>> values;
+    bool additive;
+    std::string want;
+  };
+  const std::vector<row> rows = {
+      {"gold and silver", {{1, 0.84, 0}, {0.75, 0.75, 0.75}}, true,
+       "{ 0 index 0.2500 mul 1 exch sub\n2 index 0.1600 mul 2 index 0.2500 mul add 1 exch sub\n"
+       "3 index 3 index 0.2500 mul add 1 exch sub\n5 3 roll pop pop }"},
+      {"one red colourant", {{1, 0, 0}}, true, "{ 1\n1 index 1 exch sub\n2 index 1 exch sub\n4 3 roll pop }"},
+      {"white adds nothing", {{1, 1, 1}}, true, "{ 1\n1\n1\n4 3 roll pop }"},
+      {"black in CMYK", {{0, 0, 0, 1}}, false, "{ 0\n0\n0\n3 index\n5 4 roll pop }"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(gr::devicen_tint_program(r.values, r.additive), r.want) << r.what;
 }
 
 TEST(GradientShadings, RepeatAndReflectAreFunctionBased) {
