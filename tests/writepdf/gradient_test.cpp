@@ -277,3 +277,75 @@ TEST(GradientShadings, RepeatAndReflectAreFunctionBased) {
 
 }  // namespace
 }  // namespace zelvar::test
+
+#include "writepdf/gradient_opacity.h"
+
+namespace zelvar::test {
+namespace {
+
+namespace go = writepdf::pattern::gradient_opacity;
+
+TEST(GradientOpacity, MaskFormAndFunctions) {
+  const std::pair<matrix::point, matrix::point> box{{0, 0}, {100, 50.5}};
+  struct row {
+    std::string what;
+    gr::gradient_description gradient;
+    std::string function;  // inside the form's shading, or "" for a function object
+    std::string content;
+  };
+  const gr::linear across{0, 0, 100, 0};
+  const std::vector<row> rows = {
+      {"two stops", {across, {at(0, rgb(1, 0, 0)), at(1, rgba(0, 0, 1, 0.5))}, gr::spread_method::spreadmethod_pad,
+                     matrix::identity()},
+       "/Function <</FunctionType 2\n/Domain [0 1]\n/Range [0 1]\n/C0 [1]\n/C1 [0.5000]\n/N 1>>", "/S1 sh\n"},
+      {"stop opacity counts like alpha",
+       {across, {at(0, rgb(1, 0, 0)), at(1, rgb(0, 0, 1), 0.5)}, gr::spread_method::spreadmethod_pad,
+        matrix::translate(10, 0)},
+       "/Function <</FunctionType 2\n/Domain [0 1]\n/Range [0 1]\n/C0 [1]\n/C1 [0.5000]\n/N 1>>", "1.0000 0.0000 0.0000 1.0000 10.0000 0.0000 cm\n/S1 sh\n"},
+      {"three stops",
+       {across, {at(0, rgb(0, 0, 0)), at(0.4, rgba(0, 0, 0, 0.2)), at(1, rgb(0, 0, 0))},
+        gr::spread_method::spreadmethod_pad, matrix::identity()},
+       "/Function <</FunctionType 3\n/Domain [0.0000 1.0000]\n/Range [0 1]\n/Functions [<</FunctionType 2\n"
+       "/Domain [0 1]\n/Range [0 1]\n/C0 [1]\n/C1 [0.2000]\n/N 1>> <</FunctionType 2\n/Domain [0 1]\n/Range [0 1]\n"
+       "/C0 [0.2000]\n/C1 [1]\n/N 1>>]\n/Bounds [0.4000]\n/Encode [0 1 0 1]>>",
+       "/S1 sh\n"},
+  };
+  for (const auto& r : rows) {
+    memory_pdf m;
+    const pdf::ref mask = pdf::new_ref(m.w());
+    go::stop_opacity_function(true, mask, box, r.gradient, m.w());
+    EXPECT_EQ(m.object(mask.index), "<</Type /Mask\n/S /Luminosity\n/G 2 0 R>>") << r.what;
+    const std::string form = m.object(2);
+    EXPECT_NE(form.find("/Type /XObject\n/Subtype /Form\n/FormType 1\n/Resources <</Shading <</S1 <</ShadingType 2\n"
+                        "/ColorSpace /DeviceGray\n/Coords [0.0000 0.0000 100.0000 0.0000]\n/Extend [true true]\n" +
+                        r.function + ">>>>>>\n/BBox [0 0 100 50.5000]\n/Group <</Type /Group\n/S /Transparency\n"
+                                     "/CS /DeviceGray\n/I true>>>>\nstream\n" + r.content + "\nendstream"),
+              std::string::npos)
+        << r.what << form;
+    EXPECT_EQ(form.find("/Filter"), std::string::npos) << r.what;
+  }
+
+  // Reflect: a function-based shading whose program is compressed however short.
+  memory_pdf m;
+  const pdf::ref mask = pdf::new_ref(m.w());
+  go::stop_opacity_function(true, mask, box,
+                            {across, {at(0, rgb(0, 0, 0)), at(1, rgba(0, 0, 0, 0))},
+                             gr::spread_method::spreadmethod_reflect, matrix::identity()},
+                            m.w());
+  EXPECT_NE(m.object(2).find("/Filter /FlateDecode\n/FunctionType 4\n/Domain [0.0000 1.0000 0.0000 0.5050]"),
+            std::string::npos)
+      << m.object(2);
+  EXPECT_NE(m.text().find("/ShadingType 1\n/ColorSpace /DeviceGray\n/Domain [0.0000 1.0000 0.0000 0.5050]\n"
+                             "/Matrix [100.0000 0.0000 -0.0000 100.0000 0.0000 0.0000]\n/Function 2 0 R>>"),
+            std::string::npos)
+      << m.text();
+
+  EXPECT_EQ(test_support::raised_by([] {
+              memory_pdf p;
+              go::stop_opacity_function(false, pdf::new_ref(p.w()), {}, {gr::linear{}, {at(0, rgb(0, 0, 0))}, gr::spread_method::spreadmethod_pad, matrix::identity()}, p.w());
+            }),
+            "stop_opacity_function: singleton list");
+}
+
+}  // namespace
+}  // namespace zelvar::test
