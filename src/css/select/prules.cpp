@@ -251,7 +251,7 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
   return element_rules(e, index, std::move(initial), dom::element_lang(e));
 }
 
-decls element_rules(const dom::element_ref& e, const prules& index, decls initial, std::optional<std::string> lang) {
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang) {
   lookup l{e, match::context{std::move(lang)}, {}, 0};
   const xmlname::xmlname name = dom::element_name(e);
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));
@@ -262,18 +262,27 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
     l.named_rules(index.rules_ns_none, key);
   }
   // The group touched last comes first, as if each match had moved its
-  // group to the front; untouched initial groups keep their order behind.
+  // group to the front.
   std::stable_sort(l.found.begin(), l.found.end(),
                    [](const auto& a, const auto& b) { return a.last_match > b.last_match; });
+  matched_lists out;
+  out.reserve(l.found.size());
+  for (auto& p : l.found) out.emplace_back(std::move(p.pseudo_elements), std::move(p.lists));
+  return out;
+}
+
+decls element_rules(const dom::element_ref& e, const prules& index, decls initial, std::optional<std::string> lang) {
+  matched_lists found = element_rule_lists(e, index, std::move(lang));
+  // Untouched initial groups keep their order behind the matched ones.
   decls out;
-  out.reserve(l.found.size() + initial.size());
-  for (auto& p : l.found) {
-    auto held = std::find_if(initial.begin(), initial.end(), [&](const auto& g) { return g.first == p.pseudo_elements; });
+  out.reserve(found.size() + initial.size());
+  for (auto& [pseudo, matched] : found) {
+    auto held = std::find_if(initial.begin(), initial.end(), [&](const auto& g) { return g.first == pseudo; });
     std::vector<const pdeclarations*> lists;
-    lists.reserve(p.lists.size() + 1);
+    lists.reserve(matched.size() + 1);
     if (held != initial.end()) lists.push_back(&held->second);
-    lists.insert(lists.end(), p.lists.begin(), p.lists.end());
-    out.emplace_back(std::move(p.pseudo_elements), merge_all_pdeclarations(lists));
+    lists.insert(lists.end(), matched.begin(), matched.end());
+    out.emplace_back(std::move(pseudo), merge_all_pdeclarations(lists));
     if (held != initial.end()) initial.erase(held);
   }
   for (auto& g : initial) out.push_back(std::move(g));

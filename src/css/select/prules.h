@@ -89,6 +89,12 @@ prules build(const css::selector::rules& tree);
 decls element_rules(const dom::element_ref& e, const prules& index, decls initial);
 decls element_rules(const dom::element_ref& e, const prules& index, decls initial, std::optional<std::string> lang);
 
+// The declaration lists of the rules matching the element, in the order they
+// were found, by pseudo-element list, the group found last first; the lists
+// live in the index. What element_rules merges.
+using matched_lists = std::vector<std::pair<pseudo_list, std::vector<const pdeclarations*>>>;
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang);
+
 // A counting hook for tests and benchmarks: rules tested by lookups on this
 // thread.
 std::uint64_t rules_tried();

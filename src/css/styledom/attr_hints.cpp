@@ -59,9 +59,7 @@ void prefetch_backgrounds(const log::log& g, const resource::loader::loader& loa
 
 void store(const dom::element_ref& e, styled_element r) {
   dom::set_element_style(e, r.style);
-  dom::set_element_pdecls(
-      e, canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
-             std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(r.own)}))));
+  dom::set_element_pdecls(e, std::move(r.own));
   dom::pseudo_decls pseudos;
   pseudos.reserve(r.pseudo.size());
   for (auto& [path, list] : r.pseudo)
@@ -83,11 +81,11 @@ struct walk_state {
 struct frame {
   dom::element_ref element;
   element_place place;
-  styled_element result;
-  spec_style children_parent;
+  styled_element result;  // its style is the children's parent
   double children_root_font_size;
   dom::maybe_element next_child;
 };
+static_assert(std::is_nothrow_move_constructible_v<frame>);
 
 }  // namespace
 
@@ -122,23 +120,44 @@ css::page_size_info document_page_size_info(const dom::document_ref& doc) {
   return p ? *p : css::default_page_size_info();
 }
 
+std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const void*>& k) const {
+  std::size_t h = k.size();
+  for (const void* p : k) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
+  return h;
+}
+
 styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
                                 const prules::prules& index, bool use_author_style,
                                 const css::page_size_info& page, const spec_style& parent,
                                 const dom::element_ref& e, const element_place& place, double root_font_size,
-                                css::warnings::warnings& warnings) {
+                                css::warnings::warnings& warnings, own_declarations_cache* cache) {
   if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
-  prules::decls groups{{{}, attribute_declarations(e, place, use_author_style, warnings)}};
-  groups = prules::element_rules(e, index, std::move(groups), place.lang);
+  const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
+  prules::matched_lists found = prules::element_rule_lists(e, index, place.lang);
+  std::vector<const prules::pdeclarations*> own_lists;
   styled_element out;
-  for (auto& [path, list] : groups) {
+  for (auto& [path, lists] : found) {
     if (path.empty())
-      out.own = std::move(list);
+      own_lists = std::move(lists);
     else
-      out.pseudo.emplace_back(std::move(path), std::move(list));
+      out.pseudo.emplace_back(std::move(path), prules::merge_all_pdeclarations(lists));
+  }
+  const auto canonical = [](css::pdecls::pdeclarations<> list) {
+    return canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
+        std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(list)})));
+  };
+  if (attrs.empty() && cache != nullptr) {
+    std::vector<const void*> key(own_lists.begin(), own_lists.end());
+    auto [it, inserted] = cache->lists.try_emplace(std::move(key));
+    if (inserted) it->second = canonical(own_lists.empty() ? css::pdecls::pdeclarations<>{}
+                                                           : prules::merge_all_pdeclarations(own_lists));
+    out.own = it->second;
+  } else {
+    own_lists.insert(own_lists.begin(), &attrs);
+    out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
   out.style = css::style::compute_style::compute_style(context_of(page, root_font_size, place, e),
-                                                       css::pdecls::add_to_spec_style(out.own, parent));
+                                                       css::pdecls::add_to_spec_style(out.own->list, parent));
   return out;
 }
 
@@ -146,7 +165,7 @@ styled_element style_element(const log::log& g, const resource::loader::loader& 
                              bool use_author_style, const spec_style& parent, const dom::element_ref& e,
                              double root_font_size, css::warnings::warnings& warnings) {
   return style_element_at(g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
-                          parent, e, place_of(e), root_font_size, warnings);
+                          parent, e, place_of(e), root_font_size, warnings, nullptr);
 }
 
 css::warnings::warnings style_subtree(const log::log& g, const resource::loader::loader& loader,
@@ -155,15 +174,15 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
                                       css::warnings::warnings warnings) {
   const walk_state w{g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
                      resource::loader::can_prefetch(loader)};
+  own_declarations_cache cache;
   // Styles an element and makes its frame; its children come next.
   const auto enter = [&](const dom::element_ref& el, element_place place, const spec_style& above,
                          double rfs) -> frame {
     styled_element r = style_element_at(w.g, w.loader, w.index, w.use_author_style, w.page, above, el, place, rfs,
-                                        warnings);
+                                        warnings, &cache);
     const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
-    spec_style children = css::style::spec_style_without_props(css::style::parent_yes{r.style});
     dom::maybe_element first = dom::first_element_child(el);
-    return frame{el, std::move(place), std::move(r), std::move(children), below, std::move(first)};
+    return frame{el, std::move(place), std::move(r), below, std::move(first)};
   };
   std::vector<frame> stack;
   stack.push_back(enter(e, place_of(e), parent, root_font_size));
@@ -174,7 +193,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       top.next_child = dom::next_element_sibling(child);
       element_place place = child_place(top.place, child);
       // `enter` may grow the stack; the parent's values are copied first.
-      const spec_style above = top.children_parent;
+      const spec_style above = css::style::spec_style_without_props(css::style::parent_yes{top.result.style});
       const double rfs = top.children_root_font_size;
       stack.push_back(enter(child, std::move(place), above, rfs));
       continue;

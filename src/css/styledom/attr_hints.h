@@ -17,6 +17,7 @@
 // its warnings, a declaration that does not type is dropped.
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,8 +55,18 @@ css::page_size_info document_page_size_info(const dom::document_ref& doc);
 // What the walk computes for one element.
 struct styled_element {
   css::style::style_ptr style;
-  css::pdecls::pdeclarations<> own;  // ascending weight
-  prules::decls pseudo;              // every group but the element's own
+  dom::pdecls_ref own;   // ascending weight, canonical
+  prules::decls pseudo;  // every group but the element's own
+};
+
+// A walk's memory of the own declarations made from one sequence of rule
+// lists, so that the many elements matched by the same rules and without
+// attribute declarations share the merge and the canonical record.
+struct own_declarations_cache {
+  struct key_hash {
+    std::size_t operator()(const std::vector<const void*>& k) const;
+  };
+  std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
 };
 
 // Builds the rule index from `rules` and styles the tree below and
@@ -78,11 +89,12 @@ styled_element style_element(const log::log& g, const resource::loader::loader& 
                              bool use_author_style, const css::style::spec_style& parent, const dom::element_ref& e,
                              double root_font_size, css::warnings::warnings& warnings);
 
-// The same with the place and page size given, for walks that carry them.
+// The same with the place and page size given, for walks that carry them;
+// `cache` may be null.
 styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
                                 const prules::prules& index, bool use_author_style,
                                 const css::page_size_info& page, const css::style::spec_style& parent,
                                 const dom::element_ref& e, const element_place& place, double root_font_size,
-                                css::warnings::warnings& warnings);
+                                css::warnings::warnings& warnings, own_declarations_cache* cache);
 
 }  // namespace zelvar::styledom::attr_hints

@@ -28,7 +28,7 @@ style_and_root_font_size style_from_root(const log::log& g, const resource::load
   css::style::style_ptr style;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (it != chain.rbegin()) place = attr_hints::child_place(place, *it);
-    style = attr_hints::style_element_at(g, loader, index, use_author_style, page, parent, *it, place, rfs, dropped)
+    style = attr_hints::style_element_at(g, loader, index, use_author_style, page, parent, *it, place, rfs, dropped, nullptr)
                 .style;
     if (it == chain.rbegin()) rfs = style->font_size.value;
     parent = css::style::spec_style_without_props(css::style::parent_yes{style});
