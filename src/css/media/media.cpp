@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "css/page/page.h"
 #include "css/syntax/units.h"
 
 namespace zelvar::css::media {
@@ -382,9 +383,15 @@ media_op flip_media_op(media_op op) {
 result<media_params> make_media_params(std::string_view media_type,
                                        const pdecls::pdeclarations<page::page_property>& page_declarations,
                                        bool use_javascript) {
-  if (!page_declarations.empty())
-    return make_error("media parameters for page declarations need page styles, which are not built yet");
-  return default_media_params(media_type, use_javascript);
+  if (page_declarations.empty()) return default_media_params(media_type, use_javascript);
+  // The first page as the job's page declarations make it, before any sheet
+  // is read: queries on width and height see its body.
+  const auto& initial = style::initial_style();
+  const page::page_style ps = page::compute_page_style(initial, default_page_size_info(), page_declarations, {});
+  media_params p = default_media_params(media_type, use_javascript);
+  p.media_page_size_info = page_size_info_of(ps);
+  p.media_font_size = initial->font_size.value;
+  return p;
 }
 
 media_params default_media_params(std::string_view media_type, bool use_javascript) {

@@ -1,7 +1,7 @@
 #pragma once
 // The medium a document's sheets are read for. Apart from media.h because
-// the page declarations it takes bring in the page property types, which
-// the sheet parser's own page-rule types must not meet.
+// the page declarations it takes need page styles, which only this entry
+// point brings in.
 #include <string_view>
 
 #include "base/result.h"
@@ -11,8 +11,9 @@
 
 namespace zelvar::css::media {
 
-// Without page declarations, default_media_params. Page declarations need
-// page styles; until they are built such a call fails saying so.
+// Without page declarations, default_media_params; with them, the trim box
+// and body of the page they make on the default page. Never fails: page
+// declarations that cannot be used fall back to their initial values.
 result<media_params> make_media_params(std::string_view media_type,
                                        const pdecls::pdeclarations<page::page_property>& page_declarations,
                                        bool use_javascript);

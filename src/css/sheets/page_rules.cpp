@@ -96,41 +96,6 @@ pages pages_in_order(const page_rules& rules) {
   return out;
 }
 
-// ---- The side of a page ----
-
-page_progression_flags default_progression_flags() { return {}; }
-
-page_progression_flags progression_flags(bool rtl, box::page_break first_page_side) {
-  using lr = first_page_left_or_right;
-  using rv = first_page_recto_or_verso;
-  switch (first_page_side) {
-    case box::page_break::left:
-      return {lr::first_page_on_left, rtl ? rv::first_page_on_recto : rv::first_page_on_verso};
-    case box::page_break::right:
-      return {lr::first_page_on_right, rtl ? rv::first_page_on_verso : rv::first_page_on_recto};
-    case box::page_break::verso:
-      return {rtl ? lr::first_page_on_right : lr::first_page_on_left, rv::first_page_on_verso};
-    default:
-      return {rtl ? lr::first_page_on_left : lr::first_page_on_right, rv::first_page_on_recto};
-  }
-}
-
-namespace {
-// The lowest bit of the page number; negative numbers count by their
-// two's-complement bit like any other.
-unsigned parity(std::int64_t n) { return static_cast<unsigned>(static_cast<std::uint64_t>(n) & 1U); }
-unsigned flag_bit(first_page_left_or_right f) { return static_cast<unsigned>(f); }
-unsigned flag_bit(first_page_recto_or_verso f) { return static_cast<unsigned>(f); }
-}  // namespace
-
-bool is_left_page(const page_progression_flags& flags, std::int64_t page_number) {
-  return (flag_bit(flags.first_page_left_or_right) ^ parity(page_number)) == 1;
-}
-
-int page_side(const page_progression_flags& flags, std::int64_t page_number) {
-  return (flag_bit(flags.first_page_recto_or_verso) ^ parity(page_number)) == 0 ? 1 : 0;
-}
-
 bool page_class_matches(const page_facts& p, const page_class& c) {
   return std::visit(
       [&](const auto& k) -> bool {
@@ -160,6 +125,12 @@ page_rule page_rule_for_page(const page_facts& p, const pages& list) {
     merge_regions(out.regions, rule.regions);
   }
   return out;
+}
+
+page_style page_style_for_page(const style::style_ptr& parent, const page_size_info& page, const page_facts& p,
+                               const pages& list) {
+  const page_rule rule = page_rule_for_page(p, list);
+  return compute_page_style(parent, page, rule.decls, rule.regions);
 }
 
 }  // namespace zelvar::css::page

@@ -13,7 +13,8 @@
 // extended entry first, each region likewise.
 //
 // Which rules apply to a page depends on its side, which depends on where
-// the document's page progression starts: `page_progression_flags`.
+// the document's page progression starts: `page_progression_flags`; the
+// style of a page is computed from the rules that match it.
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -23,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "css/page/page.h"
 #include "css/props/box_columns.h"
 #include "css/props/page.h"
 #include "css/props/page_region.h"
@@ -73,20 +75,12 @@ struct page {
   friend auto operator<=>(const page&, const page&) = default;
 };
 
-inline constexpr int region_count = 22;
-
 // A margin box of one rule as the parser reads it: its region and its
 // declarations, untyped.
 struct margin_box {
   css::page::region region = css::page::region::top_left;
   declarations decls;
 };
-
-// Weighted declarations in ascending weight.
-using page_pdecls = pdecls::pdeclarations<page_property>;
-using region_pdecls = pdecls::pdeclarations<>;
-// Margin-box declarations by region, the most recently extended first.
-using pregions = std::vector<std::pair<css::page::region, region_pdecls>>;
 
 // The merged rule data of one selector.
 struct page_rule {
@@ -134,29 +128,6 @@ void add_weighted_page_declarations(const page& selector, page_rules& pages, con
 // The entries, most recently added or extended first, with their merged data.
 pages pages_in_order(const page_rules& pages);
 
-// ---- The side of a page ----
-
-enum class first_page_left_or_right : std::uint8_t { first_page_on_left = 0, first_page_on_right = 1 };
-enum class first_page_recto_or_verso : std::uint8_t { first_page_on_recto = 0, first_page_on_verso = 1 };
-
-struct page_progression_flags {
-  css::page::first_page_left_or_right first_page_left_or_right = first_page_left_or_right::first_page_on_right;
-  css::page::first_page_recto_or_verso first_page_recto_or_verso = first_page_recto_or_verso::first_page_on_recto;
-  friend auto operator<=>(const page_progression_flags&, const page_progression_flags&) = default;
-};
-
-// First page on the right and recto.
-page_progression_flags default_progression_flags();
-// From the direction of the root (`rtl`: a vertical writing mode or
-// direction rtl) and the side the document's first content forces the
-// first page to.
-page_progression_flags progression_flags(bool rtl, box::page_break first_page_side);
-
-// Page numbers count from 1.
-bool is_left_page(const page_progression_flags& flags, std::int64_t page_number);
-// 1 for a verso page, 0 for a recto page.
-int page_side(const page_progression_flags& flags, std::int64_t page_number);
-
 // What a page is, as the selectors test it: its number decides the side,
 // its ordinal the :first and :nth classes.
 struct page_facts {
@@ -174,5 +145,10 @@ bool selector_matches(const page_facts& p, const page& selector);
 // The declarations and margin boxes of every rule that matches the page,
 // merged by weight in the order of the list; no rule gives empty lists.
 page_rule page_rule_for_page(const page_facts& p, const pages& list);
+
+// The style of a page from the rules that match it; `parent` is the root
+// element's computed style, `page` the document's page size information.
+page_style page_style_for_page(const style::style_ptr& parent, const page_size_info& page, const page_facts& p,
+                               const pages& list);
 
 }  // namespace zelvar::css::page

@@ -59,9 +59,8 @@ void prefetch_linked_style_sheets(const log::log& g, const resource::loader::loa
                                   const css::media::media_params& media, const dom::element_ref& root,
                                   css::parser::env& env);
 
-// Every sheet that applies to the document, parsed in order. Fails only
-// where the medium cannot be made (page declarations on the command line
-// need page styles).
+// Every sheet that applies to the document, parsed in order, for the
+// medium that the document's command-line page declarations make.
 result<css::parser::env> gather_style_sheets(const log::log& g, const resource::loader::loader& loader,
                                              const dom::document_ref& doc);
 

@@ -6,6 +6,8 @@
 
 #include "css/media/params.h"
 #include "css/media/query.h"
+#include "css/syntax/parse_values.h"
+#include "resource/locator.h"
 #include "reader.h"
 
 namespace zelvar::test {
@@ -323,25 +325,30 @@ TEST(MediaFeatureNames, ExactLookupWithoutRetry) {
   for (const auto& c : cases) EXPECT_EQ(md::lookup_feature_name(c.name), c.found) << c.name;
 }
 
-TEST(MediaParams, DefaultPageOrNotBuiltYet) {
+TEST(MediaParams, DefaultPageAndPageDeclarations) {
   const auto p = md::make_media_params("print", {}, true);
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p->media_type, "print");
-  EXPECT_EQ(p->media_page_size_info.trimbox_width, 612);
-  EXPECT_EQ(p->media_page_size_info.trimbox_height, 792);
-  EXPECT_EQ(p->media_page_size_info.body_width, 504);
-  EXPECT_EQ(p->media_page_size_info.body_height, 684);
+  EXPECT_TRUE(css::unify_page_size_info(p->media_page_size_info, {612, 792, 504, 684}));
   EXPECT_EQ(p->media_font_size, 12);
   EXPECT_TRUE(p->media_has_color);
   EXPECT_EQ(p->media_component_bits, 13);
   EXPECT_TRUE(p->media_use_javascript);
 
-  const css::pdecls::pdeclarations<css::page::page_property> marks{
-      {css::page::alt::marks{css::property::spec_initial{}}, 0}};
-  const auto with_page = md::make_media_params("print", marks, false);
-  ASSERT_FALSE(with_page.ok());
-  EXPECT_NE(with_page.message().find("page styles"), std::string::npos);
-  EXPECT_NE(with_page.message().find("not built yet"), std::string::npos);
+  // The job's page declarations make the first page: its paper is the trim
+  // box, less the page box's margins the body.
+  const auto base = resource::locator::parse_absolute("about:blank");
+  auto decl = [&](css::propnames::prop_id id, const char* text, double weight) {
+    auto typed = css::page::parse_page_declaration(id, *css::parser::parse_value_string(base, text));
+    return css::pdecls::pdeclaration<css::page::page_property>{*typed, weight};
+  };
+  const css::pdecls::pdeclarations<css::page::page_property> page{
+      decl(css::propnames::prop_size, "400pt 300pt", 1), decl(css::propnames::prop_margin, "10pt 20pt", 2)};
+  const auto with_page = md::make_media_params("print", page, false);
+  ASSERT_TRUE(with_page.ok());
+  EXPECT_TRUE(css::unify_page_size_info(with_page->media_page_size_info, {400, 300, 360, 280}));
+  EXPECT_EQ(with_page->media_font_size, 12);
+  EXPECT_FALSE(with_page->media_use_javascript);
 }
 
 // Nesting past the bound is a parse error at the "(" that goes too deep;

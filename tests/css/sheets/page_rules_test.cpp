@@ -157,6 +157,35 @@ TEST(PageRules, CascadeOnAPage) {
   }
 }
 
+TEST(PageRules, StyleOfAPage) {
+  // The rules that match a page are computed into its style: the :first
+  // rule's margin on page 1 only, its margin box there alone, the plain
+  // rule's marks on both; a user !important declaration beats both rules.
+  const std::string author =
+      "@page :first { margin-top: 1in; @top-center { font-size: 20pt } } @page { margin-top: 2in; marks: crop }";
+  const struct {
+    std::vector<std::pair<css::origin, std::string>> sheets;
+    double page1, page2;
+  } cases[] = {
+      {{{css::origin::author, author}}, 72, 144},
+      {{{css::origin::user, "@page { margin-top: 3in !important }"}, {css::origin::author, author}}, 216, 216},
+  };
+  for (const auto& c : cases) {
+    const auto list = pg::pages_in_order(parse_sheets(c.sheets).pages);
+    auto style_of = [&](std::int64_t n) {
+      const pg::page_facts p{pg::default_progression_flags(), n, n, {}, false};
+      return pg::page_style_for_page(css::style::initial_style(), css::default_page_size_info(), p, list);
+    };
+    const pg::page_style first = style_of(1), second = style_of(2);
+    EXPECT_EQ(first.region_body->margin_top, css::box::margin{css::box::margin_length{c.page1}});
+    EXPECT_EQ(second.region_body->margin_top, css::box::margin{css::box::margin_length{c.page2}});
+    EXPECT_EQ(first.region_style(pg::region::top_center)->font_size.value, 20);
+    EXPECT_EQ(second.region_style(pg::region::top_center)->font_size.value, 12);
+    EXPECT_EQ(second.page_marks, pg::marks::crop);
+    EXPECT_EQ(second.bleed.top, 6);
+  }
+}
+
 TEST(PageRules, MergingByWeight) {
   // One rule filed twice under an equal selector keeps one copy of each
   // declaration: equal weights keep the one already held.

@@ -184,17 +184,29 @@ TEST(GatherSheets, DeepDocument) {
   EXPECT_EQ(z_indexes(*env), (lines{"7/author"}));
 }
 
-TEST(GatherSheets, CommandLinePageDeclarationsNeedPageStyles) {
+TEST(GatherSheets, CommandLinePageDeclarationsMakeTheMedium) {
+  // A 1in margin leaves a 468pt body on US Letter, where the default page
+  // has 504pt: the query sees the page the command line asks for, and the
+  // declarations file under the plain page selector.
+  const std::string doc = "<style>@media (max-width: 470pt) { p { z-index: 3 } }</style><p>x</p>";
   dom::doc_style_info info = dom::default_doc_style_info();
+  info.use_default_style = false;
+  auto plain = sd::gather_style_sheets(fixture().log, fixture().loader, html_document("file:///doc.html", doc, info));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(z_indexes(*plain), lines{});
+
   auto decls = std::make_shared<css::page::page_declarations>();
   decls->list = css::page::pages_in_order(parse_sheets({{css::origin::user, "@page { margin: 1in }"}}).pages)
                     .at(0)
                     .second.decls;
   info.cmdline_pdecls = decls;
-  const auto env = sd::gather_style_sheets(fixture().log, fixture().loader,
-                                           html_document("file:///doc.html", "<p>x</p>", info));
-  ASSERT_FALSE(env);
-  EXPECT_NE(env.message().find("not built yet"), std::string::npos) << env.message();
+  const auto env = sd::gather_style_sheets(fixture().log, fixture().loader, html_document("file:///doc.html", doc, info));
+  ASSERT_TRUE(env) << env.message();
+  EXPECT_EQ(env->media.media_page_size_info.body_width, 468);
+  EXPECT_EQ(z_indexes(*env), (lines{"3/author"}));
+  const auto pages = css::page::pages_in_order(env->pages);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].second.decls.size(), decls->list.size());
 }
 
 }  // namespace

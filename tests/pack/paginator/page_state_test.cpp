@@ -23,6 +23,8 @@ page_info page(std::int64_t pdf_page_num, css::page::page_progression_flags prog
 }
 
 TEST(PageState, PageSides) {
+  using pg_lr = css::page::first_page_left_or_right;
+  using pg_rv = css::page::first_page_recto_or_verso;
   struct side_case {
     const char* what;
     css::page::page_progression_flags progression;
@@ -32,8 +34,8 @@ TEST(PageState, PageSides) {
   const side_case cases[] = {
       {"first page on the right", {}, 1, true},
       {"second page then left", {}, 2, false},
-      {"first page on the left", {true, false}, 1, false},
-      {"its second page right", {true, false}, 2, true},
+      {"first page on the left", {pg_lr::first_page_on_left, pg_rv::first_page_on_recto}, 1, false},
+      {"its second page right", {pg_lr::first_page_on_left, pg_rv::first_page_on_recto}, 2, true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_right_page(page(c.page, c.progression)), c.right) << c.what;
   EXPECT_EQ(std::get<log::page>(page_log_context(page(7))).number, 7);
