@@ -152,11 +152,7 @@ void BM_style_document(benchmark::State& state) {
     state.ResumeTiming();
     auto styled = styledom::style_document(g, *loader, metadata::empty_metadata(), {}, {},
                                            metadata::default_pdf_options(), doc);
-    if (!styled) {
-      state.SkipWithError(styled.message().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(styled->doc_doc.get());
+    benchmark::DoNotOptimize(styled.doc_doc.get());
   }
   // Every element of the tree, and the distinct styles stored on them.
   std::set<const void*> styles;

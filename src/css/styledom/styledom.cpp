@@ -1,6 +1,11 @@
 #include "css/styledom/styledom.h"
 
+#include <algorithm>
 #include <string>
+
+#include "base/abort.h"
+#include "css/page/page.h"
+#include "css/style/style.h"
 
 #include "css/styledom/attr_hints.h"
 #include "css/styledom/gather.h"
@@ -43,13 +48,13 @@ metadata::metadata read_head(const log::log& g, const metadata::metadata& caller
     const xn::xmlname name = dom::element_name(root);
     if (!xn::namespace_of(name)) {
       const std::string_view local = xn::local_name(name);
-      std::optional<xn::xmlns> expected;
-      if (local == "html" || local == "HTML") expected = xn::xmlns_xhtml;
-      if (local == "svg") expected = xn::xmlns_svg;
-      if (expected)
+      const auto warn = [&](std::string_view element, xn::xmlns expected) {
         log::warning(g, file_context(dom::document_base(doc)),
-                     "<" + std::string(local) + "> element is not in the expected namespace (" +
-                         std::string(xn::xmlns_uri(*expected)) + ")");
+                     "<" + std::string(element) + "> element is not in the expected namespace (" +
+                         std::string(xn::xmlns_uri(expected)) + ")");
+      };
+      if (local == "html" || local == "HTML") warn("html", xn::xmlns_xhtml);
+      if (local == "svg") warn("svg", xn::xmlns_svg);
     }
   }
   return caller;
@@ -75,6 +80,15 @@ void cascade(const log::log& g, const resource::loader::loader& loader, const qu
   css::warnings::report_warnings(g, warnings);
 }
 
+// Gathering fails only where the medium cannot be made, which the page
+// styles now always make.
+css::parser::env sheets_of(const log::log& g, const resource::loader::loader& loader, const dom::document_ref& doc,
+                           std::string_view caller) {
+  auto env = gather_style_sheets(g, loader, doc);
+  if (!env) abort::abort(std::string(caller) + ": " + env.message());
+  return std::move(*env);
+}
+
 }  // namespace
 
 std::optional<std::optional<language_tag::language_tag>> document_language(const dom::element_ref& root) {
@@ -89,7 +103,7 @@ std::optional<std::optional<language_tag::language_tag>> document_language(const
   return std::nullopt;
 }
 
-result<styled_doc> style_document(const log::log& g, const resource::loader::loader& loader,
+styled_doc style_document(const log::log& g, const resource::loader::loader& loader,
                                   const metadata::metadata& metadata, const quirks::quirks& quirks,
                                   const html_options::html_options& html_options,
                                   const metadata::pdf_options& pdf_options, const dom::document_ref& doc) {
@@ -104,30 +118,34 @@ result<styled_doc> style_document(const log::log& g, const resource::loader::loa
   out.doc_host_js = hostjs::host_js_disabled{};
 
   log::status(g, "Applying style sheets...");
-  auto env = gather_style_sheets(g, loader, doc);
-  if (!env) return make_error(env.message());
-  out.doc_pages = css::page::pages_in_order(env->pages);
+  auto env = sheets_of(g, loader, doc, "style_document");
+  out.doc_pages = css::page::pages_in_order(env.pages);
   document_page_size(doc, out.doc_pages);
-  out.doc_pdf_options = read_document_settings(*env, std::move(out.doc_pdf_options));
-  cascade(g, loader, quirks, doc, *env);
-  out.doc_fonts = std::move(env->fonts);
-  out.doc_colors = std::move(env->colors);
+  out.doc_pdf_options = read_document_settings(env, std::move(out.doc_pdf_options));
+  cascade(g, loader, quirks, doc, env);
+  out.doc_fonts = std::move(env.fonts);
+  out.doc_colors = std::move(env.colors);
   out.doc_doc = doc;
   return out;
 }
 
-result<restyled> restyle_document(const log::log& g, const resource::loader::loader& loader,
+restyled restyle_document(const log::log& g, const resource::loader::loader& loader,
                                   const quirks::quirks& quirks, const dom::document_ref& doc) {
   log::status(g, "Applying style sheets...");
-  auto env = gather_style_sheets(g, loader, doc);
-  if (!env) return make_error(env.message());
-  cascade(g, loader, quirks, doc, *env);
-  return restyled{css::page::pages_in_order(env->pages), std::move(env->fonts), std::move(env->colors)};
+  auto env = sheets_of(g, loader, doc, "restyle_document");
+  cascade(g, loader, quirks, doc, env);
+  return restyled{css::page::pages_in_order(env.pages), std::move(env.fonts), std::move(env.colors)};
 }
 
 void document_page_size(const dom::document_ref& doc, const css::page::pages& pages) {
-  (void)doc;
-  (void)pages;
+  // The command line's page declarations sit in the plain page's entry with
+  // the sheets' plain @page declarations, so the heaviest decides the size.
+  const auto plain = std::find_if(pages.begin(), pages.end(),
+                                  [](const auto& entry) { return entry.first == css::page::page{}; });
+  if (plain == pages.end()) return;
+  const css::page::page_style ps = css::page::compute_page_style(
+      css::style::initial_style(), css::default_page_size_info(), plain->second.decls, {});
+  dom::set_page_size_info(doc, std::make_shared<const css::page_size_info>(css::page_size_info_of(ps)));
 }
 
 }  // namespace zelvar::styledom

@@ -21,7 +21,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.h"
 #include "css/props/fonts.h"
 #include "css/sheets/page_rules.h"
 #include "css/sheets/quirks.h"
@@ -66,9 +65,9 @@ struct styled_doc {
 
 inline constexpr std::string_view scripts_not_run_warning = "scripts not run: JavaScript is not built yet";
 
-// Fails only where the sheets cannot be gathered (see gather_style_sheets);
-// every other problem is logged and styling goes on.
-result<styled_doc> style_document(const log::log& g, const resource::loader::loader& loader,
+// Never fails: unreadable sheets, bad declarations and namespace problems
+// are logged and styling goes on.
+styled_doc style_document(const log::log& g, const resource::loader::loader& loader,
                                   const metadata::metadata& metadata, const quirks::quirks& quirks,
                                   const html_options::html_options& html_options,
                                   const metadata::pdf_options& pdf_options, const dom::document_ref& doc);
@@ -80,7 +79,7 @@ struct restyled {
 };
 // The sheets gathered and the tree styled again; the PDF options, scripts
 // and the document's page size are left as they are.
-result<restyled> restyle_document(const log::log& g, const resource::loader::loader& loader,
+restyled restyle_document(const log::log& g, const resource::loader::loader& loader,
                                   const quirks::quirks& quirks, const dom::document_ref& doc);
 
 // The language for the PDF default: the root's own `xml:lang` or `lang`
