@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "css/select/selector.h"
@@ -33,14 +35,29 @@ struct scope_elements {
   std::vector<dom::element_ref> elements;
 };
 
+// What one styling walk remembers across its lookups while the tree stays
+// as it is: for a compound reached through an ancestor or an earlier-sibling
+// relation, whether an element or one of those beyond it in that direction
+// matches it. Only walks longer than a few steps consult and fill it, so
+// ordinary trees never touch it, while in a tree 100,000 deep (or wide)
+// every element no longer walks to the top to answer "A B".
+struct relation_memo {
+  struct key_hash {
+    std::size_t operator()(const std::pair<const void*, const void*>& k) const;
+  };
+  std::unordered_map<std::pair<const void*, const void*>, bool, key_hash> known;
+};
+
 // Null pointers stand for no_context and no_scope_elements.
 bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);
 bool match_simple(const css::selector::simple& s, const scope_elements* scope, const context* ctx,
                   const dom::element_ref& e);
 bool match_compound(const css::selector::sequence& simples, const scope_elements* scope, const context* ctx,
                     const dom::element_ref& e);
-// The relations of the subject compound of `s`, from the element it matched.
-bool match_relations(const css::selector::selector0& s, const scope_elements* scope, const dom::element_ref& e);
+// The relations of the subject compound of `s`, from the element it matched;
+// `memo` may be null.
+bool match_relations(const css::selector::selector0& s, const scope_elements* scope, const dom::element_ref& e,
+                     relation_memo* memo = nullptr);
 // Type, simples and relations of the whole chain on one element.
 bool match_selector0(const css::selector::selector0& s, const scope_elements* scope, const context* ctx,
                      const dom::element_ref& e);

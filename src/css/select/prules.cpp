@@ -67,6 +67,7 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
 struct lookup {
   const dom::element_ref& e;
   match::context ctx;
+  match::relation_memo* memo;
   // The declaration lists of the matching rules, by pseudo-element list, in
   // the order the rules were tried; they are ordered by weight once, at the
   // end, so that an element matched by n rules costs one sort, not n merges.
@@ -82,7 +83,7 @@ struct lookup {
     ++tried;
     const sel::compound& subject = r.sel.s0.chain.front();
     if (!match::match_type_selector(subject.type, e) || !match::match_compound(subject.simples, nullptr, &ctx, e) ||
-        !match::match_relations(r.sel.s0, nullptr, e))
+        !match::match_relations(r.sel.s0, nullptr, e, memo))
       return;
     auto it = std::find_if(found.begin(), found.end(),
                            [&](const pending& g) { return g.pseudo_elements == r.sel.pseudo_elements; });
@@ -251,8 +252,9 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
   return element_rules(e, index, std::move(initial), dom::element_lang(e));
 }
 
-matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang) {
-  lookup l{e, match::context{std::move(lang)}, {}, 0};
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                                 match::relation_memo* memo) {
+  lookup l{e, match::context{std::move(lang)}, memo, {}, 0};
   const xmlname::xmlname name = dom::element_name(e);
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));
   l.named_rules(index.rules_ns_any, key);

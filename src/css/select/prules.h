@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "css/props/pdecls.h"
+#include "css/select/match.h"
 #include "css/select/selector.h"
 #include "xml/dom.h"
 
@@ -91,9 +92,11 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 
 // The declaration lists of the rules matching the element, in the order they
 // were found, by pseudo-element list, the group found last first; the lists
-// live in the index. What element_rules merges.
+// live in the index. What element_rules merges. A walk over one unchanging
+// tree passes its relation memo, so that deep or wide trees stay linear.
 using matched_lists = std::vector<std::pair<pseudo_list, std::vector<const pdeclarations*>>>;
-matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang);
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                                 match::relation_memo* memo = nullptr);
 
 // A counting hook for tests and benchmarks: rules tested by lookups on this
 // thread.

@@ -133,7 +133,8 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
                                 css::warnings::warnings& warnings, own_declarations_cache* cache) {
   if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
   const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
-  prules::matched_lists found = prules::element_rule_lists(e, index, place.lang);
+  prules::matched_lists found =
+      prules::element_rule_lists(e, index, place.lang, cache != nullptr ? &cache->relations : nullptr);
   std::vector<const prules::pdeclarations*> own_lists;
   styled_element out;
   for (auto& [path, lists] : found) {

@@ -67,6 +67,8 @@ struct own_declarations_cache {
     std::size_t operator()(const std::vector<const void*>& k) const;
   };
   std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
+  // What the selector matching of this walk learnt about the tree.
+  match::relation_memo relations;
 };
 
 // Builds the rule index from `rules` and styles the tree below and
@@ -90,7 +92,7 @@ styled_element style_element(const log::log& g, const resource::loader::loader& 
                              double root_font_size, css::warnings::warnings& warnings);
 
 // The same with the place and page size given, for walks that carry them;
-// `cache` may be null.
+// `cache` may be null, and must not outlive a change of the tree.
 styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
                                 const prules::prules& index, bool use_author_style,
                                 const css::page_size_info& page, const css::style::spec_style& parent,

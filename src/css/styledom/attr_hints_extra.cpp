@@ -22,13 +22,14 @@ style_and_root_font_size style_from_root(const log::log& g, const resource::load
   }
   const css::page_size_info page = attr_hints::document_page_size_info(dom::document_of_element(e));
   css::warnings::warnings dropped;
+  attr_hints::own_declarations_cache cache;
   css::style::spec_style parent = css::style::root_spec_style({});
   double rfs = css::style::initial_style()->font_size.value;
   attr_hints::element_place place = attr_hints::place_of(chain.back());
   css::style::style_ptr style;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (it != chain.rbegin()) place = attr_hints::child_place(place, *it);
-    style = attr_hints::style_element_at(g, loader, index, use_author_style, page, parent, *it, place, rfs, dropped, nullptr)
+    style = attr_hints::style_element_at(g, loader, index, use_author_style, page, parent, *it, place, rfs, dropped, &cache)
                 .style;
     if (it == chain.rbegin()) rfs = style->font_size.value;
     parent = css::style::spec_style_without_props(css::style::parent_yes{style});

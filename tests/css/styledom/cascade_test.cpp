@@ -159,9 +159,15 @@ TEST(CascadeWalk, DeepTree) {
   xml::element leaf(xmlname::xmlname_html_p, {{xmlname::xmlname_id, "leaf"}}, {xml::text{"x"}});
   std::vector<xml::xml> body;
   body.emplace_back(xml::element(xmlname::xmlname_html_style, {},
-                                 {xml::text{"div { margin-top: 1pt } :lang(fr) { margin-left: 2pt } "
-                                            "p { font-size: 2rem }"}}));
-  body.emplace_back(nested(depth, std::move(leaf)));
+                                 {xml::text{"html div { margin-top: 1pt } nav div { margin-top: 5pt } section div { margin-bottom: 3pt } "
+                                            ":lang(fr) { margin-left: 2pt } p { font-size: 2rem }"}}));
+  // A section halfway: only the divs below it are "section div".
+  body.emplace_back(nested(depth / 2, xml::element(xmlname::xmlname_html_section, {},
+                                                   [&] {
+                                                     std::vector<xml::xml> c;
+                                                     c.emplace_back(nested(depth / 2, std::move(leaf)));
+                                                     return c;
+                                                   }())));
   xml::element root(xmlname::xmlname_html_html,
                     {{xmlname::xmlname_lang, "FR"}, {xmlname::xmlname_style, "font-size: 10pt"}}, std::move(body));
   auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("file:///d.html"));
@@ -175,6 +181,14 @@ TEST(CascadeWalk, DeepTree) {
   sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
   const auto leaf_element = dom::get_element_by_id(doc, "leaf");
   ASSERT_TRUE(leaf_element);
+  const auto leaf_parent = std::get<dom::element_ref>(dom::element_parent(leaf_element));
+  EXPECT_EQ(value_of(leaf_parent, "margin-top"), "1.0pt");
+  EXPECT_EQ(value_of(leaf_parent, "margin-bottom"), "3.0pt");
+  dom::element_ref shallow = dom::first_element_child(dom::document_element(doc));  // the style element
+  for (int i = 0; i < 40; ++i) shallow = i == 0 ? dom::next_element_sibling(shallow) : dom::first_element_child(shallow);
+  EXPECT_EQ(dom::element_name(shallow), xmlname::xmlname_html_div);
+  EXPECT_EQ(value_of(shallow, "margin-top"), "1.0pt");
+  EXPECT_EQ(value_of(shallow, "margin-bottom"), "0.0pt");
   EXPECT_EQ(value_of(leaf_element, "margin-left"), "2.0pt");
   EXPECT_EQ(value_of(leaf_element, "font-size"), "20.0pt");
   ASSERT_TRUE(dom::element_style(leaf_element)->zelvar_lang_value);
@@ -190,6 +204,21 @@ TEST(CascadeWalk, DeepTree) {
   // Linear work takes well under this; climbing every chain takes minutes.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   fixture().lines();
+}
+
+// 100,000 siblings after one heading: "h1 ~ p" must not send every p back
+// to the first sibling.
+TEST(CascadeWalk, WideTree) {
+  std::string html = "<style>h1 ~ p { margin-top: 1pt } h2 ~ p { margin-top: 5pt }</style><h1>t</h1>";
+  for (int i = 0; i < 100000; ++i) html += "<p>x</p>";
+  html += "<p id=last>y</p>";
+  const auto start = std::chrono::steady_clock::now();
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
+  ASSERT_TRUE(env);
+  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  EXPECT_EQ(value_of(doc, "last", "margin-top"), "1.0pt");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
