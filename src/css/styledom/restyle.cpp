@@ -38,7 +38,7 @@ css::style::compute_style::compute_style_context element_style_context(const dom
 void restyle_subtree(const css::style::spec_style& parent, const dom::element_ref& e) {
   // What every element of the subtree shares, found once.
   const css::page_size_info page = page_size_info(e);
-  const double rfs = root_font_size(e);
+  double rfs = root_font_size(e);
   const auto restyled = [&](const dom::element_ref& el, const element_place& place,
                             const css::style::spec_style& above) {
     const dom::pdecls_ref own = dom::element_pdecls(el);
@@ -55,6 +55,9 @@ void restyle_subtree(const css::style::spec_style& parent, const dom::element_re
   {
     element_place place = attr_hints::place_of(e);
     auto s = restyled(e, place, parent);
+    // A restyled root gives its descendants its new font size for rem, not
+    // the one stored before, as the first styling did.
+    if (e == root_element_of(e)) rfs = s->font_size.value;
     stack.push_back(frame{e, std::move(place), std::move(s), dom::first_element_child(e)});
   }
   while (!stack.empty()) {

@@ -6,7 +6,8 @@
 // from the declarations stored on it, which SVG uses for cloned content.
 //
 // The root font size is always that of the document's root element, even
-// for a detached clone, so that rem means one thing in a whole document.
+// for a detached clone, so that rem means one thing in a whole document;
+// when the root itself is restyled, its new size.
 // Restyling walks with its own stack and overwrites only the styles; the
 // stored declarations stay.
 #include "css/props/spec_style.h"

@@ -270,6 +270,19 @@ TEST(CascadeWalk, RestyleAndClone) {
   EXPECT_EQ(resource::locator::display_string(*ctx.context_base), "/doc.html");
 }
 
+// Restyling from the root under a larger parent: the descendants' rem
+// follows the root's new size, not the size stored before.
+TEST(CascadeWalk, RestyledRootGivesItsNewSizeToRem) {
+  const auto doc = styled({}, "<html id=r style='font-size: 2em'><body><p id=p style='margin-top: 1rem'>x</p>"
+                              "</body></html>");
+  EXPECT_EQ(value_of(doc, "p", "margin-top"), "24.0pt");
+  const auto parent = dom::element_style(
+      dom::get_element_by_id(styled({}, "<div id=big style='font-size: 20pt'></div>"), "big"));
+  sd::restyle_subtree(css::style::spec_style_without_props(css::style::parent_yes{parent}), dom::document_element(doc));
+  EXPECT_EQ(value_of(doc, "r", "font-size"), "40.0pt");
+  EXPECT_EQ(value_of(doc, "p", "margin-top"), "40.0pt");
+}
+
 TEST(CascadeWalk, PlaceFollowsXmlBaseAndLang) {
   namespace xn = xmlname;
   xml::element span(xn::xmlname_html_span, {{xn::xmlname_id, "s"}, {xn::xmlname_lang, ""}}, {xml::text{"x"}});
