@@ -2,7 +2,8 @@
 // Whether an element of the document tree matches a selector. A selector is
 // tested in three steps on its subject compound: the type selector, the
 // simple selectors, then the relations that lead to the other compounds.
-// The matcher only reads the tree and keeps no state between calls.
+// The matcher only reads the tree and keeps no state of its own between
+// calls; a caller walking an unchanging tree may lend it a relation memo.
 //
 // The relation walk runs on an explicit stack, so a chain of any length is
 // safe, and within one call it remembers every (compound, element) pair
