@@ -327,7 +327,12 @@ bool walk_with_memo(const sel::compound& target, relation r, const element_ref& 
       break;
     }
   }
-  for (const void* p : passed) memo.known.emplace(std::pair{static_cast<const void*>(&target), p}, found);
+  // A sheet of thousands of such rules over a huge tree would fill memory
+  // instead; past the bound the walks are plain again.
+  for (const void* p : passed) {
+    if (memo.known.size() >= relation_memo::max_entries) break;
+    memo.known.emplace(std::pair{static_cast<const void*>(&target), p}, found);
+  }
   return found;
 }
 

@@ -47,6 +47,8 @@ struct relation_memo {
     std::size_t operator()(const std::pair<const void*, const void*>& k) const;
   };
   std::unordered_map<std::pair<const void*, const void*>, bool, key_hash> known;
+  // Some 100 MB of answers at most.
+  static constexpr std::size_t max_entries = std::size_t{1} << 21;
 };
 
 // Null pointers stand for no_context and no_scope_elements.
