@@ -126,6 +126,14 @@ std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const
   return h;
 }
 
+std::size_t own_declarations_cache::style_key_hash::operator()(const style_key& k) const {
+  std::size_t h = std::hash<const void*>()(k.parent);
+  for (const void* p : {k.own, k.base}) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
+  h ^= std::hash<double>()(k.root_font_size);
+  if (k.lang) h = (h ^ std::hash<std::string>()(*k.lang)) * 0x9e3779b97f4a7c15ull;
+  return h;
+}
+
 styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
                                 const prules::prules& index, bool use_author_style,
                                 const css::page_size_info& page, const spec_style& parent,
@@ -157,8 +165,22 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     own_lists.insert(own_lists.begin(), &attrs);
     out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
-  out.style = css::style::compute_style::compute_style(context_of(page, root_font_size, place, e),
-                                                       css::pdecls::add_to_spec_style(out.own->list, parent));
+  const auto compute = [&] {
+    return css::style::compute_style::compute_style(context_of(page, root_font_size, place, e),
+                                                    css::pdecls::add_to_spec_style(out.own->list, parent));
+  };
+  const auto* above = std::get_if<css::style::parent_yes>(&parent.spec_style_parent);
+  if (cache != nullptr && above != nullptr && parent.spec_style_props.empty() && !dom::any_attribute(e, [](auto, auto&) {
+        return true;
+      })) {
+    own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base.get(),
+                                          place.lang};
+    auto [it, inserted] = cache->styles.try_emplace(std::move(key));
+    if (inserted) it->second = compute();
+    out.style = it->second;
+  } else {
+    out.style = compute();
+  }
   return out;
 }
 

@@ -69,6 +69,21 @@ struct own_declarations_cache {
   std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
   // What the selector matching of this walk learnt about the tree.
   match::relation_memo relations;
+  // The styles of elements without attributes, by what decides them: the
+  // parent's style, the own declarations, the root font size, the base and
+  // the language. Siblings such as the items of a list compute once.
+  struct style_key {
+    const void* parent;
+    const void* own;
+    double root_font_size;
+    const void* base;
+    std::optional<std::string> lang;
+    friend bool operator==(const style_key&, const style_key&) = default;
+  };
+  struct style_key_hash {
+    std::size_t operator()(const style_key& k) const;
+  };
+  std::unordered_map<style_key, css::style::style_ptr, style_key_hash> styles;
 };
 
 // Builds the rule index from `rules` and styles the tree below and

@@ -221,6 +221,45 @@ TEST(CascadeWalk, WideTree) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// What the walk shares between elements (merged declarations, the styles
+// of attribute-less siblings, relation answers) changes nothing: every
+// stored style equals the element computed alone.
+TEST(CascadeWalk, SharingChangesNothing) {
+  const std::string html =
+      "<html><head><style>li { margin-top: 1em } ul ul li { color: rgb(1, 2, 3) } li + li { margin-left: 2pt }"
+      ":lang(de) li { padding-top: 3pt } td { padding-left: 1pt }</style></head><body>"
+      "<ul style='font-size: 20pt'><li>a</li><li>b</li><li>c</li></ul>"
+      "<ul><li>a</li><li>b<ul><li>x</li><li>y</li></ul></li></ul>"
+      "<div lang=de><ul><li>a</li><li>b</li></ul></div>"
+      "<table cellpadding=4><tr><td>1</td><td>2</td></tr></table><table><tr><td>1</td></tr></table>"
+      "</body></html>";
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
+  ASSERT_TRUE(env);
+  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  const auto index = styledom::prules::build(env->rules);
+  const auto root = dom::document_element(doc);
+  const double rfs = dom::element_style(root)->font_size.value;
+  std::vector<dom::element_ref> todo{root};
+  int checked = 0;
+  while (!todo.empty()) {
+    const auto e = todo.back();
+    todo.pop_back();
+    for (auto c = dom::first_element_child(e); c; c = dom::next_element_sibling(c)) todo.push_back(c);
+    if (e == root) continue;
+    css::warnings::warnings w;
+    const auto parent = std::get<dom::element_ref>(dom::element_parent(e));
+    const auto alone = sd::attr_hints::style_element(
+        fixture().log, fixture().loader, index, true,
+        css::style::spec_style_without_props(css::style::parent_yes{dom::element_style(parent)}), e, rfs, w);
+    EXPECT_TRUE(css::style::style_equal(alone.style, dom::element_style(e))) << xmlname::local_name(dom::element_name(e));
+    EXPECT_EQ(*alone.own, *dom::element_pdecls(e));
+    ++checked;
+  }
+  EXPECT_GT(checked, 25);
+  fixture().lines();
+}
+
 TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
   const std::string html =
       "<html><head><style>div p { margin-top: 1em } #q { color: green } p:first-child { font-size: 2rem }"
