@@ -3,6 +3,7 @@
 // restyling and cloning; the on-demand computation for scripts; and trees
 // and rule sets large enough to show quadratic or recursive walks.
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ dom::document_ref styled(const sheets& list, const std::string& html, bool use_a
   sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, use_author_style,
                              dom::document_element(doc), {});
   return doc;
+}
+
+// Styles the document with the sheets it gathers itself; gives them back.
+css::parser::env style_with_own_sheets(const dom::document_ref& doc) {
+  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
+  if (!env) throw std::runtime_error(env.message());
+  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  return std::move(*env);
 }
 
 std::string value_of(const css::style::style_ptr& s, const char* property) {
@@ -176,9 +185,7 @@ TEST(CascadeWalk, DeepTree) {
   const auto doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, info, nullptr, src);
 
   const auto start = std::chrono::steady_clock::now();
-  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
-  ASSERT_TRUE(env);
-  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  style_with_own_sheets(doc);
   const auto leaf_element = dom::get_element_by_id(doc, "leaf");
   ASSERT_TRUE(leaf_element);
   const auto leaf_parent = std::get<dom::element_ref>(dom::element_parent(leaf_element));
@@ -214,9 +221,7 @@ TEST(CascadeWalk, WideTree) {
   html += "<p id=last>y</p>";
   const auto start = std::chrono::steady_clock::now();
   const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
-  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
-  ASSERT_TRUE(env);
-  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  style_with_own_sheets(doc);
   EXPECT_EQ(value_of(doc, "last", "margin-top"), "1.0pt");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
@@ -234,10 +239,8 @@ TEST(CascadeWalk, SharingChangesNothing) {
       "<table cellpadding=4><tr><td>1</td><td>2</td></tr></table><table><tr><td>1</td></tr></table>"
       "</body></html>";
   const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
-  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
-  ASSERT_TRUE(env);
-  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
-  const auto index = styledom::prules::build(env->rules);
+  const auto env = style_with_own_sheets(doc);
+  const auto index = styledom::prules::build(env.rules);
   const auto root = dom::document_element(doc);
   const double rfs = dom::element_style(root)->font_size.value;
   std::vector<dom::element_ref> todo{root};
@@ -266,9 +269,7 @@ TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
       "</style></head><body><div style='font-size: 9pt'><p id=p>x</p><p id=q style='margin-left: 1em'>y</p>"
       "</div></body></html>";
   const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
-  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
-  ASSERT_TRUE(env);
-  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  style_with_own_sheets(doc);
   for (const char* id : {"p", "q"})
     for (const char* property : {"margin-top", "margin-left", "color", "font-size", "display"}) {
       const auto e = dom::get_element_by_id(doc, id);
