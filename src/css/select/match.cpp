@@ -304,12 +304,49 @@ bool is_single(relation r) {
 }
 
 // Whether the relations from chain[0], matched at `subject`, hold.
-bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject) {
+// Walks of one relation shorter than this never use the memo.
+constexpr int memo_after = 32;
+
+// One ancestor or earlier-sibling relation, remembering what the walk
+// passed beyond its first steps: each of those candidates, or one beyond it,
+// matches exactly when the walk found a match.
+bool walk_with_memo(const sel::compound& target, relation r, const element_ref& subject, relation_memo& memo) {
+  std::vector<const void*> passed;
+  bool found = false;
+  int steps = 0;
+  for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true), ++steps) {
+    if (steps >= memo_after) {
+      if (auto it = memo.known.find({&target, c.get()}); it != memo.known.end()) {
+        found = it->second;
+        break;
+      }
+      passed.push_back(c.get());
+    }
+    if (match_compound_at(target, nullptr, c)) {
+      found = true;
+      break;
+    }
+  }
+  // A sheet of thousands of such rules over a huge tree would fill memory
+  // instead; past the bound the walks are plain again.
+  for (const void* p : passed) {
+    if (memo.known.size() >= relation_memo::max_entries) break;
+    memo.known.emplace(std::pair{static_cast<const void*>(&target), p}, found);
+  }
+  return found;
+}
+
+bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject,
+                    relation_memo* memo) {
   const auto& chain = s.chain;
   if (chain.empty() || chain[0].rel == relation::depend_none) return true;
   if (chain.size() == 2) {
-    // One relation, the common case: a plain walk, nothing to remember.
+    // One relation, the common case: a plain walk, nothing to remember
+    // unless the walk's owner keeps a memo.
     const relation r = chain[0].rel;
+    if (memo != nullptr && scope == nullptr &&
+        (r == relation::depend_ancestor || r == relation::depend_prev_indirect_sibling))
+      return walk_with_memo(chain[1], r, subject, *memo);
     for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true)) {
       if (match_compound_at(chain[1], scope, c)) return true;
       if (is_single(r)) return false;
@@ -444,8 +481,13 @@ bool match_compound(const sel::sequence& simples, const scope_elements* scope, c
   return true;
 }
 
-bool match_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& e) {
-  return walk_relations(s, scope, e);
+bool match_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& e,
+                     relation_memo* memo) {
+  return walk_relations(s, scope, e, memo);
+}
+
+std::size_t relation_memo::key_hash::operator()(const std::pair<const void*, const void*>& k) const {
+  return std::hash<const void*>()(k.first) * 0x9e3779b97f4a7c15ull ^ std::hash<const void*>()(k.second);
 }
 
 bool match_selector0(const sel::selector0& s, const scope_elements* scope, const context* ctx,

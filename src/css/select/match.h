@@ -2,7 +2,8 @@
 // Whether an element of the document tree matches a selector. A selector is
 // tested in three steps on its subject compound: the type selector, the
 // simple selectors, then the relations that lead to the other compounds.
-// The matcher only reads the tree and keeps no state between calls.
+// The matcher only reads the tree and keeps no state of its own between
+// calls; a caller walking an unchanging tree may lend it a relation memo.
 //
 // The relation walk runs on an explicit stack, so a chain of any length is
 // safe, and within one call it remembers every (compound, element) pair
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "css/select/selector.h"
@@ -33,14 +36,31 @@ struct scope_elements {
   std::vector<dom::element_ref> elements;
 };
 
+// What one styling walk remembers across its lookups while the tree stays
+// as it is: for a compound reached through an ancestor or an earlier-sibling
+// relation, whether an element or one of those beyond it in that direction
+// matches it. Only walks longer than a few steps consult and fill it, so
+// ordinary trees never touch it, while in a tree 100,000 deep (or wide)
+// every element no longer walks to the top to answer "A B".
+struct relation_memo {
+  struct key_hash {
+    std::size_t operator()(const std::pair<const void*, const void*>& k) const;
+  };
+  std::unordered_map<std::pair<const void*, const void*>, bool, key_hash> known;
+  // Some 100 MB of answers at most.
+  static constexpr std::size_t max_entries = std::size_t{1} << 21;
+};
+
 // Null pointers stand for no_context and no_scope_elements.
 bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);
 bool match_simple(const css::selector::simple& s, const scope_elements* scope, const context* ctx,
                   const dom::element_ref& e);
 bool match_compound(const css::selector::sequence& simples, const scope_elements* scope, const context* ctx,
                     const dom::element_ref& e);
-// The relations of the subject compound of `s`, from the element it matched.
-bool match_relations(const css::selector::selector0& s, const scope_elements* scope, const dom::element_ref& e);
+// The relations of the subject compound of `s`, from the element it matched;
+// `memo` may be null.
+bool match_relations(const css::selector::selector0& s, const scope_elements* scope, const dom::element_ref& e,
+                     relation_memo* memo = nullptr);
 // Type, simples and relations of the whole chain on one element.
 bool match_selector0(const css::selector::selector0& s, const scope_elements* scope, const context* ctx,
                      const dom::element_ref& e);

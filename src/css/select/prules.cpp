@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <set>
 
 #include "base/keyword.h"
 #include "css/select/match.h"
@@ -66,22 +67,29 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
 struct lookup {
   const dom::element_ref& e;
   match::context ctx;
-  decls groups;
+  match::relation_memo* memo;
+  // The declaration lists of the matching rules, by pseudo-element list, in
+  // the order the rules were tried; they are ordered by weight once, at the
+  // end, so that an element matched by n rules costs one sort, not n merges.
+  struct pending {
+    pseudo_list pseudo_elements;
+    std::vector<const pdeclarations*> lists;
+    std::uint64_t last_match = 0;
+  };
+  std::vector<pending> found;
+  std::uint64_t matches = 0;
 
   void match_rule(const rule& r) {
     ++tried;
     const sel::compound& subject = r.sel.s0.chain.front();
     if (!match::match_type_selector(subject.type, e) || !match::match_compound(subject.simples, nullptr, &ctx, e) ||
-        !match::match_relations(r.sel.s0, nullptr, e))
+        !match::match_relations(r.sel.s0, nullptr, e, memo))
       return;
-    auto it = std::find_if(groups.begin(), groups.end(),
-                           [&](const auto& g) { return g.first == r.sel.pseudo_elements; });
-    if (it == groups.end()) {
-      groups.insert(groups.begin(), {r.sel.pseudo_elements, r.decls});
-      return;
-    }
-    it->second = merge_pdeclarations(it->second, r.decls);
-    std::rotate(groups.begin(), it, it + 1);
+    auto it = std::find_if(found.begin(), found.end(),
+                           [&](const pending& g) { return g.pseudo_elements == r.sel.pseudo_elements; });
+    if (it == found.end()) it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
+    it->lists.push_back(&r.decls);
+    it->last_match = ++matches;
   }
 
   void class_part(const prules0_with_class_index& other) {
@@ -176,6 +184,49 @@ pdeclarations merge_pdeclarations(const pdeclarations& stored, const pdeclaratio
   return out;
 }
 
+pdeclarations merge_all_pdeclarations(const std::vector<const pdeclarations*>& lists) {
+  if (lists.size() == 1) return *lists.front();
+  struct entry {
+    const pdeclaration* d;
+    std::size_t list;
+  };
+  std::vector<entry> all;
+  std::size_t total = 0;
+  for (const auto* l : lists) total += l->size();
+  all.reserve(total);
+  for (std::size_t k = 0; k < lists.size(); ++k)
+    for (const auto& d : *lists[k]) all.push_back({&d, k});
+  // Stable: between equal weights the earlier list, then list order.
+  std::stable_sort(all.begin(), all.end(), [](const entry& a, const entry& b) { return a.d->weight < b.d->weight; });
+  pdeclarations out;
+  out.reserve(total);
+  // A run of one weight drops every declaration equal to one of an earlier
+  // list in the run; long runs (past the clamped source index) look their
+  // declarations up in an ordered set instead of scanning the run.
+  const auto by_decl = [](const entry& a, const entry& b) { return a.d->decl < b.d->decl; };
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t j = i;
+    while (j < all.size() && all[j].d->weight == all[i].d->weight) ++j;
+    if (j - i <= 16) {
+      for (std::size_t k = i; k < j; ++k) {
+        bool dropped = false;
+        for (std::size_t m = i; m < k && !dropped; ++m)
+          dropped = all[m].list < all[k].list && all[m].d->decl == all[k].d->decl;
+        if (!dropped) out.push_back(*all[k].d);
+      }
+    } else {
+      // The first list each distinct declaration of the run came from.
+      std::set<entry, decltype(by_decl)> first(by_decl);
+      for (std::size_t k = i; k < j; ++k) {
+        auto [it, inserted] = first.insert(all[k]);
+        if (inserted || !(it->list < all[k].list) || !(it->d->decl == all[k].d->decl)) out.push_back(*all[k].d);
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
 // Stands in for the property table's select_and_sort until that lands: the
 // same typing and weighing, through the typed properties built so far.
 pdeclarations typed_declarations(const css::specific& s, const css::declarations& list) {
@@ -198,7 +249,12 @@ prules build(const sel::rules& tree) {
 }
 
 decls element_rules(const dom::element_ref& e, const prules& index, decls initial) {
-  lookup l{e, match::context{dom::element_lang(e)}, std::move(initial)};
+  return element_rules(e, index, std::move(initial), dom::element_lang(e));
+}
+
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                                 match::relation_memo* memo) {
+  lookup l{e, match::context{std::move(lang)}, memo, {}, 0};
   const xmlname::xmlname name = dom::element_name(e);
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));
   l.named_rules(index.rules_ns_any, key);
@@ -207,7 +263,32 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
   } else {
     l.named_rules(index.rules_ns_none, key);
   }
-  return std::move(l.groups);
+  // The group touched last comes first, as if each match had moved its
+  // group to the front.
+  std::stable_sort(l.found.begin(), l.found.end(),
+                   [](const auto& a, const auto& b) { return a.last_match > b.last_match; });
+  matched_lists out;
+  out.reserve(l.found.size());
+  for (auto& p : l.found) out.emplace_back(std::move(p.pseudo_elements), std::move(p.lists));
+  return out;
+}
+
+decls element_rules(const dom::element_ref& e, const prules& index, decls initial, std::optional<std::string> lang) {
+  matched_lists found = element_rule_lists(e, index, std::move(lang));
+  // Untouched initial groups keep their order behind the matched ones.
+  decls out;
+  out.reserve(found.size() + initial.size());
+  for (auto& [pseudo, matched] : found) {
+    auto held = std::find_if(initial.begin(), initial.end(), [&](const auto& g) { return g.first == pseudo; });
+    std::vector<const pdeclarations*> lists;
+    lists.reserve(matched.size() + 1);
+    if (held != initial.end()) lists.push_back(&held->second);
+    lists.insert(lists.end(), matched.begin(), matched.end());
+    out.emplace_back(std::move(pseudo), merge_all_pdeclarations(lists));
+    if (held != initial.end()) initial.erase(held);
+  }
+  for (auto& g : initial) out.push_back(std::move(g));
+  return out;
 }
 
 }  // namespace zelvar::styledom::prules

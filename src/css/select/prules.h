@@ -12,6 +12,7 @@
 // classes is tested once. The index is immutable once built.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "css/props/pdecls.h"
+#include "css/select/match.h"
 #include "css/select/selector.h"
 #include "xml/dom.h"
 
@@ -81,8 +83,20 @@ struct prules {
 prules build(const css::selector::rules& tree);
 
 // The initial groups extended by the declarations of every rule matching the
-// element.
+// element, each group ordered by one sort however many rules match. `lang`
+// is the element's language for :lang() (lower-cased), which a walk that
+// carries it down passes so that no lookup climbs the ancestors; without it
+// the element's ancestors are searched.
 decls element_rules(const dom::element_ref& e, const prules& index, decls initial);
+decls element_rules(const dom::element_ref& e, const prules& index, decls initial, std::optional<std::string> lang);
+
+// The declaration lists of the rules matching the element, in the order they
+// were found, by pseudo-element list, the group found last first; the lists
+// live in the index. What element_rules merges. A walk over one unchanging
+// tree passes its relation memo, so that deep or wide trees stay linear.
+using matched_lists = std::vector<std::pair<pseudo_list, std::vector<const pdeclarations*>>>;
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                                 match::relation_memo* memo = nullptr);
 
 // A counting hook for tests and benchmarks: rules tested by lookups on this
 // thread.
@@ -93,6 +107,10 @@ void reset_rules_tried();
 // equal weight only identical ones collapse (the stored copy stays);
 // different ones are both kept, the stored one first.
 pdeclarations merge_pdeclarations(const pdeclarations& stored, const pdeclarations& added);
+
+// Several lists in ascending weight as one, as if merged one after another
+// by merge_pdeclarations, but with a single sort.
+pdeclarations merge_all_pdeclarations(const std::vector<const pdeclarations*>& lists);
 
 // The typed declarations of a rule with the given specificity, in ascending
 // weight; declarations that do not type are dropped.

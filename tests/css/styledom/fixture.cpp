@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "html/libhtml.h"
 #include "log/lock.h"
 #include "log/server_log.h"
 
@@ -48,6 +51,19 @@ css::parser::env parse_sheets(const std::vector<std::pair<css::origin, std::stri
     css::parser::parse_sheet({fx.log, fx.loader}, origin, {}, base, log::filename{"t.css"}, text, e);
   }
   return e;
+}
+
+dom::document_ref html_document(const std::string& url, const std::string& html, dom::doc_style_info info,
+                                doctype::xmltype kind, std::vector<xml::pi> pis) {
+  auto nodes = libhtml::parse_html5(html, false);
+  EXPECT_TRUE(nodes);
+  const xml::element* root = nullptr;
+  for (const auto& n : *nodes)
+    if (n.as_element()) root = n.as_element();
+  EXPECT_NE(root, nullptr);
+  auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute(url));
+  xml::document src{loc, std::nullopt, std::nullopt, std::move(pis), {}, *root};
+  return dom::new_document(doctype::doctype::html5, kind, std::move(info), nullptr, src);
 }
 
 }  // namespace zelvar::test

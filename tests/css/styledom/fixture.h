@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "css/sheets/sheet.h"
+#include "xml/dom.h"
 #include "log/log.h"
 #include "resource/loader.h"
 
@@ -25,5 +26,9 @@ styling_fixture& fixture();
 // Each text parsed in turn with its origin, as if from "file:///t.css" (a
 // program sheet as if from the installation).
 css::parser::env parse_sheets(const std::vector<std::pair<css::origin, std::string>>& sheets);
+
+// An HTML5 text parsed into a document at `url`.
+dom::document_ref html_document(const std::string& url, const std::string& html, dom::doc_style_info info,
+                                doctype::xmltype kind = doctype::xmltype::xhtml, std::vector<xml::pi> pis = {});
 
 }  // namespace zelvar::test

@@ -13,7 +13,6 @@
 #include "css/select/parse_selector.h"
 #include "css/styledom/gather.h"
 #include "fixture.h"
-#include "html/libhtml.h"
 #include "support/scratch.h"
 
 namespace zelvar::test {
@@ -80,19 +79,6 @@ TEST(GatherSheets, ProgramSheetsParseCleanly) {
                             css::tostring::value_text(d.value));
     EXPECT_EQ(untyped, lines{}) << resource::locator::display_string(sheet);
   }
-}
-
-dom::document_ref html_document(const std::string& url, const std::string& html, dom::doc_style_info info,
-                                doctype::xmltype kind = doctype::xmltype::xhtml, std::vector<xml::pi> pis = {}) {
-  auto nodes = libhtml::parse_html5(html, false);
-  EXPECT_TRUE(nodes);
-  const xml::element* root = nullptr;
-  for (const auto& n : *nodes)
-    if (n.as_element()) root = n.as_element();
-  EXPECT_NE(root, nullptr);
-  auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute(url));
-  xml::document src{loc, std::nullopt, std::nullopt, std::move(pis), {}, *root};
-  return dom::new_document(doctype::doctype::html5, kind, std::move(info), nullptr, src);
 }
 
 // "value/origin" of each `p { z-index }` declaration, in parse order.

@@ -1,0 +1,240 @@
+#include "css/styledom/attr_hints.h"
+
+#include <algorithm>
+
+#include "base/canon.h"
+#include "css/sheets/sheet.h"
+#include "css/style/attr_hints.h"
+#include "css/style/style.h"
+
+namespace zelvar::styledom::attr_hints {
+
+namespace {
+
+namespace xn = xmlname;
+namespace loc = resource::locator;
+using css::style::spec_style;
+
+std::optional<std::string> lowered(std::string v) {
+  for (char& ch : v)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return v;
+}
+
+bool parent_is_element(const dom::element_ref& e) {
+  return std::holds_alternative<dom::element_ref>(dom::element_parent(e));
+}
+
+// The hints and the style attribute, typed and in ascending weight; equal
+// weights keep their order, hints before the attribute.
+css::pdecls::pdeclarations<> attribute_declarations(const dom::element_ref& e, const element_place& place,
+                                                     bool use_author_style, css::warnings::warnings& warnings) {
+  css::declarations decls = element_hints(e, *place.base);
+  if (use_author_style)
+    if (const std::string* text = dom::find_attribute_value(e, xn::xmlname_style)) {
+      css::declarations attr = css::parser::parse_style_attribute(css::origin::style_attribute, *place.base, *text,
+                                                                 warnings);
+      decls.insert(decls.end(), std::make_move_iterator(attr.begin()), std::make_move_iterator(attr.end()));
+    }
+  return css::pdecls::select_and_sort(css::specific{}, decls);
+}
+
+// Images start downloading while the walk goes on.
+void prefetch_image(const log::log& g, const resource::loader::loader& loader, const dom::element_ref& e,
+                    const element_place& place) {
+  if (dom::element_name(e) != xn::xmlname_html_img) return;
+  const std::string* src = dom::find_attribute_value(e, xn::xmlname_src);
+  if (src == nullptr) return;
+  if (std::all_of(src->begin(), src->end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); })) return;
+  resource::loader::prefetch(g, loader, loc::resolve(*place.base, *src));
+}
+
+// The background images of a displayed element; their locators keep the
+// origin of the sheet that named them, so the loader's switches apply.
+void prefetch_backgrounds(const log::log& g, const resource::loader::loader& loader, const css::style::style& s) {
+  if (s.display.kind == css::box::display_kind::none) return;
+  for (const auto& layer : css::style::background_image(s))
+    if (const auto* u = std::get_if<css::box::image_url>(&layer)) resource::loader::prefetch(g, loader, u->url);
+}
+
+void store(const dom::element_ref& e, styled_element r) {
+  dom::set_element_style(e, r.style);
+  dom::set_element_pdecls(e, std::move(r.own));
+  dom::pseudo_decls pseudos;
+  pseudos.reserve(r.pseudo.size());
+  for (auto& [path, list] : r.pseudo)
+    pseudos.emplace_back(std::move(path), std::make_shared<const css::pdecls::pdeclaration_list>(
+                                              css::pdecls::pdeclaration_list{std::move(list)}));
+  dom::set_element_pseudos(e, std::move(pseudos));
+}
+
+struct walk_state {
+  const log::log& g;
+  const resource::loader::loader& loader;
+  const prules::prules& index;
+  bool use_author_style;
+  css::page_size_info page;
+  bool prefetching;
+};
+
+// One element of the walk's stack: styled, its children being visited.
+struct frame {
+  dom::element_ref element;
+  element_place place;
+  styled_element result;  // its style is the children's parent
+  double children_root_font_size;
+  dom::maybe_element next_child;
+};
+static_assert(std::is_nothrow_move_constructible_v<frame>);
+
+}  // namespace
+
+element_place place_of(const dom::element_ref& e) {
+  auto lang = dom::element_lang(e);
+  return element_place{dom::element_base_locator(e), std::move(lang)};
+}
+
+element_place child_place(const element_place& parent, const dom::element_ref& child) {
+  element_place p{parent.base, parent.lang};
+  if (const std::string* b = dom::find_attribute_value(child, xn::xmlname_xml_base))
+    p.base = std::make_shared<const loc::locator>(loc::resolve(*parent.base, *b));
+  const std::string* l = dom::find_attribute_value(child, xn::xmlname_xml_lang);
+  if (l == nullptr) l = dom::find_attribute_value(child, xn::xmlname_lang);
+  if (l != nullptr) p.lang = lowered(*l);
+  return p;
+}
+
+css::style::compute_style::compute_style_context context_of(const css::page_size_info& page, double root_font_size,
+                                                            const element_place& place, const dom::element_ref& e) {
+  css::style::compute_style::compute_style_context ctx;
+  ctx.context_page_size_info = page;
+  ctx.context_root_font_size = root_font_size;
+  ctx.context_base = *place.base;
+  ctx.context_attrs = dom::element_attribute_pairs(e);
+  if (place.lang) ctx.context_lang = language_tag::from_string(*place.lang);
+  return ctx;
+}
+
+css::page_size_info document_page_size_info(const dom::document_ref& doc) {
+  const dom::page_size_ref p = dom::page_size_info(doc);
+  return p ? *p : css::default_page_size_info();
+}
+
+std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const void*>& k) const {
+  std::size_t h = k.size();
+  for (const void* p : k) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
+  return h;
+}
+
+std::size_t own_declarations_cache::style_key_hash::operator()(const style_key& k) const {
+  std::size_t h = std::hash<const void*>()(k.parent);
+  for (const void* p : {k.own, k.base}) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
+  h ^= std::hash<double>()(k.root_font_size);
+  if (k.lang) h = (h ^ std::hash<std::string>()(*k.lang)) * 0x9e3779b97f4a7c15ull;
+  return h;
+}
+
+styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
+                                const prules::prules& index, bool use_author_style,
+                                const css::page_size_info& page, const spec_style& parent,
+                                const dom::element_ref& e, const element_place& place, double root_font_size,
+                                css::warnings::warnings& warnings, own_declarations_cache* cache) {
+  if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
+  const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
+  prules::matched_lists found =
+      prules::element_rule_lists(e, index, place.lang, cache != nullptr ? &cache->relations : nullptr);
+  std::vector<const prules::pdeclarations*> own_lists;
+  styled_element out;
+  for (auto& [path, lists] : found) {
+    if (path.empty())
+      own_lists = std::move(lists);
+    else
+      out.pseudo.emplace_back(std::move(path), prules::merge_all_pdeclarations(lists));
+  }
+  const auto canonical = [](css::pdecls::pdeclarations<> list) {
+    return canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
+        std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(list)})));
+  };
+  if (attrs.empty() && cache != nullptr) {
+    std::vector<const void*> key(own_lists.begin(), own_lists.end());
+    auto [it, inserted] = cache->lists.try_emplace(std::move(key));
+    if (inserted) it->second = canonical(own_lists.empty() ? css::pdecls::pdeclarations<>{}
+                                                           : prules::merge_all_pdeclarations(own_lists));
+    out.own = it->second;
+  } else {
+    own_lists.insert(own_lists.begin(), &attrs);
+    out.own = canonical(prules::merge_all_pdeclarations(own_lists));
+  }
+  const auto compute = [&] {
+    return css::style::compute_style::compute_style(context_of(page, root_font_size, place, e),
+                                                    css::pdecls::add_to_spec_style(out.own->list, parent));
+  };
+  const auto* above = std::get_if<css::style::parent_yes>(&parent.spec_style_parent);
+  if (cache != nullptr && above != nullptr && parent.spec_style_props.empty() && !dom::any_attribute(e, [](auto, auto&) {
+        return true;
+      })) {
+    own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base.get(),
+                                          place.lang};
+    auto [it, inserted] = cache->styles.try_emplace(std::move(key));
+    if (inserted) it->second = compute();
+    out.style = it->second;
+  } else {
+    out.style = compute();
+  }
+  return out;
+}
+
+styled_element style_element(const log::log& g, const resource::loader::loader& loader, const prules::prules& index,
+                             bool use_author_style, const spec_style& parent, const dom::element_ref& e,
+                             double root_font_size, css::warnings::warnings& warnings) {
+  return style_element_at(g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
+                          parent, e, place_of(e), root_font_size, warnings, nullptr);
+}
+
+css::warnings::warnings style_subtree(const log::log& g, const resource::loader::loader& loader,
+                                      const prules::prules& index, bool use_author_style, const spec_style& parent,
+                                      const dom::element_ref& e, double root_font_size,
+                                      css::warnings::warnings warnings) {
+  const walk_state w{g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
+                     resource::loader::can_prefetch(loader)};
+  own_declarations_cache cache;
+  // Styles an element and makes its frame; its children come next.
+  const auto enter = [&](const dom::element_ref& el, element_place place, const spec_style& above,
+                         double rfs) -> frame {
+    styled_element r = style_element_at(w.g, w.loader, w.index, w.use_author_style, w.page, above, el, place, rfs,
+                                        warnings, &cache);
+    const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
+    dom::maybe_element first = dom::first_element_child(el);
+    return frame{el, std::move(place), std::move(r), below, std::move(first)};
+  };
+  std::vector<frame> stack;
+  stack.push_back(enter(e, place_of(e), parent, root_font_size));
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    if (top.next_child) {
+      dom::element_ref child = std::move(top.next_child);
+      top.next_child = dom::next_element_sibling(child);
+      element_place place = child_place(top.place, child);
+      // `enter` may grow the stack; the parent's values are copied first.
+      const spec_style above = css::style::spec_style_without_props(css::style::parent_yes{top.result.style});
+      const double rfs = top.children_root_font_size;
+      stack.push_back(enter(child, std::move(place), above, rfs));
+      continue;
+    }
+    if (w.prefetching) prefetch_backgrounds(w.g, w.loader, *top.result.style);
+    store(top.element, std::move(top.result));
+    stack.pop_back();
+  }
+  return warnings;
+}
+
+css::warnings::warnings style_tree(const log::log& g, const resource::loader::loader& loader,
+                                   const css::style::quirk_set& quirks, const css::selector::rules& rules,
+                                   bool use_author_style, const dom::element_ref& root,
+                                   css::warnings::warnings warnings) {
+  const prules::prules index = prules::build(rules);
+  return style_subtree(g, loader, index, use_author_style, css::style::root_spec_style(quirks), root,
+                       css::style::initial_style()->font_size.value, std::move(warnings));
+}
+
+}  // namespace zelvar::styledom::attr_hints

@@ -1,0 +1,117 @@
+#pragma once
+// The cascade walk: every element of a tree, in document order, gets its
+// computed style, its own declarations and the declarations of its
+// pseudo-elements. An element's declarations come from its attribute hints
+// (the hint half of this namespace, in the style library), its `style`
+// attribute and the rules matching it, ordered once by cascade weight; the
+// highest weight reaches the style computation first and wins.
+//
+// Inheritance goes only through the parent's computed style: a child sees
+// its parent as the bare declared style of that computed style, never the
+// parent's declarations. An element's results are stored after its
+// children were styled. The walk keeps its own stack and carries each
+// element's base URL and language down with it, so a tree nested 100,000
+// deep costs what a flat one of that size does.
+//
+// Nothing fails here: a style attribute with errors gives what parsed and
+// its warnings, a declaration that does not type is dropped.
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "css/props/pdecls.h"
+#include "css/props/spec_style.h"
+#include "css/select/prules.h"
+#include "css/style/compute_style.h"
+#include "css/syntax/warnings.h"
+#include "log/log.h"
+#include "resource/loader.h"
+#include "xml/dom.h"
+
+namespace zelvar::styledom::attr_hints {
+
+// What an element inherits from its ancestors besides style: its base URL
+// (`xml:base` applied) and its language (the nearest `xml:lang` or `lang`,
+// A to Z lowered; present but empty when the nearest is empty).
+struct element_place {
+  dom::locator_ref base;
+  std::optional<std::string> lang;
+};
+// Found by climbing from the element; for a walk's first element only.
+element_place place_of(const dom::element_ref& e);
+// The place of a child from its parent's, without climbing.
+element_place child_place(const element_place& parent, const dom::element_ref& child);
+
+// The computation context of an element: the document's page size, the
+// root font size, the base, the attributes and the language tag.
+css::style::compute_style::compute_style_context context_of(const css::page_size_info& page, double root_font_size,
+                                                            const element_place& place, const dom::element_ref& e);
+
+// The document's page size information, the default when it has none.
+css::page_size_info document_page_size_info(const dom::document_ref& doc);
+
+// What the walk computes for one element.
+struct styled_element {
+  css::style::style_ptr style;
+  dom::pdecls_ref own;   // ascending weight, canonical
+  prules::decls pseudo;  // every group but the element's own
+};
+
+// A walk's memory of the own declarations made from one sequence of rule
+// lists, so that the many elements matched by the same rules and without
+// attribute declarations share the merge and the canonical record.
+struct own_declarations_cache {
+  struct key_hash {
+    std::size_t operator()(const std::vector<const void*>& k) const;
+  };
+  std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
+  // What the selector matching of this walk learnt about the tree.
+  match::relation_memo relations;
+  // The styles of elements without attributes, by what decides them: the
+  // parent's style, the own declarations, the root font size, the base and
+  // the language. Siblings such as the items of a list compute once.
+  struct style_key {
+    const void* parent;
+    const void* own;
+    double root_font_size;
+    const void* base;
+    std::optional<std::string> lang;
+    friend bool operator==(const style_key&, const style_key&) = default;
+  };
+  struct style_key_hash {
+    std::size_t operator()(const style_key& k) const;
+  };
+  std::unordered_map<style_key, css::style::style_ptr, style_key_hash> styles;
+};
+
+// Builds the rule index from `rules` and styles the tree below and
+// including `root` with the quirks at the root; returns `warnings` with
+// those of the style attributes added.
+css::warnings::warnings style_tree(const log::log& g, const resource::loader::loader& loader,
+                                   const css::style::quirk_set& quirks, const css::selector::rules& rules,
+                                   bool use_author_style, const dom::element_ref& root,
+                                   css::warnings::warnings warnings);
+
+// Styles and stores the subtree of `e` under `parent`.
+css::warnings::warnings style_subtree(const log::log& g, const resource::loader::loader& loader,
+                                      const prules::prules& index, bool use_author_style,
+                                      const css::style::spec_style& parent, const dom::element_ref& e,
+                                      double root_font_size, css::warnings::warnings warnings);
+
+// One element's results; stores nothing. Warnings of its style attribute
+// are appended to `warnings`.
+styled_element style_element(const log::log& g, const resource::loader::loader& loader, const prules::prules& index,
+                             bool use_author_style, const css::style::spec_style& parent, const dom::element_ref& e,
+                             double root_font_size, css::warnings::warnings& warnings);
+
+// The same with the place and page size given, for walks that carry them;
+// `cache` may be null, and must not outlive a change of the tree.
+styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
+                                const prules::prules& index, bool use_author_style,
+                                const css::page_size_info& page, const css::style::spec_style& parent,
+                                const dom::element_ref& e, const element_place& place, double root_font_size,
+                                css::warnings::warnings& warnings, own_declarations_cache* cache);
+
+}  // namespace zelvar::styledom::attr_hints

@@ -1,0 +1,355 @@
+// The cascade walk: precedence between origins, importance, style
+// attributes and source order; rem against the root; pseudo-element groups;
+// restyling and cloning; the on-demand computation for scripts; and trees
+// and rule sets large enough to show quadratic or recursive walks.
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "css/format/format_props.h"
+#include "css/props/propnames.h"
+#include "css/style/style.h"
+#include "css/styledom/attr_hints.h"
+#include "css/styledom/attr_hints_extra.h"
+#include "css/styledom/gather.h"
+#include "css/styledom/restyle.h"
+#include "fixture.h"
+
+namespace zelvar::test {
+namespace {
+
+namespace sd = styledom;
+using sheets = std::vector<std::pair<css::origin, std::string>>;
+
+dom::document_ref styled(const sheets& list, const std::string& html, bool use_author_style = true) {
+  const auto env = parse_sheets(list);
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, use_author_style,
+                             dom::document_element(doc), {});
+  return doc;
+}
+
+// Styles the document with the sheets it gathers itself; gives them back.
+css::parser::env style_with_own_sheets(const dom::document_ref& doc) {
+  auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
+  if (!env) throw std::runtime_error(env.message());
+  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env->rules, true, dom::document_element(doc), {});
+  return std::move(*env);
+}
+
+std::string value_of(const css::style::style_ptr& s, const char* property) {
+  const auto text = css::format_props::computed_value_text(*s, *css::propnames::string_to_prop_name(property));
+  return text ? *text : "(none)";
+}
+
+std::string value_of(const dom::element_ref& e, const char* property) {
+  return value_of(dom::element_style(e), property);
+}
+
+std::string value_of(const dom::document_ref& doc, const char* id, const char* property) {
+  const auto e = dom::get_element_by_id(doc, id);
+  EXPECT_TRUE(e) << id;
+  return e ? value_of(e, property) : "";
+}
+
+TEST(CascadeWalk, Precedence) {
+  using css::origin;
+  const struct {
+    const char* what;
+    sheets list;
+    const char* style;
+    const char* expected;
+  } cases[] = {
+      {"style attribute over an id rule", {{origin::author, "#x { margin-top: 1pt }"}}, "margin-top: 2pt", "2.0pt"},
+      {"important author rule over style attribute",
+       {{origin::author, "p { margin-top: 1pt !important }"}},
+       "margin-top: 2pt",
+       "1.0pt"},
+      {"important style attribute over important author rule",
+       {{origin::author, "#x { margin-top: 1pt !important }"}},
+       "margin-top: 2pt !important",
+       "2.0pt"},
+      {"important user rule over important style attribute",
+       {{origin::user, "p { margin-top: 3pt !important }"}},
+       "margin-top: 2pt !important",
+       "3.0pt"},
+      {"important program rule over everything",
+       {{origin::program, "p { margin-top: 4pt !important }"}, {origin::user, "p { margin-top: 3pt !important }"}},
+       "margin-top: 2pt !important",
+       "4.0pt"},
+      {"author over user", {{origin::user, "#x { margin-top: 5pt }"}, {origin::author, "p { margin-top: 1pt }"}}, "",
+       "1.0pt"},
+      {"later of equal specificity", {{origin::author, ".a { margin-top: 1pt } .b { margin-top: 2pt }"}}, "", "2.0pt"},
+      {"later of equal specificity, swapped", {{origin::author, ".b { margin-top: 2pt } .a { margin-top: 1pt }"}}, "",
+       "1.0pt"},
+      {"specificity over order", {{origin::author, "#x { margin-top: 1pt } p.a { margin-top: 2pt }"}}, "", "1.0pt"},
+      {"later sheet of one origin", {{origin::author, ".a { margin-top: 1pt }"}, {origin::author, ".b { margin-top: 6pt }"}},
+       "", "6.0pt"},
+  };
+  for (const auto& c : cases) {
+    const auto doc = styled(c.list, std::string("<p id=x class='a b' style='") + c.style + "'>t</p>");
+    EXPECT_EQ(value_of(doc, "x", "margin-top"), c.expected) << c.what;
+  }
+}
+
+TEST(CascadeWalk, AuthorStyleOffKeepsHints) {
+  const std::string html = "<body><p id=p style='margin-top: 2pt'><a id=a href=#>x</a></p></body>";
+  const auto off = styled({}, html, false);
+  EXPECT_EQ(value_of(off, "p", "margin-top"), "0.0pt");
+  EXPECT_EQ(value_of(off, "a", "color"), value_of(styled({{css::origin::author, "a { color: blue }"}}, html), "a",
+                                                    "color"));
+  // The link hint is a program declaration: any sheet rule beats it.
+  EXPECT_EQ(value_of(styled({{css::origin::user, "a { color: red }"}}, html, false), "a", "color"),
+            value_of(styled({{css::origin::author, "a { color: red }"}}, "<a id=a>x</a>"), "a", "color"));
+  EXPECT_EQ(value_of(styled({}, html), "p", "margin-top"), "2.0pt");
+}
+
+TEST(CascadeWalk, RemAgainstTheRoot) {
+  const auto doc = styled({},
+                          "<html id=r style='font-size: 20px; margin-top: 1rem'>"
+                          "<body><p id=p style='margin-top: 2rem'>x</p></body></html>");
+  EXPECT_EQ(value_of(doc, "r", "font-size"), "15.0pt");
+  EXPECT_EQ(value_of(doc, "r", "margin-top"), "15.0pt");  // its own computed size
+  EXPECT_EQ(value_of(doc, "p", "margin-top"), "30.0pt");
+  // The root's own font-size in rem reads the initial size.
+  EXPECT_EQ(value_of(styled({}, "<html id=r style='font-size: 2rem'></html>"), "r", "font-size"), "24.0pt");
+}
+
+TEST(CascadeWalk, StoredDeclarations) {
+  const auto doc = styled({{css::origin::author, "#b::before { content: 'x' } #b::after { content: 'y' }"}},
+                          "<p id=a style='margin-top: 1pt'>x</p><p id=b>y</p><p id=c style='margin-top: 1pt'>x</p>");
+  const auto a = dom::get_element_by_id(doc, "a");
+  const auto b = dom::get_element_by_id(doc, "b");
+  const auto c = dom::get_element_by_id(doc, "c");
+  // Only pseudo-element rules: an empty own list and their groups.
+  ASSERT_TRUE(dom::element_pdecls(b));
+  EXPECT_TRUE(dom::element_pdecls(b)->list.empty());
+  EXPECT_EQ(dom::element_pseudos(b).size(), 2u);
+  EXPECT_TRUE(dom::element_pseudos(a).empty());
+  // Equal lists are one record; so are equal styles.
+  EXPECT_EQ(dom::element_pdecls(a)->list.size(), 1u);
+  EXPECT_EQ(dom::element_pdecls(a), dom::element_pdecls(c));
+  EXPECT_EQ(dom::element_style(a), dom::element_style(c));
+}
+
+// One element matched by 10,000 rules: the last in source order wins, and
+// the declarations come out in ascending weight.
+TEST(CascadeWalk, TenThousandMatchingRules) {
+  std::string sheet, classes;
+  for (int i = 0; i < 10000; ++i) {
+    sheet += ".c" + std::to_string(i) + " { margin-top: " + std::to_string(i % 500) + "pt }\n";
+    classes += " c" + std::to_string(i);
+  }
+  const auto doc = styled({{css::origin::author, sheet}}, "<p id=p class='" + classes + "'>x</p>");
+  const auto p = dom::get_element_by_id(doc, "p");
+  EXPECT_EQ(value_of(p, "margin-top"), "499.0pt");
+  const auto& own = dom::element_pdecls(p)->list;
+  ASSERT_EQ(own.size(), 10000u);
+  EXPECT_TRUE(std::is_sorted(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.weight < b.weight; }));
+}
+
+xml::element nested(int depth, xml::element inner) {
+  for (int i = 0; i < depth; ++i) {
+    std::vector<xml::xml> children;
+    children.emplace_back(std::move(inner));
+    inner = xml::element(xmlname::xmlname_html_div, {}, std::move(children));
+  }
+  return inner;
+}
+
+// 100,000 nested elements: the walk, restyling and the on-demand style of
+// the deepest element run without deep recursion and without climbing the
+// ancestors of every element.
+TEST(CascadeWalk, DeepTree) {
+  const int depth = 100000;
+  xml::element leaf(xmlname::xmlname_html_p, {{xmlname::xmlname_id, "leaf"}}, {xml::text{"x"}});
+  std::vector<xml::xml> body;
+  body.emplace_back(xml::element(xmlname::xmlname_html_style, {},
+                                 {xml::text{"html div { margin-top: 1pt } nav div { margin-top: 5pt } section div { margin-bottom: 3pt } "
+                                            ":lang(fr) { margin-left: 2pt } p { font-size: 2rem }"}}));
+  // A section halfway: only the divs below it are "section div".
+  body.emplace_back(nested(depth / 2, xml::element(xmlname::xmlname_html_section, {},
+                                                   [&] {
+                                                     std::vector<xml::xml> c;
+                                                     c.emplace_back(nested(depth / 2, std::move(leaf)));
+                                                     return c;
+                                                   }())));
+  xml::element root(xmlname::xmlname_html_html,
+                    {{xmlname::xmlname_lang, "FR"}, {xmlname::xmlname_style, "font-size: 10pt"}}, std::move(body));
+  auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("file:///d.html"));
+  const xml::document src{url, std::nullopt, std::nullopt, {}, {}, std::move(root)};
+  dom::doc_style_info info = dom::default_doc_style_info();
+  const auto doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, info, nullptr, src);
+
+  const auto start = std::chrono::steady_clock::now();
+  style_with_own_sheets(doc);
+  const auto leaf_element = dom::get_element_by_id(doc, "leaf");
+  ASSERT_TRUE(leaf_element);
+  const auto leaf_parent = std::get<dom::element_ref>(dom::element_parent(leaf_element));
+  EXPECT_EQ(value_of(leaf_parent, "margin-top"), "1.0pt");
+  EXPECT_EQ(value_of(leaf_parent, "margin-bottom"), "3.0pt");
+  dom::element_ref shallow = dom::first_element_child(dom::document_element(doc));  // the style element
+  for (int i = 0; i < 40; ++i) shallow = i == 0 ? dom::next_element_sibling(shallow) : dom::first_element_child(shallow);
+  EXPECT_EQ(dom::element_name(shallow), xmlname::xmlname_html_div);
+  EXPECT_EQ(value_of(shallow, "margin-top"), "1.0pt");
+  EXPECT_EQ(value_of(shallow, "margin-bottom"), "0.0pt");
+  EXPECT_EQ(value_of(leaf_element, "margin-left"), "2.0pt");
+  EXPECT_EQ(value_of(leaf_element, "font-size"), "20.0pt");
+  ASSERT_TRUE(dom::element_style(leaf_element)->zelvar_lang_value);
+  EXPECT_EQ(dom::element_style(leaf_element)->zelvar_lang_value->text(), "fr");
+
+  // The same value on demand, and after restyling the whole tree from the
+  // stored declarations.
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, leaf_element, "font-size"),
+            "20.0pt");
+  const auto before = dom::element_style(leaf_element);
+  sd::restyle_subtree(css::style::root_spec_style({}), dom::document_element(doc));
+  EXPECT_EQ(dom::element_style(leaf_element), before);
+  // Linear work takes well under this; climbing every chain takes minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  fixture().lines();
+}
+
+// 100,000 siblings after one heading: "h1 ~ p" must not send every p back
+// to the first sibling.
+TEST(CascadeWalk, WideTree) {
+  std::string html = "<style>h1 ~ p { margin-top: 1pt } h2 ~ p { margin-top: 5pt }</style><h1>t</h1>";
+  for (int i = 0; i < 100000; ++i) html += "<p>x</p>";
+  html += "<p id=last>y</p>";
+  const auto start = std::chrono::steady_clock::now();
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  style_with_own_sheets(doc);
+  EXPECT_EQ(value_of(doc, "last", "margin-top"), "1.0pt");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// What the walk shares between elements (merged declarations, the styles
+// of attribute-less siblings, relation answers) changes nothing: every
+// stored style equals the element computed alone.
+TEST(CascadeWalk, SharingChangesNothing) {
+  const std::string html =
+      "<html><head><style>li { margin-top: 1em } ul ul li { color: rgb(1, 2, 3) } li + li { margin-left: 2pt }"
+      ":lang(de) li { padding-top: 3pt } td { padding-left: 1pt }</style></head><body>"
+      "<ul style='font-size: 20pt'><li>a</li><li>b</li><li>c</li></ul>"
+      "<ul><li>a</li><li>b<ul><li>x</li><li>y</li></ul></li></ul>"
+      "<div lang=de><ul><li>a</li><li>b</li></ul></div>"
+      "<table cellpadding=4><tr><td>1</td><td>2</td></tr></table><table><tr><td>1</td></tr></table>"
+      "</body></html>";
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  const auto env = style_with_own_sheets(doc);
+  const auto index = styledom::prules::build(env.rules);
+  const auto root = dom::document_element(doc);
+  const double rfs = dom::element_style(root)->font_size.value;
+  std::vector<dom::element_ref> todo{root};
+  int checked = 0;
+  while (!todo.empty()) {
+    const auto e = todo.back();
+    todo.pop_back();
+    for (auto c = dom::first_element_child(e); c; c = dom::next_element_sibling(c)) todo.push_back(c);
+    if (e == root) continue;
+    css::warnings::warnings w;
+    const auto parent = std::get<dom::element_ref>(dom::element_parent(e));
+    const auto alone = sd::attr_hints::style_element(
+        fixture().log, fixture().loader, index, true,
+        css::style::spec_style_without_props(css::style::parent_yes{dom::element_style(parent)}), e, rfs, w);
+    EXPECT_TRUE(css::style::style_equal(alone.style, dom::element_style(e))) << xmlname::local_name(dom::element_name(e));
+    EXPECT_EQ(*alone.own, *dom::element_pdecls(e));
+    ++checked;
+  }
+  EXPECT_GT(checked, 25);
+  fixture().lines();
+}
+
+TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
+  const std::string html =
+      "<html><head><style>div p { margin-top: 1em } #q { color: green } p:first-child { font-size: 2rem }"
+      "</style></head><body><div style='font-size: 9pt'><p id=p>x</p><p id=q style='margin-left: 1em'>y</p>"
+      "</div></body></html>";
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  style_with_own_sheets(doc);
+  for (const char* id : {"p", "q"})
+    for (const char* property : {"margin-top", "margin-left", "color", "font-size", "display"}) {
+      const auto e = dom::get_element_by_id(doc, id);
+      EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, e, property),
+                value_of(e, property))
+          << id << " " << property;
+    }
+  const auto p = dom::get_element_by_id(doc, "p");
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, p, "no-such-property"),
+            std::nullopt);
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, p, "margin"),
+            std::nullopt);  // a shorthand has no computed text
+}
+
+TEST(CascadeWalk, RestyleAndClone) {
+  const auto doc = styled({},
+                          "<body lang=de><div id=a style='color: red'><p id=p style='margin-top: 1em'>"
+                          "<span id=s>x</span></p></div>"
+                          "<div id=b style='color: blue; font-size: 24pt'></div></body>");
+  const auto p = dom::get_element_by_id(doc, "p");
+  const auto b = dom::get_element_by_id(doc, "b");
+  const auto clone = sd::clone_and_restyle(b, p);
+  EXPECT_EQ(value_of(clone, "color"), value_of(b, "color"));
+  EXPECT_EQ(value_of(clone, "margin-top"), "24.0pt");
+  EXPECT_EQ(value_of(dom::first_element_child(clone), "color"), value_of(b, "color"));
+  // The original keeps its style; the clone keeps the declarations.
+  EXPECT_EQ(value_of(p, "color"), value_of(dom::get_element_by_id(doc, "a"), "color"));
+  EXPECT_EQ(value_of(p, "margin-top"), "12.0pt");
+  EXPECT_EQ(dom::element_pdecls(clone), dom::element_pdecls(p));
+
+  // The context of a styled element: the root's font size, its base and
+  // its language from the ancestors.
+  const auto ctx = sd::element_style_context(dom::get_element_by_id(doc, "s"));
+  EXPECT_EQ(ctx.context_root_font_size, 12);
+  ASSERT_TRUE(ctx.context_lang);
+  EXPECT_EQ(ctx.context_lang->text(), "de");
+  ASSERT_TRUE(ctx.context_base);
+  EXPECT_EQ(resource::locator::display_string(*ctx.context_base), "/doc.html");
+}
+
+// Restyling from the root under a larger parent: the descendants' rem
+// follows the root's new size, not the size stored before.
+TEST(CascadeWalk, RestyledRootGivesItsNewSizeToRem) {
+  const auto doc = styled({}, "<html id=r style='font-size: 2em'><body><p id=p style='margin-top: 1rem'>x</p>"
+                              "</body></html>");
+  EXPECT_EQ(value_of(doc, "p", "margin-top"), "24.0pt");
+  const auto parent = dom::element_style(
+      dom::get_element_by_id(styled({}, "<div id=big style='font-size: 20pt'></div>"), "big"));
+  sd::restyle_subtree(css::style::spec_style_without_props(css::style::parent_yes{parent}), dom::document_element(doc));
+  EXPECT_EQ(value_of(doc, "r", "font-size"), "40.0pt");
+  EXPECT_EQ(value_of(doc, "p", "margin-top"), "40.0pt");
+}
+
+TEST(CascadeWalk, PlaceFollowsXmlBaseAndLang) {
+  namespace xn = xmlname;
+  xml::element span(xn::xmlname_html_span, {{xn::xmlname_id, "s"}, {xn::xmlname_lang, ""}}, {xml::text{"x"}});
+  std::vector<xml::xml> p_children;
+  p_children.emplace_back(std::move(span));
+  xml::element p(xn::xmlname_html_p, {{xn::xmlname_id, "p"}, {xn::xmlname_xml_base, "deeper/"}}, std::move(p_children));
+  std::vector<xml::xml> div_children;
+  div_children.emplace_back(std::move(p));
+  xml::element div(xn::xmlname_html_div, {{xn::xmlname_xml_base, "sub/"}, {xn::xmlname_xml_lang, "EN-gb"}},
+                   std::move(div_children));
+  auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("http://x.org/a/d"));
+  const auto doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(),
+                                     nullptr, xml::document{url, std::nullopt, std::nullopt, {}, {}, std::move(div)});
+  // The carried place equals the place found by climbing.
+  for (const char* id : {"p", "s"}) {
+    const auto e = dom::get_element_by_id(doc, id);
+    const auto climbed = sd::attr_hints::place_of(e);
+    const auto parent = std::get<dom::element_ref>(dom::element_parent(e));
+    const auto carried = sd::attr_hints::child_place(sd::attr_hints::place_of(parent), e);
+    EXPECT_EQ(resource::locator::display_string(*carried.base), resource::locator::display_string(*climbed.base)) << id;
+    EXPECT_EQ(carried.lang, climbed.lang) << id;
+  }
+  const auto p_place = sd::attr_hints::place_of(dom::get_element_by_id(doc, "p"));
+  EXPECT_EQ(resource::locator::display_string(*p_place.base), "http://x.org/a/sub/deeper/");
+  EXPECT_EQ(p_place.lang, "en-gb");
+  EXPECT_EQ(sd::attr_hints::place_of(dom::get_element_by_id(doc, "s")).lang, "");
+}
+
+}  // namespace
+}  // namespace zelvar::test
