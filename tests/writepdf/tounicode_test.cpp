@@ -4,6 +4,8 @@
 // pdftotext reads the text back.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,47 +125,27 @@ TEST(ToUnicode, GlyphTextComesFromTheGlyphRecords) {
   EXPECT_EQ(g[2].unicodes, U"");
 }
 
-// A Type 3 font with one-byte codes and the CMap: the structure passes
-// qpdf, and pdftotext gives back the ligature, the range and the emoji.
-TEST(ToUnicode, ReadersTakeTheTextBack) {
-  const bool qpdf = test::have("qpdf"), pdftotext = test::have("pdftotext");
-  if (!qpdf && !pdftotext) GTEST_SKIP() << "neither qpdf nor pdftotext is installed";
-  for (bool compress : {false, true}) {
-    pdf::buffer_t out(nullptr, 4096);
+// A PDF showing `shown` with font F1 (`font` written by the caller) and
+// the text pdftotext reads back; qpdf checks the structure on the way.
+struct reader_file {
+  pdf::buffer_t out{nullptr, 4096};
+  std::unique_ptr<pdf::pdf_writer> writer;
+  pdf::ref catalog, pages, page, content, font, cmap;
+  reader_file(bool compress, const std::string& shown) {
     auto opened = pdf::begin_pdf(out, pdf::pdf_version::pdf_1_7, std::nullopt, "id", std::nullopt, false, nullptr);
-    ASSERT_TRUE(opened);
-    pdf::pdf_writer& w = **opened;
+    if (!opened) throw std::runtime_error(opened.message());
+    writer = std::move(*opened);
+    pdf::pdf_writer& w = *writer;
+    catalog = pdf::new_ref(w), pages = pdf::new_ref(w), page = pdf::new_ref(w), content = pdf::new_ref(w),
+    font = pdf::new_ref(w), cmap = pdf::new_ref(w);
+    pdf::write_stream_object(w, content, compress ? pdf::stream_filter::deflate : pdf::stream_filter::as_is, {},
+                             "BT /F1 24 Tf 72 700 Td <" + shown + "> Tj ET\n");
+  }
+  // Ends the file and asks the readers that are installed.
+  void check(bool compress, const std::string& expected, const char* what) {
     using pdf::name;
     using pdf::name_obj;
-    pdf::ref catalog = pdf::new_ref(w), pages = pdf::new_ref(w), page = pdf::new_ref(w), content = pdf::new_ref(w),
-             font = pdf::new_ref(w), proc = pdf::new_ref(w), cmap_ref = pdf::new_ref(w);
-    const std::vector<tounicode_glyph> glyphs = {by_index(1, U"fi"), by_index(2, U"x"), by_index(3, U"\U0001F600"),
-                                                 by_index(4, U"a"),  by_index(5, U"b"), by_index(6, U"c"),
-                                                 by_index(7, U"")};
-    pdf::write_stream_object(w, content, pdf::stream_filter::as_is, {},
-                             "BT /F1 24 Tf 72 700 Td <010203040506> Tj ET\n");
-    pdf::write_stream_object(w, proc, pdf::stream_filter::as_is, {}, "500 0 0 0 400 600 d1\n0 0 400 600 re f\n");
-    pdf::array differences{pdf::int_obj(1)}, widths;
-    pdf::dict procs;
-    for (int i = 1; i <= 7; ++i) {
-      differences.push_back(name_obj("g" + std::to_string(i)));
-      widths.push_back(pdf::int_obj(500));
-      procs.emplace_back(name{"g" + std::to_string(i)}, proc);
-    }
-    pdf::write_object(
-        w, font,
-        pdf::dict{{name{"Type"}, name_obj("Font")},
-                  {name{"Subtype"}, name_obj("Type3")},
-                  {name{"FontBBox"}, pdf::array{pdf::int_obj(0), pdf::int_obj(0), pdf::int_obj(400), pdf::int_obj(600)}},
-                  {name{"FontMatrix"}, pdf::array{pdf::float_obj(0.001), pdf::int_obj(0), pdf::int_obj(0),
-                                                  pdf::float_obj(0.001), pdf::int_obj(0), pdf::int_obj(0)}},
-                  {name{"CharProcs"}, procs},
-                  {name{"Encoding"}, pdf::dict{{name{"Type"}, name_obj("Encoding")}, {name{"Differences"}, differences}}},
-                  {name{"FirstChar"}, pdf::int_obj(1)},
-                  {name{"LastChar"}, pdf::int_obj(7)},
-                  {name{"Widths"}, widths},
-                  {name{"ToUnicode"}, cmap_ref}});
-    write_tounicode(tounicode_type::tounicode_byte, glyphs, cmap_ref, compress, w);
+    pdf::pdf_writer& w = *writer;
     pdf::write_object(w, page,
                       pdf::dict{{name{"Type"}, name_obj("Page")},
                                 {name{"Parent"}, pages},
@@ -177,19 +159,104 @@ TEST(ToUnicode, ReadersTakeTheTextBack) {
                                 {name{"Count"}, pdf::int_obj(1)}});
     pdf::write_root_object(w, catalog, pdf::dict{{name{"Type"}, name_obj("Catalog")}, {name{"Pages"}, pages}});
     pdf::end_pdf(w, compress);
-
     test::scratch_dir dir;
     const std::string file = dir.write("cmap.pdf", std::string(out.view()));
-    if (qpdf) {
+    if (test::have("qpdf")) {
       test::run_result r = test::run({"qpdf", "--check", file}, file);
-      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
     }
-    if (pdftotext) {
+    if (test::have("pdftotext")) {
       test::run_result r = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file);
-      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
       std::string text = r.out;
       while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
-      EXPECT_EQ(text, "fix\xF0\x9F\x98\x80" "abc") << "compress " << compress;
+      EXPECT_EQ(text, expected) << what;
+    }
+  }
+};
+
+pdf::array int_array(std::initializer_list<int> values) {
+  pdf::array a;
+  for (int v : values) a.push_back(pdf::int_obj(v));
+  return a;
+}
+
+// One-byte codes in a Type 3 font and two-byte codes in an Identity-H font:
+// the structure passes qpdf, and pdftotext gives back the ligature, the
+// ranges (one of them cut at a block of 256 codes) and the emoji.
+TEST(ToUnicode, ReadersTakeTheTextBack) {
+  if (!test::have("qpdf") && !test::have("pdftotext")) GTEST_SKIP() << "neither qpdf nor pdftotext is installed";
+  using pdf::name;
+  using pdf::name_obj;
+  const std::string expected = "fix\xF0\x9F\x98\x80" "abc";
+  for (bool compress : {false, true}) {
+    {
+      reader_file f(compress, "010203040506");
+      pdf::pdf_writer& w = *f.writer;
+      pdf::ref proc = pdf::new_ref(w);
+      pdf::write_stream_object(w, proc, pdf::stream_filter::as_is, {}, "500 0 0 0 400 600 d1\n0 0 400 600 re f\n");
+      pdf::array differences{pdf::int_obj(1)}, widths;
+      pdf::dict procs;
+      for (int i = 1; i <= 7; ++i) {
+        differences.push_back(name_obj("g" + std::to_string(i)));
+        widths.push_back(pdf::int_obj(500));
+        procs.emplace_back(name{"g" + std::to_string(i)}, proc);
+      }
+      pdf::write_object(w, f.font,
+                        pdf::dict{{name{"Type"}, name_obj("Font")},
+                                  {name{"Subtype"}, name_obj("Type3")},
+                                  {name{"FontBBox"}, int_array({0, 0, 400, 600})},
+                                  {name{"FontMatrix"}, pdf::array{pdf::float_obj(0.001), pdf::int_obj(0),
+                                                                  pdf::int_obj(0), pdf::float_obj(0.001),
+                                                                  pdf::int_obj(0), pdf::int_obj(0)}},
+                                  {name{"CharProcs"}, procs},
+                                  {name{"Encoding"}, pdf::dict{{name{"Type"}, name_obj("Encoding")},
+                                                               {name{"Differences"}, differences}}},
+                                  {name{"FirstChar"}, pdf::int_obj(1)},
+                                  {name{"LastChar"}, pdf::int_obj(7)},
+                                  {name{"Widths"}, widths},
+                                  {name{"ToUnicode"}, f.cmap}});
+      write_tounicode(tounicode_type::tounicode_byte,
+                      {by_index(1, U"fi"), by_index(2, U"x"), by_index(3, U"\U0001F600"), by_index(4, U"a"),
+                       by_index(5, U"b"), by_index(6, U"c"), by_index(7, U"")},
+                      f.cmap, compress, w);
+      f.check(compress, expected, "one-byte codes");
+    }
+    {
+      reader_file f(compress, "000500fa00fb00fe00ff0100");
+      pdf::pdf_writer& w = *f.writer;
+      pdf::ref descriptor = pdf::new_ref(w);
+      pdf::dict cid_font{{name{"Type"}, name_obj("Font")},
+                         {name{"Subtype"}, name_obj("CIDFontType2")},
+                         {name{"BaseFont"}, name_obj("Sample")},
+                         {name{"CIDSystemInfo"}, pdf::dict{{name{"Registry"}, pdf::ascii_obj("Adobe")},
+                                                           {name{"Ordering"}, pdf::ascii_obj("Identity")},
+                                                           {name{"Supplement"}, pdf::int_obj(0)}}},
+                         {name{"FontDescriptor"}, descriptor},
+                         {name{"DW"}, pdf::int_obj(500)}};
+      pdf::write_object(w, f.font,
+                        pdf::dict{{name{"Type"}, name_obj("Font")},
+                                  {name{"Subtype"}, name_obj("Type0")},
+                                  {name{"BaseFont"}, name_obj("Sample")},
+                                  {name{"Encoding"}, name_obj("Identity-H")},
+                                  {name{"DescendantFonts"}, pdf::array{cid_font}},
+                                  {name{"ToUnicode"}, f.cmap}});
+      pdf::write_object(w, descriptor,
+                        pdf::dict{{name{"Type"}, name_obj("FontDescriptor")},
+                                  {name{"FontName"}, name_obj("Sample")},
+                                  {name{"Flags"}, pdf::int_obj(4)},
+                                  {name{"FontBBox"}, int_array({0, -200, 1000, 800})},
+                                  {name{"ItalicAngle"}, pdf::int_obj(0)},
+                                  {name{"Ascent"}, pdf::int_obj(800)},
+                                  {name{"Descent"}, pdf::int_obj(-200)},
+                                  {name{"CapHeight"}, pdf::int_obj(700)},
+                                  {name{"StemV"}, pdf::int_obj(80)}});
+      // Codes FE to 100 with consecutive text: a range to FF, an entry at 100.
+      write_tounicode(tounicode_type::tounicode_ucs2,
+                      {by_index(5, U"fi"), by_index(0xFA, U"x"), by_index(0xFB, U"\U0001F600"),
+                       by_index(0xFE, U"a"), by_index(0xFF, U"b"), by_index(0x100, U"c")},
+                      f.cmap, compress, w);
+      f.check(compress, expected, "two-byte codes");
     }
   }
 }
