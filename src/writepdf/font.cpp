@@ -1,129 +1,156 @@
 #include "writepdf/font.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
+#include <variant>
 
 #include "base/abort.h"
 
 namespace zelvar::writepdf::font {
 
-namespace {
-
-constexpr std::size_t block_size = 100;
-
-std::uint32_t code_of(const tounicode_glyph& g) {
-  return std::visit(
-      [&](const auto& p) -> std::uint32_t {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, fonts::cff_cid>)
-          return static_cast<std::uint32_t>(p.cid);
-        else if constexpr (std::is_same_v<T, fonts::cff_custom>)
-          return static_cast<std::uint32_t>(p.code);
-        else if constexpr (std::is_same_v<T, fonts::glyph_index_as_code>)
-          return g.new_index;
-        else
-          throw abort::program_error("glyph_to_bfchar: " + fonts::pdf_index_text(g.pdf_index));
-      },
-      g.pdf_index);
-}
-
-std::string code_text(tounicode_type type, std::uint32_t code) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, type == tounicode_type::tounicode_ucs2 ? "%04x" : "%02x", code);
-  return buf;
-}
-
-std::string utf16_text(const std::vector<char32_t>& cps) {
-  std::string out;
-  char buf[16];
-  for (char32_t cp : cps) {
-    if (cp > 0xFFFF)
-      std::snprintf(buf, sizeof buf, "%04x%04x", unsigned((cp / 1024 - 64) | 0xD800), unsigned((cp & 0x3FF) | 0xDC00));
-    else
-      std::snprintf(buf, sizeof buf, "%04x", unsigned(cp));
-    out += buf;
+std::vector<tounicode_glyph> tounicode_glyphs(const fonts::font_ref& font, fonts::font_id id) {
+  for (const fonts::subfont& s : font.font->subfonts) {
+    if (s.id != id) continue;
+    std::vector<tounicode_glyph> out;
+    out.reserve(s.glyphs.size());
+    for (const fonts::used_glyph& g : s.glyphs) {
+      tounicode_glyph t{g.pdf_index, g.new_index, {}};
+      // The cache's record is the one shaping filled: it holds a ligature's
+      // every character, where `origin` is 0 for any substituted glyph.
+      if (const fonts::grapheme* cached = font.font->glyphs.lookup(g.index); cached && cached->base_glyph)
+        t.unicodes = cached->base_glyph->unicodes;
+      else if (g.origin != 0)
+        t.unicodes = std::u32string(1, g.origin);
+      out.push_back(std::move(t));
+    }
+    return out;
   }
-  return out;
+  abort::abort("tounicode_glyphs: unknown font id " + std::to_string(id));
 }
 
-void put(pdf::buffer_t& out, const std::string& line) {
-  bulkio::throw_on_error(out.write(line.data(), line.size()), "error writing to buffer");
-}
-
-template <class Line>
-void write_blocks(pdf::buffer_t& out, const std::vector<bfrange>& entries, const char* kind, Line line) {
-  for (std::size_t at = 0; at < entries.size(); at += block_size) {
-    const std::size_t n = std::min(block_size, entries.size() - at);
-    put(out, std::to_string(n) + " begin" + kind + "\n");
-    for (std::size_t i = at; i < at + n; ++i) put(out, line(entries[i]));
-    put(out, std::string("end") + kind + "\n");
-  }
-}
-
-}  // namespace
-
-std::vector<tounicode_glyph> tounicode_glyphs(const std::vector<fonts::used_glyph>& glyphs) {
-  std::vector<tounicode_glyph> out;
-  out.reserve(glyphs.size());
-  for (const auto& g : glyphs) {
-    tounicode_glyph t{g.pdf_index, g.new_index, {}};
-    if (g.origin != 0) t.unicodes.push_back(g.origin);
-    out.push_back(std::move(t));
-  }
-  return out;
+std::uint32_t glyph_to_bfchar(const tounicode_glyph& g) {
+  struct code_of {
+    const tounicode_glyph& g;
+    std::uint32_t operator()(const fonts::cff_cid& c) const { return static_cast<std::uint32_t>(c.cid); }
+    std::uint32_t operator()(const fonts::cff_custom& c) const { return static_cast<std::uint32_t>(c.code); }
+    std::uint32_t operator()(const fonts::glyph_index_as_code&) const { return g.new_index; }
+    std::uint32_t operator()(const fonts::macroman_char&) const {
+      abort::abort("glyph_to_bfchar: " + fonts::pdf_index_text(g.pdf_index));
+    }
+  };
+  return std::visit(code_of{g}, g.pdf_index);
 }
 
 std::vector<bfrange> tounicode_ranges(const std::vector<tounicode_glyph>& glyphs) {
   std::vector<bfrange> out;
+  // Whether the last range may still grow, and its last code and character.
   bool open = false;
   std::uint32_t limit = 0;
   char32_t last_cp = 0;
-  bool last_single = false;
-  for (const auto& g : glyphs) {
+  for (const tounicode_glyph& g : glyphs) {
     if (g.unicodes.empty()) continue;
-    const std::uint32_t code = code_of(g);
-    const bool single = g.unicodes.size() == 1;
-    if (open && last_single && single && code == out.back().src_code_hi + 1 && code <= limit &&
+    std::uint32_t code = glyph_to_bfchar(g);
+    if (open && g.unicodes.size() == 1 && code == out.back().src_code_hi + 1 && code <= limit &&
         g.unicodes[0] == last_cp + 1) {
       out.back().src_code_hi = code;
       last_cp = g.unicodes[0];
       continue;
     }
-    const char32_t v = g.unicodes.back();
+    char32_t v = g.unicodes.back();
+    // Neither the source's high bytes nor the destination's low byte may
+    // change inside a range.
     limit = std::min<std::uint32_t>(code | 0xFF, code + 255 - (v % 256));
     out.push_back({code, code, g.unicodes});
-    open = true;
+    open = g.unicodes.size() == 1;
     last_cp = v;
-    last_single = single;
   }
   return out;
 }
 
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+void write_hex_units(pdf::buffer_t& out, std::uint32_t value, int digits) {
+  char buf[8];
+  for (int i = digits - 1; i >= 0; --i) {
+    buf[i] = hex_digits[value & 0xF];
+    value >>= 4;
+  }
+  out.write_string(std::string_view(buf, static_cast<std::size_t>(digits)));
+}
+
+void write_code(pdf::buffer_t& out, tounicode_type type, std::uint32_t code) {
+  std::uint32_t max = type == tounicode_type::tounicode_ucs2 ? 0xFFFF : 0xFF;
+  if (code > max) abort::abort("write_tounicode_cmap: code out of range: " + std::to_string(code));
+  out.write_string("<");
+  write_hex_units(out, code, type == tounicode_type::tounicode_ucs2 ? 4 : 2);
+  out.write_string(">");
+}
+
+void write_destination(pdf::buffer_t& out, const std::u32string& text) {
+  out.write_string("<");
+  for (char32_t cp : text) {
+    if (cp > 0xFFFF) {
+      write_hex_units(out, ((cp / 1024) - 64) | 0xD800, 4);
+      write_hex_units(out, (cp & 0x3FF) | 0xDC00, 4);
+    } else {
+      write_hex_units(out, cp, 4);
+    }
+  }
+  out.write_string(">");
+}
+
+constexpr std::size_t block_size = 100;
+
+template <class F>
+void write_blocks(pdf::buffer_t& out, const std::vector<const bfrange*>& entries, std::string_view kind, F line) {
+  for (std::size_t start = 0; start < entries.size(); start += block_size) {
+    std::size_t end = std::min(entries.size(), start + block_size);
+    out.write_string(std::to_string(end - start));
+    out.write_string(" begin");
+    out.write_string(kind);
+    out.write_string("\n");
+    for (std::size_t i = start; i < end; ++i) line(*entries[i]);
+    out.write_string("end");
+    out.write_string(kind);
+    out.write_string("\n");
+  }
+}
+
+}  // namespace
+
 void write_tounicode_cmap(tounicode_type type, const std::vector<tounicode_glyph>& glyphs, pdf::buffer_t& out) {
-  put(out,
+  std::vector<bfrange> ranges = tounicode_ranges(glyphs);
+  out.write_string(
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<< /Registry (Adobe)\n"
       "/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n");
-  put(out, type == tounicode_type::tounicode_ucs2 ? "<0000> <FFFF>\n" : "<00> <FF>\n");
-  put(out, "endcodespacerange\n");
-  std::vector<bfrange> ranges, chars;
-  for (auto& r : tounicode_ranges(glyphs)) (r.src_code_lo == r.src_code_hi ? chars : ranges).push_back(std::move(r));
-  write_blocks(out, ranges, "bfrange", [&](const bfrange& r) {
-    return "<" + code_text(type, r.src_code_lo) + "> <" + code_text(type, r.src_code_hi) + "> <" +
-           utf16_text(r.dst_code_lo) + ">\n";
+  out.write_string(type == tounicode_type::tounicode_ucs2 ? "<0000> <FFFF>\n" : "<00> <FF>\n");
+  out.write_string("endcodespacerange\n");
+  std::vector<const bfrange*> spans, singles;
+  for (const bfrange& r : ranges) (r.src_code_lo == r.src_code_hi ? singles : spans).push_back(&r);
+  write_blocks(out, spans, "bfrange", [&](const bfrange& r) {
+    write_code(out, type, r.src_code_lo);
+    out.write_string(" ");
+    write_code(out, type, r.src_code_hi);
+    out.write_string(" ");
+    write_destination(out, r.dst_code_lo);
+    out.write_string("\n");
   });
-  write_blocks(out, chars, "bfchar", [&](const bfrange& r) {
-    return "<" + code_text(type, r.src_code_lo) + "> <" + utf16_text(r.dst_code_lo) + ">\n";
+  write_blocks(out, singles, "bfchar", [&](const bfrange& r) {
+    write_code(out, type, r.src_code_lo);
+    out.write_string(" ");
+    write_destination(out, r.dst_code_lo);
+    out.write_string("\n");
   });
-  put(out, "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+  out.write_string("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
 }
 
 void write_tounicode(tounicode_type type, const std::vector<tounicode_glyph>& glyphs, pdf::ref r, bool compress,
                      pdf::pdf_writer& w) {
-  pdf::write_stream_pred(
-      w, r, [&](pdf::buffer_t& out) { write_tounicode_cmap(type, glyphs, out); },
-      pdf::stream_header{compress ? pdf::stream_filter::deflate : pdf::stream_filter::as_is, std::nullopt, {}});
+  pdf::stream_header header{compress ? pdf::stream_filter::deflate : pdf::stream_filter::as_is, std::nullopt, {}};
+  auto s = pdf::begin_stream(w, r, header, w.keys ? &*w.keys : nullptr);
+  write_tounicode_cmap(type, glyphs, s->out());
+  pdf::end_stream(w, std::move(s));
 }
 
 }  // namespace zelvar::writepdf::font
