@@ -54,7 +54,12 @@ bool lang_starts(const std::string& tag, std::string_view two) {
   return tag.size() >= 2 && tag.compare(0, 2, two) == 0 && (tag.size() == 2 || tag[2] == '-');
 }
 
-std::vector<knuth> to_vec(const items& l) { return kn::to_vector(l); }
+// The last item of a non-empty list.
+const knuth& last_of(const items& l) {
+  const knuth* last = nullptr;
+  for (const auto& k : l) last = &k;
+  return *last;
+}
 
 // The first n items of a list, as their own list in the same order.
 items take(const items& l, std::int64_t n) {
@@ -117,7 +122,7 @@ bool total_fit_style_test(const css::style::style& s) {
 
 // ---- Ratios ----
 
-double line_em(const std::vector<knuth>& line) {
+double line_em(const items& line) {
   double sum_w = 0, sum_sw = 0;
   for (const auto& k : line) {
     const auto* t = kn::text_box_fields(k);
@@ -130,7 +135,7 @@ double line_em(const std::vector<knuth>& line) {
   return (128 + sum_sw) / (8 + sum_w);
 }
 
-adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const std::vector<knuth>& line, double width,
+adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line, double width,
                                          double natural_width) {
   const double e = std::max(3.0, line_em(line));
   const double r = para_cost_curves::ramp3(5, 20, width / e);
@@ -140,7 +145,7 @@ adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const std::vector
   return adj_ratio::ratio{(2 - r) * g.wide_r_per_em * gap / e};
 }
 
-adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const std::vector<knuth>& line,
+adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink) {
   if (std::isnan(width)) abort::abort("R2573");
   // An auto-width block or margins wider than the container leave a
@@ -152,7 +157,7 @@ adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
 }
 
-adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const std::vector<knuth>& line,
+adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink) {
   return line_ratio(style_goal_params(s), t, line, width, natural_width, stretch, shrink);
 }
@@ -185,15 +190,16 @@ bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
 
 // ---- Local demerits ----
 
-double line_start_cost(const std::vector<knuth>& line) {
+double line_start_cost(const items& line) {
   if (line.empty()) return 0;
-  const auto* text = kn::word_text(line.front());
+  const auto* text = kn::word_text(line.head());
   if (!text || text->empty()) return para_cost_curves::line_start_cost(std::nullopt, false);
-  const bool alone = line.size() == 1 || is_forced_break(line[1]);
+  const items rest = line.tail();
+  const bool alone = rest.empty() || is_forced_break(rest.head());
   return para_cost_curves::line_start_cost(text->str().front(), alone);
 }
 
-double last_line_demerits(const line_context& c, const std::vector<knuth>& line, double natural_width,
+double last_line_demerits(const line_context& c, const items& line, double natural_width,
                           const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t n = c.next_line_i;
@@ -224,7 +230,7 @@ double last_line_demerits(const line_context& c, const std::vector<knuth>& line,
   return sum;
 }
 
-double line_demerits(const line_context& c, const std::vector<knuth>& line, break_type t,
+double line_demerits(const line_context& c, const items& line, break_type t,
                      const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
@@ -291,8 +297,8 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
         v += kn::item_width_in_line(k);
         walked = cons(k, walked);
       }
-      if (!stopped && !t.line.empty())
-        if (const auto* p = std::get_if<ka::penalty>(&t.line.back()))
+      if (!stopped && !walked.empty())
+        if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
           if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
       if (v < 1.1 * prev.slack) extra += 32;
     }
@@ -377,7 +383,7 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
       const double x = adj_ratio::as_ratio(r)->value;
       if (is_ragged(g))
         out += "R=" + fixed3(x);
-      else if (x >= 0 && !line.line_content.empty() && is_short_forced_break(line.line_content.back()))
+      else if (x >= 0 && !line.line_content.empty() && is_short_forced_break(last_of(line.line_content)))
         out += "F=" + fixed3(1 - x);
       else
         out += "S=" + fixed3(x >= 0 ? 1 + x / 2 : 1 + x / 6);
@@ -463,7 +469,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   const auto m = kn::line_measures(with_indent);
   test_line& tl = out.line;
   tl.start = r;
-  tl.line = to_vec(with_indent);
+  tl.line = with_indent;
   tl.natural_width = m.width;
   tl.slack = width_ - m.width;
   tl.ratio = line_ratio(goal_, t, tl.line, width_, m.width, m.stretch, m.shrink);
@@ -472,7 +478,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   tl.last_knuth = k;
   const line_context c{&goal_, r->next_line_i, &r->prev_knuth, &a_.indent, width_};
   if (t == break_type::forced_short_break)
-    tl.local_demerits = last_line_demerits(c, to_vec(finished), m.width, tl.ratio);
+    tl.local_demerits = last_line_demerits(c, finished, m.width, tl.ratio);
   else
     tl.local_demerits = line_demerits(c, tl.line, t, k, tl.ratio);
   return out;

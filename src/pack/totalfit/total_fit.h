@@ -80,7 +80,7 @@ struct path_node {
   bool is_start = false;
   std::int64_t first_line = 1;       // start nodes only
   fbp_ref start;                     // line nodes: where the line starts
-  std::vector<knuth::knuth> line;    // the line's items in reading order
+  items line;                        // the line's items in reading order
   double slack = 0;                  // line width less natural width
   adj_ratio::adjustment_ratio ratio;
   std::optional<double> art;         // the largest ratio the line tolerates when set again
@@ -90,7 +90,7 @@ struct path_node {
 
 struct test_line {
   fbp_ref start;
-  std::vector<knuth::knuth> line;  // reading order, indent box included
+  items line;  // reading order, indent box included
   double slack = 0;
   double natural_width = 0;
   adj_ratio::adjustment_ratio ratio;
@@ -107,7 +107,7 @@ struct knuth_line {
   std::int64_t start_index = 0;
   std::int64_t end_index = 0;
   break_type line_break_type = break_type::other_break_type_zero_width;
-  std::vector<knuth::knuth> line_content;
+  items line_content;
   adj_ratio::adjustment_ratio adjustment_ratio;
   std::optional<double> art;
 };
@@ -198,13 +198,13 @@ bool total_fit_style_test(const css::style::style& s);
 
 // A line's em: its text boxes' font sizes weighted by their widths, 16
 // for a line without text.
-double line_em(const std::vector<knuth::knuth>& line);
-adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const std::vector<knuth::knuth>& line,
+double line_em(const items& line);
+adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line,
                                          double width, double natural_width);
-adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const std::vector<knuth::knuth>& line,
+adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink);
 adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t,
-                                       const std::vector<knuth::knuth>& line, double width, double natural_width,
+                                       const items& line, double width, double natural_width,
                                        double stretch, double shrink);
 bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art);
 bool is_overfull(const adj_ratio::adjustment_ratio& r);
@@ -212,7 +212,7 @@ bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r);
 bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r);
 
 // The cost of a line's start: an en or em dash, or an ellipsis, opening it.
-double line_start_cost(const std::vector<knuth::knuth>& line);
+double line_start_cost(const items& line);
 
 // Local demerits of a line ending in a short forced break, and of any other.
 struct line_context {
@@ -222,9 +222,9 @@ struct line_context {
   const used_style::used_indent* indent;
   double width;
 };
-double last_line_demerits(const line_context& c, const std::vector<knuth::knuth>& line_without_indent,
+double last_line_demerits(const line_context& c, const items& line_without_indent,
                           double natural_width, const adj_ratio::adjustment_ratio& ratio);
-double line_demerits(const line_context& c, const std::vector<knuth::knuth>& line, break_type t,
+double line_demerits(const line_context& c, const items& line, break_type t,
                      const knuth::knuth& break_item, const adj_ratio::adjustment_ratio& ratio);
 
 // Extends a solution of the test line's start point by the line.

@@ -61,14 +61,15 @@ void search(const tf::goal_params& g, const used_style::used_indent& indent, con
     const auto ind = k::indent_item(indent, n);
     std::vector<k::knuth> with = line;
     if (ind) with.insert(with.begin(), *ind);
-    const auto m = k::line_measures(k::from_vector(with));
-    const auto ratio = tf::line_ratio(g, *t, with, w, m.width, m.stretch, m.shrink);
+    const auto wl = k::from_vector(with), ll = k::from_vector(line);
+    const auto m = k::line_measures(wl);
+    const auto ratio = tf::line_ratio(g, *t, wl, w, m.width, m.stretch, m.shrink);
     const bool forced = std::holds_alternative<k::knuth_alt::forced_break>(para[b]);
     if (tf::overfull_for(g, ratio)) break;  // longer lines only get fuller
     if (!forced && tf::too_loose(g, ratio)) continue;
     const tf::line_context c{&g, n, &prev, &indent, w};
-    const double local = *t == k::break_type::forced_short_break ? tf::last_line_demerits(c, line, m.width, ratio)
-                                                                 : tf::line_demerits(c, with, *t, para[b], ratio);
+    const double local = *t == k::break_type::forced_short_break ? tf::last_line_demerits(c, ll, m.width, ratio)
+                                                                 : tf::line_demerits(c, wl, *t, para[b], ratio);
     ends.push_back(static_cast<std::int64_t>(b + 1));
     if (b + 1 == para.size()) {
       const double total = so_far + local;
@@ -169,13 +170,14 @@ std::optional<double> priced(const tf::total_fit_args& a, const std::vector<k::k
     auto line = finished(para, start, b);
     auto with = line;
     if (auto ind = k::indent_item(a.indent, n)) with.insert(with.begin(), *ind);
-    const auto m = k::line_measures(k::from_vector(with));
-    const auto ratio = tf::line_ratio(g, t, with, a.line_width, m.width, m.stretch, m.shrink);
+    const auto wl = k::from_vector(with), ll = k::from_vector(line);
+    const auto m = k::line_measures(wl);
+    const auto ratio = tf::line_ratio(g, t, wl, a.line_width, m.width, m.stretch, m.shrink);
     const bool forced = std::holds_alternative<k::knuth_alt::forced_break>(para[b]);
     if (tf::overfull_for(g, ratio) || (!forced && tf::too_loose(g, ratio))) return std::nullopt;
     const tf::line_context c{&g, n, &prev, &a.indent, a.line_width};
-    total += t == k::break_type::forced_short_break ? tf::last_line_demerits(c, line, m.width, ratio)
-                                                    : tf::line_demerits(c, with, t, para[b], ratio);
+    total += t == k::break_type::forced_short_break ? tf::last_line_demerits(c, ll, m.width, ratio)
+                                                    : tf::line_demerits(c, wl, t, para[b], ratio);
     prev = para[b];
     start = b + 1;
     n = 2;
@@ -251,7 +253,7 @@ TEST(TotalFit, AWordWiderThanTheLine) {
   };
   const auto cut = tf::total_fit_from(ops, a, 0, 0);
   ASSERT_EQ(cut.lines.size(), 3u);  // abcd, efgh, ij
-  EXPECT_EQ(items::text_of(k::from_vector(cut.lines[0].line_content)), "abcd");
+  EXPECT_EQ(items::text_of(cut.lines[0].line_content), "abcd");
   EXPECT_EQ(cut.lines[0].end_index, 1);
   EXPECT_EQ(cut.lines[0].line_break_type, k::break_type::other_break_type_zero_width);
   EXPECT_EQ(cut.lines[0].cost_to_end - cut.lines[1].cost_to_end, 0);
