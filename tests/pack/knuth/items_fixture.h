@@ -7,6 +7,7 @@
 
 #include "css/style/style.h"
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
 
 namespace zelvar::test::items {
 
@@ -31,10 +32,39 @@ inline fonts::grapheme grapheme_of(char32_t c, double adv = 0.5) {
 
 inline std::u32string u32(const std::string& s) { return std::u32string(s.begin(), s.end()); }
 
+// A test font: every character one grapheme of `em` per unit of size, the
+// zero-width joiner none; sizes and spacing from the style as in the product.
+class fixed_measurer : public k::text_measurer {
+ public:
+  explicit fixed_measurer(double em = 0.5) : em_(em) {}
+  double em_of(char32_t c) const { return c == 0x200D ? 0.0 : em_; }
+  k::mapped_text map(const k::req_ref&, const css::style::style& st, css::box::direction, css::box::writing_mode,
+                     std::u32string_view text) const override {
+    std::vector<fonts::grapheme> gs;
+    for (char32_t c : text) gs.push_back(grapheme_of(c, em_of(c)));
+    k::grapheme_view v(std::move(gs));
+    return {v, advance(v, pack::util::letter_spacing(st), pack::util::font_size(st), false)};
+  }
+  k::real advance(const k::grapheme_view& gs, k::real ls, k::real size, bool) const override {
+    double w = 0;
+    for (const auto& g : gs) w += g.base_glyph->glyph.hori_advance * size + ls;
+    return w;
+  }
+  k::grapheme_view map_char(const k::req_ref&, char32_t c) const override {
+    return k::grapheme_view(std::vector<fonts::grapheme>{grapheme_of(c, em_of(c))});
+  }
+  std::optional<k::grapheme_view> glyph_by_index(const k::req_ref&, std::int64_t index) const override {
+    return k::grapheme_view(std::vector<fonts::grapheme>{grapheme_of(static_cast<char32_t>(index), em_)});
+  }
+
+ private:
+  double em_;
+};
+
 // A measured word: one grapheme per character, `per_char` points each.
 inline k::knuth word(const std::string& text, double per_char = 5, css::style::style_ptr st = {}) {
   std::vector<fonts::grapheme> gs;
-  for (char c : text) gs.push_back(grapheme_of(static_cast<char32_t>(c)));
+  for (char c : text) gs.push_back(grapheme_of(static_cast<char32_t>(c), per_char / 10));
   k::text_common t;
   t.width = per_char * static_cast<double>(text.size());
   t.graphemes = k::grapheme_view(std::move(gs));
