@@ -16,6 +16,9 @@
 #include "pack/costs/para_cost_curves.h"
 #include "pack/costs/para_costs.h"
 #include "pack/costs/style_access.h"
+#include "pack/knuth/eval.h"
+#include "pack/knuth/hyphenate.h"
+#include "pack/knuth/line_ends.h"
 
 namespace zelvar::pack::total_fit {
 
@@ -773,35 +776,68 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   abort::abort(std::string("total fit: ") + what + " is not built yet");
 }
 
+// The item layer's operations over a measurer that `with` lends for one
+// call: with(page info, f) calls f with it.
+template <class With>
+item_ops make_ops(With with) {
+  item_ops o;
+  o.evaluate = [with](const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                      double container_width, bool want_first, bool want_other, const items& rest) {
+    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
+    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                         container_width};
+    evaluated out;
+    with(pi, [&](const kn::text_measurer& m) {
+      auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
+      out = evaluated{r.first.pi, r.first.item, r.later_item, r.first.after};
+    });
+    return out;
+  };
+  o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
+                             const items& rest) -> std::optional<items> {
+    auto h = kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
+    if (!h.changed) return std::nullopt;
+    return h.result;
+  };
+  o.overflow_wrap = [](const page_info&, std::int64_t, const items&, double,
+                       double) -> std::optional<overflow_cut> { not_built("overflow wrap"); };
+  o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed) {
+    items out;
+    with(pi, [&](const kn::text_measurer& m) { out = kn::finish_line(n, m, line_reversed); });
+    return out;
+  };
+  o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,
+                                  const knuth& break_item, const items& after) {
+    flagged_line out;
+    with(pi, [&](const kn::text_measurer& m) {
+      auto r = kn::add_break_item_flags(m, n, line_reversed, break_item, after);
+      out = flagged_line{r.line_reversed, r.flags.before, r.flags.after};
+    });
+    return out;
+  };
+  o.joiners_needed = [](const items& line_reversed, const knuth& break_item, const items& after) {
+    const auto f = kn::joiners_needed(line_reversed, break_item, after);
+    return std::pair(f.before, f.after);
+  };
+  o.append_joiner_if = kn::append_joiner_if;
+  o.prepend_joiner_if = kn::prepend_joiner_if;
+  o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;
+  return o;
+}
+
 }  // namespace
 
 const item_ops& item_ops_for_layout() {
-  static const item_ops ops = [] {
-    item_ops o;
-    o.evaluate = [](const page_info&, std::optional<double>, css::box::direction, double, bool, bool,
-                    const items&) -> evaluated { not_built("item evaluation"); };
-    o.hyphenate_next_word = [](std::int64_t, const page_info&, const items&,
-                               const items&) -> std::optional<items> { not_built("layout-time hyphenation"); };
-    o.overflow_wrap = [](const page_info&, std::int64_t, const items&, double,
-                         double) -> std::optional<overflow_cut> { not_built("overflow wrap"); };
-    o.finish_line = [](std::int64_t, const page_info&, const items&) -> items { not_built("line ends"); };
-    o.add_break_item_flags = [](std::int64_t, const page_info&, const items&, const knuth&,
-                                const items&) -> flagged_line { not_built("line ends"); };
-    o.joiners_needed = [](const items&, const knuth&, const items&) -> std::pair<bool, bool> {
-      not_built("joiners across breaks");
-    };
-    // Without a joiner to add the list stays as it is; adding one needs the
-    // item layer.
-    auto joiner = [](bool flag, const items& l) -> items {
-      if (flag) not_built("joiners across breaks");
-      return l;
-    };
-    o.append_joiner_if = joiner;
-    o.prepend_joiner_if = joiner;
-    o.prepend_joiner_reversed_if = joiner;
-    return o;
-  }();
+  static const item_ops ops = make_ops([](const page_info& pi, const auto& f) {
+    const auto& fonts = pi.general->fonts.ptr();
+    if (!fonts) abort::abort("total_fit: the page state has no font context");
+    f(kn::font_measurer(*fonts, page_log_context(pi)));
+  });
   return ops;
+}
+
+item_ops item_ops_with(const kn::text_measurer& m) {
+  return make_ops([&m](const page_info&, const auto& f) { f(m); });
 }
 
 total_fit_result total_fit(const total_fit_args& a) {

@@ -30,6 +30,7 @@
 #include "css/style/used_style.h"
 #include "pack/costs/adj_ratio.h"
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
 #include "pack/paginator/page_state.h"
 
 namespace zelvar::pack::total_fit {
@@ -160,8 +161,12 @@ struct item_ops {
   std::function<items(bool flag, const items& l)> prepend_joiner_reversed_if;
 };
 
-// The product's binding.
+// The product's binding: the item layer measuring through the page state's
+// font context.
 const item_ops& item_ops_for_layout();
+// The item layer measuring through the given measurer (a test font, say),
+// which must outlive the operations.
+item_ops item_ops_with(const knuth::text_measurer& m);
 
 // ---- Entry points ----
 

@@ -402,9 +402,40 @@ TEST(TotalFit, NegativeAndMissingWidths) {
             "R2573");
 }
 
-TEST(TotalFit, ProductNamesTheItemLayerItLacks) {
-  const auto a = args_for(para_style(true), paragraph({"ab"}), 100);
-  EXPECT_EQ(raised_by([&] { tf::total_fit(a); }), "total fit: item evaluation is not built yet");
+TEST(TotalFit, ThroughTheItemLayer) {
+  // With a fixed-advance test font the item layer evaluates the words and
+  // spaces; the lines are then those the search finds over the evaluated
+  // items.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::mt19937 rng(11);
+  int compared = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 15)) {
+      if (!para.empty()) {
+        auto space = items::glue(6, 3, 2);
+        std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_style = css::style::initial_style();
+        para.push_back(space);
+      }
+      para.push_back(items::word(w, 6));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(true), para, 150);
+    const auto got = tf::total_fit_from(ops, a, 0, 0);
+    const auto evaluated = k::to_vector(got.worked_on);
+    ASSERT_EQ(evaluated.size(), para.size());
+    const auto expected = oracle(a, evaluated);
+    if (!std::isfinite(expected.best)) continue;
+    ++compared;
+    EXPECT_NEAR(total_cost(got), expected.best, 1e-6) << "round " << round;
+  }
+  EXPECT_GT(compared, 10);
+
+  // What the item layer lacks is named, never stood in for.
+  const auto overfull = args_for(para_style(true), paragraph({"abcdefghijklmnop"}), 20);
+  EXPECT_EQ(raised_by([&] { tf::total_fit_from(ops, overfull, 0, 0); }), "total fit: overflow wrap is not built yet");
+  EXPECT_EQ(raised_by([&] { tf::total_fit(overfull); }), "total_fit: the page state has no font context");
 }
 
 TEST(TotalFit, CostTrace) {
