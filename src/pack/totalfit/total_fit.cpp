@@ -64,13 +64,16 @@ const knuth& last_of(const items& l) {
   return *last;
 }
 
-// The first n items of a list, as their own list in the same order.
+// The first n items of a list, as their own list in the same order: one
+// copy and one cell per item.
 items take(const items& l, std::int64_t n) {
-  std::vector<knuth> v;
-  v.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+  std::vector<const knuth*> first;
+  first.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
   auto it = l.begin();
-  for (std::int64_t i = 0; i < n && it != l.end(); ++i, ++it) v.push_back(*it);
-  return kn::from_vector(v);
+  for (std::int64_t i = 0; i < n && it != l.end(); ++i, ++it) first.push_back(&*it);
+  items out;
+  for (auto p = first.rbegin(); p != first.rend(); ++p) out = cons(**p, out);
+  return out;
 }
 
 items drop(items l, std::int64_t n) {
@@ -437,7 +440,8 @@ class walker {
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln> gathered, const knuth& k,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, const std::vector<fbp_ref>& points, std::int64_t end,
-                          break_type t, bool j1, bool j2, std::optional<double> art) const;
+                          break_type t, bool j1, bool j2, std::optional<double> art,
+                          const test_line* head_line = nullptr) const;
   std::vector<soln> extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
 
@@ -522,16 +526,25 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
 }
 
 fbp_ref walker::add_break_point(const walk_state& s, const std::vector<fbp_ref>& points, std::int64_t end,
-                                break_type t, bool j1, bool j2, std::optional<double> art) const {
+                                break_type t, bool j1, bool j2, std::optional<double> art,
+                                const test_line* head_line) const {
   std::vector<soln> gathered;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
     const items& list = r->next_line_i == 1 ? s.first : s.normal;
     if (list.empty()) abort::abort("R0886");
-    const auto b = build(s, r, list, end, builder::point, s.remain, j1, art, t);
-    if (art && too_loose(goal_, b.line.ratio)) break;
-    for (auto& x : extend_all(s, r, b.line)) gathered.push_back(std::move(x));
+    // Without a joiner before the break both builders make the same line:
+    // the head's is not built twice.
+    test_line line;
+    if (head_line && !j1 && r == head_line->start) {
+      line = *head_line;
+      line.art = art;
+    } else {
+      line = build(s, r, list, end, builder::point, s.remain, j1, art, t).line;
+    }
+    if (art && too_loose(goal_, line.ratio)) break;
+    for (auto& x : extend_all(s, r, line)) gathered.push_back(std::move(x));
   }
   std::reverse(gathered.begin(), gathered.end());
   auto p = make_fbp(s, end, std::move(gathered), s.normal.head(), t, j2);
@@ -697,7 +710,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 10. A feasible (or forced) break.
     if (!overfull_for(goal_, head_line.line.ratio)) {
       const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
-      auto j = add_break_point(s, s.active, end, *t, head_line.joiner_before, head_line.joiner_after, art);
+      auto j = add_break_point(s, s.active, end, *t, head_line.joiner_before, head_line.joiner_after, art,
+                               &head_line.line);
       if (j->solns.empty()) abort::abort("L2428");
       if (is_forced_break(item)) s.active = {j};
       else s.active.push_back(j);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <random>
 
@@ -456,6 +458,29 @@ TEST(TotalFit, CostTrace) {
   empty_inf.adjustment_ratio = adj_ratio::positive_infinite{};
   EXPECT_EQ(tf::cost_trace(ragged, {empty_inf}, 0), "Found para solution of 1 lines, at cost 0: {(empty) S=inf}.\n");
   EXPECT_EQ(tf::cost_trace(ragged, {}, 0), "Found para solution of 0 lines, at cost 0: .\n");
+}
+
+// The switch is read once at start-up: this test runs its own executable
+// again, on the one-line test, with and without it.
+TEST(TotalFit, CostTraceSwitch) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  auto run_self = [&](const char* env) {
+    const std::string cmd =
+        std::string(env) + " '" + self + "' --gtest_filter=TotalFit.OneLineParagraphRatioIsItsFill 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  };
+  const auto on = run_self("ZELVAR_SHOW_COSTS=");
+  EXPECT_NE(on.find("Found para solution of 1 lines, at cost "), std::string::npos) << on;
+  EXPECT_NE(on.find(": {\"aaaa\" F="), std::string::npos) << on;
+  const auto off = run_self("env -u ZELVAR_SHOW_COSTS");
+  EXPECT_NE(off.find("PASSED"), std::string::npos) << off;
+  EXPECT_EQ(off.find("Found para solution"), std::string::npos) << off;
 }
 
 }  // namespace
