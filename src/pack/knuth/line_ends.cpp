@@ -68,8 +68,14 @@ std::u32string first_line_transform(const css::style::style& s, const std::u32st
 // ---- Line ends ----
 
 items trim_line_end(const items& line_reversed) {
+  trimmed_end t = trim_line_end_parts(line_reversed);
+  return prepend_reversed(t.kept, t.rest);
+}
+
+trimmed_end trim_line_end_parts(const items& line_reversed) {
   std::vector<knuth> kept;  // latest first
   items l = line_reversed;
+  std::size_t scanned = 0;
   while (!l.empty()) {
     const knuth& k = l.head();
     // An inline element that holds only a line feed stays whole.
@@ -79,16 +85,19 @@ items trim_line_end(const items& line_reversed) {
       kept.push_back(l.tail().head());
       kept.push_back(l.tail().tail().head());
       l = l.tail().tail().tail();
+      scanned += 3;
       continue;
     }
     if (is_glue(k)) {
       l = l.tail();
+      ++scanned;
       continue;
     }
     if (is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
         box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k)) {
       kept.push_back(k);
       l = l.tail();
+      ++scanned;
       continue;
     }
     if (auto* cs = box_as<box_alt::charlike_space>(k)) {
@@ -99,12 +108,13 @@ items trim_line_end(const items& line_reversed) {
         z.rule = space_width_alt::zero{};
         kept.push_back(make_box(z));
         l = l.tail();
+        ++scanned;
         continue;
       }
     }
     break;
   }
-  return prepend_reversed(kept, l);
+  return {std::move(kept), l, scanned};
 }
 
 namespace {
@@ -171,36 +181,30 @@ items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& li
   return from_vector(out);
 }
 
-namespace {
-
-enum class lead { drop, keep_going, stop };
-
-lead leading_kind(const knuth& k) {
-  if (std::holds_alternative<knuth_alt::prohibited_break>(k) || is_penalty(k) || is_glue(k)) return lead::drop;
+leading leading_kind(const knuth& k) {
+  if (std::holds_alternative<knuth_alt::prohibited_break>(k) || is_penalty(k) || is_glue(k)) return leading::drop;
   if (is_marker(k) || is_open(k) || box_as<box_alt::outflow_block>(k) || box_as<box_alt::indent>(k) ||
       is_outflow_inline_block(k))
-    return lead::keep_going;
-  return lead::stop;
+    return leading::keep_going;
+  return leading::stop;
 }
-
-}  // namespace
 
 items drop_leading_discardables(const items& line) {
   std::vector<knuth> kept;
   items l = line;
   for (; !l.empty(); l = l.tail()) {
-    lead kind = leading_kind(l.head());
-    if (kind == lead::stop) break;
-    if (kind == lead::keep_going) kept.push_back(l.head());
+    leading kind = leading_kind(l.head());
+    if (kind == leading::stop) break;
+    if (kind == leading::keep_going) kept.push_back(l.head());
   }
   return from_vector(kept, l);
 }
 
 bool drops_real_glue(const items& line) {
   for (const knuth& k : line) {
-    lead kind = leading_kind(k);
-    if (kind == lead::stop) return false;
-    if (kind == lead::drop && is_real_glue(k)) return true;
+    leading kind = leading_kind(k);
+    if (kind == leading::stop) return false;
+    if (kind == leading::drop && is_real_glue(k)) return true;
   }
   return false;
 }

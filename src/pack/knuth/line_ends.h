@@ -11,6 +11,7 @@
 // n == 1 is the paragraph's first line, where ::first-line styles apply.
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/measure.h"
@@ -18,6 +19,20 @@
 namespace zelvar::pack::knuth {
 
 items trim_line_end(const items& line_reversed);
+// The same in parts: the items the scan kept (latest first; a collapsible
+// space set to width 0), the untouched rest before them, and how many items
+// the scan passed.
+struct trimmed_end {
+  std::vector<knuth> kept;
+  items rest;
+  std::size_t scanned = 0;
+};
+trimmed_end trim_line_end_parts(const items& line_reversed);
+
+// How the start of a line treats an item: dropped, kept with the scan
+// going on past it, or the first item that stays with all after it.
+enum class leading { drop, keep_going, stop };
+leading leading_kind(const knuth& k);
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed);
 // Whether a finished line needs its word pieces joined.
 bool has_word_pieces(const items& line);

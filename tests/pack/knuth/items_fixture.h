@@ -64,7 +64,8 @@ class fixed_measurer : public k::text_measurer {
 // A measured word: one grapheme per character, `per_char` points each.
 inline k::knuth word(const std::string& text, double per_char = 5, css::style::style_ptr st = {}) {
   std::vector<fonts::grapheme> gs;
-  for (char c : text) gs.push_back(grapheme_of(static_cast<char32_t>(c), per_char / 10));
+  // The test font measures at the initial 12pt size.
+  for (char c : text) gs.push_back(grapheme_of(static_cast<char32_t>(c), per_char / 12));
   k::text_common t;
   t.width = per_char * static_cast<double>(text.size());
   t.graphemes = k::grapheme_view(std::move(gs));
