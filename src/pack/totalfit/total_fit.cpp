@@ -19,6 +19,7 @@
 #include "pack/knuth/eval.h"
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
+#include "pack/knuth/overflow_wrap.h"
 
 namespace zelvar::pack::total_fit {
 
@@ -786,9 +787,6 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   }
 }
 
-[[noreturn]] void not_built(const char* what) {
-  abort::abort(std::string("total fit: ") + what + " is not built yet");
-}
 
 // The item layer's operations over a measurer that `with` lends for one
 // call: with(page info, f) calls f with it.
@@ -813,8 +811,15 @@ item_ops make_ops(With with) {
     if (!h.changed) return std::nullopt;
     return h.result;
   };
-  o.overflow_wrap = [](const page_info&, std::int64_t, const items&, double,
-                       double) -> std::optional<overflow_cut> { not_built("overflow wrap"); };
+  o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
+                           double width_so_far) {
+    std::optional<overflow_cut> out;
+    with(pi, [&](const kn::text_measurer& m) {
+      if (auto c = kn::do_overflow_wrap(pi.general->log.ptr().get(), m, n, line_reversed, width_left, width_so_far))
+        out = overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+    });
+    return out;
+  };
   o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed) {
     items out;
     with(pi, [&](const kn::text_measurer& m) { out = kn::finish_line(n, m, line_reversed); });

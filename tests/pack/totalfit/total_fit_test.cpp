@@ -434,10 +434,32 @@ TEST(TotalFit, ThroughTheItemLayer) {
   }
   EXPECT_GT(compared, 10);
 
-  // What the item layer lacks is named, never stood in for.
-  const auto overfull = args_for(para_style(true), paragraph({"abcdefghijklmnop"}), 20);
-  EXPECT_EQ(raised_by([&] { tf::total_fit_from(ops, overfull, 0, 0); }), "total fit: overflow wrap is not built yet");
-  EXPECT_EQ(raised_by([&] { tf::total_fit(overfull); }), "total_fit: the page state has no font context");
+  // A word wider than the line stays whole under overflow-wrap normal and
+  // is cut under break-word; the cut line costs nothing of its own.
+  auto breaking = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto text = std::make_shared<css::text::text_props>(*breaking->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  breaking->text = text;
+  for (bool cut : {false, true}) {
+    const std::vector<k::knuth> para = {items::word("abcdefghijklmnop", 6, cut ? breaking : nullptr),
+                                        items::forced(css::text::zelvar_forced_breaks::short_)};
+    const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, 40), 0, 0);
+    if (!cut) {
+      ASSERT_EQ(r.lines.size(), 1u);
+      EXPECT_TRUE(tf::is_overfull(r.lines[0].adjustment_ratio));
+      continue;
+    }
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].cost_to_end, r.lines[1].cost_to_end);
+    std::string joined;
+    for (const auto& l : r.lines) joined += items::text_of(l.line_content);
+    EXPECT_EQ(joined, "abcdefghijklmnop");
+  }
+
+  // The product measures through the page state's fonts, and says so when
+  // there are none.
+  const auto a = args_for(para_style(true), paragraph({"ab"}), 20);
+  EXPECT_EQ(raised_by([&] { tf::total_fit(a); }), "total_fit: the page state has no font context");
 }
 
 TEST(TotalFit, CostTrace) {
