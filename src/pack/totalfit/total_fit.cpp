@@ -142,14 +142,22 @@ double line_em(const items& line) {
   return (128 + sum_sw) / (8 + sum_w);
 }
 
-adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line, double width,
-                                         double natural_width) {
-  const double e = std::max(3.0, line_em(line));
+namespace {
+
+adj_ratio::adjustment_ratio ragged_ratio_em(const goal_params& g, double em, double width, double natural_width) {
+  const double e = std::max(3.0, em);
   const double r = para_cost_curves::ramp3(5, 20, width / e);
   const double allowance = (0.5 + r) * e;
   const double gap = width - natural_width - allowance;
   if (gap <= 0) return adj_ratio::ratio{gap / allowance};
   return adj_ratio::ratio{(2 - r) * g.wide_r_per_em * gap / e};
+}
+
+}  // namespace
+
+adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line, double width,
+                                         double natural_width) {
+  return ragged_ratio_em(g, line_em(line), width, natural_width);
 }
 
 adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
@@ -414,6 +422,37 @@ struct walk_state {
   std::vector<fbp_ref> active;  // the head first, by increasing index
 };
 
+// Running sums over the evaluated items, so that a line from the head that
+// is certainly too loose is known without building it. Finishing a line
+// only removes items (trailing and leading space, breaks) and zeroes
+// trailing spaces, unless it rejoins word pieces or adds joiners, which
+// needs a soft penalty or a wrap opportunity in the line; with none, and no
+// negative width or stretch, the finished line is no wider and stretches no
+// more than the raw sums say, and its em is the same. Without this, a run
+// of breaks that never fill a line (zero-width content) rebuilt a growing
+// line at every break.
+struct raw_sums {
+  double width = 0, stretch = 0, em_weight = 0, em_weighted_size = 0;
+  std::int64_t risky = 0;
+};
+
+raw_sums plus(raw_sums s, const knuth& k) {
+  const double w = kn::item_line_width(k, false);
+  const double st = kn::item_stretch_shrink(k).stretch;
+  s.width += w;
+  s.stretch += st;
+  if (const auto* t = kn::text_box_fields(k)) {
+    const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+    s.em_weight += wt;
+    s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
+  }
+  const auto* g = std::get_if<ka::glue>(&k);
+  if (kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g)) || w < 0 ||
+      st < 0 || std::isnan(w) || std::isnan(st))
+    ++s.risky;
+  return s;
+}
+
 enum class builder { head, point };
 
 struct built_line {
@@ -445,6 +484,8 @@ class walker {
                           const test_line* head_line = nullptr) const;
   std::vector<soln> extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
+  void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
+  bool certainly_too_loose(const fbp& head, std::int64_t end) const;
 
   const item_ops& ops_;
   const total_fit_args& a_;
@@ -453,7 +494,45 @@ class walker {
   bool n_lines_auto_;
   items prefix_;  // the items before the start index, in reading order
   std::int64_t start_counter_ = 0;
+  std::int64_t start_index_ = 0;
+  // Entry k: the sums over the items from the start index to k past it, as
+  // the normal and the first-line lists hold them now. Going back in the
+  // walk leaves later entries stale; each push truncates to its index.
+  std::vector<raw_sums> normal_sums_{raw_sums{}}, first_sums_{raw_sums{}};
 };
+
+void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
+  const auto pos = static_cast<std::size_t>(new_index - start_index_);
+  // Entries this list never had stay unusable: each counts as risky.
+  while (sums.size() < pos) {
+    raw_sums gap = sums.back();
+    ++gap.risky;
+    sums.push_back(gap);
+  }
+  sums.resize(pos);
+  sums.push_back(plus(sums.back(), k));
+}
+
+bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
+  const auto& sums = head.next_line_i == 1 ? first_sums_ : normal_sums_;
+  const auto pe = static_cast<std::size_t>(end - start_index_);
+  const auto pr = static_cast<std::size_t>(head.index - start_index_);
+  if (sums.size() != pe + 1 || pr > pe) return false;
+  const raw_sums& a = sums[pr];
+  const raw_sums& b = sums[pe];
+  if (b.risky != a.risky) return false;
+  const double w = b.width - a.width + width_of_indent(a_.indent, head.next_line_i);
+  const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
+  if (is_ragged(goal_)) {
+    const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
+    const auto r = ragged_ratio_em(goal_, em, width_, w + margin);
+    return adj_ratio::as_ratio(r) && adj_ratio::as_ratio(r)->value > 2 + 1e-9;
+  }
+  const double st = b.stretch - a.stretch;
+  if (st >= 10000 || st < 0) return false;
+  if (st <= margin) return st == 0 && w + margin < width_ - 1e-4;
+  return (width_ - w - margin) / st > 10 + 1e-9;
+}
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                          const items& after, bool j1, std::optional<double> art, break_type t) const {
@@ -637,6 +716,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   prefix_ = kn::from_vector(before);
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
+  start_index_ = start_index;
   auto start = std::make_shared<fbp>();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
@@ -668,6 +748,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     s.normal = cons(ev.other_item, s.normal);
     if (want_first) s.first = cons(ev.first_line_item, s.first);
     s.index += 1;
+    push_sums(normal_sums_, s.index, ev.other_item);
+    if (want_first) push_sums(first_sums_, s.index, ev.first_line_item);
     s.remain = ev.remaining;
     const knuth& item = ev.other_item;
 
@@ -690,6 +772,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 6. The line from the head.
     const std::int64_t end = s.index;
+    if (!is_forced_break(item) && certainly_too_loose(*head, end)) {
+      checkpoint = s;
+      continue;
+    }
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     const auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
     const bool loose = too_loose(goal_, head_line.line.ratio);
@@ -772,6 +858,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       if (first_line) s.first = on_top(s.first);
       s.remain = kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain));
       s.index = line_end;
+      std::int64_t at = head->index;
+      for (const auto& k : kn::reverse(cut->stay_reversed)) {
+        ++at;
+        push_sums(normal_sums_, at, k);
+        if (first_line) push_sums(first_sums_, at, k);
+      }
       const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, 2.0,
                            break_type::other_break_type_zero_width);
       taken = b.line;

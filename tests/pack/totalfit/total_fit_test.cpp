@@ -482,6 +482,20 @@ TEST(TotalFit, CostTrace) {
   EXPECT_EQ(tf::cost_trace(ragged, {}, 0), "Found para solution of 0 lines, at cost 0: .\n");
 }
 
+// Breaks that never fill a line (zero-width words between zero-width
+// spaces) must not rebuild the growing line from the head at each of them:
+// done that way this paragraph takes hours, not a fraction of a second.
+TEST(TotalFit, ZeroWidthBreaksStayLinear) {
+  std::vector<k::knuth> para;
+  for (int i = 0; i < 30000; ++i) {
+    para.push_back(items::word("", 5));
+    para.push_back(items::zwsp());
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  const auto r = run(args_for(para_style(true), para, 300));
+  EXPECT_EQ(r.lines.size(), 1u);
+}
+
 // The switch is read once at start-up: this test runs its own executable
 // again, on the one-line test, with and without it.
 TEST(TotalFit, CostTraceSwitch) {
