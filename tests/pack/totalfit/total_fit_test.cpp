@@ -232,6 +232,17 @@ TEST(TotalFit, OneLineParagraphRatioIsItsFill) {
   EXPECT_EQ(r.lines[0].end_index, 4);
 }
 
+TEST(TotalFit, ItemsBeforeTheStartIndexPassThrough) {
+  auto para = paragraph({"aaaa", "bb"});
+  para.insert(para.begin(), {items::word("zzzzzzzzzzzzzzzzzzzzzzzzzzzz"), items::glue()});
+  const auto r = tf::total_fit_from(measured_ops(), args_for(para_style(true), para, 100), 2, 0);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0].start_index, 2);
+  EXPECT_EQ(r.lines[0].end_index, 6);
+  EXPECT_EQ(k::to_vector(r.worked_on), para);
+  EXPECT_EQ(items::text_of(r.lines[0].line_content), "aaaabb");
+}
+
 TEST(TotalFit, AWordWiderThanTheLine) {
   const std::vector<k::knuth> para = {items::word("abcdefghij"),
                                       items::forced(css::text::zelvar_forced_breaks::short_)};
