@@ -13,20 +13,10 @@ using namespace line_scan;
 
 namespace {
 
-struct outflow_stop {
-  real x = 0;
-  knuth::knuth item;
-  items rest;
-};
-
 struct scan_out {
   std::optional<break_point> line;
   std::optional<outflow_stop> outflow;
 };
-
-bool only_indent_packed(const scan_state& s) {
-  return s.count == 1 && box_as<box_alt::indent>(s.packed.head());
-}
 
 scan_out scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi, real w_line) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
@@ -37,35 +27,22 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
   int changed_restarts = 0, wrap_restarts = 0;
   while (true) {
     if (rest.empty()) return {last, {}};
-    const knuth::knuth& s = rest.head();
-    eval_out ev = sv.eval(in, st.pi, s, rest.tail());
-    if (ev.changed && changed_restarts < max_line_restarts) {
-      ++changed_restarts;
-      rest = line_then_floats(st, cons(ev.item, ev.after));
-      st = init;
+    outflow_stop stop;
+    scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
+    if (stp.kind == step::restarted) {
       last = initial_break(init, rest);
       continue;
     }
+    if (stp.kind == step::outflow) return {{}, stop};
+    if (stp.kind == step::held_back) continue;
+    const eval_out& ev = stp.ev;
     const knuth::knuth& c = ev.item;
-    if (auto* ib = box_as<box_alt::inline_block>(c); ib && is_outflow_inline_block(c)) {
-      bool is_float = ib->block_style.ptr() && style_is_float(*ib->block_style);
-      if (!is_float || (st.delay_floats.empty() &&
-                        (st.width <= 0 || fits(ib->width, w_line - st.width) || only_indent_packed(st))))
-        return {{}, outflow_stop{st.xpos, s, line_then_floats(st, ev.after)}};
-      st.delay_floats = cons(s, st.delay_floats);
+    auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
+    if (!made) {
       rest = ev.after;
       continue;
     }
-    items before_c = st.packed;
-    st = pack_item(st, c, ev.pi);
-    auto bt = break_type_at(before_c, c);
-    if (!bt) {
-      rest = ev.after;
-      continue;
-    }
-    if (*bt == break_type::other_break_type_zero_width && drops_real_glue(ev.after))
-      bt = break_type::other_break_type_nonzero_width;
-    break_point g = make_break(sv, a.n, st, before_c, c, ev.after, *bt);
+    const break_point g = *made;
     if (fits(g.measure.width, w_line)) {
       if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
       last = g;
@@ -84,18 +61,13 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     }
     if (std::abs(w_line - a.container_width) > 1e-4 || !finished_line(sv, a.n, last).empty()) return {last, {}};
     if (wrap_restarts < max_line_restarts) {
-      if (auto cut = do_overflow_wrap(sv.log, *sv.measurer, a.n, g.state.packed, w_line, g.state.width)) {
+      if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        items again = reverse_onto(
-            cut->stay_reversed,
-            cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0},
-                 reverse_onto(cut->cut_reversed,
-                              reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
         st = init;
-        last = initial_break(init, again);
-        rest = again;
+        last = initial_break(init, *again);
+        rest = *again;
         continue;
       }
     }

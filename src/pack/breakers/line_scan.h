@@ -76,7 +76,17 @@ struct scan_state {
   knuth::line_measure finished_sum;
   std::optional<std::size_t> lead_end;  // index of the first item the line's start keeps with all after it
   std::size_t seams = 0;                // soft penalties and wrap opportunities packed
+  knuth::real text_weight = 0, text_size_sum = 0;  // see text_sizes
+  std::size_t kept = 0;  // packed items the finished line keeps, before trimming its end
 };
+
+// The text boxes of a line weighted by width (1 for an empty one), and the
+// weighted sum of their font sizes: what ragged best fit takes the line's
+// mean font size from.
+struct text_sizes {
+  knuth::real weight = 0, size_sum = 0;
+};
+text_sizes text_sizes_of(const items& line);
 
 scan_state start_state(const page_info& pi);
 // The state with the evaluated item c packed and the page state after it.
@@ -88,6 +98,8 @@ struct break_point {
   knuth::line_measure measure;  // of the finished line
   items remain;
   knuth::break_type type = knuth::break_type::other_break_type_zero_width;
+  text_sizes sizes;  // of the finished line
+  bool empty = true;  // the finished line holds nothing
 };
 
 break_point initial_break(const scan_state& s, const items& remain);
@@ -95,6 +107,10 @@ break_point initial_break(const scan_state& s, const items& remain);
 // before it (latest first), after the items that follow.
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                        const knuth::knuth& c, const items& after, knuth::break_type type);
+// Packs the evaluated item c (page state pi after it) onto st; the break
+// point at c when c is a legal break there.
+std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c,
+                                          const page_info& pi, const items& after);
 // The finished line of a break point, in reading order.
 items finished_line(const services& sv, std::int64_t n, const break_point& bp);
 // The measures of a line finished the long way, for checking the sums.
@@ -127,5 +143,35 @@ inline constexpr int max_line_restarts = 3;
 items line_then_floats(const scan_state& s, const items& tail);
 
 bool fits(real a, real b);
+
+// An out-of-flow inline block met while a line is scanned: a positioned box
+// stops the scan, and so does a float that may go now (nothing held back,
+// and nothing packed, or it fits beside the line, or only the indent is
+// packed); any other float is held back until after the line.
+struct outflow_stop {
+  real x = 0;          // where it was met, from the line's start edge
+  knuth::knuth item;   // as it came, before evaluation
+  items rest;          // to pack again: the line, the held-back floats, the items after
+};
+enum class met { in_flow, held_back, stop };
+met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
+                 real line_width, outflow_stop& stop);
+
+// Takes the next item of `rest` and evaluates it. A changed item restarts
+// the line (st back to init, rest rewritten) until max_line_restarts; an
+// out-of-flow block stops the scan or is held back (rest moves on); any
+// other item comes back evaluated, rest unchanged.
+enum class step { restarted, outflow, held_back, item };
+struct scan_step {
+  step kind = step::item;
+  knuth::eval_out ev;
+};
+scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
+                    int& changed_restarts, real line_width, outflow_stop& stop);
+
+// The items to break again after an overflow-wrap cut of the overflowing
+// break g: the kept items, a hard penalty, the cut items, the held-back
+// floats, the break item and the rest; none when no cut is possible.
+std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
 
 }  // namespace zelvar::pack::line_scan

@@ -411,6 +411,24 @@ enum class break_type : std::uint8_t {
   other_break_type_nonzero_width
 };
 
+// A line chosen by total fit, kept in best fit's line cache and with a
+// paragraph continued on the next page: the cost of the paragraph from it
+// to its end in that solution, whether its first text box needs a joiner in
+// front, where it starts and ends in the paragraph's items (it spans
+// end_index - start_index items), how it ended, its items, its adjustment
+// ratio, and the largest ratio it tolerates when set again elsewhere.
+struct knuth_line {
+  real cost_to_end = 0;
+  bool need_zwj = false;
+  std::int64_t start_index = 0, end_index = 0;
+  pack::knuth::break_type break_type = pack::knuth::break_type::other_break_type_zero_width;
+  items line_content;
+  adj_ratio::adjustment_ratio adjustment_ratio = adj_ratio::ratio{0.0};
+  std::optional<real> art;
+  ZELVAR_PACK_ORDER(knuth_line)
+};
+using para_lines = std::vector<knuth_line>;
+
 // ---- Queries ----
 
 // The box kind of an item, or null.

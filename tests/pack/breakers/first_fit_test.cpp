@@ -143,6 +143,7 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
       ASSERT_NEAR(bp.measure.width, slow.width, 1e-9) << "round " << round;
       ASSERT_NEAR(bp.measure.stretch, slow.stretch, 1e-9) << "round " << round;
       ASSERT_NEAR(bp.measure.shrink, slow.shrink, 1e-9) << "round " << round;
+      ASSERT_EQ(bp.empty, line_scan::finished_line(b.sv, 2, bp).empty()) << "round " << round;
     }
   }
 }
