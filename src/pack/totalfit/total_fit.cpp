@@ -685,10 +685,10 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
     l.need_zwj = p->start->prepend_zwj;
     l.start_index = p->start->index;
     l.end_index = end->index;
-    l.line_break_type = end->fbp_break_type;
+    l.break_type = end->fbp_break_type;
     l.line_content = p->line;
     l.adjustment_ratio = p->ratio;
-    l.art = p->art;
+    if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
     end = p->start.get();
   }

@@ -101,17 +101,7 @@ struct test_line {
   double local_demerits = 0;
 };
 
-// A line chosen by total fit.
-struct knuth_line {
-  double cost_to_end = 0;
-  bool need_zwj = false;
-  std::int64_t start_index = 0;
-  std::int64_t end_index = 0;
-  break_type line_break_type = break_type::other_break_type_zero_width;
-  items line_content;
-  adj_ratio::adjustment_ratio adjustment_ratio;
-  std::optional<double> art;
-};
+using knuth::knuth_line;
 
 // ---- What the walk asks of the item layer ----
 //

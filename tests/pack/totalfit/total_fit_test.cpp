@@ -21,7 +21,7 @@ using test_support::raised_by;
 
 tf::total_fit_result run(const tf::total_fit_args& a) { return tf::total_fit_from(measured_ops(), a, 0, 0); }
 
-double total_cost(const tf::total_fit_result& r) { return r.lines.empty() ? 0 : r.lines.front().cost_to_end; }
+double total_cost(const tf::total_fit_result& r) { return r.lines.empty() ? 0.0 : static_cast<double>(r.lines.front().cost_to_end); }
 
 std::vector<std::int64_t> ends_of(const tf::total_fit_result& r) {
   std::vector<std::int64_t> v;
@@ -226,7 +226,7 @@ TEST(TotalFit, OneLineParagraphRatioIsItsFill) {
   const auto para = paragraph({"aaaa", "bb"});  // 20 + 5 + 10 = 35 points
   const auto r = run(args_for(para_style(true), para, 100));
   ASSERT_EQ(r.lines.size(), 1u);
-  EXPECT_EQ(r.lines[0].line_break_type, k::break_type::forced_short_break);
+  EXPECT_EQ(r.lines[0].break_type, k::break_type::forced_short_break);
   EXPECT_EQ(r.lines[0].adjustment_ratio, adj_ratio::adjustment_ratio(adj_ratio::ratio{1 - 36.0 / 101}));
   EXPECT_EQ(r.lines[0].start_index, 0);
   EXPECT_EQ(r.lines[0].end_index, 4);
@@ -268,7 +268,7 @@ TEST(TotalFit, AWordWiderThanTheLine) {
   ASSERT_EQ(cut.lines.size(), 3u);  // abcd, efgh, ij
   EXPECT_EQ(items::text_of(cut.lines[0].line_content), "abcd");
   EXPECT_EQ(cut.lines[0].end_index, 1);
-  EXPECT_EQ(cut.lines[0].line_break_type, k::break_type::other_break_type_zero_width);
+  EXPECT_EQ(cut.lines[0].break_type, k::break_type::other_break_type_zero_width);
   EXPECT_EQ(cut.lines[0].cost_to_end - cut.lines[1].cost_to_end, 0);
 }
 
