@@ -1,0 +1,58 @@
+#include "pack/breakers/badness.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelvar::pack::best_fit::badness {
+
+using knuth::real;
+
+goal_params style_goal_params(const css::style::style& s) {
+  using lbc = css::text::line_break_choices;
+  bool justified = css::style::text_align_all(s) == css::text::text_align::justify &&
+                   css::text::white_space_collapses(css::style::white_space(s));
+  real weight = 30;
+  switch (css::style::line_break_choices(s)) {
+    case lbc::heading_lookahead:
+    case lbc::heading_greedy: weight = 5; break;
+    case lbc::title_page_lookahead:
+    case lbc::title_page_greedy: weight = 2; break;
+    default: weight = 30; break;
+  }
+  return {justified, weight};
+}
+
+bool is_justified(const goal_params& g) { return g.justified; }
+
+badness line_badness(const goal_params& g, std::int64_t n, const line_scan::break_point& bp, real w) {
+  if (bp.empty) return {};
+  real cost = bp.state.packed.empty() ? real(0) : knuth::item_cost(bp.state.packed.head());
+  const auto& m = bp.measure;
+  if (g.justified) {
+    auto r = knuth::adjustment_ratio(w, m.width, m.stretch, m.shrink);
+    auto* ratio = adj_ratio::as_ratio(r);
+    if (!ratio || ratio->value < -1) return {};
+    double f = n == 1 ? 0.5 : 1.0;
+    double a = std::abs(static_cast<double>(ratio->value));
+    return {false, (100 * a * a * a + 0.5) * f + cost};
+  }
+  if (!line_scan::fits(m.width, w)) return {};
+  double weight = 8 + bp.sizes.weight, sum = 128 + bp.sizes.size_sum;
+  double mean = weight < 1 ? 16 : sum / weight;
+  double em = std::max(3.0, mean);
+  double k = w / em, t, allowance;
+  if (k <= 5) {
+    t = 0;
+    allowance = 0.5;
+  } else if (k >= 20) {
+    t = 1;
+    allowance = 1.5;
+  } else {
+    double u = (k - 5) / 15;
+    t = 3 * u * u - 2 * u * u * u;
+    allowance = 0.5 + t;
+  }
+  return {false, g.weight * (2 - t) * std::max(0.0, (w - m.width) / em - allowance) + cost};
+}
+
+}  // namespace zelvar::pack::best_fit::badness

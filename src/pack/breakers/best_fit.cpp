@@ -1,0 +1,284 @@
+#include "pack/breakers/best_fit.h"
+
+#include <cmath>
+
+#include "base/abort.h"
+#include "css/style/compute_lengths.h"
+#include "pack/knuth/hyphenate.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/knuth/overflow_wrap.h"
+
+namespace zelvar::pack::best_fit {
+
+using namespace knuth;
+using namespace line_scan;
+
+bool total_fit_style_test(const css::style::style& s) {
+  using lbc = css::text::line_break_choices;
+  auto c = css::style::line_break_choices(s);
+  return css::style::text_align_all(s) == css::text::text_align::justify || c == lbc::body_lookahead ||
+         c == lbc::heading_lookahead || c == lbc::title_page_lookahead || c == lbc::pie_crust;
+}
+
+namespace {
+
+const css::style::style& para_style(const line_args& a) {
+  if (!a.style.ptr()) abort::abort("best_fit_line: paragraph without a style");
+  return *a.style;
+}
+
+eval_in eval_args(const line_args& a) {
+  return eval_in{a.n, a.used_height, css::style::direction(para_style(a)), a.container_width};
+}
+
+struct candidate {
+  break_point bp;
+  std::optional<badness::badness> bad;  // computed once a second candidate arrives
+};
+
+void better_candidate(const badness::goal_params& goal, std::int64_t n, std::optional<candidate>& best,
+                      const break_point& nb, real w) {
+  if (!best) {
+    best = candidate{nb, std::nullopt};
+    return;
+  }
+  if (!best->bad) best->bad = badness::line_badness(goal, n, best->bp, w);
+  badness::badness nbad = badness::line_badness(goal, n, nb, w);
+  const badness::badness& old = *best->bad;
+  bool take;
+  if (!old.very_bad && !nbad.very_bad)
+    take = old.value >= nbad.value;  // ties go to the later, longer line
+  else if (old.very_bad && !nbad.very_bad)
+    take = true;
+  else if (old.very_bad && nbad.very_bad)
+    take = w >= nb.measure.width && nb.measure.width >= best->bp.measure.width;
+  else
+    take = false;
+  if (take) best = candidate{nb, nbad};
+}
+
+struct search_out {
+  std::optional<break_point> line;
+  std::optional<outflow_stop> outflow;
+};
+
+search_out find_best_break(const services& bs, const line_args& a, const items& start_items, const page_info& pi,
+                           real w_line, bool hyphenate) {
+  const line_scan::services& sv = bs.scan;
+  eval_in in = eval_args(a);
+  const scan_state init = start_state(pi);
+  scan_state st = init;
+  break_point last = initial_break(init, start_items);
+  std::optional<candidate> best;
+  items rest = start_items;
+  int changed_restarts = 0, wrap_restarts = 0;
+  while (true) {
+    if (rest.empty()) return {best ? best->bp : last, {}};
+    outflow_stop stop;
+    scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
+    if (stp.kind == step::restarted) {
+      last = initial_break(init, rest);
+      best.reset();
+      continue;
+    }
+    if (stp.kind == step::outflow) return {{}, stop};
+    if (stp.kind == step::held_back) continue;
+    const eval_out& ev = stp.ev;
+    const knuth::knuth& c = ev.item;
+    auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
+    if (!made) {
+      rest = ev.after;
+      continue;
+    }
+    const break_point g = *made;
+    if (fits(g.measure.width, w_line)) {
+      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
+      better_candidate(a.goal, a.n, best, g, w_line);
+      last = g;
+      rest = ev.after;
+      continue;
+    }
+    if (hyphenate) {
+      auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain);
+      if (hy.changed) {
+        st = last.state;
+        last.remain = hy.result;
+        rest = hy.result;
+        continue;
+      }
+    }
+    if (a.goal.justified) {
+      auto r = adjustment_ratio(w_line, g.measure.width, g.measure.stretch, g.measure.shrink);
+      if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
+        better_candidate(a.goal, a.n, best, g, w_line);
+        items best_line = finished_line(sv, a.n, best->bp);
+        if (!best_line.empty() && std::holds_alternative<knuth_alt::forced_break>(best_line.head()))
+          return {best->bp, {}};
+        last = g;
+        rest = g.remain;
+        continue;
+      }
+    }
+    if (best) return {best->bp, {}};
+    if (std::abs(w_line - a.container_width) > 1e-4) return {last, {}};
+    if (wrap_restarts < max_line_restarts) {
+      if (auto again = cut_overflow(sv, a.n, g, w_line)) {
+        ++wrap_restarts;
+        // The cut's kept items start at the line's start, so the line is
+        // set again from its start.
+        st = init;
+        last = initial_break(init, *again);
+        best.reset();
+        rest = *again;
+        continue;
+      }
+    }
+    return {g, {}};
+  }
+}
+
+// ---- The line cache ----
+
+struct use_line {
+  items replayed;  // latest first, the indent box (if any) at the end
+  break_type type;
+  page_info pi;
+  items following;
+};
+enum class verdict { use_best_fit, refresh, use_line };
+
+verdict check_cached_line(const services& bs, const line_args& a, const badness::line_cache& cache,
+                          const page_info& pi, bool accept_changes, use_line& out) {
+  const knuth_line& l = cache.lines.front();
+  if (l.end_index < l.start_index) abort::abort("R6077");
+  eval_in in = eval_args(a);
+  items its = cache.items;
+  items replayed;
+  if (auto ind = indent_item(a.indent, a.n)) replayed = cons(*ind, replayed);
+  page_info page = pi;
+  for (std::int64_t i = l.start_index; i < l.end_index; ++i) {
+    if (its.empty()) abort::abort("R4426");
+    const knuth::knuth& item = its.head();
+    if (is_outflow_inline_block(item)) return verdict::use_best_fit;
+    eval_out ev = bs.scan.eval(in, page, item, its.tail());
+    if (ev.changed && !accept_changes) return verdict::refresh;
+    replayed = cons(ev.item, replayed);
+    page = ev.pi;
+    its = ev.after;
+  }
+  break_type t = l.break_type;
+  if (t == break_type::other_break_type_zero_width && drops_real_glue(its))
+    t = break_type::other_break_type_nonzero_width;
+  out = use_line{replayed, t, page, its};
+  return verdict::use_line;
+}
+
+real line_height_of(const css::style::style& s) {
+  return css::style::compute_vals::line_height_points(css::style::line_height(s), util::font_size(s));
+}
+
+// Step 1 of a line: a fresh cache for width w, or none for this call.
+badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, const items& its, const page_info& pi,
+                                        real w, real height) {
+  const css::style::style& s = para_style(a);
+  if (its.empty() || height < 1.1 * line_height_of(s) || !(w > 0) || is_outflow_inline_block(its.head()))
+    return std::nullopt;
+  if (total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s))) {
+    if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
+    total_fit_lines tf = bs.total_fit(a, its, pi, w);
+    return badness::line_cache{w, tf.para, tf.lines};
+  }
+  return badness::line_cache{w, {}, {}};
+}
+
+best_fit_out one_line(const services& bs, const line_args& args, const items& its,
+                      const badness::maybe_line_cache& cache_in, bool fresh, const page_info& pi,
+                      const areas::areas& ars) {
+  line_args a = args;
+  items rest = its;
+  page_info cur_pi = pi;
+  areas::areas cur_areas = ars;
+  badness::maybe_line_cache cache = cache_in;
+  std::vector<parabox> placed;
+  bool any_placed = false;
+  int refreshes = 0;
+  auto nothing = [&]() -> best_fit_out {
+    if (!any_placed) return {{std::nullopt, its, pi, ars}, cache};
+    return {{line_result{placed, std::nullopt}, rest, cur_pi, cur_areas}, cache};
+  };
+  while (true) {
+    areas::area h = areas::next_line_area(cur_areas);
+    real w_line = areas::area_width(h);
+    real height = cur_areas.available.empty() ? areas::container_height(cur_areas)
+                                              : areas::area_height(cur_areas.available.front());
+    if (fresh || !cache || std::abs(cache->width - w_line) > 1e-4) cache = compute_cache(bs, a, rest, cur_pi, w_line, height);
+    if (cache && !cache->lines.empty()) {
+      use_line u;
+      verdict v = check_cached_line(bs, a, *cache, cur_pi, refreshes >= max_line_restarts, u);
+      if (v == verdict::refresh) {
+        ++refreshes;
+        fresh = true;
+        continue;
+      }
+      if (v == verdict::use_line) {
+        items line = finish_line(a.n, *bs.scan.measurer, u.replayed);
+        std::vector<knuth_line> left(cache->lines.begin() + 1, cache->lines.end());
+        badness::maybe_line_cache next;
+        if (!left.empty()) next = badness::line_cache{w_line, u.following, std::move(left)};
+        return {{line_result{placed, line_out{line, line_width(line), u.type}}, u.following, u.pi, cur_areas}, next};
+      }
+    }
+    fresh = false;
+    const css::style::style& s = para_style(a);
+    auto limit = css::style::hyphenate_lines(s);
+    bool hyphenate = !limit || a.hyphenated_before < *limit;
+    items start = rest;
+    if (auto ind = indent_item(a.indent, a.n)) start = cons(*ind, start);
+    search_out so = find_best_break(bs, a, start, cur_pi, w_line, hyphenate);
+    if (so.outflow) {
+      real x = css::style::direction(s) == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
+      auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a.used_height, css::style::direction(s),
+                                                        cur_pi, cur_areas, a.container_width});
+      if (!done) return nothing();
+      placed.insert(placed.end(), done->boxes.begin(), done->boxes.end());
+      any_placed = true;
+      cur_pi = done->pi;
+      cur_areas = done->areas;
+      rest = drop_leading_discardables(so.outflow->rest);
+      if (!rest.empty() && box_as<box_alt::indent>(rest.head())) rest = rest.tail();
+      a.indent.indent_amount = 0;
+      fresh = true;
+      continue;
+    }
+    const break_point& bp = *so.line;
+    items line = finished_line(bs.scan, a.n, bp);
+    items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
+    if (!line.empty())
+      return {{line_result{placed, line_out{line, bp.measure.width, bp.type}}, remaining, bp.state.pi, cur_areas},
+              std::nullopt};
+    if (bp.remain.empty()) return {{line_result{placed, std::nullopt}, remaining, bp.state.pi, cur_areas}, std::nullopt};
+    return nothing();
+  }
+}
+
+}  // namespace
+
+best_fit_out best_fit_line_with(const services& sv, const line_args& a, const items& its,
+                                const badness::maybe_line_cache& cache, const page_info& pi,
+                                const areas::areas& ars) {
+  return one_line(sv, a, its, cache, false, pi, ars);
+}
+
+best_fit_out best_fit_line_fresh(const services& sv, const line_args& a, const items& its, const page_info& pi,
+                                 const areas::areas& ars) {
+  return one_line(sv, a, its, std::nullopt, true, pi, ars);
+}
+
+best_fit_out best_fit_line(const line_args& a, const items& its, const badness::maybe_line_cache& cache,
+                           const page_info& pi, const areas::areas& ars) {
+  product_services ps(pi);
+  services sv{ps.get(), {}};  // total fit joins once it is built
+  return best_fit_line_with(sv, a, its, cache, pi, ars);
+}
+
+}  // namespace zelvar::pack::best_fit

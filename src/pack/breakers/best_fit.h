@@ -1,0 +1,64 @@
+#pragma once
+// Best fit chooses one line at a time: it looks ahead only as far as the
+// first break that no longer fits and keeps the break of least badness seen.
+// Justified lines may also break after the first overflowing break while the
+// line can still shrink. For justified text and the look-ahead line-break
+// choices, lines are replayed from a total-fit solution of the rest of the
+// paragraph, kept in a line cache while the line width stays the same.
+//
+// Re-breaking a line whose items changed on evaluation (a script function's
+// new result) and recomputing the cache stop after three repeats per line;
+// the line then stands as evaluated.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "css/style/used_style.h"
+#include "pack/breakers/badness.h"
+#include "pack/breakers/line_scan.h"
+
+namespace zelvar::pack::best_fit {
+
+struct line_args {
+  std::optional<knuth::real> used_height;
+  style_ref style;  // the paragraph's
+  badness::goal_params goal;
+  std::int64_t n = 1;
+  std::int64_t hyphenated_before = 0;  // consecutive hyphenated lines just before this one
+  used_style::used_indent indent;
+  knuth::real container_width = 0;
+};
+
+// Total fit's lines for the rest of a paragraph at a line width: the items
+// it worked on and its lines.
+struct total_fit_lines {
+  knuth::items para;
+  std::vector<knuth::knuth_line> lines;
+};
+using total_fit_fn = std::function<total_fit_lines(const line_args&, const knuth::items&, const page_info&,
+                                                   knuth::real line_width)>;
+
+struct services {
+  line_scan::services scan;
+  total_fit_fn total_fit;
+};
+
+struct best_fit_out {
+  line_scan::breaker_out out;
+  badness::maybe_line_cache cache;
+};
+
+// Whether the style asks for look-ahead: justified, or a look-ahead
+// line-break choice.
+bool total_fit_style_test(const css::style::style& s);
+
+best_fit_out best_fit_line(const line_args& a, const knuth::items& items, const badness::maybe_line_cache& cache,
+                           const page_info& pi, const areas::areas& areas);
+best_fit_out best_fit_line_with(const services& sv, const line_args& a, const knuth::items& items,
+                                const badness::maybe_line_cache& cache, const page_info& pi,
+                                const areas::areas& areas);
+// The same, always computing the cache anew.
+best_fit_out best_fit_line_fresh(const services& sv, const line_args& a, const knuth::items& items,
+                                 const page_info& pi, const areas::areas& areas);
+
+}  // namespace zelvar::pack::best_fit

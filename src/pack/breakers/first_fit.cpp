@@ -1,0 +1,127 @@
+#include "pack/breakers/first_fit.h"
+
+#include <cmath>
+
+#include "pack/knuth/hyphenate.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/knuth/overflow_wrap.h"
+
+namespace zelvar::pack::first_fit {
+
+using namespace knuth;
+using namespace line_scan;
+
+namespace {
+
+struct scan_out {
+  std::optional<break_point> line;
+  std::optional<outflow_stop> outflow;
+};
+
+scan_out scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi, real w_line) {
+  eval_in in{a.n, a.used_height, a.direction, a.container_width};
+  const scan_state init = start_state(pi);
+  scan_state st = init;
+  break_point last = initial_break(init, start_items);
+  items rest = start_items;
+  int changed_restarts = 0, wrap_restarts = 0;
+  while (true) {
+    if (rest.empty()) return {last, {}};
+    outflow_stop stop;
+    scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
+    if (stp.kind == step::restarted) {
+      last = initial_break(init, rest);
+      continue;
+    }
+    if (stp.kind == step::outflow) return {{}, stop};
+    if (stp.kind == step::held_back) continue;
+    const eval_out& ev = stp.ev;
+    const knuth::knuth& c = ev.item;
+    auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
+    if (!made) {
+      rest = ev.after;
+      continue;
+    }
+    const break_point g = *made;
+    if (fits(g.measure.width, w_line)) {
+      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
+      last = g;
+      rest = ev.after;
+      continue;
+    }
+    // Overflow: more breaks from hyphenation, else the last fit, else a cut.
+    if (a.hyphenate) {
+      auto hy = hyphenate_next_word(a.n, *st.pi.general, last.state.packed, last.remain);
+      if (hy.changed) {
+        st = last.state;
+        last.remain = hy.result;
+        rest = hy.result;
+        continue;
+      }
+    }
+    if (std::abs(w_line - a.container_width) > 1e-4 || !finished_line(sv, a.n, last).empty()) return {last, {}};
+    if (wrap_restarts < max_line_restarts) {
+      if (auto again = cut_overflow(sv, a.n, g, w_line)) {
+        ++wrap_restarts;
+        // The cut's kept items start at the line's start, so the line is
+        // set again from its start.
+        st = init;
+        last = initial_break(init, *again);
+        rest = *again;
+        continue;
+      }
+    }
+    return {g, {}};
+  }
+}
+
+}  // namespace
+
+breaker_out first_fit_line_with(const services& sv, const line_args& args, const items& its, const page_info& pi,
+                                const areas::areas& ars) {
+  line_args a = args;
+  items rest = its;
+  page_info cur_pi = pi;
+  areas::areas cur_areas = ars;
+  std::vector<parabox> placed;
+  bool any_placed = false;
+  while (true) {
+    areas::area h = areas::next_line_area(cur_areas);
+    real w_line = areas::area_width(h);
+    items start = rest;
+    if (auto ind = indent_item(a.indent, a.n)) start = cons(*ind, start);
+    scan_out so = scan(sv, a, start, cur_pi, w_line);
+    if (so.outflow) {
+      real x = a.direction == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
+      auto done = sv.place_outflow(outflow_request{x, so.outflow->item, a.used_height, a.direction, cur_pi, cur_areas,
+                                                   a.container_width});
+      if (!done) {
+        if (!any_placed) return {std::nullopt, its, pi, ars};
+        return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
+      }
+      placed.insert(placed.end(), done->boxes.begin(), done->boxes.end());
+      any_placed = true;
+      cur_pi = done->pi;
+      cur_areas = done->areas;
+      rest = drop_leading_discardables(so.outflow->rest);
+      a.indent.indent_amount = 0;  // an indent box already among the items stays
+      continue;
+    }
+    const break_point& bp = *so.line;
+    items line = finished_line(sv, a.n, bp);
+    items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
+    if (!line.empty()) {
+      return {line_result{placed, line_out{line, bp.measure.width, bp.type}}, remaining, bp.state.pi, cur_areas};
+    }
+    if (bp.remain.empty()) return {line_result{placed, std::nullopt}, remaining, bp.state.pi, cur_areas};
+    if (!any_placed) return {std::nullopt, its, pi, ars};
+    return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
+  }
+}
+
+breaker_out first_fit_line(const line_args& a, const items& its, const page_info& pi, const areas::areas& ars) {
+  product_services ps(pi);
+  return first_fit_line_with(ps.get(), a, its, pi, ars);
+}
+
+}  // namespace zelvar::pack::first_fit

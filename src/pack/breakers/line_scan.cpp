@@ -1,0 +1,226 @@
+#include "pack/breakers/line_scan.h"
+
+#include "base/abort.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/knuth/overflow_wrap.h"
+
+namespace zelvar::pack::line_scan {
+
+using namespace knuth;
+
+product_services::product_services(const page_info& pi) {
+  const auto& f = pi.general->fonts.ptr();
+  if (!f) abort::abort("line breaking: the page state has no font context");
+  m_ = std::make_unique<font_measurer>(*f, page_log_context(pi));
+  s_.eval = eval_knuth;
+  s_.measurer = m_.get();
+  s_.log = pi.general->log.ptr().get();
+  s_.place_outflow = [](const outflow_request&) -> std::optional<outflow_placed> {
+    abort::abort("pack_outflow: placing floats and positioned boxes met in a line is not built yet");
+  };
+}
+
+bool fits(real a, real b) { return a <= b + 1e-4; }
+
+scan_state start_state(const page_info& pi) {
+  scan_state s;
+  s.pi = pi;
+  return s;
+}
+
+namespace {
+
+bool is_seam(const knuth::knuth& k) { return is_soft_penalty(k) || is_wrap_opportunity(k); }
+
+// What an item adds to its finished line: inside the run at the line's
+// start, dropped items add nothing.
+line_measure contribution(const knuth::knuth& k, bool at_start) {
+  if (at_start && leading_kind(k) == leading::drop) return {};
+  line_measure m{item_line_width(k, false), 0, 0};
+  if (!std::holds_alternative<knuth_alt::box>(k)) {
+    auto ss = item_stretch_shrink(k);
+    m.stretch = ss.stretch;
+    m.shrink = ss.shrink;
+  }
+  return m;
+}
+
+void add(line_measure& a, const line_measure& b, double sign = 1) {
+  a.width += sign * b.width;
+  a.stretch += sign * b.stretch;
+  a.shrink += sign * b.shrink;
+}
+
+bool at_line_start(const scan_state& s, std::size_t index) { return !s.lead_end || index < *s.lead_end; }
+
+void add_text_size(text_sizes& t, const knuth::knuth& k) {
+  const text_common* tc = text_box_fields(k);
+  if (!tc) return;
+  real e = tc->width > 0 ? tc->width : real(1);
+  t.weight += e;
+  t.size_sum += e * (tc->style.ptr() ? util::font_size(*tc->style) : 0.0);
+}
+
+}  // namespace
+
+text_sizes text_sizes_of(const items& line) {
+  text_sizes t;
+  for (const auto& k : line) add_text_size(t, k);
+  return t;
+}
+
+scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi) {
+  scan_state r = s;
+  real w = item_width_in_line(c);
+  r.xpos += w;
+  r.width += w;
+  auto ss = item_stretch_shrink(c);
+  r.stretch += ss.stretch;
+  r.shrink += ss.shrink;
+  r.packed = cons(c, s.packed);
+  r.pi = pi;
+  if (!r.lead_end && leading_kind(c) == leading::stop) r.lead_end = r.count;
+  bool at_start = at_line_start(r, r.count);
+  add(r.finished_sum, contribution(c, at_start));
+  if (!(at_start && leading_kind(c) == leading::drop)) ++r.kept;
+  ++r.count;
+  if (is_seam(c)) ++r.seams;
+  text_sizes ts{r.text_weight, r.text_size_sum};
+  add_text_size(ts, c);
+  r.text_weight = ts.weight;
+  r.text_size_sum = ts.size_sum;
+  return r;
+}
+
+break_point initial_break(const scan_state& s, const items& remain) {
+  return break_point{s, s.packed, {}, remain, break_type::other_break_type_zero_width, {}};
+}
+
+items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
+  return finish_line(n, *sv.measurer, bp.line_reversed);
+}
+
+line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
+  return line_measures(finished_line(sv, n, bp));
+}
+
+namespace {
+
+// The finished line's measures from the running sums: take back what the
+// trimmed end contributed and add what the trim keeps, continuing the
+// line-start rule when the whole line so far is at its start.
+line_measure finished_measure_fast(const scan_state& s, const items& line_reversed, real joiner_delta,
+                                   std::size_t& kept) {
+  line_measure m = s.finished_sum;
+  kept = s.kept;
+  trimmed_end t = trim_line_end_parts(line_reversed);
+  std::size_t idx = s.count;
+  std::size_t i = 0;
+  for (items l = line_reversed; i < t.scanned; l = l.tail(), ++i) {
+    --idx;
+    bool at_start = at_line_start(s, idx);
+    add(m, contribution(l.head(), at_start), -1);
+    if (!(at_start && leading_kind(l.head()) == leading::drop)) --kept;
+  }
+  // idx is now the index of the first item the trim left alone, if any.
+  bool stop_at_start = t.rest.empty() || at_line_start(s, idx - 1);
+  bool open = stop_at_start;
+  for (auto it = t.kept.rbegin(); it != t.kept.rend(); ++it) {
+    if (open) {
+      leading kind = leading_kind(*it);
+      if (kind == leading::drop) continue;
+      if (kind == leading::stop) open = false;
+    }
+    add(m, contribution(*it, false));
+    ++kept;
+  }
+  if (t.kept.empty() && !t.rest.empty() && !stop_at_start &&
+      std::holds_alternative<knuth_alt::penalty>(t.rest.head()))
+    m.width += item_width(t.rest.head());  // the hyphen at the end of the line
+  m.width += joiner_delta;
+  return m;
+}
+
+}  // namespace
+
+break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                       const knuth::knuth& c, const items& after, break_type type) {
+  break_added added = add_break_item(*sv.measurer, n, before_c, c, after);
+  break_point bp{after_c, added.line_reversed, {}, added.after, type, {}};
+  if (after_c.seams > 0) {
+    items line = finished_line(sv, n, bp);
+    bp.measure = line_measures(line);
+    bp.sizes = text_sizes_of(line);
+    bp.empty = line.empty();
+  } else {
+    bp.sizes = {after_c.text_weight, after_c.text_size_sum};
+    real delta = 0;
+    if (!before_c.empty() && !added.line_reversed.tail().empty())
+      delta = item_width(added.line_reversed.tail().head()) - item_width(before_c.head());
+    std::size_t kept = 0;
+    bp.measure = finished_measure_fast(after_c, added.line_reversed, delta, kept);
+    bp.empty = kept == 0;
+  }
+  return bp;
+}
+
+met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
+                 real line_width, outflow_stop& stop) {
+  auto* ib = box_as<box_alt::inline_block>(c);
+  if (!ib || !is_outflow_inline_block(c)) return met::in_flow;
+  bool is_float = ib->block_style.ptr() && style_is_float(*ib->block_style);
+  bool only_indent = st.count == 1 && box_as<box_alt::indent>(st.packed.head());
+  if (!is_float ||
+      (st.delay_floats.empty() && (st.width <= 0 || fits(ib->width, line_width - st.width) || only_indent))) {
+    stop = outflow_stop{st.xpos, unevaluated, line_then_floats(st, after)};
+    return met::stop;
+  }
+  st.delay_floats = cons(unevaluated, st.delay_floats);
+  return met::held_back;
+}
+
+scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
+                    int& changed_restarts, real line_width, outflow_stop& stop) {
+  const knuth::knuth& s = rest.head();
+  scan_step r{step::item, sv.eval(in, st.pi, s, rest.tail())};
+  if (r.ev.changed && changed_restarts < max_line_restarts) {
+    ++changed_restarts;
+    rest = line_then_floats(st, cons(r.ev.item, r.ev.after));
+    st = init;
+    r.kind = step::restarted;
+    return r;
+  }
+  met m = meet_outflow(st, s, r.ev.item, r.ev.after, line_width, stop);
+  if (m == met::stop) r.kind = step::outflow;
+  if (m == met::held_back) {
+    rest = r.ev.after;
+    r.kind = step::held_back;
+  }
+  return r;
+}
+
+std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width) {
+  auto cut = do_overflow_wrap(sv.log, *sv.measurer, n, g.state.packed, line_width, g.state.width);
+  if (!cut) return std::nullopt;
+  return reverse_onto(cut->stay_reversed,
+                      cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0},
+                           reverse_onto(cut->cut_reversed,
+                                        reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
+}
+
+std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c,
+                                          const page_info& pi, const items& after) {
+  items before_c = st.packed;
+  st = pack_item(st, c, pi);
+  auto bt = break_type_at(before_c, c);
+  if (!bt) return std::nullopt;
+  if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
+    bt = break_type::other_break_type_nonzero_width;
+  return make_break(sv, n, st, before_c, c, after, *bt);
+}
+
+items line_then_floats(const scan_state& s, const items& tail) {
+  return reverse_onto(s.packed, reverse_onto(s.delay_floats, tail));
+}
+
+}  // namespace zelvar::pack::line_scan

@@ -1,0 +1,177 @@
+#pragma once
+// What first fit and best fit share: the state of a line being filled, the
+// break points it offers, and the services the breakers call (evaluation,
+// text measurement, placement of out-of-flow blocks met in a line).
+//
+// A break costs time independent of the line's length: the state keeps
+// running sums of what each packed item will add to the finished line
+// (items at the line's start that the finished line drops count nothing),
+// so a break point's measures come from those sums corrected by the short
+// run of white space its end trims. Only the chosen break is finished into
+// a list. Lines that hold word pieces (soft hyphens, wrap opportunities
+// between words) are measured by finishing them, since joining pieces shapes
+// the word again.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pack/block/areas.h"
+#include "pack/knuth/eval.h"
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+
+namespace zelvar::pack::line_scan {
+
+using knuth::items;
+using knuth::real;
+
+// An out-of-flow block met in a line, to be placed before the line: at x
+// (from the line's start edge, mapped to the page by the caller's area).
+struct outflow_request {
+  real x = 0;
+  knuth::knuth item;
+  std::optional<real> used_height;
+  css::box::direction direction = css::box::direction::ltr;
+  page_info pi;
+  areas::areas areas;
+  real container_width = 0;
+};
+struct outflow_placed {
+  std::vector<parabox> boxes;
+  page_info pi;
+  areas::areas areas;
+};
+
+struct services {
+  knuth::evaluator eval;
+  const knuth::text_measurer* measurer = nullptr;
+  std::function<std::optional<outflow_placed>(const outflow_request&)> place_outflow;
+  const log::log* log = nullptr;
+};
+
+// The product's services for a page state: eval_knuth, the page's fonts,
+// and the placement of floats and positioned boxes met in a line, which
+// line packing provides (not built yet: placing one stops with a message).
+class product_services {
+ public:
+  explicit product_services(const page_info& pi);
+  const services& get() const { return s_; }
+
+ private:
+  std::unique_ptr<knuth::font_measurer> m_;
+  services s_;
+};
+
+struct scan_state {
+  page_info pi;
+  real xpos = 0;
+  items packed;  // latest first
+  real width = 0;
+  real stretch = 0, shrink = 0;
+  items delay_floats;  // latest first, unevaluated
+  // Running sums for the finished line.
+  std::size_t count = 0;
+  knuth::line_measure finished_sum;
+  std::optional<std::size_t> lead_end;  // index of the first item the line's start keeps with all after it
+  std::size_t seams = 0;                // soft penalties and wrap opportunities packed
+  knuth::real text_weight = 0, text_size_sum = 0;  // see text_sizes
+  std::size_t kept = 0;  // packed items the finished line keeps, before trimming its end
+};
+
+// The text boxes of a line weighted by width (1 for an empty one), and the
+// weighted sum of their font sizes: what ragged best fit takes the line's
+// mean font size from.
+struct text_sizes {
+  knuth::real weight = 0, size_sum = 0;
+};
+text_sizes text_sizes_of(const items& line);
+
+scan_state start_state(const page_info& pi);
+// The state with the evaluated item c packed and the page state after it.
+scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi);
+
+struct break_point {
+  scan_state state;       // after the break item
+  items line_reversed;    // the line with the break on top, joiners added
+  knuth::line_measure measure;  // of the finished line
+  items remain;
+  knuth::break_type type = knuth::break_type::other_break_type_zero_width;
+  text_sizes sizes;  // of the finished line
+  bool empty = true;  // the finished line holds nothing
+};
+
+break_point initial_break(const scan_state& s, const items& remain);
+// The break at c, the last packed item of `after_c`; before_c is the line
+// before it (latest first), after the items that follow.
+break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                       const knuth::knuth& c, const items& after, knuth::break_type type);
+// Packs the evaluated item c (page state pi after it) onto st; the break
+// point at c when c is a legal break there.
+std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c,
+                                          const page_info& pi, const items& after);
+// The finished line of a break point, in reading order.
+items finished_line(const services& sv, std::int64_t n, const break_point& bp);
+// The measures of a line finished the long way, for checking the sums.
+knuth::line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp);
+
+// The line a breaker returns: its items in reading order, natural width,
+// and how it ended.
+struct line_out {
+  items line;
+  real width = 0;
+  knuth::break_type type = knuth::break_type::other_break_type_zero_width;
+};
+struct line_result {
+  std::vector<parabox> boxes;  // placed for out-of-flow items before the line
+  std::optional<line_out> line;
+};
+struct breaker_out {
+  std::optional<line_result> result;  // none: no line can be formed here
+  items remaining;
+  page_info pi;
+  areas::areas areas;
+};
+
+// How many times a line is restarted for one cause (a script function's
+// result changing, an overflow-wrap cut) before it stands as it is.
+inline constexpr int max_line_restarts = 3;
+
+// The items of a state in reading order, then its held-back floats in
+// order, then `tail`.
+items line_then_floats(const scan_state& s, const items& tail);
+
+bool fits(real a, real b);
+
+// An out-of-flow inline block met while a line is scanned: a positioned box
+// stops the scan, and so does a float that may go now (nothing held back,
+// and nothing packed, or it fits beside the line, or only the indent is
+// packed); any other float is held back until after the line.
+struct outflow_stop {
+  real x = 0;          // where it was met, from the line's start edge
+  knuth::knuth item;   // as it came, before evaluation
+  items rest;          // to pack again: the line, the held-back floats, the items after
+};
+enum class met { in_flow, held_back, stop };
+met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
+                 real line_width, outflow_stop& stop);
+
+// Takes the next item of `rest` and evaluates it. A changed item restarts
+// the line (st back to init, rest rewritten) until max_line_restarts; an
+// out-of-flow block stops the scan or is held back (rest moves on); any
+// other item comes back evaluated, rest unchanged.
+enum class step { restarted, outflow, held_back, item };
+struct scan_step {
+  step kind = step::item;
+  knuth::eval_out ev;
+};
+scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
+                    int& changed_restarts, real line_width, outflow_stop& stop);
+
+// The items to break again after an overflow-wrap cut of the overflowing
+// break g: the kept items, a hard penalty, the cut items, the held-back
+// floats, the break item and the rest; none when no cut is possible.
+std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
+
+}  // namespace zelvar::pack::line_scan

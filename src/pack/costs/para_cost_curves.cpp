@@ -1,0 +1,133 @@
+#include "pack/costs/para_cost_curves.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "base/abort.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/para_costs.h"
+
+namespace zelvar::para_cost_curves {
+
+double smoothstep(double t) {
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  return t * t * (3 - 2 * t);
+}
+
+double ease2(double t) {
+  if (t <= 0) return 0;
+  if (t <= 0.5) return 2 * t * t;
+  if (t < 1) return 1 - 2 * (1 - t) * (1 - t);
+  return 1;
+}
+
+namespace {
+
+template <class F>
+double ramp(double lower, double upper, double x, const char* code, F&& shape) {
+  if (lower > upper) abort::abort(code);
+  if (x <= lower) return 0;
+  if (x >= upper) return 1;
+  return shape((x - lower) / (upper - lower));
+}
+
+constexpr double k_infinite_cost = 10000;
+
+double piece_cost(para_costs::curve c, int piece, double x, bool shrink) {
+  const double p0 = para_costs::curve_coefficient(c, piece, 0);
+  const double p1 = para_costs::curve_coefficient(c, piece, 1);
+  const double p2 = para_costs::curve_coefficient(c, piece, 2);
+  return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
+}
+
+}  // namespace
+
+double ramp3(double lower, double upper, double x) {
+  return ramp(lower, upper, x, "R7315", smoothstep);
+}
+
+double ease_ramp(double lower, double upper, double x) {
+  return ramp(lower, upper, x, "R1803", ease2);
+}
+
+double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
+  const auto* r = adj_ratio::as_ratio(ratio);
+  if (!r) return k_infinite_cost;
+  const double x = r->value;
+  const bool first = line_number == 1;
+  if (x < 0) {
+    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
+    double cost;
+    if (x > para_costs::shrink_knot1()) cost = piece_cost(c, 1, x, true);
+    else if (x > para_costs::shrink_knot2()) cost = piece_cost(c, 2, x, true);
+    else if (x > para_costs::shrink_knot3()) cost = piece_cost(c, 3, x, true);
+    else if (x > para_costs::shrink_limit()) cost = piece_cost(c, 4, x, true);
+    else cost = k_infinite_cost;
+    if (first)
+      cost *= use_de ? para_costs::first_line_shrink_weight_de() : para_costs::first_line_shrink_weight();
+    return cost;
+  }
+  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
+  double cost;
+  if (x < para_costs::stretch_knot1()) cost = piece_cost(c, 1, x, false);
+  else if (x < para_costs::stretch_knot2()) cost = piece_cost(c, 2, x, false);
+  else if (x < para_costs::stretch_knot3()) cost = piece_cost(c, 3, x, false);
+  else cost = piece_cost(c, 4, x, false);
+  if (first)
+    cost *= use_de ? para_costs::first_line_stretch_weight_de() : para_costs::first_line_stretch_weight();
+  return cost;
+}
+
+double last_line_cost(bool use_de, bool full_check, const used_style::used_indent& indent,
+                      double available_width, double em, double natural_width) {
+  const double w = natural_width;
+  const double big_w = available_width;
+  double total = 0;
+  if (!use_de)
+    total += para_costs::short_fill_last_line_cost() *
+             smoothstep(1 - w / std::max(0.375 * big_w, 16.0));
+  if (!use_de && full_check)
+    total += para_costs::full_last_line_cost() * ramp3(big_w - 1.25 * em, big_w, w);
+  const double amount = indent.indent_amount;
+  if (indent.indent_type == used_style::indent_type::indent && 0.875 * em < amount &&
+      amount < 3.125 * em)
+    total += para_costs::last_line_indent_cost() * smoothstep((0.25 * em + amount - w) / (0.5 * em));
+  // ease2((4em − w) / 4em), as a ramp so that an em of 0 never divides.
+  const double c = use_de ? para_costs::short_last_line_cost_de() : para_costs::short_last_line_cost();
+  total += c * ease_ramp(0, 4 * em, 4 * em - w);
+  return total;
+}
+
+double widow_cost(double line_width, double available_width) {
+  const double fill = available_width < 144 ? ((144 - available_width) * 0.5 + line_width) / 144
+                                            : line_width / available_width;
+  double s;
+  if (fill >= 1) s = 0;
+  else if (fill <= 0.4) s = 1;
+  else s = smoothstep((1 - fill) / 0.6);
+  return break_tuning::widow_base_cost() + s * break_tuning::widow_short_cost();
+}
+
+double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_length) {
+  const double n = static_cast<double>(run_length);
+  if (limit && *limit < run_length)
+    return n * para_costs::hyphen_line_cost() + para_costs::hyphen_limit_cost();
+  if (run_length < 2) return 0;
+  return n * para_costs::hyphen_line_cost();
+}
+
+double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone) {
+  if (!first_code_point) return 0;
+  switch (*first_code_point) {
+    case U'\u2013':
+    case U'\u2014':
+      return stands_alone ? para_costs::lone_dash_line_cost() : para_costs::dash_line_start_cost();
+    case U'\u2026':
+      return para_costs::ellipsis_line_start_cost();
+    default:
+      return 0;
+  }
+}
+
+}  // namespace zelvar::para_cost_curves

@@ -1,0 +1,58 @@
+#pragma once
+// The cost functions of line breaking over the cost block: what an adjustment
+// ratio costs, what the shape of a paragraph's last line costs, runs of
+// hyphenated lines, a line that opens with a dash or an ellipsis, and a lone
+// line carried to another page. Each reads the words it needs from the block
+// (one lock per word) and keeps nothing.
+//
+// Internal errors only for broken arguments: a ramp whose bounds are the
+// wrong way round ("R7315", or "R1803" for the eased ramp), which only a
+// negative em gives. No division meets a zero divisor for non-negative
+// widths: every ramp tests its bounds before it divides.
+#include <cstdint>
+#include <optional>
+
+#include "css/style/used_style.h"
+#include "pack/costs/adj_ratio.h"
+
+namespace zelvar::para_cost_curves {
+
+// 0 up to t = 0, 1 from t = 1, 3t² − 2t³ between.
+double smoothstep(double t);
+// 0 up to t = 0, 2t² to t = 0.5, 1 − 2(1 − t)² to t = 1, then 1.
+double ease2(double t);
+// 0 at or below lower, 1 at or above upper, smoothstep between; "R7315" when
+// lower > upper.
+double ramp3(double lower, double upper, double x);
+// The same ramp over ease2; "R1803" when lower > upper.
+double ease_ramp(double lower, double upper, double x);
+
+// The cost of a line's ratio: 10000 for an infinity; otherwise the shrink or
+// stretch curve (the _de pair when use_de) by the piece the ratio falls in,
+// 10000 at or below the shrink limit. The first line of a paragraph (n = 1)
+// weighs a finite ratio's cost, the limit's 10000 included, by its
+// first-line factor.
+double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio);
+
+// The cost of a paragraph's last line of natural width w in the measure W:
+// too short for the measure, nearly full (full_check), not longer than the
+// indent, and very short against the em.
+double last_line_cost(bool use_de, bool full_check, const used_style::used_indent& indent,
+                      double available_width, double em, double natural_width);
+
+// The cost of a lone line of width x carried to another page or column of
+// width W: the base widow cost, plus the short-line cost in full for a line
+// at most 40% full (a narrow measure counts as if padded to 144 points).
+double widow_cost(double line_width, double available_width);
+
+// The cost of a run of n hyphenated lines: nothing for fewer than two; n
+// lines' cost, plus the limit cost once the run exceeds the limit.
+double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_length);
+
+// The cost of a line's start, given the first code point of its first text
+// box when the line opens with a word or non-word box of non-empty text, and
+// whether that box stands alone (the only item, or followed by a forced
+// break). The breakers turn their items into these two facts.
+double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone);
+
+}  // namespace zelvar::para_cost_curves

@@ -1,0 +1,68 @@
+#pragma once
+// The process-wide cost block of line and page breaking: 98 float words.
+// Words 0 to 47 are the coefficients (p0, p1, p2) of four piecewise quadratic
+// curves of the adjustment ratio, four pieces each, stored curve after curve
+// and piece after piece; words 48 to 97 are named parameters. The block starts
+// with the built-in values and may be rewritten whole, once per job, by the
+// typesetting style patch; nothing else writes it.
+//
+// Every read and the rewrite take the global lock (foreign_lock), one word at
+// a time: no reader relies on two words being read together, so a reader
+// never holds the lock across words. A patch applied by one job is seen by
+// the others from their next read on.
+//
+// The curve words are not free numbers: they derive from 16 curve values and
+// the knots (the 66 patch values), so that a patch tunes shapes, not
+// coefficients. The derivation keeps the two jumps at the first and second
+// knots that the tuned curves were fitted with.
+#include <array>
+#include <mutex>
+
+#include "pack/costs/break_tuning_words.h"
+
+namespace zelvar::para_costs {
+
+inline constexpr int block_words = 98;
+inline constexpr int patch_values = 66;
+using cost_block = std::array<double, block_words>;
+using patch_inputs = std::array<double, patch_values>;
+
+// The four curves, in block order; each is 12 words from 12·curve.
+enum class curve { shrink = 0, stretch = 1, shrink_de = 2, stretch_de = 3 };
+
+// The 66 values a patch file supplies when it is present but short, and the
+// values built into the program (they differ in a few curve values: the
+// built-in stretch curve has no last-piece term, and the _de curves carry the
+// rounding of the table they were fitted to).
+const patch_inputs& patch_defaults();
+const patch_inputs& built_in_inputs();
+
+// The block the inputs give: words 0 to 47 by the curve derivation (the y
+// values from inputs 0 to 15, the shrink knots from 16 to 18, the stretch
+// knots from 20 to 22), words 48 to 97 the inputs 16 to 65 as they are.
+cost_block block_from_inputs(const patch_inputs& in);
+
+// The block in effect at start-up.
+const cost_block& built_in_block();
+
+// One word, read under the global lock.
+double word(int index);
+
+// Coefficient k (0, 1, 2 for p0, p1, p2) of piece (1 to 4) of a curve.
+double curve_coefficient(curve c, int piece, int k);
+
+// Rewrites every word. The caller holds the global lock (the patch loader
+// does, around its parse), so no reader sees half a block.
+void replace_block_locked(const cost_block& block);
+
+// A copy of the whole block under one hold of the lock, for tests and for
+// restoring a block a test changed.
+cost_block snapshot();
+void restore(const cost_block& block);
+
+// The named words 16 to 80: one getter each, named as its parameter.
+#define ZELVAR_COST_GETTER(name, index) double name();
+ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
+#undef ZELVAR_COST_GETTER
+
+}  // namespace zelvar::para_costs

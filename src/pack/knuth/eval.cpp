@@ -1,0 +1,207 @@
+#include "pack/knuth/eval.h"
+
+#include "base/abort.h"
+#include "base/utf8.h"
+#include "pack/knuth/line_ends.h"
+
+namespace zelvar::pack::knuth {
+
+namespace {
+
+const fonts::fonts& page_fonts(const page_info& pi) {
+  const auto& f = pi.general->fonts.ptr();
+  if (!f) abort::abort("eval_knuth: the page state has no font context");
+  return *f;
+}
+
+const css::style::style& style_of(const style_ref& s) {
+  if (!s.ptr()) abort::abort("eval_knuth: item without a style");
+  return *s;
+}
+
+// The text an item shows on this line: transformed by the first-line style
+// when that style is in use.
+std::u32string shown_text(const line_styles& ls, const std::u32string& text) {
+  return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
+}
+
+// A space glyph's advance in the style of the line.
+mapped_text space_of(const text_measurer& m, const line_styles& ls) {
+  return m.map(ls.font_req, style_of(ls.style), css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
+}
+
+text_common measured_text(const text_measurer& m, const text_common& t, const line_styles& ls,
+                          const std::u32string& text) {
+  text_common out = t;
+  mapped_text mt = m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, shown_text(ls, text));
+  out.graphemes = mt.graphemes;
+  out.width = mt.advance;
+  return out;
+}
+
+[[noreturn]] void not_built(const char* what) {
+  abort::abort(std::string("eval_knuth: ") + what + " not built yet");
+}
+
+knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
+  using namespace box_alt;
+  if (auto* w = std::get_if<word>(&b)) {
+    auto ls = styles_for_line(n, w->t.font_req, w->t.style, w->t.first_line);
+    return make_box(word{measured_text(m, w->t, ls, w->text.str()), w->text, w->hyphenation_cost});
+  }
+  if (auto* w = std::get_if<non_word>(&b)) {
+    auto ls = styles_for_line(n, w->t.font_req, w->t.style, w->t.first_line);
+    return make_box(non_word{measured_text(m, w->t, ls, w->text.str()), w->text});
+  }
+  if (auto* g = std::get_if<glyph_index>(&b)) {
+    auto ls = styles_for_line(n, g->t.font_req, g->t.style, g->t.first_line);
+    const auto& st = style_of(ls.style);
+    glyph_index out = *g;
+    out.t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
+    real w = m.advance(out.t.graphemes, 0, util::font_size(st), g->t.writing_mode != css::box::writing_mode::horizontal);
+    out.t.width = w + util::word_spacing(st, w);
+    return make_box(out);
+  }
+  if (std::holds_alternative<counter>(b)) not_built("counter text at layout time (page counters) is");
+  if (auto* p = std::get_if<pre_space>(&b)) return make_box(eval_pre_space(m, n, *p).box);
+  if (auto* c = std::get_if<charlike_space>(&b)) return make_box(eval_charlike_space(m, n, *c).box);
+  if (std::holds_alternative<inline_block>(b)) not_built("inline blocks need block layout, which is");
+  // newline, grapheme_seq, close, outflow_block, indent; an open's tooltip
+  // is resolved against footnote counters once element origins carry one.
+  return make_box(b);
+}
+
+}  // namespace
+
+space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
+  auto ls = styles_for_line(n, b.font_req, b.style, b.first_line);
+  mapped_text sp = space_of(m, ls);
+  box_alt::pre_space out = b;
+  out.graphemes = sp.graphemes;
+  out.width = sp.advance + util::word_spacing(style_of(ls.style), sp.advance);
+  return {out.width, out};
+}
+
+space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box_alt::charlike_space& b) {
+  auto ls = styles_for_line(n, b.font_req, b.style, b.first_line);
+  const auto& st = style_of(ls.style);
+  real size = util::font_size(st);
+  real w = std::visit(
+      [&](const auto& r) -> real {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, space_width_alt::zero>)
+          return 0.0;
+        else if constexpr (std::is_same_v<T, space_width_alt::ems>)
+          return r.factor * size;
+        else {
+          real full = m.advance(m.map_char(ls.font_req, r.code_point), 0, size, false);
+          return std::is_same_v<T, space_width_alt::equal_to_half> ? real(full / 2) : full;
+        }
+      },
+      b.rule);
+  box_alt::charlike_space out = b;
+  out.width = w + util::letter_spacing(st);
+  return {out.width, out};
+}
+
+eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                         const items& after) {
+  std::int64_t n = in.n;
+  eval_out out{item, pi, after, false};
+  if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
+    const knuth_leader& ld = l->l;
+    auto ls = styles_for_line(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
+    std::u32string text = shown_text(ls, ld.leader_textbuf.str());
+    mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
+    knuth_leader r = ld;
+    r.single_leader_content = mt.graphemes;
+    r.single_leader_width = mt.advance;
+    r.leader_textbuf = shared_text(std::move(text));
+    r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
+    out.item = knuth_alt::leader{r};
+    return out;
+  }
+  if (std::holds_alternative<knuth_alt::script_func_head>(item))
+    not_built("script functions at layout time need the script host, which is");
+  if (std::holds_alternative<knuth_alt::footnote>(item)) not_built("footnote calls need footnote numbering, which is");
+  if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    out.item = eval_box(m, n, b->b);
+    return out;
+  }
+  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
+      auto ls = styles_for_line(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
+      const auto& own = style_of(s->penalty_style);
+      const auto& hc = css::style::zelvar_hyphenate_character(style_of(ls.style));
+      std::u32string hyphen = U"-";
+      if (hc) {
+        auto cps = utf8::string_to_list(*hc);
+        hyphen.assign(cps.begin(), cps.end());
+      }
+      mapped_text mt =
+          m.map(ls.font_req, style_of(ls.style), css::style::direction(own), css::box::writing_mode::horizontal, hyphen);
+      penalty_alt::soft r = *s;
+      r.penalty_content = mt.graphemes;
+      r.penalty_width = mt.advance;
+      out.item = knuth_alt::penalty{r, p->cost};
+    }
+    return out;
+  }
+  if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
+      auto ls = styles_for_line(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
+      const auto& st = style_of(ls.style);
+      mapped_text sp = space_of(m, ls);
+      glue_alt::glue r = *s;
+      r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
+      r.stretchability = util::font_size(st) / 8;
+      r.shrinkability = r.glue_width / 6;
+      r.glue_content = sp.graphemes;
+      out.item = knuth_alt::glue{r, g->cost};
+    } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
+      auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
+      const auto& st = style_of(ls.style);
+      glue_alt::zero_width_cjk r = *z;
+      r.zw_stretchability = util::font_size(st) + util::word_spacing(st, 0);
+      out.item = knuth_alt::glue{r, g->cost};
+    }
+    return out;
+  }
+  return out;  // forced and prohibited breaks, script function tails
+}
+
+eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, const items& after) {
+  font_measurer m(page_fonts(pi), page_log_context(pi));
+  return eval_knuth_with(m, in, pi, item, after);
+}
+
+bool has_first_line_style(const knuth& k) {
+  if (auto* l = std::get_if<knuth_alt::leader>(&k)) return l->l.leader_first_line_style.has_value();
+  if (auto* t = text_box_fields(k))
+    return !box_as<box_alt::grapheme_seq>(k) && t->first_line.has_value();
+  if (auto* p = box_as<box_alt::pre_space>(k)) return p->first_line.has_value();
+  if (auto* c = box_as<box_alt::charlike_space>(k)) return c->first_line.has_value();
+  if (auto* p = std::get_if<knuth_alt::penalty>(&k))
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return s->penalty_first_line_style.has_value();
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return s->glue_first_line_style.has_value();
+    if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) return z->zw_first_line_style.has_value();
+  }
+  return false;
+}
+
+eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in& in, const page_info& pi,
+                                 const knuth& item, const items& after) {
+  eval_in first = in;
+  first.n = mode == 2 ? 2 : 1;
+  eval_any_out r{eval_knuth_with(m, first, pi, item, after), {}};
+  r.later_item = r.first.item;
+  if (mode == 3 && has_first_line_style(item)) {
+    eval_in later = in;
+    later.n = 2;
+    r.later_item = eval_knuth_with(m, later, pi, item, after).item;
+  }
+  return r;
+}
+
+}  // namespace zelvar::pack::knuth

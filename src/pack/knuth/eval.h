@@ -1,0 +1,71 @@
+#pragma once
+// Item evaluation: settling an item when a line breaker reaches it, for the
+// line it will land on. Text is shaped with the first-line styles on line 1
+// (when the item has them) and with its own styles elsewhere; glue, spaces
+// and hyphens are measured from the space and hyphen glyphs of their fonts.
+// Each evaluation starts again from the item's own fields; only the page
+// state threads along the line.
+//
+// Counters, script functions, footnote calls and inline blocks depend on
+// the paginator's counters, the script host, footnote numbering and block
+// layout; until those are built, evaluating one stops the job with a message
+// that names what is missing.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+
+namespace zelvar::pack::knuth {
+
+// What evaluation needs besides the item: the line mode n (1 for the first
+// line), the container's used height and width (for percentage sizes of
+// inline blocks) and the paragraph's direction.
+struct eval_in {
+  std::int64_t n = 1;
+  std::optional<real> used_height;
+  css::box::direction direction = css::box::direction::ltr;
+  real container_width = 0;
+};
+
+struct eval_out {
+  knuth item;
+  page_info pi;
+  items after;
+  // A script function's result changed and the items after it were
+  // rewritten; the caller starts the line again.
+  bool changed = false;
+};
+
+// Evaluates with the page state's font context.
+eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, const items& after);
+// The same through a given measurer.
+eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                         const items& after);
+
+// Total fit does not know which line an item lands on: mode 1 and 3
+// evaluate for the first line, 2 for a later one; with 3, an item that has
+// first-line styles is evaluated again for a later line.
+struct eval_any_out {
+  eval_out first;
+  knuth later_item;
+};
+eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in& in, const page_info& pi,
+                                 const knuth& item, const items& after);
+
+bool has_first_line_style(const knuth& k);
+
+// The evaluations of the two space boxes, also used by line packing.
+struct space_eval {
+  real width = 0;
+  knuth_box box;
+};
+space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b);
+space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box_alt::charlike_space& b);
+
+// How the line breakers evaluate items: the product's evaluator is
+// eval_knuth; tests and fuzzing can evaluate otherwise.
+using evaluator = std::function<eval_out(const eval_in&, const page_info&, const knuth&, const items&)>;
+
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,117 @@
+#include "pack/knuth/hyphenate.h"
+
+#include <cmath>
+
+#include "base/utf8.h"
+#include "hyph/apply_case.h"
+#include "hyph/hyph.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/style_access.h"
+#include "unicode/grapheme_clusters.h"
+
+namespace zelvar::pack::knuth {
+
+std::vector<double> hyphen_position_costs(const std::vector<std::int64_t>& clusters, bool before, bool after,
+                                          bool german) {
+  std::int64_t total = 0;
+  for (auto g : clusters) total += g;
+  std::int64_t p = before ? 1 : after ? -(total + 1) : 0;
+  std::optional<std::int64_t> limit;
+  if (before && after) limit = total;
+  double p_before = german ? break_tuning::hyphen_before_break_cost_de() : break_tuning::hyphen_before_break_cost();
+  double p_after = german ? break_tuning::hyphen_after_break_cost_de() : break_tuning::hyphen_after_break_cost();
+  std::vector<double> out;
+  for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
+    if (p == 0) {
+      out.push_back(0);
+      continue;
+    }
+    p += clusters[i];
+    double t, cost_p;
+    if (p < 0) {
+      t = static_cast<double>(p + 5);
+      cost_p = p_before;
+    } else {
+      std::int64_t d = p - 1;
+      if (limit) d = std::min(d, *limit - d);
+      t = static_cast<double>(6 - d);
+      cost_p = p_after;
+    }
+    out.push_back(t < 1 ? cost_p * (0.5 + 0.5 * std::exp(t / 8)) : 2 * cost_p * (t + 1));
+  }
+  return out;
+}
+
+namespace {
+
+bool head_is_hard(const items& l) { return !l.empty() && is_hard_penalty(l.head()); }
+
+}  // namespace
+
+std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& before,
+                                                 const knuth& item, const items& after) {
+  auto* w = box_as<box_alt::word>(item);
+  if (!w || !w->t.style.ptr()) return std::nullopt;
+  const css::style::style& s = *w->t.style;
+  if (n == 1 && w->t.first_line) return std::nullopt;
+  if (css::style::hyphens(s) != css::text::hyphens::auto_) return std::nullopt;
+  if (!css::text::white_space_wraps(css::style::white_space(s))) return std::nullopt;
+  auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(s).v);
+  if (!url) return std::nullopt;
+  if (!before.empty() && std::holds_alternative<knuth_alt::penalty>(before.head()) && !is_hard_penalty(before.head()))
+    return std::nullopt;
+  auto store = std::static_pointer_cast<hyph::hyph>(g.hyph.ptr());
+  if (!store || !g.log.ptr() || !g.loader.ptr()) return std::nullopt;
+  std::string lang = style_access::lang_string(s);
+  auto dict = hyph::get_hyphen_dict(*g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
+  if (!dict) return std::nullopt;
+
+  bool break_before = head_is_hard(before), break_after = head_is_hard(after);
+  long min_before = static_cast<long>(css::style::hyphenate_before(s));
+  long min_after = static_cast<long>(css::style::hyphenate_after(s));
+  if (break_after) min_after = std::max(min_after, 4L);
+  if (break_before) min_before = std::max(min_before, 5L);
+  const std::u32string& text = w->text.str();
+  auto pieces = apply_case::split_at_hyphens(*dict, min_before, min_after, std::vector<char32_t>(text.begin(), text.end()));
+  if (pieces.size() < 2) return std::nullopt;
+
+  std::vector<std::int64_t> clusters;
+  for (const auto& p : pieces)
+    clusters.push_back(static_cast<std::int64_t>(grapheme_clusters::count_clusters(utf8::code_points_to_string(p.text))));
+  bool german = lang == "de" || lang.rfind("de-", 0) == 0;
+  auto extra = hyphen_position_costs(clusters, break_before, break_after, german);
+
+  std::vector<knuth> out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    text_common t;
+    t.font_req = w->t.font_req;
+    t.style = w->t.style;
+    t.first_line = w->t.first_line;
+    t.direction = w->t.direction;
+    t.writing_mode = g.writing_mode;
+    out.push_back(make_box(box_alt::non_word{t, shared_text(std::u32string(pieces[i].text.begin(), pieces[i].text.end()))}));
+    if (i + 1 < pieces.size())
+      out.push_back(knuth_alt::penalty{penalty_alt::soft{0, {}, w->t.font_req, w->t.style, w->t.first_line},
+                                       pieces[i].cost + w->hyphenation_cost + extra[i]});
+  }
+  return out;
+}
+
+hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed, const items& rest) {
+  std::vector<knuth> passed;  // items kept in front, in order
+  items before = previous_reversed;
+  for (items l = rest; !l.empty(); l = l.tail()) {
+    const knuth& h = l.head();
+    if (std::holds_alternative<knuth_alt::penalty>(h) || std::holds_alternative<knuth_alt::forced_break>(h)) break;
+    if (std::holds_alternative<knuth_alt::glue>(h) && !before.empty() && glue_may_break_after(before.head())) break;
+    if (auto pieces = hyphenate_word(g, n, before, h, l.tail())) {
+      items tail = from_vector(*pieces, l.tail());
+      return {from_vector(passed, tail), true};
+    }
+    passed.push_back(h);
+    before = cons(h, items());  // only the nearest previous item matters
+  }
+  return {rest, false};
+}
+
+}  // namespace zelvar::pack::knuth

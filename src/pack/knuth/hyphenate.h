@@ -1,0 +1,36 @@
+#pragma once
+// Hyphenation at layout time. Words are not hyphenated when a paragraph's
+// items are built: a breaker that runs out of break opportunities asks for
+// the next word to be hyphenated, and only that word is replaced by its
+// pieces (non_word boxes, unmeasured) with a soft penalty at each point.
+// Pieces that end up on one line are joined again when the line is
+// finished.
+//
+// The dictionaries come from the page state's per-pass store, which holds a
+// hyph::hyph (each pattern file loaded once per pass).
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pack/knuth/knuth.h"
+
+namespace zelvar::pack::knuth {
+
+struct hyphenated {
+  items result;
+  bool changed = false;
+};
+// The items with the first hyphenatable word before the next break
+// opportunity hyphenated.
+hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed, const items& rest);
+// The pieces and penalties that replace a hyphenatable word, or none.
+std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& previous_reversed,
+                                                 const knuth& item, const items& after);
+
+// The extra cost of each hyphenation point of a word next to an explicit
+// break (a hard penalty) before or after it, from the grapheme clusters of
+// its pieces in reading order: one cost per point (pieces minus one).
+std::vector<double> hyphen_position_costs(const std::vector<std::int64_t>& piece_clusters, bool break_before,
+                                          bool break_after, bool german);
+
+}  // namespace zelvar::pack::knuth

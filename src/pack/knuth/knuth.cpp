@@ -1,0 +1,300 @@
+#include "pack/knuth/knuth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelvar::pack::knuth {
+
+// ---- Payloads ----
+
+grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs)
+    : arr_(std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs))), begin_(0), end_(arr_->size()) {}
+
+grapheme_view::grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin,
+                             std::size_t end)
+    : arr_(std::move(arr)), begin_(begin), end_(end) {
+  std::size_t n = arr_ ? arr_->size() : 0;
+  if (end_ > n) end_ = n;
+  if (begin_ > end_) begin_ = end_;
+}
+
+grapheme_view grapheme_view::slice(std::size_t from, std::size_t to) const {
+  to = std::min(to, size());
+  from = std::min(from, to);
+  return grapheme_view(arr_, begin_ + from, begin_ + to);
+}
+
+bool operator==(const grapheme_view& a, const grapheme_view& b) {
+  if (a.size() != b.size()) return false;
+  if (a.arr_ == b.arr_ && a.begin_ == b.begin_) return true;
+  return std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b) {
+  if (a.arr_ == b.arr_ && a.begin_ == b.begin_ && a.end_ == b.end_) return std::weak_ordering::equivalent;
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto c = compare_grapheme(a[i], b[i]); c != 0) return c;
+  return a.size() <=> b.size();
+}
+
+const std::u32string& shared_text::str() const {
+  static const std::u32string none;
+  return s_ ? *s_ : none;
+}
+
+// ---- Queries ----
+
+const knuth_box* as_box(const knuth& k) {
+  auto* b = std::get_if<knuth_alt::box>(&k);
+  return b ? &b->b : nullptr;
+}
+
+const text_common* text_box_fields(const knuth& k) {
+  const knuth_box* b = as_box(k);
+  if (!b) return nullptr;
+  return std::visit(
+      [](const auto& x) -> const text_common* {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, box_alt::word> || std::is_same_v<T, box_alt::non_word> ||
+                      std::is_same_v<T, box_alt::grapheme_seq> || std::is_same_v<T, box_alt::glyph_index> ||
+                      std::is_same_v<T, box_alt::counter>)
+          return &x.t;
+        else
+          return nullptr;
+      },
+      *b);
+}
+
+const shared_text* word_text(const knuth& k) {
+  if (auto* w = box_as<box_alt::word>(k)) return &w->text;
+  if (auto* w = box_as<box_alt::non_word>(k)) return &w->text;
+  return nullptr;
+}
+
+bool is_word_or_non_word(const knuth& k) { return word_text(k) != nullptr; }
+
+bool is_soft_penalty(const knuth& k) {
+  auto* p = std::get_if<knuth_alt::penalty>(&k);
+  return p && std::holds_alternative<penalty_alt::soft>(p->p);
+}
+bool is_hard_penalty(const knuth& k) {
+  auto* p = std::get_if<knuth_alt::penalty>(&k);
+  return p && std::holds_alternative<penalty_alt::hard>(p->p);
+}
+bool is_wrap_opportunity(const knuth& k) {
+  auto* g = std::get_if<knuth_alt::glue>(&k);
+  return g && std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
+}
+
+bool style_in_flow(const css::style::style& s) {
+  return std::holds_alternative<css::box::flow_normal>(s.flow) &&
+         (std::holds_alternative<css::box::position_static>(s.position) ||
+          std::holds_alternative<css::box::position_relative>(s.position)) &&
+         std::holds_alternative<css::box::float_placement_none>(s.float_placement);
+}
+
+bool style_is_float(const css::style::style& s) {
+  if (std::holds_alternative<css::box::float_reference_side>(css::style::float_reference(s))) return false;
+  const auto& p = s.float_placement;
+  if (std::holds_alternative<css::box::float_placement_left>(p) ||
+      std::holds_alternative<css::box::float_placement_right>(p) ||
+      std::holds_alternative<css::box::float_placement_inside>(p) ||
+      std::holds_alternative<css::box::float_placement_outside>(p))
+    return true;
+  if (auto* page = std::get_if<css::box::float_placement_page>(&p))
+    return page->value == css::box::float_position::align_top ||
+           page->value == css::box::float_position::align_bottom;
+  return false;
+}
+
+namespace {
+// A block without a style is one still being built: treat it as in flow.
+bool block_in_flow(const style_ref& s) { return !s.ptr() || style_in_flow(*s); }
+bool block_is_float(const style_ref& s) { return s.ptr() && style_is_float(*s); }
+}  // namespace
+
+bool is_outflow_inline_block(const knuth& k) {
+  auto* ib = box_as<box_alt::inline_block>(k);
+  return ib && !block_in_flow(ib->block_style);
+}
+
+// ---- Measures ----
+
+real box_width(const knuth_box& b) {
+  return std::visit(
+      [](const auto& x) -> real {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, box_alt::word> || std::is_same_v<T, box_alt::non_word> ||
+                      std::is_same_v<T, box_alt::grapheme_seq> || std::is_same_v<T, box_alt::glyph_index> ||
+                      std::is_same_v<T, box_alt::counter>)
+          return x.t.width;
+        else if constexpr (std::is_same_v<T, box_alt::pre_space> || std::is_same_v<T, box_alt::charlike_space> ||
+                           std::is_same_v<T, box_alt::close> || std::is_same_v<T, box_alt::inline_block> ||
+                           std::is_same_v<T, box_alt::indent>)
+          return x.width;
+        else if constexpr (std::is_same_v<T, box_alt::open>)
+          return x.box_start_edge;
+        else
+          return 0.0;  // newline, outflow_block
+      },
+      b);
+}
+
+real glue_width(const knuth_glue& g) {
+  if (auto* s = std::get_if<glue_alt::glue>(&g)) return s->glue_width;
+  return 0.0;
+}
+
+real item_width(const knuth& k) {
+  return std::visit(
+      [](const auto& x) -> real {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, knuth_alt::box>)
+          return box_width(x.b);
+        else if constexpr (std::is_same_v<T, knuth_alt::leader>)
+          return x.l.leader_width;
+        else if constexpr (std::is_same_v<T, knuth_alt::penalty>) {
+          auto* s = std::get_if<penalty_alt::soft>(&x.p);
+          return s ? s->penalty_width : real(0.0);
+        } else if constexpr (std::is_same_v<T, knuth_alt::glue>)
+          return glue_width(x.g);
+        else
+          return 0.0;
+      },
+      k);
+}
+
+real item_width_in_line(const knuth& k) {
+  if (std::holds_alternative<knuth_alt::penalty>(k)) return 0.0;
+  return item_width(k);
+}
+
+// Stretch of 10000 or more counts as unlimited.
+constexpr double unlimited_stretch = 10000;
+
+stretch_shrink item_stretch_shrink(const knuth& k) {
+  if (std::holds_alternative<knuth_alt::leader>(k)) return {unlimited_stretch, 0};
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return {s->stretchability, s->shrinkability};
+    if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) return {z->zw_stretchability, 0};
+    return {};
+  }
+  if (auto* f = std::get_if<knuth_alt::forced_break>(&k))
+    return f->kind == css::text::zelvar_forced_breaks::short_ ? stretch_shrink{unlimited_stretch, 0}
+                                                              : stretch_shrink{};
+  return {};
+}
+
+real item_cost(const knuth& k) {
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) return g->cost;
+  if (auto* p = std::get_if<knuth_alt::penalty>(&k)) return p->cost;
+  return 0.0;
+}
+
+bool glue_may_break_after(const knuth& previous) {
+  return std::holds_alternative<knuth_alt::box>(previous) || std::holds_alternative<knuth_alt::leader>(previous) ||
+         std::holds_alternative<knuth_alt::footnote>(previous) ||
+         std::holds_alternative<knuth_alt::script_func_head>(previous) ||
+         std::holds_alternative<knuth_alt::script_func_tail>(previous);
+}
+
+std::optional<break_type> break_type_of(const knuth& k) {
+  if (auto* f = std::get_if<knuth_alt::forced_break>(&k))
+    return f->kind == css::text::zelvar_forced_breaks::short_ ? break_type::forced_short_break
+                                                              : break_type::other_break_type_nonzero_width;
+  if (std::holds_alternative<knuth_alt::penalty>(k)) return break_type::hyphen;
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    auto* s = std::get_if<glue_alt::glue>(&g->g);
+    return s && s->glue_width > 0 ? break_type::other_break_type_nonzero_width
+                                  : break_type::other_break_type_zero_width;
+  }
+  return std::nullopt;
+}
+
+std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k) {
+  if (std::holds_alternative<knuth_alt::glue>(k) &&
+      (previous_reversed.empty() || !glue_may_break_after(previous_reversed.head())))
+    return std::nullopt;
+  return break_type_of(k);
+}
+
+real item_line_width(const knuth& k, bool last) {
+  if (std::holds_alternative<knuth_alt::penalty>(k)) return last ? item_width(k) : real(0.0);
+  if (auto* ib = box_as<box_alt::inline_block>(k))
+    if (!block_in_flow(ib->block_style) && !block_is_float(ib->block_style)) return 0.0;
+  return item_width(k);
+}
+
+line_measure line_measures(const items& line) {
+  line_measure m;
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    auto next = it;
+    ++next;
+    m.width += item_line_width(*it, next == line.end());
+    if (!std::holds_alternative<knuth_alt::box>(*it)) {
+      auto ss = item_stretch_shrink(*it);
+      m.stretch += ss.stretch;
+      m.shrink += ss.shrink;
+    }
+  }
+  return m;
+}
+
+real line_width(const items& line) { return line_measures(line).width; }
+
+real line_width_leader_floor(const items& line, real floor) {
+  real w = 0;
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    auto next = it;
+    ++next;
+    if (auto* l = std::get_if<knuth_alt::leader>(&*it))
+      w += std::max<double>(floor, l->l.leader_width);
+    else
+      w += item_line_width(*it, next == line.end());
+  }
+  return w;
+}
+
+std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_t n) {
+  if (ind.indent_amount == 0) return std::nullopt;
+  bool on = ind.indent_type == used_style::indent_type::indent ? n == 1 : n >= 2;
+  if (!on) return std::nullopt;
+  return make_box(box_alt::indent{ind.indent_amount});
+}
+
+adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch, real shrink) {
+  double d = target - width;
+  if (std::abs(d) <= 0.0001) return adj_ratio::ratio{0.0};
+  if (width < target) {
+    if (stretch >= unlimited_stretch) return adj_ratio::ratio{0.0};
+    if (stretch > 0) return adj_ratio::ratio{d / stretch};
+    return adj_ratio::positive_infinite{};
+  }
+  if (shrink > 0) return adj_ratio::ratio{d / shrink};
+  return adj_ratio::negative_infinite{};
+}
+
+footnote_type footnote_type_of(const page_info& pi, bool inline_body, const css::style::style& st) {
+  footnote_display d = inline_body ? footnote_display::inline_footnote : footnote_display::block_footnote;
+  const auto& col = pi.general->column_id;
+  bool page_display = st.display.kind == css::box::display_kind::footnote &&
+                      std::holds_alternative<css::box::float_reference_on_page>(st.display.footnote_reference);
+  if (col && !page_display && std::holds_alternative<css::box::float_reference_column>(css::style::float_reference(st)))
+    return footnote_type_alt::column{d, *col};
+  return footnote_type_alt::page{d};
+}
+
+bool has_content(const knuth& k) {
+  if (std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::leader>(k)) return true;
+  const knuth_box* b = as_box(k);
+  if (!b) return false;
+  if (std::holds_alternative<box_alt::newline>(*b) || std::holds_alternative<box_alt::charlike_space>(*b))
+    return true;
+  if (auto* t = text_box_fields(k)) return !t->graphemes.empty();
+  if (auto* p = std::get_if<box_alt::pre_space>(b)) return !p->graphemes.empty();
+  if (auto* ib = std::get_if<box_alt::inline_block>(b)) return block_in_flow(ib->block_style);
+  return false;
+}
+
+}  // namespace zelvar::pack::knuth

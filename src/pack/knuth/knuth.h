@@ -1,0 +1,513 @@
+#pragma once
+// Paragraph items: the boxes, glue and penalties that every line breaker
+// works on, with the kinds a formatter needs beyond them (leaders, forced and
+// prohibited breaks, inline element edges, inline blocks, anchors of
+// out-of-flow blocks, footnote calls, script-function output), and the
+// measures all breakers share.
+//
+// Items are immutable values; an operation that changes one returns a new
+// item. Text boxes are built unmeasured (width 0, no graphemes) and measured
+// when a breaker evaluates them for the line they land on. Graphemes sit in
+// shared arrays and a box holds a view of one, so cutting a word for
+// overflow wrap copies no graphemes; texts are shared the same way.
+// Paragraphs and lines are persistent lists (item_list.h): the rest of a
+// paragraph after a break shares the paragraph's cells.
+//
+// Every type compares structurally: alternatives in declaration order, then
+// fields in order, floats by value; graphemes and texts by content, font
+// requests and records of stages not built yet by identity.
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "css/props/box.h"
+#include "css/props/text.h"
+#include "css/style/used_style.h"
+#include "fonts/font_context.h"
+#include "fonts/grapheme.h"
+#include "pack/costs/adj_ratio.h"
+#include "pack/knuth/item_list.h"
+#include "pack/paginator/box.h"
+#include "pack/paginator/page_state.h"
+#include "pack/paginator/shared.h"
+
+namespace zelvar::prepack {
+struct counter_content;  // a counter() or counters() value
+struct footnote_body;    // a footnote's block or inline span
+struct text_thing;       // generated text evaluated at layout time
+}  // namespace zelvar::prepack
+namespace zelvar::js {
+struct js_object;  // a script function
+}
+
+namespace zelvar::pack::knuth {
+
+using geom::real;
+
+// ---- Shared payloads ----
+
+// A view of a shared grapheme array. Equal and ordered by content.
+class grapheme_view {
+ public:
+  grapheme_view() = default;
+  explicit grapheme_view(std::vector<fonts::grapheme> gs);
+  grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin, std::size_t end);
+
+  std::size_t size() const { return end_ - begin_; }
+  bool empty() const { return begin_ == end_; }
+  const fonts::grapheme& operator[](std::size_t i) const { return (*arr_)[begin_ + i]; }
+  const fonts::grapheme* begin() const { return arr_ ? arr_->data() + begin_ : nullptr; }
+  const fonts::grapheme* end() const { return arr_ ? arr_->data() + end_ : nullptr; }
+  // The graphemes [from, to) of this view, sharing the array.
+  grapheme_view slice(std::size_t from, std::size_t to) const;
+  std::vector<fonts::grapheme> to_vector() const { return {begin(), end()}; }
+
+  friend bool operator==(const grapheme_view& a, const grapheme_view& b);
+  friend std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b);
+
+ private:
+  std::shared_ptr<const std::vector<fonts::grapheme>> arr_;
+  std::size_t begin_ = 0, end_ = 0;
+};
+
+// A shared text of code points. Equal and ordered by content.
+class shared_text {
+ public:
+  shared_text() = default;
+  explicit shared_text(std::u32string s) : s_(std::make_shared<const std::u32string>(std::move(s))) {}
+  const std::u32string& str() const;
+  bool empty() const { return str().empty(); }
+  friend bool operator==(const shared_text& a, const shared_text& b) { return a.s_ == b.s_ || a.str() == b.str(); }
+  friend std::strong_ordering operator<=>(const shared_text& a, const shared_text& b) {
+    if (a.s_ == b.s_) return std::strong_ordering::equal;
+    return a.str() <=> b.str();
+  }
+
+ private:
+  std::shared_ptr<const std::u32string> s_;
+};
+
+// A font request, by identity: the font context caches one per distinct
+// request, so identity is equality.
+class req_ref {
+ public:
+  req_ref() = default;
+  req_ref(fonts::font_req_ref r) : r_(std::move(r)) {}
+  const fonts::font_req_ref& ptr() const { return r_; }
+  explicit operator bool() const { return static_cast<bool>(r_); }
+  friend bool operator==(const req_ref& a, const req_ref& b) { return a.r_ == b.r_; }
+  friend std::strong_ordering operator<=>(const req_ref& a, const req_ref& b) {
+    return std::compare_three_way{}(a.r_.get(), b.r_.get());
+  }
+
+ private:
+  fonts::font_req_ref r_;
+};
+
+// The ::first-line font request and style that replace an item's own on
+// the first line of its paragraph.
+struct first_line_styles {
+  req_ref font_req;
+  style_ref style;
+  ZELVAR_PACK_ORDER(first_line_styles)
+};
+using maybe_first_line = std::optional<first_line_styles>;
+
+// ---- Boxes ----
+
+// The fields every text box has.
+struct text_common {
+  real width = 0;
+  grapheme_view graphemes;
+  req_ref font_req;
+  style_ref style;
+  maybe_first_line first_line;
+  css::box::direction direction = css::box::direction::ltr;
+  css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+  ZELVAR_PACK_ORDER(text_common)
+};
+
+// How wide a character-like space is.
+namespace space_width_alt {
+struct zero {
+  ZELVAR_PACK_ORDER(zero)
+};
+struct ems {
+  real factor = 0;  // of the font size
+  ZELVAR_PACK_ORDER(ems)
+};
+struct equal_to {
+  char32_t code_point = 0;
+  ZELVAR_PACK_ORDER(equal_to)
+};
+struct equal_to_half {
+  char32_t code_point = 0;
+  ZELVAR_PACK_ORDER(equal_to_half)
+};
+}  // namespace space_width_alt
+using space_width = std::variant<space_width_alt::zero, space_width_alt::ems, space_width_alt::equal_to,
+                                 space_width_alt::equal_to_half>;
+
+// An inline block after layout: its box and the positioned blocks met in it.
+struct packed_inline {
+  pack::box box;
+  pack::abs_blocks abs_blocks;
+  ZELVAR_PACK_ORDER(packed_inline)
+};
+
+namespace box_alt {
+// A word that may be hyphenated at layout time.
+struct word {
+  text_common t;
+  shared_text text;
+  real hyphenation_cost = 0;  // added to each point found in it
+  ZELVAR_PACK_ORDER(word)
+};
+// Text that is never hyphenated at layout time.
+struct non_word {
+  text_common t;
+  shared_text text;
+  ZELVAR_PACK_ORDER(non_word)
+};
+// Shaped graphemes without text (a piece cut by overflow wrap); never
+// evaluated again.
+struct grapheme_seq {
+  text_common t;
+  ZELVAR_PACK_ORDER(grapheme_seq)
+};
+// One glyph chosen by its index; its width includes word spacing.
+struct glyph_index {
+  text_common t;
+  std::int64_t index = 0;
+  ZELVAR_PACK_ORDER(glyph_index)
+};
+// A counter whose text is found when the item is evaluated.
+struct counter {
+  text_common t;
+  held<prepack::counter_content> content;
+  shared_text text;
+  ZELVAR_PACK_ORDER(counter)
+};
+struct pre_space {
+  real width = 0;
+  grapheme_view graphemes;
+  req_ref font_req;
+  style_ref style;
+  maybe_first_line first_line;
+  ZELVAR_PACK_ORDER(pre_space)
+};
+struct charlike_space {
+  real width = 0;
+  pack::knuth::space_width rule;
+  char32_t code_point = 0;
+  req_ref font_req;
+  style_ref style;
+  maybe_first_line first_line;
+  ZELVAR_PACK_ORDER(charlike_space)
+};
+struct newline {
+  ZELVAR_PACK_ORDER(newline)
+};
+// The start of an inline element.
+struct open {
+  real box_start_edge = 0;  // start margin, border and padding
+  req_ref box_font_req;
+  style_ref box_style;
+  held<used_style::used_style> box_used_style;
+  maybe_first_line box_first_line_style;
+  style_ref box_parent_style;
+  css::box::direction box_dir = css::box::direction::ltr;
+  held<prepack::element_origin> box_element_origin;
+  prepack::element_type box_element_type;
+  std::optional<std::string> box_expansion_text;
+  ZELVAR_PACK_ORDER(open)
+};
+// The end of an inline element; the width is its end margin, border and
+// padding.
+struct close {
+  real width = 0;
+  ZELVAR_PACK_ORDER(close)
+};
+// An inline-level block. The block's computed style travels with it, since
+// whether it is in flow or floats decides how lines treat it.
+struct inline_block {
+  real width = 0;
+  held<prepack::block> block;
+  style_ref block_style;
+  std::optional<packed_inline> packed;
+  ZELVAR_PACK_ORDER(inline_block)
+};
+// A float or positioned block anchored here; zero width.
+struct outflow_block {
+  held<prepack::block> block;
+  style_ref block_style;
+  ZELVAR_PACK_ORDER(outflow_block)
+};
+// The text indent of a line.
+struct indent {
+  real width = 0;
+  ZELVAR_PACK_ORDER(indent)
+};
+}  // namespace box_alt
+
+using knuth_box = std::variant<box_alt::word, box_alt::non_word, box_alt::grapheme_seq, box_alt::glyph_index,
+                               box_alt::counter, box_alt::pre_space, box_alt::charlike_space, box_alt::newline,
+                               box_alt::open, box_alt::close, box_alt::inline_block, box_alt::outflow_block,
+                               box_alt::indent>;
+
+// ---- Leaders, penalties, glue ----
+
+struct knuth_leader {
+  real leader_width = 0;  // natural width
+  std::optional<real> computed_leader_width;
+  grapheme_view single_leader_content;
+  real single_leader_width = 0;
+  shared_text leader_textbuf;
+  req_ref leader_font_req;
+  style_ref leader_style;
+  maybe_first_line leader_first_line_style;
+  css::box::direction leader_direction = css::box::direction::ltr;
+  css::box::writing_mode leader_writing_mode = css::box::writing_mode::horizontal;
+  ZELVAR_PACK_ORDER(knuth_leader)
+};
+
+namespace penalty_alt {
+// Draws its hyphen at the end of the line when the line breaks here.
+struct soft {
+  real penalty_width = 0;
+  grapheme_view penalty_content;
+  req_ref penalty_font_req;
+  style_ref penalty_style;
+  maybe_first_line penalty_first_line_style;
+  ZELVAR_PACK_ORDER(soft)
+};
+struct hard {
+  ZELVAR_PACK_ORDER(hard)
+};
+}  // namespace penalty_alt
+using knuth_penalty = std::variant<penalty_alt::soft, penalty_alt::hard>;
+
+namespace glue_alt {
+// An ordinary space.
+struct glue {
+  real glue_width = 0;
+  grapheme_view glue_content;
+  real stretchability = 0;
+  real shrinkability = 0;
+  req_ref glue_font_req;
+  style_ref glue_style;
+  maybe_first_line glue_first_line_style;
+  ZELVAR_PACK_ORDER(glue)
+};
+struct zwsp {
+  ZELVAR_PACK_ORDER(zwsp)
+};
+// Where a word may wrap; the pieces are joined again when they stay on one
+// line.
+struct wrap_opportunity {
+  ZELVAR_PACK_ORDER(wrap_opportunity)
+};
+struct zero_width_cjk {
+  real zw_stretchability = 0;
+  style_ref zw_style;
+  maybe_first_line zw_first_line_style;
+  ZELVAR_PACK_ORDER(zero_width_cjk)
+};
+}  // namespace glue_alt
+using knuth_glue = std::variant<glue_alt::glue, glue_alt::zwsp, glue_alt::wrap_opportunity, glue_alt::zero_width_cjk>;
+
+struct knuth_script_func {
+  req_ref font_req;
+  style_ref style;
+  maybe_first_line first_line;
+  css::box::direction direction = css::box::direction::ltr;
+  bool for_footnote_call = false;  // the function is called for a footnote call
+  held<js::js_object> func;
+  held<std::vector<std::vector<prepack::text_thing>>> args;
+  std::string last_result;
+  ZELVAR_PACK_ORDER(knuth_script_func)
+};
+
+enum class footnote_display : std::uint8_t { block_footnote, inline_footnote };
+
+namespace footnote_type_alt {
+struct page {
+  footnote_display display = footnote_display::block_footnote;
+  ZELVAR_PACK_ORDER(page)
+};
+struct column {
+  footnote_display display = footnote_display::block_footnote;
+  std::int64_t column_number = 0;
+  ZELVAR_PACK_ORDER(column)
+};
+}  // namespace footnote_type_alt
+using footnote_type = std::variant<footnote_type_alt::page, footnote_type_alt::column>;
+
+// ---- Items ----
+
+namespace knuth_alt {
+struct box {
+  knuth_box b;
+  ZELVAR_PACK_ORDER(box)
+};
+struct leader {
+  knuth_leader l;
+  ZELVAR_PACK_ORDER(leader)
+};
+struct penalty {
+  knuth_penalty p;
+  real cost = 0;
+  ZELVAR_PACK_ORDER(penalty)
+};
+struct glue {
+  knuth_glue g;
+  real cost = 0;
+  ZELVAR_PACK_ORDER(glue)
+};
+struct forced_break {
+  css::text::zelvar_forced_breaks kind = css::text::zelvar_forced_breaks::short_;
+  ZELVAR_PACK_ORDER(forced_break)
+};
+struct prohibited_break {
+  ZELVAR_PACK_ORDER(prohibited_break)
+};
+struct script_func_head {
+  knuth_script_func f;
+  ZELVAR_PACK_ORDER(script_func_head)
+};
+struct script_func_tail {
+  ZELVAR_PACK_ORDER(script_func_tail)
+};
+// A footnote call: the footnote's element when there is one, its body and
+// style, and where it goes.
+struct footnote {
+  held<dom::dom_element> element;
+  held<prepack::footnote_body> body;
+  bool inline_body = false;  // the body is an inline span, not a block
+  style_ref style;
+  footnote_type type;
+  ZELVAR_PACK_ORDER(footnote)
+};
+}  // namespace knuth_alt
+
+using knuth = std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalty, knuth_alt::glue,
+                           knuth_alt::forced_break, knuth_alt::prohibited_break, knuth_alt::script_func_head,
+                           knuth_alt::script_func_tail, knuth_alt::footnote>;
+
+// A paragraph, a line, or the rest of a paragraph: a persistent list.
+using items = plist<knuth>;
+using knuth_para = items;
+using para_line = items;
+
+// How a line ended, in value order.
+enum class break_type : std::uint8_t {
+  forced_short_break,
+  hyphen,
+  other_break_type_zero_width,
+  other_break_type_nonzero_width
+};
+
+// A line chosen by total fit, kept in best fit's line cache and with a
+// paragraph continued on the next page: the cost of the paragraph from it
+// to its end in that solution, whether its first text box needs a joiner in
+// front, where it starts and ends in the paragraph's items (it spans
+// end_index - start_index items), how it ended, its items, its adjustment
+// ratio, and the largest ratio it tolerates when set again elsewhere.
+struct knuth_line {
+  real cost_to_end = 0;
+  bool need_zwj = false;
+  std::int64_t start_index = 0, end_index = 0;
+  pack::knuth::break_type break_type = pack::knuth::break_type::other_break_type_zero_width;
+  items line_content;
+  adj_ratio::adjustment_ratio adjustment_ratio = adj_ratio::ratio{0.0};
+  std::optional<real> art;
+  ZELVAR_PACK_ORDER(knuth_line)
+};
+using para_lines = std::vector<knuth_line>;
+
+// ---- Queries ----
+
+// The box kind of an item, or null.
+const knuth_box* as_box(const knuth& k);
+template <class T>
+const T* box_as(const knuth& k) {
+  const knuth_box* b = as_box(k);
+  return b ? std::get_if<T>(b) : nullptr;
+}
+// The shared fields of a text box (word, non_word, grapheme_seq,
+// glyph_index, counter), or null.
+const text_common* text_box_fields(const knuth& k);
+// The text of a word or non_word box, or null.
+const shared_text* word_text(const knuth& k);
+bool is_word_or_non_word(const knuth& k);
+bool is_soft_penalty(const knuth& k);
+bool is_hard_penalty(const knuth& k);
+bool is_wrap_opportunity(const knuth& k);
+
+// Whether a block with this style stays in the flow of its line's
+// paragraph: normal flow, static or relative position, no float.
+bool style_in_flow(const css::style::style& s);
+// Side floats, and page floats aligned to the top or bottom, unless they
+// go to a sidenote region.
+bool style_is_float(const css::style::style& s);
+// An inline block whose block is out of flow (a float or a positioned box).
+bool is_outflow_inline_block(const knuth& k);
+
+// ---- Measures ----
+
+real box_width(const knuth_box& b);
+real glue_width(const knuth_glue& g);
+real item_width(const knuth& k);
+// The width an item adds while a line is filled: penalties count 0.
+real item_width_in_line(const knuth& k);
+
+struct stretch_shrink {
+  real stretch = 0, shrink = 0;
+  ZELVAR_PACK_ORDER(stretch_shrink)
+};
+stretch_shrink item_stretch_shrink(const knuth& k);
+// The cost of a glue or penalty; 0 for every other item.
+real item_cost(const knuth& k);
+
+// The break type at item k after the previous items (latest first), or
+// none when k is no legal break there.
+std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k);
+// The same, treating every glue as a break.
+std::optional<break_type> break_type_of(const knuth& k);
+// A glue breaks only after one of these.
+bool glue_may_break_after(const knuth& previous);
+
+struct line_measure {
+  real width = 0, stretch = 0, shrink = 0;
+  ZELVAR_PACK_ORDER(line_measure)
+};
+// A line in reading order whose last item is its break.
+line_measure line_measures(const items& line);
+real line_width(const items& line);
+// Each leader counted at least floor wide (maximum content widths).
+real line_width_leader_floor(const items& line, real floor);
+// The width one item adds to a finished line, given whether it is the
+// line's last item (a penalty counts only there).
+real item_line_width(const knuth& k, bool last);
+
+// The indent box that starts line n (numbered from 1), if any.
+std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_t n);
+
+// How much a line of width w with stretch st and shrink sh must stretch
+// (positive) or shrink (negative) to fill the target width.
+adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch, real shrink);
+
+// Where a footnote call built now sends its footnote.
+footnote_type footnote_type_of(const page_info& pi, bool inline_body, const css::style::style& footnote_style);
+
+// Whether an item puts ink or space on the line.
+bool has_content(const knuth& k);
+
+// A shorthand for building items.
+inline knuth make_box(knuth_box b) { return knuth_alt::box{std::move(b)}; }
+
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,84 @@
+#pragma once
+// Tidying both sides of a chosen break: white space at the line's end goes,
+// word pieces split for hyphenation but not broken are joined again,
+// discardable items at the start of the next line are dropped, a break
+// inside a word of a joining script gets zero-width joiners on both sides,
+// and collapsible space after a break is set at the end of the line it ends.
+//
+// Lines under construction are reversed (latest item first); finished lines
+// are in reading order. Joined or joiner-carrying boxes are mapped again
+// through the measurer with the font request and style of the line mode:
+// n == 1 is the paragraph's first line, where ::first-line styles apply.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+
+namespace zelvar::pack::knuth {
+
+items trim_line_end(const items& line_reversed);
+// The same in parts: the items the scan kept (latest first; a collapsible
+// space set to width 0), the untouched rest before them, and how many items
+// the scan passed.
+struct trimmed_end {
+  std::vector<knuth> kept;
+  items rest;
+  std::size_t scanned = 0;
+};
+trimmed_end trim_line_end_parts(const items& line_reversed);
+
+// How the start of a line treats an item: dropped, kept with the scan
+// going on past it, or the first item that stays with all after it.
+enum class leading { drop, keep_going, stop };
+leading leading_kind(const knuth& k);
+items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed);
+// Whether a finished line needs its word pieces joined.
+bool has_word_pieces(const items& line);
+items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);
+items drop_leading_discardables(const items& line);
+bool drops_real_glue(const items& line);
+
+struct joiner_flags {
+  bool before = false, after = false;
+};
+joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item, const items& after);
+
+struct break_added {
+  items line_reversed;  // with the break item on top
+  items after;
+};
+break_added add_break_item(const text_measurer& m, std::int64_t n, const items& line_reversed,
+                           const knuth& break_item, const items& after);
+struct break_added_flags {
+  items line_reversed;
+  joiner_flags flags;
+};
+break_added_flags add_break_item_flags(const text_measurer& m, std::int64_t n, const items& line_reversed,
+                                       const knuth& break_item, const items& after);
+
+items append_joiner_if(bool flag, const items& l);
+items prepend_joiner_if(bool flag, const items& l);
+items prepend_joiner_reversed_if(bool flag, const items& l_reversed);
+
+struct trailing_space {
+  items taken;  // set at the end of the line the break ends
+  items stay;   // the next line's items
+};
+trailing_space take_trailing_space_stuff(const items& after_break);
+
+// The text a first-line style's text-transform makes of a word.
+std::u32string first_line_transform(const css::style::style& s, const std::u32string& text);
+
+// The font request and style an item uses on line n: its first-line styles
+// on line 1 when it has them, else its own.
+struct line_styles {
+  req_ref font_req;
+  style_ref style;
+  bool first_line = false;  // the first-line styles were taken
+};
+line_styles styles_for_line(std::int64_t n, const req_ref& own_req, const style_ref& own_style,
+                            const maybe_first_line& fl);
+
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,83 @@
+#include "pack/knuth/measure.h"
+
+#include "base/abort.h"
+
+#include "fonts/glyph_mapping.h"
+#include "fonts/glyphs.h"
+
+namespace zelvar::pack::util {
+
+double letter_spacing(const css::style::style& s) {
+  if (auto* l = std::get_if<css::box::letter_spacing_length>(&css::style::letter_spacing(s))) return l->value;
+  return 0;
+}
+
+double word_spacing(const css::style::style& s, double a) {
+  const auto& w = css::style::word_spacing(s);
+  if (auto* l = std::get_if<css::box::word_spacing_length>(&w)) return l->value;
+  if (auto* p = std::get_if<css::box::word_spacing_percent>(&w)) return a * p->value / 100;
+  if (auto* pl = std::get_if<css::box::word_spacing_percent_plus_length>(&w)) return a * pl->percent / 100 + pl->length;
+  return 0;
+}
+
+double font_size(const css::style::style& s) { return s.font_size.value; }
+
+}  // namespace zelvar::pack::util
+
+namespace zelvar::pack::knuth {
+
+std::optional<grapheme_split> text_measurer::split_to_fit(const grapheme_view& gs, real ls, real size, bool vertical,
+                                                          real available) const {
+  if (gs.size() < 2) return std::nullopt;
+  auto width_of = [&](std::size_t k) { return advance(gs.slice(0, k), ls, size, vertical); };
+  // Grow the prefix by doubling until it overflows, then halve the gap: only
+  // the graphemes that can stay on the line are ever measured.
+  std::size_t good = 1, bad = gs.size();
+  if (width_of(1) <= available + 1e-4) {
+    std::size_t probe = 2;
+    while (probe < gs.size() && width_of(probe) <= available + 1e-4) {
+      good = probe;
+      probe *= 2;
+    }
+    bad = std::min(probe, gs.size());
+    if (bad == gs.size() && width_of(bad - 1) <= available + 1e-4) good = bad - 1;
+    while (bad - good > 1) {
+      std::size_t mid = good + (bad - good) / 2;
+      if (width_of(mid) <= available + 1e-4)
+        good = mid;
+      else
+        bad = mid;
+    }
+  }
+  if (good >= gs.size()) good = gs.size() - 1;  // something must go to the next line
+  return grapheme_split{gs.slice(0, good), width_of(good), gs.slice(good, gs.size())};
+}
+
+mapped_text font_measurer::map(const req_ref& req, const css::style::style& style, css::box::direction,
+                               css::box::writing_mode wm, std::u32string_view text) const {
+  if (!req) abort::abort("map_text_width: no font request");
+  bool vertical = wm != css::box::writing_mode::horizontal;
+  std::vector<fonts::grapheme> all;
+  for (auto& run : fonts::glyph_mapping::map_text(ctx_, fonts_, *req.ptr(), vertical, text))
+    all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  grapheme_view gs(std::move(all));
+  return {gs, advance(gs, util::letter_spacing(style), util::font_size(style), vertical)};
+}
+
+real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
+  return fonts::graphemes_width(vertical, gs.to_vector(), size) + ls * static_cast<double>(gs.size());
+}
+
+grapheme_view font_measurer::map_char(const req_ref& req, char32_t c) const {
+  if (!req) abort::abort("map_char: no font request");
+  return grapheme_view(fonts::glyph_mapping::map_char(ctx_, fonts_, *req.ptr(), false, c));
+}
+
+std::optional<grapheme_view> font_measurer::glyph_by_index(const req_ref& req, std::int64_t index) const {
+  if (!req || index < 0 || index > 0xFFFFFFFF) return std::nullopt;
+  auto g = fonts::glyph_by_index(fonts_, *req.ptr(), static_cast<std::uint32_t>(index));
+  if (!g) return std::nullopt;
+  return grapheme_view(std::vector<fonts::grapheme>{*g});
+}
+
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,80 @@
+#pragma once
+// Text measurement for line breaking: a text mapped with a font request and
+// style becomes graphemes and their advance (letter spacing included), and a
+// run of graphemes can be cut so that its leading part fits a width.
+//
+// Line breaking reaches the fonts through text_measurer only. The product's
+// measurer maps through the job's font context (fallback and shaping by the
+// font subsystem); tests and fuzzing give a measurer of their own, a
+// fixed-advance test font. A measurer is used on the job's thread only.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "css/style/style.h"
+#include "fonts/font_context.h"
+#include "log/context.h"
+#include "pack/knuth/knuth.h"
+
+namespace zelvar::pack::util {
+
+// The style's letter spacing in points (0 for normal).
+double letter_spacing(const css::style::style& s);
+// The extra word spacing for a space of width a.
+double word_spacing(const css::style::style& s, double a);
+double font_size(const css::style::style& s);
+
+}  // namespace zelvar::pack::util
+
+namespace zelvar::pack::knuth {
+
+struct mapped_text {
+  grapheme_view graphemes;
+  real advance = 0;
+};
+
+// A cut of graphemes: the leading ones, their advance, and the rest.
+struct grapheme_split {
+  grapheme_view leading;
+  real leading_advance = 0;
+  grapheme_view rest;
+};
+
+class text_measurer {
+ public:
+  virtual ~text_measurer() = default;
+  // The text mapped with the request and style (its font size and letter
+  // spacing), in a direction and writing mode.
+  virtual mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                          css::box::writing_mode wm, std::u32string_view text) const = 0;
+  // The advance of graphemes at a size, plus the letter spacing once each.
+  virtual real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const = 0;
+  // The graphemes of one code point (none when the fonts have no glyph).
+  virtual grapheme_view map_char(const req_ref& req, char32_t c) const = 0;
+  // The glyph with that index in the request's first font, if it has one.
+  virtual std::optional<grapheme_view> glyph_by_index(const req_ref& req, std::int64_t index) const = 0;
+
+  // Cut at a grapheme boundary so that the leading part (never empty) fits
+  // the width where it can; none for fewer than two graphemes. Costs
+  // O(k log k) for k graphemes kept, however long the run.
+  std::optional<grapheme_split> split_to_fit(const grapheme_view& gs, real letter_spacing, real size, bool vertical,
+                                             real available) const;
+};
+
+// Measures through the job's font context.
+class font_measurer : public text_measurer {
+ public:
+  font_measurer(const fonts::fonts& f, log::log_context ctx) : fonts_(f), ctx_(std::move(ctx)) {}
+  mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                  css::box::writing_mode wm, std::u32string_view text) const override;
+  real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const override;
+  grapheme_view map_char(const req_ref& req, char32_t c) const override;
+  std::optional<grapheme_view> glyph_by_index(const req_ref& req, std::int64_t index) const override;
+
+ private:
+  const fonts::fonts& fonts_;
+  log::log_context ctx_;
+};
+
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,250 @@
+#include "pack/knuth/overflow_wrap.h"
+
+#include <vector>
+
+#include "base/abort.h"
+#include "base/utf8.h"
+#include "pack/knuth/line_ends.h"
+#include "unicode/unicode_case.h"
+#include "unicode/unicode_props.h"
+
+namespace zelvar::pack::knuth {
+
+namespace {
+
+// A grapheme's code points: its base characters, then those of its marks.
+void code_points(const fonts::grapheme& g, std::u32string& out) {
+  if (g.base_glyph) out += g.base_glyph->unicodes.empty() && g.base_glyph->origin ? std::u32string(1, g.base_glyph->origin)
+                                                                                  : g.base_glyph->unicodes;
+  for (const auto& [mark, adj] : g.marks) code_points(mark, out);
+}
+
+bool is_punct(char32_t c) {
+  auto gc = unicode_props::general_category(c);
+  return gc >= 12 && gc <= 18;
+}
+
+std::u32string mapped(const codepoint::unicodes& cps) { return std::u32string(cps.begin(), cps.end()); }
+
+// G's code points under the transform; `capitalizing` is cleared once a
+// letter took its title case.
+std::u32string transformed(const std::u32string& g, css::text::text_transform t, bool& capitalizing) {
+  using tt = css::text::text_transform;
+  std::u32string out;
+  for (char32_t c : g) {
+    if (t == tt::uppercase) {
+      out += mapped(unicode_case::to_upper(c));
+    } else if (t == tt::lowercase) {
+      out += mapped(unicode_case::to_lower(c));
+    } else if (t == tt::capitalize && capitalizing && !is_punct(c)) {
+      out += mapped(unicode_case::to_title(c));
+      capitalizing = false;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// How many pairs match from the start (or from the end when `backwards`).
+std::size_t matched_pairs(const grapheme_view& f, const grapheme_view& g, css::text::text_transform t, bool backwards) {
+  bool capitalizing = t == css::text::text_transform::capitalize;
+  std::size_t n = std::min(f.size(), g.size()), i = 0;
+  for (; i < n; ++i) {
+    const auto& fg = f[backwards ? f.size() - 1 - i : i];
+    const auto& gg = g[backwards ? g.size() - 1 - i : i];
+    std::u32string a, b;
+    code_points(fg, a);
+    code_points(gg, b);
+    bool was = capitalizing;
+    std::u32string bt = transformed(b, capitalizing ? t : (t == css::text::text_transform::capitalize ? css::text::text_transform::none : t), capitalizing);
+    if (a != bt) {
+      capitalizing = was;
+      break;
+    }
+  }
+  return i;
+}
+
+std::string text_of(const grapheme_view& a, const grapheme_view& b = {}) {
+  std::u32string s;
+  for (const auto& g : a) code_points(g, s);
+  for (const auto& g : b) code_points(g, s);
+  return utf8::code_points_to_string(codepoint::unicodes(s.begin(), s.end()));
+}
+
+bool breaks_words(const style_ref& s) {
+  return s.ptr() && s->text->overflow_wrap == css::text::overflow_wrap::break_word &&
+         css::text::white_space_wraps(css::style::white_space(*s));
+}
+
+// The text a text box carries, for boxes that have one.
+const shared_text* carried_text(const knuth& k) {
+  if (auto* t = word_text(k)) return t;
+  if (auto* c = box_as<box_alt::counter>(k)) return &c->text;
+  return nullptr;
+}
+
+knuth seq(const text_common& base, grapheme_view gs, real width, style_ref style) {
+  return make_box(box_alt::grapheme_seq{text_common{width, std::move(gs), base.font_req, std::move(style),
+                                                    base.first_line, base.direction, base.writing_mode}});
+}
+
+struct split_pieces {
+  knuth first, second;
+  real second_width = 0;
+};
+
+std::optional<split_pieces> split_box(const log::log* g, const text_measurer& m, std::int64_t n, const knuth& c,
+                                      real wc, real fit) {
+  const text_common* t = text_box_fields(c);
+  if (!t || t->graphemes.empty() || !breaks_words(t->style)) return std::nullopt;
+  bool first_line = n == 1 && t->first_line;
+  const css::style::style& split_style = first_line ? *t->first_line->style : *t->style;
+  bool vertical = t->writing_mode == css::box::writing_mode::vertical;
+  auto sp = m.split_to_fit(t->graphemes, util::letter_spacing(split_style), util::font_size(split_style), vertical,
+                           fit);
+  if (!sp) return std::nullopt;
+  knuth first = seq(*t, sp->leading, sp->leading_advance, t->style);
+  const shared_text* text = carried_text(c);
+  if (first_line && text) {
+    // The rest goes to a later line: take it from the text mapped in the
+    // box's own style, matched against the first-line pieces.
+    mapped_text own = m.map(t->font_req, *t->style, t->direction, t->writing_mode, text->str());
+    auto transform = css::style::text_transform(split_style);
+    if (css::style::font_variant_caps(split_style) == css::fonts::font_variant_caps::small_caps)
+      transform = css::text::text_transform::uppercase;
+    std::size_t a = matched_pairs(sp->leading, own.graphemes, transform, false);
+    grapheme_view rest_g = own.graphemes.slice(a, own.graphemes.size());
+    std::size_t b = matched_pairs(sp->rest, rest_g, transform, true);
+    if (a == sp->leading.size() && b == sp->rest.size()) {
+      grapheme_view second = rest_g.slice(rest_g.size() - b, rest_g.size());
+      real w2 = m.advance(second, util::letter_spacing(*t->style), util::font_size(*t->style), vertical);
+      return split_pieces{first, seq(*t, second, w2, t->style), w2};
+    }
+    if (g) {
+      std::string t1 = text_of(sp->leading.slice(a, sp->leading.size()), sp->rest.slice(0, sp->rest.size() - b));
+      std::string t2 = text_of(rest_g.slice(0, rest_g.size() - b));
+      log::warning(*g, log::internal{},
+                   "Overflow-wrap of text with ::first-line styling failed to map between first-line text `" + t1 +
+                       "' and second-line text `" + t2 +
+                       "'; so will use first-line styling for the continuation.");
+    }
+    real w2 = wc - sp->leading_advance;
+    return split_pieces{first, seq(*t, sp->rest, w2, t->first_line->style), w2};
+  }
+  real w2 = wc - sp->leading_advance;
+  return split_pieces{first, seq(*t, sp->rest, w2, t->style), w2};
+}
+
+// The style governing a cut at an item's start edge: none, or a depth and
+// a style (depth 0: known; k > 0: inside k elements whose text is later).
+struct style_context {
+  bool known = false;
+  std::int64_t depth = 0;
+  style_ref style;
+};
+
+style_context context_before(const knuth& c, const style_context& after) {
+  if (auto* l = std::get_if<knuth_alt::leader>(&c)) return {true, 0, l->l.leader_style};
+  if (auto* t = text_box_fields(c)) return t->graphemes.empty() ? after : style_context{true, 0, t->style};
+  if (auto* p = box_as<box_alt::pre_space>(c)) return p->graphemes.empty() ? after : style_context{true, 0, p->style};
+  if (auto* o = box_as<box_alt::open>(c)) {
+    if (!after.known) return after;
+    if (after.depth == 0) return {true, 0, o->box_parent_style};
+    return {true, after.depth - 1, after.style};
+  }
+  if (box_as<box_alt::close>(c)) {
+    if (!after.known) return after;
+    return {true, after.depth + 1, after.style};
+  }
+  return {};
+}
+
+struct pending {
+  real e = 0;
+  knuth c;
+  items before;  // reversed
+  real wc = 0;
+  std::optional<split_pieces> split;
+  style_context ctx;
+};
+
+enum class state_kind { nothing_yet, content_seen, truncated };
+struct wrap_state {
+  state_kind kind = state_kind::nothing_yet;
+  items stay, cut;  // reversed
+};
+
+// Walking back from c over the items before it, an item with content is met
+// before an unmatched element start.
+bool content_before(const items& before) {
+  std::int64_t depth = 0;
+  for (const knuth& k : before) {
+    if (box_as<box_alt::close>(k)) {
+      ++depth;
+    } else if (box_as<box_alt::open>(k)) {
+      if (depth == 0) return false;
+      --depth;
+    }
+    if (has_content(k)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+grapheme_match match_graphemes(const grapheme_view& f, const grapheme_view& g, css::text::text_transform t) {
+  std::size_t i = matched_pairs(f, g, t, false);
+  return {f.slice(i, f.size()), g.slice(i, g.size())};
+}
+
+std::optional<overflow_cut> do_overflow_wrap(const log::log* g, const text_measurer& m, std::int64_t n,
+                                             const items& line_reversed, real available, real width) {
+  if (line_reversed.empty() || line_reversed.tail().empty()) return std::nullopt;
+  const knuth& k = line_reversed.head();
+  real e = (width - item_width_in_line(k)) - available;
+
+  std::vector<pending> steps;  // latest item first
+  wrap_state start;
+  style_context ctx;
+  for (items l = line_reversed.tail(); !l.empty(); l = l.tail()) {
+    const knuth& c = l.head();
+    real wc = item_width_in_line(c);
+    auto split = split_box(g, m, n, c, wc, wc - e);
+    if (split && e <= split->second_width + 0.0001) {
+      start = {state_kind::truncated, cons(split->first, l.tail()), cons(split->second, items())};
+      break;
+    }
+    ctx = context_before(c, ctx);
+    steps.push_back(pending{e, c, l.tail(), wc, std::move(split), ctx});
+    e -= wc;
+  }
+
+  wrap_state r = start;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    const pending& p = *it;
+    bool allowed = r.kind != state_kind::nothing_yet && p.ctx.known && p.ctx.depth == 0 && breaks_words(p.ctx.style) &&
+                   !p.before.empty() && content_before(p.before);
+    if (allowed) {
+      if (r.kind == state_kind::truncated && p.wc + 0.0001 < p.e)
+        r.cut = cons(p.c, r.cut);
+      else
+        r = {state_kind::truncated, p.before, cons(p.c, items())};
+    } else if (!p.split) {
+      if (r.kind == state_kind::truncated)
+        r.cut = cons(p.c, r.cut);
+      else if (r.kind == state_kind::nothing_yet && has_content(p.c))
+        r.kind = state_kind::content_seen;
+    } else if (r.kind == state_kind::truncated) {
+      r.cut = cons(p.c, r.cut);
+    } else {
+      r = {state_kind::truncated, cons(p.split->first, p.before), cons(p.split->second, items())};
+    }
+  }
+  if (r.kind != state_kind::truncated) return std::nullopt;
+  if (r.stay.empty()) abort::abort("do_overflow_wrap: InclTsRev = []");
+  return overflow_cut{r.stay, r.cut, k};
+}
+
+}  // namespace zelvar::pack::knuth

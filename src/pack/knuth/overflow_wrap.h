@@ -1,0 +1,43 @@
+#pragma once
+// Emergency breaks for overflow-wrap: break-word. When even the first break
+// of a line is too far away, the line is cut inside a text box (at a
+// grapheme boundary) or between two boxes where no break opportunity
+// exists. Only the cut is proposed; the caller rebuilds its items (the kept
+// items, a hard penalty, the cut-off items, the held-back floats, the break
+// item and the rest) and breaks the line again.
+//
+// A cut costs time in the items kept on the line: the scan goes back over
+// the line once, a split measures only the graphemes that stay, and the
+// pieces are views of the word's grapheme array.
+#include <cstdint>
+#include <optional>
+
+#include "log/log.h"
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+
+namespace zelvar::pack::knuth {
+
+struct overflow_cut {
+  items stay_reversed;  // the items that stay on the line, latest first
+  items cut_reversed;   // the items cut off to the next line, latest first
+  knuth break_item;
+};
+
+// line_reversed: the items packed so far with the break item that overflowed
+// on top; available: the line's width; width: the packed width including the
+// break item (a penalty counting 0). The log receives the warning of a
+// failed first-line mapping; it may be null.
+std::optional<overflow_cut> do_overflow_wrap(const log::log* g, const text_measurer& m, std::int64_t n,
+                                             const items& line_reversed, real available, real width);
+
+// The unmatched rest of first-line graphemes F and base graphemes G when
+// their code points are compared pair by pair, G's put through the
+// first-line text transform.
+struct grapheme_match {
+  grapheme_view rest_first, rest_base;
+};
+grapheme_match match_graphemes(const grapheme_view& first_line, const grapheme_view& base,
+                               css::text::text_transform transform);
+
+}  // namespace zelvar::pack::knuth

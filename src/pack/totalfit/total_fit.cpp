@@ -1,0 +1,971 @@
+#include "pack/totalfit/total_fit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "base/abort.h"
+#include "base/utf8.h"
+#include "css/page/page.h"
+#include "log/log.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/para_cost_curves.h"
+#include "pack/costs/para_costs.h"
+#include "pack/costs/style_access.h"
+#include "pack/knuth/eval.h"
+#include "pack/knuth/hyphenate.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/knuth/overflow_wrap.h"
+
+namespace zelvar::pack::total_fit {
+
+namespace kn = pack::knuth;
+
+namespace {
+
+using kn::knuth;
+namespace ka = kn::knuth_alt;
+
+// Read once at start-up: present (any value) turns the trace on.
+const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
+
+constexpr double k_width_tolerance = 1e-4;
+constexpr std::size_t k_max_solutions = 16;
+
+bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
+bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
+bool is_forced_break(const knuth& k) { return std::holds_alternative<ka::forced_break>(k); }
+bool is_short_forced_break(const knuth& k) {
+  const auto* f = std::get_if<ka::forced_break>(&k);
+  return f && f->kind == css::text::zelvar_forced_breaks::short_;
+}
+
+double number_of(const adj_ratio::adjustment_ratio& r) {
+  const auto* x = adj_ratio::as_ratio(r);
+  if (!x) abort::abort("R4462");
+  return x->value;
+}
+
+bool n_lines_is_auto(const css::style::style& s) {
+  return std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v);
+}
+
+bool lang_starts(const std::string& tag, std::string_view two) {
+  return tag.size() >= 2 && tag.compare(0, 2, two) == 0 && (tag.size() == 2 || tag[2] == '-');
+}
+
+// The last item of a non-empty list.
+const knuth& last_of(const items& l) {
+  const knuth* last = nullptr;
+  for (const auto& k : l) last = &k;
+  return *last;
+}
+
+// The first n items of a list, as their own list in the same order: one
+// copy and one cell per item.
+items take(const items& l, std::int64_t n) {
+  std::vector<const knuth*> first;
+  first.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+  auto it = l.begin();
+  for (std::int64_t i = 0; i < n && it != l.end(); ++i, ++it) first.push_back(&*it);
+  items out;
+  for (auto p = first.rbegin(); p != first.rend(); ++p) out = cons(**p, out);
+  return out;
+}
+
+items drop(items l, std::int64_t n) {
+  for (std::int64_t i = 0; i < n && !l.empty(); ++i) l = l.tail();
+  return l;
+}
+
+double width_of_indent(const used_style::used_indent& ind, std::int64_t n) {
+  auto box = kn::indent_item(ind, n);
+  return box ? static_cast<double>(kn::item_width(*box)) : 0.0;
+}
+
+}  // namespace
+
+// ---- Goals ----
+
+goal_params style_goal_params(const css::style::style& s) {
+  goal_params g;
+  if (css::style::text_align_all(s) == css::text::text_align::justify) {
+    g.goal_type = goal_type::justify;
+  } else {
+    using lbc = css::text::line_break_choices;
+    switch (s.misc_inh_props->mi_line_break_choices) {
+      case lbc::body_greedy:
+      case lbc::body_lookahead:
+      case lbc::fast: g.goal_type = goal_type::body; break;
+      case lbc::heading_lookahead:
+      case lbc::heading_greedy: g.goal_type = goal_type::heading; break;
+      case lbc::title_page_lookahead:
+      case lbc::title_page_greedy: g.goal_type = goal_type::title; break;
+      case lbc::pie_crust: g.goal_type = goal_type::pie_crust; break;
+    }
+  }
+  const std::string tag = style_access::lang_string(s);
+  g.use_de = lang_starts(tag, "de") || lang_starts(tag, "it") || lang_starts(tag, "ru") || lang_starts(tag, "uk");
+  double factor = 1.0;
+  if (lang_starts(tag, "de")) factor = 1.3;
+  else if (lang_starts(tag, "ja")) factor = 0.6;
+  else if (lang_starts(tag, "zh")) factor = 0.5;
+  const double base = g.goal_type == goal_type::title ? 1.0 / 30 : g.goal_type == goal_type::heading ? 1.0 / 12 : 0.5;
+  g.wide_r_per_em = base * factor;
+  g.max_hyphen_lines = s.misc_inh_props->mi_hyphenate_lines;
+  return g;
+}
+
+bool total_fit_style_test(const css::style::style& s) {
+  using lbc = css::text::line_break_choices;
+  const auto c = s.misc_inh_props->mi_line_break_choices;
+  return css::style::text_align_all(s) == css::text::text_align::justify || c == lbc::body_lookahead ||
+         c == lbc::heading_lookahead || c == lbc::title_page_lookahead || c == lbc::pie_crust;
+}
+
+// ---- Ratios ----
+
+double line_em(const items& line) {
+  double sum_w = 0, sum_sw = 0;
+  for (const auto& k : line) {
+    const auto* t = kn::text_box_fields(k);
+    if (!t) continue;
+    const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+    const double size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+    sum_w += wt;
+    sum_sw += size * wt;
+  }
+  return (128 + sum_sw) / (8 + sum_w);
+}
+
+namespace {
+
+adj_ratio::adjustment_ratio ragged_ratio_em(const goal_params& g, double em, double width, double natural_width) {
+  const double e = std::max(3.0, em);
+  const double r = para_cost_curves::ramp3(5, 20, width / e);
+  const double allowance = (0.5 + r) * e;
+  const double gap = width - natural_width - allowance;
+  if (gap <= 0) return adj_ratio::ratio{gap / allowance};
+  return adj_ratio::ratio{(2 - r) * g.wide_r_per_em * gap / e};
+}
+
+}  // namespace
+
+adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line, double width,
+                                         double natural_width) {
+  return ragged_ratio_em(g, line_em(line), width, natural_width);
+}
+
+adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
+                                       double width, double natural_width, double stretch, double shrink) {
+  if (std::isnan(width)) abort::abort("R2573");
+  // An auto-width block or margins wider than the container leave a
+  // negative measure: nothing fits, which a measure of 0 says as well.
+  width = std::max(width, 0.0);
+  if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
+    return adj_ratio::ratio{1 - (natural_width + 1) / (width + 1)};
+  if (is_ragged(g)) return ragged_ratio(g, line, width, natural_width);
+  return kn::adjustment_ratio(width, natural_width, stretch, shrink);
+}
+
+adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const items& line,
+                                       double width, double natural_width, double stretch, double shrink) {
+  return line_ratio(style_goal_params(s), t, line, width, natural_width, stretch, shrink);
+}
+
+bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art) {
+  if (!art) return false;
+  if (std::holds_alternative<adj_ratio::positive_infinite>(r)) return true;
+  if (std::holds_alternative<adj_ratio::negative_infinite>(r)) return false;
+  return adj_ratio::as_ratio(r)->value > *art;
+}
+
+bool is_overfull(const adj_ratio::adjustment_ratio& r) {
+  if (std::holds_alternative<adj_ratio::negative_infinite>(r)) return true;
+  const auto* x = adj_ratio::as_ratio(r);
+  return x && x->value < -1;
+}
+
+bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
+  if (std::holds_alternative<adj_ratio::positive_infinite>(r)) return true;
+  const auto* x = adj_ratio::as_ratio(r);
+  return x && x->value > (is_ragged(g) ? 2.0 : 10.0);
+}
+
+bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
+  if (std::holds_alternative<adj_ratio::negative_infinite>(r)) return true;
+  const auto* x = adj_ratio::as_ratio(r);
+  if (!x) return false;
+  return is_ragged(g) ? x->value + 1e-4 < -1 : x->value < -3;
+}
+
+// ---- Local demerits ----
+
+double line_start_cost(const items& line) {
+  if (line.empty()) return 0;
+  const auto* text = kn::word_text(line.head());
+  if (!text || text->empty()) return para_cost_curves::line_start_cost(std::nullopt, false);
+  const items rest = line.tail();
+  const bool alone = rest.empty() || is_forced_break(rest.head());
+  return para_cost_curves::line_start_cost(text->str().front(), alone);
+}
+
+double last_line_demerits(const line_context& c, const items& line, double natural_width,
+                          const adj_ratio::adjustment_ratio& ratio) {
+  const goal_params& g = *c.goal;
+  const std::int64_t n = c.next_line_i;
+  if (n <= 0) abort::abort("R4248");
+  double d = 0;
+  if (is_penalty(*c.prev_knuth) && !g.use_de) {
+    d = para_costs::hyphen_before_last_line_cost();
+    if (kn::is_soft_penalty(*c.prev_knuth) && std::none_of(line.begin(), line.end(), is_glue))
+      d += para_costs::hyphen_tail_last_line_cost();
+  }
+  const double e = line_start_cost(line);
+  const bool full_check = n != 1 && (g.goal_type == goal_type::justify || g.goal_type == goal_type::body ||
+                                     g.goal_type == goal_type::pie_crust);
+  double l = para_cost_curves::last_line_cost(g.use_de, full_check, *c.indent, c.width, line_em(line),
+                                              natural_width);
+  if (is_ragged(g)) l *= 0.75;
+  double m = 0;
+  if (natural_width > c.width + k_width_tolerance) {
+    if (is_ragged(g)) {
+      const double x = number_of(ratio);
+      m = x < -1.0001 ? (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost() : x > 0 ? 60 * x : 0;
+    } else {
+      m = para_cost_curves::ratio_cost(n, g.use_de, ratio);
+    }
+  }
+  const double sum = d + e + l + m;
+  if (sum < 0) abort::abort("L0886");
+  return sum;
+}
+
+double line_demerits(const line_context& c, const items& line, break_type t,
+                     const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+  const goal_params& g = *c.goal;
+  const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
+  const double line_cost = g.goal_type == goal_type::heading ? para_costs::line_cost_heading()
+                           : g.goal_type == goal_type::title ? para_costs::line_cost_title()
+                                                             : para_costs::line_cost_body();
+  double fit;
+  if (g.goal_type == goal_type::justify) {
+    fit = para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
+  } else {
+    const double x = number_of(ratio);
+    const double overfull = (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost();
+    if (g.goal_type == goal_type::pie_crust)
+      fit = x + 0.0001 < -1 ? overfull : x <= 0 ? -x * x : 200 * x * x + 20 * x;
+    else
+      fit = x < -1.0001 ? overfull : x > 0 ? 60 * x : 0;
+  }
+  const double sum = line_start_cost(line) + line_cost + fit + kn::item_cost(break_item) +
+                     para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, h);
+  if (sum < 0) abort::abort("L0492");
+  return sum;
+}
+
+// ---- Solutions ----
+
+soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
+  const goal_params& g = *c.goal;
+  const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
+  double extra = 0;
+  if (s.nlines_till_change == 1) {
+    const double cost = kn::item_cost(t.last_knuth);
+    const bool soft = kn::is_soft_penalty(t.last_knuth);
+    if (g.use_de)
+      extra = 2 * cost + (c.page_side == 0 && soft ? break_tuning::page_end_hyphen_cost_de() : 0.0);
+    else if (c.page_side == 1)
+      extra = 8 * cost;
+    else
+      extra = 6 * cost + (soft ? break_tuning::page_end_hyphen_cost() : 0.0);
+    if (extra < 0) abort::abort("L8335");
+  }
+  if (run >= 3) {
+    const double more = para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, run) -
+                        para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, 2);
+    if (more < 0) abort::abort("L7793");
+    extra += more;
+  }
+  // A loose ragged line followed by a line whose first words would have
+  // fitted on it looks like a careless break.
+  const fbp& r = *t.start;
+  if (is_ragged(g) && s.path && !s.path->is_start && r.fbp_break_type != break_type::forced_short_break) {
+    const path_node& prev = *s.path;
+    double x = number_of(prev.ratio);
+    if (x > 0) x = x / g.wide_r_per_em / 1.5;
+    if (x >= 0.75) {
+      const double u = kn::item_cost(r.prev_knuth);
+      double v = is_penalty(r.prev_knuth) ? 0 : 4;
+      items walked;
+      bool stopped = false;
+      for (const auto& k : t.line) {
+        if (kn::break_type_at(walked, k) && kn::item_cost(k) <= u) {
+          stopped = true;
+          break;
+        }
+        v += kn::item_width_in_line(k);
+        walked = cons(k, walked);
+      }
+      if (!stopped && !walked.empty())
+        if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
+          if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
+      if (v < 1.1 * prev.slack) extra += 32;
+    }
+  }
+  std::int64_t counter;
+  if (s.nlines_till_change == 0) counter = 0;
+  else if (s.nlines_till_change == 1 && !c.n_lines_auto) counter = -1;
+  else counter = s.nlines_till_change - 1;
+  const std::int64_t consec = s.nlines_till_change == 1 && run > 0 ? 1 : run;
+  const double cost = t.local_demerits + extra;
+  auto node = std::make_shared<path_node>();
+  node->start = t.start;
+  node->line = t.line;
+  node->slack = t.slack;
+  node->ratio = t.ratio;
+  node->art = t.art;
+  node->cost = cost;
+  node->prev = s.path;
+  return soln{consec, counter, s.demerits + cost, std::move(node)};
+}
+
+std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance) {
+  std::vector<const soln*> kept;
+  for (const auto& q : in) {
+    const bool removed = std::any_of(kept.begin(), kept.end(), [&](const soln* r) {
+      if (q.demerits < r->demerits || q.consec_hyphens < r->consec_hyphens) return false;
+      const bool spared = r->nlines_till_change != 0 && q.nlines_till_change != r->nlines_till_change &&
+                          q.demerits - r->demerits < tolerance;
+      return !spared;
+    });
+    if (!removed) kept.push_back(&q);
+  }
+  std::vector<soln> out;
+  out.reserve(kept.size());
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) out.push_back(**it);
+  return out;
+}
+
+// ---- Trace ----
+
+namespace {
+
+std::string fixed3(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
+}
+
+std::string general6(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& lines, double demerits) {
+  std::string out = "Found para solution of " + std::to_string(lines.size()) + " lines, at cost " +
+                    general6(demerits) + ": ";
+  bool first = true;
+  for (const auto& line : lines) {
+    if (!first) out += ' ';
+    first = false;
+    out += '{';
+    const kn::shared_text* text = nullptr;
+    for (const auto& k : line.line_content)
+      if ((text = kn::word_text(k))) break;
+    if (text) {
+      out += '"';
+      for (char32_t c : text->str()) utf8::append_encoded(out, c);
+      out += '"';
+    } else {
+      out += "(empty)";
+    }
+    out += ' ';
+    const auto& r = line.adjustment_ratio;
+    if (std::holds_alternative<adj_ratio::positive_infinite>(r)) {
+      out += "S=inf";
+    } else if (std::holds_alternative<adj_ratio::negative_infinite>(r)) {
+      out += "S=-inf";
+    } else {
+      const double x = adj_ratio::as_ratio(r)->value;
+      if (is_ragged(g))
+        out += "R=" + fixed3(x);
+      else if (x >= 0 && !line.line_content.empty() && is_short_forced_break(last_of(line.line_content)))
+        out += "F=" + fixed3(1 - x);
+      else
+        out += "S=" + fixed3(x >= 0 ? 1 + x / 2 : 1 + x / 6);
+    }
+    out += '}';
+  }
+  out += ".\n";
+  return out;
+}
+
+// ---- The walk ----
+
+namespace {
+
+struct walk_state {
+  pack::page_info pi;
+  items normal;  // evaluated items, reversed, as later lines set them
+  items first;   // the same for the first line, while it can still end
+  std::int64_t index = 0;
+  items remain;
+  std::vector<fbp_ref> active;  // the head first, by increasing index
+};
+
+// Running sums over the evaluated items, so that a line from the head that
+// is certainly too loose is known without building it. Finishing a line
+// only removes items (trailing and leading space, breaks) and zeroes
+// trailing spaces, unless it rejoins word pieces or adds joiners, which
+// needs a soft penalty or a wrap opportunity in the line; with none, and no
+// negative width or stretch, the finished line is no wider and stretches no
+// more than the raw sums say, and its em is the same. Without this, a run
+// of breaks that never fill a line (zero-width content) rebuilt a growing
+// line at every break.
+struct raw_sums {
+  double width = 0, stretch = 0, em_weight = 0, em_weighted_size = 0;
+  std::int64_t risky = 0;
+};
+
+raw_sums plus(raw_sums s, const knuth& k) {
+  const double w = kn::item_line_width(k, false);
+  const double st = kn::item_stretch_shrink(k).stretch;
+  s.width += w;
+  s.stretch += st;
+  if (const auto* t = kn::text_box_fields(k)) {
+    const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+    s.em_weight += wt;
+    s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
+  }
+  const auto* g = std::get_if<ka::glue>(&k);
+  if (kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g)) || w < 0 ||
+      st < 0 || std::isnan(w) || std::isnan(st))
+    ++s.risky;
+  return s;
+}
+
+enum class builder { head, point };
+
+struct built_line {
+  test_line line;
+  bool joiner_before = false;
+  bool joiner_after = false;
+};
+
+class walker {
+ public:
+  walker(const item_ops& ops, const total_fit_args& a, double width)
+      : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width),
+        n_lines_auto_(n_lines_is_auto(*a.style)) {}
+
+  total_fit_result run(std::int64_t start_index, std::int64_t line_count);
+
+ private:
+  int page_side(const walk_state& s) const {
+    const auto& g = *s.pi.general;
+    return css::page::page_side(g.document_progression_flags, g.pdf_page_num);
+  }
+
+  built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
+                   const items& after, bool j1, std::optional<double> art, break_type t) const;
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln> gathered, const knuth& k,
+                   break_type t, bool j2) const;
+  fbp_ref add_break_point(const walk_state& s, const std::vector<fbp_ref>& points, std::int64_t end,
+                          break_type t, bool j1, bool j2, std::optional<double> art,
+                          const test_line* head_line = nullptr) const;
+  std::vector<soln> extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const;
+  total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
+  void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
+  bool certainly_too_loose(const fbp& head, std::int64_t end) const;
+
+  const item_ops& ops_;
+  const total_fit_args& a_;
+  goal_params goal_;
+  double width_;
+  bool n_lines_auto_;
+  items prefix_;  // the items before the start index, in reading order
+  std::int64_t start_counter_ = 0;
+  std::int64_t start_index_ = 0;
+  // Entry k: the sums over the items from the start index to k past it, as
+  // the normal and the first-line lists hold them now. Going back in the
+  // walk leaves later entries stale; each push truncates to its index.
+  std::vector<raw_sums> normal_sums_{raw_sums{}}, first_sums_{raw_sums{}};
+};
+
+void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
+  const auto pos = static_cast<std::size_t>(new_index - start_index_);
+  // Entries this list never had stay unusable: each counts as risky.
+  while (sums.size() < pos) {
+    raw_sums gap = sums.back();
+    ++gap.risky;
+    sums.push_back(gap);
+  }
+  sums.resize(pos);
+  sums.push_back(plus(sums.back(), k));
+}
+
+bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
+  const auto& sums = head.next_line_i == 1 ? first_sums_ : normal_sums_;
+  const auto pe = static_cast<std::size_t>(end - start_index_);
+  const auto pr = static_cast<std::size_t>(head.index - start_index_);
+  if (sums.size() != pe + 1 || pr > pe) return false;
+  const raw_sums& a = sums[pr];
+  const raw_sums& b = sums[pe];
+  if (b.risky != a.risky) return false;
+  const double w = b.width - a.width + width_of_indent(a_.indent, head.next_line_i);
+  const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
+  if (is_ragged(goal_)) {
+    const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
+    const auto r = ragged_ratio_em(goal_, em, width_, w + margin);
+    return adj_ratio::as_ratio(r) && adj_ratio::as_ratio(r)->value > 2 + 1e-9;
+  }
+  const double st = b.stretch - a.stretch;
+  if (st >= 10000 || st < 0) return false;
+  if (st <= margin) return st == 0 && w + margin < width_ - 1e-4;
+  return (width_ - w - margin) / st > 10 + 1e-9;
+}
+
+built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
+                         const items& after, bool j1, std::optional<double> art, break_type t) const {
+  const std::int64_t n = end - r->index;
+  if (n <= 0 || list.empty()) abort::abort("R1591.ne");
+  const knuth k = list.head();
+  items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
+  built_line out;
+  items joined;
+  if (b == builder::head) {
+    auto flagged = ops_.add_break_item_flags(r->next_line_i, s.pi, line_rev, k, after);
+    joined = flagged.line_reversed;
+    out.joiner_before = flagged.joiner_before;
+    out.joiner_after = flagged.joiner_after;
+  } else {
+    joined = cons(k, ops_.append_joiner_if(j1, line_rev));
+  }
+  const items finished = ops_.finish_line(r->next_line_i, s.pi, joined);
+  const auto indent = kn::indent_item(a_.indent, r->next_line_i);
+  const items with_indent = indent ? cons(*indent, finished) : finished;
+  const auto m = kn::line_measures(with_indent);
+  test_line& tl = out.line;
+  tl.start = r;
+  tl.line = with_indent;
+  tl.natural_width = m.width;
+  tl.slack = width_ - m.width;
+  tl.ratio = line_ratio(goal_, t, tl.line, width_, m.width, m.stretch, m.shrink);
+  tl.art = art;
+  tl.testline_break_type = t;
+  tl.last_knuth = k;
+  const line_context c{&goal_, r->next_line_i, &r->prev_knuth, &a_.indent, width_};
+  if (t == break_type::forced_short_break)
+    tl.local_demerits = last_line_demerits(c, finished, m.width, tl.ratio);
+  else
+    tl.local_demerits = line_demerits(c, tl.line, t, k, tl.ratio);
+  return out;
+}
+
+std::vector<soln> walker::extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const {
+  const extend_context c{&goal_, page_side(s), n_lines_auto_};
+  std::vector<soln> out;
+  out.reserve(r->solns.size());
+  for (const auto& sol : r->solns) out.push_back(extend_soln(c, sol, t));
+  return out;
+}
+
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln> gathered, const knuth& k,
+                         break_type t, bool j2) const {
+  if (index < 0) abort::abort("R1154");
+  double tolerance;
+  if (!n_lines_auto_) tolerance = 999;
+  else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
+  else tolerance = goal_.use_de ? break_tuning::page_end_hyphen_cost_de() + 200
+                                : break_tuning::page_end_hyphen_cost() + 600;
+  const bool any = !gathered.empty();
+  auto kept = prune_solns(prune_solns(gathered, tolerance), tolerance);
+  if (kept.size() > k_max_solutions) {
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const soln& x, const soln& y) { return x.demerits < y.demerits; });
+    kept.resize(k_max_solutions);
+  }
+  if (any && kept.empty()) abort::abort("E2951");
+  auto p = std::make_shared<fbp>();
+  p->index = index;
+  p->next_line_i = 2;
+  p->prev_knuth = k;
+  p->fbp_break_type = t;
+  p->prepend_zwj = j2;
+  p->solns = std::move(kept);
+  return p;
+}
+
+fbp_ref walker::add_break_point(const walk_state& s, const std::vector<fbp_ref>& points, std::int64_t end,
+                                break_type t, bool j1, bool j2, std::optional<double> art,
+                                const test_line* head_line) const {
+  std::vector<soln> gathered;
+  for (const auto& r : points) {
+    if (r->index >= end) abort::abort("R2777");
+    if (r->solns.empty()) abort::abort("R9383");
+    const items& list = r->next_line_i == 1 ? s.first : s.normal;
+    if (list.empty()) abort::abort("R0886");
+    // Without a joiner before the break both builders make the same line:
+    // the head's is not built twice.
+    test_line line;
+    if (head_line && !j1 && r == head_line->start) {
+      line = *head_line;
+      line.art = art;
+    } else {
+      line = build(s, r, list, end, builder::point, s.remain, j1, art, t).line;
+    }
+    if (art && too_loose(goal_, line.ratio)) break;
+    for (auto& x : extend_all(s, r, line)) gathered.push_back(std::move(x));
+  }
+  std::reverse(gathered.begin(), gathered.end());
+  auto p = make_fbp(s, end, std::move(gathered), s.normal.head(), t, j2);
+  if (!art && p->solns.empty()) abort::abort("E8458");
+  return p;
+}
+
+total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const items& rest) const {
+  if (f->solns.empty()) abort::abort("R0724");
+  auto least = [](const std::vector<const soln*>& v) -> const soln* {
+    const soln* best = nullptr;
+    for (const soln* x : v)
+      if (!best || x->demerits < best->demerits) best = x;
+    return best;
+  };
+  std::vector<const soln*> all;
+  for (const auto& x : f->solns) all.push_back(&x);
+  const soln* chosen = least(all);
+
+  const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
+  if (!n_lines_auto_) {
+    const std::int64_t b = chosen->nlines_till_change;
+    std::vector<const soln*> wanted;
+    std::string failure = "Failed to change number of lines";
+    if (std::holds_alternative<css::text::n_lines_change>(nl)) {
+      for (const soln* x : all)
+        if (x->nlines_till_change != b) wanted.push_back(x);
+    } else {
+      std::int64_t x_count, k;
+      if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl)) {
+        k = rel->value;
+        x_count = b - k - (b >= 0 ? 1 : 0);
+        failure += " by " + std::to_string(k);
+      } else {
+        k = std::get<css::text::n_lines_absolute>(nl).value;
+        const std::int64_t y = a_.first_line_number + start_counter_ - (start_counter_ >= 0 ? 1 : 0);
+        x_count = y - k - 1;
+        failure += " to " + std::to_string(k);
+      }
+      const std::int64_t target = x_count >= 0 ? x_count + 1 : x_count;
+      for (const soln* x : all)
+        if (x->nlines_till_change == target) wanted.push_back(x);
+    }
+    if (const soln* w = least(wanted)) {
+      chosen = w;
+    } else if (const auto& g = s.pi.general->log.ptr()) {
+      log::warning(*g, page_log_context(s.pi), failure);
+    }
+  }
+
+  std::vector<knuth_line> lines;
+  const fbp* end = f.get();
+  double to_end = 0;
+  for (const path_node* p = chosen->path.get(); p && !p->is_start; p = p->prev.get()) {
+    to_end += p->cost;
+    knuth_line l;
+    l.cost_to_end = to_end;
+    l.need_zwj = p->start->prepend_zwj;
+    l.start_index = p->start->index;
+    l.end_index = end->index;
+    l.break_type = end->fbp_break_type;
+    l.line_content = p->line;
+    l.adjustment_ratio = p->ratio;
+    if (p->art) l.art = *p->art;
+    lines.push_back(std::move(l));
+    end = p->start.get();
+  }
+  std::reverse(lines.begin(), lines.end());
+
+  total_fit_result out;
+  out.worked_on = kn::reverse_onto(kn::reverse(prefix_), kn::reverse_onto(s.normal, rest));
+  out.lines = std::move(lines);
+  out.page_info = s.pi;
+  if (g_show_costs) {
+    const std::string trace = cost_trace(goal_, out.lines, chosen->demerits);
+    [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
+  }
+  return out;
+}
+
+total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
+  // Set up.
+  std::vector<knuth> before;
+  items rest = a_.para;
+  for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
+    before.push_back(rest.head());
+    rest = rest.tail();
+  }
+  prefix_ = kn::from_vector(before);
+  rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
+  start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
+  start_index_ = start_index;
+  auto start = std::make_shared<fbp>();
+  start->index = start_index;
+  start->next_line_i = a_.first_line_number;
+  start->prev_knuth = a_.hyphenated_lines_before > 0
+                          ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
+                          : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
+  start->fbp_break_type = break_type::other_break_type_zero_width;
+  auto origin = std::make_shared<path_node>();
+  origin->is_start = true;
+  origin->first_line = a_.first_line_number;
+  start->solns.push_back(soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
+
+  walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
+  walk_state checkpoint = s;
+
+  while (true) {
+    // 2. The end of the items.
+    if (s.remain.empty()) return finish(s, s.active.back(), {});
+
+    // 3. Evaluate the next item.
+    const fbp_ref head = s.active.front();
+    const walk_state before_item = s;
+    const bool want_first = head->next_line_i == 1;
+    const bool want_other = s.active.size() > 1 || head->next_line_i != 1;
+    auto ev = ops_.evaluate(s.pi, a_.used_height, a_.style->misc_inh_props->mi_direction, a_.container_width,
+                            want_first, want_other, s.remain);
+    const items previous = s.normal;
+    s.pi = ev.page_info;
+    s.normal = cons(ev.other_item, s.normal);
+    if (want_first) s.first = cons(ev.first_line_item, s.first);
+    s.index += 1;
+    push_sums(normal_sums_, s.index, ev.other_item);
+    if (want_first) push_sums(first_sums_, s.index, ev.first_line_item);
+    s.remain = ev.remaining;
+    const knuth& item = ev.other_item;
+
+    // 4. An inline float ends the walk at the cheapest point so far.
+    if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);
+        ib && ib->block_style.ptr() && kn::style_is_float(*ib->block_style)) {
+      fbp_ref best = s.active.front();
+      double best_d = std::numeric_limits<double>::infinity();
+      for (const auto& p : s.active) {
+        double d = std::numeric_limits<double>::infinity();
+        for (const auto& x : p->solns) d = std::min(d, x.demerits);
+        if (d < best_d) best_d = d, best = p;
+      }
+      return finish(s, best, s.remain);
+    }
+
+    // 5. Not a break: accept.
+    const auto t = kn::break_type_at(previous, item);
+    if (!t) continue;
+
+    // 6. The line from the head.
+    const std::int64_t end = s.index;
+    if (!is_forced_break(item) && certainly_too_loose(*head, end)) {
+      checkpoint = s;
+      continue;
+    }
+    const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
+    const auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
+    const bool loose = too_loose(goal_, head_line.line.ratio);
+
+    // 7. Too loose and not forced: no line ends here.
+    if (loose && !is_forced_break(item)) {
+      checkpoint = s;
+      continue;
+    }
+
+    // 8. Lazy hyphenation of the word after the checkpoint.
+    if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
+                                                   checkpoint.normal, checkpoint.remain)) {
+      checkpoint.remain = *hyphenated;
+      s = checkpoint;
+      continue;
+    }
+
+    // 10. A feasible (or forced) break.
+    if (!overfull_for(goal_, head_line.line.ratio)) {
+      const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
+      auto j = add_break_point(s, s.active, end, *t, head_line.joiner_before, head_line.joiner_after, art,
+                               &head_line.line);
+      if (j->solns.empty()) abort::abort("L2428");
+      if (is_forced_break(item)) s.active = {j};
+      else s.active.push_back(j);
+      checkpoint = s;
+      continue;
+    }
+
+    // 11. Overfull from the head. Lines from later points are shorter: the
+    // first of them that is not overfull becomes the head, and the points
+    // before it go, since their lines only grow. (Looking at the second
+    // point alone would force a break at the checkpoint while a feasible
+    // line from a third point exists, and lose the best breaking.)
+    const fbp_ref second = s.active.size() > 1 ? s.active[1] : nullptr;
+    std::size_t first_fit = 0;
+    for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
+      const auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
+      if (!overfull_for(goal_, b.line.ratio)) first_fit = i;
+    }
+    if (first_fit) {
+      s = before_item;
+      s.active.erase(s.active.begin(), s.active.begin() + static_cast<std::ptrdiff_t>(first_fit));
+      continue;
+    }
+    const fbp_ref q = second ? second : head;
+    if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
+        kn::break_type_of(checkpoint.normal.head())) {
+      const knuth& k = checkpoint.normal.head();
+      const auto [j1, j2] = ops_.joiners_needed(checkpoint.normal.tail(), k, checkpoint.remain);
+      auto j = add_break_point(checkpoint, {checkpoint.active.front()}, checkpoint.index,
+                               *kn::break_type_of(k), j1, j2, std::nullopt);
+      if (j->solns.empty()) abort::abort("L4724");
+      checkpoint.active = {j};
+      s = checkpoint;
+      continue;
+    }
+    if (second) {
+      s = before_item;
+      s.active.erase(s.active.begin());
+      continue;
+    }
+
+    // 11.4 Cut the line from the head, or take it overfull.
+    const std::int64_t n = end - head->index;
+    const items line_rev = ops_.prepend_joiner_reversed_if(head->prepend_zwj, take(head_list, n));
+    double so_far = 0;
+    for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
+    const double left = width_ - width_of_indent(a_.indent, head->next_line_i);
+    auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
+    test_line taken = head_line.line;
+    bool j2 = head_line.joiner_after;
+    if (cut && !cut->stay_reversed.empty()) {
+      const std::int64_t kept = static_cast<std::int64_t>(cut->stay_reversed.size());
+      const std::int64_t line_end = head->index + kept;
+      auto on_top = [&](const items& list) { return kn::reverse_onto(kn::reverse(cut->stay_reversed), drop(list, n)); };
+      const bool first_line = head->next_line_i == 1;
+      s.normal = on_top(s.normal);
+      if (first_line) s.first = on_top(s.first);
+      s.remain = kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain));
+      s.index = line_end;
+      std::int64_t at = head->index;
+      for (const auto& k : kn::reverse(cut->stay_reversed)) {
+        ++at;
+        push_sums(normal_sums_, at, k);
+        if (first_line) push_sums(first_sums_, at, k);
+      }
+      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, 2.0,
+                           break_type::other_break_type_zero_width);
+      taken = b.line;
+      taken.local_demerits = 0;
+      j2 = b.joiner_after;
+    }
+    auto solns = extend_all(s, head, taken);
+    if (solns.empty()) abort::abort("L5176");
+    auto j = make_fbp(s, s.index, std::move(solns), taken.last_knuth, taken.testline_break_type, j2);
+    if (j->solns.empty()) abort::abort("L8153");
+    s.active = {j};
+    checkpoint = s;
+  }
+}
+
+
+// The item layer's operations over a measurer that `with` lends for one
+// call: with(page info, f) calls f with it.
+template <class With>
+item_ops make_ops(With with) {
+  item_ops o;
+  o.evaluate = [with](const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                      double container_width, bool want_first, bool want_other, const items& rest) {
+    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
+    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                         container_width};
+    evaluated out;
+    with(pi, [&](const kn::text_measurer& m) {
+      auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
+      out = evaluated{r.first.pi, r.first.item, r.later_item, r.first.after};
+    });
+    return out;
+  };
+  o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
+                             const items& rest) -> std::optional<items> {
+    auto h = kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
+    if (!h.changed) return std::nullopt;
+    return h.result;
+  };
+  o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
+                           double width_so_far) {
+    std::optional<overflow_cut> out;
+    with(pi, [&](const kn::text_measurer& m) {
+      if (auto c = kn::do_overflow_wrap(pi.general->log.ptr().get(), m, n, line_reversed, width_left, width_so_far))
+        out = overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+    });
+    return out;
+  };
+  o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed) {
+    items out;
+    with(pi, [&](const kn::text_measurer& m) { out = kn::finish_line(n, m, line_reversed); });
+    return out;
+  };
+  o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,
+                                  const knuth& break_item, const items& after) {
+    flagged_line out;
+    with(pi, [&](const kn::text_measurer& m) {
+      auto r = kn::add_break_item_flags(m, n, line_reversed, break_item, after);
+      out = flagged_line{r.line_reversed, r.flags.before, r.flags.after};
+    });
+    return out;
+  };
+  o.joiners_needed = [](const items& line_reversed, const knuth& break_item, const items& after) {
+    const auto f = kn::joiners_needed(line_reversed, break_item, after);
+    return std::pair(f.before, f.after);
+  };
+  o.append_joiner_if = kn::append_joiner_if;
+  o.prepend_joiner_if = kn::prepend_joiner_if;
+  o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;
+  return o;
+}
+
+}  // namespace
+
+const item_ops& item_ops_for_layout() {
+  static const item_ops ops = make_ops([](const page_info& pi, const auto& f) {
+    const auto& fonts = pi.general->fonts.ptr();
+    if (!fonts) abort::abort("total_fit: the page state has no font context");
+    f(kn::font_measurer(*fonts, page_log_context(pi)));
+  });
+  return ops;
+}
+
+item_ops item_ops_with(const kn::text_measurer& m) {
+  return make_ops([&m](const page_info&, const auto& f) { f(m); });
+}
+
+total_fit_result total_fit(const total_fit_args& a) {
+  if (std::isnan(a.line_width)) abort::abort("R2336");
+  return total_fit_from(item_ops_for_layout(), a, 0, 0);
+}
+
+total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count) {
+  return total_fit_from(item_ops_for_layout(), a, start_index, line_count);
+}
+
+total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                std::int64_t line_count) {
+  if (std::isnan(a.line_width)) abort::abort("R3336");
+  if (!a.style.ptr()) abort::abort("total_fit: no style");
+  walker w(ops, a, std::max(a.line_width, 0.0));
+  return w.run(start_index, line_count);
+}
+
+}  // namespace zelvar::pack::total_fit

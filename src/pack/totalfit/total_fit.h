@@ -1,0 +1,239 @@
+#pragma once
+// Total fit: breaks a whole paragraph at once. One walk over the items keeps
+// the feasible break points met so far, each with a few competing partial
+// solutions (ways to break the paragraph up to there) and their accumulated
+// demerits, and at the end takes the cheapest solution's lines.
+//
+// Beyond the classic active-point method: the goal taken from the style
+// judges lines (justified, or one of four ragged goals); items are evaluated
+// as the walk reaches them and a word is hyphenated only when a line could
+// end inside it; solutions with different line counts or hyphen runs
+// survive side by side at one point, so that a fixed or changed line count
+// and a page change inside the paragraph can be priced; and where no
+// feasible break exists the walk forces one instead of failing.
+//
+// All records are immutable. Lists of items are persistent lists; "reversed"
+// means latest first. Nothing is kept between calls. Costs come from the
+// cost block, one locked read per word.
+//
+// Internal errors (program errors whose text is a short code) mark broken
+// invariants, never bad input: a line width that is not a number ("R2336",
+// "R3336", "R2573"; a negative one is taken as 0), break points out of order
+// or without solutions, a negative cost.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "css/style/used_style.h"
+#include "pack/costs/adj_ratio.h"
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+#include "pack/paginator/page_state.h"
+
+namespace zelvar::pack::total_fit {
+
+using knuth::break_type;
+using knuth::items;
+
+enum class goal_type { justify, body, pie_crust, heading, title };
+
+struct goal_params {
+  total_fit::goal_type goal_type = goal_type::justify;
+  bool use_de = false;             // lines judged by the _de curves and costs
+  double wide_r_per_em = 0.5;      // how much a ragged line's spare room counts
+  std::optional<std::int64_t> max_hyphen_lines;
+  friend bool operator==(const goal_params&, const goal_params&) = default;
+};
+
+inline bool is_ragged(const goal_params& g) { return g.goal_type != goal_type::justify; }
+
+struct fbp;
+struct path_node;
+
+// The lines of a solution, last line first: a null pointer never occurs;
+// the chain ends in a start node holding the first line number.
+using line_path = std::shared_ptr<const path_node>;
+
+struct soln {
+  std::int64_t consec_hyphens = 0;     // hyphenated lines in a row ending here
+  std::int64_t nlines_till_change = 0; // 0: not tracked; n > 0: lines left before
+                                       // the change point; below 0: lines after it
+  double demerits = 0;
+  line_path path;
+};
+
+// A feasible break point: where the next line starts and the solutions
+// that end here (never empty).
+struct fbp {
+  std::int64_t index = 0;        // the first item after the break
+  std::int64_t next_line_i = 1;  // 1 only at the paragraph's start
+  knuth::knuth prev_knuth;       // the item at which the previous line ended
+  break_type fbp_break_type = break_type::other_break_type_zero_width;
+  bool prepend_zwj = false;      // the next line's first text needs a joiner
+  std::vector<soln> solns;
+};
+using fbp_ref = std::shared_ptr<const fbp>;
+
+struct path_node {
+  bool is_start = false;
+  std::int64_t first_line = 1;       // start nodes only
+  fbp_ref start;                     // line nodes: where the line starts
+  items line;                        // the line's items in reading order
+  double slack = 0;                  // line width less natural width
+  adj_ratio::adjustment_ratio ratio;
+  std::optional<double> art;         // the largest ratio the line tolerates when set again
+  double cost = 0;                   // local demerits plus the extras of extending
+  line_path prev;
+};
+
+struct test_line {
+  fbp_ref start;
+  items line;  // reading order, indent box included
+  double slack = 0;
+  double natural_width = 0;
+  adj_ratio::adjustment_ratio ratio;
+  std::optional<double> art;
+  break_type testline_break_type = break_type::other_break_type_zero_width;
+  knuth::knuth last_knuth;
+  double local_demerits = 0;
+};
+
+using knuth::knuth_line;
+
+// ---- What the walk asks of the item layer ----
+//
+// The operations of item evaluation, layout-time hyphenation, overflow wrap
+// and line ends that the walk calls. The product binds them to the item
+// layer (item_ops_for_layout); tests may pass honest doubles over items
+// that are already measured.
+struct evaluated {
+  pack::page_info page_info;
+  knuth::knuth first_line_item;  // as the paragraph's first line sets it
+  knuth::knuth other_item;       // as later lines set it
+  items remaining;               // the items after it
+};
+struct flagged_line {
+  items line_reversed;  // the break item on top
+  bool joiner_before = false;
+  bool joiner_after = false;
+};
+struct overflow_cut {
+  items stay_reversed;  // what stays on the line
+  items cut_reversed;   // what goes to the next line
+  knuth::knuth break_item;
+};
+struct item_ops {
+  // The head of `rest` evaluated for the line modes asked.
+  std::function<evaluated(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                          double container_width, bool want_first, bool want_other, const items& rest)>
+      evaluate;
+  // The rest after the checkpoint with its next word hyphenated, or nothing.
+  std::function<std::optional<items>(std::int64_t next_line_i, const page_info& pi, const items& done_reversed,
+                                     const items& rest)>
+      hyphenate_next_word;
+  // A cut of an overfull line (reversed, its break item on top), or nothing.
+  std::function<std::optional<overflow_cut>(const page_info& pi, std::int64_t next_line_i,
+                                            const items& line_reversed, double width_left, double width_so_far)>
+      overflow_wrap;
+  // The line, reversed with its break item on top, trimmed and in reading order.
+  std::function<items(std::int64_t n, const page_info& pi, const items& line_reversed)> finish_line;
+  std::function<flagged_line(std::int64_t n, const page_info& pi, const items& line_reversed,
+                             const knuth::knuth& break_item, const items& after)>
+      add_break_item_flags;
+  std::function<std::pair<bool, bool>(const items& line_reversed, const knuth::knuth& break_item,
+                                      const items& after)>
+      joiners_needed;
+  std::function<items(bool flag, const items& l)> append_joiner_if;
+  std::function<items(bool flag, const items& l)> prepend_joiner_if;
+  std::function<items(bool flag, const items& l)> prepend_joiner_reversed_if;
+};
+
+// The product's binding: the item layer measuring through the page state's
+// font context.
+const item_ops& item_ops_for_layout();
+// The item layer measuring through the given measurer (a test font, say),
+// which must outlive the operations.
+item_ops item_ops_with(const knuth::text_measurer& m);
+
+// ---- Entry points ----
+
+struct total_fit_args {
+  pack::page_info page_info;
+  std::optional<double> used_height;
+  style_ref style;
+  std::int64_t hyphenated_lines_before = 0;
+  used_style::used_indent indent;
+  std::int64_t first_line_number = 1;
+  double container_width = 0;
+  double line_width = 0;
+  bool leading_joiner = false;
+  items para;
+};
+
+struct total_fit_result {
+  items worked_on;  // the items as evaluated, then those not reached
+  std::vector<knuth_line> lines;
+  pack::page_info page_info;
+};
+
+total_fit_result total_fit(const total_fit_args& a);
+// From the start index (earlier items pass through untouched), with the
+// number of lines that fit before the change point (0: none).
+total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count);
+total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                std::int64_t line_count);
+
+// ---- The pieces, for the other breakers and for tests ----
+
+goal_params style_goal_params(const css::style::style& s);
+bool total_fit_style_test(const css::style::style& s);
+
+// A line's em: its text boxes' font sizes weighted by their widths, 16
+// for a line without text.
+double line_em(const items& line);
+adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line,
+                                         double width, double natural_width);
+adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
+                                       double width, double natural_width, double stretch, double shrink);
+adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t,
+                                       const items& line, double width, double natural_width,
+                                       double stretch, double shrink);
+bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art);
+bool is_overfull(const adj_ratio::adjustment_ratio& r);
+bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r);
+bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r);
+
+// The cost of a line's start: an en or em dash, or an ellipsis, opening it.
+double line_start_cost(const items& line);
+
+// Local demerits of a line ending in a short forced break, and of any other.
+struct line_context {
+  const goal_params* goal;
+  std::int64_t next_line_i;
+  const knuth::knuth* prev_knuth;  // where the line starts
+  const used_style::used_indent* indent;
+  double width;
+};
+double last_line_demerits(const line_context& c, const items& line_without_indent,
+                          double natural_width, const adj_ratio::adjustment_ratio& ratio);
+double line_demerits(const line_context& c, const items& line, break_type t,
+                     const knuth::knuth& break_item, const adj_ratio::adjustment_ratio& ratio);
+
+// Extends a solution of the test line's start point by the line.
+struct extend_context {
+  const goal_params* goal;
+  int page_side = 0;
+  bool n_lines_auto = true;
+};
+soln extend_soln(const extend_context& c, const soln& s, const test_line& t);
+
+// The pruning pass; the kept solutions come back in reverse order.
+std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance);
+
+// The trace line of a finished call (without the line feed's write).
+std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& lines, double demerits);
+
+}  // namespace zelvar::pack::total_fit

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "breakers_fixture.h"
+#include "pack/breakers/best_fit.h"
+#include "pack/breakers/first_fit.h"
+
+namespace zelvar::pack::best_fit {
+namespace {
+
+using namespace zelvar::test::items;
+using namespace zelvar::test::breakers;
+namespace kn = zelvar::pack::knuth;
+using kn::knuth;
+
+css::style::style_ptr justified_style() {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto t = *s->text;
+  t.text_align_all = css::text::text_align::justify;
+  s->text = std::make_shared<const css::text::text_props>(t);
+  return s;
+}
+
+line_args args(css::style::style_ptr st, double container, std::int64_t n = 2) {
+  line_args a;
+  a.style = st;
+  a.goal = badness::style_goal_params(*st);
+  a.n = n;
+  a.container_width = container;
+  return a;
+}
+
+services with(const bench& b, total_fit_fn tf = {}) { return services{b.sv, std::move(tf)}; }
+
+TEST(BestFit, RaggedTiesGoToTheLaterLongerLine) {
+  bench b;
+  auto its = list({word("aa"), zwsp(), close(), zwsp(), word("x", 100), forced()});
+  auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 50), its, {}, page_info{}, area_of(50));
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  auto line = kn::to_vector(out.out.result->line->line);
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_TRUE(kn::box_as<kn::box_alt::close>(line[1]));  // the later break kept the close
+}
+
+TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
+  bench b;
+  auto its = list({word("aaaa"), glue(3, 1.5, 4), word("bbbb"), glue(3, 1.5, 4), word("cccc"), forced()});
+  // Too little height for look-ahead: the line is searched, not taken from total fit.
+  auto low = areas::from_area(areas::area{10, 0, 0, 40});
+  auto out = best_fit_line_with(with(b), args(justified_style(), 40), its, std::nullopt, page_info{}, low);
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbb");
+  EXPECT_DOUBLE_EQ(out.out.result->line->width, 43);  // set by shrinking
+  EXPECT_EQ(text_of(out.out.remaining), "cccc");
+}
+
+TEST(BestFit, BadnessOfJustifiedAndRaggedLines) {
+  bench b;
+  line_scan::scan_state st = line_scan::start_state(page_info{});
+  kn::items before;
+  for (const knuth& k : {word("aaaa"), glue(3, 2, 1), word("bbbb")}) {
+    before = st.packed;
+    st = line_scan::pack_item(st, k, st.pi);
+  }
+  knuth g = glue(3, 2, 1, 7);
+  kn::items b4 = st.packed;
+  st = line_scan::pack_item(st, g, st.pi);
+  auto bp = line_scan::make_break(b.sv, 2, st, b4, g, {}, kn::break_type::other_break_type_nonzero_width);
+  // Width 43, stretch 2: at 47 the ratio is 2.
+  badness::goal_params justify{true, 30};
+  auto later = badness::line_badness(justify, 2, bp, 47);
+  auto first = badness::line_badness(justify, 1, bp, 47);
+  EXPECT_DOUBLE_EQ(later.value, 100 * 8 + 0.5 + 7);
+  EXPECT_DOUBLE_EQ(first.value, (100 * 8 + 0.5) * 0.5 + 7);  // the first line pays half
+  EXPECT_TRUE(badness::line_badness(justify, 2, bp, 40).very_bad);  // ratio -3
+  EXPECT_TRUE(badness::line_badness(badness::goal_params{false, 30}, 2, bp, 40).very_bad);  // too wide
+  auto ragged = badness::line_badness(badness::goal_params{false, 30}, 2, bp, 200);
+  EXPECT_FALSE(ragged.very_bad);
+  EXPECT_GT(ragged.value, 7);
+}
+
+TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
+  bench b;
+  int runs = 0;
+  // A stand-in for total fit: one line per word.
+  total_fit_fn tf = [&runs](const line_args&, const kn::items& its, const page_info&, kn::real) {
+    ++runs;
+    total_fit_lines r{its, {}};
+    std::int64_t i = 0, start = 0;
+    for (const knuth& k : its) {
+      ++i;
+      if (std::holds_alternative<kn::knuth_alt::glue>(k) || std::holds_alternative<kn::knuth_alt::forced_break>(k)) {
+        kn::knuth_line l;
+        l.start_index = start;
+        l.end_index = i;
+        l.break_type = kn::break_type::other_break_type_nonzero_width;
+        r.lines.push_back(l);
+        start = i;
+      }
+    }
+    return r;
+  };
+  auto sv = with(b, tf);
+  auto its = words({"aaaa", "bbbb", "cccc"});
+  its = kn::from_vector(kn::to_vector(its), list({forced()}));
+  auto a = args(justified_style(), 100);
+  auto one = best_fit_line_with(sv, a, its, std::nullopt, page_info{}, area_of(100));
+  ASSERT_TRUE(one.out.result && one.out.result->line);
+  EXPECT_EQ(text_of(one.out.result->line->line), "aaaa");
+  ASSERT_TRUE(one.cache);
+  auto two = best_fit_line_with(sv, a, one.out.remaining, one.cache, page_info{}, area_of(100));
+  EXPECT_EQ(text_of(two.out.result->line->line), "bbbb");
+  EXPECT_EQ(runs, 1);
+  // A narrower line (a float ends higher up) computes the cache anew.
+  auto three = best_fit_line_with(sv, a, two.out.remaining, two.cache, page_info{}, area_of(80));
+  EXPECT_EQ(text_of(three.out.result->line->line), "cccc");
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(BestFit, TotalFitNotBuiltYetFailsClearly) {
+  bench b;
+  auto its = words({"aaaa", "bbbb"});
+  EXPECT_THROW(best_fit_line_with(with(b), args(justified_style(), 100), its, std::nullopt, page_info{}, area_of(100)),
+               abort::program_error);
+}
+
+// An item whose evaluation always reports new content must not restart its
+// line for ever, in either breaker.
+TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
+  bench b;
+  auto calls = std::make_shared<long>(0);
+  b.sv.eval = [calls](const kn::eval_in&, const page_info& pi, const knuth& item, const kn::items& after) {
+    ++*calls;
+    return kn::eval_out{item, pi, after, true};
+  };
+  auto its = kn::from_vector(kn::to_vector(words({"aa", "bb"})), list({forced()}));
+  auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 100), its, std::nullopt, page_info{},
+                                area_of(100));
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  EXPECT_EQ(text_of(out.out.result->line->line), "aabb");
+  EXPECT_LT(*calls, 40);
+  first_fit::line_args fa;
+  fa.container_width = 100;
+  auto ff = first_fit::first_fit_line_with(b.sv, fa, its, page_info{}, area_of(100));
+  ASSERT_TRUE(ff.result && ff.result->line);
+  EXPECT_EQ(text_of(ff.result->line->line), "aabb");
+}
+
+}  // namespace
+}  // namespace zelvar::pack::best_fit

@@ -1,0 +1,53 @@
+#pragma once
+// The breakers' test bench: measured items (items_fixture.h), the test font,
+// an evaluator that takes measured items as they are (it leaves text boxes
+// alone and counts its calls), and a page state and areas made by hand.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../knuth/items_fixture.h"
+#include "pack/breakers/line_scan.h"
+
+namespace zelvar::test::breakers {
+
+namespace k = pack::knuth;
+namespace ls = pack::line_scan;
+
+struct bench {
+  items::fixed_measurer measurer{0.5};
+  std::shared_ptr<long> evaluations = std::make_shared<long>(0);
+  std::vector<ls::outflow_request> outflows;
+  ls::services sv;
+
+  bench() {
+    auto count = evaluations;
+    sv.eval = [count](const k::eval_in&, const pack::page_info& pi, const k::knuth& item, const k::items& after) {
+      ++*count;
+      return k::eval_out{item, pi, after, false};
+    };
+    sv.measurer = &measurer;
+    sv.place_outflow = [this](const ls::outflow_request& r) -> std::optional<ls::outflow_placed> {
+      outflows.push_back(r);
+      pack::box b;
+      b.box_x = r.x;
+      return ls::outflow_placed{{pack::parabox{b}}, r.pi, r.areas};
+    };
+  }
+};
+
+inline pack::areas::areas area_of(double width) {
+  return pack::areas::from_area(pack::areas::area{1000, 0, 0, width});
+}
+
+// Words of `per_char` points a character separated by 3-point glue.
+inline k::items words(const std::vector<std::string>& ws, double per_char = 5) {
+  std::vector<k::knuth> v;
+  for (std::size_t i = 0; i < ws.size(); ++i) {
+    if (i) v.push_back(items::glue(3, 1.5, 1));
+    v.push_back(items::word(ws[i], per_char));
+  }
+  return items::list(v);
+}
+
+}  // namespace zelvar::test::breakers

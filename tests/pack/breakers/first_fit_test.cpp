@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "breakers_fixture.h"
+#include "pack/breakers/first_fit.h"
+#include "pack/knuth/line_ends.h"
+
+namespace zelvar::pack::first_fit {
+namespace {
+
+using namespace zelvar::test::items;
+using namespace zelvar::test::breakers;
+namespace kn = zelvar::pack::knuth;
+using kn::knuth;
+
+line_args args(double container, std::int64_t n = 1) {
+  line_args a;
+  a.n = n;
+  a.container_width = container;
+  a.hyphenate = false;
+  return a;
+}
+
+css::style::style_ptr breaking_words(bool on) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto t = *s->text;
+  t.overflow_wrap = on ? css::text::overflow_wrap::break_word : css::text::overflow_wrap::normal;
+  s->text = std::make_shared<const css::text::text_props>(t);
+  return s;
+}
+
+knuth inline_block(double width, void (*edit)(css::style::style&)) {
+  return kn::make_box(kn::box_alt::inline_block{width, {}, style_with(edit), {}});
+}
+
+TEST(FirstFit, TakesTheLastBreakThatFits) {
+  bench b;
+  auto out = first_fit_line_with(b.sv, args(50), words({"aaaa", "bbbb", "cccc"}), page_info{}, area_of(50));
+  ASSERT_TRUE(out.result && out.result->line);
+  EXPECT_EQ(text_of(out.result->line->line), "aaaabbbb");
+  EXPECT_DOUBLE_EQ(out.result->line->width, 43);
+  EXPECT_EQ(out.result->line->type, kn::break_type::other_break_type_nonzero_width);
+  EXPECT_EQ(text_of(out.remaining), "cccc");
+  // Each item is evaluated once, and the first beyond the line.
+  EXPECT_LE(*b.evaluations, 5);
+}
+
+TEST(FirstFit, AFittingForcedBreakEndsTheLineAtOnce) {
+  bench b;
+  auto its = list({word("aa"), forced(), word("bb"), glue(), word("cc")});
+  auto out = first_fit_line_with(b.sv, args(100), its, page_info{}, area_of(100));
+  ASSERT_TRUE(out.result && out.result->line);
+  EXPECT_EQ(text_of(out.result->line->line), "aa");
+  EXPECT_EQ(text_of(out.remaining), "bbcc");
+  EXPECT_EQ(*b.evaluations, 2);
+}
+
+TEST(FirstFit, AWordWiderThanTheLineIsCutOnlyUnderBreakWord) {
+  for (bool on : {true, false}) {
+    bench b;
+    auto its = list({word("abcdefghij", 5, breaking_words(on)), glue(), word("k")});
+    auto out = first_fit_line_with(b.sv, args(32), its, page_info{}, area_of(32));
+    ASSERT_TRUE(out.result && out.result->line) << on;
+    if (on) {
+      EXPECT_EQ(text_of(out.result->line->line), "abcdef");
+      EXPECT_LE(out.result->line->width, 32);
+      EXPECT_EQ(text_of(out.remaining), "ghijk");
+    } else {
+      EXPECT_EQ(text_of(out.result->line->line), "abcdefghij");
+      EXPECT_DOUBLE_EQ(out.result->line->width, 50);  // the line overflows
+    }
+  }
+}
+
+TEST(FirstFit, FloatsAndPositionedBoxesMetInALine) {
+  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  {
+    // A float that no longer fits is held back and starts the next line.
+    bench b;
+    knuth f = inline_block(40, floated);
+    auto its = list({word("aaaa"), glue(), f, word("bbbb"), glue(), word("cccc"), glue(), word("dddd")});
+    auto out = first_fit_line_with(b.sv, args(50), its, page_info{}, area_of(50));
+    ASSERT_TRUE(out.result && out.result->line);
+    EXPECT_TRUE(b.outflows.empty());
+    EXPECT_EQ(text_of(out.result->line->line), "aaaabbbb");
+    EXPECT_EQ(out.remaining.head(), f);
+  }
+  {
+    // A positioned box is placed where it was met; the line is packed again
+    // after it, at the same offset, without a second indent.
+    bench b;
+    line_args a = args(100);
+    a.indent = used_style::used_indent{used_style::indent_type::indent, 10};
+    auto its = list({word("aa"), inline_block(5, absolute), glue(), word("bb"), forced()});
+    auto out = first_fit_line_with(b.sv, a, its, page_info{}, area_of(100));
+    ASSERT_EQ(b.outflows.size(), 1u);
+    EXPECT_DOUBLE_EQ(b.outflows[0].x, 20);  // indent 10 + "aa"
+    ASSERT_TRUE(out.result && out.result->line);
+    EXPECT_EQ(out.result->boxes.size(), 1u);
+    int indents = 0;
+    for (const auto& k : out.result->line->line) indents += kn::box_as<kn::box_alt::indent>(k) != nullptr;
+    EXPECT_EQ(indents, 1);
+    EXPECT_EQ(text_of(out.result->line->line), "aabb");
+  }
+}
+
+TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
+  bench b;
+  auto ars = area_of(100);
+  ars.available = {areas::area{1000, 0, 0, 20}, areas::area{900, 0, 0, 100}};
+  auto its = words({"aaaaaaaaa"});
+  auto out = first_fit_line_with(b.sv, args(100), its, page_info{}, ars);
+  EXPECT_FALSE(out.result);
+  EXPECT_EQ(out.remaining, its);
+}
+
+// A line's measures come from running sums; they must agree with the line
+// finished the long way at every break of varied lines.
+TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
+  bench b;
+  std::mt19937 rng(7);
+  knuth nbsp = kn::make_box(kn::box_alt::charlike_space{4, kn::space_width_alt::ems{0.3}, 0xA0, {},
+                                                              css::style::initial_style(), {}});
+  knuth em = kn::make_box(kn::box_alt::charlike_space{4, kn::space_width_alt::ems{0.3}, 0x2003, {},
+                                                            css::style::initial_style(), {}});
+  std::vector<knuth> pool = {word("ab"), word("c"), glue(), glue(0, 1, 0), zwsp(), hard(), forced(),
+                             open(2), close(3), nbsp, em, kn::make_box(kn::box_alt::newline{}),
+                             kn::knuth_alt::prohibited_break{}};
+  for (int round = 0; round < 300; ++round) {
+    line_scan::scan_state st = line_scan::start_state(page_info{});
+    int len = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < len; ++i) {
+      knuth c = pool[rng() % pool.size()];
+      kn::items before = st.packed;
+      st = line_scan::pack_item(st, c, st.pi);
+      auto bt = kn::break_type_at(before, c);
+      if (!bt) continue;
+      auto bp = line_scan::make_break(b.sv, 2, st, before, c, {}, *bt);
+      auto slow = line_scan::finished_measure_slow(b.sv, 2, bp);
+      ASSERT_NEAR(bp.measure.width, slow.width, 1e-9) << "round " << round;
+      ASSERT_NEAR(bp.measure.stretch, slow.stretch, 1e-9) << "round " << round;
+      ASSERT_NEAR(bp.measure.shrink, slow.shrink, 1e-9) << "round " << round;
+      ASSERT_EQ(bp.empty, line_scan::finished_line(b.sv, 2, bp).empty()) << "round " << round;
+    }
+  }
+}
+
+TEST(FirstFit, HostileParagraphsStayNearLinear) {
+  using clock = std::chrono::steady_clock;
+  // 100,000 zero-width breaks on one line: no break may rebuild the line.
+  std::vector<knuth> v;
+  knuth x = word("x", 0.001), z = zwsp();
+  for (int i = 0; i < 100000; ++i) {
+    v.push_back(x);
+    v.push_back(z);
+  }
+  bench b;
+  kn::items para = list(v);
+  auto t0 = clock::now();
+  auto out = first_fit_line_with(b.sv, args(1000), para, page_info{}, area_of(1000));
+  double secs = std::chrono::duration<double>(clock::now() - t0).count();
+  ASSERT_TRUE(out.result && out.result->line);
+  EXPECT_EQ(out.result->line->line.size(), 199999u);
+  // Quadratic work would take minutes; a loaded machine takes a few seconds.
+  EXPECT_LT(secs, 5.0);
+}
+
+TEST(FirstFit, AHugeWordIsCutInTimeOfWhatStays) {
+  using clock = std::chrono::steady_clock;
+  // A 1 MB word under break-word, cut line after line.
+  std::string big(1 << 20, 'w');
+  knuth bigword = word(big, 0.5, breaking_words(true));
+  bench b2;
+  kn::items rest = list({bigword, forced()});
+  auto t0 = clock::now();
+  int lines = 0;
+  while (!rest.empty() && lines < 50) {
+    auto o = first_fit_line_with(b2.sv, args(100), rest, page_info{}, area_of(100));
+    ASSERT_TRUE(o.result && o.result->line);
+    EXPECT_LE(o.result->line->width, 100 + 1e-4);
+    rest = o.remaining;
+    ++lines;
+  }
+  double secs = std::chrono::duration<double>(clock::now() - t0).count();
+  EXPECT_LT(secs, 5.0) << lines << " lines";
+}
+
+}  // namespace
+}  // namespace zelvar::pack::first_fit

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pack/costs/break_cost.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/para_cost_curves.h"
+#include "pack/costs/para_costs.h"
+#include "support/raised.h"
+
+namespace zelvar::para_cost_curves {
+namespace {
+
+using adj_ratio::ratio;
+using test_support::raised_by;
+
+// The coefficients the built-in curves were tuned with, as stored before the
+// derivation existed: the derived block must reproduce them.
+constexpr double k_tuned_coefficients[48] = {
+    0.0,        0.0,        72.667067, 72.667067,  -53.446851, 99.390494,
+    -19.764501, -6.958923,  87.768512, 4.638899,   -23.227857, 90.48,
+    0.0,        0.0,        17.266161, 17.266161,  -28.344666, 31.438493,
+    108.446697, -122.619029, 55.007081, -386.61705, 207.423469, 0.0,
+    0.0,        0.0,        24.0,      24.0,       -28.454224, 38.227112,
+    -3.652832,  -10.57428,  33.757126, 5.733063,   -16.831543, 34.800003,
+    0.0,        0.0,        6.640839,  6.640839,   -10.901764, 12.091721,
+    53.084,     -58.534882, 24.0,      -126.916,   61.465118,  4.0,
+};
+
+TEST(CostBlock, BuiltInCurvesDeriveFromTheirInputs) {
+  const auto& block = para_costs::built_in_block();
+  for (int i = 0; i < 48; ++i) EXPECT_NEAR(block[i], k_tuned_coefficients[i], 2e-5) << "word " << i;
+  // Named words past the curves hold the inputs unchanged.
+  const auto& in = para_costs::built_in_inputs();
+  for (int i = 16; i < para_costs::patch_values; ++i) EXPECT_EQ(block[i + 32], in[i]) << "input " << i;
+  EXPECT_EQ(para_costs::stretch_y4(), 0.0);
+  EXPECT_EQ(para_costs::patch_defaults()[7], 10.0);
+  EXPECT_EQ(break_tuning::single_line_cost(), 32.0);
+  EXPECT_EQ(break_tuning::hard_penalty_cost(), 20.0);
+  EXPECT_EQ(para_costs::first_line_stretch_weight_de(), 0.95);
+}
+
+TEST(CostCurves, RatioCostAtTheTunedPoints) {
+  struct cost_case {
+    const char* what;
+    int line;
+    bool use_de;
+    adj_ratio::adjustment_ratio r;
+    double cost;
+  };
+  const cost_case cases[] = {
+      {"natural width", 2, false, ratio{0.0}, 0.0},
+      {"stretch 1 enters piece 2", 2, false, ratio{1.0}, 20.359988},
+      {"shrink limit", 2, false, ratio{-4.0}, 10000},
+      {"below the shrink limit", 2, false, ratio{-9.0}, 10000},
+      {"shrink limit on line 1 is weighed", 1, false, ratio{-4.0}, 10000 * 0.628662},
+      {"shrink -1 takes piece 2", 2, false, ratio{-1.0}, 118.610712},
+      {"just above -1 stays on piece 1", 2, false, ratio{-0.999999}, 72.667067 * 0.999998},
+      {"infinite stretch has no first-line weight", 1, false, adj_ratio::positive_infinite{}, 10000},
+      {"infinite shrink", 1, true, adj_ratio::negative_infinite{}, 10000},
+      {"stretch on line 1", 1, false, ratio{1.0}, 20.359988 * 0.867177},
+      {"de stretch 0.5", 2, true, ratio{0.5}, 6.640839 * 0.25},
+      {"de shrink on line 1", 1, true, ratio{-0.5}, 24.0 * 0.25 * 0.98},
+      {"last stretch piece", 2, false, ratio{3.5}, -386.61705 + 207.423469 * 3.5},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(ratio_cost(c.line, c.use_de, c.r), c.cost, 1e-4) << c.what;
+}
+
+TEST(CostCurves, ShrinkCurveJumpsAtTheFirstTwoKnotsAndIsSmoothAtTheThird) {
+  auto cost = [](double x) { return ratio_cost(2, false, ratio{x}); };
+  const double eps = 1e-9;
+  EXPECT_NEAR(cost(-1 + eps), 72.667, 1e-3);
+  EXPECT_NEAR(cost(-1), 118.611, 1e-3);
+  EXPECT_GT(std::abs(cost(-2) - cost(-2 + eps)), 1.0);
+  EXPECT_NEAR(cost(-3), cost(-3 + eps), 1e-5);
+  // The slope, too, carries across -3.
+  EXPECT_NEAR((cost(-3 + 1e-4) - cost(-3)) / 1e-4, (cost(-3) - cost(-3 - 1e-4)) / 1e-4, 0.05);
+}
+
+TEST(CostCurves, Ramps) {
+  EXPECT_EQ(smoothstep(-1), 0);
+  EXPECT_EQ(smoothstep(0.5), 0.5);
+  EXPECT_EQ(smoothstep(2), 1);
+  EXPECT_EQ(ease2(0.25), 0.125);
+  EXPECT_EQ(ease2(0.75), 0.875);
+  EXPECT_EQ(ease2(1), 1);
+  EXPECT_EQ(ramp3(5, 20, 12.5), 0.5);
+  EXPECT_EQ(ramp3(5, 5, 5), 0);
+  EXPECT_EQ(ramp3(5, 5, 6), 1);
+  EXPECT_EQ(raised_by([] { ramp3(2, 1, 0); }), "R7315");
+  EXPECT_EQ(raised_by([] { ease_ramp(2, 1, 0); }), "R1803");
+}
+
+TEST(CostCurves, LastLineCost) {
+  const used_style::used_indent none{};
+  const used_style::used_indent indent{used_style::indent_type::indent, 20};
+  const used_style::used_indent hanging{used_style::indent_type::hanging, 20};
+  struct last_case {
+    const char* what;
+    bool use_de, full_check;
+    used_style::used_indent indent;
+    double w_avail, em, w;
+    double cost;
+  };
+  const last_case cases[] = {
+      {"middling line costs nothing", false, true, none, 300, 10, 200, 0},
+      {"full line", false, true, none, 300, 10, 300, 80},
+      {"nearly full without the check", false, false, none, 300, 10, 300, 0},
+      {"nearly full, half way", false, true, none, 300, 10, 293.75, 40},
+      {"empty line: short fill and very short", false, false, none, 300, 10, 0, 12 + 196},
+      {"de has neither fill nor full term", true, true, none, 300, 10, 300, 0},
+      {"de empty line", true, false, none, 300, 10, 0, 50},
+      {"shorter than the indent", false, false, indent, 300, 10, 0, 12 + 64 + 196},
+      {"a hanging indent is not priced", false, false, hanging, 300, 10, 0, 12 + 196},
+      {"zero em never divides", false, false, none, 300, 0, 0, 12},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(last_line_cost(c.use_de, c.full_check, c.indent, c.w_avail, c.em, c.w), c.cost, 1e-6)
+        << c.what;
+  EXPECT_EQ(raised_by([] { last_line_cost(false, true, {}, 300, -1, 10); }), "R7315");
+  EXPECT_EQ(raised_by([] { last_line_cost(true, false, {}, 300, -1, 10); }), "R1803");
+}
+
+TEST(CostCurves, WidowCost) {
+  EXPECT_EQ(widow_cost(0.4 * 300, 300), 512);
+  EXPECT_EQ(widow_cost(300, 300), 128);
+  EXPECT_EQ(widow_cost(0, 100), 512);  // fill 0.153 on a narrow measure
+  EXPECT_NEAR(widow_cost(0.7 * 300, 300), 128 + 0.5 * 384, 1e-9);
+  // A zero width is a narrow measure: fill 0.5, no division by it.
+  EXPECT_NEAR(widow_cost(0, 0), 128 + 384 * smoothstep(0.5 / 0.6), 1e-9);
+}
+
+TEST(CostCurves, HyphenLinesAndLineStartsAndScores) {
+  EXPECT_EQ(hyphen_lines_cost(std::nullopt, 1), 0);
+  EXPECT_EQ(hyphen_lines_cost(0, 1), 14.958007 + 1024);
+  EXPECT_EQ(hyphen_lines_cost(std::nullopt, 3), 3 * 14.958007);
+  EXPECT_EQ(hyphen_lines_cost(3, 3), 3 * 14.958007);
+
+  EXPECT_EQ(line_start_cost(U'\u2014', true), 100);
+  EXPECT_EQ(line_start_cost(U'\u2013', false), 30);
+  EXPECT_EQ(line_start_cost(U'\u2026', false), 15);
+  EXPECT_EQ(line_start_cost(U'a', true), 0);
+  EXPECT_EQ(line_start_cost(std::nullopt, true), 0);
+
+  EXPECT_EQ(break_cost::hyphen_score_factor(20), 1.25);
+  EXPECT_EQ(break_cost::hyphen_score_factor(21), 1.0);
+  EXPECT_EQ(break_cost::hyphen_score_factor(512), 0.5);
+}
+
+TEST(CostCurves, NotANumberGivesNoError) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(raised_by([&] { ratio_cost(2, false, ratio{nan}); }), "");
+  EXPECT_EQ(raised_by([&] { widow_cost(nan, nan); }), "");
+  EXPECT_EQ(raised_by([&] { last_line_cost(false, true, {}, nan, nan, nan); }), "");
+}
+
+}  // namespace
+}  // namespace zelvar::para_cost_curves

@@ -1,0 +1,112 @@
+#pragma once
+// Small item builders for the line-breaking tests: measured items made by
+// hand (widths given, no font), the way evaluation leaves them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "css/style/style.h"
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+
+namespace zelvar::test::items {
+
+namespace k = pack::knuth;
+
+inline css::style::style_ptr style_with(void (*edit)(css::style::style&)) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  edit(*s);
+  return s;
+}
+
+// A hand-made grapheme for the character c, advance `adv` per unit of size.
+inline fonts::grapheme grapheme_of(char32_t c, double adv = 0.5) {
+  auto g = std::make_shared<fonts::shaped_glyph>();
+  g->glyph.hori_advance = adv;
+  g->glyph.vert_advance = 1;
+  g->glyph.index = static_cast<std::uint32_t>(c);
+  g->origin = c;
+  g->unicodes = std::u32string(1, c);
+  return fonts::grapheme{g, fonts::adjust_none{}, 0, {}};
+}
+
+inline std::u32string u32(const std::string& s) { return std::u32string(s.begin(), s.end()); }
+
+// A test font: every character one grapheme of `em` per unit of size, the
+// zero-width joiner none; sizes and spacing from the style as in the product.
+class fixed_measurer : public k::text_measurer {
+ public:
+  explicit fixed_measurer(double em = 0.5) : em_(em) {}
+  double em_of(char32_t c) const { return c == 0x200D ? 0.0 : em_; }
+  k::mapped_text map(const k::req_ref&, const css::style::style& st, css::box::direction, css::box::writing_mode,
+                     std::u32string_view text) const override {
+    std::vector<fonts::grapheme> gs;
+    for (char32_t c : text) gs.push_back(grapheme_of(c, em_of(c)));
+    k::grapheme_view v(std::move(gs));
+    return {v, advance(v, pack::util::letter_spacing(st), pack::util::font_size(st), false)};
+  }
+  k::real advance(const k::grapheme_view& gs, k::real ls, k::real size, bool) const override {
+    double w = 0;
+    for (const auto& g : gs) w += g.base_glyph->glyph.hori_advance * size + ls;
+    return w;
+  }
+  k::grapheme_view map_char(const k::req_ref&, char32_t c) const override {
+    return k::grapheme_view(std::vector<fonts::grapheme>{grapheme_of(c, em_of(c))});
+  }
+  std::optional<k::grapheme_view> glyph_by_index(const k::req_ref&, std::int64_t index) const override {
+    return k::grapheme_view(std::vector<fonts::grapheme>{grapheme_of(static_cast<char32_t>(index), em_)});
+  }
+
+ private:
+  double em_;
+};
+
+// A measured word: one grapheme per character, `per_char` points each.
+inline k::knuth word(const std::string& text, double per_char = 5, css::style::style_ptr st = {}) {
+  std::vector<fonts::grapheme> gs;
+  // The test font measures at the initial 12pt size.
+  for (char c : text) gs.push_back(grapheme_of(static_cast<char32_t>(c), per_char / 12));
+  k::text_common t;
+  t.width = per_char * static_cast<double>(text.size());
+  t.graphemes = k::grapheme_view(std::move(gs));
+  t.style = st ? st : css::style::initial_style();
+  return k::make_box(k::box_alt::non_word{t, k::shared_text(u32(text))});
+}
+inline k::knuth glue(double w = 3, double stretch = 1.5, double shrink = 1, double cost = 0) {
+  k::glue_alt::glue g;
+  g.glue_width = w;
+  g.stretchability = stretch;
+  g.shrinkability = shrink;
+  return k::knuth_alt::glue{g, cost};
+}
+inline k::knuth zwsp() { return k::knuth_alt::glue{k::glue_alt::zwsp{}, 0}; }
+inline k::knuth soft(double w = 4, double cost = 50) { return k::knuth_alt::penalty{k::penalty_alt::soft{w, {}, {}, {}, {}}, cost}; }
+inline k::knuth hard(double cost = 0) { return k::knuth_alt::penalty{k::penalty_alt::hard{}, cost}; }
+inline k::knuth forced(css::text::zelvar_forced_breaks kind = css::text::zelvar_forced_breaks::full) {
+  return k::knuth_alt::forced_break{kind};
+}
+inline k::knuth open(double edge = 0, css::style::style_ptr parent = {}) {
+  k::box_alt::open o;
+  o.box_start_edge = edge;
+  o.box_style = css::style::initial_style();
+  o.box_parent_style = parent ? parent : css::style::initial_style();
+  return k::make_box(o);
+}
+inline k::knuth close(double w = 0) { return k::make_box(k::box_alt::close{w}); }
+
+inline k::items list(std::vector<k::knuth> v) { return k::from_vector(v); }
+
+// The texts of the word boxes and grapheme runs of a line, in order.
+inline std::string text_of(const k::items& line) {
+  std::string out;
+  for (const auto& it : line) {
+    if (auto* t = k::word_text(it)) {
+      for (char32_t c : t->str()) out += static_cast<char>(c);
+    } else if (auto* gs = k::box_as<k::box_alt::grapheme_seq>(it)) {
+      for (const auto& g : gs->t.graphemes) out += static_cast<char>(g.base_glyph->origin);
+    }
+  }
+  return out;
+}
+
+}  // namespace zelvar::test::items

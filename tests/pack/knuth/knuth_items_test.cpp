@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "items_fixture.h"
+#include "pack/knuth/knuth.h"
+
+namespace zelvar::pack::knuth {
+namespace {
+
+using namespace zelvar::test::items;
+
+TEST(KnuthItems, PenaltyWidthCountsOnlyAtTheLineEnd) {
+  EXPECT_EQ(line_measures({}), (line_measure{0, 0, 0}));
+  EXPECT_DOUBLE_EQ(line_width(list({soft(4)})), 4);
+  EXPECT_DOUBLE_EQ(line_width(list({word("ab"), soft(4), word("cd")})), 20);
+  EXPECT_DOUBLE_EQ(line_width(list({word("ab"), soft(4)})), 14);
+  auto m = line_measures(list({word("ab"), glue(3, 1.5, 1), word("cd"), glue(2, 1, 0.5)}));
+  EXPECT_EQ(m, (line_measure{25, 2.5, 1.5}));
+}
+
+TEST(KnuthItems, GlueBreaksOnlyAfterContent) {
+  struct row {
+    const char* name;
+    std::vector<knuth> before;  // reading order
+    knuth item;
+    std::optional<break_type> want;
+  };
+  k::knuth_alt::footnote fn;
+  std::vector<row> rows = {
+      {"start of paragraph", {}, glue(), std::nullopt},
+      {"after a penalty", {word("a"), soft()}, glue(), std::nullopt},
+      {"after a glue", {word("a"), glue()}, glue(), std::nullopt},
+      {"after a prohibited break", {word("a"), k::knuth_alt::prohibited_break{}}, glue(), std::nullopt},
+      {"after a footnote call", {fn}, glue(), break_type::other_break_type_nonzero_width},
+      {"visible space after a word", {word("a")}, glue(3), break_type::other_break_type_nonzero_width},
+      {"empty space after a word", {word("a")}, glue(0), break_type::other_break_type_zero_width},
+      {"zero-width space", {word("a")}, zwsp(), break_type::other_break_type_zero_width},
+      {"any penalty", {}, hard(), break_type::hyphen},
+      {"short forced break", {}, forced(css::text::zelvar_forced_breaks::short_), break_type::forced_short_break},
+      {"full forced break", {}, forced(css::text::zelvar_forced_breaks::full),
+       break_type::other_break_type_nonzero_width},
+      {"a word", {}, word("x"), std::nullopt},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(break_type_at(reverse(list(r.before)), r.item), r.want) << r.name;
+  }
+  EXPECT_EQ(break_type_of(glue()), break_type::other_break_type_nonzero_width);
+}
+
+TEST(KnuthItems, StretchOfLeadersAndShortBreaksIsUnlimited) {
+  knuth leader = knuth_alt::leader{};
+  EXPECT_EQ(item_stretch_shrink(leader), (stretch_shrink{10000, 0}));
+  EXPECT_EQ(item_stretch_shrink(forced(css::text::zelvar_forced_breaks::short_)), (stretch_shrink{10000, 0}));
+  EXPECT_EQ(item_stretch_shrink(forced(css::text::zelvar_forced_breaks::full)), (stretch_shrink{0, 0}));
+  EXPECT_EQ(item_stretch_shrink(word("abc")), (stretch_shrink{0, 0}));
+  EXPECT_DOUBLE_EQ(item_cost(soft(4, 50)), 50);
+  EXPECT_DOUBLE_EQ(item_cost(word("a")), 0);
+}
+
+TEST(KnuthItems, AdjustmentRatio) {
+  using adj_ratio::ratio;
+  struct row {
+    const char* name;
+    double target, width, stretch, shrink;
+    adj_ratio::adjustment_ratio want;
+  };
+  std::vector<row> rows = {
+      {"too short by a hair", 100, 99.99995, 0, 0, ratio{0}},
+      {"too long by a hair", 100, 100.00005, 0, 0, ratio{0}},
+      {"stretches", 100, 90, 5, 0, ratio{2}},
+      {"shrinks", 100, 110, 0, 5, ratio{-2}},
+      {"a leader takes the slack", 100, 10, 10000, 0, ratio{0}},
+      {"cannot stretch", 100, 90, 0, 5, adj_ratio::positive_infinite{}},
+      {"cannot shrink", 100, 110, 5, 0, adj_ratio::negative_infinite{}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(adjustment_ratio(r.target, r.width, r.stretch, r.shrink), r.want) << r.name;
+}
+
+TEST(KnuthItems, IndentBoxByLine) {
+  used_style::used_indent hanging{used_style::indent_type::hanging, 12};
+  EXPECT_FALSE(indent_item(hanging, 1));
+  for (int n : {2, 3, 7}) EXPECT_EQ(indent_item(hanging, n), make_box(box_alt::indent{12})) << n;
+  used_style::used_indent first{used_style::indent_type::indent, 12};
+  EXPECT_TRUE(indent_item(first, 1));
+  EXPECT_FALSE(indent_item(first, 2));
+  EXPECT_FALSE(indent_item(used_style::used_indent{used_style::indent_type::indent, 0}, 1));
+  EXPECT_FALSE(indent_item(used_style::used_indent{used_style::indent_type::hanging, 0}, 2));
+}
+
+TEST(KnuthItems, OutOfFlowInlineBlocksTakeNoWidthButFloatsDo) {
+  auto absolute = style_with([](css::style::style& s) { s.position = css::box::position_absolute{}; });
+  auto floated = style_with([](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; });
+  knuth abs_block = make_box(box_alt::inline_block{30, {}, absolute, {}});
+  knuth float_block = make_box(box_alt::inline_block{30, {}, floated, {}});
+  knuth inflow = make_box(box_alt::inline_block{30, {}, css::style::initial_style(), {}});
+  EXPECT_DOUBLE_EQ(line_width(list({word("a"), abs_block})), 5);
+  EXPECT_DOUBLE_EQ(line_width(list({word("a"), float_block})), 35);
+  EXPECT_TRUE(is_outflow_inline_block(abs_block));
+  EXPECT_TRUE(is_outflow_inline_block(float_block));
+  EXPECT_FALSE(is_outflow_inline_block(inflow));
+  EXPECT_TRUE(has_content(inflow));
+  EXPECT_FALSE(has_content(abs_block));
+}
+
+TEST(KnuthItems, LeaderFloorForMaximumWidths) {
+  knuth_leader l;
+  l.leader_width = 4;
+  EXPECT_DOUBLE_EQ(line_width_leader_floor(list({word("ab"), knuth_alt::leader{l}}), 20), 30);
+  EXPECT_DOUBLE_EQ(line_width_leader_floor(list({word("ab"), knuth_alt::leader{l}}), 1), 14);
+}
+
+TEST(KnuthItems, FootnoteGoesToItsColumnOnlyWhenItsReferenceIsTheColumn) {
+  page_info pi;
+  general g;
+  g.column_id = 2;
+  pi.general = g;
+  auto column_ref = style_with([](css::style::style&) {});
+  EXPECT_EQ(footnote_type_of(pi, false, *column_ref), (footnote_type{footnote_type_alt::column{footnote_display::block_footnote, 2}}));
+  auto page_ref = style_with([](css::style::style& s) {
+    auto m = *s.misc_uninh_props;
+    m.mu_float_reference = css::box::float_reference_on_page{};
+    s.misc_uninh_props = std::make_shared<const css::style::misc_uninh_props>(m);
+  });
+  EXPECT_EQ(footnote_type_of(pi, true, *page_ref), (footnote_type{footnote_type_alt::page{footnote_display::inline_footnote}}));
+  page_info no_column;
+  EXPECT_EQ(footnote_type_of(no_column, false, *column_ref), (footnote_type{footnote_type_alt::page{}}));
+}
+
+TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
+  knuth wa = word("a"), wb = word("b"), wc = word("c");
+  items tail = list({wb, wc});
+  items a = cons(wa, tail);
+  EXPECT_TRUE(a.tail().same(tail));
+  EXPECT_EQ(a, list({wa, wb, wc}));
+  EXPECT_NE(a, list({wa, wb}));
+  items big;
+  for (int i = 0; i < 300000; ++i) big = cons(zwsp(), big);
+  EXPECT_EQ(big.size(), 300000u);
+  big = items();  // must not recurse per cell
+  SUCCEED();
+}
+
+TEST(KnuthItems, GraphemeViewsShareTheirArray) {
+  auto w = word("abcdef");
+  const auto& gs = text_box_fields(w)->graphemes;
+  auto left = gs.slice(0, 2), right = gs.slice(2, 6);
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_EQ(right.size(), 4u);
+  EXPECT_EQ(&right[0], &gs[2]);
+  EXPECT_NE(left, right);
+  EXPECT_EQ(gs.slice(2, 99), right);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "base/abort.h"
+#include "items_fixture.h"
+#include "pack/knuth/line_ends.h"
+
+namespace zelvar::pack::knuth {
+namespace {
+
+using namespace zelvar::test::items;
+
+knuth charlike(char32_t c) {
+  box_alt::charlike_space b;
+  b.width = 7;
+  b.rule = space_width_alt::ems{0.5};
+  b.code_point = c;
+  b.style = css::style::initial_style();
+  return make_box(b);
+}
+knuth pre_space() { return make_box(box_alt::pre_space{4, {}, {}, css::style::initial_style(), {}}); }
+knuth newline() { return make_box(box_alt::newline{}); }
+
+knuth arabic(std::u32string text) {
+  text_common t;
+  t.style = css::style::initial_style();
+  return make_box(box_alt::non_word{t, shared_text(std::move(text))});
+}
+
+TEST(LineEnds, TrimLineEnd) {
+  knuth w = word("ab"), g = glue(), c = close(), o = open(), nl = newline(), nbsp = charlike(0xA0);
+  knuth em = charlike(0x2003);
+  struct row {
+    const char* name;
+    std::vector<knuth> line, want;  // reading order
+  };
+  knuth em_zero = em;
+  auto& z = std::get<box_alt::charlike_space>(std::get<knuth_alt::box>(em_zero).b);
+  z.width = 0;
+  z.rule = space_width_alt::zero{};
+  std::vector<row> rows = {
+      {"glue before a close goes", {w, g, c}, {w, c}},
+      {"no-break space keeps everything", {w, g, nbsp}, {w, g, nbsp}},
+      {"a collapsible wide space is kept at width 0", {w, em}, {w, em_zero}},
+      {"an element holding a line feed stays", {w, o, nl, c, g}, {w, o, nl, c}},
+      {"a penalty ends the scan", {w, soft(), g}, {w, soft()}},
+      {"all white", {g, g}, {}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(reverse(trim_line_end(reverse(list(r.line)))), list(r.want)) << r.name;
+}
+
+TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
+  fixed_measurer m;
+  auto line = list({word("hy"), soft(), word("phen"), soft(), word("ation"), glue()});
+  items done = finish_line(2, m, reverse(line));
+  ASSERT_EQ(done.size(), 1u);
+  auto* nw = box_as<box_alt::non_word>(done.head());
+  ASSERT_TRUE(nw);
+  EXPECT_EQ(nw->text.str(), U"hyphenation");
+  EXPECT_EQ(nw->t.graphemes.size(), 11u);
+  EXPECT_DOUBLE_EQ(nw->t.width, 11 * 0.5 * 12);  // mapped again, not the pieces' sum
+  // Pieces split by a real break stay apart; leading glue goes.
+  items other = finish_line(2, m, reverse(list({glue(), word("a"), glue(), word("b")})));
+  EXPECT_EQ(other.size(), 3u);
+  EXPECT_EQ(text_of(other), "ab");
+}
+
+TEST(LineEnds, LeadingDiscardables) {
+  knuth g = glue(), w = word("x"), o = open();
+  EXPECT_EQ(drop_leading_discardables(list({g, hard(), o, zwsp(), w, g})), list({o, w, g}));
+  EXPECT_TRUE(drops_real_glue(list({zwsp(), o, g, w})));
+  EXPECT_FALSE(drops_real_glue(list({zwsp(), w, g})));
+  EXPECT_EQ(drop_leading_discardables({}), items());
+}
+
+TEST(LineEnds, JoinersAcrossABreakInsideAJoiningWord) {
+  fixed_measurer m;
+  knuth beh = arabic(U"\u0628\u0628"), teh = arabic(U"\u062A\u062A"), latin = word("ab");
+  auto f = joiners_needed(list({beh}), soft(), list({teh}));
+  EXPECT_TRUE(f.before);
+  EXPECT_TRUE(f.after);
+  auto none = joiners_needed(list({latin}), soft(), list({teh}));
+  EXPECT_FALSE(none.before || none.after);
+  // A real space between them is no break inside a word.
+  auto spaced = joiners_needed(list({beh}), glue(), list({teh}));
+  EXPECT_FALSE(spaced.before || spaced.after);
+
+  auto added = add_break_item(m, 2, list({beh}), soft(), list({teh}));
+  ASSERT_EQ(added.line_reversed.size(), 2u);
+  const auto* before = word_text(added.line_reversed.tail().head());
+  EXPECT_EQ(before->str(), U"\u0628\u0628\u200D");
+  EXPECT_EQ(text_box_fields(added.line_reversed.tail().head())->graphemes.size(), 3u);  // mapped again at once
+  EXPECT_EQ(word_text(added.after.head())->str(), U"\u200D\u062A\u062A");
+}
+
+TEST(LineEnds, JoinerOperationsRefuseItemsWithoutText) {
+  EXPECT_THROW(append_joiner_if(true, list({glue()})), abort::program_error);
+  EXPECT_THROW(prepend_joiner_if(true, list({glue()})), abort::program_error);
+  EXPECT_THROW(prepend_joiner_reversed_if(true, list({word("a"), glue()})), abort::program_error);
+  EXPECT_EQ(append_joiner_if(false, list({glue()})), list({glue()}));
+  auto r = prepend_joiner_reversed_if(true, list({word("b"), word("a")}));
+  EXPECT_EQ(word_text(*std::next(r.begin()))->str(), U"\u200Da");
+}
+
+TEST(LineEnds, SpaceAfterABreak) {
+  knuth g = glue(), c = close(), ps = pre_space(), w = word("w"), o = open(), o2 = open();
+  struct row {
+    const char* name;
+    std::vector<knuth> after, taken, stay;
+  };
+  std::vector<row> rows = {
+      {"spaces and an end go with the line", {g, c, ps, g, w, g}, {c, ps}, {w, g}},
+      {"an element of spaces only is taken whole", {o, ps, ps, c, w}, {o, ps, ps, c}, {w}},
+      {"an element with a word keeps its start and end", {o, ps, w, c}, {ps}, {o, w, c}},
+      {"nested elements of spaces", {o, o2, ps, c, c, w}, {o, o2, ps, c, c}, {w}},
+      {"a forced break after the spaces is consumed", {ps, forced(), w}, {ps}, {w}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const auto& r : rows) {
+    auto t = take_trailing_space_stuff(list(r.after));
+    EXPECT_EQ(t.taken, list(r.taken)) << r.name;
+    EXPECT_EQ(t.stay, list(r.stay)) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::pack::knuth

@@ -1,0 +1,534 @@
+#include "pack/totalfit/total_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "fixture.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/para_costs.h"
+#include "support/kept_log.h"
+#include "support/raised.h"
+
+namespace zelvar::test::totalfit {
+namespace {
+
+using test_support::raised_by;
+
+tf::total_fit_result run(const tf::total_fit_args& a) { return tf::total_fit_from(measured_ops(), a, 0, 0); }
+
+double total_cost(const tf::total_fit_result& r) { return r.lines.empty() ? 0.0 : static_cast<double>(r.lines.front().cost_to_end); }
+
+std::vector<std::int64_t> ends_of(const tf::total_fit_result& r) {
+  std::vector<std::int64_t> v;
+  for (const auto& l : r.lines) v.push_back(l.end_index);
+  return v;
+}
+
+// ---- The search oracle ----
+//
+// Every way to break the paragraph into feasible lines, each line built
+// from the items between its breaks (trailing glue trimmed, leading glue
+// dropped) and priced by the same local demerits; the least total wins.
+struct searched {
+  double best = std::numeric_limits<double>::infinity();
+  double second = std::numeric_limits<double>::infinity();  // the next distinct total
+  std::vector<std::int64_t> ends;
+};
+
+std::vector<k::knuth> finished(const std::vector<k::knuth>& para, std::size_t from, std::size_t to_incl) {
+  std::vector<k::knuth> line(para.begin() + from, para.begin() + to_incl + 1);
+  while (!line.empty() && std::holds_alternative<k::knuth_alt::glue>(line.back())) line.pop_back();
+  std::size_t lead = 0;
+  while (lead < line.size() && (std::holds_alternative<k::knuth_alt::glue>(line[lead]) ||
+                                std::holds_alternative<k::knuth_alt::penalty>(line[lead])))
+    ++lead;
+  return {line.begin() + lead, line.end()};
+}
+
+void search(const tf::goal_params& g, const used_style::used_indent& indent, const std::vector<k::knuth>& para,
+            double w, std::size_t start, std::int64_t n, const k::knuth& prev, double so_far,
+            std::vector<std::int64_t>& ends, searched& out) {
+  k::items before;
+  for (std::size_t i = 0; i < start; ++i) before = cons(para[i], before);
+  for (std::size_t b = start; b < para.size(); ++b) {
+    const auto t = k::break_type_at(before, para[b]);
+    before = cons(para[b], before);
+    if (!t) continue;
+    auto line = finished(para, start, b);
+    const auto ind = k::indent_item(indent, n);
+    std::vector<k::knuth> with = line;
+    if (ind) with.insert(with.begin(), *ind);
+    const auto wl = k::from_vector(with), ll = k::from_vector(line);
+    const auto m = k::line_measures(wl);
+    const auto ratio = tf::line_ratio(g, *t, wl, w, m.width, m.stretch, m.shrink);
+    const bool forced = std::holds_alternative<k::knuth_alt::forced_break>(para[b]);
+    if (tf::overfull_for(g, ratio)) break;  // longer lines only get fuller
+    if (!forced && tf::too_loose(g, ratio)) continue;
+    const tf::line_context c{&g, n, &prev, &indent, w};
+    const double local = *t == k::break_type::forced_short_break ? tf::last_line_demerits(c, ll, m.width, ratio)
+                                                                 : tf::line_demerits(c, wl, *t, para[b], ratio);
+    ends.push_back(static_cast<std::int64_t>(b + 1));
+    if (b + 1 == para.size()) {
+      const double total = so_far + local;
+      if (total < out.best - 1e-9) {
+        out.second = out.best;
+        out.best = total;
+        out.ends = ends;
+      } else if (total > out.best + 1e-9 && total < out.second) {
+        out.second = total;
+      }
+    } else if (!forced || b + 1 < para.size()) {
+      search(g, indent, para, w, b + 1, 2, para[b], so_far + local, ends, out);
+    }
+    ends.pop_back();
+    if (forced) break;  // no line passes over a forced break
+  }
+}
+
+searched oracle(const tf::total_fit_args& a, const std::vector<k::knuth>& para) {
+  searched out;
+  std::vector<std::int64_t> ends;
+  search(tf::style_goal_params(*a.style), a.indent, para, a.line_width, 0, 1,
+         k::knuth_alt::forced_break{css::text::zelvar_forced_breaks::full}, 0, ends, out);
+  return out;
+}
+
+std::vector<std::string> random_words(std::mt19937& rng, int count) {
+  std::uniform_int_distribution<int> len(1, 9);
+  std::vector<std::string> words;
+  for (int i = 0; i < count; ++i) words.push_back(std::string(static_cast<std::size_t>(len(rng)), 'a' + i % 26));
+  return words;
+}
+
+TEST(TotalFit, SearchOracleAgreesOnJustifiedParagraphs) {
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<double> measure(70, 220);
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    const auto para = paragraph(random_words(rng, 15));  // 14 breaks between words
+    auto a = args_for(para_style(true), para, measure(rng));
+    if (round % 3 == 0) a.indent = {used_style::indent_type::indent, 12};
+    if (round % 3 == 1) a.indent = {used_style::indent_type::hanging, 8};
+    const auto expected = oracle(a, para);
+    if (!std::isfinite(expected.best)) continue;  // no feasible breaking: the walk forces one
+    ++compared;
+    const auto got = run(a);
+    ASSERT_NEAR(total_cost(got), expected.best, 1e-6) << "round " << round << " width " << a.line_width;
+    if (expected.second - expected.best > 1e-6) {
+      EXPECT_EQ(ends_of(got), expected.ends) << "round " << round;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// ---- Total fit against first fit ----
+
+// The lines a first-fit breaker takes: each as long as it fits at natural
+// width, ending at the last break that keeps it so, or at a forced break.
+std::vector<std::int64_t> first_fit_ends(const std::vector<k::knuth>& para, double w,
+                                         const used_style::used_indent& indent) {
+  std::vector<std::int64_t> ends;
+  std::size_t start = 0;
+  std::int64_t n = 1;
+  while (start < para.size()) {
+    k::items before;
+    for (std::size_t i = 0; i < start; ++i) before = cons(para[i], before);
+    std::optional<std::size_t> last_fit;
+    for (std::size_t b = start; b < para.size(); ++b) {
+      const auto t = k::break_type_at(before, para[b]);
+      before = cons(para[b], before);
+      if (!t) continue;
+      auto line = finished(para, start, b);
+      if (auto ind = k::indent_item(indent, n)) line.insert(line.begin(), *ind);
+      const bool fits = k::line_measures(k::from_vector(line)).width <= w + 1e-4;
+      if (fits || !last_fit) last_fit = b;
+      if (!fits || std::holds_alternative<k::knuth_alt::forced_break>(para[b])) break;
+    }
+    ends.push_back(static_cast<std::int64_t>(*last_fit + 1));
+    start = *last_fit + 1;
+    n = 2;
+  }
+  return ends;
+}
+
+// The demerits of given breaks, or nothing when a line is infeasible.
+std::optional<double> priced(const tf::total_fit_args& a, const std::vector<k::knuth>& para,
+                             const std::vector<std::int64_t>& ends) {
+  const auto g = tf::style_goal_params(*a.style);
+  double total = 0;
+  std::size_t start = 0;
+  std::int64_t n = 1;
+  k::knuth prev = k::knuth_alt::forced_break{css::text::zelvar_forced_breaks::full};
+  for (auto e : ends) {
+    const std::size_t b = static_cast<std::size_t>(e - 1);
+    k::items before;
+    for (std::size_t i = 0; i < b; ++i) before = cons(para[i], before);
+    const auto t = *k::break_type_at(before, para[b]);
+    auto line = finished(para, start, b);
+    auto with = line;
+    if (auto ind = k::indent_item(a.indent, n)) with.insert(with.begin(), *ind);
+    const auto wl = k::from_vector(with), ll = k::from_vector(line);
+    const auto m = k::line_measures(wl);
+    const auto ratio = tf::line_ratio(g, t, wl, a.line_width, m.width, m.stretch, m.shrink);
+    const bool forced = std::holds_alternative<k::knuth_alt::forced_break>(para[b]);
+    if (tf::overfull_for(g, ratio) || (!forced && tf::too_loose(g, ratio))) return std::nullopt;
+    const tf::line_context c{&g, n, &prev, &a.indent, a.line_width};
+    total += t == k::break_type::forced_short_break ? tf::last_line_demerits(c, ll, m.width, ratio)
+                                                    : tf::line_demerits(c, wl, t, para[b], ratio);
+    prev = para[b];
+    start = b + 1;
+    n = 2;
+  }
+  return total;
+}
+
+TEST(TotalFit, NeverCostsMoreThanFirstFitWhenFirstFitIsFeasible) {
+  const std::vector<std::string> prose = {
+      "When", "the", "walk", "reaches", "a", "break", "it", "weighs", "every", "line", "that", "could", "end",
+      "there", "against", "the", "others", "so", "that", "one", "tight", "line", "early", "on", "may", "spare",
+      "three", "loose", "ones", "later", "extraordinarily", "long", "words", "like", "incomprehensibilities",
+      "test", "the", "measure", "too"};
+  std::vector<std::vector<k::knuth>> corpus;
+  corpus.push_back(paragraph(prose));
+  auto with_forced = paragraph(prose);
+  with_forced.insert(with_forced.begin() + 21, items::forced(css::text::zelvar_forced_breaks::full));
+  corpus.push_back(with_forced);
+  std::mt19937 rng(4);
+  for (int i = 0; i < 40; ++i) corpus.push_back(paragraph(random_words(rng, 60)));
+
+  int compared = 0;
+  for (std::size_t p = 0; p < corpus.size(); ++p) {
+    for (double w : {90.0, 160.0, 300.0, 520.0}) {
+      for (auto indent : {used_style::used_indent{}, used_style::used_indent{used_style::indent_type::indent, 20}}) {
+        auto a = args_for(para_style(true), corpus[p], w);
+        a.indent = indent;
+        const auto greedy = priced(a, corpus[p], first_fit_ends(corpus[p], w, indent));
+        if (!greedy) continue;
+        ++compared;
+        const auto got = run(a);
+        EXPECT_LE(total_cost(got), *greedy + 1e-6) << "paragraph " << p << " width " << w;
+        // The lines total fit returns are what it priced.
+        EXPECT_NEAR(priced(a, corpus[p], ends_of(got)).value_or(-1), total_cost(got), 1e-6) << "paragraph " << p;
+      }
+    }
+  }
+  EXPECT_GT(compared, 50);
+}
+
+// ---- The edges ----
+
+TEST(TotalFit, OneLineParagraphRatioIsItsFill) {
+  const auto para = paragraph({"aaaa", "bb"});  // 20 + 5 + 10 = 35 points
+  const auto r = run(args_for(para_style(true), para, 100));
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0].break_type, k::break_type::forced_short_break);
+  EXPECT_EQ(r.lines[0].adjustment_ratio, adj_ratio::adjustment_ratio(adj_ratio::ratio{1 - 36.0 / 101}));
+  EXPECT_EQ(r.lines[0].start_index, 0);
+  EXPECT_EQ(r.lines[0].end_index, 4);
+}
+
+TEST(TotalFit, ItemsBeforeTheStartIndexPassThrough) {
+  auto para = paragraph({"aaaa", "bb"});
+  para.insert(para.begin(), {items::word("zzzzzzzzzzzzzzzzzzzzzzzzzzzz"), items::glue()});
+  const auto r = tf::total_fit_from(measured_ops(), args_for(para_style(true), para, 100), 2, 0);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0].start_index, 2);
+  EXPECT_EQ(r.lines[0].end_index, 6);
+  EXPECT_EQ(k::to_vector(r.worked_on), para);
+  EXPECT_EQ(items::text_of(r.lines[0].line_content), "aaaabb");
+}
+
+TEST(TotalFit, AWordWiderThanTheLine) {
+  const std::vector<k::knuth> para = {items::word("abcdefghij"),
+                                      items::forced(css::text::zelvar_forced_breaks::short_)};
+  const auto a = args_for(para_style(true), para, 20);
+  const auto plain = run(a);
+  ASSERT_EQ(plain.lines.size(), 1u);
+  EXPECT_TRUE(tf::is_overfull(plain.lines[0].adjustment_ratio));
+
+  // A cut by overflow wrap: the word's first four letters stay, the rest
+  // goes on; the cut line costs nothing of its own.
+  auto ops = measured_ops();
+  ops.overflow_wrap = [](const pack::page_info&, std::int64_t, const k::items& line_rev, double,
+                         double) -> std::optional<tf::overflow_cut> {
+    // The line's first word split after four letters, when it is longer.
+    const k::items line = k::reverse(line_rev);
+    const auto* text = k::word_text(line.head());
+    if (!text || text->str().size() <= 4) return std::nullopt;
+    std::string s(text->str().begin(), text->str().end());
+    return tf::overflow_cut{k::from_vector(std::vector{items::word(s.substr(0, 4))}),
+                            k::from_vector(std::vector{items::word(s.substr(4))}), line_rev.head()};
+  };
+  const auto cut = tf::total_fit_from(ops, a, 0, 0);
+  ASSERT_EQ(cut.lines.size(), 3u);  // abcd, efgh, ij
+  EXPECT_EQ(items::text_of(cut.lines[0].line_content), "abcd");
+  EXPECT_EQ(cut.lines[0].end_index, 1);
+  EXPECT_EQ(cut.lines[0].break_type, k::break_type::other_break_type_zero_width);
+  EXPECT_EQ(cut.lines[0].cost_to_end - cut.lines[1].cost_to_end, 0);
+}
+
+TEST(TotalFit, AForcedBreakEndsALooseLineWithoutArtLimit) {
+  std::vector<k::knuth> para = {items::word("ab"), items::forced(css::text::zelvar_forced_breaks::full),
+                                items::word("cd"), items::glue(),
+                                items::forced(css::text::zelvar_forced_breaks::short_)};
+  const auto r = run(args_for(para_style(true), para, 300));
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0].end_index, 2);
+  EXPECT_EQ(r.lines[0].adjustment_ratio, adj_ratio::adjustment_ratio(adj_ratio::positive_infinite{}));
+  EXPECT_FALSE(r.lines[0].art.has_value());
+}
+
+TEST(TotalFit, GoalsByLanguageAndChoice) {
+  using lbc = css::text::line_break_choices;
+  const struct {
+    const char* lang;
+    lbc choice;
+    tf::goal_type goal;
+    bool use_de;
+    double wide;
+  } cases[] = {
+      {"de-CH", lbc::body_greedy, tf::goal_type::body, true, 0.65},
+      {"ja-JP", lbc::body_lookahead, tf::goal_type::body, false, 0.3},
+      {"fr", lbc::fast, tf::goal_type::body, false, 0.5},
+      {"it-CH", lbc::pie_crust, tf::goal_type::pie_crust, true, 0.5},
+      {"uk", lbc::heading_greedy, tf::goal_type::heading, true, 1.0 / 12},
+      {"zh-Hant", lbc::title_page_lookahead, tf::goal_type::title, false, 0.5 / 30},
+      {"den", lbc::body_greedy, tf::goal_type::body, false, 0.5},  // not German
+      {"", lbc::heading_lookahead, tf::goal_type::heading, false, 1.0 / 12},
+  };
+  for (const auto& c : cases) {
+    const auto g = tf::style_goal_params(*para_style(false, c.lang, c.choice));
+    EXPECT_EQ(g.goal_type, c.goal) << c.lang;
+    EXPECT_EQ(g.use_de, c.use_de) << c.lang;
+    EXPECT_NEAR(g.wide_r_per_em, c.wide, 1e-12) << c.lang;
+  }
+  EXPECT_EQ(tf::style_goal_params(*para_style(true, "de")).goal_type, tf::goal_type::justify);
+  EXPECT_TRUE(tf::total_fit_style_test(*para_style(false, "", lbc::pie_crust)));
+  EXPECT_FALSE(tf::total_fit_style_test(*para_style(false, "", lbc::body_greedy)));
+}
+
+TEST(TotalFit, FragmentAfterAHyphenatedLine) {
+  const auto para = paragraph({"ab", "cd"});
+  for (const char* lang : {"en", "de"}) {
+    auto a = args_for(para_style(true, lang), para, 100);
+    const auto plain = run(a);
+    a.hyphenated_lines_before = 1;
+    const auto after_hyphen = run(a);
+    ASSERT_EQ(after_hyphen.lines.size(), 1u);
+    const double extra = std::string(lang) == "de" ? 0.0 : para_costs::hyphen_before_last_line_cost();
+    EXPECT_NEAR(total_cost(after_hyphen) - total_cost(plain), extra, 1e-9) << lang;
+  }
+  EXPECT_EQ(break_tuning::hard_penalty_cost(), 20.0);
+}
+
+TEST(TotalFit, ChangingTheLineCount) {
+  kept_log log;
+  pack::general g;
+  g.log = pack::held<log::log>(std::make_shared<const log::log>(log.handle));
+  auto with_lines = [&](const std::vector<k::knuth>& para, double w, css::text::n_lines n) {
+    auto a = args_for(para_style(true, "", css::text::line_break_choices::body_greedy, n), para, w);
+    a.page_info.general = g;
+    return run(a);
+  };
+  // "ab cd" fits one line only: a change is impossible, the cheapest stands.
+  EXPECT_EQ(with_lines(paragraph({"ab", "cd"}), 100, css::text::n_lines_change{}).lines.size(), 1u);
+  EXPECT_EQ(log.count("Failed to change number of lines"), 1);
+
+  // Three words in 62 points: one shrunk line is cheapest; two lines cost
+  // less than the tolerance more, so both survive.
+  const auto three = paragraph({"aaaa", "bbbb", "cccc"});
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_auto{}).lines.size(), 1u);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_change{}).lines.size(), 2u);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_relative{{1}}).lines.size(), 2u);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_absolute{{2}}).lines.size(), 2u);
+  EXPECT_EQ(log.count("Failed to change number of lines"), 1);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_relative{{4}}).lines.size(), 1u);
+  EXPECT_EQ(log.count("Failed to change number of lines by 4"), 1);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_absolute{{9}}).lines.size(), 1u);
+  EXPECT_EQ(log.count("Failed to change number of lines to 9"), 1);
+}
+
+TEST(TotalFit, PageEndExtras) {
+  // A solution with one line left before the change point, extended by a
+  // line ending at a soft penalty of cost 50.
+  const tf::goal_params plain{}, de{tf::goal_type::justify, true, 0.65, {}};
+  auto start = std::make_shared<tf::fbp>();
+  start->prev_knuth = items::forced();
+  tf::test_line t;
+  t.start = start;
+  t.testline_break_type = k::break_type::hyphen;
+  t.last_knuth = items::soft(4, 50);
+  t.local_demerits = 7;
+  const tf::soln s{0, 1, 100, nullptr};
+  const struct {
+    const char* what;
+    const tf::goal_params* g;
+    int side;
+    double extra;
+  } cases[] = {
+      {"side 0", &plain, 0, 6 * 50 + 256},
+      {"side 1", &plain, 1, 8 * 50},
+      {"de side 0", &de, 0, 2 * 50 + 16},
+      {"de side 1", &de, 1, 2 * 50},
+  };
+  for (const auto& c : cases) {
+    const auto out = tf::extend_soln({c.g, c.side, true}, s, t);
+    EXPECT_EQ(out.demerits, 100 + 7 + c.extra) << c.what;
+    EXPECT_EQ(out.nlines_till_change, 0) << c.what;  // auto: not tracked after the change
+    EXPECT_EQ(out.consec_hyphens, 1) << c.what;      // the page change restarts the run
+  }
+  EXPECT_EQ(tf::extend_soln({&plain, 0, false}, s, t).nlines_till_change, -1);
+}
+
+TEST(TotalFit, PruningKeepsTheCheaperAndTheDifferentlyCounted) {
+  auto sol = [](std::int64_t hyph, std::int64_t counter, double d) { return tf::soln{hyph, counter, d, nullptr}; };
+  // Dominated: as dear or dearer with as many hyphens.
+  auto kept = tf::prune_solns({sol(0, 0, 10), sol(1, 0, 12), sol(0, 0, 10), sol(0, 0, 9)}, 100);
+  ASSERT_EQ(kept.size(), 2u);  // reversed: the later survivor first
+  EXPECT_EQ(kept[0].demerits, 9);
+  EXPECT_EQ(kept[1].demerits, 10);
+  // A counted solution spares another count within the tolerance only.
+  kept = tf::prune_solns({sol(0, 2, 10), sol(0, 1, 50), sol(0, 3, 200)}, 100);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].nlines_till_change, 1);
+}
+
+TEST(TotalFit, NegativeAndMissingWidths) {
+  // Justified, 60pt margins in a 100pt container: a measure of -20 is taken
+  // as 0, every line overfull but priced.
+  const auto para = paragraph({"ab", "cd", "ef"});
+  auto a = args_for(para_style(true), para, -20);
+  tf::total_fit_result r;
+  EXPECT_EQ(raised_by([&] { r = run(a); }), "");
+  EXPECT_FALSE(r.lines.empty());
+  EXPECT_EQ(raised_by([&] { tf::line_ratio(tf::goal_params{}, k::break_type::forced_short_break, {}, -5, 0, 0, 0); }),
+            "");
+  a.line_width = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(raised_by([&] { tf::total_fit(a); }), "R2336");
+  EXPECT_EQ(raised_by([&] { run(a); }), "R3336");
+  EXPECT_EQ(raised_by([&] { tf::line_ratio(tf::goal_params{}, k::break_type::forced_short_break, {}, NAN, 0, 0, 0); }),
+            "R2573");
+}
+
+TEST(TotalFit, ThroughTheItemLayer) {
+  // With a fixed-advance test font the item layer evaluates the words and
+  // spaces; the lines are then those the search finds over the evaluated
+  // items.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::mt19937 rng(11);
+  int compared = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 15)) {
+      if (!para.empty()) {
+        auto space = items::glue(6, 3, 2);
+        std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_style = css::style::initial_style();
+        para.push_back(space);
+      }
+      para.push_back(items::word(w, 6));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(true), para, 150);
+    const auto got = tf::total_fit_from(ops, a, 0, 0);
+    const auto evaluated = k::to_vector(got.worked_on);
+    ASSERT_EQ(evaluated.size(), para.size());
+    const auto expected = oracle(a, evaluated);
+    if (!std::isfinite(expected.best)) continue;
+    ++compared;
+    EXPECT_NEAR(total_cost(got), expected.best, 1e-6) << "round " << round;
+  }
+  EXPECT_GT(compared, 10);
+
+  // A word wider than the line stays whole under overflow-wrap normal and
+  // is cut under break-word; the cut line costs nothing of its own.
+  auto breaking = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto text = std::make_shared<css::text::text_props>(*breaking->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  breaking->text = text;
+  for (bool cut : {false, true}) {
+    const std::vector<k::knuth> para = {items::word("abcdefghijklmnop", 6, cut ? breaking : nullptr),
+                                        items::forced(css::text::zelvar_forced_breaks::short_)};
+    const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, 40), 0, 0);
+    if (!cut) {
+      ASSERT_EQ(r.lines.size(), 1u);
+      EXPECT_TRUE(tf::is_overfull(r.lines[0].adjustment_ratio));
+      continue;
+    }
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].cost_to_end, r.lines[1].cost_to_end);
+    std::string joined;
+    for (const auto& l : r.lines) joined += items::text_of(l.line_content);
+    EXPECT_EQ(joined, "abcdefghijklmnop");
+  }
+
+  // The product measures through the page state's fonts, and says so when
+  // there are none.
+  const auto a = args_for(para_style(true), paragraph({"ab"}), 20);
+  EXPECT_EQ(raised_by([&] { tf::total_fit(a); }), "total_fit: the page state has no font context");
+}
+
+TEST(TotalFit, CostTrace) {
+  const auto para = paragraph({"aaaa", "bbbb", "cccc", "dddd", "eeee", "ffff"});
+  const auto justified = run(args_for(para_style(true), para, 60));
+  ASSERT_EQ(justified.lines.size(), 3u);
+  const std::string trace = tf::cost_trace(tf::goal_params{}, justified.lines, total_cost(justified));
+  EXPECT_EQ(trace.rfind("Found para solution of 3 lines, at cost ", 0), 0u) << trace;
+  EXPECT_NE(trace.find(": {\"aaaa\" S=4.000} {\"cccc\" S=4.000} {\"eeee\" F=0.754}.\n"), std::string::npos)
+      << trace;
+
+  const tf::goal_params ragged{tf::goal_type::body, false, 0.5, {}};
+  const auto r = tf::cost_trace(ragged, justified.lines, 1234567);
+  EXPECT_NE(r.find("at cost 1.23457e+06: {\"aaaa\" R=6.000} {\"cccc\" R=6.000} {\"eeee\" R=0.246}.\n"),
+            std::string::npos)
+      << r;
+  tf::knuth_line empty_inf;
+  empty_inf.adjustment_ratio = adj_ratio::positive_infinite{};
+  EXPECT_EQ(tf::cost_trace(ragged, {empty_inf}, 0), "Found para solution of 1 lines, at cost 0: {(empty) S=inf}.\n");
+  EXPECT_EQ(tf::cost_trace(ragged, {}, 0), "Found para solution of 0 lines, at cost 0: .\n");
+}
+
+// Breaks that never fill a line (zero-width words between zero-width
+// spaces) must not rebuild the growing line from the head at each of them:
+// done that way this paragraph takes hours, not a fraction of a second.
+TEST(TotalFit, ZeroWidthBreaksStayLinear) {
+  std::vector<k::knuth> para;
+  for (int i = 0; i < 30000; ++i) {
+    para.push_back(items::word("", 5));
+    para.push_back(items::zwsp());
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  const auto r = run(args_for(para_style(true), para, 300));
+  EXPECT_EQ(r.lines.size(), 1u);
+}
+
+// The switch is read once at start-up: this test runs its own executable
+// again, on the one-line test, with and without it.
+TEST(TotalFit, CostTraceSwitch) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  auto run_self = [&](const char* env) {
+    const std::string cmd =
+        std::string(env) + " '" + self + "' --gtest_filter=TotalFit.OneLineParagraphRatioIsItsFill 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  };
+  const auto on = run_self("ZELVAR_SHOW_COSTS=");
+  EXPECT_NE(on.find("Found para solution of 1 lines, at cost "), std::string::npos) << on;
+  EXPECT_NE(on.find(": {\"aaaa\" F="), std::string::npos) << on;
+  const auto off = run_self("env -u ZELVAR_SHOW_COSTS");
+  EXPECT_NE(off.find("PASSED"), std::string::npos) << off;
+  EXPECT_EQ(off.find("Found para solution"), std::string::npos) << off;
+}
+
+}  // namespace
+}  // namespace zelvar::test::totalfit
