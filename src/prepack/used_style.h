@@ -19,6 +19,7 @@
 #include "css/style/style.h"
 #include "css/syntax/color.h"
 #include "prepack/bg.h"
+#include "prepack/used_indent.h"
 
 namespace zelvar::used_style {
 
@@ -48,15 +49,6 @@ struct four_used_offsets {
 };
 using used_offsets = std::variant<no_used_offsets, four_used_offsets>;
 
-// A paragraph's first-line indent, and a side of a line.
-enum class indent_type : std::uint8_t { indent, hanging };
-struct used_indent {
-  used_style::indent_type indent_type = indent_type::indent;
-  double indent_amount = 0;
-  friend bool operator==(const used_indent& a, const used_indent& b) { return (a <=> b) == 0; }
-  friend std::weak_ordering operator<=>(const used_indent& a, const used_indent& b);
-};
-enum class start_or_end : std::uint8_t { start, end };
 
 // ---- The used style ----
 

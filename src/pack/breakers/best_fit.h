@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "css/style/used_style.h"
+#include "prepack/used_indent.h"
 #include "pack/breakers/badness.h"
 #include "pack/breakers/line_scan.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "css/style/used_style.h"
+#include "prepack/used_indent.h"
 #include "pack/breakers/line_scan.h"
 
 namespace zelvar::pack::first_fit {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "css/style/used_style.h"
+#include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
 
 namespace zelvar::para_cost_curves {

@@ -26,7 +26,7 @@
 
 #include "css/props/box.h"
 #include "css/props/text.h"
-#include "css/style/used_style.h"
+#include "prepack/used_indent.h"
 #include "fonts/font_context.h"
 #include "fonts/grapheme.h"
 #include "pack/costs/adj_ratio.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "css/style/used_style.h"
+#include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/measure.h"
