@@ -51,7 +51,7 @@ using used_offsets = std::variant<no_used_offsets, four_used_offsets>;
 // A paragraph's first-line indent, and a side of a line.
 enum class indent_type : std::uint8_t { indent, hanging };
 struct used_indent {
-  used_style::indent_type indent_type = indent_type::indent;
+  ::zelvar::used_style::indent_type indent_type = indent_type::indent;
   double indent_amount = 0;
   friend bool operator==(const used_indent& a, const used_indent& b) { return (a <=> b) == 0; }
   friend std::weak_ordering operator<=>(const used_indent& a, const used_indent& b);

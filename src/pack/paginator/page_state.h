@@ -26,6 +26,7 @@
 #include "log/context.h"
 #include "pack/paginator/box.h"
 #include "pack/paginator/pack.h"
+#include "pack/paginator/packed_stuff.h"
 #include "prepack/counters.h"
 #include "prepack/doc_env.h"
 
@@ -67,9 +68,6 @@ struct page_style;
 }  // namespace zelvar::css::page
 namespace zelvar::pack::columns {
 struct columns_info;  // column width, gap and count of a multi-column box
-}
-namespace zelvar::pack::packed_stuff {
-struct packed_stuff;  // floats, sidenotes and footnotes placed on the page
 }
 namespace zelvar::pack {
 struct prev_inline_footnote;  // the run of inline footnotes being continued
@@ -241,7 +239,7 @@ struct page_info {
   shared<pack::general> general;
   pack::flags flags;
   shared<pack::accum> accum;
-  held<packed_stuff::packed_stuff> packed_stuff;
+  shared<packed_stuff::packed_stuff> packed_stuff;  // the default reads as the empty value
   ZELVAR_PACK_ORDER(page_info)
 };
 
