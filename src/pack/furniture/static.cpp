@@ -149,4 +149,60 @@ lcr_widths cal_lcr_width(const page_info& pi, const row_box& left, const row_box
   return lcr_width_of_infos(info(left), info(centre), info(right), avail);
 }
 
+areas::area region_area(css::page::region r, const areas::area& o, const areas::area& b) {
+  using css::page::region;
+  switch (r) {
+    case region::top_left_corner: return {o.top, b.top, o.left, b.left};
+    case region::top_right_corner: return {o.top, b.top, b.right, o.right};
+    case region::bottom_left_corner: return {b.bottom, o.bottom, o.left, b.left};
+    case region::bottom_right_corner: return {b.bottom, o.bottom, b.right, o.right};
+    case region::top_left:
+    case region::top_center:
+    case region::top_right: return {o.top, b.top, b.left, b.right};
+    case region::bottom_left:
+    case region::bottom_center:
+    case region::bottom_right: return {b.bottom, o.bottom, b.left, b.right};
+    case region::left_top:
+    case region::left_middle:
+    case region::left_bottom: return {b.top, b.bottom, o.left, b.left};
+    case region::right_top:
+    case region::right_middle:
+    case region::right_bottom: return {b.top, b.bottom, b.right, o.right};
+    case region::zelvar_overlay: return b;
+    default: break;
+  }
+  abort::abort("region_area: not a margin box region");
+}
+
+row_areas place_row(const areas::area& row, const lcr_widths& w) {
+  const areas::area left{row.top, row.bottom, row.left, row.left + w.left};
+  const areas::area right{row.top, row.bottom, row.right - w.right, row.right};
+  if (w.centre == 0) return {left, {row.top, row.bottom, left.right, right.left}, right};
+  const double c = row.left + (row.right - row.left) * 0.5;
+  return {left, {row.top, row.bottom, c - w.centre * 0.5, c + w.centre * 0.5}, right};
+}
+
+column_areas share_side_column(const areas::area& side, std::optional<double> top, std::optional<double> middle,
+                               std::optional<double> bottom) {
+  const double j = side.top - side.bottom;
+  const auto band = [&](double high, double low) { return areas::area{high, low, side.left, side.right}; };
+  if (middle && (top || bottom)) {
+    const double n = top && bottom ? std::max(*top, *bottom) : top ? *top : *bottom;
+    const double m = *middle;
+    double s = j / 3;
+    if (m + n > 0) {
+      if (2 * n + m == 0) abort::abort("division by zero: static:pack_verti_staticboxes");
+      s = (j - m * j / (2 * n + m)) * 0.5;
+    }
+    return {band(side.top, side.top - s), band(side.top - s, side.bottom + s), band(side.bottom + s, side.bottom)};
+  }
+  if (!middle && top && bottom) {
+    const double top_share = *top + *bottom > 0 ? *top * j / (*top + *bottom) : j * 0.5;
+    const double bottom_share = j - top_share;
+    return {band(side.top, side.top - top_share), band(side.top - top_share, side.bottom + bottom_share),
+            band(side.bottom + bottom_share, side.bottom)};
+  }
+  return {side, side, side};
+}
+
 }  // namespace zelvar::pack::static_

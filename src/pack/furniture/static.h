@@ -10,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+#include "css/props/page_region.h"
 #include "geom/real.h"
 #include "pack/paginator/page_state.h"
 #include "pack/paginator/shared.h"
@@ -68,5 +69,31 @@ lcr_widths lcr_width_of_infos(const std::optional<width_info>& left, const std::
 // The row from the three boxes' styles and contents.
 lcr_widths cal_lcr_width(const page_info& pi, const row_box& left, const row_box& centre, const row_box& right,
                          double avail);
+
+// ---- Areas of margin boxes ----
+
+// The area of a margin-box region between the outer area (the trim box)
+// and the inner area (the margin area). A row's three boxes get the whole
+// row here; place_row splits it. Regions that are no margin box raise a
+// program error.
+areas::area region_area(css::page::region r, const areas::area& outer, const areas::area& inner);
+
+struct row_areas {
+  areas::area left, centre, right;
+};
+// Splits a row by its widths: the side boxes at the row's ends, a centre box
+// with a width centred on the row, one without a width in the gap between
+// the side boxes.
+row_areas place_row(const areas::area& row, const lcr_widths& w);
+
+struct column_areas {
+  areas::area top, middle, bottom;
+};
+// Shares a side column's height between its boxes by the heights they
+// measured (none for an absent box): a middle box keeps the centre with
+// equal shares above and below it, two end boxes share in proportion to
+// their heights, and in every other case each box keeps the whole column.
+column_areas share_side_column(const areas::area& side, std::optional<double> top, std::optional<double> middle,
+                               std::optional<double> bottom);
 
 }  // namespace zelvar::pack::static_

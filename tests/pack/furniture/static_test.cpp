@@ -132,3 +132,68 @@ TEST(MarginBoxWidths, ExtraFollowsThePageSide) {
 
 }  // namespace
 }  // namespace zelvar::pack::static_
+
+namespace zelvar::pack::static_ {
+namespace {
+
+TEST(MarginBoxAreas, RegionsBetweenTheOuterAndInnerAreas) {
+  const areas::area outer{800, 0, 0, 600}, inner{750, 50, 100, 500};
+  using css::page::region;
+  struct area_case {
+    region r;
+    areas::area area;
+  };
+  const area_case cases[] = {
+      {region::top_left_corner, {800, 750, 0, 100}},   {region::bottom_right_corner, {50, 0, 500, 600}},
+      {region::top_center, {800, 750, 100, 500}},      {region::bottom_left, {50, 0, 100, 500}},
+      {region::left_middle, {750, 50, 0, 100}},        {region::right_top, {750, 50, 500, 600}},
+      {region::zelvar_overlay, {750, 50, 100, 500}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(region_area(c.r, outer, inner), c.area) << static_cast<int>(c.r);
+  EXPECT_THROW((void)region_area(region::footnotes, outer, inner), abort::program_error);
+}
+
+TEST(MarginBoxAreas, RowsSplitByTheirWidths) {
+  const areas::area row{800, 750, 100, 500};
+  // A centred centre box keeps the row's middle however the sides differ.
+  const auto centred = place_row(row, {120, 100, 180});
+  EXPECT_EQ(centred.left, (areas::area{800, 750, 100, 220}));
+  EXPECT_EQ(centred.centre, (areas::area{800, 750, 250, 350}));
+  EXPECT_EQ(centred.right, (areas::area{800, 750, 320, 500}));
+  // Without a centre width the centre fills the gap between the sides.
+  const auto gap = place_row(row, {200, 0, 100});
+  EXPECT_EQ(gap.centre, (areas::area{800, 750, 300, 400}));
+}
+
+TEST(MarginBoxAreas, SideColumnsShareTheirHeight) {
+  const areas::area side{450, 50, 0, 40};  // 400 high
+  const auto edges_of = [](const column_areas& a) {
+    return std::vector<double>{a.top.top, a.top.bottom, a.middle.top, a.middle.bottom, a.bottom.top, a.bottom.bottom};
+  };
+  struct share_case {
+    const char* what;
+    std::optional<double> top, middle, bottom;
+    std::vector<double> edges;  // top box, middle box, bottom box: high, low
+  };
+  const double s = 400 * 60 / 170.0;
+  const share_case cases[] = {
+      {"ends share in proportion", 20, std::nullopt, 60, {450, 350, 350, 350, 350, 50}},
+      {"a middle box keeps the centre", 20, 50, 60, {450, 450 - s, 450 - s, 50 + s, 50 + s, 50}},
+      {"a middle and one end", std::nullopt, 50, 60, {450, 450 - s, 450 - s, 50 + s, 50 + s, 50}},
+      {"heights of zero share evenly", 0, std::nullopt, 0, {450, 250, 250, 250, 250, 50}},
+      {"an empty middle and end take thirds", 0, 0, std::nullopt,
+       {450, 450 - 400 / 3.0, 450 - 400 / 3.0, 50 + 400 / 3.0, 50 + 400 / 3.0, 50}},
+      {"a lone top box keeps the whole side", 20, std::nullopt, std::nullopt, {450, 50, 450, 50, 450, 50}},
+      {"a lone middle box keeps the whole side", std::nullopt, 50, std::nullopt, {450, 50, 450, 50, 450, 50}},
+  };
+  for (const auto& c : cases) {
+    const auto got = edges_of(share_side_column(side, c.top, c.middle, c.bottom));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.edges[i], 1e-9) << c.what << " edge " << i;
+  }
+  // Negative heights (negative margins) can make the divisor vanish: a
+  // program error, never a NaN area.
+  EXPECT_THROW((void)share_side_column(side, -10, 20, std::nullopt), abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::static_
