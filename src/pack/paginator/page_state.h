@@ -322,4 +322,13 @@ page_info append_column_footnote(const page_info& pi, std::int64_t column_key, f
 // footnote), the entry moved to the front.
 page_info push_column_footnote(const page_info& pi, std::int64_t column_key, footnote_thing footnote);
 
+namespace page_stuff {
+// A block the flow sends to a page region, in front of that region's list
+// (newest first); the region's entry moves to the front.
+page_info add_region_block(const page_info& pi, css::page::region region, held<prepack::block> block);
+// A block of a named static flow or a running element, likewise, marked as
+// not shown yet.
+page_info add_static_flow_block(const page_info& pi, const std::string& name, held<prepack::block> block);
+}  // namespace page_stuff
+
 }  // namespace zelvar::pack
