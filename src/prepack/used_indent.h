@@ -11,7 +11,9 @@ namespace zelvar::used_style {
 // amount in points.
 enum class indent_type : std::uint8_t { indent, hanging };
 struct used_indent {
-  used_style::indent_type indent_type = indent_type::indent;
+  // Qualified in full: inside this namespace the record `used_style` would
+  // shadow the namespace's own name.
+  ::zelvar::used_style::indent_type indent_type = ::zelvar::used_style::indent_type::indent;
   double indent_amount = 0;
   friend bool operator==(const used_indent& a, const used_indent& b) { return (a <=> b) == 0; }
   friend std::weak_ordering operator<=>(const used_indent& a, const used_indent& b);

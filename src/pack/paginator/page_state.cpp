@@ -18,20 +18,29 @@ page_info with_accum(const page_info& pi, pack::accum a) {
   return out;
 }
 
-// The key's entry, changed by `change`, in front of the other entries; a
-// new entry from an empty list when the key is absent. Only the short list
-// of keys is rebuilt; the items grow by sharing.
-template <class Items, class Change>
-list_of<keyed<Items>> to_front(const list_of<keyed<Items>>& entries, std::int64_t key, Change change) {
-  std::vector<keyed<Items>> out;
+// The key's entry, its items changed by `change`, in front of the other
+// entries; a new entry from an empty list when the key is absent. Only the
+// short list of keys is rebuilt; the items grow by sharing.
+template <class Entry, class Key, class Items, class Change>
+list_of<Entry> entry_to_front(const list_of<Entry>& entries, Key Entry::*key_field, Items Entry::*items_field,
+                              const Key& key, Change change) {
+  std::vector<Entry> out;
   out.reserve(entries->size() + 1);
   Items items{};
-  for (const keyed<Items>& e : *entries)
-    if (e.key == key) items = e.items;
-  out.push_back({key, change(items)});
-  for (const keyed<Items>& e : *entries)
-    if (e.key != key) out.push_back(e);
+  for (const Entry& e : *entries)
+    if (e.*key_field == key) items = e.*items_field;
+  Entry front{};
+  front.*key_field = key;
+  front.*items_field = change(items);
+  out.push_back(std::move(front));
+  for (const Entry& e : *entries)
+    if (!(e.*key_field == key)) out.push_back(e);
   return out;
+}
+
+template <class Items, class Change>
+list_of<keyed<Items>> to_front(const list_of<keyed<Items>>& entries, std::int64_t key, Change change) {
+  return entry_to_front(entries, &keyed<Items>::key, &keyed<Items>::items, key, change);
 }
 
 }  // namespace
@@ -75,5 +84,28 @@ page_info push_column_footnote(const page_info& pi, std::int64_t column_key, foo
   });
   return with_accum(pi, std::move(a));
 }
+
+namespace page_stuff {
+
+page_info add_region_block(const page_info& pi, css::page::region region, held<prepack::block> block) {
+  using entry = std::pair<css::page::region, grow_list<held<prepack::block>>>;
+  pack::accum a = *pi.accum;
+  a.regions = entry_to_front(a.regions, &entry::first, &entry::second, region,
+                             [&](const grow_list<held<prepack::block>>& items) { return rlist::snoc(items, block); });
+  return with_accum(pi, std::move(a));
+}
+
+page_info add_static_flow_block(const page_info& pi, const std::string& name, held<prepack::block> block) {
+  using entry = keyed_name<grow_list<static_flow_entry>>;
+  pack::accum a = *pi.accum;
+  // Not shown yet: the first margin box that shows it takes it whole.
+  a.static_flows = entry_to_front(a.static_flows, &entry::name, &entry::items, name,
+                                  [&](const grow_list<static_flow_entry>& items) {
+                                    return rlist::snoc(items, static_flow_entry{true, block});
+                                  });
+  return with_accum(pi, std::move(a));
+}
+
+}  // namespace page_stuff
 
 }  // namespace zelvar::pack

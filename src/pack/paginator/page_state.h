@@ -26,6 +26,7 @@
 #include "log/context.h"
 #include "pack/paginator/box.h"
 #include "pack/paginator/pack.h"
+#include "pack/paginator/packed_stuff.h"
 #include "prepack/counters.h"
 #include "prepack/doc_env.h"
 
@@ -67,9 +68,6 @@ struct page_style;
 }  // namespace zelvar::css::page
 namespace zelvar::pack::columns {
 struct columns_info;  // column width, gap and count of a multi-column box
-}
-namespace zelvar::pack::packed_stuff {
-struct packed_stuff;  // floats, sidenotes and footnotes placed on the page
 }
 namespace zelvar::pack {
 struct prev_inline_footnote;  // the run of inline footnotes being continued
@@ -241,7 +239,7 @@ struct page_info {
   shared<pack::general> general;
   pack::flags flags;
   shared<pack::accum> accum;
-  held<packed_stuff::packed_stuff> packed_stuff;
+  shared<packed_stuff::packed_stuff> packed_stuff;  // the default reads as the empty value
   ZELVAR_PACK_ORDER(page_info)
 };
 
@@ -323,5 +321,14 @@ page_info append_column_footnote(const page_info& pi, std::int64_t column_key, f
 // A footnote put at the front of the column's list (the rest of a split
 // footnote), the entry moved to the front.
 page_info push_column_footnote(const page_info& pi, std::int64_t column_key, footnote_thing footnote);
+
+namespace page_stuff {
+// A block the flow sends to a page region, in front of that region's list
+// (newest first); the region's entry moves to the front.
+page_info add_region_block(const page_info& pi, css::page::region region, held<prepack::block> block);
+// A block of a named static flow or a running element, likewise, marked as
+// not shown yet.
+page_info add_static_flow_block(const page_info& pi, const std::string& name, held<prepack::block> block);
+}  // namespace page_stuff
 
 }  // namespace zelvar::pack

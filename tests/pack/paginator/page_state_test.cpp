@@ -82,5 +82,27 @@ TEST(PageState, ColumnListsKeepOrderAndBringTheirKeyToTheFront) {
   EXPECT_EQ(rlist::to_list(notes[0].items), (std::vector<footnote_thing>{z, x}));
 }
 
+TEST(PageState, RegionAndFlowBlocksGroupByNameNewestEntryFirst) {
+  const auto a = block_no(1), b = block_no(2), c = block_no(3);
+  page_info pi = page(1);
+  pi = page_stuff::add_region_block(pi, css::page::region::top_center, a);
+  pi = page_stuff::add_region_block(pi, css::page::region::left_top, b);
+  pi = page_stuff::add_region_block(pi, css::page::region::top_center, c);
+  const auto& regions = *pi.accum->regions;
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0].first, css::page::region::top_center);
+  EXPECT_EQ(rlist::to_list(regions[0].second), (std::vector<held<prepack::block>>{a, c}));
+  EXPECT_EQ(regions[1].first, css::page::region::left_top);
+
+  pi = page_stuff::add_static_flow_block(pi, "header", a);
+  pi = page_stuff::add_static_flow_block(pi, "footer", b);
+  pi = page_stuff::add_static_flow_block(pi, "header", a);  // sent twice: listed twice
+  const auto& flows = *pi.accum->static_flows;
+  ASSERT_EQ(flows.size(), 2u);
+  EXPECT_EQ(flows[0].name, "header");
+  EXPECT_EQ(rlist::to_list(flows[0].items), (std::vector<static_flow_entry>{{true, a}, {true, a}}));
+  EXPECT_EQ(flows[1].name, "footer");
+}
+
 }  // namespace
 }  // namespace zelvar::pack
