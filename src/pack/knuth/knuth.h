@@ -34,12 +34,9 @@
 #include "pack/paginator/box.h"
 #include "pack/paginator/page_state.h"
 #include "pack/paginator/shared.h"
+#include "prepack/para.h"
+#include "prepack/text_thing.h"
 
-namespace zelvar::prepack {
-struct counter_content;  // a counter() or counters() value
-struct footnote_body;    // a footnote's block or inline span
-struct text_thing;       // generated text evaluated at layout time
-}  // namespace zelvar::prepack
 namespace zelvar::js {
 struct js_object;  // a script function
 }
@@ -394,9 +391,13 @@ struct footnote {
 };
 }  // namespace knuth_alt
 
-using knuth = std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalty, knuth_alt::glue,
-                           knuth_alt::forced_break, knuth_alt::prohibited_break, knuth_alt::script_func_head,
-                           knuth_alt::script_func_tail, knuth_alt::footnote>;
+// A class rather than an alias, so that box preparation's records can hold
+// items through a forward declaration.
+struct knuth : std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalty, knuth_alt::glue,
+                            knuth_alt::forced_break, knuth_alt::prohibited_break, knuth_alt::script_func_head,
+                            knuth_alt::script_func_tail, knuth_alt::footnote> {
+  using variant::variant;
+};
 
 // A paragraph, a line, or the rest of a paragraph: a persistent list.
 using items = plist<knuth>;
