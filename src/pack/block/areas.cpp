@@ -5,7 +5,11 @@
 
 #include "base/float_util.h"
 #include "css/style/style.h"
+#include "base/abort.h"
+#include "css/style/queries.h"
+#include "pack/block/box_rules.h"
 #include "pack/block/fits.h"
+#include "pack/block/resolve.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::areas {
@@ -177,6 +181,7 @@ std::optional<area> area_fits_normal(const area& reference, css::box::direction 
   const double b = used_style::border_box_width(u);
   const double sw = area_width(candidate);
   area out = candidate;
+  if (std::isnan(b)) return std::nullopt;  // a width gone wrong fits nowhere
   if (float_util::near(sw, area_width(reference), fits::tolerance)) {
     // A strip as wide as the reference has no float beside it: the box goes
     // there whatever its width, and overflows rather than moving on.
@@ -200,6 +205,93 @@ std::optional<area> area_fits_normal(const area& reference, css::box::direction 
   if (!fits::fits_loose(b, out.right - candidate.left)) return std::nullopt;
   out.left = out.right - b;
   return out;
+}
+
+areas widen_to_outer(const float_intrusion& block, const areas& outer, const areas& inner) {
+  if (block.establishes_fc_any) {
+    areas out = set_top(outer, inner.container.top);
+    out.fragmn_cost = inner.fragmn_cost + outer.fragmn_cost;
+    return out;
+  }
+  const area& ic = inner.container;
+  const area& oc = outer.container;
+  // The outer strip beside an inner one: the first that spans it vertically.
+  auto spanning = [&](const area& a) -> const area* {
+    for (const area& o : outer.available)
+      if (o.top >= a.top && o.bottom <= a.bottom) return &o;
+    return nullptr;
+  };
+  double prev_left = outer.available.empty() ? oc.left : outer.available.front().left;
+  double prev_right = outer.available.empty() ? oc.right : outer.available.front().right;
+  std::vector<area> strips;
+  strips.reserve(inner.available.size());
+  for (const area& a : inner.available) {
+    const area* o = spanning(a);
+    const double l = a.left > ic.left ? a.left : o ? o->left : prev_left;
+    const double r = a.right < ic.right ? a.right : o ? o->right : prev_right;
+    strips.push_back(area{a.top, a.bottom, l, r});
+    prev_left = l;
+    prev_right = r;
+  }
+  return areas{area{ic.top, oc.bottom, oc.left, oc.right}, std::move(strips), inner.fragmn_cost};
+}
+
+std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intrusion& block,
+                                                               const css::style::style& s, bool right_page,
+                                                               css::box::direction direction, const areas& a,
+                                                               const used_style::used_style_ptr& used) {
+  const area& c = a.container;
+  if (!block.establishes_fc_any) return {a, used};
+  const bool no_float = a.available.size() == 1 && a.available.front() == c;
+  const double w = area_width(c);
+  if (!no_float && block.shrinks_beside_floats && !css::style::queries::is_float(s)) {
+    const double hbp = used_style::horizontal_borders_and_padding(*used);
+    const resolve::edges e{used_style::horizontal_paddings(*used), hbp, hbp};
+    const double min_w =
+        resolve::box_sizing_adjust(s, e, resolve::resolve_value(css::style::min_width(s), w).value_or(0));
+    std::optional<double> max_w = resolve::resolve_value(css::style::max_width(s), w);
+    if (max_w) max_w = resolve::box_sizing_adjust(s, e, *max_w);
+    const double n = min_w + hbp;
+    double ml = box_rules::left_margin_value(s, right_page, w);
+    double mr = box_rules::right_margin_value(s, right_page, w);
+    if (ml + n + mr > w) (direction == css::box::direction::rtl ? ml : mr) -= ml + n + mr - w;
+    const double x0 = c.left + ml, x1 = c.right - mr;
+    auto narrow_left = [&](const area& s_) { return s_.left == c.left ? x0 : std::max(s_.left, x0); };
+    auto narrow_right = [&](const area& s_) { return s_.right == c.right ? x1 : std::min(s_.right, x1); };
+    double l = x0, r = x1, top = c.bottom;
+    if (!a.available.empty()) {
+      const area& lowest = a.available.back();
+      const double l0 = narrow_left(lowest), r0 = narrow_right(lowest);
+      if (n <= r0 - l0 + fits::loose_tolerance) {
+        l = l0;
+        r = r0;
+        top = lowest.top;
+        for (auto it = a.available.rbegin() + 1; it != a.available.rend(); ++it) {
+          const double nl = std::max(l, narrow_left(*it)), nr = std::min(r, narrow_right(*it));
+          if (!(n <= nr - nl + fits::loose_tolerance)) break;
+          l = nl;
+          r = nr;
+          top = it->top;
+        }
+      } else if (spans_full_width(lowest, c)) {
+        top = lowest.top;
+      }
+    }
+    const area box{top, c.bottom, l, r};
+    const double content_w = r - l - hbp;
+    if (!max_w || content_w <= *max_w) return {from_area(box), used_style::canonical_used_style(used_style::set_used_width(used, content_w))};
+    const auto capped = used_style::canonical_used_style(used_style::set_used_width(used, *max_w));
+    const auto placed = area_fits_normal(c, direction, box_rules::left_margin_maybe(s, right_page, w),
+                                         box_rules::right_margin_maybe(s, right_page, w), *capped, box);
+    if (!placed) abort::abort("area_fits_normal failed on inf area");
+    return {from_area(area{placed->top, c.bottom, placed->left, placed->right}), capped};
+  }
+  const auto ml = box_rules::left_margin_maybe(s, right_page, w);
+  const auto mr = box_rules::right_margin_maybe(s, right_page, w);
+  for (const area& cand : a.available)
+    if (const auto placed = area_fits_normal(c, direction, ml, mr, *used, cand))
+      return {from_area(area{placed->top, c.bottom, placed->left, placed->right}), used};
+  return {nothing_left_at_bottom(c), used};
 }
 
 areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& a) {

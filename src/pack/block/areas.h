@@ -11,6 +11,7 @@
 // are immutable; every operation returns a new record. An empty list of
 // strips means that nothing can be placed.
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/util.h"
@@ -98,6 +99,27 @@ areas float_box_areas(const css::style::style& float_style, const used_style::us
 std::optional<area> area_fits_normal(const area& reference, css::box::direction direction,
                                      std::optional<double> left_margin, std::optional<double> right_margin,
                                      const used_style::used_style& u, const area& candidate);
+// How floats treat a block: whether it keeps them out of its box (it
+// establishes a formatting context in the wider sense) and whether, having
+// an `auto` width, it then narrows to the room beside them.
+struct float_intrusion {
+  bool establishes_fc_any = false;
+  bool shrinks_beside_floats = false;
+};
+// A child packed inside `inner` (made narrower than `outer` for its
+// content), brought back to the outer width: a child that keeps floats out
+// gives the outer areas below it; otherwise every inner strip takes the
+// outer edges except where a float inside the child narrows it.
+areas widen_to_outer(const float_intrusion& block, const areas& outer, const areas& inner);
+// The areas and used style of a box that must not overlap floats. A box
+// that floats may enter is left alone; an `auto`-width box that is not a
+// float narrows to the lowest run of strips that holds its minimum width,
+// up to its maximum; any other box goes to the first strip it fits in.
+// When nothing fits, nothing is left at the bottom.
+std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intrusion& block,
+                                                               const css::style::style& s, bool right_page,
+                                                               css::box::direction direction, const areas& a,
+                                                               const used_style::used_style_ptr& used);
 // Below the floats that the style's `clear` names.
 areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& a);
 

@@ -388,6 +388,22 @@ double resolve_height(std::optional<double> definite, std::optional<double> maxi
   return std::max(minimum, content_height);
 }
 
+bool establishes_fc(content_group g, const css::style::style& s) {
+  return g == content_group::flex_or_table || css::style::force_fc(s) ||
+         (g == content_group::blocks && css::style::queries::is_multicol(s));
+}
+
+bool establishes_fc_any(content_group g, const css::style::style& s, bool hr_or_legend) {
+  return establishes_fc(g, s) || g == content_group::image_or_svg || g == content_group::form_control ||
+         hr_or_legend;
+}
+
+bool shrinks_beside_floats(content_group g, const css::style::style& s, bool hr_or_legend) {
+  if (!std::holds_alternative<cbox::width_auto>(s.width)) return false;
+  return g == content_group::image_or_svg || css::style::force_fc(s) ||
+         (g == content_group::blocks && css::style::queries::is_multicol(s)) || hr_or_legend;
+}
+
 page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,
                             const page_info& pi_after) {
   const double width_before = area_width(before.container);

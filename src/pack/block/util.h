@@ -92,6 +92,25 @@ double clamp_used_height(const used_style::used_style& u, double height);
 double resolve_height(std::optional<double> definite, std::optional<double> maximum, double minimum,
                       double content_height);
 
+// ---- Formatting contexts ----
+
+// A block's content as the formatting-context tests see it: flex and table
+// containers, block lists, other flow content (paragraphs, list items),
+// images and SVG, and form controls.
+enum class content_group : std::uint8_t { flex_or_table, blocks, flow, image_or_svg, form_control };
+// Flex and table containers, a forced formatting context, multi-column
+// block lists.
+bool establishes_fc(content_group g, const css::style::style& s);
+// The same, and replaced and form content and HTML `hr` and `legend`
+// elements: what keeps floats out of its box.
+bool establishes_fc_any(content_group g, const css::style::style& s, bool hr_or_legend);
+// An `auto`-width box of those that narrows beside floats instead of
+// moving below them.
+bool shrinks_beside_floats(content_group g, const css::style::style& s, bool hr_or_legend);
+inline areas::float_intrusion float_intrusion_of(content_group g, const css::style::style& s, bool hr_or_legend) {
+  return {establishes_fc_any(g, s, hr_or_legend), shrinks_beside_floats(g, s, hr_or_legend)};
+}
+
 // ---- Page info ----
 
 // The page info after packing with the flags from before, `max_page_area`

@@ -222,6 +222,63 @@ TEST(Areas, Clearing) {
   EXPECT_EQ(gone, (areas{area{0, 0, 0, 100}, {}, 0}));
 }
 
+TEST(Areas, BoxesThatKeepFloatsOut) {
+  using css::box::direction;
+  const float_intrusion fc{true, false};
+  const float_intrusion shrinking{true, true};
+  const auto plain = css::style::initial_style();
+  const auto u80 = std::make_shared<const used_style>(box(80));
+  const areas a = floats_left_then_right();
+  // Floats may enter: nothing changes.
+  EXPECT_EQ(fit_beside_floats(float_intrusion{}, *plain, true, direction::ltr, a, u80).first, a);
+  // A fixed width goes to the first strip it fits in.
+  EXPECT_EQ(fit_beside_floats(fc, *plain, true, direction::ltr, a, u80).first, from_area(area{400, 0, 0, 80}));
+  // Without floats it sits at the container's left edge plus its margin.
+  EXPECT_EQ(fit_beside_floats(fc, *plain, true, direction::ltr, from_area(area{100, 0, 0, 100}), u80).first,
+            from_area(area{100, 0, 0, 80}));
+
+  // An auto width narrows to the highest run of strips that holds its
+  // minimum, up to its maximum.
+  auto sized = [](std::optional<double> min, std::optional<double> max) {
+    return test::styled([&](css::style::style& s) {
+      test::change_uninh(s, [&](auto& u) {
+        if (min) u.mu_min_width = css::box::min_width_length{*min};
+        if (max) u.mu_max_width = css::box::max_width_length{*max};
+      });
+    });
+  };
+  const auto u0 = std::make_shared<const used_style>(box(0));
+  auto fitted = fit_beside_floats(shrinking, *sized({}, {}), true, direction::ltr, a, u0);
+  EXPECT_EQ(fitted.first, from_area(area{500, 0, 30, 80}));
+  EXPECT_EQ(fitted.second->used_width, 50);
+  fitted = fit_beside_floats(shrinking, *sized(60, {}), true, direction::ltr, a, u0);
+  EXPECT_EQ(fitted.first, from_area(area{400, 0, 0, 80}));
+  EXPECT_EQ(fitted.second->used_width, 80);
+  fitted = fit_beside_floats(shrinking, *sized({}, 30), true, direction::ltr, a, u0);
+  EXPECT_EQ(fitted.first, from_area(area{500, 0, 30, 60}));
+  EXPECT_EQ(fitted.second->used_width, 30);
+  // Not even the lowest strip holds it: nothing left here.
+  const areas walled{area{100, 0, 0, 100}, {{100, 0, 40, 100}}, 0};
+  fitted = fit_beside_floats(shrinking, *sized(70, {}), true, direction::ltr, walled, u0);
+  EXPECT_EQ(fitted.first.container, (area{0, 0, 0, 100}));
+  // A NaN width fits nowhere.
+  const auto nan_used = std::make_shared<const used_style>(box(std::nan("")));
+  EXPECT_TRUE(fit_beside_floats(fc, *plain, true, direction::ltr, a, nan_used).first.available.empty());
+}
+
+TEST(Areas, WideningBackToTheParent) {
+  const areas outer = floats_left_then_right();
+  const areas inner{area{350, 0, 10, 90}, {{350, 300, 10, 80}, {300, 0, 20, 90}}, 0.5};
+  const areas keeps_out = widen_to_outer(float_intrusion{true, false}, outer, inner);
+  EXPECT_EQ(keeps_out, add_fragmn_cost(set_top(outer, 350), 0.5));
+  EXPECT_EQ(keeps_out.fragmn_cost, 3);
+  const areas widened = widen_to_outer(float_intrusion{}, outer, inner);
+  EXPECT_EQ(widened.container, (area{350, 0, 0, 100}));
+  // The outer float's edge comes back; a float inside the child keeps its.
+  EXPECT_EQ(widened.available, (std::vector<area>{{350, 300, 0, 80}, {300, 0, 20, 100}}));
+  EXPECT_EQ(widened.fragmn_cost, 0.5);
+}
+
 TEST(Areas, QuarterAndHalfTurns) {
   const area ref{800, 0, 0, 600};
   const area a{700, 500, 100, 300};

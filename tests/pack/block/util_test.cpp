@@ -228,6 +228,38 @@ TEST(LayoutUtil, FragmentHeights) {
   EXPECT_FALSE(is_original(prepack::element_type_alt::repeating{}));
 }
 
+TEST(LayoutUtil, FormattingContexts) {
+  const auto plain = css::style::initial_style();
+  const auto forced = styled([](css::style::style& s) { test::change_uninh(s, [](auto& u) { u.mu_force_fc = true; }); });
+  const auto multicol = styled([](css::style::style& s) {
+    test::change_multicol(s, [](auto& m) { m.multicol_column_count = cbox::column_count_number{2}; });
+  });
+  const auto fixed = styled([](css::style::style& s) { s.width = cbox::width_length{10}; });
+  struct fc_case {
+    const char* what;
+    content_group g;
+    const css::style::style_ptr* s;
+    bool hr;
+    bool fc, fc_any, shrinks;
+  };
+  const fc_case cases[] = {
+      {"plain blocks", content_group::blocks, &plain, false, false, false, false},
+      {"table", content_group::flex_or_table, &plain, false, true, true, false},
+      {"forced", content_group::flow, &forced, false, true, true, true},
+      {"multi-column blocks", content_group::blocks, &multicol, false, true, true, true},
+      {"multi-column paragraph", content_group::flow, &multicol, false, false, false, false},
+      {"image", content_group::image_or_svg, &plain, false, false, true, true},
+      {"image of fixed width", content_group::image_or_svg, &fixed, false, false, true, false},
+      {"form control", content_group::form_control, &plain, false, false, true, false},
+      {"hr", content_group::blocks, &plain, true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(establishes_fc(c.g, **c.s), c.fc) << c.what;
+    EXPECT_EQ(establishes_fc_any(c.g, **c.s, c.hr), c.fc_any) << c.what;
+    EXPECT_EQ(shrinks_beside_floats(c.g, **c.s, c.hr), c.shrinks) << c.what;
+  }
+}
+
 TEST(LayoutUtil, ReducedAreaClearsTheFlag) {
   page_info before;
   page_info after;
