@@ -388,20 +388,32 @@ double resolve_height(std::optional<double> definite, std::optional<double> maxi
   return std::max(minimum, content_height);
 }
 
-bool establishes_fc(content_group g, const css::style::style& s) {
-  return g == content_group::flex_or_table || css::style::force_fc(s) ||
-         (g == content_group::blocks && css::style::queries::is_multicol(s));
+bool is_flex_or_table(content_kind k) {
+  switch (k) {
+    case content_kind::blocks:
+    case content_kind::para:
+    case content_kind::list_item:
+    case content_kind::svg:
+    case content_kind::image:
+    case content_kind::form_control: return false;
+    default: return true;
+  }
 }
 
-bool establishes_fc_any(content_group g, const css::style::style& s, bool hr_or_legend) {
-  return establishes_fc(g, s) || g == content_group::image_or_svg || g == content_group::form_control ||
-         hr_or_legend;
+bool establishes_fc(content_kind k, const css::style::style& s) {
+  return is_flex_or_table(k) || css::style::force_fc(s) ||
+         (k == content_kind::blocks && css::style::queries::is_multicol(s));
 }
 
-bool shrinks_beside_floats(content_group g, const css::style::style& s, bool hr_or_legend) {
+bool establishes_fc_any(content_kind k, const css::style::style& s, bool hr_or_legend) {
+  return establishes_fc(k, s) || k == content_kind::svg || k == content_kind::image ||
+         k == content_kind::form_control || hr_or_legend;
+}
+
+bool shrinks_beside_floats(content_kind k, const css::style::style& s, bool hr_or_legend) {
   if (!std::holds_alternative<cbox::width_auto>(s.width)) return false;
-  return g == content_group::image_or_svg || css::style::force_fc(s) ||
-         (g == content_group::blocks && css::style::queries::is_multicol(s)) || hr_or_legend;
+  return k == content_kind::svg || k == content_kind::image || css::style::force_fc(s) ||
+         (k == content_kind::blocks && css::style::queries::is_multicol(s)) || hr_or_legend;
 }
 
 page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,

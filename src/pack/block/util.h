@@ -94,21 +94,40 @@ double resolve_height(std::optional<double> definite, std::optional<double> maxi
 
 // ---- Formatting contexts ----
 
-// A block's content as the formatting-context tests see it: flex and table
-// containers, block lists, other flow content (paragraphs, list items),
-// images and SVG, and form controls.
-enum class content_group : std::uint8_t { flex_or_table, blocks, flow, image_or_svg, form_control };
+// The kinds of a block's content, in the declaration order of box
+// preparation's content alternatives, so that a content's kind is its
+// alternative's index.
+enum class content_kind : std::uint8_t {
+  blocks,
+  flex,
+  flex_row,
+  resolved_flex_row,
+  flex_col,
+  computed_flex_col,
+  flex_rows,
+  computed_flex_rows,
+  para,
+  table_anony_box,
+  computed_table_anony_box,
+  computed_table,
+  list_item,
+  svg,
+  image,
+  form_control,
+};
+// Flex containers of every model and tables.
+bool is_flex_or_table(content_kind k);
 // Flex and table containers, a forced formatting context, multi-column
 // block lists.
-bool establishes_fc(content_group g, const css::style::style& s);
+bool establishes_fc(content_kind k, const css::style::style& s);
 // The same, and replaced and form content and HTML `hr` and `legend`
 // elements: what keeps floats out of its box.
-bool establishes_fc_any(content_group g, const css::style::style& s, bool hr_or_legend);
+bool establishes_fc_any(content_kind k, const css::style::style& s, bool hr_or_legend);
 // An `auto`-width box of those that narrows beside floats instead of
 // moving below them.
-bool shrinks_beside_floats(content_group g, const css::style::style& s, bool hr_or_legend);
-inline areas::float_intrusion float_intrusion_of(content_group g, const css::style::style& s, bool hr_or_legend) {
-  return {establishes_fc_any(g, s, hr_or_legend), shrinks_beside_floats(g, s, hr_or_legend)};
+bool shrinks_beside_floats(content_kind k, const css::style::style& s, bool hr_or_legend);
+inline areas::float_intrusion float_intrusion_of(content_kind k, const css::style::style& s, bool hr_or_legend) {
+  return {establishes_fc_any(k, s, hr_or_legend), shrinks_beside_floats(k, s, hr_or_legend)};
 }
 
 // ---- Page info ----

@@ -237,26 +237,28 @@ TEST(LayoutUtil, FormattingContexts) {
   const auto fixed = styled([](css::style::style& s) { s.width = cbox::width_length{10}; });
   struct fc_case {
     const char* what;
-    content_group g;
+    content_kind k;
     const css::style::style_ptr* s;
     bool hr;
     bool fc, fc_any, shrinks;
   };
   const fc_case cases[] = {
-      {"plain blocks", content_group::blocks, &plain, false, false, false, false},
-      {"table", content_group::flex_or_table, &plain, false, true, true, false},
-      {"forced", content_group::flow, &forced, false, true, true, true},
-      {"multi-column blocks", content_group::blocks, &multicol, false, true, true, true},
-      {"multi-column paragraph", content_group::flow, &multicol, false, false, false, false},
-      {"image", content_group::image_or_svg, &plain, false, false, true, true},
-      {"image of fixed width", content_group::image_or_svg, &fixed, false, false, true, false},
-      {"form control", content_group::form_control, &plain, false, false, true, false},
-      {"hr", content_group::blocks, &plain, true, false, true, true},
+      {"plain blocks", content_kind::blocks, &plain, false, false, false, false},
+      {"table", content_kind::computed_table, &plain, false, true, true, false},
+      {"forced", content_kind::para, &forced, false, true, true, true},
+      {"multi-column blocks", content_kind::blocks, &multicol, false, true, true, true},
+      {"multi-column paragraph", content_kind::para, &multicol, false, false, false, false},
+      {"image", content_kind::image, &plain, false, false, true, true},
+      {"image of fixed width", content_kind::image, &fixed, false, false, true, false},
+      {"form control", content_kind::form_control, &plain, false, false, true, false},
+      {"hr", content_kind::blocks, &plain, true, false, true, true},
+      {"flex row", content_kind::flex_row, &plain, false, true, true, false},
+      {"svg", content_kind::svg, &plain, false, false, true, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(establishes_fc(c.g, **c.s), c.fc) << c.what;
-    EXPECT_EQ(establishes_fc_any(c.g, **c.s, c.hr), c.fc_any) << c.what;
-    EXPECT_EQ(shrinks_beside_floats(c.g, **c.s, c.hr), c.shrinks) << c.what;
+    EXPECT_EQ(establishes_fc(c.k, **c.s), c.fc) << c.what;
+    EXPECT_EQ(establishes_fc_any(c.k, **c.s, c.hr), c.fc_any) << c.what;
+    EXPECT_EQ(shrinks_beside_floats(c.k, **c.s, c.hr), c.shrinks) << c.what;
   }
 }
 
