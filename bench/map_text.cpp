@@ -1,4 +1,4 @@
-// bench-libs: zelvar_fonts zelvar_css_sheets
+// bench-libs: zelvar_fonts
 // bench-sources: tests/support/pinned_fonts.cpp
 // Character mapping with fallback over the default sheet and the pinned
 // installed fonts: 1 MB of generated mixed-script text (Latin, Cyrillic,
@@ -9,15 +9,14 @@
 // not grow with the text, and the bytes the caches hold.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 #include "base/utf8.h"
-#include "css/sheets/sheet.h"
+#include "css/props/fonts.h"
 #include "fonts/font_context.h"
 #include "fonts/glyph_mapping.h"
+#include "fonts/job_fonts.h"
 #include "pinned_fonts.h"
 
 namespace {
@@ -34,20 +33,10 @@ struct job {
     namespace ld = resource::loader;
     auto options = ld::default_loader_options("zelvar-bench", ld::use_network::dont_use_network,
                                               ld::local_files::use_local_files{});
-    loader = *ld::new_loader(g, options, {"/nonexistent"}, {"/nonexistent"}, {});
-    auto list = font_system::new_font_system(g);
-    if (!list) throw std::runtime_error(list.message());
-    f = *fonts::new_fonts(g, loader, fonts::use_system_fonts{*list});
-    std::string path = std::string(ZELVAR_BUILD_PREFIX) + "/style/fonts.css";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto e = css::parser::new_env(css::media::default_media_params("print", false));
-    auto loc = resource::locator::parse_absolute("file://" + path);
-    css::parser::parse_sheet(css::parser::sheet_loader{g, loader}, css::origin::program, {}, loc,
-                             log::filename{"fonts.css"}, text.str(), e);
-    fonts::font_request::add_font_face_rules(f, e.fonts);
-    f = fonts::font_request::finish_font_faces(f);
+    loader = *ld::new_loader(g, options, {ZELVAR_BUILD_PREFIX}, {ZELVAR_BUILD_PREFIX}, {});
+    auto made = fonts::setup_job_fonts(g, loader, true);
+    if (!made) throw std::runtime_error(made.message());
+    f = *made;
   }
   ~job() {
     fonts::free_fonts(f);

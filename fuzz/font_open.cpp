@@ -1,7 +1,7 @@
 // fuzz-libs: zelvar_fonts zelvar_fontcode
 // Font-file bytes through the bridge: every face opened into a font object,
 // every value entry read, code points looked up with each selector kind,
-// glyph images fetched, names listed, a short run shaped, the whole file
+// glyph images fetched and decoded, names listed, a short run shaped, the whole file
 // rebuilt and the face loaded as font data. Every path must end in a result
 // or an error, inside the data.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <span>
 
 #include "fonts/font_data.h"
+#include "fonts/font_data_impl.h"
 #include "fonts/font_tables.h"
 #include "fonts/fontcode/bitmap.h"
 #include "fonts/fontcode/embed.h"
@@ -21,6 +22,11 @@ namespace {
 
 using namespace zelvar;
 using glyphery::tag::make;
+
+const log::log& quiet() {
+  static const log::log g = log::new_log({}, {}, nullptr, log::no_stderr_log{});
+  return g;
+}
 
 void exercise(fontcode::font_object& f) {
   int16_t a = 0, d = 0, g = 0;
@@ -41,7 +47,10 @@ void exercise(fontcode::font_object& f) {
     (void)fontcode::glyph_vert_advance(f, id);
     (void)fontcode::glyph_index_valid(f, id);
   }
-  for (uint16_t glyph = 0; glyph < std::min<uint16_t>(n, 48); ++glyph) (void)fontcode::get_bitmap_glyph(f, glyph);
+  // The images decode too: PNG strikes and SVG documents are font bytes.
+  for (uint16_t glyph = 0; glyph < std::min<uint16_t>(n, 48); ++glyph)
+    if (auto image = fontcode::get_bitmap_glyph(f, glyph))
+      (void)font_data_impl::decode_glyph_image(quiet(), "fuzz", glyph, *image);
 
   int used = 0;
   for (char32_t c : {U'A', U'\u00E9', U'\u25CC', U'\u25CC', U'\uF041', U'\u4E00', U'\U0001F600', U'\U0010FFFF'})
@@ -76,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto f = fontcode::font_new(fontcode::font_tables_new(bytes, i));
     if (f) exercise(**f);
   }
-  static const log::log g = log::new_log({}, {}, nullptr, log::no_stderr_log{});
+  const log::log& g = quiet();
   if (auto d = font_data::load_font_data(g, fontcode::font_tables_new(bytes, 0))) {
     (void)font_data::lookup_glyph(**d, 'A', false);
     (void)font_data::get_metrics_scaled(**d, 12);

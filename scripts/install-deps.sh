@@ -21,7 +21,7 @@ packages=(
   python3-fonttools python3-brotli woff2 woff-tools unicode-data opentype-sanitizer
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
   fonts-arphic-uming fonts-noto-color-emoji fonts-freefont-otf fonts-font-awesome fonts-tlwg-garuda-otf
-  python3-pil golang-1.19-src libavif-bin icc-profiles-free liblcms2-utils
+  python3-pil golang-1.19-src libavif-bin icc-profiles-free colord-data liblcms2-utils
   python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui
   libharfbuzz-bin fonts-hosny-amiri fonts-lohit-deva fonts-khmeros fonts-tlwg-garuda-otf fonts-lao
 )

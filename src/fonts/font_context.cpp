@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "base/keyword.h"
+#include "fonts/fontcode/bridge.h"
 #include "fonts/fontcode/font_source.h"
 #include "fonts/fontcode/system_source.h"
 #include "fonts/shaping/ot_lang.h"
@@ -67,7 +68,7 @@ long fontconfig_calls(const fonts& f) {
 std::size_t cache_bytes(const fonts& f) {
   std::size_t n = 0;
   for (const auto& [key, req] : *f.requests) n += req->glyph_cache.bytes();
-  for (const font_ref& r : f.state->used) n += r.font->glyphs.bytes() + font_data::unicache_size(*r.font->data) * 8;
+  for (const font_ref& r : f.state->used) n += r.font->glyphs.bytes() + font_data::unicache_bytes(*r.font->data);
   return n;
 }
 
@@ -138,26 +139,152 @@ font_cache_ref face_cell(const fonts& f, const font_system::font_handle& h) {
 std::vector<used_font_record> used_font_records(const fonts& f) {
   std::vector<used_font_record> out;
   for (const font_ref& r : f.state->used) {
-    const auto& info = r.font->data->info();
+    auto& data = *r.font->data;
+    const auto& info = data.info();
     used_font_record rec;
     rec.id = r.font->id;
     rec.display_name = font_info::full_name(info);
     rec.format = info.glyph_format;
     rec.used_for_variable_text = r.font->used_for_variable_text;
     rec.embedding = info.embedding;
-    rec.tables = r.font->data->impl().shared_source();
+    rec.cff_facts = font_data::get_cff_font(f.log, data);
+    rec.tables = data.impl().shared_source();
+    // A CFF font embeds its "CFF " table, read from the tables; every other
+    // format embeds or draws from the whole file, which the font keeps.
+    if (info.glyph_format != glyph_format::cff_outlines)
+      if (auto file = font_data::font_bytes_for_format(f.log, data, info.glyph_format))
+        rec.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file->data(), file->data() + file->length());
     for (const grapheme& g : r.font->glyphs.to_list()) {
+      const shaped_glyph& s = *g.base_glyph;
       used_glyph u;
-      u.index = static_cast<std::uint16_t>(g.base_glyph->glyph.index);
-      u.origin = g.base_glyph->origin;
-      u.advance = font_data::glyph_hori_advance(*r.font->data, u.index);
+      u.index = static_cast<std::uint16_t>(s.glyph.index);
+      u.origin = s.origin;
+      u.advance = s.advance;
+      if (s.image) u.image = *s.image;
       u.new_index = u.index;
       rec.glyphs.push_back(std::move(u));
     }
+    rec.subfonts = r.font->subfonts;
     out.push_back(std::move(rec));
   }
   return out;
 }
+
+void store_subfonts(const fonts& f, const std::vector<used_font_record>& records) {
+  for (const used_font_record& rec : records)
+    for (const font_ref& r : f.state->used)
+      if (r.font->id == rec.id) r.font->subfonts = rec.subfonts;
+}
+
+// ---- Used fonts and their subfonts ----
+
+namespace {
+
+subfont* find_subfont(const font_ref& r, font_id id) {
+  for (subfont& s : r.font->subfonts)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+const subfont& known_subfont(const font_ref& r, font_id id) {
+  const subfont* s = find_subfont(r, id);
+  if (!s) abort::abort("get_used_font_glyph_format: unknown font outlines");
+  return *s;
+}
+
+subfont& changed_subfont(const font_ref& r, font_id id) {
+  subfont* s = find_subfont(r, id);
+  if (!s) abort::abort("unreachable");
+  return *s;
+}
+
+}  // namespace
+
+int used_font_units_per_em(const font_ref& r) { return r.font->data->info().units_per_em; }
+const font_info::font_info& used_font_info(const font_ref& r) { return r.font->data->info(); }
+images::images& used_font_images(const font_ref& r) { return r.font->images; }
+bool used_font_variable_text_flag(const font_ref& r) { return !r.font->used_for_variable_text; }
+
+glyph_format get_used_font_glyph_format(const font_ref& r, font_id id) { return known_subfont(r, id).format; }
+
+std::optional<glyph_format> find_used_font_glyph_format(const font_ref& r, font_id id) {
+  if (const subfont* s = find_subfont(r, id)) return s->format;
+  return std::nullopt;
+}
+
+bool subfont_is_image_format(const font_ref& r, font_id id) {
+  glyph_format f = get_used_font_glyph_format(r, id);
+  return f == glyph_format::svg_outlines || f == glyph_format::bitmap_images;
+}
+
+font_pdf_encoding get_used_font_encoding(const font_ref& r, font_id id) {
+  const subfont* s = find_subfont(r, id);
+  if (!s || !s->encoding) abort::abort("get_used_font_encoding: unknown font encoding");
+  return *s->encoding;
+}
+
+std::optional<font_pdf_encoding> find_subfont_encoding(const font_ref& r, font_id id) {
+  if (const subfont* s = find_subfont(r, id)) return s->encoding;
+  return std::nullopt;
+}
+
+std::optional<font_id> find_glyph_font_id(const std::vector<subfont>& subfonts, std::uint32_t glyph) {
+  for (const subfont& s : subfonts)
+    for (const used_glyph& g : s.glyphs)
+      if (g.index == glyph) return s.id;
+  return std::nullopt;
+}
+
+font_id get_glyph_font_id(const font_ref& r, std::uint32_t glyph) {
+  auto id = find_glyph_font_id(r.font->subfonts, glyph);
+  if (!id) abort::abort("attempt to get font id of unused glyph");
+  return *id;
+}
+
+std::vector<grapheme> subfont_glyphs(const font_ref& r, font_id id) {
+  const subfont& s = known_subfont(r, id);
+  std::vector<grapheme> out;
+  for (const used_glyph& g : s.glyphs)
+    if (const grapheme* cached = r.font->glyphs.lookup(g.index)) out.push_back(*cached);
+  return out;
+}
+
+std::optional<bytes::bytes> get_subfont_bytes(const log::log& g, const font_ref& r, font_id id) {
+  const subfont& s = known_subfont(r, id);
+  if (s.subset) return fontcode::collector_bytes(*s.subset->first);
+  return font_data::font_bytes_for_format(g, *r.font->data, s.format);
+}
+
+std::optional<std::pair<std::shared_ptr<const std::vector<uint8_t>>, size_t>> find_subfont_subset(const font_ref& r,
+                                                                                                  font_id id) {
+  if (const subfont* s = find_subfont(r, id)) return s->subset;
+  return std::nullopt;
+}
+
+void set_subfont_subset(const font_ref& r, font_id id,
+                        std::optional<std::pair<std::shared_ptr<const std::vector<uint8_t>>, size_t>> subset) {
+  changed_subfont(r, id).subset = std::move(subset);
+}
+
+void set_subfont_encoding(const font_ref& r, font_id id, std::optional<font_pdf_encoding> encoding) {
+  changed_subfont(r, id).encoding = std::move(encoding);
+}
+
+std::vector<font_id> subfont_ids(const font_ref& r) {
+  std::vector<font_id> out;
+  for (const subfont& s : r.font->subfonts) out.push_back(s.id);
+  return out;
+}
+
+subfont new_subfont(font_id id, glyph_format format, std::vector<used_glyph> glyphs) {
+  subfont s;
+  s.id = id;
+  s.format = format;
+  s.glyphs = std::move(glyphs);
+  return s;
+}
+
+subfont new_empty_subfont(font_id id, glyph_format format) { return new_subfont(id, format, {}); }
 
 void free_fonts(fonts& f) {
   if (!f.state) return;

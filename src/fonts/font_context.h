@@ -34,20 +34,25 @@
 #include "fonts/system/font_desc.h"
 #include "fonts/system/font_system.h"
 #include "fonts/system/freetype.h"
+#include "image/images.h"
 #include "log/log.h"
 #include "resource/loader.h"
 #include "unicode/language_tag.h"
 
 namespace zelvar::fonts {
 
-// A font in use: its PDF number, the graphemes made for its glyphs and
-// whether form fields show variable text with it. The record is the cell
-// glyphs refer to; its caches fill in place on the job's thread.
+// A font in use: its PDF number, the graphemes made for its glyphs, the
+// image store of its colour and bitmap glyphs, whether form fields show
+// variable text with it, and the PDF fonts made from it once its glyphs are
+// split for output. The record is the cell glyphs refer to; its caches and
+// subfonts change in place on the job's thread.
 struct used_font {
   font_id id = 0;
   std::shared_ptr<font_data::font_data> data;
   mutable glyph_cache::glyph_cache glyphs;
+  mutable images::images images = images::init_images({});
   mutable bool used_for_variable_text = false;
+  mutable std::vector<subfont> subfonts;  // empty until output splits the font
 };
 
 struct face_used {
@@ -197,8 +202,49 @@ result<bytes::bytes> load_font_bytes(const log::log& g, const resource::loader::
 font_cache_ref face_cell(const fonts& f, const font_system::font_handle& h);
 
 // The used fonts as the subsetter and the PDF writer take them, in order of
-// first use, each with the glyphs drawn with it.
+// first use, each with the glyphs drawn with it (and their images), its
+// font file and CFF facts, and the subfonts made so far.
 std::vector<used_font_record> used_font_records(const fonts& f);
+// Keeps the subfonts the subsetter made in the used fonts of the records'
+// ids, where the subfont accessors read them.
+void store_subfonts(const fonts& f, const std::vector<used_font_record>& records);
+
+// ---- Used fonts and their subfonts ----
+
+int used_font_units_per_em(const font_ref& r);
+const font_info::font_info& used_font_info(const font_ref& r);
+images::images& used_font_images(const font_ref& r);
+// True when form fields do not show variable text with the font.
+bool used_font_variable_text_flag(const font_ref& r);
+inline font_id font_id_number(font_id id) { return id; }
+
+// An unknown id raises "get_used_font_glyph_format: unknown font outlines".
+glyph_format get_used_font_glyph_format(const font_ref& r, font_id id);
+std::optional<glyph_format> find_used_font_glyph_format(const font_ref& r, font_id id);
+// True for the SVG and bitmap formats; an unknown id raises as above.
+bool subfont_is_image_format(const font_ref& r, font_id id);
+// An unknown id or a subfont without encoding raises
+// "get_used_font_encoding: unknown font encoding".
+font_pdf_encoding get_used_font_encoding(const font_ref& r, font_id id);
+std::optional<font_pdf_encoding> find_subfont_encoding(const font_ref& r, font_id id);
+// The first subfont holding the glyph; none raises "attempt to get font id
+// of unused glyph".
+font_id get_glyph_font_id(const font_ref& r, std::uint32_t glyph);
+std::optional<font_id> find_glyph_font_id(const std::vector<subfont>& subfonts, std::uint32_t glyph);
+// The subfont's graphemes in glyph index order.
+std::vector<grapheme> subfont_glyphs(const font_ref& r, font_id id);
+// The subset program when there is one, else the font's bytes for the
+// subfont's format; an unknown id raises as get_used_font_glyph_format.
+std::optional<bytes::bytes> get_subfont_bytes(const log::log& g, const font_ref& r, font_id id);
+std::optional<std::pair<std::shared_ptr<const std::vector<uint8_t>>, size_t>> find_subfont_subset(const font_ref& r,
+                                                                                                  font_id id);
+// An unknown id raises "unreachable".
+void set_subfont_subset(const font_ref& r, font_id id,
+                        std::optional<std::pair<std::shared_ptr<const std::vector<uint8_t>>, size_t>> subset);
+void set_subfont_encoding(const font_ref& r, font_id id, std::optional<font_pdf_encoding> encoding);
+std::vector<font_id> subfont_ids(const font_ref& r);
+subfont new_subfont(font_id id, glyph_format format, std::vector<used_glyph> glyphs);
+subfont new_empty_subfont(font_id id, glyph_format format);
 
 // Releases every loaded face and the FreeType library at job end.
 void free_fonts(fonts& f);

@@ -11,8 +11,6 @@ namespace zelvar::font_data {
 namespace {
 constexpr int selectors[] = {1, 2, 3, 15, 16};
 constexpr unicode code_point_mask = 0x1FFFFF;
-// The code point cache's key range: planes 0 to 2 without selector flags.
-constexpr unicode unicache_limit = 0x2FFFF;
 }  // namespace
 
 index_vs make_index_vs(uint16_t glyph, int selector) {
@@ -71,9 +69,8 @@ result<std::shared_ptr<font_data>> load_font_data(const log::log& g, std::unique
 }
 
 std::optional<index_vs> lookup_glyph(font_data& f, unicode c, bool presentation) {
-  bool cacheable = c <= unicache_limit;
-  if (cacheable)
-    if (auto it = f.unicache_.find(c); it != f.unicache_.end()) return it->second;
+  // The cache keeps planes 0 to 2 without selector flags; other keys miss.
+  if (const index_vs* hit = f.unicache_.lookup(c)) return *hit;
   // Only scalar values reach the bridge: a lone surrogate stands for U+FFFD.
   char32_t code_point = fontcode::scalar_or_replacement(c & code_point_mask);
   int used = 0;
@@ -81,7 +78,7 @@ std::optional<index_vs> lookup_glyph(font_data& f, unicode c, bool presentation)
   // Not found is not kept: the next look-up asks the bridge again.
   if (glyph == 0) return std::nullopt;
   index_vs v = make_index_vs(glyph, used);
-  if (cacheable) f.unicache_.emplace(c, v);
+  f.unicache_.insert(c, v);
   return v;
 }
 
@@ -158,5 +155,6 @@ font_metrics::font_bbox_scaled get_bbox_scaled(const font_data& f, float size) {
 }
 
 size_t unicache_size(const font_data& f) { return f.unicache_.size(); }
+size_t unicache_bytes(const font_data& f) { return f.unicache_.bytes(); }
 
 }  // namespace zelvar::font_data

@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 
 #include "base/bytes.h"
@@ -22,6 +21,7 @@
 #include "fonts/font_info.h"
 #include "fonts/font_metrics.h"
 #include "fonts/fontcode/font_source.h"
+#include "fonts/glyph_cache.h"
 #include "log/log.h"
 
 namespace zelvar::font_data {
@@ -63,13 +63,14 @@ class font_data {
   friend std::optional<cff::cff_font> loaded_cff_font(const font_data& f);
   friend font_metrics::font_metrics_scaled get_metrics_scaled(font_data& f, float size);
   friend size_t unicache_size(const font_data& f);
+  friend size_t unicache_bytes(const font_data& f);
   void load_cff(const log::log& g);
 
   font_info::font_info info_;
   std::optional<bytes::bytes> font_bytes_;
   // Look-ups that found a glyph, for code points up to U+2FFFF without
   // selector flags; others ask the bridge each time.
-  std::unordered_map<unicode, index_vs> unicache_;
+  unicache::unicache<index_vs> unicache_;
   std::map<float, font_metrics::font_metrics_scaled> size_cache_;
   font_data_impl::font_data_impl impl_;
   // Empty while not loaded; then the cache, or nothing for no usable CFF.
@@ -105,7 +106,8 @@ font_metrics::font_metrics_scaled get_metrics_scaled(font_data& f, float size);
 font_metrics::font_metrics_scaled compute_metrics_scaled(const font_data& f, float size);
 font_metrics::font_bbox_scaled get_bbox_scaled(const font_data& f, float size);
 
-// Entries of the code point cache, for tests and benchmarks.
+// Entries and bytes of the code point cache, for tests and benchmarks.
 size_t unicache_size(const font_data& f);
+size_t unicache_bytes(const font_data& f);
 
 }  // namespace zelvar::font_data

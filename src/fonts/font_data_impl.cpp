@@ -2,6 +2,8 @@
 
 #include "fonts/fontcode/bridge.h"
 #include "fonts/fontcode/embed.h"
+#include "docload/gimmexml.h"
+#include "image/png.h"
 
 namespace zelvar::font_data_impl {
 
@@ -66,34 +68,114 @@ std::vector<std::string> glyph_names(const fontcode::font_object& font, std::spa
   return fontcode::glyph_names(font, ids);
 }
 
-result<std::optional<glyph_image>> get_glyph_image(const log::log&, fontcode::font_object& font,
-                                                   const font_info::font_info&, uint16_t glyph) {
-  auto record = fontcode::get_bitmap_glyph(font, glyph);
-  if (!record) return std::optional<glyph_image>();
+namespace {
+
+// Bitmap rows as the image wants them: `row` bytes each. The bridge pads
+// rows (2- and 4-bit grey expands with its padding pixels), so the stride
+// comes from the data and every row is cut to its visible part.
+result<bytes::bytes> tight_rows(const std::vector<uint8_t>& data, int height, size_t row) {
+  size_t h = static_cast<size_t>(height);
+  size_t stride = data.size() / h;
+  if (stride < row) return make_error("image data too short");
+  if (stride == row) return fontcode::collector_bytes(std::span<const uint8_t>(data.data(), row * h));
+  std::vector<uint8_t> out;
+  out.reserve(row * h);
+  for (size_t y = 0; y < h; ++y) out.insert(out.end(), data.begin() + y * stride, data.begin() + y * stride + row);
+  return fontcode::collector_bytes(out);
+}
+
+image::image grey_image(int width, int height, image::image_depth depth, image::image_buffer buffer) {
+  image::image_info info;
+  info.image_width = width;
+  info.image_height = height;
+  info.image_color_components = image::image_color_components::image_color_components_gray;
+  info.image_depth = depth;
+  image::image_data_normal data;
+  data.image_data_buffer = std::move(buffer);
+  return image::image{info, std::move(data)};
+}
+
+result<fonts::glyph_image_data> decode_data(const log::log& g, const std::string& family, uint16_t glyph,
+                                            const fontcode::glyph_image_record& r) {
+  using fontcode::glyph_data_format;
+  const std::string index = std::to_string(glyph);
+  const int w = r.width, h = r.height;
+  switch (r.data_format) {
+    case glyph_data_format::png: {
+      auto img = image::png::load_png(g, image::png::png_source_font{family}, fontcode::collector_bytes(r.data),
+                                      image::get_icc_profile::get_icc_profile);
+      if (!img) return make_error("unable to load PNG glyph [" + index + "]: " + img.message());
+      return fonts::glyph_image_data(fonts::bitmap_image{std::move(*img)});
+    }
+    case glyph_data_format::svg: {
+      auto blank = resource::locator::parse_absolute("about:blank");
+      auto doc = gimmexml::parse_xml_bytes_without_loader(g, blank, blank, fontcode::collector_bytes(r.data));
+      if (!doc) return make_error("could not load SVG image");
+      return fonts::glyph_image_data(fonts::unparsed_svg{std::make_shared<const xml::document>(std::move(*doc))});
+    }
+    case glyph_data_format::rgba: {
+      auto rows = tight_rows(r.data, h, size_t(w) * 4);
+      if (!rows) return make_error("unable to convert bitmap [" + index + "] to rgb: " + rows.message());
+      image::image_info info;
+      info.image_width = w;
+      info.image_height = h;
+      info.image_has_alpha = image::rgba_has_alpha(w, h, *rows);
+      auto img = image::image_from_rgba_bytes(info, *rows);
+      if (!img) return make_error("unable to convert bitmap [" + index + "] to rgb: " + img.message());
+      return fonts::glyph_image_data(fonts::bitmap_image{std::move(*img)});
+    }
+    case glyph_data_format::one_bit_grey: {
+      auto rows = tight_rows(r.data, h, (size_t(w) + 7) / 8);
+      if (!rows) return make_error("unable to read bitmap [" + index + "]: " + rows.message());
+      return fonts::glyph_image_data(
+          fonts::bitmap_image{grey_image(w, h, image::image_depth::depth_1bit, image::image_buffer_1_bit{*rows})});
+    }
+    case glyph_data_format::eight_bit_grey: break;
+  }
+  auto rows = tight_rows(r.data, h, size_t(w));
+  if (!rows) return make_error("unable to read bitmap [" + index + "]: " + rows.message());
+  return fonts::glyph_image_data(
+      fonts::bitmap_image{grey_image(w, h, image::image_depth::depth_8bit, image::image_buffer_8_bit{*rows})});
+}
+
+}  // namespace
+
+result<fonts::glyph_image> decode_glyph_image(const log::log& g, const std::string& family, uint16_t glyph,
+                                              const fontcode::glyph_image_record& r) {
+  const bool bitmap = r.data_format != fontcode::glyph_data_format::png && r.data_format != fontcode::glyph_data_format::svg;
+  if (bitmap && (r.width == 0 || r.height == 0)) return make_error("unable to read bitmap [" + std::to_string(glyph) + "]: empty bitmap");
+  auto data = decode_data(g, family, glyph, r);
+  if (!data) return data.err();
   // The advances come through their low 16 bits: negative there is the record's "none".
   auto advance = [](int32_t a) -> std::optional<int> {
     auto low = static_cast<int16_t>(static_cast<uint16_t>(a & 0xFFFF));
     if (low < 0) return std::nullopt;
     return low;
   };
-  glyph_image out;
-  out.ppem_x = record->ppem_x;
-  out.ppem_y = record->ppem_y;
-  out.image_hori_advance = advance(record->hori_advance);
-  out.image_vert_advance = advance(record->vert_advance);
-  out.hori_ascender = record->hori_ascender;
-  out.vert_ascender = record->vert_ascender;
-  out.hori_descender = record->hori_descender;
-  out.vert_descender = record->vert_descender;
-  out.hori_offset_x = record->hori_offset_x;
-  out.hori_offset_y = record->hori_offset_y;
-  out.vert_offset_x = record->vert_offset_x;
-  out.vert_offset_y = record->vert_offset_y;
-  out.width = record->width;
-  out.height = record->height;
-  out.format = record->data_format;
-  out.data = fontcode::collector_bytes(record->data);
-  return std::optional<glyph_image>(std::move(out));
+  fonts::glyph_image out;
+  out.ppem_x = r.ppem_x;
+  out.ppem_y = r.ppem_y;
+  out.image_hori_advance = advance(r.hori_advance);
+  out.image_vert_advance = advance(r.vert_advance);
+  out.hori_ascender = r.hori_ascender;
+  out.vert_ascender = r.vert_ascender;
+  out.hori_descender = r.hori_descender;
+  out.vert_descender = r.vert_descender;
+  out.hori_offset_x = r.hori_offset_x;
+  out.hori_offset_y = r.hori_offset_y;
+  out.vert_offset_x = r.vert_offset_x;
+  out.vert_offset_y = r.vert_offset_y;
+  out.data = std::move(*data);
+  return out;
+}
+
+result<std::optional<fonts::glyph_image>> get_glyph_image(const log::log& g, fontcode::font_object& font,
+                                                          const font_info::font_info& info, uint16_t glyph) {
+  auto record = fontcode::get_bitmap_glyph(font, glyph);
+  if (!record) return std::optional<fonts::glyph_image>();
+  auto image = decode_glyph_image(g, info.family_name, glyph, *record);
+  if (!image) return image.err();
+  return std::optional<fonts::glyph_image>(std::move(*image));
 }
 
 }  // namespace zelvar::font_data_impl

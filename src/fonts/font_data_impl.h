@@ -1,7 +1,7 @@
 #pragma once
 // The thin layer between loaded font data and the bridge's font object:
 // opening the object, the head, hhea and OS/2 values as records, and a
-// glyph's colour or bitmap image with its metrics. Head and OS/2 read
+// glyph's colour or bitmap image decoded with its metrics. Head and OS/2 read
 // errors are logged as warnings and answered as absent.
 #include <compare>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "fonts/font_info.h"
+#include "fonts/glyph_image.h"
 #include "fonts/fontcode/bitmap.h"
 #include "fonts/fontcode/font_object.h"
 #include "log/log.h"
@@ -49,19 +50,6 @@ struct font_os2_info {
 
 using glyph_data_format = fontcode::glyph_data_format;
 
-// A glyph's image as the font holds it: bitmap rows (1-bit or 8-bit grey,
-// or RGBA), PNG bytes or an SVG document, with its metrics in font units.
-struct glyph_image {
-  int ppem_x = 0, ppem_y = 0;
-  std::optional<int> image_hori_advance, image_vert_advance;
-  int hori_ascender = 0, vert_ascender = 0, hori_descender = 0, vert_descender = 0;
-  int hori_offset_x = 0, hori_offset_y = 0, vert_offset_x = 0, vert_offset_y = 0;
-  int width = 0, height = 0;  // pixels; 0 for PNG and SVG
-  glyph_data_format format = glyph_data_format::one_bit_grey;
-  bytes::bytes data;
-  friend bool operator==(const glyph_image&, const glyph_image&) = default;
-};
-
 // "could not load font data: " and the bridge's text on failure.
 result<font_data_impl> open_font(std::unique_ptr<fontcode::font_source> source);
 std::optional<font_head_info> read_head_info(const log::log& g, const fontcode::font_object& font);
@@ -70,8 +58,13 @@ font_info::font_metrics read_hhea_metrics(const log::log& g, const fontcode::fon
 std::optional<font_os2_info> read_os2_info(const log::log& g, const fontcode::font_object& font);
 // PostScript names of the glyphs, unique within the call (subsetting).
 std::vector<std::string> glyph_names(const fontcode::font_object& font, std::span<const uint16_t> ids);
-// The glyph's image, none when it has none.
-result<std::optional<glyph_image>> get_glyph_image(const log::log& g, fontcode::font_object& font,
-                                                   const font_info::font_info& info, uint16_t glyph);
+// The glyph's colour or bitmap image, decoded; none when it has none.
+// Errors name the glyph; the caller falls back to the outline.
+result<std::optional<fonts::glyph_image>> get_glyph_image(const log::log& g, fontcode::font_object& font,
+                                                          const font_info::font_info& info, uint16_t glyph);
+// The decoding step alone, over a record the bridge handed out; `family`
+// names the font in the PNG decoder's warnings.
+result<fonts::glyph_image> decode_glyph_image(const log::log& g, const std::string& family, uint16_t glyph,
+                                              const fontcode::glyph_image_record& record);
 
 }  // namespace zelvar::font_data_impl

@@ -115,11 +115,15 @@ class unicache {
     auto& s = table_.slot(key);
     if (s) throw duplicate_entry<T>("unicache.insert", std::move(value), *s);
     s = std::move(value);
+    ++size_;
   }
+  // Entries held, and bytes held, for tests and benchmarks.
+  std::size_t size() const { return size_; }
   std::size_t bytes() const { return table_.bytes(); }
 
  private:
   paged_table<T, 768> table_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace unicache

@@ -201,7 +201,7 @@ std::vector<grapheme> map_char(const log::log_context& ctx, const fonts& f, cons
   const char32_t plain = c & code_point_bits;
   if (plain == 0xAD) return {};
   raw_glyph r = cached_raw_glyph(ctx, f, req, plain);
-  used_font_graphemes source(r.font);
+  used_font_graphemes source(f.log, r.font);
   return {shaping::gpos::read_glyph_infos(source, r.glyph)};
 }
 
@@ -210,7 +210,7 @@ void use_for_variable_text(const fonts& f, const font_req& req, bool vertical, s
   auto r = map_code_point(f, req.props, req.matches, false, c);
   auto* ok = std::get_if<map_ok>(&r);
   if (!ok) return;
-  used_font_graphemes source(ok->glyph.font);
+  used_font_graphemes source(f.log, ok->glyph.font);
   (void)shaping::gpos::read_glyph_infos(source, ok->glyph.glyph);
   mark_used_for_variable_text(ok->glyph.font);
 }
@@ -239,7 +239,7 @@ std::optional<grapheme> glyph_by_index(const fonts& f, const font_req& req, std:
   // face does not have must neither number a PDF font nor reach its cache.
   if (!font_data::glyph_index_valid(*data, static_cast<std::uint16_t>(index))) return std::nullopt;
   font_ref ref = std::holds_alternative<face_used>(cell) ? std::get<face_used>(cell).ref : make_used(f, cell, data);
-  return glyph_cache_grapheme(ref, static_cast<std::uint16_t>(index));
+  return glyph_cache_grapheme(f.log, ref, static_cast<std::uint16_t>(index));
 }
 
 }  // namespace zelvar::fonts
@@ -399,7 +399,7 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
     }
     return shaping::shaped_infos{std::move(out.infos), std::move(error)};
   };
-  used_font_graphemes source(font);
+  used_font_graphemes source(f.log, font);
   return shaping::shape_run(f.log, source, data.info().units_per_em, shaper, vertical, script, sw.features,
                             sw.switches, std::move(glyphs));
 }

@@ -1,20 +1,49 @@
 #include "fonts/glyphs.h"
 
+#include <algorithm>
+
+#include "fonts/font_data_impl.h"
+#include "fonts/glyph_image.h"
 #include "unicode/east_asian.h"
+#include "unicode/grapheme_boundary.h"
 
 namespace zelvar::fonts {
 
-std::shared_ptr<const shaped_glyph> make_glyph(const font_ref& font, std::uint16_t index, char32_t origin,
-                                               std::u32string unicodes, bool is_vert_alt, std::uint8_t variation) {
-  const auto& data = *font.font->data;
+std::shared_ptr<const shaped_glyph> make_glyph(const log::log& lg, const font_ref& font, std::uint16_t index,
+                                               char32_t origin, std::u32string unicodes, bool is_vert_alt,
+                                               std::uint8_t variation) {
+  auto& data = *font.font->data;
   const auto& info = data.info();
-  double upem = info.units_per_em;
   auto g = std::make_shared<shaped_glyph>();
-  g->glyph.font_ref = font;
-  g->glyph.index = index;
-  g->glyph.hori_advance = font_data::glyph_hori_advance(data, index) / upem;
+  int advance = font_data::glyph_hori_advance(data, index);
   auto vert = font_data::glyph_vert_advance(data, index);
   int v = vert ? *vert : info.font_metrics.ascender - info.font_metrics.descender;
+  // Emoji presentation and SVG fonts draw the glyph's image, whose own
+  // metrics then rule; without an image the outline stays.
+  if (variation == 16 || info.glyph_format == glyph_format::svg_outlines) {
+    const log::font_family context{font_info::full_name(info)};
+    auto image = font_data_impl::get_glyph_image(lg, data.impl(), info, index);
+    if (!image) {
+      log::warning(lg, context, image.message());
+    } else if (*image) {
+      const glyph_image& im = **image;
+      if (im.image_hori_advance) {
+        advance = *im.image_hori_advance;
+      } else {
+        log::warning(lg, context, "bitmap font glyph has no horizontal advance");
+        advance = 0;
+      }
+      if (im.image_vert_advance) v = *im.image_vert_advance;
+      else if (im.vert_ascender != 0 || im.vert_descender != 0) v = im.vert_ascender - im.vert_descender;
+      else v = im.hori_ascender - im.hori_descender;
+      g->image = std::make_shared<const glyph_image>(std::move(**image));
+    }
+  }
+  double upem = info.units_per_em;
+  g->glyph.font_ref = font;
+  g->glyph.index = index;
+  g->advance = advance;
+  g->glyph.hori_advance = advance / upem;
   g->glyph.vert_advance = v / upem;
   g->origin = origin;
   g->unicodes = std::move(unicodes);
@@ -23,16 +52,16 @@ std::shared_ptr<const shaped_glyph> make_glyph(const font_ref& font, std::uint16
   return g;
 }
 
-grapheme make_glyph_grapheme(const font_ref& font, std::uint16_t index, char32_t origin, std::u32string unicodes,
-                             bool is_vert_alt, std::uint8_t variation) {
-  grapheme out{make_glyph(font, index, origin, std::move(unicodes), is_vert_alt, variation), adjust_none{}, 0, {}};
+grapheme make_glyph_grapheme(const log::log& lg, const font_ref& font, std::uint16_t index, char32_t origin,
+                             std::u32string unicodes, bool is_vert_alt, std::uint8_t variation) {
+  grapheme out{make_glyph(lg, font, index, origin, std::move(unicodes), is_vert_alt, variation), adjust_none{}, 0, {}};
   font.font->glyphs.insert(index, out);
   return out;
 }
 
-grapheme glyph_cache_grapheme(const font_ref& font, std::uint16_t index) {
+grapheme glyph_cache_grapheme(const log::log& lg, const font_ref& font, std::uint16_t index) {
   if (const grapheme* g = font.font->glyphs.lookup(index)) return *g;
-  return make_glyph_grapheme(font, index, 0, {}, false, 0);
+  return make_glyph_grapheme(lg, font, index, 0, {}, false, 0);
 }
 
 std::optional<grapheme> glyph_cache_lookup(const font_ref& font, std::uint32_t index) {
@@ -52,13 +81,24 @@ bool is_upright(bool vertical, const shaped_glyph& g) {
   return !g.unicodes.empty() && unicode::east_asian::is_vertical_upright(g.unicodes.front());
 }
 
+double glyph_unscaled_advance(bool vertical, const shaped_glyph& g) {
+  return is_upright(vertical, g) ? g.glyph.vert_advance : g.glyph.hori_advance;
+}
+
 std::pair<double, double> glyph_advance(bool vertical, const grapheme& g, double size) {
   const shaped_glyph& s = *g.base_glyph;
-  double em = is_upright(vertical, s) ? s.glyph.vert_advance : s.glyph.hori_advance;
+  double em = glyph_unscaled_advance(vertical, s);
   return {em * glyph_font_size(s, size), em};
 }
 
-double graphemes_width(bool vertical, const std::vector<grapheme>& gs, double size) {
+namespace {
+
+// The end of each grapheme along the pen, with the letter spacing after
+// each. A cursive attachment starts from the previous grapheme's start;
+// marks and distance adjustments never move the pen.
+std::vector<double> grapheme_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing) {
+  std::vector<double> ends;
+  ends.reserve(gs.size());
   double start = 0, pen = 0, prev_size = 0;
   for (size_t i = 0; i < gs.size(); ++i) {
     double s = glyph_font_size(*gs[i].base_glyph, size);
@@ -68,10 +108,103 @@ double graphemes_width(bool vertical, const std::vector<grapheme>& gs, double si
     } else {
       start = pen;
     }
-    pen = start + s * glyph_advance(vertical, gs[i], size).second + s * gs[i].kerning;
+    pen = start + s * glyph_advance(vertical, gs[i], size).second + s * gs[i].kerning + spacing;
     prev_size = s;
+    ends.push_back(pen);
   }
-  return pen;
+  return ends;
+}
+
+}  // namespace
+
+double graphemes_width(bool vertical, std::span<const grapheme> gs, double size) {
+  auto ends = grapheme_ends(vertical, gs, size, 0);
+  return ends.empty() ? 0 : ends.back();
+}
+
+std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,
+                                                 double letter_spacing, double size) {
+  if (gs.empty()) return {0, 0};
+  double w = 0;
+  if (right_to_left) {
+    std::vector<grapheme> reversed(gs.rbegin(), gs.rend());
+    w = graphemes_width(vertical, reversed, size);
+  } else {
+    w = graphemes_width(vertical, gs, size);
+  }
+  return {gs.size(), w + static_cast<double>(gs.size()) * letter_spacing};
+}
+
+font_metrics::font_metrics_scaled glyph_font_metrics(const shaped_glyph& g, double size) {
+  return font_data::get_metrics_scaled(*g.glyph.font_ref.font->data, static_cast<float>(size));
+}
+
+font_metrics::font_bbox_scaled glyph_font_bbox(const shaped_glyph& g, double size) {
+  return font_data::get_bbox_scaled(*g.glyph.font_ref.font->data, static_cast<float>(size));
+}
+
+std::pair<double, double> extend_glyph_metrics(const shaped_glyph& g, double size, double ascent, double descent) {
+  auto m = glyph_font_metrics(g, glyph_font_size(g, size));
+  return {std::max<double>(ascent, m.up), std::max<double>(descent, m.down)};
+}
+
+std::pair<double, double> max_grapheme_metrics(std::span<const grapheme> gs, double size) {
+  std::pair<double, double> out{0, 0};
+  for (const grapheme& g : gs) out = extend_glyph_metrics(*g.base_glyph, size, out.first, out.second);
+  return out;
+}
+
+namespace {
+
+using grapheme_boundary::grapheme_class;
+
+// The character that meets a break on the grapheme's right edge: the last
+// of its marks (searched from the end, depth first), else of its glyph.
+std::optional<char32_t> last_char(const grapheme& g) {
+  for (auto it = g.marks.rbegin(); it != g.marks.rend(); ++it)
+    if (auto c = last_char(it->first)) return c;
+  if (!g.base_glyph->unicodes.empty()) return g.base_glyph->unicodes.back();
+  return std::nullopt;
+}
+
+// The character that meets a break on the grapheme's left edge: the first
+// of its glyph, else of its marks.
+std::optional<char32_t> first_char(const grapheme& g) {
+  if (!g.base_glyph->unicodes.empty()) return g.base_glyph->unicodes.front();
+  for (const auto& [mark, adjust] : g.marks)
+    if (auto c = first_char(mark)) return c;
+  return std::nullopt;
+}
+
+// Whether a break may fall before grapheme i (0 < i < size).
+bool break_allowed(std::span<const grapheme> gs, size_t i) {
+  auto left = last_char(gs[i - 1]);
+  auto right = first_char(gs[i]);
+  if (!left || !right) return false;
+  return grapheme_boundary::is_boundary(grapheme_boundary::char_grapheme_class(*left),
+                                        grapheme_boundary::char_grapheme_class(*right));
+}
+
+}  // namespace
+
+std::optional<grapheme_split> split_graphemes_at_width(bool vertical, std::span<const grapheme> gs,
+                                                       double letter_spacing, double size, double width) {
+  if (gs.size() < 2) return std::nullopt;
+  auto ends = grapheme_ends(vertical, gs, size, letter_spacing);
+  size_t over = gs.size() - 1;  // none overflows: search before the last one
+  for (size_t i = 0; i < gs.size(); ++i)
+    if (ends[i] > width) {
+      over = i;
+      break;
+    }
+  std::optional<size_t> cut;
+  for (size_t i = over; i >= 1 && !cut; --i)
+    if (break_allowed(gs, i)) cut = i;
+  for (size_t i = over + 1; i < gs.size() && !cut; ++i)
+    if (break_allowed(gs, i)) cut = i;
+  if (!cut) return std::nullopt;
+  return grapheme_split{{gs.begin(), gs.begin() + static_cast<std::ptrdiff_t>(*cut)}, ends[*cut - 1],
+                        {gs.begin() + static_cast<std::ptrdiff_t>(*cut), gs.end()}};
 }
 
 }  // namespace zelvar::fonts

@@ -1,37 +1,72 @@
 #pragma once
 // Glyphs of used fonts and the pen arithmetic layout shares. A glyph is made
-// once per (used font, glyph index), with its advances from the font, and
-// kept in the used font's glyph cache; shaping copies it only to set the
-// small-capitals and synthetic flags. Advances are per unit of font size.
+// once per (used font, glyph index), with its advances from the font (or
+// from its image, for emoji and SVG glyphs), and kept in the used font's
+// glyph cache; shaping copies it only to set the small-capitals and
+// synthetic flags. Advances are per unit of font size.
+//
+// Lists and arrays of graphemes are both taken as spans: the measures are
+// one walk, whatever holds the graphemes.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fonts/font_context.h"
+#include "fonts/font_metrics.h"
 #include "fonts/grapheme.h"
 #include "fonts/shaping/grapheme.h"
 #include "log/log.h"
 
 namespace zelvar::fonts {
 
-std::shared_ptr<const shaped_glyph> make_glyph(const font_ref& font, std::uint16_t index, char32_t origin,
-                                               std::u32string unicodes, bool is_vert_alt, std::uint8_t variation);
+// An image fetch that fails is a warning and the glyph keeps its outline.
+std::shared_ptr<const shaped_glyph> make_glyph(const log::log& g, const font_ref& font, std::uint16_t index,
+                                               char32_t origin, std::u32string unicodes, bool is_vert_alt,
+                                               std::uint8_t variation);
 // The cached grapheme of the index, made (origin 0, no characters) on a miss.
-grapheme glyph_cache_grapheme(const font_ref& font, std::uint16_t index);
+grapheme glyph_cache_grapheme(const log::log& g, const font_ref& font, std::uint16_t index);
 // Made and stored without a look-up first: the caller looked.
-grapheme make_glyph_grapheme(const font_ref& font, std::uint16_t index, char32_t origin, std::u32string unicodes,
-                             bool is_vert_alt, std::uint8_t variation);
+grapheme make_glyph_grapheme(const log::log& g, const font_ref& font, std::uint16_t index, char32_t origin,
+                             std::u32string unicodes, bool is_vert_alt, std::uint8_t variation);
 std::optional<grapheme> glyph_cache_lookup(const font_ref& font, std::uint32_t index);
 bool glyph_index_valid(const font_ref& font, std::uint32_t index);
 
 // 0.8 of the size for a small-capitals glyph.
 double glyph_font_size(const shaped_glyph& g, double size);
 bool is_upright(bool vertical, const shaped_glyph& g);
+// The advance in em along the writing direction.
+double glyph_unscaled_advance(bool vertical, const shaped_glyph& g);
 // (scaled, unscaled) advance.
 std::pair<double, double> glyph_advance(bool vertical, const grapheme& g, double size);
 // The pen position after the graphemes.
-double graphemes_width(bool vertical, const std::vector<grapheme>& gs, double size);
+double graphemes_width(bool vertical, std::span<const grapheme> gs, double size);
+// (count, width): the width with the letter spacing after every grapheme;
+// right-to-left runs are walked from their end.
+std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,
+                                                 double letter_spacing, double size);
+
+// The metrics of a glyph's font at a size (cached per size), and its
+// bounding box (not cached).
+font_metrics::font_metrics_scaled glyph_font_metrics(const shaped_glyph& g, double size);
+font_metrics::font_bbox_scaled glyph_font_bbox(const shaped_glyph& g, double size);
+// (ascent, descent) raised to cover the glyph's font at its glyph size.
+std::pair<double, double> extend_glyph_metrics(const shaped_glyph& g, double size, double ascent, double descent);
+// The largest (ascent, descent) of the graphemes' fonts, from (0, 0).
+std::pair<double, double> max_grapheme_metrics(std::span<const grapheme> gs, double size);
+
+// An overlong run cut for overflow-wrap at a grapheme boundary: as late as
+// the width allows, else at the first boundary after it. None when the run
+// has no boundary at all.
+struct grapheme_split {
+  std::vector<grapheme> before;
+  double width = 0;  // the end of the last grapheme before the cut
+  std::vector<grapheme> rest;
+};
+std::optional<grapheme_split> split_graphemes_at_width(bool vertical, std::span<const grapheme> gs,
+                                                       double letter_spacing, double size, double width);
 
 }  // namespace zelvar::fonts
 
@@ -41,15 +76,16 @@ namespace zelvar::fonts {
 // glyphs made with its advances.
 class used_font_graphemes : public grapheme_source {
  public:
-  explicit used_font_graphemes(font_ref font) : font_(std::move(font)) {}
+  used_font_graphemes(log::log g, font_ref font) : log_(std::move(g)), font_(std::move(font)) {}
   const grapheme* lookup(std::uint16_t glyph) override { return font_.font->glyphs.lookup(glyph); }
   grapheme new_glyph_grapheme(std::uint16_t glyph, char32_t origin, std::u32string unicodes, bool is_vert_alt,
                               std::uint8_t variation) override {
-    return make_glyph_grapheme(font_, glyph, origin, std::move(unicodes), is_vert_alt, variation);
+    return make_glyph_grapheme(log_, font_, glyph, origin, std::move(unicodes), is_vert_alt, variation);
   }
   std::string display_name() const override { return used_font_name(font_); }
 
  private:
+  log::log log_;
   font_ref font_;
 };
 

@@ -15,12 +15,18 @@
 
 namespace zelvar::fonts {
 
+// A glyph's colour or bitmap image; see fonts/glyph_image.h.
+struct glyph_image;
+
 struct shaped_glyph {
   fonts::glyph glyph;   // font, id and advances per unit of font size
+  int advance = 0;      // the horizontal advance in font units
   char32_t origin = 0;  // the code point it was mapped from; 0 for a substitution's glyph
   std::u32string unicodes;
   bool small_caps = false, is_vert_alt = false, fake_bold = false, fake_italic = false;
   uint8_t variation = 0;  // 0, 1, 2, 3, 15 or 16
+  // The image an emoji or SVG glyph is drawn with in place of its outline.
+  std::shared_ptr<const glyph_image> image;
   friend bool operator==(const shaped_glyph&, const shaped_glyph&) = default;
 };
 

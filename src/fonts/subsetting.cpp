@@ -99,7 +99,7 @@ struct part {
 
 void check_svg_glyphs(const std::vector<used_glyph>& glyphs) {
   for (const used_glyph& g : glyphs)
-    if (g.image && g.image->kind == glyph_image_kind::unparsed_svg)
+    if (g.image && std::holds_alternative<unparsed_svg>(g.image->data))
       abort::abort("subset_font: the font has SVG glyphs, and the SVG glyph parser is not built yet");
 }
 

@@ -5,10 +5,10 @@
 // glyph in it, and the subset font program embedded in place of the whole
 // font, with the glyphs renumbered.
 //
-// The font context that owns used fonts is not built yet; this module works
-// on used_font_record, the least of a used font that these decisions read
-// and write, which the font context will hand over. Records are mutable and
-// belong to the one thread that prepares the job's output.
+// This module works on used_font_record, the least of a used font that
+// these decisions read and write: the font context hands the records over
+// (used_font_records) and takes the subfonts back (store_subfonts). Records
+// are mutable and belong to the one thread that prepares the job's output.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +22,7 @@
 #include "fonts/cff_facts.h"
 #include "fonts/embedding.h"
 #include "fonts/fonts.h"
+#include "fonts/glyph_image.h"
 #include "log/log.h"
 
 namespace zelvar::glyphery {
@@ -51,13 +52,6 @@ struct cff_custom {
 using pdf_index = std::variant<glyph_index_as_code, macroman_char, cff_cid, cff_custom>;
 // "glyph_index_as_code", "macroman_char(65)", ...
 std::string pdf_index_text(const pdf_index& p);
-
-enum class glyph_image_kind : uint8_t { bitmap_image, unparsed_svg, parsed_svg };
-struct glyph_image {
-  glyph_image_kind kind = glyph_image_kind::bitmap_image;
-  std::shared_ptr<const std::vector<uint8_t>> data;  // the image or document bytes as the font holds them
-  friend bool operator==(const glyph_image&, const glyph_image&) = default;
-};
 
 struct used_glyph {
   uint16_t index = 0;

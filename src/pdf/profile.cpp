@@ -113,6 +113,7 @@ bool allows_transparency(const pdf_profile& p) {
   return is_pdfa_2_or_3(p.kind) || p.kind == pk::pdfua_1 || p.kind == pk::pdfx_4;
 }
 bool allows_icc_v4(const pdf_profile& p) { return allows_transparency(p); }
+bool allows_16bit_images(const pdf_profile& p) { return allows_transparency(p); }
 bool allows_image_transparency(const pdf_profile& p) { return allows_transparency(p); }
 bool is_pdfx_1a(const pdf_profile& p) { return p.kind == pk::pdfx_1a_2001 || p.kind == pk::pdfx_1a_2003; }
 bool allows_rgb_output_intent(const pdf_profile& p) { return !is_pdfx_1a(p); }

@@ -70,6 +70,8 @@ bool requires_embedded_file_dates(const pdf_profile& p);
 bool allows_attachments(const pdf_profile& p);
 bool allows_transparency(const pdf_profile& p);
 bool allows_icc_v4(const pdf_profile& p);
+// Images keep 16 bits a sample: PDF/A-2, PDF/A-3, PDF/UA-1 and PDF/X-4.
+bool allows_16bit_images(const pdf_profile& p);
 bool allows_image_transparency(const pdf_profile& p);
 bool is_pdfx_1a(const pdf_profile& p);
 bool allows_rgb_output_intent(const pdf_profile& p);

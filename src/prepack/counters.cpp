@@ -1,7 +1,6 @@
 #include "prepack/counters.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace zelvar::prepack::counters {
 namespace {
@@ -26,12 +25,9 @@ counter_list set_counter(const counter& c, const counter_list& list) { return in
 
 counter_list add_counter(const counter& c, const counter_list& list) {
   const counter* old = find(list, c.first);
-  std::int64_t sum = 0;
   // Counters come from style sheets; a sum past the integer range stays at
   // the end of the range instead of wrapping round.
-  if (__builtin_add_overflow(old ? old->second : 0, c.second, &sum))
-    sum = c.second > 0 ? INT64_MAX : INT64_MIN;
-  return in_front({c.first, sum}, list);
+  return in_front({c.first, saturating_add(old ? old->second : 0, c.second)}, list);
 }
 
 std::vector<counter_list> add_scoped_counter(const counter& c, std::vector<counter_list> scopes) {
@@ -43,6 +39,31 @@ std::vector<counter_list> add_scoped_counter(const counter& c, std::vector<count
     }
   scopes.front() = add_counter(c, scopes.front());
   return scopes;
+}
+
+counter_scope increment_in_scope(const counter& c, const counter_scope& scope) {
+  return scope.set_front(c.first, saturating_add(scope.find(c.first).value_or(0), c.second));
+}
+
+counter_scope reset_in_scope(const counter& c, const counter_scope& scope) { return scope.set_front(c.first, c.second); }
+
+counter_scopes increment(const counter& c, const counter_scopes& scopes) {
+  if (scopes.empty()) return counter_scopes{}.push_front(counter_scope{}.set_front(c.first, c.second));
+  // The scopes in front of the one that changes are rebuilt; the rest is
+  // shared with the old list.
+  std::vector<counter_scope> front;
+  counter_scopes rest = scopes;
+  while (!rest.empty() && !rest.front().find(c.first)) {
+    front.push_back(rest.front());
+    rest = rest.pop_front();
+  }
+  if (rest.empty()) {
+    // No scope holds it: it starts in the innermost one.
+    return scopes.pop_front().push_front(increment_in_scope(c, scopes.front()));
+  }
+  counter_scopes out = rest.pop_front().push_front(increment_in_scope(c, rest.front()));
+  for (auto it = front.rbegin(); it != front.rend(); ++it) out = out.push_front(*it);
+  return out;
 }
 
 }  // namespace zelvar::prepack::counters

@@ -1,12 +1,15 @@
 #pragma once
 // Counter lists: (name, value) pairs, the most recently set first, each name
-// at most once.
+// at most once; as plain vectors for the few counters of a page, and as the
+// shared scopes of counter_scopes.h for a document's elements.
 #include <cstdint>
 #include <compare>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "prepack/counter_scopes.h"
 
 namespace zelvar::prepack::counters {
 
@@ -21,6 +24,14 @@ counter_list add_counter(const counter& c, const counter_list& list);
 // Adds in the innermost scope that holds the name, or puts (name, amount) in
 // front of the innermost scope when none does. Scopes run innermost first.
 std::vector<counter_list> add_scoped_counter(const counter& c, std::vector<counter_list> scopes);
+
+// The same operations on shared scopes. increment adds in the innermost
+// scope that holds the name, leaving the others as they are; a name no
+// scope holds starts in the innermost scope at the amount (a scope of its
+// own when there is none).
+counter_scopes increment(const counter& c, const counter_scopes& scopes);
+counter_scope increment_in_scope(const counter& c, const counter_scope& scope);
+counter_scope reset_in_scope(const counter& c, const counter_scope& scope);
 
 }  // namespace zelvar::prepack::counters
 

@@ -10,7 +10,7 @@
 
 namespace zelvar::doc_env {
 
-using doc_env = std::map<prepack::targets::target_docname, dom::document_ref>;
+using doc_env = prepack::targets::document_table;
 
 // Adds the tree under the name of its base locator, unless that name is
 // already taken: the first document added under a name keeps it. Only the

@@ -1,50 +1,197 @@
 #pragma once
-// The records of prepared content that layout copies into its boxes. Only
-// the fragment type is here so far; blocks, spans and element origins come
-// with box preparation.
+// The layout input: a tree of immutable blocks. Box preparation turns every
+// element of a styled document into blocks; line breaking, block, table and
+// flex layout and the paginator read them, and layout makes new blocks of
+// the same type (fragments of split blocks, repeated table headers, blocks
+// whose content it has measured or resolved) instead of changing any.
+//
+// Every record compares structurally: alternatives by their declaration
+// order, then fields in declaration order; floats exactly; elements in
+// creation order; lists element by element, a shorter prefix first; an
+// absent optional value first. Layout keeps blocks inside its own records
+// and relies on this order.
+//
+// The records of later stages that blocks hold (computed flex containers and
+// rows, SVG drawings, form-control data, paragraph items) are opaque handles
+// here: see prepack/shared.h.
 #include <compare>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
-#include "geom/real.h"
+#include "image/images.h"
+#include "prepack/bg.h"
+#include "prepack/block_size_info.h"
+#include "prepack/origin.h"
+#include "prepack/para.h"
+#include "prepack/shared.h"
+#include "prepack/table.h"
+
+namespace zelvar::pack::flex_old {
+struct computed_flex;  // a wrapping column flex container, older model
+}
+namespace zelvar::pack::flex::row {
+struct flex_row;
+}
+namespace zelvar::pack::flex::rows {
+struct flex_rows;
+}
+namespace zelvar::prepack::forms {
+struct form_control_block_info;  // what a form-control block draws
+}
 
 namespace zelvar::prepack {
 
-// Blocks and element origins of box preparation, held whole by layout.
 struct block;
-struct element_origin;
+using blocks = list_of<block>;
 
-// The sizes of the earlier fragments of a split element.
-struct prev_frag_size {
-  geom::real accum_height = 0;  // the earlier fragments together
-  geom::real frag_width = 0;    // the previous fragment
-  friend bool operator==(const prev_frag_size&, const prev_frag_size&) = default;
-  friend auto operator<=>(const prev_frag_size&, const prev_frag_size&) = default;
+namespace marker_alt {
+// The marker is part of the first line's content.
+struct inside {
+  friend auto operator<=>(const inside&, const inside&) = default;
+};
+// The marker box placed outside the content; absent when there is none.
+struct outside {
+  std::optional<shared<prepack::block>> block{};
+  ZELVAR_PREPACK_ORDER(outside)
+};
+}  // namespace marker_alt
+using marker = std::variant<marker_alt::inside, marker_alt::outside>;
+
+struct list_item {
+  prepack::marker marker{};
+  blocks content{};
+  ZELVAR_PREPACK_ORDER(list_item)
 };
 
-// Which fragment of its element a block, span, row or cell is.
-namespace element_type_alt {
-struct original {
-  friend auto operator<=>(const original&, const original&) = default;
-};
-struct original_frag {
-  friend auto operator<=>(const original_frag&, const original_frag&) = default;
-};
-struct remaining {
-  std::optional<prepack::prev_frag_size> prev_frag_size;  // none orders first
-  friend bool operator==(const remaining&, const remaining&) = default;
-  friend auto operator<=>(const remaining&, const remaining&) = default;
-};
-struct overflowing {
-  friend auto operator<=>(const overflowing&, const overflowing&) = default;
-};
-struct repeating {
-  friend auto operator<=>(const repeating&, const repeating&) = default;
-};
-}  // namespace element_type_alt
+enum class flex_col_shrink : std::uint8_t { does_not_shrink, may_shrink };
+enum class flex_col_overflow : std::uint8_t { flex_col_overflows, flex_col_does_not_overflow };
 
-using element_type = std::variant<element_type_alt::original, element_type_alt::original_frag,
-                                  element_type_alt::remaining, element_type_alt::overflowing,
-                                  element_type_alt::repeating>;
+struct flex_col_item {
+  shared<block> flex_col_item_block{};
+  geom::real flex_col_item_used_height{};
+  std::optional<geom::real> flex_col_item_used_width{};
+  std::int64_t flex_col_item_src_order = 0;  // the item's place in source order
+  ZELVAR_PREPACK_ORDER(flex_col_item)
+};
+using flex_col_items = std::vector<flex_col_item>;
+
+// A column flex container as flex layout has computed it.
+struct flex_col {
+  prepack::flex_col_items flex_col_items{};
+  geom::real flex_col_width{}, flex_col_offset{}, flex_col_between{}, flex_col_auto_margins{}, flex_col_end_offset{};
+  blocks flex_col_abspos{};  // the absolutely positioned children
+  prepack::flex_col_shrink flex_col_shrink = flex_col_shrink::does_not_shrink;
+  prepack::flex_col_overflow flex_col_overflow = flex_col_overflow::flex_col_overflows;
+  ZELVAR_PREPACK_ORDER(flex_col)
+};
+
+// What a block contains. Box preparation makes blocks, flex, flex_row,
+// flex_col, flex_rows, para, table_anony_box, list_item, svg, image and
+// form_control; the other five are layout's results stored back.
+namespace bcontent_alt {
+struct blocks {
+  prepack::blocks content{};
+  std::optional<std::int64_t> column_id{};  // absent from box preparation
+  ZELVAR_PREPACK_ORDER(blocks)
+};
+struct flex {
+  opaque<pack::flex_old::computed_flex> value{};
+  ZELVAR_PREPACK_ORDER(flex)
+};
+struct flex_row {
+  prepack::blocks items{};
+  ZELVAR_PREPACK_ORDER(flex_row)
+};
+struct resolved_flex_row {
+  opaque<pack::flex::row::flex_row> row{};
+  ZELVAR_PREPACK_ORDER(resolved_flex_row)
+};
+struct flex_col {
+  prepack::blocks items{};
+  ZELVAR_PREPACK_ORDER(flex_col)
+};
+struct computed_flex_col {
+  shared<prepack::flex_col> value{};
+  ZELVAR_PREPACK_ORDER(computed_flex_col)
+};
+struct flex_rows {
+  prepack::blocks items{};
+  ZELVAR_PREPACK_ORDER(flex_rows)
+};
+struct computed_flex_rows {
+  opaque<pack::flex::rows::flex_rows> rows{};
+  ZELVAR_PREPACK_ORDER(computed_flex_rows)
+};
+struct para {
+  shared<prepack::para> value{};
+  ZELVAR_PREPACK_ORDER(para)
+};
+struct table_anony_box {
+  shared<prepack::table_anony_box> value{};
+  ZELVAR_PREPACK_ORDER(table_anony_box)
+};
+struct computed_table_anony_box {
+  geom::real table_width{};  // the table's border-box width
+  prepack::blocks caption_tops{};
+  prepack::blocks table_blocks{};
+  prepack::blocks caption_bottoms{};
+  // The first fragment shows the captions whose zelvar-caption-page is not
+  // "following", a continuation those whose value is not "first".
+  bool first_fragment = true;
+  ZELVAR_PREPACK_ORDER(computed_table_anony_box)
+};
+struct computed_table {
+  shared<prepack::computed_table> value{};
+  ZELVAR_PREPACK_ORDER(computed_table)
+};
+struct list_item {
+  shared<prepack::list_item> value{};
+  ZELVAR_PREPACK_ORDER(list_item)
+};
+struct svg {
+  opaque<images::svg_image_info> info{};
+  // For a formula: its height above and depth below the baseline.
+  std::optional<std::pair<geom::real, geom::real>> baseline{};
+  images::svg_image_embed_mode mode = images::svg_image_embed_mode::svg_image_embed_by_other;
+  ZELVAR_PREPACK_ORDER(svg)
+};
+struct image {
+  images::image_id id{};
+  ZELVAR_PREPACK_ORDER(image)
+};
+struct form_control {
+  opaque<forms::form_control_block_info> info{};
+  ZELVAR_PREPACK_ORDER(form_control)
+};
+}  // namespace bcontent_alt
+
+struct bcontent
+    : std::variant<bcontent_alt::blocks, bcontent_alt::flex, bcontent_alt::flex_row, bcontent_alt::resolved_flex_row,
+                   bcontent_alt::flex_col, bcontent_alt::computed_flex_col, bcontent_alt::flex_rows,
+                   bcontent_alt::computed_flex_rows, bcontent_alt::para, bcontent_alt::table_anony_box,
+                   bcontent_alt::computed_table_anony_box, bcontent_alt::computed_table, bcontent_alt::list_item,
+                   bcontent_alt::svg, bcontent_alt::image, bcontent_alt::form_control> {
+  using variant::variant;
+};
+
+struct block {
+  bcontent block_content{};
+  style_ref block_style{};
+  element_origin block_element_origin{};
+  element_type block_type{};
+  list_of<bg> block_bg{};  // topmost first
+  block_size_info::block_size_info block_size_info{};
+  ZELVAR_PREPACK_ORDER(block)
+};
+
+// The name of a content kind, for messages ("unexpected content type: ").
+const char* bcontent_name(const bcontent& c);
+
+// The computed style of an element source: the style stored on the element,
+// or the pseudo-element's own.
+css::style::style_ptr element_info_style(const element_info& info);
 
 }  // namespace zelvar::prepack

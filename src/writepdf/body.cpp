@@ -1,7 +1,10 @@
 // The document body: everything between the file header and the
 // cross-reference data. Numbers are reserved first so that the catalog can be
 // written early with references to objects that follow.
+#include "image/icc_files.h"
 #include "pdf/outlines.h"
+#include "writepdf/color_separations.h"
+#include "writepdf/profile_colors.h"
 #include "writepdf/attachments.h"
 #include "writepdf/dests.h"
 #include "writepdf/info.h"
@@ -19,7 +22,8 @@ namespace zelvar::writepdf {
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
                                  const std::optional<output_intent::chosen_output_intent>& intent,
-                                 raster_threads::workers* workers, pdf::pdf_writer& w) {
+                                 colorspace::colorspace_map& colorspaces, raster_threads::workers* workers,
+                                 pdf::pdf_writer& w) {
   const log::log& g = *ctx.log;
   const metadata::pdf_options& options = doc.pdf_options;
   const auto& profile = options.pdf_profile;
@@ -97,12 +101,25 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
     cat.emplace_back(pdf::name{"AA"}, std::move(aa));
   }
   pdf::write_root_object(w, catalog, std::move(cat));
-  if (intent) output_intent::write_output_intent(*intent_ref, *intent, w);
-
-  // No colour converter is made yet: a conversion asked for cannot happen,
-  // and PDF/X-1a, which allows no colour but CMYK, cannot be claimed.
-  if (!std::holds_alternative<color_conversion::color_conversion_none>(options.color_conversion))
-    log::error(g, log::internal{}, "color conversion is not built yet: colors are written unconverted");
+  // The colour set-up comes before any content: the output intent, the
+  // conversion destination, the device-colour policy, the spot colours.
+  std::optional<output_intent::output_intent_in_pdf> written_intent;
+  if (intent) written_intent = output_intent::write_output_intent(*intent_ref, *intent, colorspaces, w);
+  const icc_cache::icc_cache icc = icc_cache::init_icc_cache(
+      intent ? std::optional(intent->info.icc_locator) : std::nullopt,
+      intent ? std::optional(icc_cache::loaded_icc_profile{intent->info.icc_locator, intent->info.bytes,
+                                                           intent->info.profile})
+             : std::nullopt,
+      options.fallback_cmyk_profile.value_or(icc_files::fallback_cmyk_profile_file(*ctx.loader)));
+  const std::optional<colorconv::colorconv> conversion = profile_colors::choose_conversion_target(
+      g, *ctx.loader, icc, options.color_conversion, written_intent, colorspaces, w);
+  const device_colors::device_colors device =
+      device_colors::choose_device_colors(*ctx.loader, options, profile, written_intent);
+  color_separations::write_separation_colorspaces({g, *ctx.loader, device, icc, conversion, options.color_conversion},
+                                                  doc.color_rules, colorspaces, w);
+  // The page painter does not take the conversion yet, so page content
+  // keeps its own colours: PDF/X-1a, which allows no colour but CMYK,
+  // cannot be claimed.
   if (profile && pdf::profile::is_pdfx_1a(*profile)) {
     log::note_failure(g, log::fail_type::pdf_profile_error_fail);
     flag = metadata::identify_pdf_profile::no_identify_pdf_profile;
@@ -132,6 +149,9 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   info.compress = options.compress;
   info.object_streams = options.object_streams;
   info.pages = &pages;
+  info.colorspaces = &colorspaces;
+  info.device_colors = &device;
+  info.icc = &icc;
   info.workers = workers;
   page_state state;
   const bool pages_ok = write_pages(info, 1, state, w);

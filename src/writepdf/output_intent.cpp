@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/abort.h"
 #include "image/icc_cache.h"
 
 namespace zelvar::writepdf::output_intent {
@@ -27,11 +28,13 @@ std::string profile_display(const pdf::profile::pdf_profile& p) {
 
 std::optional<icc_info> load_output_intent_profile(const log::log& g, const resource::loader::loader& l,
                                                    const std::optional<pdf::profile::pdf_profile>& profile,
-                                                   output_intent_type type, const lc::locator& loc) {
+                                                   output_intent_type type, const lc::locator& loc,
+                                                   colorspace::colorspace_map& m) {
   const log::log_context where = log::file{log::filename{lc::display_string(loc)}};
   auto loaded = icc_cache::load_icc_profile(g, l, loc);
   if (!loaded) {
     log::error(g, where, loaded.message());
+    colorspace::set_loc_ref(m, loc.locator_url, std::nullopt);
     return std::nullopt;
   }
   auto& [bytes, prof] = *loaded;
@@ -83,16 +86,17 @@ std::optional<icc_info> load_output_intent_profile(const log::log& g, const reso
 
 std::optional<chosen_output_intent> choose_output_intent(const log::log& g, const resource::loader::loader& l,
                                                          const metadata::pdf_options& options,
-                                                         metadata::identify_pdf_profile& flag) {
+                                                         metadata::identify_pdf_profile& flag,
+                                                         colorspace::colorspace_map& m) {
   const auto& profile = options.pdf_profile;
   const std::optional<output_intent_type> required = profile ? pdf::profile::output_intent(*profile) : std::nullopt;
   std::optional<chosen_output_intent> chosen;
   if (options.pdf_output_intent) {
     const auto type = required.value_or(output_intent_type::pdfa_output_intent);
-    if (auto info = load_output_intent_profile(g, l, profile, type, *options.pdf_output_intent))
+    if (auto info = load_output_intent_profile(g, l, profile, type, *options.pdf_output_intent, m))
       chosen = chosen_output_intent{type, std::move(*info)};
   } else if (required == output_intent_type::pdfa_output_intent) {
-    if (auto info = load_output_intent_profile(g, l, profile, *required, resource::loader::prefix_locator(l, builtin_srgb)))
+    if (auto info = load_output_intent_profile(g, l, profile, *required, resource::loader::prefix_locator(l, builtin_srgb), m))
       chosen = chosen_output_intent{*required, std::move(*info)};
   }
   if (!chosen && required) {
@@ -103,13 +107,15 @@ std::optional<chosen_output_intent> choose_output_intent(const log::log& g, cons
   return chosen;
 }
 
-pdf::ref write_output_intent(pdf::ref r, const chosen_output_intent& intent, pdf::pdf_writer& w) {
-  const pdf::ref stream = pdf::new_ref(w);
-  const int n = intent.info.colorspace == short_colorspace::short_colorspace_rgb    ? 3
-                : intent.info.colorspace == short_colorspace::short_colorspace_cmyk ? 4
-                                                                                    : 1;
-  pdf::write_stream_object(w, stream, pdf::stream_filter::deflate, {{pdf::name{"N"}, pdf::int_obj(n)}},
-                           intent.info.bytes.view());
+output_intent_in_pdf write_output_intent(pdf::ref r, const chosen_output_intent& intent, colorspace::colorspace_map& m,
+                                         pdf::pdf_writer& w) {
+  const short_colorspace cs = intent.info.colorspace;
+  const int n = cs == short_colorspace::short_colorspace_rgb ? 3 : cs == short_colorspace::short_colorspace_cmyk ? 4 : 1;
+  const auto stream = colorspace::write_icc_profile(m, w, n, intent.info.bytes);
+  if (!stream) throw abort::program_error("write_output_intent: write error");
+  colorspace::set_loc_ref(m, intent.info.icc_locator.locator_url, *stream);
+  if (w.profile && pdf::profile::is_pdfx_4(*w.profile) && cs == short_colorspace::short_colorspace_cmyk)
+    colorspace::set_unique_output_intent_cmyk(m, *stream);
   const pdf::object description = pdf::text_string(intent.info.description);
   pdf::write_object(
       w, r,
@@ -119,8 +125,17 @@ pdf::ref write_output_intent(pdf::ref r, const chosen_output_intent& intent, pdf
                                                    : "GTS_PDFA1")},
                 {pdf::name{"Info"}, description},
                 {pdf::name{"OutputConditionIdentifier"}, description},
-                {pdf::name{"DestOutputProfile"}, stream}});
-  return stream;
+                {pdf::name{"DestOutputProfile"}, *stream}});
+  return output_intent_in_pdf{intent.info.icc_locator, intent.info.bytes, intent.info.profile, cs, *stream};
+}
+
+bool is_builtin_srgb_output_intent(const resource::loader::loader& l, const std::optional<output_intent_in_pdf>& oi) {
+  return oi && oi->oi_locator.locator_url == resource::loader::prefix_locator(l, builtin_srgb).locator_url;
+}
+
+std::optional<short_colorspace> output_intent_short_colorspace(const std::optional<output_intent_in_pdf>& oi) {
+  if (!oi) return std::nullopt;
+  return oi->oi_short_colorspace;
 }
 
 }  // namespace zelvar::writepdf::output_intent

@@ -109,8 +109,9 @@ bool write_page(const write_page_info& info, pdf::ref page_ref, const page_with_
   report_stripped_transparency(g, p.used, w);
   report_complex_clip_path(g, p.used);
 
-  pdf::dict resources =
-      resources::write_resources(true, p.used, p.group_xobjects, {}, info.colorspaces, w);
+  const colorspace::default_spaces defaults = colorspace::default_colorspaces(
+      g, *info.ctx->loader, *info.device_colors, *info.icc, p.used, std::nullopt, *info.colorspaces, w);
+  pdf::dict resources = resources::write_resources(true, p.used, p.group_xobjects, defaults, *info.colorspaces, w);
 
   std::vector<pdf::ref> annot_refs;
   for (const auto& a : annots) annot_refs.push_back(a.annot_ref);

@@ -24,10 +24,9 @@ std::pair<std::string, pdf::ref> font_resource(fonts::font_id id, pdf::pdf_write
 
 std::pair<std::string, pdf::ref> named_color_resource(const colorspace::colorspace_map& table,
                                                       const color_name::color_name& name) {
-  auto it = table.separations.find({name});
-  if (it == table.separations.end())
-    throw abort::program_error("named_color_resource: missing color name " + name.name);
-  return {name.name, it->second};
+  auto r = colorspace::lookup_sep_devn_ref(table, {name});
+  if (!r) throw abort::program_error("named_color_resource: missing color name " + name.name);
+  return {name.name, *r};
 }
 
 pdf::dict write_resources(bool procset, const pdf::content::used_resources& used,
@@ -45,9 +44,9 @@ pdf::dict write_resources(bool procset, const pdf::content::used_resources& used
     colorspaces.emplace_back(pdf::name{n}, r);
   }
   for (const auto& n : used.colorspace_resources) {
-    auto it = table.spaces.find(n);
-    if (it == table.spaces.end()) throw abort::program_error("write_resources: missing color space " + n);
-    colorspaces.emplace_back(pdf::name{n}, pdf::color::colorspace_object(it->second));
+    auto it = table.named_colorspace_refs.find(n);
+    if (it == table.named_colorspace_refs.end()) throw abort::program_error("write_resources: missing color space " + n);
+    colorspaces.emplace_back(pdf::name{n}, pdf::color::colorspace_object(pdf::color::icc_based{it->second}));
   }
   pdf::dict xobjects;
   add_named(xobjects, used.image_xobject_resources, w);

@@ -23,9 +23,7 @@ std::pair<std::string, pdf::ref> font_resource(fonts::font_id id, pdf::pdf_write
 std::pair<std::string, pdf::ref> named_color_resource(const colorspace::colorspace_map& table,
                                                       const color_name::color_name& name);
 
-struct default_spaces {
-  std::optional<pdf::ref> rgb, cmyk, gray;  // ICC-based spaces
-};
+using default_spaces = colorspace::default_spaces;
 
 // Entries in the order Font, XObject, ProcSet, ExtGState, Pattern,
 // ColorSpace, each only when not empty.

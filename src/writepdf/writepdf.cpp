@@ -79,8 +79,10 @@ bool write_pdf(const write_context& given_ctx, pdf::buffer_t& output, const pdf_
   doc.metadata = metadata_ids::set_profile_dates(doc.pdf_options, now, ids.metadata);
 
   const auto& profile = doc.pdf_options.pdf_profile;
+  colorspace::colorspace_map colorspaces = colorspace::new_colorspace_map();
   std::optional<output_intent::chosen_output_intent> intent;
-  if (!log::get_fail_status(g)) intent = output_intent::choose_output_intent(g, *ctx.loader, doc.pdf_options, flag);
+  if (!log::get_fail_status(g))
+    intent = output_intent::choose_output_intent(g, *ctx.loader, doc.pdf_options, flag, colorspaces);
   if (log::get_fail_status(g)) return false;
 
   std::optional<pdf::encrypt> encryption;
@@ -92,7 +94,7 @@ bool write_pdf(const write_context& given_ctx, pdf::buffer_t& output, const pdf_
     return false;
   }
   pdf::pdf_writer& w = **opened;
-  body_result body = write_document_body(ctx, doc, now, flag, intent, workers, w);
+  body_result body = write_document_body(ctx, doc, now, flag, intent, colorspaces, workers, w);
   if (body.ok) pdf::end_pdf(w, doc.pdf_options.compress);
   bool ok = body.ok;
   if (workers) raster_threads::await_all(g, body.raster_tasks, ok);

@@ -26,6 +26,8 @@
 #include "base/isodate.h"
 #include "base/result.h"
 #include "base/thread_pool.h"
+#include "css/syntax/color.h"
+#include "image/icc_cache.h"
 #include "log/log.h"
 #include "pack/paginator/pack.h"
 #include "pdf/bulkio.h"
@@ -35,7 +37,7 @@
 #include "resource/loader.h"
 #include "writepdf/annots.h"
 #include "writepdf/colorspace.h"
-#include "writepdf/metadata.h"
+#include "writepdf/device_colors.h"
 #include "writepdf/metadata.h"
 #include "writepdf/output_intent.h"
 #include "writepdf/page_lookup.h"
@@ -55,6 +57,8 @@ struct pdf_document {
   pack::page_labels page_labels;
   std::vector<page_with_annots> pages_with_annots;
   pack::destinations destinations;
+  // The named colours of @zelvar-color rules, written as Separation spaces.
+  css::color::colors color_rules;
 };
 
 // What painting one page gave the page writer.
@@ -129,7 +133,10 @@ struct write_page_info {
   bool compress = true;
   bool object_streams = true;
   const page_lookup::pages_lookup* pages = nullptr;
-  colorspace::colorspace_map colorspaces;
+  // The document's colour spaces, filled as pages name default spaces.
+  colorspace::colorspace_map* colorspaces = nullptr;
+  const device_colors::device_colors* device_colors = nullptr;
+  const icc_cache::icc_cache* icc = nullptr;
   raster_threads::workers* workers = nullptr;
 };
 
@@ -167,7 +174,8 @@ struct body_result {
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
                                  const std::optional<output_intent::chosen_output_intent>& intent,
-                                 raster_threads::workers* workers, pdf::pdf_writer& w);
+                                 colorspace::colorspace_map& colorspaces, raster_threads::workers* workers,
+                                 pdf::pdf_writer& w);
 
 bool write_pdf(const write_context& ctx, pdf::buffer_t& output, const pdf_document& doc,
                metadata::identify_pdf_profile flag, raster_threads::workers* workers);

@@ -1,6 +1,7 @@
 #include "xml/dom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,13 @@ namespace xn = zelvar::xmlname;
 namespace {
 
 enum class node_kind : std::uint8_t { document, fragment, element, attribute, text, comment };
+
+// Documents are numbered in the order they are made, so that a run that makes
+// the same documents numbers them the same way.
+std::uint64_t next_document_serial() {
+  static std::atomic<std::uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -43,8 +51,10 @@ struct parent_part {
 };
 
 struct dom_element : child_rec, parent_part {
-  dom_element(dom_document* d, xn::xmlname n) : child_rec(node_kind::element, d), name(n) {}
+  dom_element(dom_document* d, xn::xmlname n, std::uint64_t s)
+      : child_rec(node_kind::element, d), name(n), serial(s) {}
   xn::xmlname name;
+  std::uint64_t serial;  // its place in the document's arena
   std::vector<dom_attribute*> attrs;
   style_ref style;
   pdecls_ref pdecls;
@@ -76,7 +86,8 @@ struct dom_document_fragment : node_rec, parent_part {
 };
 
 struct dom_document : node_rec, parent_part, std::enable_shared_from_this<dom_document> {
-  dom_document() : node_rec(node_kind::document, this) {}
+  dom_document() : node_rec(node_kind::document, this), serial(next_document_serial()) {}
+  std::uint64_t serial;
   doctype::doctype doctype = doctype::doctype::xml;
   doctype::xmltype xmltype = doctype::xmltype::xml;
   std::vector<xml::pi> pis;
@@ -272,7 +283,7 @@ void clear_children(parent_part& p) {
 // --- building from parsed values -----------------------------------------------
 
 dom_element* make_element(dom_document* d, const xml::element& src) {
-  dom_element* e = &d->elements.emplace_back(d, src.element_name);
+  dom_element* e = &d->elements.emplace_back(d, src.element_name, d->elements.size());
   e->attrs.reserve(src.element_attrs.size());
   for (const auto& [n, v] : src.element_attrs) e->attrs.push_back(&d->attributes.emplace_back(d, n, v, e));
   if (src.element_name == xn::xmlname_html_canvas) {
@@ -346,7 +357,7 @@ dom_element* clone_one(dom_element* src) {
   dom_document* d = src->doc;
   for (const auto* a : src->attrs)
     if (a->doc != d) abort::abort("clone_attr: doc differs");
-  dom_element* e = &d->elements.emplace_back(d, src->name);
+  dom_element* e = &d->elements.emplace_back(d, src->name, d->elements.size());
   for (auto* a : src->attrs) e->attrs.push_back(&d->attributes.emplace_back(d, a->name, a->value, e));
   e->style = src->style;
   e->pdecls = src->pdecls;
@@ -841,6 +852,13 @@ maybe_element find_descendant_element(const parent_node& parent,
     return true;
   });
   return handle(found);
+}
+
+std::strong_ordering compare_elements_in_creation_order(const element_ref& a, const element_ref& b) {
+  if (a == b) return std::strong_ordering::equal;
+  if (!a || !b) return a ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (auto c = a->doc->serial <=> b->doc->serial; c != 0) return c;
+  return a->serial <=> b->serial;
 }
 
 std::uint64_t hash_int(const element_ref& e) {

@@ -46,7 +46,7 @@ enum class pseudo_element : std::uint8_t;
 }
 }  // namespace zelvar::css
 namespace zelvar::prepack {
-struct counter_scope;
+struct counter_scopes_cell;
 }
 namespace zelvar::js::eval {
 struct js_object_ref0;
@@ -110,8 +110,10 @@ using style_ref = std::shared_ptr<const css::style::style>;
 using pdecls_ref = std::shared_ptr<const css::pdecls::pdeclaration_list>;
 using pseudo_path = std::vector<css::selector::pseudo_element>;
 using pseudo_decls = std::vector<std::pair<pseudo_path, pdecls_ref>>;
-using prepack_counter_scope = std::shared_ptr<const prepack::counter_scope>;
-using prepack_counter_scopes = std::vector<prepack_counter_scope>;
+// The counters in effect at an element: one shared cell of box
+// preparation's persistent scope list (empty: no scopes), so that storing
+// them on every element copies no list.
+using prepack_counter_scopes = std::shared_ptr<const prepack::counter_scopes_cell>;
 using page_size_ref = std::shared_ptr<const css::page_size_info>;
 using page_pdecls_ref = std::shared_ptr<const css::page::page_declarations>;
 
@@ -394,6 +396,11 @@ inline std::strong_ordering compare_node_refs(const dom_node& a, const dom_node&
 inline std::strong_ordering compare_maybe_elements(const maybe_element& a, const maybe_element& b) {
   return a <=> b;
 }
+// An order of elements that does not depend on addresses: documents in the
+// order they were made, then elements in the order they were made in their
+// document; an empty handle first. Records that must sort the same way on
+// every run (the layout input) order their elements by it.
+std::strong_ordering compare_elements_in_creation_order(const element_ref& a, const element_ref& b);
 // The mixed integer hash of the element's identity, for hash tables keyed by
 // element.
 std::uint64_t hash_int(const element_ref& e);

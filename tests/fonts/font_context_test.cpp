@@ -7,6 +7,8 @@
 #include "fonts/glyph_cp1252.h"
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
+#include "fonts/job_fonts.h"
+#include "css/media/media.h"
 #include "font_job.h"
 #include "support/pinned_fonts.h"
 #include "support/raised.h"
@@ -74,6 +76,38 @@ TEST(FontMapping, NoFacesAtAllStopsTheJob) {
   EXPECT_EQ(test_support::raised_by([&] { job.map(*req, 'A'); }), "Unable to find any available fonts.");
   EXPECT_TRUE(job.logged("warning: Ensure fonts are available on the system or load them via a @font-face rule."));
   EXPECT_TRUE(job.logged("warning: For more information see:"));
+}
+
+TEST(JobSetUp, DefaultFacesThenTheDocumentsRules) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(false);  // set up through setup_job_fonts over the data folder
+  EXPECT_FALSE(font_request::family_records(job.f, "serif").empty()) << "fonts.css gives the generic families";
+
+  // A document's sheet names DejaVu Sans as "Body" on top of the defaults.
+  auto sheets = css::parser::new_env(css::media::default_media_params("print", false));
+  css::parser::parse_sheet(css::parser::sheet_loader{job.g, job.loader}, css::origin::author, {},
+                           test::file_locator("/doc.css"), log::filename{"doc.css"},
+                           "@font-face { font-family: Body; src: url(" + test::dejavu_sans_file + ") }", sheets);
+  add_document_font_faces(job.f, sheets);
+  EXPECT_EQ(family_of(job.map(*job.request({"Body"}), 'A')), "DejaVu Sans");
+  font_request::reset_font_faces(job.f);
+  EXPECT_TRUE(font_request::family_records(job.f, "body").empty());
+  EXPECT_FALSE(font_request::family_records(job.f, "serif").empty());
+}
+
+TEST(JobSetUp, AMissingDefaultSheetLeavesNoFaces) {
+  auto err = std::make_shared<test::capture_stream>();
+  const log::log g = log::new_log({}, {}, nullptr, log::console_log::console_log{"zelvar", log::lock::new_lock(), err});
+  namespace ld = resource::loader;
+  auto loader = *ld::new_loader(g, ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
+                                                              ld::local_files::use_local_files{}),
+                                {"/nonexistent"}, {"/nonexistent"}, {});
+  auto f = setup_job_fonts(g, loader, false);
+  ASSERT_TRUE(f.ok()) << f.message();
+  EXPECT_NE(err->text().find("/nonexistent/style/fonts.css"), std::string::npos) << err->text();
+  EXPECT_TRUE(font_request::family_records(*f, "serif").empty());
+  free_fonts(*f);
+  ld::free(loader);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "font_job.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "css/sheets/sheet.h"
 #include "fonts/glyph_mapping.h"
+#include "fonts/job_fonts.h"
 
 namespace zelvar::test {
 
@@ -35,7 +33,8 @@ resource::loader::loader make_loader(const log::log& g) {
   namespace ld = resource::loader;
   auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
                                             ld::local_files::use_local_files{});
-  auto made = ld::new_loader(g, options, {"/nonexistent"}, {"/nonexistent"}, {});
+  // The data folder stands for the installation prefix: its "style/" holds fonts.css.
+  auto made = ld::new_loader(g, options, {ZELVAR_DATA_DIR}, {ZELVAR_DATA_DIR}, {});
   if (!made) throw std::runtime_error(made.message());
   return *made;
 }
@@ -52,33 +51,23 @@ fonts::fonts make_fonts(const log::log& g, const resource::loader::loader& loade
   return *made;
 }
 
+fonts::fonts set_up(const log::log& g, const resource::loader::loader& loader, bool with_system) {
+  auto made = fonts::setup_job_fonts(g, loader, with_system);
+  if (!made) throw std::runtime_error(made.message());
+  return *made;
+}
+
 }  // namespace
 
 font_job::font_job(bool system_fonts, bool default_sheet, log::verbosity_base v)
     : g(log::new_log(log::fail_opts{.fail_missing_glyphs = true}, log::verbosity{v, {}}, nullptr,
                      log::console_log::console_log{"zelvar", log::lock::new_lock(), err})),
       loader(make_loader(g)),
-      f(make_fonts(g, loader, system_fonts)) {
-  if (default_sheet) {
-    fonts::font_request::add_font_face_rules(f, default_rules());
-    f = fonts::font_request::finish_font_faces(f);
-  }
-}
+      f(default_sheet ? set_up(g, loader, system_fonts) : make_fonts(g, loader, system_fonts)) {}
 
 font_job::~font_job() {
   fonts::free_fonts(f);
   resource::loader::free(loader);
-}
-
-std::vector<cf::font_face> font_job::default_rules() {
-  std::string path = std::string(ZELVAR_DATA_DIR) + "/style/fonts.css";
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto e = css::parser::new_env(css::media::default_media_params("print", false));
-  css::parser::parse_sheet(css::parser::sheet_loader{g, loader}, css::origin::program, {}, file_locator(path),
-                           log::filename{"fonts.css"}, text.str(), e);
-  return e.fonts;
 }
 
 int font_job::count(const std::string& text) const {

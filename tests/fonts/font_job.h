@@ -33,7 +33,6 @@ struct font_job {
   font_job(const font_job&) = delete;
   font_job& operator=(const font_job&) = delete;
 
-  std::vector<css::fonts::font_face> default_rules();
   bool logged(const std::string& text) const;
   int count(const std::string& text) const;
   fonts::raw_glyph map(const fonts::font_req& req, std::uint32_t c);

@@ -37,7 +37,7 @@ TEST(GraphemePositions, PenPlacementsAndSpacing) {
   // Small capitals measure and kern at 0.8 of the size.
   auto [small, width] = grapheme_positions(false, {of(0.5, fonts::adjust_none{}, true, 0.1)}, 10, 0);
   EXPECT_DOUBLE_EQ(width, 4.8);
-  EXPECT_DOUBLE_EQ(fonts::graphemes_width(false, {of(0.5, fonts::adjust_none{}, true)}, 10), 4);
+  EXPECT_DOUBLE_EQ(fonts::graphemes_width(false, std::vector{of(0.5, fonts::adjust_none{}, true)}, 10), 4);
 }
 
 }  // namespace

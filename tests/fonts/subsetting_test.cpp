@@ -136,7 +136,7 @@ TEST(subsetting, image_glyphs_go_to_type3_subfonts_of_255) {
   std::vector<used_glyph> glyphs;
   for (uint16_t i = 1; i <= 310; ++i) {
     used_glyph g = glyph(i, 0);
-    if (i <= 300) g.image = glyph_image{glyph_image_kind::bitmap_image, nullptr};
+    if (i <= 300) g.image = glyph_image{};
     glyphs.push_back(g);
   }
   used_font_record f = font_of(glyph_format::bitmap_images, glyphs);
@@ -159,7 +159,8 @@ TEST(subsetting, image_glyphs_go_to_type3_subfonts_of_255) {
   EXPECT_EQ(f.subfonts[1].glyphs[44].pdf_index, pdf_index(cff_custom{45}));
 
   used_font_record svg = font_of(glyph_format::svg_outlines, {glyph(1, U'A')});
-  svg.glyphs[0].image = glyph_image{glyph_image_kind::unparsed_svg, nullptr};
+  svg.glyphs[0].image = glyph_image{};
+  svg.glyphs[0].image->data = unparsed_svg{};
   try {
     subsetting::subset_font(g.handle, ids, subset_options{}, svg);
     FAIL() << "SVG glyphs were taken";

@@ -27,7 +27,7 @@ css::style::style_ptr style_with(const std::string& name, const std::string& tex
   return css::style::compute_vals::compute_style_bare(css::default_page_size_info(), s, 12);
 }
 
-const std::vector<prepack::bg> one_layer{prepack::no_bg_image{}};
+const std::vector<prepack::bg> one_layer{prepack::bg_alt::no_bg_image{}};
 
 TEST(UsedStyle, BackgroundAsPainted) {
   // A background never set paints nothing, whatever layers are passed.

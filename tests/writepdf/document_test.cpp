@@ -86,7 +86,8 @@ TEST(PageWriter, BoxesAnnotsAndProfiles) {
   };
   const std::vector<row> rows = {
       {std::nullopt, false, 0, 595.5, "/MediaBox [0 0 595.5000 842]\n/Contents", false},
-      {std::nullopt, true, 3, 595, "/Annots 10 0 R>>", true},
+      // The painter strokes in RGB: the sRGB profile of DefaultRGB comes before the links.
+      {std::nullopt, true, 3, 595, "/Annots 12 0 R>>", true},
       {std::nullopt, true, 1, 595, "/Annots [6 0 R]>>", false},
       // PDF/X: both boxes even when equal to the media box, and no annotations at all.
       {pdf::profile::profile_kind::pdfx_4, true, 2, 595,
@@ -116,7 +117,7 @@ TEST(PageWriter, BoxesAnnotsAndProfiles) {
     }
     if (r.annots_ref) {
       // The array and the annotations live in one object stream after the page.
-      EXPECT_EQ(object_in(*pdf, 10), "");
+      EXPECT_EQ(object_in(*pdf, 12), "");
       EXPECT_NE(pdf->find("/Type /ObjStm"), std::string::npos);
     }
   }
@@ -269,19 +270,20 @@ TEST(OutputIntent, RefusedProfilesAreProfileErrors) {
   test_writer t;
   auto options = metadata::default_pdf_options();
   auto flag = metadata::identify_pdf_profile::may_identify_pdf_profile;
+  writepdf::colorspace::colorspace_map m;
   options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfx_4);
-  EXPECT_FALSE(writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag));
+  EXPECT_FALSE(writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag, m));
   EXPECT_EQ(t.log.count("output intent ICC profile required for PDF/X-4"), 1);
   EXPECT_EQ(flag, metadata::identify_pdf_profile::no_identify_pdf_profile);
   // An RGB display profile is no output profile, which PDF/X wants.
   options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfx_3_2002);
   options.pdf_output_intent = resource::loader::prefix_locator(t.loader, "icc/sRGB_IEC61966-2-1_black_scaled.icc");
-  EXPECT_FALSE(writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag));
+  EXPECT_FALSE(writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag, m));
   EXPECT_EQ(t.log.count("invalid ICC profile class 'Display' for PDF/X-3:2002 output intent"), 1)
       << testing::PrintToString(t.log.lines);
   options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfa_1b);
   options.pdf_output_intent.reset();
-  auto builtin = writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag);
+  auto builtin = writepdf::output_intent::choose_output_intent(t.log.handle, t.loader, options, flag, m);
   ASSERT_TRUE(builtin);
   EXPECT_EQ(builtin->type, pdf::profile::output_intent_type::pdfa_output_intent);
 }

@@ -324,7 +324,10 @@ TEST(dom_copies, deep_clone_keeps_order_and_shares_canvas_context) {
       {el(xmlname_html_canvas, {{xmlname_width, "10"}, {xmlname_id, "cv"}, {xmlname_class, "k"}},
           {tx("fallback"), el(xmlname_html_script), cm("c")})})));
   auto canvas = by_id(d, "cv");
-  dom::set_element_counter_scopes(canvas, {nullptr});
+  // The tree never looks inside the cell, so any non-empty handle will do.
+  static const int marker = 0;
+  dom::set_element_counter_scopes(canvas, dom::prepack_counter_scopes(std::make_shared<int>(0),
+                                                                      reinterpret_cast<const prepack::counter_scopes_cell*>(&marker)));
   auto script = dom::first_element_child(canvas);
   std::get<dom::script_element>(dom::special_element_data(script)).already_started = true;
 
@@ -333,7 +336,8 @@ TEST(dom_copies, deep_clone_keeps_order_and_shares_canvas_context) {
   EXPECT_EQ(dom::element_to_xml(true, copy), dom::element_to_xml(true, canvas));
   EXPECT_EQ(dom::element_parent(copy), dom::maybe_parent_node{});
   EXPECT_EQ(dom::document_of_element(copy), d);
-  EXPECT_TRUE(dom::element_counter_scopes(copy).empty());
+  EXPECT_TRUE(dom::element_counter_scopes(canvas));
+  EXPECT_FALSE(dom::element_counter_scopes(copy));
   EXPECT_EQ(dom::attribute_owner_element(dom::get_attribute_node(copy, xmlname_id)), copy);
   EXPECT_EQ(std::get<dom::canvas_element>(dom::special_element_data(copy)).context,
             std::get<dom::canvas_element>(dom::special_element_data(canvas)).context);

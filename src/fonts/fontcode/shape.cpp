@@ -2,6 +2,7 @@
 
 #include "fonts/fontcode/bridge.h"
 #include "fonts/glyphery/tag.h"
+#include "fonts/shaping/shape_run.h"
 
 namespace zelvar::fontcode {
 
@@ -81,26 +82,9 @@ void raw_glyphs_add_codepoint(raw_glyph_list& list, uint32_t code_point) {
 }
 
 gsub::feature_mask switches_mask(const shaping_switches& s) {
-  using gsub::bit;
-  gsub::feature_mask m = bit(gsub::ccmp) | bit(gsub::locl) | bit(gsub::rlig);
-  const gsub::feature_mask added[15] = {bit(gsub::clig) | bit(gsub::liga),
-                                        bit(gsub::dlig),
-                                        bit(gsub::hlig),
-                                        bit(gsub::calt),
-                                        bit(gsub::smcp),
-                                        bit(gsub::smcp) | bit(gsub::c2sc),
-                                        bit(gsub::lnum),
-                                        bit(gsub::onum),
-                                        bit(gsub::pnum),
-                                        bit(gsub::tnum),
-                                        bit(gsub::frac),
-                                        bit(gsub::afrc),
-                                        bit(gsub::ordn),
-                                        bit(gsub::zero),
-                                        bit(gsub::vrt2_or_vert)};
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i]) m = m | added[i];
-  return m;
+  // The bridge's fifteen switches are the front end's fourteen plus vertical.
+  const shaping::feature_switches f{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12], s[13]};
+  return shaping::switch_mask(f, s[14]);
 }
 
 std::string shape_error_text(const gsub::shape_error& e) {

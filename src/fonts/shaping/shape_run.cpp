@@ -176,7 +176,8 @@ fonts::grapheme font_graphemes::new_glyph_grapheme(uint16_t glyph, char32_t orig
   auto g = std::make_shared<fonts::shaped_glyph>();
   double u = font_->units_per_em();
   g->glyph.index = glyph;
-  g->glyph.hori_advance = geom::real(font_->advance(glyph) / u);
+  g->advance = font_->advance(glyph);
+  g->glyph.hori_advance = geom::real(g->advance / u);
   g->origin = origin;
   g->unicodes = std::move(unicodes);
   g->is_vert_alt = is_vert_alt;

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "fonts/font_data.h"
+#include "fonts/font_data_impl.h"
 #include "fonts/fontcode/bitmap.h"
 
 namespace zelvar::fontcode {
@@ -101,14 +102,102 @@ TEST(Bitmap, ColourEmojiFromCbdt) {
   ASSERT_TRUE(image.ok());
   ASSERT_TRUE(*image);
   const auto& i = **image;
-  EXPECT_EQ(i.format, glyph_data_format::png);
-  EXPECT_EQ(i.width, 0);
   EXPECT_GT(i.ppem_x, 0);
-  ASSERT_GT(i.data.length(), 8);
-  EXPECT_EQ(i.data.data()[1], 'P');
+  const auto* bitmap = std::get_if<fonts::bitmap_image>(&i.data);
+  ASSERT_TRUE(bitmap) << "the PNG strike decodes to pixels";
+  EXPECT_GT(bitmap->image.image_info.image_width, 8);
+  EXPECT_GT(bitmap->image.image_info.image_height, 8);
   EXPECT_EQ(i.image_hori_advance, std::optional<int>(font_data::glyph_hori_advance(f, glyph)));
   // CBDT offsets are pixels of the strike, turned into font units.
   EXPECT_NE(i.hori_offset_y, 0);
+}
+
+// A 2 x 1 RGBA PNG: opaque red, half-transparent blue.
+const std::vector<uint8_t> tiny_png = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00,
+    0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x42, 0x0d, 0x00, 0x0f, 0x7a, 0x03,
+    0x7e, 0x77, 0xe9, 0x7f, 0x97, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+std::vector<uint8_t> buffer_bytes(const image::image_buffer& b) {
+  const bytes::bytes& d = std::visit([](const auto& v) -> const bytes::bytes& { return v.data; }, b);
+  return {d.data(), d.data() + d.length()};
+}
+
+TEST(GlyphImage, DecodesEachFormatOrNamesTheFailure) {
+  const log::log g = log::new_log({}, {}, nullptr, log::no_stderr_log{});
+  using F = glyph_data_format;
+  using D = image::image_depth;
+  struct row {
+    const char* what;
+    F format;
+    uint8_t width, height;
+    std::vector<uint8_t> data;
+    std::string error;  // empty: decodes
+    D depth = D::depth_8bit;
+    std::vector<uint8_t> pixels = {};  // the colour buffer, for bitmaps
+    bool alpha = false;
+  };
+  const row rows[] = {
+      {"1-bit rows of whole bytes", F::one_bit_grey, 3, 2, {0xA0, 0x40}, "", D::depth_1bit, {0xA0, 0x40}},
+      // Width 3 from 4-bit data expands to four pixels a row: the padding pixel goes.
+      {"expanded grey at its stride", F::eight_bit_grey, 3, 2, {1, 2, 3, 99, 4, 5, 6, 99}, "", D::depth_8bit,
+       {1, 2, 3, 4, 5, 6}},
+      {"opaque RGBA drops its alpha", F::rgba, 1, 1, {10, 20, 30, 255}, "", D::depth_8bit, {10, 20, 30}},
+      {"RGBA with alpha", F::rgba, 2, 1, {10, 20, 30, 255, 1, 2, 3, 0}, "", D::depth_8bit, {10, 20, 30, 1, 2, 3},
+       true},
+      {"PNG", F::png, 0, 0, tiny_png, ""},
+      {"SVG", F::svg, 0, 0, {'<', 's', 'v', 'g', '/', '>'}, ""},
+      {"short grey", F::eight_bit_grey, 4, 2, {1, 2, 3}, "unable to read bitmap [7]: image data too short"},
+      {"short RGBA", F::rgba, 2, 2, {1, 2, 3, 4}, "unable to convert bitmap [7] to rgb: image data too short"},
+      {"empty bitmap", F::one_bit_grey, 0, 5, {}, "unable to read bitmap [7]: empty bitmap"},
+      {"bad PNG", F::png, 0, 0, {0x89, 'P', 'N', 'G'}, "unable to load PNG glyph [7]: Could not load PNG file"},
+      {"bad SVG", F::svg, 0, 0, {'<', 's', 'v', 'g', '>'}, "could not load SVG image"},
+  };
+  for (const row& r : rows) {
+    glyph_image_record rec;
+    rec.data_format = r.format;
+    rec.width = r.width;
+    rec.height = r.height;
+    rec.data = r.data;
+    auto out = font_data_impl::decode_glyph_image(g, "Family", 7, rec);
+    if (!r.error.empty()) {
+      ASSERT_FALSE(out.ok()) << r.what;
+      EXPECT_EQ(out.message(), r.error) << r.what;
+      continue;
+    }
+    ASSERT_TRUE(out.ok()) << r.what << ": " << out.message();
+    if (r.format == F::svg) {
+      const auto* svg = std::get_if<fonts::unparsed_svg>(&out->data);
+      ASSERT_TRUE(svg && svg->document) << r.what;
+      continue;
+    }
+    const auto& img = std::get<fonts::bitmap_image>(out->data).image;
+    const auto& data = std::get<image::image_data_normal>(img.image_data);
+    if (r.format == F::png) {
+      EXPECT_EQ(img.image_info.image_width, 2) << r.what;
+      EXPECT_EQ(img.image_info.image_height, 1) << r.what;
+      EXPECT_TRUE(data.image_data_alpha) << r.what;
+      continue;
+    }
+    EXPECT_EQ(img.image_info.image_width, r.width) << r.what;
+    EXPECT_EQ(img.image_info.image_depth, r.depth) << r.what;
+    EXPECT_EQ(buffer_bytes(data.image_data_buffer), r.pixels) << r.what;
+    EXPECT_EQ(data.image_data_alpha.has_value(), r.alpha) << r.what;
+  }
+}
+
+TEST(GlyphImage, AdvancesReadThroughTheirLow16Bits) {
+  const log::log g = log::new_log({}, {}, nullptr, log::no_stderr_log{});
+  glyph_image_record rec;
+  rec.data_format = glyph_data_format::svg;
+  rec.data = {'<', 's', 'v', 'g', '/', '>'};
+  rec.hori_advance = -1;
+  rec.vert_advance = 0x10000 + 500;
+  auto out = font_data_impl::decode_glyph_image(g, "Family", 1, rec);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(out->image_hori_advance, std::nullopt);
+  EXPECT_EQ(out->image_vert_advance, std::optional<int>(500));
 }
 
 }  // namespace

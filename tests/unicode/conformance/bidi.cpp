@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 
+#include "bidi_cases.h"
 #include "support/testdata.h"
 #include "tally.h"
 #include "unicode/bidi_rules.h"
@@ -75,11 +76,13 @@ spans build_tree(const std::vector<bidi_class>& classes, bool drop_bn) {
   };
   for (size_t i = 0; i < classes.size(); ++i) {
     bidi_class c = classes[i];
+    if (auto e = test::embedding_of(c)) {
+      stack.push_back({{e->overrides ? unicode_bidi::bidi_override : unicode_bidi::embed,
+                        e->rtl ? direction::rtl : direction::ltr},
+                       {}});
+      continue;
+    }
     switch (c) {
-      case bidi_class::lre: stack.push_back({{unicode_bidi::embed, direction::ltr}, {}}); continue;
-      case bidi_class::rle: stack.push_back({{unicode_bidi::embed, direction::rtl}, {}}); continue;
-      case bidi_class::lro: stack.push_back({{unicode_bidi::bidi_override, direction::ltr}, {}}); continue;
-      case bidi_class::rlo: stack.push_back({{unicode_bidi::bidi_override, direction::rtl}, {}}); continue;
       case bidi_class::pdf:
         if (!stack.empty()) close();
         continue;
@@ -189,22 +192,6 @@ void judge(test::unicode_tally& tally, const std::vector<bidi_class>& classes, i
   }
 }
 
-std::vector<std::optional<int>> parse_levels(const std::string& text) {
-  std::vector<std::optional<int>> out;
-  std::istringstream in(text);
-  std::string tok;
-  while (in >> tok) out.push_back(tok == "x" ? std::nullopt : std::optional<int>(std::stoi(tok)));
-  return out;
-}
-
-std::vector<int> parse_ints(const std::string& text) {
-  std::vector<int> out;
-  std::istringstream in(text);
-  int v;
-  while (in >> v) out.push_back(v);
-  return out;
-}
-
 bidi_class class_by_name(const std::string& name) {
   static const char* const names[] = {"L",   "R",   "AL",  "EN",  "ES",  "ET",  "AN",  "CS",
                                       "NSM", "BN",  "B",   "S",   "WS",  "ON",  "LRE", "LRO",
@@ -214,48 +201,22 @@ bidi_class class_by_name(const std::string& name) {
   throw std::runtime_error("unknown bidi class " + name);
 }
 
-// A pair of brackets as the algorithm pairs them (opening and closing
-// brackets of class ON that match, at most 63 open).
-bool has_bracket_pair(const std::vector<uint32_t>& cps) {
-  auto canonical = [](UChar32 c) -> UChar32 { return c == 0x2329 ? 0x3008 : c == 0x232A ? 0x3009 : c; };
-  std::vector<UChar32> open;
-  for (uint32_t cp : cps) {
-    auto c = static_cast<UChar32>(cp);
-    if (unicode::bidi::char_bidi_class(cp) != bidi_class::on) continue;
-    int type = u_getIntPropertyValue(c, UCHAR_BIDI_PAIRED_BRACKET_TYPE);
-    if (type == U_BPT_OPEN) {
-      if (open.size() == 63) return false;
-      open.push_back(canonical(u_getBidiPairedBracket(c)));
-    } else if (type == U_BPT_CLOSE) {
-      auto it = std::find(open.rbegin(), open.rend(), canonical(c));
-      if (it != open.rend()) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 TEST(Conformance, UnicodeBidi) {
   ZELVAR_REQUIRE_TESTDATA(dir, "unicode");
   test::unicode_tally tally;
   {
-    std::istringstream in(test::read_file(dir + "/BidiTest.txt"));
-    std::string line;
     std::vector<std::optional<int>> levels;
     std::vector<int> order;
-    int line_number = 0;
-    while (std::getline(in, line)) {
-      ++line_number;
-      line = test::trim(line.substr(0, line.find('#')));
-      if (line.empty()) continue;
+    test::for_each_case_line(test::read_file(dir + "/BidiTest.txt"), [&](int line_number, const std::string& line) {
       if (line.rfind("@Levels:", 0) == 0) {
-        levels = parse_levels(line.substr(8));
-        continue;
+        levels = test::parse_levels(line.substr(8));
+        return;
       }
       if (line.rfind("@Reorder:", 0) == 0) {
-        order = parse_ints(line.substr(9));
-        continue;
+        order = test::parse_ints(line.substr(9));
+        return;
       }
       auto fields = test::split(line, ';');
       std::vector<bidi_class> classes;
@@ -268,31 +229,21 @@ TEST(Conformance, UnicodeBidi) {
         if (bits & bit)
           judge(tally, classes, para, levels, order, "BidiTest.txt:" + std::to_string(line_number) + " (" +
                                                           std::to_string(para) + "): " + line);
-    }
+    });
   }
-  {
-    std::istringstream in(test::read_file(dir + "/BidiCharacterTest.txt"));
-    std::string line;
-    int line_number = 0;
-    while (std::getline(in, line)) {
-      ++line_number;
-      line = test::trim(line.substr(0, line.find('#')));
-      if (line.empty()) continue;
-      auto fields = test::split(line, ';');
-      std::vector<uint32_t> cps;
-      std::istringstream hex(fields[0]);
-      std::string tok;
-      while (hex >> tok) cps.push_back(static_cast<uint32_t>(std::stoul(tok, nullptr, 16)));
-      std::vector<bidi_class> classes;
-      for (uint32_t c : cps) classes.push_back(unicode::bidi::char_bidi_class(c));
-      if (!std::any_of(classes.begin(), classes.end(), is_isolate) && has_bracket_pair(cps)) {
-        tally.skip("bracket pairs are not matched");
-        continue;
-      }
-      judge(tally, classes, std::stoi(fields[1]), parse_levels(fields[3]), parse_ints(fields[4]),
-            "BidiCharacterTest.txt:" + std::to_string(line_number) + ": " + line);
+  test::for_each_case_line(test::read_file(dir + "/BidiCharacterTest.txt"), [&](int line_number,
+                                                                              const std::string& line) {
+    auto fields = test::split(line, ';');
+    std::vector<uint32_t> cps = test::parse_code_points(fields[0]);
+    std::vector<bidi_class> classes;
+    for (uint32_t c : cps) classes.push_back(unicode::bidi::char_bidi_class(c));
+    if (!std::any_of(classes.begin(), classes.end(), is_isolate) && test::has_bracket_pair(cps)) {
+      tally.skip("bracket pairs are not matched");
+      return;
     }
-  }
+    judge(tally, classes, std::stoi(fields[1]), test::parse_levels(fields[3]), test::parse_ints(fields[4]),
+          "BidiCharacterTest.txt:" + std::to_string(line_number) + ": " + line);
+  });
   tally.report("unicode_bidi");
   EXPECT_EQ(tally.failed, 0);
 }

@@ -98,8 +98,9 @@ std::vector<doc_case> cases(const std::filesystem::path& dir) {
                             std::pair{profile_kind::pdfx_3_2003, "pdfx-3-2003"}, std::pair{profile_kind::pdfx_4, "pdfx-4"}}) {
     expectations e;
     e.pdfx = true;
-    // PDF/X-1a allows CMYK alone, which takes a colour converter that is not
-    // built yet: such a file is written without claiming the profile.
+    // PDF/X-1a allows CMYK alone, and page content is not converted until
+    // the painter takes the conversion: such a file is written without
+    // claiming the profile.
     e.identification = kind == profile_kind::pdfx_4                                            ? claims::pdfx_info_xmp
                        : kind == profile_kind::pdfx_3_2002 || kind == profile_kind::pdfx_3_2003 ? claims::pdfx_info
                                                                                              : claims::nothing;

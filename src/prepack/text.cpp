@@ -1,0 +1,517 @@
+#include "prepack/text.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/abort.h"
+#include "base/keyword.h"
+#include "css/style/queries.h"
+#include "log/log.h"
+#include "resource/loader.h"
+#include "textbreak/thai_break.h"
+#include "unicode/east_asian.h"
+#include "unicode/grapheme_boundary.h"
+#include "unicode/kinsoku.h"
+
+namespace zelvar::prepack::text {
+
+namespace {
+
+using span_list = std::vector<span>;
+using css::text::white_space;
+using css::text::word_break;
+
+span text_span(unicodes cps) { return span_alt::text{textbuf::textbuf{std::move(cps)}}; }
+span sep_span(separator s) { return span_alt::sep{std::move(s)}; }
+
+// The content of a span that holds spans (a nested span or an expansion
+// text span), else nothing.
+const span_list* children_of(const span& s) {
+  if (auto* n = std::get_if<nested_span>(&s)) return &*n->span_content;
+  if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) return &*e->expansion_text_content;
+  return nullptr;
+}
+
+// The same span holding other content.
+span with_content(const span& owner, span_list content) {
+  if (auto* n = std::get_if<nested_span>(&owner)) {
+    nested_span copy = *n;
+    copy.span_content = spans(std::move(content));
+    return copy;
+  }
+  auto copy = std::get<span_alt::expansion_text_span>(owner);
+  copy.expansion_text_content = spans(std::move(content));
+  return copy;
+}
+
+// One container being rebuilt: its content, how far it is read, what has
+// been made of it, the span that holds it (none at the top) and the walk's
+// own context for it.
+template <class Ctx>
+struct walk_frame {
+  const span_list* list;
+  size_t i = 0;
+  span_list out;
+  const span* owner = nullptr;
+  Ctx ctx;
+};
+
+// Rebuilds a span tree in document order on an explicit stack. A container
+// span (nested or expansion text) opens a frame whose context enter(span,
+// outer context) gives; visit(span, frame) puts every other span into the
+// frame; leave(finished frame, parent frame) puts the rebuilt container
+// into its parent.
+template <class Ctx, class Enter, class Visit, class Leave>
+span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, Leave leave) {
+  std::vector<walk_frame<Ctx>> stack;
+  stack.push_back({&input, 0, {}, nullptr, std::move(top)});
+  while (true) {
+    walk_frame<Ctx>& f = stack.back();
+    if (f.i == f.list->size()) {
+      if (stack.size() == 1) return std::move(f.out);
+      walk_frame<Ctx> done = std::move(f);
+      stack.pop_back();
+      leave(done, stack.back());
+      continue;
+    }
+    const span& s = (*f.list)[f.i++];
+    if (const span_list* inner = children_of(s)) {
+      Ctx c = enter(s, f.ctx);
+      stack.push_back({inner, 0, {}, &s, std::move(c)});
+      continue;
+    }
+    visit(s, f);
+  }
+}
+
+bool inline_block_in_flow(const span_alt::inline_block& b) { return css::style::queries::is_in_flow(*b.block->block_style); }
+
+bool wraps(white_space ws) {
+  return ws == white_space::normal || ws == white_space::pre_wrap || ws == white_space::pre_line;
+}
+
+const char* span_kind_name(const span& s) {
+  static const char* const names[] = {"span",          "expansion_text_span", "footnote",    "inline_block",
+                                      "outflow_block", "text",                "text_with_hyphen",
+                                      "glyph_index",   "sep",                 "leader",      "gen_content",
+                                      "script_func",   "first_letter"};
+  return names[s.index()];
+}
+
+// ---- Break opportunities ----
+
+struct break_state {
+  bool has_previous = false;
+  unicode previous = 0;
+  word_break boundary = word_break::keep_all;
+};
+
+std::optional<separator> boundary_separator(unicode a, unicode b, word_break mode) {
+  switch (mode) {
+    case word_break::normal:
+      if (unicode::kinsoku::may_break_between(a, b)) return separator_alt::cjk_zw_space{};
+      return std::nullopt;
+    case word_break::break_all: {
+      using grapheme_boundary::char_grapheme_class;
+      if (!is_alnum(a) || !is_alnum(b) ||
+          !grapheme_boundary::is_boundary(char_grapheme_class(a), char_grapheme_class(b)))
+        return std::nullopt;
+      if (unicode::east_asian::is_cjk(a) || unicode::east_asian::is_cjk(b)) return separator_alt::cjk_zw_space{};
+      return separator_alt::wrap_opportunity{};
+    }
+    case word_break::keep_all: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+struct break_settings {
+  const css::style::style* style;
+  linebreak_magic_level magic;
+  word_break mode;
+};
+
+break_settings settings_of(const css::style::style& s) { return {&s, magic_level(s), word_break_mode(s)}; }
+
+void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
+                const unicodes& input, break_state& state, span_list& out) {
+  if (input.empty()) return;
+  unicodes text = set.magic == linebreak_magic_level::no_magic
+                      ? input
+                      : apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
+  if (thai_break::has_thai(text)) text = thai_break::find_breaks(g, engine, codepoint::zero_width_space, text);
+  unicodes piece;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unicode c = text[i];
+    bool has_before = i > 0 || state.has_previous;
+    unicode before = i == 0 ? state.previous : text[i - 1];
+    word_break mode = i == 0 ? state.boundary : set.mode;
+    if (has_before) {
+      if (auto sep = boundary_separator(before, c, mode)) {
+        if (!piece.empty()) out.push_back(text_span(std::move(piece)));
+        piece.clear();
+        out.push_back(sep_span(*sep));
+      }
+    }
+    piece.push_back(c);
+  }
+  if (!piece.empty()) out.push_back(text_span(std::move(piece)));
+  state.has_previous = true;
+  state.previous = text.back();
+  state.boundary = set.mode;
+}
+
+// ---- White space ----
+
+bool is_sep(const span* s) { return s && std::holds_alternative<span_alt::sep>(*s); }
+
+template <class Alt>
+bool is_sep_of(const span* s) {
+  auto* sp = s ? std::get_if<span_alt::sep>(s) : nullptr;
+  return sp && std::holds_alternative<Alt>(sp->value);
+}
+
+bool is_breakable_charlike(const span* s) {
+  auto* sp = s ? std::get_if<span_alt::sep>(s) : nullptr;
+  auto* c = sp ? std::get_if<separator_alt::charlike_space>(&sp->value) : nullptr;
+  if (!c) return false;
+  auto info = charlike_space_info(c->ch);
+  return info && info->breakable;
+}
+
+space_width width_of(const charlike_width& w) {
+  switch (w.kind) {
+    case space_width_kind::zero: return space_width_alt::zero{};
+    case space_width_kind::ems: return space_width_alt::ems{w.ems};
+    case space_width_kind::equal_to: return space_width_alt::equal_to{w.like};
+    case space_width_kind::equal_to_half: return space_width_alt::equal_to_half{w.like};
+  }
+  return space_width_alt::zero{};
+}
+
+// Collapses spaces by the flag: an item is a separator or a word piece.
+void proc_text_space(bool& flag, span item, span_list& out) {
+  if (auto* sp = std::get_if<span_alt::sep>(&item)) {
+    bool collapsible = std::holds_alternative<separator_alt::wrap_space>(sp->value) ||
+                       std::holds_alternative<separator_alt::nowrap_space>(sp->value);
+    bool sets_flag = collapsible || std::holds_alternative<separator_alt::newline>(sp->value);
+    if (!(collapsible && flag)) out.push_back(std::move(item));
+    flag = sets_flag;
+    return;
+  }
+  if (std::holds_alternative<span_alt::text>(item) || std::holds_alternative<span_alt::text_with_hyphen>(item) ||
+      std::holds_alternative<span_alt::glyph_index>(item) || std::holds_alternative<span_alt::first_letter>(item)) {
+    out.push_back(std::move(item));
+    flag = false;
+    return;
+  }
+  throw abort::program_error(std::string("proc_text_space: unexpected type: ") + span_kind_name(item));
+}
+
+template <class Emit>
+void word_to_spans(white_space ws, const css::style::style& s, unicodes word, Emit emit) {
+  unicodes w = css::style::text_transform(s) == css::text::text_transform::none
+                   ? std::move(word)
+                   : transform_word(css::style::text_transform(s), word);
+  if (wraps(ws) && css::style::hyphens(s) != css::text::hyphens::none) {
+    if (std::find_if(w.begin(), w.end(), [](unicode c) { return c == 0xAD || c == codepoint::hyphen_minus; }) ==
+        w.end()) {
+      emit(text_span(std::move(w)));
+      return;
+    }
+    for (hyphen_piece& p : hyphen_pieces(w)) {
+      if (p.hyphen == piece_hyphen::none) {
+        emit(text_span(std::move(p.text)));
+      } else {
+        emit(span_alt::text_with_hyphen{textbuf::textbuf{std::move(p.text)},
+                                        p.hyphen == piece_hyphen::soft ? hyphen_type::soft : hyphen_type::hard});
+      }
+    }
+    return;
+  }
+  std::erase(w, unicode{0xAD});
+  if (!w.empty()) emit(text_span(std::move(w)));
+}
+
+// Tabs never give more separators than this, whatever tab-size says.
+constexpr std::int64_t max_tab_spaces = 1000;
+
+void white_space_text(const css::style::style& s, const unicodes& input, bool& flag, span_list& out) {
+  unicodes replaced;
+  const unicodes* source = &input;
+  if (!s.text->zelvar_text_replace.empty()) {
+    replaced = apply_text_replace(s.text->zelvar_text_replace, input);
+    source = &replaced;
+  }
+  const unicodes& text = *source;
+  white_space ws = css::style::white_space(s);
+  // Items go through the collapsing as they are made. A space dropped by
+  // it never follows a space-like character or stands in pre-wrap, so the
+  // tests of the last item below see what they would see in the full list.
+  auto emit = [&](span item) { proc_text_space(flag, std::move(item), out); };
+  auto last = [&]() -> const span* { return out.empty() ? nullptr : &out.back(); };
+  auto push_sep = [&](separator sep) { emit(sep_span(std::move(sep))); };
+  auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
+  auto ends_word = [](unicode c) {
+    return codepoint::is_white_space(c) || c == codepoint::zero_width_space || is_charlike_space(c);
+  };
+  size_t n = text.size();
+  {
+    // The pieces to come, so that the list grows once.
+    size_t pieces = 0;
+    for (size_t i = 0; i < n; ++i) pieces += ends_word(text[i]) || i == 0 || ends_word(text[i - 1]);
+    if (ws == white_space::pre_wrap) pieces *= 3;
+    if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
+  }
+  for (size_t i = 0; i < n;) {
+    unicode c = text[i];
+    if (is_directional_mark(c)) {
+      ++i;
+      continue;
+    }
+    if (codepoint::is_white_space(c) || c == codepoint::zero_width_space) {
+      ++i;
+      if (c == codepoint::carriage_return) continue;
+      if (c == codepoint::zero_width_space) {
+        if (wraps(ws)) push_sep(separator_alt::zwsp{});
+        continue;
+      }
+      bool pre_wrap_space = ws == white_space::pre_wrap && (c == ' ' || c == '\t');
+      if (pre_wrap_space && !is_sep(last())) push_sep(separator_alt::wrap_opportunity{});
+      switch (ws) {
+        case white_space::normal: push_sep(separator_alt::wrap_space{}); break;
+        case white_space::nowrap: push_sep(separator_alt::nowrap_space{}); break;
+        case white_space::pre_line:
+          if (c == '\n') push_sep(separator_alt::newline{});
+          else push_sep(separator_alt::wrap_space{});
+          break;
+        case white_space::pre:
+        case white_space::pre_wrap:
+          if (c == '\n') {
+            push_sep(separator_alt::newline{});
+          } else if (c == '\t') {
+            std::int64_t count = std::clamp<std::int64_t>(css::style::tab_size(s), 0, max_tab_spaces);
+            for (std::int64_t k = 0; k < count; ++k) push_sep(separator_alt::pre_space{});
+          } else {
+            push_sep(separator_alt::pre_space{});
+          }
+          break;
+      }
+      // The next character that counts, directional marks being removed.
+      size_t next = i;
+      while (next < n && is_directional_mark(text[next])) ++next;
+      if (pre_wrap_space && (next == n || !(codepoint::is_white_space(text[next]) || text[next] == codepoint::zero_width_space)))
+        push_sep(separator_alt::wrap_opportunity{});
+      continue;
+    }
+    if (auto info = charlike_space_info(c)) {
+      push_sep(separator_alt::charlike_space{c, width_of(*info)});
+      ++i;
+      continue;
+    }
+    unicodes word;
+    size_t end = i;
+    for (; end < n && !ends_word(text[end]); ++end)
+      if (!is_directional_mark(text[end])) word.push_back(text[end]);
+    if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
+    word_to_spans(ws, s, std::move(word), emit);
+    i = end;
+  }
+}
+
+maybe_ends_with_charlike_space ends_with_charlike(const span_list& input) {
+  // Lists still being searched, each with the number of spans left to look at.
+  std::vector<std::pair<const span_list*, size_t>> stack = {{&input, input.size()}};
+  while (!stack.empty()) {
+    auto& [list, left] = stack.back();
+    if (left == 0) {
+      stack.pop_back();
+      continue;
+    }
+    const span& s = (*list)[--left];
+    if (std::holds_alternative<span_alt::outflow_block>(s)) continue;
+    if (const span_list* inner = children_of(s)) {
+      stack.push_back({inner, inner->size()});
+      continue;
+    }
+    auto* sp = std::get_if<span_alt::sep>(&s);
+    auto* c = sp ? std::get_if<separator_alt::charlike_space>(&sp->value) : nullptr;
+    if (c) return ends_alt::charlike_space{c->ch};
+    return ends_alt::no_space{};
+  }
+  return ends_alt::skip{};
+}
+
+// ends_with_charlike for a list whose container spans have known ends.
+maybe_ends_with_charlike_space ends_of(const span_list& list,
+                                      const std::vector<std::pair<size_t, maybe_ends_with_charlike_space>>& known) {
+  auto next_known = known.rbegin();
+  for (size_t i = list.size(); i-- > 0;) {
+    const span& s = list[i];
+    if (std::holds_alternative<span_alt::outflow_block>(s)) continue;
+    if (children_of(s)) {
+      while (next_known != known.rend() && next_known->first > i) ++next_known;
+      if (next_known == known.rend() || next_known->first != i)
+        throw abort::program_error("process_white_space: container span without its end");
+      if (std::holds_alternative<ends_alt::skip>(next_known->second)) continue;
+      return next_known->second;
+    }
+    auto* sp = std::get_if<span_alt::sep>(&s);
+    auto* c = sp ? std::get_if<separator_alt::charlike_space>(&sp->value) : nullptr;
+    if (c) return ends_alt::charlike_space{c->ch};
+    return ends_alt::no_space{};
+  }
+  return ends_alt::skip{};
+}
+
+// The form-control block of an html input whose type is "hidden" in any
+// ASCII case.
+bool is_hidden_input(const span_alt::inline_block& b) {
+  const block& blk = *b.block;
+  if (!std::holds_alternative<bcontent_alt::form_control>(blk.block_content)) return false;
+  auto* origin = std::get_if<element_origin_alt::element_origin>(&blk.block_element_origin);
+  auto* info = origin ? std::get_if<element_info_alt::element>(&origin->stuff->element_info) : nullptr;
+  if (!info || !info->value.element || dom::element_name(info->value.element) != xmlname::xmlname_html_input)
+    return false;
+  const std::string* type = dom::find_attribute_value(info->value.element, xmlname::xmlname_type);
+  return type && keyword::ascii_lower(*type) == "hidden";
+}
+
+}  // namespace
+
+linebreak_magic_level magic_level(const css::style::style& s) {
+  if (css::style::zelvar_linebreak_magic(s) == css::text::zelvar_linebreak_magic::none)
+    return linebreak_magic_level::no_magic;
+  auto* set = std::get_if<css::fonts::numeric_set>(&css::style::font_variant_numeric(s).v);
+  if (set && set->fractions != css::fonts::numeric_fractions::numeric_fractions_normal)
+    return linebreak_magic_level::slash_frac_magic;
+  return linebreak_magic_level::slash_magic;
+}
+
+word_break word_break_mode(const css::style::style& s) {
+  white_space ws = css::style::white_space(s);
+  if (ws == white_space::pre || ws == white_space::nowrap) return word_break::keep_all;
+  return s.text->word_break;
+}
+
+spans insert_break_opportunities(const resource::loader::loader& engine, const log::log& g,
+                                 const css::style::style_ptr& style, word_break boundary_mode,
+                                 std::optional<unicode> previous, const spans& input) {
+  using frame = walk_frame<break_settings>;
+  break_state state{previous.has_value(), previous.value_or(0), boundary_mode};
+  auto enter = [](const span& s, const break_settings& outer) {
+    if (auto* n = std::get_if<nested_span>(&s)) return settings_of(*n->span_style);
+    return outer;
+  };
+  auto visit = [&](const span& s, frame& f) {
+    if (auto* t = std::get_if<span_alt::text>(&s)) {
+      break_text(engine, g, f.ctx, chars_of(*t), state, f.out);
+      return;
+    }
+    f.out.push_back(s);
+    if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
+      if (!inline_block_in_flow(*b)) return;
+    } else if (std::holds_alternative<span_alt::outflow_block>(s) || std::holds_alternative<span_alt::footnote>(s)) {
+      return;
+    }
+    state.has_previous = false;
+    state.boundary = word_break::keep_all;
+  };
+  auto leave = [&](frame& done, frame& parent) {
+    parent.out.push_back(with_content(*done.owner, std::move(done.out)));
+    // After a nested span the next boundary follows the enclosing style.
+    if (std::holds_alternative<nested_span>(*done.owner)) state.boundary = parent.ctx.mode;
+  };
+  return spans(walk_spans(*input, settings_of(*style), enter, visit, leave));
+}
+
+maybe_ends_with_charlike_space ends_with_charlike_space(const spans& input) { return ends_with_charlike(*input); }
+
+std::pair<bool, spans> process_white_space(const css::style::style& style, bool collapse, const spans& input) {
+  struct context {
+    const css::style::style* style;
+    // What each container span in the output ends with, by its place
+    // there, so that no test looks deeper than one level.
+    std::vector<std::pair<size_t, maybe_ends_with_charlike_space>> container_ends = {};
+  };
+  using frame = walk_frame<context>;
+  bool flag = collapse;
+  auto enter = [](const span& s, const context& outer) {
+    if (auto* n = std::get_if<nested_span>(&s)) return context{&*n->span_style};
+    return context{outer.style};
+  };
+  auto visit = [&](const span& s, frame& f) {
+    if (auto* t = std::get_if<span_alt::text>(&s)) {
+      white_space_text(*f.ctx.style, chars_of(*t), flag, f.out);
+      return;
+    }
+    if (std::holds_alternative<span_alt::sep>(s)) {
+      proc_text_space(flag, s, f.out);
+      return;
+    }
+    if (std::holds_alternative<span_alt::outflow_block>(s)) {
+      f.out.push_back(s);
+      return;
+    }
+    if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
+      if (!inline_block_in_flow(*b)) {
+        f.out.push_back(s);
+        return;
+      }
+      // A hidden form input takes no room: a space before it goes after it,
+      // so that it never ends up alone at the start of a line.
+      if (is_hidden_input(*b) && is_sep_of<separator_alt::wrap_space>(f.out.empty() ? nullptr : &f.out.back())) {
+        span space = std::move(f.out.back());
+        f.out.pop_back();
+        f.out.push_back(s);
+        flag = false;
+        proc_text_space(flag, std::move(space), f.out);
+        return;
+      }
+    }
+    f.out.push_back(s);
+    flag = false;
+  };
+  auto leave = [](frame& done, frame& parent) {
+    maybe_ends_with_charlike_space ends = ends_of(done.out, done.ctx.container_ends);
+    // A breakable space-like character at the end of an inline element
+    // lets the line break after the element, not only inside it.
+    bool wrap_after = false;
+    if (auto* c = std::get_if<ends_alt::charlike_space>(&ends); c && wraps(css::style::white_space(*done.ctx.style))) {
+      auto info = charlike_space_info(c->ch);
+      wrap_after = info && info->breakable;
+    }
+    parent.ctx.container_ends.push_back({parent.out.size(), ends});
+    parent.out.push_back(with_content(*done.owner, std::move(done.out)));
+    if (wrap_after) parent.out.push_back(sep_span(separator_alt::wrap_opportunity{}));
+  };
+  span_list result = walk_spans(*input, context{&style}, enter, visit, leave);
+  return {flag, spans(std::move(result))};
+}
+
+textbuf::textbuf apply_text_transform(const css::style::style& s, const textbuf::textbuf& word) {
+  return textbuf::textbuf{transform_word(css::style::text_transform(s), word.tb)};
+}
+
+result<std::pair<space_width, bool>> charlike_space_width(unicode c) {
+  auto info = charlike_space_info(c);
+  if (!info) return make_error("charlike_space_width: not a space-like character: " + codepoint::to_u_plus(c));
+  return std::pair<space_width, bool>{width_of(*info), info->breakable};
+}
+
+spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                    const spans& input) {
+  spans current = input;
+  css::box::direction dir = css::style::direction(*style);
+  int base = dir == css::box::direction::rtl ? 1 : 0;
+  if (css::style::unicode_bidi(*style) == css::box::unicode_bidi::bidi_override) {
+    current = resolve_bidi(style, base, dir, current);
+  } else if (dir == css::box::direction::rtl) {
+    current = resolve_bidi(style, 1, std::nullopt, current);
+  } else if (std::any_of(input->begin(), input->end(), [](const span& s) { return needs_bidi(s); })) {
+    current = resolve_bidi(style, 0, std::nullopt, current);
+  }
+  current = insert_break_opportunities(engine, g, style, word_break::keep_all, std::nullopt, current);
+  return process_white_space(*style, true, current).second;
+}
+
+}  // namespace zelvar::prepack::text

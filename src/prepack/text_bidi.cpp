@@ -1,0 +1,371 @@
+// Bidi resolution over a paragraph's spans. The spans are flattened into
+// units (one per character of text, one per other span) that carry their
+// bidi class, explicit level and innermost enclosing span; the shared
+// resolver of the text analysis library settles weak and neutral types and
+// implicit levels; the tree is then rebuilt in logical order. Enclosing
+// spans are kept in a table whose entries know their parent and the range
+// of units they cover, so every walk below runs on explicit stacks.
+#include <algorithm>
+#include <deque>
+
+#include "css/props/counter_styles.h"
+#include "prepack/text.h"
+#include "unicode/bidi.h"
+#include "unicode/bidi_rules.h"
+
+namespace zelvar::prepack::text {
+
+namespace {
+
+using span_list = std::vector<span>;
+using unicode::bidi::bidi_class;
+using box_direction = css::box::direction;
+
+bool style_opens_level(const css::style::style& s) {
+  return css::style::direction(s) == box_direction::rtl ||
+         css::style::unicode_bidi(s) != css::box::unicode_bidi::normal;
+}
+
+// Right-to-left letters need bidi; so do Arabic-Indic digits, which sit at
+// a raised level even in left-to-right text (two of them around a space
+// show in reverse order), and embedding controls, which only resolution
+// takes out of the text.
+bool char_needs_bidi(unicode c) {
+  bidi_class b = unicode::bidi::char_bidi_class(c);
+  return b == bidi_class::r || b == bidi_class::al || b == bidi_class::an ||
+         (b >= bidi_class::lre && b <= bidi_class::pdf);
+}
+
+// One unit of the flattened paragraph.
+struct unit {
+  const span* other = nullptr;  // the span kept whole, or none for a character
+  unicode ch = 0;
+  bidi_class cls = bidi_class::on;
+  int level = 0;
+  int style = -1;  // innermost enclosing entry, -1 for none
+};
+
+// An enclosing span: a nested span or an expansion text span.
+struct entry {
+  const span* owner;
+  int parent;
+  size_t first = 0, end = 0;  // the units it covers
+  std::vector<int> children;  // entries directly inside that cover units, in order
+};
+
+struct flat {
+  std::vector<unit> units;
+  std::vector<entry> entries;
+  std::vector<int> top;  // entries directly at the top that cover units
+  std::deque<span> made;  // spans made here (footnotes with a resolved call)
+};
+
+int next_level(int level, box_direction d) {
+  if (d == box_direction::rtl) return level % 2 == 0 ? level + 1 : level + 2;
+  return level % 2 == 0 ? level + 2 : level + 1;
+}
+
+bidi_class strong_of(box_direction d) { return d == box_direction::rtl ? bidi_class::r : bidi_class::l; }
+
+bidi_class explicit_class(const css::style::style& s) {
+  if (css::style::unicode_bidi(s) == css::box::unicode_bidi::normal) return bidi_class::on;
+  return strong_of(css::style::direction(s));
+}
+
+bidi_class counter_class(const counter_content& c) {
+  const css::counter_styles::counter_style* style = nullptr;
+  std::visit([&](const auto& alt) {
+    using T = std::decay_t<decltype(alt)>;
+    if constexpr (std::is_same_v<T, counter_content_alt::target_counter>) style = &alt.target_counter_type;
+    else style = &alt.style;
+  }, c);
+  if (*style == css::counter_styles::decimal_style()) return bidi_class::en;
+  unicodes one = css::counter_styles::format_counter(*style, 1);
+  if (one.empty()) return bidi_class::on;
+  return unicode::bidi::char_bidi_class(one.front());
+}
+
+nested_span bidi_wrapper(const css::style::style_ptr& style, int level, span_list content) {
+  nested_span n;
+  n.span_content = spans(std::move(content));
+  n.span_style = css::style::anonymous_box_style(style);
+  n.span_direction = level;
+  n.span_element_origin = element_origin{element_origin_alt::bidi_span{}};
+  n.span_type = element_type_alt::original{};
+  return n;
+}
+
+flat flatten(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
+  struct frame {
+    const span_list* list;
+    size_t i;
+    int level;
+    override dir;
+    bool overflow;  // above the deepest level: no further bidi effect
+    int entry;      // -1 at the top
+    int outer_level;
+    const css::style::style_ptr* style;  // the style being processed
+  };
+  flat r;
+  std::vector<frame> stack;
+  stack.push_back({&*input, 0, base_level, o, false, -1, base_level, &style});
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.i == f.list->size()) {
+      frame done = f;
+      stack.pop_back();
+      if (done.entry < 0) continue;
+      entry& e = r.entries[static_cast<size_t>(done.entry)];
+      e.end = r.units.size();
+      if (e.first == e.end) {
+        // An empty span stands as one unit at the level outside it.
+        bidi_class cls = bidi_class::on;
+        if (auto* n = std::get_if<nested_span>(e.owner); n && !done.overflow) cls = explicit_class(*n->span_style);
+        r.units.push_back({e.owner, 0, cls, done.outer_level, e.parent});
+      } else {
+        (e.parent < 0 ? r.top : r.entries[static_cast<size_t>(e.parent)].children).push_back(done.entry);
+      }
+      continue;
+    }
+    const span& s = (*f.list)[f.i++];
+    auto open = [&](const span_list& content, std::optional<box_direction> opens, bool sets_override,
+                    const css::style::style_ptr* inner_style) {
+      frame inner{&content, 0, f.level, f.dir, f.overflow, static_cast<int>(r.entries.size()), f.level, inner_style};
+      if (opens && !f.overflow) {
+        int next = next_level(f.level, *opens);
+        if (next > bidi_rules::max_depth) {
+          inner.overflow = true;
+        } else {
+          inner.level = next;
+          inner.dir = sets_override ? override(*opens) : std::nullopt;
+        }
+      }
+      r.entries.push_back({&s, f.entry, r.units.size(), 0, {}});
+      stack.push_back(inner);
+    };
+    if (auto* n = std::get_if<nested_span>(&s)) {
+      const css::style::style& ns = *n->span_style;
+      auto ub = css::style::unicode_bidi(ns);
+      std::optional<box_direction> opens;
+      if (ub != css::box::unicode_bidi::normal) opens = css::style::direction(ns);
+      open(*n->span_content, opens, ub == css::box::unicode_bidi::bidi_override, &n->span_style.ptr());
+      continue;
+    }
+    if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) {
+      open(*e->expansion_text_content, css::style::direction(**f.style), false, f.style);
+      continue;
+    }
+    if (auto* t = std::get_if<span_alt::text>(&s)) {
+      for (unicode c : chars_of(*t)) {
+        bidi_class own = unicode::bidi::char_bidi_class(c);
+        // Embedding controls in the text have no effect: embeddings come
+        // from styles only.
+        if (own >= bidi_class::lre && own <= bidi_class::pdf) continue;
+        bidi_class cls = f.dir ? strong_of(*f.dir) : own;
+        r.units.push_back({nullptr, c, cls, f.level, f.entry});
+      }
+      continue;
+    }
+    bidi_class cls = bidi_class::on;
+    const span* kept = &s;
+    if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
+      cls = explicit_class(*b->block->block_style);
+    } else if (auto* fn = std::get_if<span_alt::footnote>(&s); fn && fn->call) {
+      const span& call = **fn->call;
+      if (f.level != 0 || f.dir || needs_bidi(call)) {
+        spans resolved = resolve_bidi(*f.style, f.level, f.dir, spans(span_list{call}));
+        span new_call = resolved->size() == 1 ? resolved->front() : span(bidi_wrapper(*f.style, f.level, *resolved));
+        span_alt::footnote copy = *fn;
+        copy.call = shared<span>(std::move(new_call));
+        r.made.push_back(std::move(copy));
+        kept = &r.made.back();
+      }
+    } else if (auto* g = std::get_if<span_alt::gen_content>(&s)) {
+      if (auto* c = std::get_if<gen_content_alt::counter>(&g->value)) cls = counter_class(c->content);
+    }
+    r.units.push_back({kept, 0, cls, f.level, f.entry});
+  }
+  return r;
+}
+
+// The entry directly inside `context` (-1: the top) that covers unit u.
+int child_containing(const flat& r, int context, size_t u) {
+  const std::vector<int>& kids = context < 0 ? r.top : r.entries[static_cast<size_t>(context)].children;
+  auto it = std::upper_bound(kids.begin(), kids.end(), u,
+                             [&](size_t unit, int k) { return unit < r.entries[static_cast<size_t>(k)].first; });
+  return *(it - 1);
+}
+
+span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_level) {
+  const auto& units = r.units;
+  int min_level = units.front().level;
+  for (const unit& u : units) min_level = std::min(min_level, u.level);
+
+  // build: the units at a level, cut into groups of levels; share: one
+  // enclosing span rebuilt around units that all lie inside it; leaves: the
+  // units of one level turned into spans.
+  enum class op { build, build_groups, share, leaves };
+  struct frame {
+    op kind;
+    css::style::style_ptr style;
+    int parent, level;
+    size_t b, e, pos;
+    int context;
+    int share = -1;  // for share: the entry rebuilt
+    bool wraps = false;
+    span_list out;
+  };
+  std::vector<frame> stack;
+  span_list result;
+  stack.push_back({op::build, style, base_level, min_level, 0, units.size(), 0, -1, -1, false, {}});
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    bool pushed = false;
+    switch (f.kind) {
+      case op::build: {
+        if (f.b == f.e) break;
+        if (units[f.b].style != f.context) {
+          int k = child_containing(r, f.context, f.b);
+          if (r.entries[static_cast<size_t>(k)].end >= f.e) {
+            // Every unit lies inside k: rebuild k around them, unwrapped.
+            frame inner{op::share, f.style, f.parent, f.level, f.b, f.e, f.b, f.context, k, false, {}};
+            f.kind = op::leaves;
+            f.pos = f.e;  // nothing left to do here but hand the result on
+            stack.push_back(std::move(inner));
+            pushed = true;
+            break;
+          }
+        }
+        f.wraps = (f.level - f.parent) % 2 != 0;
+        bool above = std::any_of(units.begin() + static_cast<std::ptrdiff_t>(f.b),
+                                 units.begin() + static_cast<std::ptrdiff_t>(f.e),
+                                 [&](const unit& u) { return u.level > f.level; });
+        f.kind = above ? op::build_groups : op::leaves;
+        f.pos = f.b;
+        pushed = true;  // continue this frame in its new state
+        break;
+      }
+      case op::build_groups: {
+        if (f.pos == f.e) break;
+        size_t g = f.pos;
+        int group_level = units[g].level;
+        if (group_level <= f.level) {
+          group_level = f.level;
+          while (g < f.e && units[g].level <= f.level) ++g;
+        } else {
+          while (g < f.e && units[g].level > f.level) group_level = std::min(group_level, units[g++].level);
+        }
+        size_t from = f.pos;
+        f.pos = g;
+        stack.push_back({op::build, f.style, f.level, group_level, from, g, from, f.context, -1, false, {}});
+        pushed = true;
+        break;
+      }
+      case op::share: {
+        if (f.pos == f.e) break;  // the inner build has delivered
+        const entry& k = r.entries[static_cast<size_t>(f.share)];
+        css::style::style_ptr inner_style;
+        if (auto* n = std::get_if<nested_span>(k.owner)) inner_style = n->span_style.ptr();
+        else inner_style = css::style::anonymous_box_style(f.style);
+        f.pos = f.e;
+        frame inner{op::build, inner_style, f.parent, f.level, f.b, f.e, f.b, f.share, -1, false, {}};
+        stack.push_back(std::move(inner));
+        pushed = true;
+        break;
+      }
+      case op::leaves: {
+        unicodes run;
+        auto flush = [&] {
+          if (!run.empty()) f.out.push_back(span_alt::text{textbuf::textbuf{std::move(run)}});
+          run.clear();
+        };
+        while (f.pos < f.e) {
+          const unit& u = units[f.pos];
+          if (u.style != f.context) {
+            flush();
+            int k = child_containing(r, f.context, f.pos);
+            size_t stretch_end = std::min(f.e, r.entries[static_cast<size_t>(k)].end);
+            size_t from = f.pos;
+            f.pos = stretch_end;
+            stack.push_back({op::share, f.style, f.parent, f.level, from, stretch_end, from, f.context, k, false, {}});
+            pushed = true;
+            break;
+          }
+          if (u.other) {
+            flush();
+            f.out.push_back(*u.other);
+          } else {
+            run.push_back(f.level % 2 == 0 ? u.ch : unicode::bidi::mirror_or_self(u.ch));
+          }
+          ++f.pos;
+        }
+        if (!pushed) flush();
+        break;
+      }
+    }
+    if (pushed) continue;
+    // The frame is complete: hand its spans to the frame that asked for them.
+    frame done = std::move(stack.back());
+    stack.pop_back();
+    span_list list;
+    if (done.kind == op::share) {
+      const entry& k = r.entries[static_cast<size_t>(done.share)];
+      if (auto* n = std::get_if<nested_span>(k.owner)) {
+        nested_span copy = *n;
+        copy.span_content = spans(std::move(done.out));
+        copy.span_direction = done.level;
+        list.push_back(std::move(copy));
+      } else {
+        auto copy = std::get<span_alt::expansion_text_span>(*k.owner);
+        copy.expansion_text_content = spans(std::move(done.out));
+        list.push_back(std::move(copy));
+      }
+    } else if (done.wraps) {
+      list.push_back(bidi_wrapper(done.style, done.level, std::move(done.out)));
+    } else {
+      list = std::move(done.out);
+    }
+    span_list& target = stack.empty() ? result : stack.back().out;
+    for (span& s : list) target.push_back(std::move(s));
+  }
+  return result;
+}
+
+}  // namespace
+
+bool needs_bidi(const span& root) {
+  std::vector<const span*> pending = {&root};
+  while (!pending.empty()) {
+    const span& s = *pending.back();
+    pending.pop_back();
+    if (auto* n = std::get_if<nested_span>(&s)) {
+      if (style_opens_level(*n->span_style)) return true;
+      for (const span& c : *n->span_content) pending.push_back(&c);
+    } else if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) {
+      for (const span& c : *e->expansion_text_content) pending.push_back(&c);
+    } else if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
+      if (style_opens_level(*b->block->block_style)) return true;
+    } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
+      if (f->call) pending.push_back(&**f->call);
+    } else if (auto* t = std::get_if<span_alt::text>(&s)) {
+      if (std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi)) return true;
+    }
+  }
+  return false;
+}
+
+spans resolve_bidi(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
+  flat r = flatten(style, base_level, o, input);
+  if (r.units.empty()) return input;
+  std::vector<bidi_class> classes(r.units.size());
+  std::vector<int> levels(r.units.size());
+  for (size_t i = 0; i < r.units.size(); ++i) {
+    classes[i] = r.units[i].cls;
+    levels[i] = r.units[i].level;
+  }
+  bidi_rules::resolve_levels(classes, levels, base_level);
+  for (size_t i = 0; i < r.units.size(); ++i) r.units[i].level = levels[i];
+  return spans(rebuild(r, style, base_level));
+}
+
+}  // namespace zelvar::prepack::text

@@ -1,0 +1,102 @@
+#pragma once
+// Generated text that only layout can know (named strings, page and target
+// counters, footnote numbers, script functions), kept as text things until
+// the paginator evaluates them line by line.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/textbuf.h"
+#include "css/props/content.h"
+#include "css/props/counter_styles.h"
+#include "prepack/shared.h"
+#include "prepack/targets.h"
+
+namespace zelvar::js::eval {
+struct js_object;  // a function registered by the document's scripts
+}
+
+namespace zelvar::prepack {
+
+struct text_thing;
+using text_things = std::vector<text_thing>;
+// The named strings an element sets.
+using text_values = std::vector<std::pair<std::string, text_things>>;
+
+enum class target_counter_context : std::uint8_t { element_content_context, page_content_context };
+
+namespace counter_content_alt {
+struct pages_counter {
+  css::counter_styles::counter_style style;
+  ZELVAR_PREPACK_ORDER(pages_counter)
+};
+struct page_context_counter {
+  std::string name{};
+  css::counter_styles::counter_style style;
+  ZELVAR_PREPACK_ORDER(page_context_counter)
+};
+struct target_counter {
+  targets::target_name target_name{};
+  std::string target_counter_name{};
+  css::counter_styles::counter_style target_counter_type;
+  std::optional<std::string> target_counter_join{};  // absent: one level only
+  prepack::target_counter_context target_counter_context = target_counter_context::element_content_context;
+  ZELVAR_PREPACK_ORDER(target_counter)
+};
+struct footnote_counter {
+  css::counter_styles::counter_style style;
+  ZELVAR_PREPACK_ORDER(footnote_counter)
+};
+}  // namespace counter_content_alt
+using counter_content =
+    std::variant<counter_content_alt::pages_counter, counter_content_alt::page_context_counter,
+                 counter_content_alt::target_counter, counter_content_alt::footnote_counter>;
+
+namespace gen_content_alt {
+struct string {
+  std::string name{};
+  css::content::page_policy policy = css::content::page_policy::page_policy_first;
+  ZELVAR_PREPACK_ORDER(string)
+};
+struct counter {
+  counter_content content;
+  ZELVAR_PREPACK_ORDER(counter)
+};
+}  // namespace gen_content_alt
+using gen_content = std::variant<gen_content_alt::string, gen_content_alt::counter>;
+
+struct script_func {
+  opaque<js::eval::js_object> script_func_object{};
+  list_of<text_things> script_func_args{};  // each argument a list of text things
+  ZELVAR_PREPACK_ORDER(script_func)
+};
+
+enum class script_func_context : std::uint8_t {
+  script_func_context_footnote_call,
+  script_func_context_not_footnote_call,
+};
+
+namespace text_thing_alt {
+struct text {
+  textbuf::textbuf value{};
+  ZELVAR_PREPACK_ORDER(text)
+};
+struct gen_content {
+  prepack::gen_content value{};
+  ZELVAR_PREPACK_ORDER(gen_content)
+};
+struct script_func {
+  prepack::script_func value{};
+  ZELVAR_PREPACK_ORDER(script_func)
+};
+}  // namespace text_thing_alt
+
+struct text_thing : std::variant<text_thing_alt::text, text_thing_alt::gen_content, text_thing_alt::script_func> {
+  using variant::variant;
+};
+
+}  // namespace zelvar::prepack

@@ -1,0 +1,174 @@
+// Glyphs of used fonts: pen measures, the overflow-wrap split, font
+// metrics of graphemes, images of emoji glyphs, and the subfonts the
+// output makes of a used font.
+#include "fonts/glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "font_job.h"
+#include "fonts/glyph_image.h"
+#include "fonts/glyph_mapping.h"
+#include "support/pinned_fonts.h"
+#include "support/raised.h"
+
+namespace zelvar::fonts {
+namespace {
+
+grapheme of(double advance_em, std::u32string chars = U"x", place_adjust place = adjust_none{}) {
+  auto g = std::make_shared<shaped_glyph>();
+  g->glyph.hori_advance = advance_em;
+  g->unicodes = std::move(chars);
+  return {g, place, 0, {}};
+}
+
+TEST(GlyphMeasures, AdvanceWithSpacingAndDirection) {
+  const std::vector<grapheme> three = {of(0.5), of(0.5), of(0.5)};
+  EXPECT_EQ(graphemes_advance(false, false, three, 1, 10), (std::pair<std::size_t, double>{3, 18}));
+  EXPECT_EQ(graphemes_advance(false, false, {}, 1, 10), (std::pair<std::size_t, double>{0, 0}));
+  // The anchored grapheme starts from its neighbour's start: 6 - 1 = 5 left
+  // to right; walked from the end it opens the run and starts there.
+  const std::vector<grapheme> anchored = {of(0.5), of(0.4, U"x", adjust_anchor{{0.6, 0}, {0.1, 0}})};
+  EXPECT_DOUBLE_EQ(graphemes_advance(false, false, anchored, 0, 10).second, 9);
+  EXPECT_DOUBLE_EQ(graphemes_advance(true, false, anchored, 0, 10).second, 14);
+}
+
+TEST(GlyphMeasures, VerticalWritingTakesTheUprightAdvance) {
+  struct row {
+    const char* what;
+    std::u32string chars;
+    bool vert_alt;
+    bool vertical;
+    double advance;  // at size 10; horizontal 0.5 em, vertical 1 em
+  };
+  const row rows[] = {
+      {"Latin, vertical", U"a", false, true, 5},        {"Han, vertical", U"\u4E2D", false, true, 10},
+      {"vertical alternate", U"a", true, true, 10},     {"Han, horizontal", U"\u4E2D", false, false, 5},
+      {"no characters, vertical", U"", false, true, 5},
+  };
+  for (const row& r : rows) {
+    grapheme g = of(0.5, r.chars);
+    auto glyph = std::make_shared<shaped_glyph>(*g.base_glyph);
+    glyph->glyph.vert_advance = 1;
+    glyph->is_vert_alt = r.vert_alt;
+    g.base_glyph = glyph;
+    EXPECT_DOUBLE_EQ(glyph_advance(r.vertical, g, 10).first, r.advance) << r.what;
+  }
+}
+
+TEST(GlyphMeasures, OverflowWrapSplitsAtGraphemeBoundaries) {
+  const char32_t acute = 0x301;
+  struct row {
+    const char* what;
+    std::vector<std::u32string> chars;  // one grapheme each, 0.5 em at size 10
+    double width;
+    std::optional<std::size_t> before;  // graphemes kept before the cut
+  };
+  const row rows[] = {
+      {"just before the overflowing one", {U"a", U"b", U"c", U"d"}, 12, 2},
+      {"a mark never starts the rest", {U"a", U"b", std::u32string(1, acute), U"c"}, 12, 1},
+      {"the first one overflows: the first boundary after it", {U"a", U"b", U"c"}, 3, 1},
+      {"nothing overflows: before the last", {U"a", U"b", U"c"}, 100, 2},
+      {"a grapheme without characters is passed over", {U"a", U"", U"c"}, 12, std::nullopt},
+      {"no boundary at all", {U"a", std::u32string(1, acute)}, 1, std::nullopt},
+  };
+  for (const row& r : rows) {
+    std::vector<grapheme> gs;
+    for (const auto& c : r.chars) gs.push_back(of(0.5, c));
+    auto split = split_graphemes_at_width(false, gs, 0, 10, r.width);
+    ASSERT_EQ(split.has_value(), r.before.has_value()) << r.what;
+    if (!split) continue;
+    EXPECT_EQ(split->before.size(), *r.before) << r.what;
+    EXPECT_EQ(split->rest.size(), gs.size() - *r.before) << r.what;
+    EXPECT_DOUBLE_EQ(split->width, 5.0 * static_cast<double>(*r.before)) << r.what;
+  }
+  // Letter spacing counts in the positions.
+  std::vector<grapheme> spaced = {of(0.5, U"a"), of(0.5, U"b"), of(0.5, U"c")};
+  auto s = split_graphemes_at_width(false, spaced, 2, 10, 13);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->before.size(), 1u);
+  EXPECT_DOUBLE_EQ(s->width, 7);
+}
+
+TEST(GlyphMeasures, FontMetricsOfGraphemes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(false);
+  auto req = job.request();
+  auto a = glyph_mapping::map_char(log::internal{}, job.f, *req, false, 'A');
+  ASSERT_EQ(a.size(), 1u);
+  const auto& data = *a[0].base_glyph->glyph.font_ref.font->data;
+  auto m = font_data::compute_metrics_scaled(data, 10);
+  EXPECT_EQ(max_grapheme_metrics(a, 10), (std::pair<double, double>{m.up, m.down}));
+  EXPECT_EQ(max_grapheme_metrics({}, 10), (std::pair<double, double>{0, 0}));
+  // A small-capitals copy counts at 0.8 of the size.
+  auto small = std::make_shared<shaped_glyph>(*a[0].base_glyph);
+  small->small_caps = true;
+  auto sm = font_data::compute_metrics_scaled(data, 8);
+  EXPECT_EQ(extend_glyph_metrics(*small, 10, 0, 0), (std::pair<double, double>{sm.up, sm.down}));
+  EXPECT_EQ(extend_glyph_metrics(*small, 10, 100, 0).first, 100);
+}
+
+TEST(UsedFonts, EmojiGlyphsCarryTheirImage) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  auto req = job.request();
+  auto smiley = glyph_mapping::map_char(log::internal{}, job.f, *req, false, 0x1F600);
+  ASSERT_EQ(smiley.size(), 1u);
+  const shaped_glyph& g = *smiley[0].base_glyph;
+  ASSERT_TRUE(g.image) << "a colour emoji is drawn from its strike";
+  EXPECT_TRUE(std::holds_alternative<bitmap_image>(g.image->data));
+  ASSERT_TRUE(g.image->image_hori_advance);
+  EXPECT_EQ(g.advance, *g.image->image_hori_advance);
+
+  auto records = used_font_records(job.f);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].glyphs.size(), 1u);
+  EXPECT_TRUE(records[0].glyphs[0].image) << "the image goes to the subsetter";
+  ASSERT_TRUE(records[0].file_bytes);
+  EXPECT_EQ(records[0].file_bytes->size(),
+            std::filesystem::file_size("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
+}
+
+TEST(UsedFonts, SubfontsAfterSubsetting) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(false);
+  auto req = job.request();
+  for (char32_t c : std::u32string_view(U"AB")) glyph_mapping::map_char(log::internal{}, job.f, *req, false, c);
+  auto used = used_fonts_in_order(job.f);
+  ASSERT_EQ(used.size(), 1u);
+  const font_ref& r = used[0];
+  auto records = used_font_records(job.f);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].file_bytes) << "the whole file of a TrueType font";
+  EXPECT_EQ(test_support::raised_by([&] { get_glyph_font_id(r, records[0].glyphs[0].index); }),
+            "attempt to get font id of unused glyph");
+
+  font_id_counter ids{next_font_id(job.f) + 1};
+  subsetting::subset_used_fonts(job.g, ids, subset_options{}, records);
+  store_subfonts(job.f, records);
+  ASSERT_EQ(subfont_ids(r), std::vector<font_id>{r.font->id});
+  const font_id id = r.font->id;
+  EXPECT_EQ(get_glyph_font_id(r, records[0].glyphs[1].index), id);
+  EXPECT_EQ(get_used_font_glyph_format(r, id), glyph_format::ttf_outlines);
+  EXPECT_FALSE(subfont_is_image_format(r, id));
+  EXPECT_TRUE(std::holds_alternative<macroman_encoding>(get_used_font_encoding(r, id)));
+  EXPECT_EQ(subfont_glyphs(r, id).size(), 2u);
+  auto bytes = get_subfont_bytes(job.g, r, id);
+  ASSERT_TRUE(bytes && find_subfont_subset(r, id));
+  EXPECT_EQ(static_cast<std::size_t>(bytes->length()), find_subfont_subset(r, id)->first->size())
+      << "the subset, not the whole file";
+
+  set_subfont_encoding(r, id, identity_encoding{});
+  EXPECT_TRUE(std::holds_alternative<identity_encoding>(get_used_font_encoding(r, id)));
+  EXPECT_EQ(find_used_font_glyph_format(r, id + 50), std::nullopt);
+  EXPECT_EQ(test_support::raised_by([&] { get_used_font_glyph_format(r, id + 50); }),
+            "get_used_font_glyph_format: unknown font outlines");
+  EXPECT_EQ(test_support::raised_by([&] { set_subfont_encoding(r, id + 50, std::nullopt); }), "unreachable");
+  set_subfont_encoding(r, id, std::nullopt);
+  EXPECT_EQ(test_support::raised_by([&] { get_used_font_encoding(r, id); }),
+            "get_used_font_encoding: unknown font encoding");
+}
+
+}  // namespace
+}  // namespace zelvar::fonts

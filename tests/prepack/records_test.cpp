@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "prepack/prepack.h"
+#include "resource/locator.h"
+
+namespace zelvar {
+namespace {
+
+using namespace prepack;
+
+template <class T>
+void expect_strictly_ascending(const std::vector<T>& values) {
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    EXPECT_TRUE(values[i] < values[i + 1]) << "position " << i;
+    EXPECT_FALSE(values[i + 1] < values[i]) << "position " << i;
+    EXPECT_FALSE(values[i] == values[i + 1]) << "position " << i;
+  }
+}
+
+dom::document_ref make_doc() {
+  auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_url_or_path(
+      "/d/a.html", resource::locator::path_or_url::path_or_url, std::nullopt,
+      resource::locator::locator_origin::command_line_origin));
+  xml::document src{loc, std::nullopt, std::nullopt, {}, {}, xml::element{xmlname::xmlname_html_html, {}, {}}};
+  return dom::new_document(doctype::doctype::html5, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr,
+                           src);
+}
+
+dom::element_ref new_div(const dom::document_ref& d) {
+  return dom::new_element(d, xml::element{xmlname::xmlname_html_div, {}, {}});
+}
+
+TEST(Records, FragmentTypesAndOriginsOrderByDeclaration) {
+  using namespace element_type_alt;
+  expect_strictly_ascending<element_type>({original{}, original_frag{}, remaining{}, remaining{prev_frag_size{1, 9}},
+                                           remaining{prev_frag_size{2, 0}}, remaining{prev_frag_size{2, 1}},
+                                           overflowing{}, repeating{}});
+
+  auto doc = make_doc();
+  expect_strictly_ascending<element_origin>(
+      {element_origin_alt::unknown_origin{}, element_origin_alt::para_anonymous{},
+       element_origin_alt::floats{page_float_region::page_float_region_top},
+       element_origin_alt::floats{page_float_region::page_float_region_bottom}, origin_of_element(new_div(doc))});
+}
+
+TEST(Records, ElementsOrderByCreationNotAddress) {
+  auto first_doc = make_doc();
+  auto second_doc = make_doc();
+  // Made in an order that the arenas' addresses need not follow.
+  auto b1 = new_div(second_doc);
+  auto a1 = new_div(first_doc);
+  auto a2 = new_div(first_doc);
+  expect_strictly_ascending<element_key>({element_key{nullptr}, element_key{a1}, element_key{a2}, element_key{b1}});
+  EXPECT_EQ(origin_of_element(a1), origin_of_element(a1));
+  EXPECT_LT(origin_of_element(a1), origin_of_element(a2));
+}
+
+TEST(Records, SpansSeparatorsAndGeneratedContentOrder) {
+  auto text = [](std::u32string s) { return textbuf::textbuf{codepoint::unicodes(s.begin(), s.end())}; };
+  expect_strictly_ascending<span>({nested_span{}, span_alt::text{text(U"b")}, span_alt::text{text(U"ba")},
+                                   span_alt::text_with_hyphen{text(U"a"), hyphen_type::soft},
+                                   span_alt::text_with_hyphen{text(U"a"), hyphen_type::hard},
+                                   span_alt::glyph_index{7}, span_alt::sep{separator_alt::newline{}},
+                                   span_alt::sep{separator_alt::charlike_space{U' ', space_width_alt::zero{}}},
+                                   span_alt::leader{text(U"."), std::nullopt}, span_alt::leader{text(U"."), 3.0}});
+  expect_strictly_ascending<space_width>({space_width_alt::zero{}, space_width_alt::ems{0.25},
+                                          space_width_alt::ems{0.5}, space_width_alt::equal_to{U'0'},
+                                          space_width_alt::equal_to{U'a'}, space_width_alt::equal_to_half{U' '}});
+  using css::content::page_policy;
+  expect_strictly_ascending<gen_content>({gen_content_alt::string{"h", page_policy::page_policy_first},
+                                          gen_content_alt::string{"h", page_policy::page_policy_last},
+                                          gen_content_alt::string{"i", page_policy::page_policy_first}});
+}
+
+TEST(Records, ParagraphFromPreparationStartsFresh) {
+  para p;
+  EXPECT_EQ(p.current_line_number, 1);
+  EXPECT_TRUE(std::holds_alternative<para_content_alt::initial>(p.para_content));
+  EXPECT_FALSE(p.pass_in);
+  block b{.block_content = bcontent_alt::para{p}};
+  EXPECT_TRUE(std::holds_alternative<block_size_info::no_info>(b.block_size_info));
+  EXPECT_STREQ(bcontent_name(b.block_content), "para");
+  EXPECT_STREQ(bcontent_name(bcontent_alt::flex_rows{}), "flex_rows");
+}
+
+TEST(Records, CellsOrderRealBeforePlaceholders) {
+  expect_strictly_ascending<cell>({cell_alt::cell{}, cell_alt::colspan{{}, {}, 5}, cell_alt::rowspan{{}, {}, 1, 9},
+                                   cell_alt::rowspan{{}, {}, 2, 1}, cell_alt::rowspan{{}, {}, 2, 3}});
+}
+
+struct probe {
+  int v = 0;
+  friend auto operator<=>(const probe&, const probe&) = default;
+};
+
+TEST(Records, OpaqueHandlesCompareByTheMakersOrder) {
+  auto a = opaque<probe>::make(std::make_shared<const probe>(probe{1}));
+  auto a_copy = opaque<probe>::make(std::make_shared<const probe>(probe{1}));
+  auto b = opaque<probe>::make(std::make_shared<const probe>(probe{2}));
+  EXPECT_EQ(a, a_copy);
+  expect_strictly_ascending<opaque<probe>>({opaque<probe>{}, a, b});
+}
+
+TEST(Records, SharedValuesKeepTheirValueOnSelfAssignment) {
+  shared<std::vector<int>> a{std::vector<int>{1, 2}};
+  shared<std::vector<int>>& same = a;
+  a = same;
+  EXPECT_EQ(*a, (std::vector<int>{1, 2}));
+  a = std::move(same);
+  EXPECT_EQ(*a, (std::vector<int>{1, 2}));
+}
+
+// Each level is one nested span holding the next one.
+span nest(std::size_t depth, int leaf) {
+  span s = span_alt::glyph_index{leaf};
+  for (std::size_t i = 0; i < depth; ++i) s = nested_span{.span_content = spans{std::vector<span>{std::move(s)}}};
+  return s;
+}
+
+TEST(Records, DeepTreesCompareAndFreeWithoutExhaustingTheStack) {
+  constexpr std::size_t depth = 300000;
+  {
+    span a = nest(depth, 1);
+    span b = nest(depth, 1);
+    span c = nest(depth, 2);
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a < c);
+  }  // three deep trees freed here
+  block deep;
+  for (std::size_t i = 0; i < depth; ++i)
+    deep = block{.block_content = bcontent_alt::blocks{.content = blocks{std::vector<block>{deep}}}};
+  EXPECT_TRUE(deep == deep);
+}
+
+}  // namespace
+}  // namespace zelvar

@@ -1,0 +1,292 @@
+#include "prepack/text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "base/abort.h"
+#include "base/utf8.h"
+#include "support/kept_log.h"
+#include "xml/dom.h"
+
+namespace zelvar::prepack::text {
+namespace {
+
+using css::text::white_space;
+
+struct style_edit {
+  std::function<void(css::style::misc_inh_props&)> inh;
+  std::function<void(css::text::text_props&)> text;
+  std::function<void(css::style::misc_uninh_props&)> uninh;
+  std::function<void(css::style::style&)> whole;
+};
+
+css::style::style_ptr make_style(const style_edit& e, const css::style::style_ptr& base = css::style::initial_style()) {
+  auto s = std::make_shared<css::style::style>(*base);
+  auto mi = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+  if (e.inh) e.inh(*mi);
+  s->misc_inh_props = mi;
+  auto tx = std::make_shared<css::text::text_props>(*s->text);
+  if (e.text) e.text(*tx);
+  s->text = tx;
+  auto mu = std::make_shared<css::style::misc_uninh_props>(*s->misc_uninh_props);
+  if (e.uninh) e.uninh(*mu);
+  s->misc_uninh_props = mu;
+  if (e.whole) e.whole(*s);
+  return s;
+}
+
+css::style::style_ptr ws_style(white_space ws) {
+  return make_style({[ws](auto& m) { m.mi_white_space = ws; }, {}, {}, {}});
+}
+css::style::style_ptr rtl_style(css::box::unicode_bidi ub = css::box::unicode_bidi::normal,
+                                const css::style::style_ptr& base = css::style::initial_style()) {
+  return make_style({[](auto& m) { m.mi_direction = css::box::direction::rtl; }, {},
+                     [ub](auto& m) { m.mu_unicode_bidi = ub; }, {}},
+                    base);
+}
+
+span txt(std::string_view s) { return span_alt::text{textbuf::from_string(s)}; }
+span nested(const css::style::style_ptr& s, std::vector<span> content) {
+  nested_span n;
+  n.span_content = spans(std::move(content));
+  n.span_style = s;
+  return n;
+}
+span inline_block(const css::style::style_ptr& s) {
+  block b;
+  b.block_style = s;
+  return span_alt::inline_block{shared<block>(std::move(b))};
+}
+
+// A line of text for a span list: "t" text, ! and ~ after a piece ending at
+// a hard or soft hyphen, separators by short names, [ ] a nested span
+// (b2[ for a bidi span at level 2, 1[ for another span given level 1),
+// IB an inline block.
+std::string dump(const spans& list) {
+  std::string out;
+  for (const span& s : *list) {
+    if (!out.empty()) out += ' ';
+    if (auto* n = std::get_if<nested_span>(&s)) {
+      if (std::holds_alternative<element_origin_alt::bidi_span>(n->span_element_origin)) out += 'b';
+      if (n->span_direction) out += std::to_string(*n->span_direction);
+      out += "[" + dump(n->span_content) + "]";
+    } else if (auto* t = std::get_if<span_alt::text>(&s)) {
+      out += '"' + utf8::code_points_to_string(chars_of(*t)) + '"';
+    } else if (auto* h = std::get_if<span_alt::text_with_hyphen>(&s)) {
+      const auto& [piece, type] = *h;
+      out += '"' + textbuf::to_string(piece) + '"' + (type == hyphen_type::hard ? "!" : "~");
+    } else if (auto* sp = std::get_if<span_alt::sep>(&s)) {
+      static const char* const names[] = {"nl", "ws", "nws", "pre", "zwsp", "wo", "cjk", "cl"};
+      out += names[sp->value.index()];
+      if (auto* c = std::get_if<separator_alt::charlike_space>(&sp->value)) out += "(" + codepoint::to_u_plus(c->ch) + ")";
+    } else if (std::holds_alternative<span_alt::inline_block>(s)) {
+      out += "IB";
+    } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
+      out += "FN{" + (f->call ? dump(spans(std::vector<span>{**f->call})) : std::string()) + "}";
+    } else if (std::holds_alternative<span_alt::gen_content>(s)) {
+      out += "GC";
+    } else {
+      out += "?";
+    }
+  }
+  return out;
+}
+
+struct text_fixture : ::testing::Test {
+  test::kept_log log;
+  resource::loader::loader loader = test::make_loader(log.handle);
+  std::string run(const css::style::style_ptr& s, std::vector<span> input) {
+    return dump(text_to_spans(loader, log.handle, s, spans(std::move(input))));
+  }
+};
+
+using TextToSpans = text_fixture;
+
+TEST_F(TextToSpans, WhiteSpaceByMode) {
+  auto tab4 = make_style({[](auto& m) { m.mi_white_space = white_space::pre; }, [](auto& t) { t.tab_size = 4; }, {}, {}});
+  auto huge_tab =
+      make_style({[](auto& m) { m.mi_white_space = white_space::pre; }, [](auto& t) { t.tab_size = 1 << 30; }, {}, {}});
+  struct row {
+    css::style::style_ptr style;
+    const char* text;
+    const char* expected;
+  };
+  const row rows[] = {
+      {ws_style(white_space::normal), "a  b", R"("a" ws "b")"},
+      {ws_style(white_space::normal), "  a \n\t", R"("a" ws)"},
+      {ws_style(white_space::nowrap), "a \n b", R"("a" nws "b")"},
+      {ws_style(white_space::pre), "a\r\nb", R"("a" nl "b")"},
+      {tab4, "a\tb", R"("a" pre pre pre pre "b")"},
+      {ws_style(white_space::pre_wrap), "a  b", R"("a" wo pre pre wo "b")"},
+      {ws_style(white_space::pre_wrap), "a \u200Bb ", R"("a" wo pre zwsp "b" wo pre wo)"},
+      {ws_style(white_space::pre_line), "a  \n  b", R"("a" ws nl "b")"},
+      {ws_style(white_space::normal), "a\u200Bb", R"("a" zwsp "b")"},
+      {ws_style(white_space::pre), "a\u200Bb", R"("a" "b")"},
+      {ws_style(white_space::pre), "a\u200Eb", R"("ab")"},
+      // A right-to-left mark opens a run of its own even though it is then
+      // removed.
+      {ws_style(white_space::pre_wrap), "a\u200Fb", R"("a" b1[] "b")"},
+      {ws_style(white_space::normal), "a\u2003b", R"("a" cl(U+2003) wo "b")"},
+      {ws_style(white_space::normal), "a\u00A0b", R"("a" cl(U+00A0) "b")"},
+      {ws_style(white_space::pre), "a\u2003b", R"("a" cl(U+2003) "b")"},
+      {ws_style(white_space::normal), "a\u2007b", "\"a\u2007b\""},
+      {ws_style(white_space::normal), "co-op hy\u00ADphen", R"("co-"! "op" ws "hy"~ "phen")"},
+      {ws_style(white_space::pre), "co-op hy\u00ADphen", R"("co-op" pre "hyphen")"},
+  };
+  for (const row& r : rows) EXPECT_EQ(run(r.style, {txt(r.text)}), r.expected) << r.text;
+  std::string tabs = run(huge_tab, {txt("\t")});
+  EXPECT_EQ(tabs.size(), std::string("pre ").size() * 1000 - 1);
+}
+
+TEST_F(TextToSpans, CollapsingCrossesSpans) {
+  auto normal = css::style::initial_style();
+  auto flt = make_style({{}, {}, {}, [](auto& s) { s.float_placement = css::box::float_placement_left{}; }});
+  auto no_hyphens = make_style({[](auto& m) { m.mi_hyphens = css::text::hyphens::none; }, {}, {}, {}});
+  EXPECT_EQ(run(normal, {txt("a "), nested(normal, {txt(" b ")}), txt(" c")}), R"("a" ws ["b" ws] "c")");
+  EXPECT_EQ(run(normal, {txt("a "), inline_block(normal), txt(" b")}), R"("a" ws IB ws "b")");
+  EXPECT_EQ(run(normal, {txt("a "), inline_block(flt), txt(" b")}), R"("a" ws IB "b")");
+  // A breakable space-like character ending a span allows a break after it.
+  EXPECT_EQ(run(normal, {nested(normal, {txt("a\u2002")}), txt("b")}), R"(["a" cl(U+2002)] wo "b")");
+  EXPECT_EQ(run(normal, {nested(normal, {txt("a\u00A0")}), txt("b")}), R"(["a" cl(U+00A0)] "b")");
+  EXPECT_EQ(run(no_hyphens, {txt("hy\u00ADphen")}), R"("hyphen")");
+}
+
+TEST_F(TextToSpans, BreakOpportunities) {
+  auto break_all = make_style({{}, [](auto& t) { t.word_break = css::text::word_break::break_all; }, {}, {}});
+  auto keep_all = make_style({{}, [](auto& t) { t.word_break = css::text::word_break::keep_all; }, {}, {}});
+  auto normal = css::style::initial_style();
+  auto fractions = make_style({{}, {}, {}, [](auto& s) {
+    auto fp = std::make_shared<css::fonts::font_props>(*s.font_props);
+    css::fonts::numeric_set set;
+    set.fractions = css::fonts::numeric_fractions::numeric_fractions_diagonal;
+    fp->variant_numeric = set;
+    s.font_props = fp;
+  }});
+  EXPECT_EQ(run(break_all, {txt("abc")}), R"("a" wo "b" wo "c")");
+  EXPECT_EQ(run(normal, {txt("\u6F22\u5B57")}), "\"\u6F22\" cjk \"\u5B57\"");
+  EXPECT_EQ(run(keep_all, {txt("\u6F22\u5B57")}), "\"\u6F22\u5B57\"");
+  // The boundary between spans is tested too, under the mode before it.
+  EXPECT_EQ(run(normal, {txt("\u6F22"), nested(normal, {txt("\u5B57")})}), "\"\u6F22\" [cjk \"\u5B57\"]");
+  EXPECT_EQ(run(normal, {txt("and/or 1/23 1/2")}), R"("and/" zwsp "or" ws "1/" zwsp "23" ws "1/2")");
+  EXPECT_EQ(run(fractions, {txt("1/23 a/bc")}), R"("1/23" ws "a/" zwsp "bc")");
+}
+
+TEST_F(TextToSpans, Transform) {
+  auto upper = make_style({{}, [](auto& t) { t.text_transform = css::text::text_transform::uppercase; }, {}, {}});
+  auto cap = make_style({{}, [](auto& t) { t.text_transform = css::text::text_transform::capitalize; }, {}, {}});
+  auto replace = make_style({{}, [](auto& t) { t.zelvar_text_replace = {{"ab", "x y"}}; }, {}, {}});
+  EXPECT_EQ(run(upper, {txt("stra\u00DFe ab")}), R"("STRASSE" ws "AB")");
+  EXPECT_EQ(run(cap, {txt("one (two)")}), R"x("One" ws "(Two)")x");
+  // Replacement runs before white space is processed, within one span.
+  EXPECT_EQ(run(replace, {txt("ab a"), txt("b")}), R"("x" ws "y" ws "a" "b")");
+}
+
+TEST_F(TextToSpans, Bidi) {
+  auto ltr = css::style::initial_style();
+  auto rtl = rtl_style();
+  auto rtl_override = rtl_style(css::box::unicode_bidi::bidi_override);
+  auto embed_rtl = rtl_style(css::box::unicode_bidi::embed);
+  struct row {
+    css::style::style_ptr block;
+    std::vector<span> input;
+    const char* expected;
+  };
+  const row rows[] = {
+      {rtl, {txt("abc")}, R"(b2["abc"])"},
+      {rtl, {txt("\u05D0(\u05D1")}, "\"\u05D0)\u05D1\""},
+      {ltr, {txt("a \u05D0\u05D1 c")}, "\"a\" ws b1[\"\u05D0\u05D1\"] ws \"c\""},
+      // A plain left-to-right paragraph is left alone, embedding controls
+      // in the text have no effect and disappear.
+      {ltr, {txt("a(b)")}, R"x("a(b)")x"},
+      {ltr, {txt("a\u202Eb\u202C")}, R"("ab")"},
+      // Arabic-Indic digits resolve even without a right-to-left letter.
+      {ltr, {txt("\u0663 \u0664")}, "b1[b2[\"\u0663\"] ws b2[\"\u0664\"]]"},
+      {rtl_override, {txt("a(b")}, R"("a)b")"},
+      // An embedding keeps its span and gives it the level.
+      {ltr, {txt("a"), nested(embed_rtl, {txt("\u05D0\u05D1")})}, "\"a\" 1[b1[\"\u05D0\u05D1\"]]"},
+      {ltr, {txt("a"), nested(embed_rtl, {txt("bc")})}, R"("a" 2["bc"])"},
+      // A span cut by a change of level reappears once per piece.
+      {ltr, {nested(ltr, {txt("a\u05D0")})}, "0[\"a\" b1[\"\u05D0\"]]"},
+      {rtl, {txt("\u05D0 "), nested(ltr, {txt("ab \u05D1")})}, "\"\u05D0\" ws 2[b2[\"ab\"]] 1[ws \"\u05D1\"]"},
+  };
+  for (const row& r : rows) EXPECT_EQ(run(r.block, r.input), r.expected);
+}
+
+TEST_F(TextToSpans, CounterTakesTheClassOfItsStyle) {
+  counter_content_alt::footnote_counter footnote{css::counter_styles::decimal_style()};
+  span_alt::gen_content gen;
+  gen.value = gen_content_alt::counter{footnote};
+  span counter = gen;
+  // A decimal counter is a European number: level 2 inside right-to-left text.
+  EXPECT_EQ(run(rtl_style(), {txt("\u05D0 "), counter}), "\"\u05D0\" ws b2[GC]");
+}
+
+// The form-control block of an input element whose type is given.
+span input_block(const char* type, dom::document_ref& keep) {
+  xml::document src{nullptr, std::nullopt, std::nullopt, {}, {},
+                    xml::element{xmlname::xmlname_html_input, {{xmlname::xmlname_type, type}}}};
+  keep = dom::new_document(doctype::doctype::html5, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr, src);
+  element_stuff stuff;
+  stuff.element_info = element_info_alt::element{element_key{dom::document_element(keep)}};
+  block b;
+  b.block_content = bcontent_alt::form_control{};
+  b.block_style = css::style::initial_style();
+  b.block_element_origin = element_origin_alt::element_origin{shared<element_stuff>(std::move(stuff))};
+  return span_alt::inline_block{shared<block>(std::move(b))};
+}
+
+TEST_F(TextToSpans, HiddenInputGoesBeforeTheSpaceBeforeIt) {
+  auto normal = css::style::initial_style();
+  dom::document_ref hidden_doc, text_doc;
+  span hidden = input_block("HIDDEN", hidden_doc);
+  span text_input = input_block("text", text_doc);
+  EXPECT_EQ(run(normal, {txt("a "), hidden, txt(" b")}), R"("a" IB ws "b")");
+  EXPECT_EQ(run(normal, {txt("a "), text_input, txt(" b")}), R"("a" ws IB ws "b")");
+}
+
+TEST_F(TextToSpans, FootnoteCallIsResolvedOnItsOwn) {
+  auto ltr = css::style::initial_style();
+  span_alt::footnote note;
+  note.call = shared<span>(nested(ltr, {txt("\u05D0\u05D1")}));
+  // The footnote is one neutral in the paragraph; its call gets its own
+  // levels and keeps its text as it was.
+  EXPECT_EQ(run(ltr, {txt("a "), note, txt(" b")}), "\"a\" ws FN{1[b1[\"\u05D0\u05D1\"]]} ws \"b\"");
+  note.call = shared<span>(txt("x"));
+  EXPECT_EQ(run(ltr, {txt("a "), note}), R"("a" ws FN{"x"})");
+}
+
+TEST_F(TextToSpans, DeepNestingUsesNoStack) {
+  // Far deeper than any stack would allow one call per level.
+  auto s = css::style::initial_style();
+  auto rtl = rtl_style(css::box::unicode_bidi::embed);
+  span inner = txt("a \u05D0 b");
+  for (int i = 0; i < 200000; ++i) inner = nested(i % 1000 == 0 ? rtl : s, {std::move(inner)});
+  spans out = text_to_spans(loader, log.handle, s, spans(std::vector<span>{std::move(inner)}));
+  int depth = 0;
+  std::int64_t deepest = 0;
+  const spans* list = &out;
+  while (!(*list)->empty() && std::holds_alternative<nested_span>((*list)->front())) {
+    const nested_span& n = std::get<nested_span>((*list)->front());
+    deepest = std::max(deepest, n.span_direction.value_or(0));
+    list = &n.span_content;
+    ++depth;
+  }
+  EXPECT_GE(depth, 200000);
+  // 200 embeddings, but levels stop at 125 (126 for a letter resolved
+  // against an odd level).
+  EXPECT_GE(deepest, 125);
+  EXPECT_LE(deepest, 126);
+}
+
+TEST(TextSpans, CharlikeSpaceWidth) {
+  auto w = charlike_space_width(0x2009);
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(w->first, space_width(space_width_alt::ems{0.2}));
+  EXPECT_TRUE(w->second);
+  EXPECT_FALSE(charlike_space_width(U'x').ok());
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::text
