@@ -10,6 +10,7 @@
 // Page coordinates, points, y up: an area's top is above its bottom. Values
 // are immutable; every operation returns a new record. An empty list of
 // strips means that nothing can be placed.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <utility>
 #include <vector>

@@ -14,6 +14,7 @@
 // max-content widths, shrink-to-fit) take the measure as a function, so
 // that the caller decides how it is measured and cached. Every used style
 // returned is canonical.
+#include "pack/block/records.h"  // first: see there
 #include <functional>
 #include <optional>
 #include <utility>

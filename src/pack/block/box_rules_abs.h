@@ -11,6 +11,7 @@
 // The static position arrives as a side and a distance: measured from the
 // container's right (or bottom) edge for the `right` (`bottom`) side and
 // from its left (top) edge otherwise.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 
 #include "css/props/box.h"

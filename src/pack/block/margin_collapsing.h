@@ -11,6 +11,7 @@
 // of its last child) and after_block (its bottom margin). They see the
 // block through a narrow view: its content kind, style, fragment type and
 // whether any child is in normal flow.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <variant>
 

@@ -10,6 +10,7 @@
 // the table grid and the edges of a table cell. Measuring paragraphs needs
 // line breaking's items, and measuring block content needs the blocks;
 // both come with those stages.
+#include "pack/block/records.h"  // first: see there
 #include <cstdint>
 #include <optional>
 #include <utility>

@@ -9,6 +9,7 @@
 // to keep: the other side is then kept as it is (within its own limits)
 // rather than divided by zero, so no image can yield an infinite or NaN
 // size.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <utility>
 

@@ -9,6 +9,7 @@
 // and paddings but may go negative for margins and offsets. Every size
 // returned is a content-box size, never below 0, unless a name says
 // otherwise.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <utility>
 

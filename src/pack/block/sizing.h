@@ -5,6 +5,7 @@
 // block is measured at for its block axis, and the multi-column sums.
 // Measuring content itself (lines, children, tables, flex containers) and
 // the size caches in the blocks come with block packing.
+#include "pack/block/records.h"  // first: see there
 #include <functional>
 #include <optional>
 #include <utility>

@@ -9,6 +9,7 @@
 // so a positive dy moves content down). A move by (0, 0) returns the very
 // record it was given, and the list movers keep each element that way:
 // aligning content that is already in place allocates nothing.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <utility>
 
