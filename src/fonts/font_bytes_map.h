@@ -14,7 +14,7 @@ namespace zelvar::fonts::font_bytes_map {
 using font_glyph_images = std::map<uint16_t, glyph_image>;
 
 struct font_bytes_map_entry {
-  fonts::glyph_format glyph_format = fonts::glyph_format::ttf_outlines;
+  ::zelvar::fonts::glyph_format glyph_format = ::zelvar::fonts::glyph_format::ttf_outlines;
   std::shared_ptr<const std::vector<uint8_t>> font_bytes;
   font_glyph_images images;
 };

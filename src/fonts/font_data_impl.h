@@ -60,11 +60,11 @@ std::optional<font_os2_info> read_os2_info(const log::log& g, const fontcode::fo
 std::vector<std::string> glyph_names(const fontcode::font_object& font, std::span<const uint16_t> ids);
 // The glyph's colour or bitmap image, decoded; none when it has none.
 // Errors name the glyph; the caller falls back to the outline.
-result<std::optional<fonts::glyph_image>> get_glyph_image(const log::log& g, fontcode::font_object& font,
+result<std::optional<::zelvar::fonts::glyph_image>> get_glyph_image(const log::log& g, fontcode::font_object& font,
                                                           const font_info::font_info& info, uint16_t glyph);
 // The decoding step alone, over a record the bridge handed out; `family`
 // names the font in the PNG decoder's warnings.
-result<fonts::glyph_image> decode_glyph_image(const log::log& g, const std::string& family, uint16_t glyph,
+result<::zelvar::fonts::glyph_image> decode_glyph_image(const log::log& g, const std::string& family, uint16_t glyph,
                                               const fontcode::glyph_image_record& record);
 
 }  // namespace zelvar::font_data_impl

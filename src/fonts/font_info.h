@@ -21,7 +21,7 @@ class font_object;
 
 namespace zelvar::font_info {
 
-using fonts::glyph_format;
+using ::zelvar::fonts::glyph_format;
 
 struct font_metrics {
   int ascender = 0;
@@ -54,7 +54,7 @@ struct font_info {
   int cap_height = 0;
   int first_char_os2 = 32;
   truetype::embedding::embedding embedding;
-  fonts::glyph_format glyph_format = fonts::glyph_format::ttf_outlines;
+  ::zelvar::fonts::glyph_format glyph_format = ::zelvar::fonts::glyph_format::ttf_outlines;
   friend auto operator<=>(const font_info&, const font_info&) = default;
 };
 

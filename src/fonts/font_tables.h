@@ -23,7 +23,7 @@ result<font_tables> font_tables_from_bytes(const bytes::bytes& file, uint32_t fa
 std::optional<uint32_t> count_fonts(const bytes::bytes& file);
 std::optional<bytes::bytes> get_table(const fontcode::font_object& font, uint32_t tag);
 std::optional<bytes::bytes> get_font_file(const fontcode::font_object& font);
-std::optional<fonts::glyph_format> outline_format(const fontcode::font_object& font);
+std::optional<::zelvar::fonts::glyph_format> outline_format(const fontcode::font_object& font);
 bool has_glyf_table(const fontcode::font_object& font);
 bool has_cff_table(const fontcode::font_object& font);
 bool has_svg_table(const fontcode::font_object& font);

@@ -31,7 +31,7 @@ struct font_ref {
 };
 
 struct glyph {
-  fonts::font_ref font_ref;
+  ::zelvar::fonts::font_ref font_ref;
   std::uint32_t index = 0;
   // Per unit of font size.
   geom::real hori_advance, vert_advance;
@@ -54,7 +54,7 @@ struct simple_identity_encoding {
   friend auto operator<=>(const simple_identity_encoding&, const simple_identity_encoding&) = default;
 };
 struct custom_encoding {
-  fonts::original_encoding original;
+  ::zelvar::fonts::original_encoding original;
   std::vector<std::pair<int, std::string>> codes;  // (code, glyph name)
   friend bool operator==(const custom_encoding&, const custom_encoding&) = default;
   friend auto operator<=>(const custom_encoding&, const custom_encoding&) = default;

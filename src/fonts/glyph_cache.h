@@ -78,25 +78,25 @@ namespace glyph_cache {
 class glyph_cache {
  public:
   // An index above 65535 raises "glyph index out of range: " and the index.
-  const fonts::grapheme* lookup(std::uint32_t index) const {
+  const ::zelvar::fonts::grapheme* lookup(std::uint32_t index) const {
     check_index(index);
     return table_.find(index);
   }
-  void insert(std::uint32_t index, fonts::grapheme g) {
+  void insert(std::uint32_t index, ::zelvar::fonts::grapheme g) {
     check_index(index);
     auto& s = table_.slot(index);
-    if (s) throw duplicate_entry<fonts::grapheme>("glyph_cache.insert", std::move(g), *s);
+    if (s) throw duplicate_entry<::zelvar::fonts::grapheme>("glyph_cache.insert", std::move(g), *s);
     s = std::move(g);
   }
   // Every grapheme, in increasing glyph index order.
-  std::vector<fonts::grapheme> to_list() const { return table_.values(); }
+  std::vector<::zelvar::fonts::grapheme> to_list() const { return table_.values(); }
   std::size_t bytes() const { return table_.bytes(); }
 
  private:
   static void check_index(std::uint32_t index) {
     if (index > 0xFFFF) abort::abort("glyph index out of range: " + std::to_string(index));
   }
-  paged_table<fonts::grapheme, 256> table_;
+  paged_table<::zelvar::fonts::grapheme, 256> table_;
 };
 
 }  // namespace glyph_cache

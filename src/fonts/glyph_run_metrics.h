@@ -16,7 +16,7 @@ struct position {
 };
 
 // The spacing follows every grapheme but the last.
-std::pair<std::vector<std::pair<fonts::grapheme, position>>, double> grapheme_positions(
-    bool vertical, const std::vector<fonts::grapheme>& run, double size, double spacing);
+std::pair<std::vector<std::pair<::zelvar::fonts::grapheme, position>>, double> grapheme_positions(
+    bool vertical, const std::vector<::zelvar::fonts::grapheme>& run, double size, double spacing);
 
 }  // namespace zelvar::glyph_run_metrics

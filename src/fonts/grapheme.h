@@ -19,7 +19,7 @@ namespace zelvar::fonts {
 struct glyph_image;
 
 struct shaped_glyph {
-  fonts::glyph glyph;   // font, id and advances per unit of font size
+  ::zelvar::fonts::glyph glyph;   // font, id and advances per unit of font size
   int advance = 0;      // the horizontal advance in font units
   char32_t origin = 0;  // the code point it was mapped from; 0 for a substitution's glyph
   std::u32string unicodes;

@@ -59,7 +59,7 @@ struct used_glyph {
   int advance = 0;      // font units
   std::optional<glyph_image> image;
   uint16_t new_index = 0;
-  fonts::pdf_index pdf_index;
+  ::zelvar::fonts::pdf_index pdf_index;
 };
 
 struct subfont {

@@ -7,19 +7,6 @@
 
 namespace zelvar::pack::util {
 
-double letter_spacing(const css::style::style& s) {
-  if (auto* l = std::get_if<css::box::letter_spacing_length>(&css::style::letter_spacing(s))) return l->value;
-  return 0;
-}
-
-double word_spacing(const css::style::style& s, double a) {
-  const auto& w = css::style::word_spacing(s);
-  if (auto* l = std::get_if<css::box::word_spacing_length>(&w)) return l->value;
-  if (auto* p = std::get_if<css::box::word_spacing_percent>(&w)) return a * p->value / 100;
-  if (auto* pl = std::get_if<css::box::word_spacing_percent_plus_length>(&w)) return a * pl->percent / 100 + pl->length;
-  return 0;
-}
-
 double font_size(const css::style::style& s) { return s.font_size.value; }
 
 }  // namespace zelvar::pack::util

@@ -15,14 +15,12 @@
 #include "css/style/style.h"
 #include "fonts/font_context.h"
 #include "log/context.h"
+#include "pack/block/util.h"
 #include "pack/knuth/knuth.h"
 
 namespace zelvar::pack::util {
 
-// The style's letter spacing in points (0 for normal).
-double letter_spacing(const css::style::style& s);
-// The extra word spacing for a space of width a.
-double word_spacing(const css::style::style& s, double a);
+// Letter and word spacing are block layout's utilities (pack/block/util.h).
 double font_size(const css::style::style& s);
 
 }  // namespace zelvar::pack::util

@@ -1,0 +1,66 @@
+#pragma once
+// How wide a block wants to be: its minimum width (the widest unbreakable
+// piece), its maximum width (nothing wraps) and its overflow width (the
+// widest minimum anywhere inside, even where a fixed width lets content
+// overflow). All three are outer widths, the block's own margins, borders
+// and paddings included.
+//
+// What is here is the arithmetic that combines measures: the block's own
+// limits, the finish applied to a content measure, multi-column repeats,
+// the table grid and the edges of a table cell. Measuring paragraphs needs
+// line breaking's items, and measuring block content needs the blocks;
+// both come with those stages.
+#include "pack/block/records.h"  // first: see there
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "css/style/style.h"
+#include "prepack/used_style.h"
+
+namespace zelvar::pack::minmax {
+
+struct min_max {
+  double min = 0, max = 0, overflow = 0;
+  friend bool operator==(const min_max&, const min_max&) = default;
+};
+
+// Only absolute lengths count, converted to content-box widths by
+// `box-sizing`: `width` (ignored when `ignore_width` is set), `min-width`
+// (0 otherwise) and `max-width`.
+struct own_limits {
+  std::optional<double> width;
+  double min_width = 0;
+  std::optional<double> max_width;
+};
+own_limits own_width_limits(const css::style::style& s, const used_style::used_style& u, bool ignore_width);
+
+// A content measure (content-box) finished with the block's own limits
+// and its edges z: a fixed width is both sizes, the limits apply, and the
+// overflow is never below the minimum.
+min_max standard_finish(double min, double max, double overflow, const own_limits& l, double z);
+
+// A multi-column block with a column width: all three are the columns and
+// gaps plus the edges.
+min_max multicol_fixed(double z, std::int64_t count, double gap, double column_width);
+// A multi-column block measured per column: the content repeats `count`
+// times, the block's own edges count once.
+min_max multicol_repeat(const min_max& per_column, double z, std::int64_t count, double gap);
+
+// The grid of a table: the column widths plus the spacing around them.
+std::pair<double, double> grid_min_max(const std::vector<double>& column_mins,
+                                       const std::vector<double>& column_maxs, double spacing);
+// The table's (min, max) from its grid and its own limits.
+std::pair<double, double> table_min_max(double grid_min, double grid_max, const own_limits& l);
+
+// The left and right edges of a table cell: border plus padding, or half
+// the border with collapsing borders.
+std::pair<double, double> cell_edges(bool collapse, double border_left, double padding_left, double border_right,
+                                     double padding_right);
+// A cell's (min, max) with its `min-width` and `max-width` lengths; the
+// maximum is not raised to the minimum.
+std::pair<double, double> cell_limits(double min, double max, std::optional<double> min_width,
+                                      std::optional<double> max_width);
+
+}  // namespace zelvar::pack::minmax

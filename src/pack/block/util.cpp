@@ -1,0 +1,431 @@
+#include "pack/block/util.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/misc_util.h"
+#include "base/stack_guard.h"
+#include "css/style/queries.h"
+#include "css/syntax/units.h"
+#include "pack/block/static_pos.h"
+
+namespace zelvar::pack::util {
+namespace {
+
+namespace cbox = css::box;
+namespace bc = box_content_alt;
+using zelvar::util::pos;
+
+const used_style::used_style& used_of(const box& b) {
+  const auto& p = b.box_used_style.ptr();
+  return p ? *p : *used_style::zero_used_style();
+}
+
+pos moved(const pos& p, double dx, double dy) { return {p.x + dx, p.y - dy}; }
+
+template <class T, class F>
+list_of<T> map_list(const list_of<T>& list, F f) {
+  std::vector<T> out;
+  out.reserve(list->size());
+  for (const T& x : *list) out.push_back(f(x));
+  return out;
+}
+
+template <class T>
+shared<T> changed(const shared<T>& v, auto change) {
+  T copy = *v;
+  change(copy);
+  return copy;
+}
+
+std::optional<std::pair<int, int>> recorded_dpi(const image::image_info& info) {
+  const auto* d = std::get_if<image::dpi_value>(&info.image_dpi);
+  // A file that records zero (or a negative) resolution records none.
+  if (!d || d->x <= 0 || d->y <= 0) return std::nullopt;
+  return std::pair{d->x, d->y};
+}
+
+parabox move_parabox(const parabox& p, double dx, double dy) {
+  if (const auto* b = std::get_if<box>(&p)) return move_box(*b, dx, dy);
+  linebox l = std::get<linebox>(p);
+  l.linebox_x += dx;
+  l.linebox_base -= dy;
+  l.linebox_content = map_list(l.linebox_content, [&](const spanbox& s) { return move_spanbox(s, dx, dy); });
+  return l;
+}
+
+rowbox move_row(const rowbox& r, double dx, double dy) { return {move_box(r.row_content, dx, dy), r.row_base - dy}; }
+
+template <class Span>
+void move_span_fields(Span& s, double dx, double dy) {
+  s.spanbox_x += dx;
+  s.spanbox_y -= dy;
+  s.spanbox_base -= dy;
+}
+
+charsbox move_chars(charsbox c, double dx, double dy) {
+  c.charsbox_x += dx;
+  c.charsbox_y -= dy;
+  c.charsbox_extra = map_list(c.charsbox_extra, [&](charsbox_content x) {
+    x.content_x += dx;
+    return x;
+  });
+  return c;
+}
+
+abs_blocks move_abs_blocks(const abs_blocks& blocks, double dx, double dy) {
+  return map_list(blocks, [&](const abs_block& a) {
+    abs_block out = a;
+    if (a.pos.ptr())
+      out.pos = held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(
+          static_pos::moved(*a.pos.ptr(), dx, dy)));
+    return out;
+  });
+}
+
+proto_spanbox move_proto(const proto_spanbox& p, double dx, double dy) {
+  return std::visit(
+      [&](const auto& x) -> proto_spanbox {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, proto_spanbox_alt::proto_spanbox>) {
+          proto_spanbox_alt::proto_spanbox out = x;
+          move_span_fields(out.span, dx, dy);
+          out.children = move_proto_spanboxes(x.children, dx, dy);
+          return out;
+        } else if constexpr (std::is_same_v<T, proto_spanbox_alt::proto_inline_box>) {
+          return proto_spanbox_alt::proto_inline_box{move_box(x.box, dx, dy), move_abs_blocks(x.abs_blocks, dx, dy)};
+        } else {
+          return move_chars(x, dx, dy);
+        }
+      },
+      p);
+}
+
+}  // namespace
+
+zelvar::util::size calc_image_size_in_points(const cbox::image_resolution& resolution,
+                                             cbox::image_orientation orientation, const images::image_id& image) {
+  const image::image_info& info = image.image_info;
+  const double css_dpi = css::units::get_px_resolution();
+  double rx = css_dpi, ry = css_dpi;
+  if (const auto* d = std::get_if<cbox::image_resolution_dpi>(&resolution)) {
+    rx = ry = d->value;
+  } else if (std::holds_alternative<cbox::image_resolution_auto_or_normal>(resolution)) {
+    if (const auto own = recorded_dpi(info)) std::tie(rx, ry) = *own;
+  } else if (const auto* a = std::get_if<cbox::image_resolution_auto_or_dpi>(&resolution)) {
+    rx = ry = a->value;
+    if (const auto own = recorded_dpi(info)) std::tie(rx, ry) = *own;
+  }
+  const bool swap = orientation == cbox::image_orientation::from_image && info.image_orientation &&
+                    info.image_orientation->transpose;
+  const double w_px = swap ? info.image_height : info.image_width;
+  const double h_px = swap ? info.image_width : info.image_height;
+  const double w_dpi = swap ? ry : rx;
+  const double h_dpi = swap ? rx : ry;
+  misc_util::check_divisor("pack/util:calc_image_size_in_points", w_dpi);
+  misc_util::check_divisor("pack/util:calc_image_size_in_points", h_dpi);
+  return {w_px * 72 / w_dpi, h_px * 72 / h_dpi};
+}
+
+double used_column_gap(const css::style::style& s) {
+  if (const auto* g = std::get_if<cbox::column_gap_length>(&css::style::column_gap(s))) return g->value;
+  return s.font_size.value;
+}
+
+std::int64_t column_count(const css::style::style& s, double x) {
+  const double g = used_column_gap(s);
+  double n = 1;
+  if (const auto* cw = std::get_if<cbox::column_width_length>(&css::style::column_width(s))) {
+    double c = cw->value;
+    // Zero-width columns without a gap would be infinitely many.
+    if (!(c + g > 0)) c = css::units::px_to_pt(1) - g;
+    if (c < x) n = std::floor((x + g) / (c + g));
+  } else if (const auto* cn = std::get_if<cbox::column_count_number>(&css::style::column_count(s))) {
+    const double count = double(cn->value);
+    if (x > (count - 1) * g) n = count;
+    else if (g >= x) n = 1;
+    else n = std::floor(x / g);
+  }
+  if (!(n >= 1)) return 1;  // NaN widths too
+  return std::int64_t(std::min(n, double(max_columns)));
+}
+
+double letter_spacing(const css::style::style& s) {
+  if (const auto* l = std::get_if<cbox::letter_spacing_length>(&css::style::letter_spacing(s))) return l->value;
+  return 0;
+}
+
+double word_spacing(const css::style::style& s, double space_width) {
+  return std::visit(
+      [&](const auto& w) -> double {
+        using T = std::decay_t<decltype(w)>;
+        if constexpr (std::is_same_v<T, cbox::word_spacing_length>) return w.value;
+        else if constexpr (std::is_same_v<T, cbox::word_spacing_percent>) return w.value * space_width / 100;
+        else if constexpr (std::is_same_v<T, cbox::word_spacing_percent_plus_length>)
+          return w.percent * space_width / 100 + w.length;
+        else return 0;
+      },
+      css::style::word_spacing(s));
+}
+
+std::pair<double, double> line_height(const css::style::style& s) {
+  const double size = s.font_size.value;
+  const auto& lh = css::style::line_height(s).v;
+  if (const auto* l = std::get_if<css::fonts::lh::length>(&lh)) return {size, l->value};
+  if (const auto* n = std::get_if<css::fonts::lh::number>(&lh)) return {size, n->value * size};
+  return {size, 1.2 * size};
+}
+
+double content_top(const box& b) {
+  const auto& u = used_of(b);
+  return b.box_y - (u.used_padding_top + used_style::border_top_width(u));
+}
+
+double content_bottom(const box& b) {
+  const auto& u = used_of(b);
+  return b.box_y - b.box_h + u.used_padding_bottom + used_style::border_bottom_width(u);
+}
+
+std::pair<double, double> vertical_extent(const box& b) { return {b.box_y, b.box_y - b.box_h}; }
+
+double content_height(const box& b) { return b.box_h - used_style::vertical_borders_and_padding(used_of(b)); }
+
+std::pair<double, double> box_margin_height(const box& b) {
+  const double m = used_style::vertical_margins(used_of(b));
+  return {b.box_h + m, m};
+}
+
+std::optional<double> marker_start_edge(cbox::direction direction, const boxes& list) {
+  const bool rtl = direction == cbox::direction::rtl;
+  auto own_edge = [&](const box& b) {
+    const auto& u = used_of(b);
+    return rtl ? b.box_x + b.box_w + used_style::right_edge_width(u) : b.box_x - used_style::left_edge_width(u);
+  };
+  auto floated = [](const box& b) { return b.box_style.ptr() && css::style::queries::is_floated(*b.box_style); };
+  // Walks down through nested box lists without recursion.
+  const std::vector<box>* current = &*list;
+  while (true) {
+    auto it = std::find_if_not(current->begin(), current->end(), floated);
+    if (it == current->end()) return std::nullopt;
+    const box_content* c = &it->box_content;
+    while (const auto* w = std::get_if<bc::with_abs>(c)) c = &*w->content;
+    if (const auto* p = std::get_if<bc::para>(c)) {
+      for (const parabox& item : *p->items)
+        if (const auto* l = std::get_if<linebox>(&item)) return rtl ? double(l->linebox_x + l->linebox_w) : double(l->linebox_x);
+      return std::nullopt;
+    }
+    if (const auto* bs = std::get_if<bc::boxes>(c)) {
+      if (bs->children->empty()) return std::nullopt;
+      const box& first = bs->children->front();
+      if (!floated(first) && std::holds_alternative<bc::list>(first.box_content)) return own_edge(*it);
+      current = &*bs->children;
+      continue;
+    }
+    return own_edge(*it);
+  }
+}
+
+box move_box(const box& b, double dx, double dy) {
+  if (dx == 0 && dy == 0) return b;
+  box out = b;
+  out.box_x += dx;
+  out.box_y -= dy;
+  out.box_content = move_content(b.box_content, dx, dy);
+  return out;
+}
+
+boxes move_boxes(const boxes& list, double dx, double dy) {
+  if (dx == 0 && dy == 0) return list;
+  return map_list(list, [&](const box& b) { return move_box(b, dx, dy); });
+}
+
+box_content move_content(const box_content& c, double dx, double dy) {
+  if (dx == 0 && dy == 0) return c;
+  // Nesting depth follows the document; deep trees continue on a fresh stack.
+  return stack_guard::run([&]() -> box_content {
+    return std::visit(
+        [&](const auto& x) -> box_content {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, bc::with_abs>) {
+            return bc::with_abs{move_content(*x.content, dx, dy), move_boxes(x.abs_boxes, dx, dy)};
+          } else if constexpr (std::is_same_v<T, bc::boxes>) {
+            return bc::boxes{move_boxes(x.children, dx, dy)};
+          } else if constexpr (std::is_same_v<T, bc::table_anony_box>) {
+            return bc::table_anony_box{move_boxes(x.children, dx, dy)};
+          } else if constexpr (std::is_same_v<T, bc::list>) {
+            return bc::list{changed(x.item, [&](listbox& l) {
+              l.list_content = move_boxes(l.list_content, dx, dy);
+              if (l.markerbox) l.markerbox = move_box(*l.markerbox, dx, dy);
+            })};
+          } else if constexpr (std::is_same_v<T, bc::para>) {
+            return bc::para{map_list(x.items, [&](const parabox& p) { return move_parabox(p, dx, dy); })};
+          } else if constexpr (std::is_same_v<T, bc::table>) {
+            return bc::table{changed(x.grid, [&](tablebox& t) {
+              auto rows = [&](const rowboxes& r) { return map_list(r, [&](const rowbox& b) { return move_row(b, dx, dy); }); };
+              t.thead = rows(t.thead);
+              t.tbody = rows(t.tbody);
+              t.tfoot = rows(t.tfoot);
+              t.borders = map_list(t.borders, [&](const border_boxes& row) {
+                return map_list(row, [&](border_box bb) {
+                  bb.border_box_x += dx;
+                  bb.border_box_y -= dy;
+                  return bb;
+                });
+              });
+            })};
+          } else if constexpr (std::is_same_v<T, bc::table_row>) {
+            return bc::table_row{map_list(x.cells, [&](tablecellbox cell) {
+              cell.tablecell_content = move_box(cell.tablecell_content, dx, dy);
+              return cell;
+            })};
+          } else if constexpr (std::is_same_v<T, bc::flex>) {
+            return bc::flex{map_list(x.lines, [&](flexlinebox l) {
+              l.flexlinebox_x += dx;
+              l.flexlinebox_y -= dy;
+              l.flexlinebox_baseline -= dy;
+              l.flexlinebox_items = move_boxes(l.flexlinebox_items, dx, dy);
+              return l;
+            })};
+          } else if constexpr (std::is_same_v<T, bc::columns>) {
+            return bc::columns{changed(x.cols, [&](multicols& m) {
+              m.columns = map_list(m.columns, [&](columnbox col) {
+                col.column_x += dx;
+                col.column_y -= dy;
+                col.column_content = move_boxes(col.column_content, dx, dy);
+                return col;
+              });
+              m.rules = map_list(m.rules, [&](rulebox r) {
+                r.rulebox_pos = moved(r.rulebox_pos, dx, dy);
+                return r;
+              });
+            })};
+          } else if constexpr (std::is_same_v<T, bc::svg>) {
+            return bc::svg{changed(x.drawing, [&](svgbox& s) { s.svgbox_pos = moved(s.svgbox_pos, dx, dy); })};
+          } else if constexpr (std::is_same_v<T, bc::image>) {
+            return bc::image{changed(x.picture, [&](imagebox& i) { i.imagebox_pos = moved(i.imagebox_pos, dx, dy); })};
+          } else {
+            if (!x.control->formcontrolbox_base) return x;
+            return bc::form_control_placeholder{
+                changed(x.control, [&](formcontrolbox& f) { *f.formcontrolbox_base -= dy; })};
+          }
+        },
+        c);
+  });
+}
+
+spanbox move_spanbox(const spanbox& s, double dx, double dy) {
+  if (dx == 0 && dy == 0) return s;
+  return stack_guard::run([&]() -> spanbox {
+    if (const auto* n = std::get_if<nested_spanbox>(&s)) {
+      nested_spanbox out = *n;
+      move_span_fields(out, dx, dy);
+      out.spanbox_content = map_list(n->spanbox_content, [&](const spanbox& c) { return move_spanbox(c, dx, dy); });
+      return out;
+    }
+    if (const auto* b = std::get_if<box>(&s)) return move_box(*b, dx, dy);
+    return move_chars(std::get<charsbox>(s), dx, dy);
+  });
+}
+
+proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, double dy) {
+  if (dx == 0 && dy == 0) return list;
+  return stack_guard::run([&] { return map_list(list, [&](const proto_spanbox& p) { return move_proto(p, dx, dy); }); });
+}
+
+std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blocks, double dx, double dy) {
+  if (dx == 0 && dy == 0) return {b, blocks};
+  return {move_box(b, dx, dy), move_abs_blocks(blocks, dx, dy)};
+}
+
+double prev_frags_height(const prepack::element_type& t) {
+  const auto* r = std::get_if<prepack::element_type_alt::remaining>(&t);
+  return r && r->prev_frag_size ? double(r->prev_frag_size->accum_height) : 0;
+}
+
+bool is_unsized_fragment(const prepack::element_type& t) {
+  if (std::holds_alternative<prepack::element_type_alt::original_frag>(t)) return true;
+  const auto* r = std::get_if<prepack::element_type_alt::remaining>(&t);
+  return r && !r->prev_frag_size;
+}
+
+bool is_original(const prepack::element_type& t) {
+  return std::holds_alternative<prepack::element_type_alt::original>(t) ||
+         std::holds_alternative<prepack::element_type_alt::original_frag>(t);
+}
+
+bool is_starting(const prepack::element_type& t) {
+  return is_original(t) || std::holds_alternative<prepack::element_type_alt::repeating>(t);
+}
+
+bool height_limit_reached(const prepack::element_type& t, const used_style::used_style& u, double height) {
+  const double limit = prev_frags_height(t) + height + 1e-4;
+  if (u.used_height && *u.used_height <= limit) return true;
+  return u.used_max_height && std::max(u.used_min_height, *u.used_max_height) <= limit;
+}
+
+double remaining_height(const used_style::used_style& u, double content_height, double accumulated) {
+  double target;
+  if (u.used_height) {
+    target = *u.used_height;
+  } else {
+    target = content_height + accumulated;
+    if (u.used_max_height) target = std::min(target, *u.used_max_height);
+    target = std::max(target, u.used_min_height);
+  }
+  const double left = target - accumulated;
+  return left > 0 ? left : 0;
+}
+
+double clamp_used_height(const used_style::used_style& u, double height) {
+  if (u.used_height) return *u.used_height;
+  return used_style::clamp_height(u, height);
+}
+
+double resolve_height(std::optional<double> definite, std::optional<double> maximum, double minimum,
+                      double content_height) {
+  if (definite) return std::max(content_height, *definite);
+  if (maximum) return std::max(minimum, std::min(content_height, *maximum));
+  return std::max(minimum, content_height);
+}
+
+bool is_flex_or_table(content_kind k) {
+  switch (k) {
+    case content_kind::blocks:
+    case content_kind::para:
+    case content_kind::list_item:
+    case content_kind::svg:
+    case content_kind::image:
+    case content_kind::form_control: return false;
+    default: return true;
+  }
+}
+
+bool establishes_fc(content_kind k, const css::style::style& s) {
+  return is_flex_or_table(k) || css::style::force_fc(s) ||
+         (k == content_kind::blocks && css::style::queries::is_multicol(s));
+}
+
+bool establishes_fc_any(content_kind k, const css::style::style& s, bool hr_or_legend) {
+  return establishes_fc(k, s) || k == content_kind::svg || k == content_kind::image ||
+         k == content_kind::form_control || hr_or_legend;
+}
+
+bool shrinks_beside_floats(content_kind k, const css::style::style& s, bool hr_or_legend) {
+  if (!std::holds_alternative<cbox::width_auto>(s.width)) return false;
+  return k == content_kind::svg || k == content_kind::image || css::style::force_fc(s) ||
+         (k == content_kind::blocks && css::style::queries::is_multicol(s)) || hr_or_legend;
+}
+
+page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,
+                            const page_info& pi_after) {
+  const double width_before = area_width(before.container);
+  const bool shrank = area_height(before.container) > area_height(after.container) ||
+                      std::any_of(after.available.begin(), after.available.end(),
+                                  [&](const areas::area& a) { return area_width(a) < width_before; });
+  page_info out = pi_after;
+  out.flags = pi_before.flags;
+  if (shrank) out.flags.max_page_area = false;
+  return out;
+}
+
+}  // namespace zelvar::pack::util

@@ -1,0 +1,141 @@
+#pragma once
+// Small operations that block, table and flex layout, line breaking, page
+// painting and the paginator share: image sizes in points, column counts,
+// spacing and line height, the edges of packed boxes, moving a packed box
+// with everything inside it, fragment height tests and the page flag of an
+// untouched area. Every operation is a pure function returning new records.
+//
+// Moving by (dx, dy) adds dx to x and subtracts dy from y (y grows upwards,
+// so a positive dy moves content down). A move by (0, 0) returns the very
+// record it was given, and the list movers keep each element that way:
+// aligning content that is already in place allocates nothing.
+#include "pack/block/records.h"  // first: see there
+#include <optional>
+#include <utility>
+
+#include "base/util.h"
+#include "css/props/box.h"
+#include "css/style/style.h"
+#include "image/images.h"
+#include "pack/block/areas.h"
+#include "pack/paginator/box.h"
+#include "pack/paginator/page_state.h"
+#include "prepack/prepack.h"
+#include "prepack/used_style.h"
+
+namespace zelvar::pack::util {
+
+// ---- Images and columns ----
+
+// The image's size in points at the resolution `image-resolution` asks
+// for; an image that records no resolution (or a zero one) takes the
+// fallback. `from_image` with a transposing orientation swaps the axes.
+zelvar::util::size calc_image_size_in_points(const css::box::image_resolution& resolution,
+                                             css::box::image_orientation orientation, const images::image_id& image);
+// `column-gap`, or the font size for `normal`.
+double used_column_gap(const css::style::style& s);
+// The number of columns of a multi-column style in an available width: at
+// least 1 and at most max_columns. A zero column width with a zero gap
+// counts the width as one CSS pixel rather than dividing by zero.
+std::int64_t column_count(const css::style::style& s, double available_width);
+inline constexpr std::int64_t max_columns = 1000;
+
+// ---- Text measures ----
+
+// 0 for `normal`.
+double letter_spacing(const css::style::style& s);
+// A percentage is of the width of a space; 0 for `normal`.
+double word_spacing(const css::style::style& s, double space_width);
+// (font size, used line height): `normal` and `none` are 1.2 times the
+// font size, a number multiplies it.
+std::pair<double, double> line_height(const css::style::style& s);
+
+// ---- Box geometry ----
+
+double content_top(const box& b);
+double content_bottom(const box& b);
+// (top, bottom).
+std::pair<double, double> vertical_extent(const box& b);
+double content_height(const box& b);
+// (height with the vertical margins, the margins).
+std::pair<double, double> box_margin_height(const box& b);
+// Where a list marker lines up: the start edge of the first line or box
+// that is not floated (the left edge in ltr, the right one in rtl); none
+// when there is none.
+std::optional<double> marker_start_edge(css::box::direction direction, const boxes& list);
+
+// ---- Moving ----
+
+box move_box(const box& b, double dx, double dy);
+boxes move_boxes(const boxes& list, double dx, double dy);
+box_content move_content(const box_content& c, double dx, double dy);
+spanbox move_spanbox(const spanbox& s, double dx, double dy);
+proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, double dy);
+// The box and the positioned blocks found inside it, whose static
+// positions move with it.
+std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blocks, double dx, double dy);
+
+// ---- Fragments and heights ----
+
+// The earlier fragments' height of a continuation that records it, else 0.
+double prev_frags_height(const prepack::element_type& t);
+// A first fragment, or a continuation that does not know the earlier sizes.
+bool is_unsized_fragment(const prepack::element_type& t);
+bool is_original(const prepack::element_type& t);
+bool is_starting(const prepack::element_type& t);
+// True when this fragment of `height` reaches the element's definite
+// height, or its maximum when it has one (within 1e-4).
+bool height_limit_reached(const prepack::element_type& t, const used_style::used_style& u, double height);
+// What is left of the element's height after `accumulated`; never negative.
+double remaining_height(const used_style::used_style& u, double content_height, double accumulated);
+// The definite height, else the height within the limits.
+double clamp_used_height(const used_style::used_style& u, double height);
+double resolve_height(std::optional<double> definite, std::optional<double> maximum, double minimum,
+                      double content_height);
+
+// ---- Formatting contexts ----
+
+// The kinds of a block's content, in the declaration order of box
+// preparation's content alternatives, so that a content's kind is its
+// alternative's index.
+enum class content_kind : std::uint8_t {
+  blocks,
+  flex,
+  flex_row,
+  resolved_flex_row,
+  flex_col,
+  computed_flex_col,
+  flex_rows,
+  computed_flex_rows,
+  para,
+  table_anony_box,
+  computed_table_anony_box,
+  computed_table,
+  list_item,
+  svg,
+  image,
+  form_control,
+};
+// Flex containers of every model and tables.
+bool is_flex_or_table(content_kind k);
+// Flex and table containers, a forced formatting context, multi-column
+// block lists.
+bool establishes_fc(content_kind k, const css::style::style& s);
+// The same, and replaced and form content and HTML `hr` and `legend`
+// elements: what keeps floats out of its box.
+bool establishes_fc_any(content_kind k, const css::style::style& s, bool hr_or_legend);
+// An `auto`-width box of those that narrows beside floats instead of
+// moving below them.
+bool shrinks_beside_floats(content_kind k, const css::style::style& s, bool hr_or_legend);
+inline areas::float_intrusion float_intrusion_of(content_kind k, const css::style::style& s, bool hr_or_legend) {
+  return {establishes_fc_any(k, s, hr_or_legend), shrinks_beside_floats(k, s, hr_or_legend)};
+}
+
+// ---- Page info ----
+
+// The page info after packing with the flags from before, `max_page_area`
+// cleared when packing took height or width from the areas.
+page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,
+                            const page_info& pi_after);
+
+}  // namespace zelvar::pack::util

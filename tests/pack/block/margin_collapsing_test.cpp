@@ -1,0 +1,165 @@
+#include "pack/block/margin_collapsing.h"
+
+#include <gtest/gtest.h>
+
+#include "style_fixture.h"
+
+namespace zelvar::pack::margin_collapsing {
+namespace {
+
+using areas::area;
+using zelvar::used_style::used_style_ptr;
+using us = zelvar::used_style::used_style;
+
+used_style_ptr margins(double top, double bottom, double pad_top = 0, double pad_bottom = 0, double width = 100) {
+  us u;
+  u.used_width = width;
+  u.used_padding_top = pad_top;
+  u.used_padding_bottom = pad_bottom;
+  u.used_margins = zelvar::used_style::four_used_margins{top, 0, bottom, 0};
+  return std::make_shared<const us>(u);
+}
+
+block_view view(util::content_kind kind = util::content_kind::blocks, bool inflow_child = true,
+                prepack::element_type type = prepack::element_type_alt::original{},
+                css::style::style_ptr style = css::style::initial_style()) {
+  return block_view{kind, std::move(style), type, inflow_child, false};
+}
+
+const areas::areas page = areas::from_area(area{500, 0, 0, 100});
+const block_type inflow = block_type_alt::inflow_block{};
+
+TEST(MarginCollapsing, GapArithmetic) {
+  struct gap_case {
+    double a, b, collapsed;
+  };
+  for (const gap_case& c : {gap_case{20, 30, 30}, {20, -5, 15}, {-10, -5, -10}, {-5, 20, 15}, {0, 0, 0}})
+    EXPECT_EQ(pending_margin(add_margin(add_margin(initial_gap, c.a), c.b)), c.collapsed) << c.a << " and " << c.b;
+  EXPECT_EQ(add_margin(margin_eater{}, 40), gap(margin_eater{}));
+  EXPECT_EQ(pending_margin(margin_eater{}), 0);
+  EXPECT_EQ(pending_margin(normal{30, -5, 10.0, pushdown::no_pushdown}), 15);
+  EXPECT_EQ(apply_gap(add_margin(initial_gap, 30), page).container.top, 470);
+  EXPECT_EQ(apply_gap_to_bottom(add_margin(initial_gap, 30), page).container.bottom, 30);
+}
+
+TEST(MarginCollapsing, PageTopEatsMarginsUntilSomethingSeparates) {
+  // No border or padding: the top margin goes, and the children's too.
+  auto r = before_block(inflow, true, view(), initial_gap, margin_eater{}, std::nullopt, page,
+                        css::box::direction::ltr, margins(20, 0));
+  EXPECT_EQ(r.content.container.top, 500);
+  EXPECT_EQ(r.top_gap, gap(margin_eater{}));
+  // A top padding separates: the children start a fresh chain.
+  r = before_block(inflow, true, view(), initial_gap, margin_eater{}, std::nullopt, page, css::box::direction::ltr,
+                   margins(20, 0, 5));
+  EXPECT_EQ(r.content.container.top, 495);
+  EXPECT_EQ(r.top_gap, initial_gap);
+  // A paragraph separates too; inside a flow the margin is applied.
+  r = before_block(inflow, true, view(util::content_kind::para), initial_gap, add_margin(initial_gap, 10),
+                   std::nullopt, page, css::box::direction::ltr, margins(20, 0));
+  EXPECT_EQ(r.content.container.top, 480);
+}
+
+TEST(MarginCollapsing, SeparationRules) {
+  const us none = *margins(0, 0);
+  const gap eater = margin_eater{};
+  // An empty block lets its margins collapse through it; a min-height stops that.
+  EXPECT_FALSE(top_separated(view(util::content_kind::blocks, false), none, initial_gap));
+  EXPECT_FALSE(bottom_separated(view(util::content_kind::blocks, false), none, initial_gap));
+  us min_h = none;
+  min_h.used_min_height = 10;
+  EXPECT_TRUE(top_separated(view(util::content_kind::blocks, false), min_h, initial_gap));
+  EXPECT_FALSE(top_separated(view(util::content_kind::blocks, true), min_h, initial_gap));
+  // A flex row at a page top separates only as a starting fragment.
+  EXPECT_TRUE(top_separated(view(util::content_kind::flex_row), none, eater));
+  EXPECT_FALSE(top_separated(view(util::content_kind::flex_row, true, prepack::element_type_alt::remaining{}), none,
+                             eater));
+  EXPECT_TRUE(top_separated(view(util::content_kind::flex_row, true, prepack::element_type_alt::remaining{}), none,
+                            initial_gap));
+  us sized = none;
+  sized.used_height = 0;
+  EXPECT_TRUE(bottom_separated(view(), sized, initial_gap));
+  EXPECT_FALSE(top_separated(view(), sized, initial_gap));
+}
+
+TEST(MarginCollapsing, EmptyBlockCollapsesThrough) {
+  const gap before = add_margin(initial_gap, 20);
+  const auto u = margins(30, 25);
+  const auto r = before_block(inflow, true, view(util::content_kind::blocks, false), initial_gap, before,
+                              std::nullopt, page, css::box::direction::ltr, u);
+  // Nothing applied yet: the top margin joins the chain.
+  EXPECT_EQ(r.content.container.top, 500);
+  EXPECT_EQ(pending_margin(r.top_gap), 30);
+  const auto c = after_content(inflow, view(util::content_kind::blocks, false), *u, r.top_gap, r.content);
+  EXPECT_EQ(c.gap, r.top_gap);
+  const auto b = after_block(inflow, true, view(util::content_kind::blocks, false), *u, before, page, c.gap,
+                             r.content, c.areas, false, r.cleared);
+  EXPECT_EQ(pending_margin(b.gap), 30);
+  EXPECT_EQ(b.areas.container.top, 500);
+}
+
+TEST(MarginCollapsing, ClearanceAndFloats) {
+  // A left float 30 wide down to y 400.
+  const areas::areas beside{area{500, 0, 0, 100}, {{500, 400, 30, 100}, {400, 0, 0, 100}}, 0};
+  const auto clears = test::styled([](css::style::style& s) {
+    test::change_uninh(s, [](auto& u) { u.mu_clear = css::box::clear::left; });
+  });
+  // The border edge lands on the float's bottom whatever the top margin.
+  for (double mt : {0.0, 10.0, 60.0}) {
+    const auto r = before_block(inflow, true, view(util::content_kind::blocks, true, {}, clears), initial_gap,
+                                add_margin(initial_gap, 5), std::nullopt, beside, css::box::direction::ltr,
+                                margins(mt, 0, 2));
+    EXPECT_TRUE(r.cleared) << mt;
+    EXPECT_EQ(r.content.container.top, 398) << mt;
+    EXPECT_EQ(r.top_gap, initial_gap);
+  }
+  // A margin that already reaches below the float needs no clearance.
+  const auto low = before_block(inflow, true, view(util::content_kind::blocks, true, {}, clears), initial_gap,
+                                add_margin(initial_gap, 5), std::nullopt, beside, css::box::direction::ltr,
+                                margins(150, 0, 2));
+  EXPECT_FALSE(low.cleared);
+  EXPECT_EQ(low.content.container.top, 348);
+  // Clearance pushes the chain down: the margins do not collapse through
+  // the parent's bottom.
+  const auto r = before_block(inflow, true, view(util::content_kind::blocks, true, {}, clears), initial_gap,
+                              initial_gap, std::nullopt, beside, css::box::direction::ltr, margins(10, 0));
+  const auto* n = std::get_if<normal>(&r.top_gap);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->pushdown, pushdown::pushdown_ancestor);
+  EXPECT_FALSE(compute_clearance(view(), margins(0, 0), true, beside, css::box::direction::ltr, initial_gap));
+
+  // A float after a large negative margin stays below the block before it.
+  const auto floated = test::styled([](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; });
+  const auto f = before_block(block_type_alt::float_block{}, true, view(util::content_kind::para, true, {}, floated),
+                              initial_gap, add_margin(initial_gap, -50), 500.0, page, css::box::direction::ltr,
+                              margins(0, 0, 0, 0, 40));
+  EXPECT_EQ(f.content.container.top, 500);
+  EXPECT_EQ(f.content.container.right, 40);
+}
+
+TEST(MarginCollapsing, ContentAreasByKind) {
+  us u = *margins(0, 0, 4, 6, 50);
+  u.used_offsets = zelvar::used_style::four_used_offsets{3.0, 0, std::nullopt, 7};
+  const block_view v = view();
+  EXPECT_EQ(block_content_areas(inflow, v, u, css::box::direction::ltr, page).container, (area{496, 6, 0, 50}));
+  EXPECT_EQ(block_content_areas(block_type_alt::inline_block{}, v, u, css::box::direction::ltr, page).container,
+            (area{496, 0, 0, 50}));
+  EXPECT_EQ(block_content_areas(block_type_alt::absolute_block{}, v, u, css::box::direction::ltr, page).container,
+            (area{493, 0, 7, 57}));
+  const auto centred = test::styled([](css::style::style& s) { s.align_self = css::box::align_items::center; });
+  EXPECT_EQ(flex_col_item_areas(*centred, u, css::box::direction::ltr, page).container, (area{500, 0, 25, 75}));
+  EXPECT_EQ(flex_col_item_areas(*css::style::initial_style(), u, css::box::direction::rtl, page).container,
+            (area{500, 0, 50, 100}));
+}
+
+TEST(MarginCollapsing, KindsOfBlock) {
+  using namespace block_type_alt;
+  EXPECT_EQ(margin_kind_of(inflow_block{}), margin_kind::collapsing);
+  EXPECT_EQ(margin_kind_of(static_block{static_block_type_alt::static_normal{}}), margin_kind::collapsing);
+  EXPECT_EQ(margin_kind_of(static_block{static_block_type_alt::static_float{}}), margin_kind::float_);
+  EXPECT_EQ(margin_kind_of(static_block{static_block_type_alt::static_absolute{}}), margin_kind::self_contained);
+  EXPECT_EQ(margin_kind_of(flex_rows_item{}), margin_kind::flex_rows_item);
+  EXPECT_EQ(margin_kind_of(footnote_block{}), margin_kind::self_contained);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::margin_collapsing
