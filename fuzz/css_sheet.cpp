@@ -12,29 +12,13 @@
 #include <vector>
 
 #include "css/sheets/sheet.h"
-#include "log/lock.h"
-#include "log/server_log.h"
-#include "resource/loader.h"
+#include "offline_services.h"
 
 namespace {
 
 using namespace zelvar;
 
-struct harness {
-  log::log g;
-  resource::loader::loader loader;
-  harness() {
-    auto server = log::server_log::new_server_log(log::server_log::server_log_type::server_log_buffered,
-                                                  log::lock::new_lock());
-    g = log::new_log(log::fail_opts{}, log::verbosity{}, nullptr, server);
-    namespace ld = resource::loader;
-    auto options = ld::default_loader_options("zelvar-fuzz", ld::use_network::dont_use_network,
-                                              ld::local_files::dont_use_local_files{});
-    auto made = ld::new_loader(g, options, {"/nonexistent"}, {"/nonexistent"}, {});
-    if (!made) std::abort();
-    loader = *made;
-  }
-};
+using harness = fuzzing::offline_services;
 
 }  // namespace
 

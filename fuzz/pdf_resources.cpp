@@ -16,29 +16,21 @@
 #include "image/icc_files.h"
 #include "image/image.h"
 #include "log/log.h"
-#include "log/server_log.h"
 #include "pdf/writer.h"
 #include "resource/loader.h"
 #include "writepdf/device_colors.h"
 #include "writepdf/font.h"
 #include "writepdf/image.h"
 
+#include "offline_services.h"
+
 namespace {
 
 using namespace zelvar;
 
-struct services {
-  log::log g;
-  resource::loader::loader l;
-  services() {
-    auto server = log::server_log::new_server_log(log::server_log::server_log_type::server_log_buffered,
-                                                  log::lock::new_lock());
-    g = log::new_log({}, log::verbosity{log::verbosity_base::normal, {}}, nullptr, server);
-    namespace ld = resource::loader;
-    auto options =
-        ld::default_loader_options("fuzz", ld::use_network::dont_use_network, ld::local_files::dont_use_local_files{});
-    l = *ld::new_loader(g, options, {"/nonexistent"}, {"/nonexistent"}, {});
-  }
+// Normal verbosity, so the image writers' warning paths run too.
+struct services : fuzzing::offline_services {
+  services() : offline_services(log::verbosity{log::verbosity_base::normal, {}}) {}
 };
 
 void image_pipeline(services& s, std::uint8_t mode, std::string_view data) {
@@ -65,12 +57,12 @@ void image_pipeline(services& s, std::uint8_t mode, std::string_view data) {
                                                        table);
   pdf::get_named_ref(**w, name);
   auto map = writepdf::colorspace::new_colorspace_map();
-  const auto dc = writepdf::device_colors::choose_device_colors(s.l, metadata::default_pdf_options(), profile,
+  const auto dc = writepdf::device_colors::choose_device_colors(s.loader, metadata::default_pdf_options(), profile,
                                                                 std::nullopt);
-  const auto cache = icc_cache::init_icc_cache(std::nullopt, std::nullopt, icc_files::fallback_cmyk_profile_file(s.l));
+  const auto cache = icc_cache::init_icc_cache(std::nullopt, std::nullopt, icc_files::fallback_cmyk_profile_file(s.loader));
   const std::optional<colorconv::colorconv> none;
   auto errors = writepdf::image::colorconv_errors::no_colorconv_errors;
-  writepdf::image::write_image_xobjects({s.g, s.l, dc, cache, none, (mode & 16) != 0}, table, map, errors, **w);
+  writepdf::image::write_image_xobjects({s.g, s.loader, dc, cache, none, (mode & 16) != 0}, table, map, errors, **w);
 }
 
 void tounicode(std::string_view data) {
