@@ -1,0 +1,99 @@
+#include "paint/paint_color.h"
+
+#include <type_traits>
+
+namespace zelvar::writepdf::paint_color {
+
+namespace computed = css::color::computed;
+
+bool operator==(const paint_color& a, const paint_color& b) {
+  return gir::total_order(a.color, b.color) == 0 && a.opacity == b.opacity && a.overprint == b.overprint;
+}
+
+namespace {
+
+pdf::color::color rgb_color(metadata::color_options opts, double r, double g, double b) {
+  // Under true black a neutral grey is written as DeviceGray, so black text
+  // prints with black ink only.
+  if (opts == metadata::color_options::use_true_black && r == g && g == b) {
+    if (r == 0) return pdf::color::gray{pdf::number::of_int(0)};
+    return pdf::color::gray{pdf::number::of_float(r)};
+  }
+  return pdf::color::rgb{r, g, b};
+}
+
+}  // namespace
+
+std::optional<paint_color> css_to_pdf_color(metadata::color_options opts, const css::color::color& c) {
+  return std::visit(
+      [&](const auto& x) -> std::optional<paint_color> {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, computed::transparent>) {
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, computed::rgb>) {
+          return paint_color{rgb_color(opts, x.red, x.green, x.blue), 1, std::nullopt};
+        } else if constexpr (std::is_same_v<T, computed::rgba>) {
+          if (!(x.alpha > 0)) return std::nullopt;
+          return paint_color{rgb_color(opts, x.red, x.green, x.blue), x.alpha, std::nullopt};
+        } else if constexpr (std::is_same_v<T, computed::cmyk>) {
+          return paint_color{pdf::color::cmyk{x.cyan, x.magenta, x.yellow, x.black}, 1, std::nullopt};
+        } else if constexpr (std::is_same_v<T, computed::cmyka>) {
+          if (!(x.alpha > 0)) return std::nullopt;
+          return paint_color{pdf::color::cmyk{x.cyan, x.magenta, x.yellow, x.black}, x.alpha, std::nullopt};
+        } else if constexpr (std::is_same_v<T, computed::named_color>) {
+          return paint_color{pdf::color::separation{x.name, x.tint}, 1, std::nullopt};
+        } else {
+          auto inner = css_to_pdf_color(opts, x.inner.get());
+          if (!inner) return std::nullopt;
+          return paint_color{inner->color, 1, x.mode == css::color::overprint_mode::overprint_mode_zero ? 0 : 1};
+        }
+      },
+      c.v);
+}
+
+std::vector<gir::graphics_state_op> stroke_overprint_ops(std::optional<int> overprint) {
+  if (!overprint) return {gir::set_overprint_stroke{false}};
+  return {gir::set_overprint_stroke{true}, gir::set_overprint_mode{*overprint}};
+}
+
+std::vector<gir::graphics_state_op> fill_overprint_ops(std::optional<int> overprint) {
+  if (!overprint) return {gir::set_overprint_fill{false}};
+  return {gir::set_overprint_fill{true}, gir::set_overprint_mode{*overprint}};
+}
+
+std::vector<gir::graphics_state_op> stroke_color_ops(const pdf::color::color& c, gir::conversion conv,
+                                                     std::optional<int> overprint, double opacity) {
+  std::vector<gir::graphics_state_op> ops{gir::set_color_stroke{c, conv}, gir::set_alpha_stroke{opacity},
+                                          gir::set_soft_mask{gir::none{}}};
+  for (auto& op : stroke_overprint_ops(overprint)) ops.push_back(std::move(op));
+  return ops;
+}
+
+std::vector<gir::graphics_state_op> fill_color_ops(const pdf::color::color& c, gir::conversion conv,
+                                                   std::optional<int> overprint, double opacity) {
+  std::vector<gir::graphics_state_op> ops{gir::set_color_fill{c, conv}, gir::set_alpha_fill{opacity},
+                                          gir::set_soft_mask{gir::none{}}};
+  for (auto& op : fill_overprint_ops(overprint)) ops.push_back(std::move(op));
+  return ops;
+}
+
+std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv) {
+  return stroke_color_ops(p.color, conv, p.overprint, p.opacity);
+}
+std::vector<gir::graphics_state_op> fill_color_ops(const paint_color& p, gir::conversion conv) {
+  return fill_color_ops(p.color, conv, p.overprint, p.opacity);
+}
+gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv) {
+  return gir::to_graphics_object(stroke_color_ops(p, conv));
+}
+gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv) {
+  return gir::to_graphics_object(fill_color_ops(p, conv));
+}
+gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir::conversion conv) {
+  return gir::to_graphics_object(stroke_color_ops(c, conv, std::nullopt, 1));
+}
+gir::graphics_object opaque_fill_color_object(const pdf::color::color& c, gir::conversion conv) {
+  return gir::to_graphics_object(fill_color_ops(c, conv, std::nullopt, 1));
+}
+
+}  // namespace zelvar::writepdf::paint_color

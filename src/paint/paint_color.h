@@ -1,0 +1,44 @@
+#pragma once
+// Computed CSS colours as painted: a PDF colour, an opacity and an optional
+// overprint mode, and the graphics-state operations that set them for
+// stroking or filling. Every painter colours through here, so each colour
+// step also resets the soft mask: a mask left by earlier drawing in the same
+// graphics state never applies to a plain colour.
+//
+// Pure functions of immutable values.
+#include <optional>
+#include <vector>
+
+#include "css/syntax/color.h"
+#include "gir/gir.h"
+#include "pdf/color.h"
+#include "writepdf/metadata.h"
+
+namespace zelvar::writepdf::paint_color {
+
+struct paint_color {
+  pdf::color::color color;
+  double opacity = 1;
+  std::optional<int> overprint;  // the PDF overprint mode, 0 or 1
+  friend bool operator==(const paint_color& a, const paint_color& b);
+};
+
+// None for a colour that cannot be painted: transparent, or an alpha of 0
+// or less (an overprint colour's inner alpha counts only here: overprint
+// colours are opaque).
+std::optional<paint_color> css_to_pdf_color(metadata::color_options opts, const css::color::color& c);
+
+std::vector<gir::graphics_state_op> stroke_color_ops(const pdf::color::color& c, gir::conversion conv,
+                                                     std::optional<int> overprint, double opacity);
+std::vector<gir::graphics_state_op> fill_color_ops(const pdf::color::color& c, gir::conversion conv,
+                                                   std::optional<int> overprint, double opacity);
+std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv);
+std::vector<gir::graphics_state_op> fill_color_ops(const paint_color& p, gir::conversion conv);
+gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv);
+gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv);
+gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir::conversion conv);
+gir::graphics_object opaque_fill_color_object(const pdf::color::color& c, gir::conversion conv);
+std::vector<gir::graphics_state_op> stroke_overprint_ops(std::optional<int> overprint);
+std::vector<gir::graphics_state_op> fill_overprint_ops(std::optional<int> overprint);
+
+}  // namespace zelvar::writepdf::paint_color

@@ -1,0 +1,392 @@
+#include "paint/writegir.h"
+
+#include <algorithm>
+#include <climits>
+#include <variant>
+
+#include "base/abort.h"
+#include "base/int_util.h"
+#include "base/stack_guard.h"
+#include "fonts/font_context.h"
+#include "pdf/content_item.h"
+
+namespace zelvar::writepdf::writegir {
+
+namespace content = pdf::content;
+using pdf::color::color;
+
+namespace {
+
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
+
+const fonts::used_glyph* find_used_glyph(const fonts::glyph& g) {
+  if (!g.font_ref.font) return nullptr;
+  for (const fonts::subfont& s : g.font_ref.font->subfonts) {
+    auto it = std::lower_bound(s.glyphs.begin(), s.glyphs.end(), g.index,
+                               [](const fonts::used_glyph& u, std::uint32_t i) { return u.index < i; });
+    if (it != s.glyphs.end() && it->index == g.index) return &*it;
+  }
+  return nullptr;
+}
+
+const fonts::used_glyph& used_glyph_of(const fonts::glyph& g) {
+  const fonts::used_glyph* u = find_used_glyph(g);
+  if (!u)
+    abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
+                 " is in no subfont of its font (fonts not prepared for output)");
+  return *u;
+}
+
+std::string tag_text(const pdf::marked_content_tag& t) {
+  return std::visit([](const auto& x) { return x.tag; }, t);
+}
+
+std::optional<content::soft_mask_dict> soft_mask_of(const gir::soft_mask& m) {
+  if (auto* p = std::get_if<content::soft_mask_for_gradient_pattern>(&m)) return content::soft_mask_dict{*p};
+  return std::nullopt;
+}
+
+struct walker {
+  const writegir_info& info;
+  pdf::buffer_t& b;
+  stream_state s;
+  pdf::struct_parents mcids;
+  pdf::mcid next_mcid = 0;
+
+  void graphics_state_op(const gir::graphics_state_op& op) {
+    content::gs& g = s.state;
+    auto& lim = s.limits;
+    std::visit(overloaded{
+                   [&](const gir::set_line_width& x) { content::set_line_width(b, x.width, g, lim); },
+                   [&](const gir::set_line_cap& x) { content::set_line_cap(b, x.cap, g); },
+                   [&](const gir::set_line_join& x) { content::set_line_join(b, x.join, g); },
+                   [&](const gir::set_miter_limit& x) { content::set_miter_limit(b, x.limit, g, lim); },
+                   [&](const gir::set_line_dash& x) { content::set_line_dash(b, x.dash, g, lim); },
+                   [&](const gir::set_overprint_stroke& x) { content::set_overprint_stroke(b, x.on, g); },
+                   [&](const gir::set_overprint_fill& x) { content::set_overprint_fill(b, x.on, g); },
+                   [&](const gir::set_overprint_mode& x) {
+                     content::set_overprint_mode(b, static_cast<int>(int_util::clamp(x.mode, INT_MIN, INT_MAX)), g);
+                   },
+                   [&](const gir::set_blend_mode& x) { content::set_blend_mode(b, x.mode, g); },
+                   [&](const gir::set_alpha_stroke& x) { content::set_alpha_stroke(b, x.alpha, g, lim); },
+                   [&](const gir::set_alpha_fill& x) { content::set_alpha_fill(b, x.alpha, g, lim); },
+                   [&](const gir::set_soft_mask& x) { content::set_soft_mask(b, soft_mask_of(x.mask), g); },
+                   [&](const gir::set_color_stroke& x) {
+                     content::set_color_stroke(
+                         b, prepare_converted_color(x.color, info.simple_colorconv_dest, s.colorspaces), g, lim);
+                   },
+                   [&](const gir::set_color_fill& x) {
+                     content::set_color_fill(
+                         b, prepare_converted_color(x.color, info.simple_colorconv_dest, s.colorspaces), g, lim);
+                   },
+               },
+               op);
+  }
+
+  void text_state_op(const gir::text_state_op& op) {
+    std::visit(overloaded{
+                   [&](const gir::set_character_spacing& x) {
+                     content::set_character_spacing(b, x.spacing, s.state, s.limits);
+                   },
+                   [&](const gir::set_text_font_and_size& x) {
+                     content::set_font_and_size(b, x.font, x.size, s.state, s.limits);
+                   },
+                   [&](const gir::set_text_render_mode& x) { content::set_text_render_mode(b, x.mode, s.state); },
+               },
+               op);
+  }
+
+  void path(const gir::path_object& p) {
+    for (const gir::subpath& sp : p.subpaths) {
+      if (auto* r = std::get_if<gir::rect>(&sp)) {
+        content::rectangle(b, r->rect_xy.x, r->rect_xy.y, r->rect_width, r->rect_height, s.limits);
+        continue;
+      }
+      const auto& m = std::get<gir::moveto>(sp);
+      content::move_to(b, m.start.x, m.start.y, s.limits);
+      if (std::holds_alternative<gir::degenerate_square_cap>(m.segs)) {
+        // A zero-length subpath shows no square cap; a tiny run in x does.
+        content::line_to(b, m.start.x + 0.0005, m.start.y, s.limits);
+        continue;
+      }
+      const auto& segs = std::get<gir::segments>(m.segs);
+      for (const gir::path_segment_op& o : segs.ops) {
+        if (auto* l = std::get_if<gir::lineto>(&o)) {
+          content::line_to(b, l->to.x, l->to.y, s.limits);
+        } else {
+          const auto& c = std::get<gir::curveto>(o);
+          content::curve_to(b, c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y, s.limits);
+        }
+      }
+      if (segs.closepath) content::close_path(b);
+    }
+    if (p.maybe_clip) {
+      if (*p.maybe_clip == gir::clip_path_op::modify_clip_path_nonzero)
+        content::clip_nonzero(b);
+      else
+        content::clip_evenodd(b);
+    }
+    switch (p.paint) {
+      case gir::path_paint_op::stroke: content::stroke(b); break;
+      case gir::path_paint_op::fill_nonzero: content::fill_nonzero(b); break;
+      case gir::path_paint_op::fill_evenodd: content::fill_evenodd(b); break;
+      case gir::path_paint_op::fill_nonzero_then_stroke: content::fill_nonzero_then_stroke(b); break;
+      case gir::path_paint_op::fill_evenodd_then_stroke: content::fill_evenodd_then_stroke(b); break;
+      case gir::path_paint_op::nop: content::end_path(b); break;
+    }
+  }
+
+  void show(const gir::show_strings& sh) {
+    content::string_to_show first = glyphs_to_string(sh.encoding, sh.glyphs);
+    if (sh.runs.empty()) {
+      content::show_text(b, first);
+      return;
+    }
+    std::vector<std::pair<double, content::string_to_show>> rest;
+    rest.reserve(sh.runs.size());
+    for (const gir::position_then_show_string& r : sh.runs)
+      rest.emplace_back(r.pdf_dx, glyphs_to_string(sh.encoding, r.show_glyphs));
+    content::show_text_adjusted(b, first, rest, s.limits);
+  }
+
+  void text(const gir::text_object& t) {
+    content::begin_text(b);
+    for (const gir::text_object_op& op : t.ops) {
+      std::visit(overloaded{
+                     [&](const gir::graphics_state& x) { graphics_state_op(x.op); },
+                     [&](const gir::text_state& x) { text_state_op(x.op); },
+                     [&](const gir::text_position& x) {
+                       if (auto* m = std::get_if<gir::move_text_position>(&x.op))
+                         content::move_text_position(b, m->offset.x, m->offset.y, s.limits);
+                       else
+                         content::set_text_matrix(b, std::get<gir::set_text_matrix_and_tlm>(x.op).tm, s.limits);
+                     },
+                     [&](const gir::text_show& x) { show(x.op); },
+                 },
+                 op);
+    }
+    content::end_text(b);
+  }
+
+  void group(const gir::transparency_group& t) {
+    if (s.state.strip_transparency) {
+      // The profile forbids transparency: the content is drawn as it is
+      // and the loss is reported once the page is written.
+      content::note_stripped_transparency(s.state);
+      node(t.group.transp_group_body);
+      return;
+    }
+    if (auto* m = std::get_if<gir::soft_mask_from_group>(&t.mask)) {
+      auto subtype = std::holds_alternative<gir::alpha>(m->subtype) ? content::soft_mask_from_group_subtype::alpha
+                                                                    : content::soft_mask_from_group_subtype::luminosity;
+      std::string mask_name = transparency_group::register_group(m->group, subtype, s.state, s.groups);
+      content::set_soft_mask(b, content::soft_mask_dict{content::soft_mask_from_group{mask_name, subtype}}, s.state);
+    } else {
+      content::set_soft_mask(b, std::nullopt, s.state);
+    }
+    std::string name = transparency_group::register_group(t.group, std::nullopt, s.state, s.groups);
+    content::paint_xobject(b, name);
+  }
+
+  pdf::dict marked_content_properties(const gir::marked_content& mc) {
+    pdf::dict props;
+    auto st = pdf::content_item::content_item_state_cell(mc.item);
+    if (std::holds_alternative<pdf::content_item::content_item_finalised>(st))
+      abort::abort("maybe_assign_mcid: content item already finalised");
+    if (auto* r = std::get_if<pdf::content_item::content_item_referenced>(&st); r && info.maybe_page) {
+      pdf::mcid id = next_mcid;
+      pdf::content_item::finalise_content_item(
+          mc.item, pdf::content_item::mcr{*info.maybe_page, info.maybe_stream, r->tag, id, r->element});
+      if (!mcids.emplace(id, r->element).second) abort::abort("maybe_assign_mcid: duplicate MCID");
+      ++next_mcid;
+      props.emplace_back(pdf::name{"MCID"}, pdf::int_obj(id));
+    }
+    if (mc.actual_text) props.emplace_back(pdf::name{"ActualText"}, pdf::text_string(*mc.actual_text));
+    return props;
+  }
+
+  void annotated(const gir::annotated& a) {
+    std::visit(overloaded{
+                   [&](const gir::do_not_apply_text_shadow&) { node(a.object); },
+                   [&](const gir::truncated_clippath&) {
+                     node(a.object);
+                     content::note_truncated_clippath(s.state);
+                   },
+                   [&](const gir::marked_content& mc) {
+                     pdf::dict props = marked_content_properties(mc);
+                     content::begin_marked_content(b, tag_text(mc.tag), props, s.limits);
+                     node(a.object);
+                     content::end_marked_content(b);
+                   },
+                   [&](const gir::marked_artifact& ma) {
+                     pdf::dict props;
+                     if (ma.type) props.emplace_back(pdf::name{"Type"}, pdf::name_obj(*ma.type));
+                     if (ma.subtype) props.emplace_back(pdf::name{"Subtype"}, pdf::name_obj(*ma.subtype));
+                     content::begin_marked_content(b, "Artifact", props, s.limits);
+                     node(a.object);
+                     content::end_marked_content(b);
+                   },
+               },
+               a.annotation);
+  }
+
+  void special(const gir::special_graphics_state& sg) {
+    std::visit(overloaded{
+                   [&](const gir::save_graphics_state& x) {
+                     content::save_gs(b, s.state);
+                     node(x.object);
+                     content::restore_gs(b, s.state);
+                   },
+                   [&](const gir::modify_transform_matrix& x) {
+                     content::write_cm(b, x.precision, x.m.a, x.m.b, x.m.c, x.m.d, x.m.tx, x.m.ty, s.limits);
+                   },
+                   [&](const gir::modify_transform_matrix_int& x) {
+                     content::write_cm_int(b, x.m.a, x.m.b, x.m.c, x.m.d, x.m.tx, x.m.ty);
+                   },
+               },
+               sg.op);
+  }
+
+  void node(const gir::graphics_object& o) {
+    stack_guard::run([&] {
+      std::visit(overloaded{
+                     [&](const gir::compound& c) {
+                       for (const gir::graphics_object& x : c.children) node(x);
+                     },
+                     [&](const gir::annotated& a) { annotated(a); },
+                     [&](const gir::graphics_state& g) { graphics_state_op(g.op); },
+                     [&](const gir::special_graphics_state& sg) { special(sg); },
+                     [&](const gir::text_state& t) { text_state_op(t.op); },
+                     [&](const gir::path_object& p) { path(p); },
+                     [&](const gir::text_object& t) { text(t); },
+                     [&](const gir::image_xobject_do& i) { content::paint_image_xobject(b, i.id.name, s.state); },
+                     [&](const gir::form_xobject_do& f) { content::paint_form_xobject(b, f.id.name, s.state); },
+                     [&](const gir::transparency_group& t) { group(t); },
+                     // Filters that must take effect were rasterised before
+                     // writing; one that reaches here is drawn unfiltered.
+                     [&](const gir::filter& f) { node(f.content); },
+                 },
+                 o.get().v);
+    });
+  }
+};
+
+pdf::struct_parents walk(const writegir_info& info, pdf::buffer_t& out, const gir::graphics_object& tree,
+                         stream_state s) {
+  walker w{info, out, s, {}, 0};
+  w.node(tree);
+  return std::move(w.mcids);
+}
+
+// The code as printed in messages.
+std::string code_error(const char* who, const fonts::pdf_index& p) {
+  std::string v = std::visit(overloaded{
+                                 [](const fonts::glyph_index_as_code&) { return std::string("glyph_index_as_code"); },
+                                 [](const fonts::macroman_char& c) { return "macroman_char(" + std::to_string(c.code) + ")"; },
+                                 [](const fonts::cff_cid& c) { return "cff_cid(" + std::to_string(c.cid) + ")"; },
+                                 [](const fonts::cff_custom& c) { return "cff_custom(" + std::to_string(c.code) + ")"; },
+                             },
+                             p);
+  return std::string(who) + ": " + v;
+}
+
+}  // namespace
+
+pdf::struct_parents write_gir(std::optional<pdf::ref> page, pdf::ref stream, pdf::buffer_t& out,
+                              const gir::graphics_object& tree, colorconv::simple_colorconv_dest dest,
+                              stream_state s) {
+  return walk(writegir_info{page, stream, dest}, out, tree, s);
+}
+
+pdf::struct_parents write_page_gir(pdf::ref page, pdf::buffer_t& out, const gir::graphics_object& tree,
+                                   colorconv::simple_colorconv_dest dest, stream_state s) {
+  return walk(writegir_info{page, std::nullopt, dest}, out, tree, s);
+}
+
+int glyph_get_macroman(const fonts::pdf_index& p) {
+  if (auto* m = std::get_if<fonts::macroman_char>(&p)) return m->code;
+  abort::abort(code_error("glyph_get_macroman", p));
+}
+
+int glyph_get_identity(const fonts::pdf_index& p, int new_index) {
+  if (auto* c = std::get_if<fonts::cff_cid>(&p)) return c->cid;
+  if (std::holds_alternative<fonts::glyph_index_as_code>(p)) return new_index;
+  abort::abort(code_error("glyph_get_identity", p));
+}
+
+int glyph_get_custom(const fonts::pdf_index& p) {
+  if (auto* c = std::get_if<fonts::cff_custom>(&p)) return c->code;
+  abort::abort(code_error("glyph_get_custom", p));
+}
+
+content::string_to_show codes_to_string(const fonts::font_pdf_encoding& encoding,
+                                        const std::vector<glyph_code>& codes) {
+  std::string bytes;
+  auto one_byte = [&](int code) { bytes.push_back(static_cast<char>(static_cast<unsigned char>(code & 0xff))); };
+  return std::visit(
+      overloaded{
+          [&](const fonts::macroman_encoding&) -> content::string_to_show {
+            for (const auto& c : codes) one_byte(glyph_get_macroman(c.index));
+            return content::bytes_list{std::move(bytes)};
+          },
+          [&](const fonts::identity_encoding&) -> content::string_to_show {
+            for (const auto& c : codes) {
+              const int code = glyph_get_identity(c.index, c.new_index);
+              one_byte(code >> 8);
+              one_byte(code);
+            }
+            return content::hex_bytes{std::move(bytes)};
+          },
+          [&](const fonts::simple_identity_encoding&) -> content::string_to_show {
+            for (const auto& c : codes) one_byte(glyph_get_identity(c.index, c.new_index));
+            return content::hex_bytes{std::move(bytes)};
+          },
+          [&](const fonts::custom_encoding& e) -> content::string_to_show {
+            for (const auto& c : codes) one_byte(glyph_get_custom(c.index));
+            if (e.original == fonts::original_encoding::macroman_original_encoding)
+              return content::bytes_list{std::move(bytes)};
+            return content::hex_bytes{std::move(bytes)};
+          },
+      },
+      encoding);
+}
+
+content::string_to_show glyphs_to_string(const fonts::font_pdf_encoding& encoding,
+                                         const std::vector<fonts::glyph>& glyphs) {
+  std::vector<glyph_code> codes;
+  codes.reserve(glyphs.size());
+  for (const fonts::glyph& g : glyphs) {
+    const fonts::used_glyph& u = used_glyph_of(g);
+    codes.push_back({u.pdf_index, u.new_index});
+  }
+  return codes_to_string(encoding, codes);
+}
+
+color prepare_converted_color(const color& c, colorconv::simple_colorconv_dest dest,
+                              const colorspace::colorspace_map& m) {
+  if (auto* sep = std::get_if<pdf::color::separation>(&c)) {
+    if (!m.sep_devn_colorspace_refs.count({sep->name})) return pdf::color::gray{pdf::number::of_int(0)};
+    return c;
+  }
+  if (auto* cc = std::get_if<pdf::color::converted_color>(&c)) {
+    if (dest == colorconv::simple_colorconv_dest::icc_ref) return c;
+    return std::visit(overloaded{
+                          [](const pdf::color::components_rgb& x) -> color { return pdf::color::rgb{x.r, x.g, x.b}; },
+                          [](const pdf::color::components_cmyk& x) -> color {
+                            return pdf::color::cmyk{x.c, x.m, x.y, x.k};
+                          },
+                          [](const pdf::color::components_gray& x) -> color {
+                            return pdf::color::gray{pdf::number::of_float(x.level)};
+                          },
+                      },
+                      cc->components);
+  }
+  return c;
+}
+
+}  // namespace zelvar::writepdf::writegir

@@ -1,0 +1,39 @@
+#pragma once
+// Writing drawings to content-stream text for the painting tests.
+#include <string>
+
+#include "gir/gir.h"
+#include "paint/writegir.h"
+#include "pdf/bulkio.h"
+
+namespace zelvar::paint_test {
+
+// One content stream being written: its state, group table and limits.
+struct stream {
+  pdf::content::gs g;
+  writepdf::transparency_group::transparency_groups groups = writepdf::transparency_group::new_transparency_groups();
+  writepdf::colorspace::colorspace_map colorspaces;
+  pdf::implementation_limits limits = pdf::implementation_limits::unchecked;
+  pdf::struct_parents mcids;
+  // Every graphics-state value unknown, so that each setter is written.
+  explicit stream(bool strip_transparency = false) : g(pdf::content::new_gs_unknown(strip_transparency)) {}
+
+  writepdf::writegir::stream_state state() { return {g, groups, colorspaces, limits}; }
+  // The tree as written for a form XObject (no page).
+  std::string form(const gir::graphics_object& tree) {
+    pdf::buffer_t b(nullptr, 64);
+    mcids = writepdf::writegir::write_gir(std::nullopt, pdf::ref{9}, b, tree,
+                                          colorconv::simple_colorconv_dest::no_color_conversion, state());
+    return std::string(b.view());
+  }
+  std::string page(const gir::graphics_object& tree) {
+    pdf::buffer_t b(nullptr, 64);
+    mcids = writepdf::writegir::write_page_gir(pdf::ref{3}, b, tree,
+                                               colorconv::simple_colorconv_dest::no_color_conversion, state());
+    return std::string(b.view());
+  }
+};
+
+inline std::string write_form(const gir::graphics_object& tree) { return stream().form(tree); }
+
+}  // namespace zelvar::paint_test

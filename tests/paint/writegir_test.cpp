@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "base/abort.h"
+#include "pdf/content_item.h"
+#include "support.h"
+
+namespace zelvar::paint_test {
+namespace {
+
+using namespace gir;
+using writepdf::writegir::glyphs_to_string;
+
+graphics_object fill(pdf::color::color c) {
+  return graphics_state{set_color_fill{std::move(c), conversion::color_conversion_off}};
+}
+
+TEST(WriteGir, PathOperatorsInOrder) {
+  path_object p{{moveto{{0, 0}, segments{{lineto{{10, 0}}, curveto{{10, 5}, {5, 10}, {0, 10}}}, true}},
+                 rect{{1, 2}, 3, 4}},
+                clip_path_op::modify_clip_path_evenodd, path_paint_op::nop};
+  EXPECT_EQ(write_form(p),
+            "0.0000 0.0000 m\n10.0000 0.0000 l\n10.0000 5.0000 5.0000 10.0000 0.0000 10.0000 c\nh\n"
+            "1.0000 2.0000 3.0000 4.0000 re\nW*\nn\n");
+  // A zero-length subpath keeps its square cap visible with a tiny run.
+  EXPECT_EQ(write_form(path_object{{moveto{{10, 20}, degenerate_square_cap{}}}, std::nullopt, path_paint_op::stroke}),
+            "10.0000 20.0000 m\n10.0005 20.0000 l\nS\n");
+  struct {
+    path_paint_op op;
+    const char* text;
+  } paints[] = {{path_paint_op::fill_nonzero, "f"},
+                {path_paint_op::fill_evenodd, "f*"},
+                {path_paint_op::fill_nonzero_then_stroke, "B"},
+                {path_paint_op::fill_evenodd_then_stroke, "B*"}};
+  for (const auto& c : paints)
+    EXPECT_EQ(write_form(path_object{{rect{{0, 0}, 1, 1}}, clip_path_op::modify_clip_path_nonzero, c.op}),
+              std::string("0.0000 0.0000 1.0000 1.0000 re\nW\n") + c.text + "\n");
+}
+
+TEST(WriteGir, StateOperatorsAreSuppressedWhenInForce) {
+  stream s;
+  graphics_object tree = compound{{fill(pdf::color::rgb{1, 0, 0}), fill(pdf::color::rgb{1, 0, 0}),
+                                   save(compound{{fill(pdf::color::rgb{0, 1, 0})}}), fill(pdf::color::rgb{1, 0, 0}),
+                                   concat_matrix_precision({1, 0, 0, 1, 5, 6}, pdf::content::precision::default_precision),
+                                   special_op(modify_transform_matrix_int{{2, 0, 0, 2, 1, 1}})}};
+  EXPECT_EQ(s.form(tree),
+            "1.0000 0.0000 0.0000 rg\nq\n0.0000 1.0000 0.0000 rg\nQ\n"
+            "1.0000 0.0000 0.0000 1.0000 5.0000 6.0000 cm\n2 0 0 2 1 1 cm\n");
+}
+
+TEST(WriteGir, ColourPreparation) {
+  // A Separation the document has no colour space for paints black.
+  EXPECT_EQ(write_form(fill(pdf::color::separation{{"Gold"}, 0.5})), "0 g\n");
+  stream s;
+  s.colorspaces.sep_devn_colorspace_refs[{{"Gold"}}] = pdf::ref{12};
+  EXPECT_NE(s.form(fill(pdf::color::separation{{"Gold"}, 0.5})), "0 g\n");
+  // Converted components name the device space unless the destination is
+  // an embedded profile.
+  EXPECT_EQ(write_form(fill(pdf::color::converted_color{pdf::color::components_cmyk{0, 0, 0, 1}})),
+            "0.0000 0.0000 0.0000 1.0000 k\n");
+  auto kept = writepdf::writegir::prepare_converted_color(
+      pdf::color::converted_color{pdf::color::components_gray{0.5}}, colorconv::simple_colorconv_dest::icc_ref, {});
+  EXPECT_TRUE(std::holds_alternative<pdf::color::converted_color>(kept));
+}
+
+std::string message_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(WriteGir, GlyphStrings) {
+  using writepdf::writegir::codes_to_string;
+  using writepdf::writegir::glyph_code;
+  const glyph_code c254{fonts::macroman_char{254}}, c255{fonts::macroman_char{255}}, paren{fonts::macroman_char{'('}},
+      by_index{fonts::glyph_index_as_code{}, 7}, cid{fonts::cff_cid{0x1234}}, custom{fonts::cff_custom{'A'}};
+  auto text = [&](const pdf::content::string_to_show& s) {
+    pdf::buffer_t out(nullptr, 16);
+    pdf::content::write_string_to_show(out, s);
+    return std::string(out.view());
+  };
+  // A byte string opening with 254, 255 would read as UTF-16: hex instead.
+  EXPECT_EQ(text(codes_to_string(fonts::macroman_encoding{}, {c254, c255, paren})), "<FEFF28>");
+  EXPECT_EQ(text(codes_to_string(fonts::macroman_encoding{}, {paren, c255})), "(\\(\xff)");
+  EXPECT_EQ(text(codes_to_string(fonts::identity_encoding{}, {by_index, cid})), "<00071234>");
+  EXPECT_EQ(text(codes_to_string(fonts::simple_identity_encoding{}, {by_index})), "<07>");
+  EXPECT_EQ(text(codes_to_string(fonts::custom_encoding{fonts::original_encoding::macroman_original_encoding, {}},
+                                 {custom})),
+            "(A)");
+  EXPECT_EQ(text(codes_to_string(fonts::custom_encoding{fonts::original_encoding::unspecified_original_encoding, {}},
+                                 {custom})),
+            "<41>");
+  EXPECT_EQ(message_of([&] { codes_to_string(fonts::identity_encoding{}, {c254}); }),
+            "glyph_get_identity: macroman_char(254)");
+  EXPECT_EQ(message_of([&] { codes_to_string(fonts::macroman_encoding{}, {cid}); }), "glyph_get_macroman: cff_cid(4660)");
+  EXPECT_EQ(message_of([&] { codes_to_string(fonts::custom_encoding{}, {by_index}); }),
+            "glyph_get_custom: glyph_index_as_code");
+  // A glyph no subfont holds: fonts were not prepared for output.
+  EXPECT_NE(message_of([&] { writepdf::writegir::glyphs_to_string(fonts::macroman_encoding{}, {fonts::glyph{}}); })
+                .find("no subfont"),
+            std::string::npos);
+}
+
+TEST(WriteGir, TextObjects) {
+  // Glyphs without a used font stand in for shown text: only the TJ layout
+  // is checked here, so the runs are empty.
+  show_strings sh{fonts::macroman_encoding{}, css::box::writing_mode::horizontal, {}, {{0, 0, {}}, {0, 0.25, {}}}};
+  // A run with no adjustment continues on the same line.
+  EXPECT_EQ(write_form(text_object{{text_show{sh}}}), "BT\n[()()\n250.0000 ()] TJ\nET\n");
+  sh.runs.pop_back();
+  EXPECT_EQ(write_form(text_object{{text_show{sh}, text_position{move_text_position{{1, 2}}}}}),
+            "BT\n[()()] TJ\n1.0000 2.0000 Td\nET\n");
+}
+
+graphics_object unit_fill() { return fill_nonzero_subpath(rect{{0, 0}, 1, 1}); }
+
+TEST(WriteGir, MarkedContentAndMcids) {
+  const std::string body = "0.0000 0.0000 1.0000 1.0000 re\nf\n";
+  auto tagged = [&](const pdf::content_item::content_item& item, std::optional<std::string> text = std::nullopt) {
+    return graphics_object(annotated{unit_fill(), marked_content{pdf::marked_content_tag_from_parent{"P"}, item, text}});
+  };
+  // Untagged content: the tag alone, or only the replacement text.
+  EXPECT_EQ(write_form(tagged(pdf::content_item::null_content_item())), "/P BMC\n" + body + "EMC\n");
+  EXPECT_EQ(write_form(tagged(pdf::content_item::null_content_item(), "fi")),
+            "/P <</ActualText (fi)>> BDC\n" + body + "EMC\n");
+
+  auto item = [] {
+    auto i = pdf::content_item::new_content_item(true);
+    pdf::content_item::reference_content_item(i, 42, pdf::marked_content_tag_from_parent{"P"});
+    return i;
+  };
+  // A form XObject has no page: its referenced items stay unassigned.
+  auto in_form = item();
+  stream form;
+  EXPECT_EQ(form.form(tagged(in_form)), "/P BMC\n" + body + "EMC\n");
+  EXPECT_TRUE(form.mcids.empty());
+  EXPECT_TRUE(std::holds_alternative<pdf::content_item::content_item_referenced>(
+      pdf::content_item::content_item_state_cell(in_form)));
+
+  // On a page MCIDs count from 0 and each item is finalised once.
+  auto first = item(), second = item();
+  stream page;
+  EXPECT_EQ(page.page(compound{{tagged(first), tagged(second, "x")}}),
+            "/P <</MCID 0>> BDC\n" + body + "EMC\n/P <</MCID 1\n/ActualText (x)>> BDC\n" + body + "EMC\n");
+  EXPECT_EQ(page.mcids, (pdf::struct_parents{{0, 42}, {1, 42}}));
+  auto st = pdf::content_item::content_item_state_cell(second);
+  ASSERT_TRUE(std::holds_alternative<pdf::content_item::content_item_finalised>(st));
+  EXPECT_EQ(std::get<pdf::content_item::content_item_finalised>(st).mcr.mcr_id, 1);
+  EXPECT_EQ(message_of([&] { stream().page(tagged(first)); }), "maybe_assign_mcid: content item already finalised");
+
+  EXPECT_EQ(write_form(annotated{unit_fill(), marked_artifact{"Pagination", "Header"}}),
+            "/Artifact <</Type /Pagination\n/Subtype /Header>> BDC\n" + body + "EMC\n");
+  EXPECT_EQ(write_form(annotated{unit_fill(), marked_artifact{}}), "/Artifact BMC\n" + body + "EMC\n");
+  stream truncated;
+  truncated.form(annotated{unit_fill(), gir::truncated_clippath{}});
+  EXPECT_TRUE(truncated.g.used_resources.truncated_clippath);
+}
+
+TEST(WriteGir, TransparencyGroups) {
+  transparency_group_xobject body{unit_fill(), std::nullopt, {}};
+  transparency_group_xobject mask{fill_nonzero_subpath(rect{{0, 0}, 2, 2}), std::nullopt, {}};
+  graphics_object masked = transparency_group{body, soft_mask_from_group{mask, alpha{}}};
+  graphics_object plain = transparency_group{body, gir::none{}};
+
+  stream s;
+  std::string text = s.form(compound{{masked, plain}});
+  // Mask first, then the group it masks; one "Do" per group drawn.
+  EXPECT_EQ(std::vector<std::string>({"TG1", "TG2", "TG3"}),
+            [&] {
+              std::vector<std::string> names;
+              for (const auto& [n, info] : s.groups.groups) names.push_back(n);
+              return names;
+            }());
+  EXPECT_TRUE(s.groups.groups.at("TG1").subtype.has_value());
+  EXPECT_FALSE(s.groups.groups.at("TG2").subtype.has_value());
+  EXPECT_NE(text.find("/TG2 Do\n"), std::string::npos);
+  EXPECT_NE(text.find("/TG3 Do\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'D'), 2);
+  EXPECT_EQ(pdf::content::used_soft_masks(s.g.used_resources).size(), 1u);
+
+  // A profile without transparency: the body inline, no group, the loss noted.
+  stream strip(true);
+  EXPECT_EQ(strip.form(masked), "0.0000 0.0000 1.0000 1.0000 re\nf\n");
+  EXPECT_TRUE(writepdf::transparency_group::no_groups(strip.groups));
+  EXPECT_TRUE(strip.g.used_resources.stripped_transparency);
+}
+
+TEST(WriteGir, DeepNestingStaysBalanced) {
+  // A hundred thousand nested saves: written without exhausting the stack.
+  graphics_object tree = unit_fill();
+  const int depth = 100000;
+  for (int i = 0; i < depth; ++i) tree = annotated{save(tree), do_not_apply_text_shadow{}};
+  std::string text = write_form(tree);
+  std::size_t q = 0, Q = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i + 1] != '\n' || (i > 0 && text[i - 1] != '\n')) continue;
+    q += text[i] == 'q';
+    Q += text[i] == 'Q';
+  }
+  EXPECT_EQ(q, static_cast<std::size_t>(depth));
+  EXPECT_EQ(Q, static_cast<std::size_t>(depth));
+}
+
+}  // namespace
+}  // namespace zelvar::paint_test
