@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "paint/border.h"
 #include "paint/column_rule.h"
@@ -211,6 +213,27 @@ TEST(ColumnRules, AsLeftSides) {
   EXPECT_EQ(write_form(paint_column_rule(opts, off, line_style::dotted, 2, red, {50, 100}, 100)),
             "1.0000 0.0000 0.0000 RG\n/GS1 gs\n/GS2 gs\n/GS3 gs\n2.0000 w\n1 J\n[0.0000 4.0833] 0 d\n"
             "50.0000 1.0000 m\n50.0000 100.0000 l\nS\n[] 0 d\n");
+}
+
+}  // namespace
+}  // namespace zelvar::paint_test
+
+namespace zelvar::paint_test {
+namespace {
+
+TEST(BoxBorders, HostileSizesFinish) {
+  // Extreme radii, widths and boxes: every style paints something finite
+  // or nothing, and returns.
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const double values[] = {0, 1e-9, 1e12, -5, inf, nan};
+  const line_style styles[] = {line_style::dotted, line_style::dashed, line_style::solid, line_style::groove};
+  for (double radius : {0.0, 1e12, nan})
+    for (double width : values)
+      for (line_style s : styles) {
+        const auto b = borders({s, width, rgb(0, 0, 0)}, {line_style::dotted, 3, rgb(1, 0, 0)},
+                               {s, width, rgb(0, 0, 0)}, {line_style::double_, 1e6, rgb(0, 0, 1)}, radius);
+        EXPECT_NO_THROW(write_form(paint_box_borders(opts, off, b, 0, 1e6, 1e6, 1e6)));
+      }
 }
 
 }  // namespace
