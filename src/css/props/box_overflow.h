@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "css/props/box_model.h"
+#include "css/props/writing_mode.h"
 
 namespace zelvar::css::box {
 
@@ -25,8 +26,8 @@ using spec_text_overflow = text_overflow;
 // ---- Writing mode and bidirectional text ----
 
 // Both vertical modes are one value: the property records only whether
-// lines run vertically.
-enum class writing_mode : std::uint8_t { horizontal, vertical };
+// lines run vertically. The type is shared with the drawing tree's text
+// shows, which include only its own small header.
 static_assert(fits_in_bits(writing_mode::vertical, 1));
 using spec_writing_mode = writing_mode;
 enum class direction : std::uint8_t { ltr, rtl };
