@@ -5,7 +5,7 @@
 #include <map>
 
 #include "table_fixture.h"
-#include "tests/support/raised.h"
+#include "support/raised.h"
 
 namespace zelvar::pack::auto_table_layout {
 namespace {

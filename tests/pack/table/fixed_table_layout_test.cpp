@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "table_fixture.h"
-#include "tests/support/raised.h"
+#include "support/raised.h"
 
 namespace zelvar::pack::fixed_table_layout {
 namespace {
