@@ -1,0 +1,201 @@
+#include "pack/table/border_collapse.h"
+
+#include <utility>
+
+#include "pack/table/cells.h"
+
+namespace zelvar::pack::border_collapse {
+namespace {
+
+namespace box = css::box;
+using box::line_style;
+
+// Strongest first; none and hidden never reach the ranking.
+int rank(line_style s) {
+  switch (s) {
+    case line_style::double_: return 8;
+    case line_style::solid: return 7;
+    case line_style::dashed: return 6;
+    case line_style::dotted: return 5;
+    case line_style::ridge: return 4;
+    case line_style::outset: return 3;
+    case line_style::groove: return 2;
+    case line_style::inset: return 1;
+    case line_style::none:
+    case line_style::hidden: return 0;
+  }
+  return 0;
+}
+
+// The four sides of an entry against the enclosing borders `e`, only on
+// the sides where the entry touches the enclosing element's edge.
+void against(box::borders& b, const box::borders& e, bool first_top, bool last_bottom, bool first_left,
+             bool last_right) {
+  auto meet = [&](which w, bool on) {
+    if (on) set_side(b, w, stronger_border(side(e, w), side(b, w)));
+  };
+  meet(which::top, first_top);
+  meet(which::bottom, last_bottom);
+  meet(which::left, first_left);
+  meet(which::right, last_right);
+}
+
+box::border transparent_copy(box::border b) {
+  b.border_color = css::color::color{css::color::computed::transparent{}};
+  return b;
+}
+
+}  // namespace
+
+box::border side(const box::borders& b, which w) {
+  switch (w) {
+    case which::top: return {b.borders_border_top_color, b.borders_border_top_style, b.borders_border_top_width};
+    case which::bottom:
+      return {b.borders_border_bottom_color, b.borders_border_bottom_style, b.borders_border_bottom_width};
+    case which::left: return {b.borders_border_left_color, b.borders_border_left_style, b.borders_border_left_width};
+    case which::right:
+      return {b.borders_border_right_color, b.borders_border_right_style, b.borders_border_right_width};
+  }
+  return {};
+}
+
+void set_side(box::borders& b, which w, const box::border& v) {
+  switch (w) {
+    case which::top:
+      b.borders_border_top_color = v.border_color, b.borders_border_top_style = v.border_style;
+      b.borders_border_top_width = v.border_width;
+      break;
+    case which::bottom:
+      b.borders_border_bottom_color = v.border_color, b.borders_border_bottom_style = v.border_style;
+      b.borders_border_bottom_width = v.border_width;
+      break;
+    case which::left:
+      b.borders_border_left_color = v.border_color, b.borders_border_left_style = v.border_style;
+      b.borders_border_left_width = v.border_width;
+      break;
+    case which::right:
+      b.borders_border_right_color = v.border_color, b.borders_border_right_style = v.border_style;
+      b.borders_border_right_width = v.border_width;
+      break;
+  }
+}
+
+box::border stronger_border(const box::border& a, const box::border& b) {
+  if (a.border_style == line_style::hidden) return a;
+  if (a.border_style == line_style::none) return b;
+  if (b.border_style == line_style::hidden) return b;
+  if (b.border_style == line_style::none) return a;
+  if (a.border_width.value > b.border_width.value) return a;
+  if (b.border_width.value > a.border_width.value) return b;
+  return rank(a.border_style) > rank(b.border_style) ? a : b;
+}
+
+prepack::colgroups collapse_column_borders(const css::style::style& table_style, const prepack::colgroups& groups) {
+  const box::borders& t = *table_style.borders;
+  prepack::colgroups out = groups;
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    box::borders g = *out[j].colgroup_style->borders;
+    against(g, t, true, true, j == 0, j + 1 == out.size());
+    auto& cols = out[j].cols;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      box::borders b = *cols[k].col_borders;
+      against(b, g, true, true, k == 0, k + 1 == cols.size());
+      if (!(b == *cols[k].col_borders)) cols[k].col_borders = std::move(b);
+    }
+  }
+  return out;
+}
+
+std::vector<prepack::row> collapse_row_borders(box::direction direction, const std::vector<prepack::col>& columns,
+                                               const std::vector<prepack::rowgroup>& groups) {
+  std::vector<prepack::row> rows;
+  // The working borders of every entry, row by row, indexed by column.
+  std::vector<std::vector<box::borders>> grid;
+  std::size_t n_c = columns.size();
+  for (const auto& g : groups) {
+    const box::borders& rg = *g.rowgroup_style->borders;
+    const auto& in = *g.rowgroup_content;
+    for (std::size_t r = 0; r < in.size(); ++r) {
+      box::borders rb = *in[r].row_style->borders;
+      against(rb, rg, r == 0, r + 1 == in.size(), true, true);
+      const auto& entries = *in[r].row_content;
+      std::vector<box::borders> line;
+      line.reserve(entries.size());
+      for (std::size_t p = 0; p < entries.size(); ++p) {
+        box::borders e = cells::entry_borders(entries[p]);
+        against(e, rb, true, true, p == 0, p + 1 == n_c);
+        line.push_back(std::move(e));
+      }
+      grid.push_back(std::move(line));
+      rows.push_back(in[r]);
+    }
+  }
+
+  const std::size_t n = grid.size();
+  for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t c = 0; c < grid[r].size() && c < n_c; ++c)
+      against(grid[r][c], *columns[c].col_borders, r == 0, r + 1 == n, true, true);
+
+  for (auto& line : grid)
+    for (std::size_t c = 1; c < line.size(); ++c) {
+      box::borders& a = line[c - 1];
+      box::borders& b = line[c];
+      const box::border ar = side(a, which::right), bl = side(b, which::left);
+      const box::border w = direction == box::direction::rtl ? stronger_border(ar, bl) : stronger_border(bl, ar);
+      if (w == ar)
+        set_side(b, which::left, transparent_copy(w));
+      else
+        set_side(a, which::right, transparent_copy(w));
+    }
+
+  // Columns top to bottom; a row too short for column c breaks the chain
+  // with an empty entry of its own that is not written back.
+  std::size_t widest = 0;
+  for (const auto& line : grid) widest = std::max(widest, line.size());
+  const box::borders empty = cells::entry_borders(cells::anonymous_table_cell());
+  for (std::size_t c = 0; c < std::max(n_c, widest); ++c) {
+    box::borders missing_above;
+    box::borders* upper = nullptr;
+    for (std::size_t r = 0; r < n; ++r) {
+      box::borders* e = nullptr;
+      box::borders missing = empty;
+      if (c < grid[r].size()) {
+        e = &grid[r][c];
+        const box::borders& row = *rows[r].row_style->borders;
+        against(*e, row, true, true, false, false);
+      } else {
+        e = &missing;
+      }
+      if (upper) {
+        const box::border ub = side(*upper, which::bottom), lt = side(*e, which::top);
+        const box::border w = stronger_border(lt, ub);
+        if (w == ub)
+          set_side(*e, which::top, w);
+        else
+          set_side(*upper, which::bottom, w);
+      }
+      if (e == &missing) {
+        missing_above = missing;
+        upper = &missing_above;
+      } else {
+        upper = e;
+      }
+    }
+  }
+
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto& entries = *rows[r].row_content;
+    std::vector<prepack::cell> updated;
+    updated.reserve(entries.size());
+    for (std::size_t c = 0; c < entries.size(); ++c) {
+      if (grid[r][c] == cells::entry_borders(entries[c]))
+        updated.push_back(entries[c]);
+      else
+        updated.push_back(cells::set_entry_borders(entries[c], grid[r][c]));
+    }
+    rows[r].row_content = std::move(updated);
+  }
+  return rows;
+}
+
+}  // namespace zelvar::pack::border_collapse
