@@ -2,10 +2,9 @@
 
 namespace zelvar::prepack {
 namespace {
-
 namespace box = css::box;
+}  // namespace
 
-// The cache's reading of a style's zelvar-image-magic.
 images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magic& m) {
   namespace ip = css::image_props;
   images::zelvar_image_magic out;
@@ -19,8 +18,6 @@ images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magi
     out.source_nonjpeg_option = images::convert_to_jpeg{c->quality};
   return out;
 }
-
-}  // namespace
 
 std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource::loader::loader& l,
                                               const fonts::fonts&, const doc_env::doc_env&,

@@ -13,6 +13,7 @@
 #include "css/props/box_bgimages.h"
 #include "css/props/box_overflow.h"
 #include "css/props/box_sizes.h"
+#include "css/props/image_props.h"
 #include "image/images.h"
 #include "prepack/doc_env.h"
 #include "prepack/shared.h"
@@ -77,6 +78,9 @@ std::vector<T> repeat_to_length(const std::vector<T>& list, std::size_t n, const
   for (std::size_t i = 0; i < n; ++i) out.push_back(list.empty() ? initial : list[i % list.size()]);
   return out;
 }
+
+// The image cache's reading of a style's zelvar-image-magic.
+images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magic& m);
 
 // The layers of a computed style, one per entry of its background-image,
 // topmost first; none for a style with display: none. Images load into the

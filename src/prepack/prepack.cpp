@@ -1,6 +1,8 @@
 #include "prepack/prepack.h"
 
 #include "css/props/pdecls.h"
+#include "css/style/compute_style.h"
+#include "unicode/language_tag.h"
 
 namespace zelvar::prepack {
 
@@ -31,6 +33,31 @@ const char* bcontent_name(const bcontent& c) {
 css::style::style_ptr element_info_style(const element_info& info) {
   if (const auto* e = std::get_if<element_info_alt::element>(&info)) return dom::element_style(e->value.element);
   return std::get<element_info_alt::pseudo_element>(info).value->pseudo_element_style.ptr();
+}
+
+namespace {
+
+// The root element's computed font size, for rem; the initial size before
+// the root is styled.
+double root_font_size_of(const dom::element_ref& e) {
+  dom::maybe_element root = dom::maybe_document_element(dom::document_of_element(e));
+  const dom::style_ref s = root ? dom::element_style(root) : nullptr;
+  return (s ? s : css::style::initial_style())->font_size.value;
+}
+
+}  // namespace
+
+css::style::style_ptr compute_element_style(const dom::element_ref& e, const css::style::spec_style& specified) {
+  // The context the element's own style was computed in: its document's
+  // page, the root's font size, its base, attributes and language.
+  css::style::compute_style::compute_style_context ctx;
+  const dom::page_size_ref page = dom::page_size_info(dom::document_of_element(e));
+  ctx.context_page_size_info = page ? *page : css::default_page_size_info();
+  ctx.context_root_font_size = root_font_size_of(e);
+  if (const dom::locator_ref base = dom::element_base_locator(e)) ctx.context_base = *base;
+  ctx.context_attrs = dom::element_attribute_pairs(e);
+  if (const auto lang = dom::element_lang(e)) ctx.context_lang = language_tag::from_string(*lang);
+  return css::style::compute_style::compute_style(ctx, specified);
 }
 
 }  // namespace zelvar::prepack

@@ -194,4 +194,10 @@ const char* bcontent_name(const bcontent& c);
 // or the pseudo-element's own.
 css::style::style_ptr element_info_style(const element_info& info);
 
+// A style computed from declarations cascaded over a parent style, in the
+// computation context of the element they belong to: its document's page,
+// its root's font size, its base, attributes and language. Pseudo-element
+// and first-line styles are computed with it.
+css::style::style_ptr compute_element_style(const dom::element_ref& e, const css::style::spec_style& specified);
+
 }  // namespace zelvar::prepack

@@ -24,6 +24,7 @@
 #include "css/props/fonts.h"
 #include "css/sheets/page_rules.h"
 #include "css/sheets/quirks.h"
+#include "css/styledom/hostjs.h"
 #include "css/syntax/color.h"
 #include "log/log.h"
 #include "resource/loader.h"
@@ -31,23 +32,6 @@
 #include "writepdf/metadata.h"
 #include "xml/dom.h"
 #include "xml/html_options.h"
-
-namespace zelvar::hostjs {
-// The script host of a document; its record belongs to the script
-// bindings.
-struct host_js;
-struct host_js_disabled {
-  friend auto operator<=>(const host_js_disabled&, const host_js_disabled&) = default;
-};
-struct host_js_unused {
-  friend auto operator<=>(const host_js_unused&, const host_js_unused&) = default;
-};
-struct host_js_used {
-  std::shared_ptr<host_js> host;
-  friend auto operator<=>(const host_js_used&, const host_js_used&) = default;
-};
-using opt_host_js = std::variant<host_js_disabled, host_js_unused, host_js_used>;
-}  // namespace zelvar::hostjs
 
 namespace zelvar::styledom {
 

@@ -1,0 +1,221 @@
+#include "prepack/thing.h"
+
+namespace zelvar::prepack::thing {
+
+things merge_text_things(things list) {
+  things out;
+  out.reserve(list.size());
+  for (auto& t : list) {
+    auto* text = std::get_if<thing_alt::text_thing>(&t);
+    auto* last = out.empty() ? nullptr : std::get_if<thing_alt::text_thing>(&out.back());
+    if (text != nullptr && last != nullptr) {
+      last->value.tb.insert(last->value.tb.end(), text->value.tb.begin(), text->value.tb.end());
+      continue;
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::optional<prepack::span> thing_to_span(const thing& t) {
+  // Expansion texts nest only as deep as a content value written in a style
+  // sheet, never with the document.
+  if (const auto* x = std::get_if<thing_alt::expansion_text_thing>(&t)) {
+    if (x->content->empty()) return std::nullopt;
+    std::vector<prepack::span> content;
+    content.reserve(x->content->size());
+    for (const auto& inner : *x->content) {
+      auto s = thing_to_span(inner);
+      if (!s) return std::nullopt;
+      content.push_back(std::move(*s));
+    }
+    return prepack::span{span_alt::expansion_text_span{x->expansion_text, spans(std::move(content))}};
+  }
+  return std::visit(
+      [](const auto& v) -> std::optional<prepack::span> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, thing_alt::span_thing>) return v.value;
+        else if constexpr (std::is_same_v<T, thing_alt::text_thing>) return prepack::span{span_alt::text{v.value}};
+        else if constexpr (std::is_same_v<T, thing_alt::glyph_index_thing>)
+          return prepack::span{span_alt::glyph_index{v.index}};
+        else if constexpr (std::is_same_v<T, thing_alt::inline_block_thing> ||
+                           std::is_same_v<T, thing_alt::inline_block_strippable_thing>)
+          return prepack::span{span_alt::inline_block{v.block}};
+        else
+          return std::nullopt;
+      },
+      static_cast<const thing::variant&>(t));
+}
+
+}  // namespace zelvar::prepack::thing
+
+// ---- Grouping ----
+
+#include "base/abort.h"
+#include "css/style/derived.h"
+#include "prepack/text.h"
+#include "prepack/zero_size.h"
+
+namespace zelvar::prepack::thing {
+
+namespace {
+
+using css::box::display_kind;
+
+bool is_flex_container(const css::style::style& s) {
+  return s.display.kind == display_kind::flex || s.display.kind == display_kind::inline_flex;
+}
+
+bool is_positioned(const thing& t) {
+  const auto* b = std::get_if<thing_alt::block_thing>(&t);
+  if (b == nullptr) return false;
+  const auto& pos = b->block->block_style->position;
+  return std::holds_alternative<css::box::position_absolute>(pos) ||
+         std::holds_alternative<css::box::position_fixed>(pos);
+}
+
+bool is_table_part(const thing& t) {
+  return t.index() >= thing(thing_alt::rowgroup_thing{}).index() &&
+         t.index() <= thing(thing_alt::cell_thing{}).index();
+}
+
+// The inline things from `i` on (and positioned boxes as out-of-flow spans
+// when asked), and the index after them.
+std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::size_t i, bool with_positioned) {
+  std::vector<span> run;
+  for (; i < list.size(); ++i) {
+    if (auto s = thing_to_span(list[i])) {
+      run.push_back(std::move(*s));
+    } else if (with_positioned && is_positioned(list[i])) {
+      run.push_back(span{span_alt::outflow_block{std::get<thing_alt::block_thing>(list[i]).block}});
+    } else {
+      break;
+    }
+  }
+  return {std::move(run), i};
+}
+
+std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log& g, const resource::loader::loader& l,
+                                                                 const css::style::style_ptr& style,
+                                                                 const things& list, std::size_t i) {
+  auto [run, end] = take_inline(list, i, false);
+  if (run.empty()) return {std::nullopt, i};
+  spans processed = text::text_to_spans(l, g, style, spans(std::move(run)));
+  const bool flex = is_flex_container(*style);
+  if (zero_size::all_zero_size(flex, *processed)) return {std::nullopt, end};
+  // Positioned boxes met in running text travel with it, so that they keep
+  // their place in the text; outside flex containers only.
+  if (!flex && end < list.size() && is_positioned(list[end])) {
+    auto [longer, longer_end] = take_inline(list, i, true);
+    processed = text::text_to_spans(l, g, style, spans(std::move(longer)));
+    end = longer_end;
+  }
+  return {para{std::move(processed)}, end};
+}
+
+[[noreturn]] void not_built(const std::string& what) { throw abort::program_error(what + " is not built yet"); }
+
+// The container's style with no text-indent: later anonymous paragraphs do
+// not start the container's first line.
+css::style::style_ptr without_text_indent(const css::style::style_ptr& s) {
+  const css::text::text_indent zero = css::text::indent{css::text::indent_length{0}};
+  if (s->text->text_indent == zero) return s;
+  auto t = std::make_shared<css::text::text_props>(*s->text);
+  t->text_indent = zero;
+  auto copy = std::make_shared<css::style::style>(*s);
+  copy->text = std::shared_ptr<const css::text::text_props>(std::move(t));
+  return css::style::compute_vals::canonical_style(std::move(copy));
+}
+
+}  // namespace
+
+css::style::style_ptr anonymous_para_style(const css::style::style_ptr& container) {
+  css::style::style_ptr s = container;
+  if (is_flex_container(*s) && css::style::text_overflow(*s) == css::box::text_overflow::ellipsis)
+    s = css::style::set_text_overflow(s, css::box::text_overflow::clip);
+  return css::style::anonymous_box_style_keep_text_overflow(s);
+}
+
+std::pair<std::optional<prepack::para>, things> leading_paragraph(const log::log& g, const resource::loader::loader& l,
+                                                                  const css::style::style_ptr& style,
+                                                                  const things& list) {
+  auto [p, end] = leading_paragraph_at(g, l, style, list, 0);
+  return {std::move(p), things(list.begin() + static_cast<std::ptrdiff_t>(end), list.end())};
+}
+
+std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::loader::loader& l, bool first,
+                                             const css::style::style_ptr& style, const things& list) {
+  things work = list;
+  std::vector<prepack::block> out;
+  css::style::style_ptr first_style, later_style;
+  std::size_t i = 0;
+  while (i < work.size()) {
+    const thing& t = work[i];
+    if (const auto* b = std::get_if<thing_alt::block_thing>(&t)) {
+      out.push_back(*b->block);
+      ++i;
+      continue;
+    }
+    if (is_table_part(t)) not_built("anonymous tables around loose table parts");
+    if (const auto* x = std::get_if<thing_alt::expansion_text_thing>(&t); x != nullptr && !thing_to_span(t)) {
+      // Neither inline nor a block: an empty one is dropped, any other gives
+      // way to its things, so grouping always moves on.
+      things inner = *x->content;
+      work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
+      work.insert(work.begin() + static_cast<std::ptrdiff_t>(i), inner.begin(), inner.end());
+      continue;
+    }
+    auto [p, end] = leading_paragraph_at(g, l, style, work, i);
+    if (p) {
+      const bool keeps_indent = first && out.empty();
+      css::style::style_ptr& ps = keeps_indent ? first_style : later_style;
+      if (!ps) ps = anonymous_para_style(keeps_indent ? style : without_text_indent(style));
+      out.push_back(prepack::block{bcontent_alt::para{shared<prepack::para>(std::move(*p))}, ps,
+                                   element_origin_alt::para_anonymous{}, element_type_alt::original{}, {},
+                                   block_size_info::no_info{}});
+    }
+    i = end > i ? end : i + 1;
+  }
+  return out;
+}
+
+prepack::block container_block(const log::log& g, const resource::loader::loader& l,
+                               const css::style::style_ptr& style, const element_origin& origin,
+                               const element_type& type, const std::vector<bg>& bgs, const things& list) {
+  auto [p, end] = leading_paragraph_at(g, l, style, list, 0);
+  bcontent content = (p && end == list.size())
+                         ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*p))})
+                         : bcontent(bcontent_alt::blocks{blocks(things_to_blocks(g, l, true, style, list)), {}});
+  // Multi-column wrapping is not built yet: the block stays as it is.
+  return prepack::block{std::move(content), style, origin, type, list_of<bg>(bgs), block_size_info::no_info{}};
+}
+
+std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,
+                                                              const css::style::style_ptr& style,
+                                                              const things& list) {
+  if (list.empty()) return {spans_blocks_alt::spans{}, {}};
+  std::size_t j = 0;
+  while (j + 1 < list.size() && is_positioned(list[j])) ++j;
+  bool want_spans = thing_to_span(list[j]).has_value();
+  std::vector<spans_blocks> runs;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    if (want_spans) {
+      auto [run, end] = take_inline(list, i, true);
+      if (end > i) runs.push_back(spans_blocks_alt::spans{std::move(run)});
+      i = end;
+    } else {
+      std::size_t end = i;
+      while (end < list.size() && (end == i || !thing_to_span(list[end]))) ++end;
+      const things part(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(end));
+      runs.push_back(spans_blocks_alt::blocks{things_to_blocks(g, l, true, style, part)});
+      i = end;
+    }
+    want_spans = !want_spans;
+  }
+  spans_blocks first = std::move(runs.front());
+  runs.erase(runs.begin());
+  return {std::move(first), std::move(runs)};
+}
+
+}  // namespace zelvar::prepack::thing
