@@ -10,6 +10,7 @@
 #include "prepack/bg.h"
 #include "prepack/counters.h"
 #include "prepack/flex_old.h"
+#include "prepack/generated.h"
 #include "prepack/thing.h"
 #include "prepack/user_annot.h"
 
@@ -59,8 +60,20 @@ counter_scopes apply_counters(const css::style::style& s, counter_scopes scopes)
   return scopes;
 }
 
-void apply_string_set(const css::style::style& s) {
-  if (!css::style::string_set(s).empty()) not_built("named strings (string-set)");
+// The element's string-set, evaluated at the element (named strings it
+// reads are those set before it, never deferred), put first in the values.
+void apply_string_set(const walk_env& env, const dom::element_ref& e, const css::style::style& s,
+                      text_values& values) {
+  const auto& sets = css::style::string_set(s);
+  if (sets.empty()) return;
+  const generated::eval_env ev{env.loader, env.g, env.host, env.docs};
+  for (const auto& [name, items] : sets) {
+    const generated::content_context ctx =
+        generated::element_content_context{element_info_alt::element{element_key{e}}, false, values};
+    text_things value = generated::eval_text_contents(ev, ctx, items);
+    std::erase_if(values, [&](const auto& p) { return p.first == name; });
+    values.insert(values.begin(), {name, std::move(value)});
+  }
 }
 
 bool is_static_start(const css::style::style& s) {
@@ -71,7 +84,8 @@ bool is_static_start(const css::style::style& s) {
 // The element's record and background layers. Bookmark data and form
 // controls are not built yet: the record carries none.
 std::pair<shared<element_stuff>, bgs> element_record(const walk_env& env, const dom::element_ref& e,
-                                                     const css::style::style& s, const text_values& values,
+                                                     bool deferred, const css::style::style& s,
+                                                     const text_values& values,
                                                      images::images& cache) {
   element_stuff stuff;
   stuff.element_info = element_info_alt::element{element_key{e}};
@@ -79,8 +93,10 @@ std::pair<shared<element_stuff>, bgs> element_record(const walk_env& env, const 
   const auto& tip = css::style::zelvar_tooltip(s);
   if (std::holds_alternative<css::tooltip_props::tooltip_none>(tip.v))
     stuff.tooltip = text_things{text_thing_alt::text{}};
-  else if (std::holds_alternative<css::tooltip_props::tooltip_contents>(tip.v))
-    not_built("tooltip content (zelvar-tooltip)");
+  else if (const auto* c = std::get_if<css::tooltip_props::tooltip_contents>(&tip.v))
+    stuff.tooltip = generated::eval_text_contents(
+        generated::eval_env{env.loader, env.g, env.host, env.docs},
+        generated::element_content_context{element_info_alt::element{element_key{e}}, deferred, values}, c->pieces);
   if (auto annot = user_annot::user_annot_spec(env.g, s))
     stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
         std::make_shared<const zelvar::user_annot::user_annot_spec>(std::move(*annot)));
@@ -105,11 +121,12 @@ void check_pseudo(const dom::element_ref& e, const css::style::style_ptr& style,
 
 // Applies the string-set of every element below `e` in document order,
 // and gives each the counters in effect at `e`.
-void hidden_subtree(const dom::element_ref& e, const counter_scopes& scopes) {
+void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counter_scopes& scopes,
+                    text_values& values) {
   dom::maybe_element cur = dom::first_element_child(e);
   while (cur) {
     set_slot(cur, scopes);
-    if (auto s = dom::element_style(cur)) apply_string_set(*s);
+    if (auto s = dom::element_style(cur)) apply_string_set(env, cur, *s, values);
     if (auto down = dom::first_element_child(cur)) {
       cur = down;
       continue;
@@ -190,8 +207,8 @@ class walker {
         std::holds_alternative<css::box::position_running>(style->position))
       deferred = true;
     if (style->display.kind == display_kind::none && !is_hidden_input(e)) {
-      hidden_subtree(e, v_.counter_scopes);
-      apply_string_set(*style);
+      apply_string_set(env_, e, *style, v_.text_values);
+      hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
       return;
     }
     frame f;
@@ -212,8 +229,8 @@ class walker {
     }
     v_.counter_scopes = apply_counters(*style, v_.counter_scopes);
     set_slot(e, v_.counter_scopes);
-    apply_string_set(*style);
-    auto [stuff, layers] = element_record(env_, e, *style, v_.text_values, v_.image_cache);
+    apply_string_set(env_, e, *style, v_.text_values);
+    auto [stuff, layers] = element_record(env_, e, deferred, *style, v_.text_values, v_.image_cache);
     f.stuff = std::move(stuff);
     f.layers = std::move(layers);
     v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});

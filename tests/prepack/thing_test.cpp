@@ -275,3 +275,23 @@ TEST(Things, MissingStagesSayWhatIsNotBuilt) {
 
 }  // namespace
 }  // namespace zelvar::prepack::thing
+
+namespace zelvar::prepack::thing {
+namespace {
+
+TEST(Things, HiddenElementsStillSetNamedStrings) {
+  // Not displayed: no box and no counters, but its strings and those of its
+  // descendants are set, in document order.
+  const auto doc = styled(
+      "<!DOCTYPE html><html><body><div style='display:none; string-set: a \"x\"; counter-reset: c 5'>"
+      "<p style='string-set: b \"y\", a \"z\"'></p></div></body></html>");
+  const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
+  ASSERT_EQ(v.text_values.size(), 2u);
+  EXPECT_EQ(v.text_values[0].first, "a");
+  EXPECT_EQ(v.text_values[0].second, (text_things{text_thing_alt::text{textbuf::from_string("z")}}));
+  EXPECT_EQ(v.text_values[1].first, "b");
+  for (const auto& scope : v.counter_scopes.to_list()) EXPECT_FALSE(scope.find("c").has_value());
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::thing
