@@ -537,8 +537,9 @@ packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode /*repl
 packed<block_res> pack_block(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used,
                              const page_info& pi, const mc::gap& bottom_gap, const mc::gap& gap,
                              const areas::areas& a) {
-  const util::depth_guard depth("pack_block");
+  const int depth = util::depth_guard::current_depth();
   return stack_guard::run([&]() -> packed<block_res> {
+    const util::depth_guard guard("pack_block", depth);
     const grow_list<abs_block> before = pi.accum->abs_blocks;
     body_result body = block_body(args, b, used, with_abs_blocks(pi, {}), bottom_gap, gap, a);
     if (body.pushed) return {block_res_alt::none{}, pi, gap, a};

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "base/abort.h"
+#include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/replaced_size.h"
@@ -95,6 +96,8 @@ double replaced_extent(const page_info& pi, const replaced_size::size& wh) {
 
 }  // namespace
 
+static measured measure_block(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x);
+
 measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blocks& list, double x) {
   measured out{pi, {0, 0, 0}};
   for (const prepack::block& b : *list) {
@@ -109,7 +112,14 @@ measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blo
 }
 
 measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
-  const util::depth_guard depth("block_min_max");
+  const int depth = util::depth_guard::current_depth();
+  return stack_guard::run([&] {
+    const util::depth_guard guard("block_min_max", depth);
+    return measure_block(pi, ignore_width, in_columns, b, x);
+  });
+}
+
+static measured measure_block(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
   const css::style::style& s = *b.block_style;
   const bool flow_content = std::holds_alternative<bc::para>(b.block_content) ||
                             std::holds_alternative<bc::list_item>(b.block_content) ||

@@ -424,15 +424,16 @@ namespace {
 thread_local int layout_depth = 0;
 }  // namespace
 
-depth_guard::depth_guard(const char* procedure) {
-  if (++layout_depth > max_layout_depth) {
-    --layout_depth;
+depth_guard::depth_guard(const char* procedure, int caller_depth) : previous_(layout_depth) {
+  if (caller_depth + 1 > max_layout_depth)
     abort::abort(std::string(procedure) + ": blocks nested deeper than " + std::to_string(max_layout_depth) +
                  " levels");
-  }
+  layout_depth = caller_depth + 1;
 }
 
-depth_guard::~depth_guard() { --layout_depth; }
+depth_guard::~depth_guard() { layout_depth = previous_; }
+
+int depth_guard::current_depth() { return layout_depth; }
 
 bool is_hr_or_legend(const prepack::element_origin& o) {
   const auto* e = std::get_if<prepack::element_origin_alt::element_origin>(&o);

@@ -152,12 +152,20 @@ bool counts_as_inflow(const prepack::block& b, bool every_block_counts);
 // than this is a broken invariant, reported by name instead of being left
 // to exhaust the stack.
 inline constexpr int max_layout_depth = 4096;
+// Deep walks may continue on a fresh thread with a larger stack
+// (base/stack_guard.h): the depth reached so far travels with the walk, so
+// a guard made there starts from the caller's depth.
 class depth_guard {
  public:
-  explicit depth_guard(const char* procedure);
+  explicit depth_guard(const char* procedure) : depth_guard(procedure, current_depth()) {}
+  depth_guard(const char* procedure, int caller_depth);
   ~depth_guard();
+  static int current_depth();
   depth_guard(const depth_guard&) = delete;
   depth_guard& operator=(const depth_guard&) = delete;
+
+ private:
+  int previous_;
 };
 
 // ---- Page info ----

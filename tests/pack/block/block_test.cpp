@@ -123,15 +123,27 @@ TEST(BlockLists, MarginsCollapseBetweenSiblings) {
 
 TEST(BlockLists, BreaksWhereTheNextBlockDoesNotFit) {
   const page p;
-  // Three 200pt blocks on a 500pt page: the third goes on.
-  const auto r = flow(p, {leaf(sized(200)), leaf(sized(200)), leaf(sized(200))});
-  const auto& m = main_of(r);
-  EXPECT_EQ(m.boxes.size(), 2u);
-  EXPECT_EQ(m.remain.size(), 1u);
+  auto whole = [](css::box::page_break after = css::box::page_break::auto_) {
+    return leaf(styled([&](css::style::style& s) {
+      s.height = css::box::width_length{200};
+      test::change_uninh(s, [&](css::style::misc_uninh_props& u) {
+        u.mu_page_break_inside = css::box::page_break::avoid;
+        u.mu_page_break_after = after;
+      });
+    }));
+  };
+  // Three 200pt blocks that keep whole on a 500pt page: the third goes on.
+  const auto r = flow(p, {whole(), whole(), whole()});
+  EXPECT_EQ(main_of(r).boxes.size(), 2u);
+  EXPECT_EQ(main_of(r).remain.size(), 1u);
   // break-after: avoid on the second moves the break before it.
-  const auto avoid = flow(p, {leaf(sized(200)), leaf(sized(200, 0, 0, css::box::page_break::avoid)), leaf(sized(200))});
+  const auto avoid = flow(p, {whole(), whole(css::box::page_break::avoid), whole()});
   EXPECT_EQ(main_of(avoid).boxes.size(), 1u);
   EXPECT_EQ(main_of(avoid).remain.size(), 2u);
+  // A block that may break inside splits its height instead.
+  const auto split = flow(p, {leaf(sized(200)), leaf(sized(200)), leaf(sized(200))});
+  EXPECT_EQ(main_of(split).boxes.size(), 3u);
+  EXPECT_EQ(main_of(split).boxes[2].box_h, 100);
   // A forced break ends the page even though the next block would fit.
   const auto forced = flow(p, {leaf(sized(50, 0, 0, css::box::page_break::always)), leaf(sized(50))});
   EXPECT_EQ(main_of(forced).boxes.size(), 1u);
@@ -180,6 +192,15 @@ TEST(BlockPacking, UnbuiltContentFailsByName) {
   const auto table = prepack::block{bc::table_anony_box{}, css::style::initial_style()};
   EXPECT_EQ(test_support::raised_by([&] { flow(p, {table}); }),
             "preparing tables for their width (table layout) is not built yet");
+  // Content that has no earlier break refuses a retry cookie.
+  const auto image = prepack::block{bc::image{}, css::style::initial_style()};
+  pack_less retry;
+  retry.emplace(less_cookie_alt::no_break_avail{});
+  EXPECT_EQ(test_support::raised_by([&] {
+              pack_content(false, css::box::writing_mode::horizontal, image, used_style::zero_used_style(), {}, 1,
+                           retry, p.pi, mc::initial_gap, mc::initial_gap, body);
+            }),
+            "L2675");
 }
 
 TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
@@ -189,14 +210,14 @@ TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
                    const pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
     const double top = a.container.top;
     const double used = std::min(60.0, std::floor(areas::container_height(a) / 20) * 20);
-    return packed<bcontent_res>{
-        bcontent_res_alt::packed_main{box_content_alt::para{}, all_packed<prepack::bcontent>{less_cookie_alt::no_break_avail{}},
-                                      {top, top - used}},
-        pi, mc::initial_gap, areas::shrink_top(a, used)};
+    packed<bcontent_res> out{bcontent_res_alt::none{}, pi, mc::initial_gap, areas::shrink_top(a, used)};
+    bcontent_res_alt::packed_main& m = out.res.emplace<bcontent_res_alt::packed_main>();
+    m.content = box_content_alt::para{};
+    m.edges = {top, top - used};
+    return out;
   };
   const stages::registry before = stages::set_stages(r);
   const page p;
-  const auto para = prepack::block{bc::para{prepack::para{}}, sized(0, 10, 10)};
   const auto auto_height = prepack::block{bc::para{prepack::para{}}, css::style::initial_style()};
   const auto res = flow(p, {auto_height, auto_height});
   stages::set_stages(before);
@@ -204,7 +225,6 @@ TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
   ASSERT_EQ(m.boxes.size(), 2u);
   EXPECT_EQ(m.boxes[0].box_h, 60);
   EXPECT_EQ(m.boxes[1].box_y, 440);
-  (void)para;
 }
 
 TEST(BlockPacking, DeepNestingIsAProgramErrorNotACrash) {
@@ -217,7 +237,8 @@ TEST(BlockPacking, DeepNestingIsAProgramErrorNotACrash) {
 
 TEST(BlockLists, LongFlowsPackInLinearTime) {
   const page p;
-  // 100,000 blocks of 10pt with 2pt margins: 41 to a 500pt page.
+  // 100,000 blocks of 10pt with 2pt margins: 41 whole ones to a 500pt
+  // page, and often the top of one more, whose height continues.
   const std::vector<prepack::block> list(100000, leaf(sized(10, 2, 2)));
   const auto start = std::chrono::steady_clock::now();
   blocks::remain_list rest{{}, prepack::blocks(list), 0};
@@ -227,7 +248,8 @@ TEST(BlockLists, LongFlowsPackInLinearTime) {
     ++pages;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(pages, (100000 + 40) / 41);
+  EXPECT_GE(pages, 100000 / 42);
+  EXPECT_LE(pages, 100000 / 41 + 1);
   EXPECT_LT(seconds, 30.0);
 }
 
