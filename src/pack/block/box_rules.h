@@ -22,7 +22,9 @@
 
 #include "css/props/box.h"
 #include "css/style/style.h"
+#include "pack/paginator/page_state.h"
 #include "prepack/bg.h"
+#include "prepack/prepack.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::box_rules {
@@ -157,5 +159,27 @@ namespace zelvar::pack::box_rules {
 used_style::used_style_ptr height_rules(const std::optional<box_rules_abs::static_y>& absolute,
                                         std::optional<double> height_base, const css::style::style& s,
                                         const used_style::used_style_ptr& used, double margin_base, bool replaced);
+
+}  // namespace zelvar::pack::box_rules
+
+namespace zelvar::pack::box_rules {
+
+// ---- A block's used style ----
+
+// Image and SVG content (form controls do not count).
+bool is_replaced_content(const prepack::block& b);
+
+struct used_block {
+  prepack::block block;  // the block, or one whose content was prepared for its width
+  used_style::used_style_ptr used;
+  page_info pi;          // content measures may reset the footnote counter
+};
+
+// The used style of a block packed as `kind` in a container of the given
+// width (the base of widths, margins and paddings) and the optional height
+// base, by the rule of its kind, its limits and its height rules.
+used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
+                            std::optional<double> height_base, css::box::direction direction,
+                            const prepack::block& b, double container_width, double container_height);
 
 }  // namespace zelvar::pack::box_rules

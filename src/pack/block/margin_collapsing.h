@@ -58,6 +58,9 @@ struct block_view {
   bool hr_or_legend = false;
 };
 
+// The view of a layout block.
+block_view view_of(const prepack::block& b);
+
 // ---- Gap arithmetic ----
 
 // What still has to be applied: positive + negative - committed.

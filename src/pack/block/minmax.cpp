@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/abort.h"
+#include "base/stack_guard.h"
+#include "css/style/queries.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/replaced_size.h"
 #include "pack/block/resolve.h"
+#include "pack/block/stages.h"
+#include "pack/block/util.h"
 
 namespace zelvar::pack::minmax {
 namespace {
@@ -71,6 +78,110 @@ std::pair<double, double> cell_limits(double mn, double mx, std::optional<double
   if (min_width) mn = std::max(mn, *min_width);
   if (max_width) mx = std::min(mx, min_width ? std::max(*min_width, *max_width) : *max_width);
   return {mn, mx};
+}
+
+}  // namespace zelvar::pack::minmax
+
+namespace zelvar::pack::minmax {
+namespace {
+
+namespace bc = prepack::bcontent_alt;
+
+// The three equal values of content measured by its own rules.
+min_max fixed(double v) { return {v, v, v}; }
+
+double replaced_extent(const page_info& pi, const replaced_size::size& wh) {
+  return pi.general->writing_mode == css::box::writing_mode::vertical ? wh.second : wh.first;
+}
+
+}  // namespace
+
+static measured measure_block(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x);
+
+measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blocks& list, double x) {
+  measured out{pi, {0, 0, 0}};
+  for (const prepack::block& b : *list) {
+    const css::style::style& s = *b.block_style;
+    if (!css::style::queries::is_in_flow(s) && !css::style::queries::is_float(s)) continue;
+    const measured m = block_min_max(out.pi, false, in_columns, b, x);
+    out.pi = m.pi;
+    out.widths = {std::max(out.widths.min, m.widths.min), std::max(out.widths.max, m.widths.max),
+                  std::max(out.widths.overflow, m.widths.overflow)};
+  }
+  return out;
+}
+
+measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
+  const int depth = util::depth_guard::current_depth();
+  return stack_guard::run([&] {
+    const util::depth_guard guard("block_min_max", depth);
+    return measure_block(pi, ignore_width, in_columns, b, x);
+  });
+}
+
+static measured measure_block(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
+  const css::style::style& s = *b.block_style;
+  const bool flow_content = std::holds_alternative<bc::para>(b.block_content) ||
+                            std::holds_alternative<bc::list_item>(b.block_content) ||
+                            std::holds_alternative<bc::blocks>(b.block_content);
+  if (flow_content) {
+    const auto* n = std::get_if<css::box::column_count_number>(&css::style::column_count(s));
+    const double g = util::used_column_gap(s);
+    const bool width_is_length = std::holds_alternative<css::box::width_length>(s.width);
+    if (n != nullptr && !width_is_length) {
+      if (const auto* w = std::get_if<css::box::column_width_length>(&css::style::column_width(s))) {
+        const page_info p = util::reset_footnote_counter(b, pi);
+        const auto u = box_rules::make_used_style(s, is_right_page(p), {}, x, x);
+        return {p, multicol_fixed(used_style::horizontal_margins_borders_padding(*u), n->value, g, w->value)};
+      }
+    }
+    if (n != nullptr && n->value > 1) {
+      const measured m = block_min_max_by_content(pi, ignore_width, true, b, x);
+      const auto u = box_rules::make_used_style(s, is_right_page(m.pi), {}, x, x);
+      const double z = used_style::horizontal_margins_borders_padding(*u);
+      const min_max per{m.widths.min - z, m.widths.max - z, m.widths.overflow - z};
+      return {m.pi, multicol_repeat(per, z, n->value, g)};
+    }
+  }
+  return block_min_max_by_content(pi, ignore_width, in_columns, b, x);
+}
+
+measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, bool in_columns,
+                                  const prepack::block& b, double x) {
+  const page_info pi = util::reset_footnote_counter(b, pi_in);
+  const css::style::style& s = *b.block_style;
+  const auto u = box_rules::make_used_style(s, is_right_page(pi), {}, x, x);
+  const own_limits l = own_width_limits(s, *u, ignore_width);
+  const double z = used_style::horizontal_margins_borders_padding(*u);
+  const double k = l.width ? *l.width : x - z;
+  auto children = [&](const prepack::blocks& list, bool cols) {
+    const measured m = blocks_min_max(pi, cols, list, k);
+    return measured{m.pi, standard_finish(m.widths.min, m.widths.max, m.widths.overflow, l, z)};
+  };
+  const prepack::bcontent& c = b.block_content;
+  if (const auto* p = std::get_if<bc::para>(&c)) {
+    const auto& measure = stages::stages().para_min_max;
+    if (!measure) stages::not_built("measuring paragraph widths (line breaking)");
+    const stages::para_widths w = measure(pi, s, *p->value, k);
+    return {w.pi, standard_finish(w.min, w.max, w.min, l, z)};
+  }
+  if (const auto* li = std::get_if<bc::list_item>(&c)) return children(li->value->content, in_columns);
+  if (const auto* bl = std::get_if<bc::blocks>(&c)) return children(bl->content, in_columns);
+  if (const auto* fc = std::get_if<bc::flex_col>(&c)) return children(fc->items, false);
+  if (const auto* t = std::get_if<bc::computed_table>(&c)) {
+    if (!t->value->table_used_style) abort::abort("block_min_max: computed table without a used style");
+    const used_style::used_style& tu = *t->value->table_used_style.ptr();
+    return {pi, fixed(tu.used_width + used_style::horizontal_margins_borders_padding(tu))};
+  }
+  if (const auto* t = std::get_if<bc::computed_table_anony_box>(&c)) return {pi, fixed(t->table_width + z)};
+  if (const auto* f = std::get_if<bc::computed_flex_col>(&c)) return {pi, fixed(f->value->flex_col_width + z)};
+  if (const auto* im = std::get_if<bc::image>(&c))
+    return {pi, fixed(replaced_extent(pi, replaced_size::image_content_size(s, *u, std::nullopt, ignore_width,
+                                                                            im->id, x)) + z)};
+  if (std::holds_alternative<bc::svg>(c)) stages::not_built("measuring SVG content (SVG images)");
+  if (std::holds_alternative<bc::form_control>(c)) stages::not_built("measuring form controls (form fields)");
+  if (std::holds_alternative<bc::table_anony_box>(c)) stages::not_built("measuring tables (table layout)");
+  stages::not_built("measuring flex containers (flex layout)");
 }
 
 }  // namespace zelvar::pack::minmax

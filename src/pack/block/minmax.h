@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "css/style/style.h"
+#include "pack/paginator/page_state.h"
+#include "prepack/prepack.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::minmax {
@@ -62,5 +64,26 @@ std::pair<double, double> cell_edges(bool collapse, double border_left, double p
 // maximum is not raised to the minimum.
 std::pair<double, double> cell_limits(double min, double max, std::optional<double> min_width,
                                       std::optional<double> max_width);
+
+// ---- Measuring blocks ----
+//
+// The page info is threaded through: measuring a block applies its
+// footnote-counter reset, as packing it would. Paragraphs are measured by
+// line breaking's items (pack/block/stages.h); tables and flex containers
+// not yet computed are measured by their own stages.
+
+struct measured {
+  page_info pi;
+  min_max widths;
+};
+
+// A block in a containing width, multi-column blocks included. With
+// `ignore_width` the block's own `width` (and an image's) counts as `auto`.
+measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x);
+measured block_min_max_by_content(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b,
+                                  double x);
+// The largest of each value over the blocks in flow and the floats; 0 for
+// none.
+measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blocks& list, double x);
 
 }  // namespace zelvar::pack::minmax

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "base/abort.h"
 #include "base/misc_util.h"
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "css/syntax/units.h"
 #include "pack/block/static_pos.h"
+#include "xml/dom.h"
+#include "xml/xmlname.h"
 
 namespace zelvar::pack::util {
 namespace {
@@ -414,6 +418,59 @@ bool shrinks_beside_floats(content_kind k, const css::style::style& s, bool hr_o
   if (!std::holds_alternative<cbox::width_auto>(s.width)) return false;
   return k == content_kind::svg || k == content_kind::image || css::style::force_fc(s) ||
          (k == content_kind::blocks && css::style::queries::is_multicol(s)) || hr_or_legend;
+}
+
+namespace {
+thread_local int layout_depth = 0;
+}  // namespace
+
+depth_guard::depth_guard(const char* procedure, int caller_depth) : previous_(layout_depth) {
+  if (caller_depth + 1 > max_layout_depth)
+    abort::abort(std::string(procedure) + ": blocks nested deeper than " + std::to_string(max_layout_depth) +
+                 " levels");
+  layout_depth = caller_depth + 1;
+}
+
+depth_guard::~depth_guard() { layout_depth = previous_; }
+
+int depth_guard::current_depth() { return layout_depth; }
+
+bool is_hr_or_legend(const prepack::element_origin& o) {
+  const auto* e = std::get_if<prepack::element_origin_alt::element_origin>(&o);
+  if (e == nullptr) return false;
+  const auto* el = std::get_if<prepack::element_info_alt::element>(&e->stuff->element_info);
+  if (el == nullptr || !el->value.element) return false;
+  const xmlname::xmlname name = dom::element_name(el->value.element);
+  return name == xmlname::make_ns_name(xmlname::xmlns::known::xhtml, "hr") ||
+         name == xmlname::make_ns_name(xmlname::xmlns::known::xhtml, "legend");
+}
+
+bool establishes_fc(const prepack::block& b) { return establishes_fc(kind_of(b.block_content), *b.block_style); }
+
+bool establishes_fc_any(const prepack::block& b) {
+  return establishes_fc_any(kind_of(b.block_content), *b.block_style, is_hr_or_legend(b.block_element_origin));
+}
+
+bool shrinks_beside_floats(const prepack::block& b) {
+  return shrinks_beside_floats(kind_of(b.block_content), *b.block_style, is_hr_or_legend(b.block_element_origin));
+}
+
+bool counts_as_inflow(const prepack::block& b, bool every_block_counts) {
+  if (std::holds_alternative<prepack::element_type_alt::overflowing>(b.block_type)) return false;
+  return every_block_counts || css::style::queries::is_in_flow(*b.block_style);
+}
+
+page_info reset_footnote_counter(const prepack::block& b, const page_info& pi) {
+  if (!is_original(b.block_type)) return pi;
+  std::optional<std::int64_t> value;
+  for (const auto& [name, v] : css::style::counter_reset(*b.block_style))
+    if (name == "footnote") value = v;
+  if (!value || pi.general->footnote_counter == *value) return pi;
+  page_info out = pi;
+  general g = *pi.general;
+  g.footnote_counter = *value;
+  out.general = shared<general>(std::move(g));
+  return out;
 }
 
 page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,

@@ -131,7 +131,49 @@ inline areas::float_intrusion float_intrusion_of(content_kind k, const css::styl
   return {establishes_fc_any(k, s, hr_or_legend), shrinks_beside_floats(k, s, hr_or_legend)};
 }
 
+// ---- The same tests on blocks ----
+
+inline content_kind kind_of(const prepack::bcontent& c) { return static_cast<content_kind>(c.index()); }
+// A block made for an HTML `hr` or `legend` element (not a pseudo-element).
+bool is_hr_or_legend(const prepack::element_origin& o);
+bool establishes_fc(const prepack::block& b);
+bool establishes_fc_any(const prepack::block& b);
+bool shrinks_beside_floats(const prepack::block& b);
+// Whether a block takes part in the flow a break is judged by: never an
+// overflowing remainder; every block when `every_block_counts`; else the
+// blocks in normal flow.
+bool counts_as_inflow(const prepack::block& b, bool every_block_counts);
+
+// ---- Nesting ----
+
+// Layout walks recurse once per level of block nesting. Box preparation
+// flattens anything deeper than 512 levels, and layout adds only a few
+// levels of its own per level (table wrappers and cells), so a walk deeper
+// than this is a broken invariant, reported by name instead of being left
+// to exhaust the stack.
+inline constexpr int max_layout_depth = 4096;
+// Deep walks may continue on a fresh thread with a larger stack
+// (base/stack_guard.h): the depth reached so far travels with the walk, so
+// a guard made there starts from the caller's depth.
+class depth_guard {
+ public:
+  explicit depth_guard(const char* procedure) : depth_guard(procedure, current_depth()) {}
+  depth_guard(const char* procedure, int caller_depth);
+  ~depth_guard();
+  static int current_depth();
+  depth_guard(const depth_guard&) = delete;
+  depth_guard& operator=(const depth_guard&) = delete;
+
+ private:
+  int previous_;
+};
+
 // ---- Page info ----
+
+// The page info with the footnote counter set by a first fragment whose
+// `counter-reset` names "footnote" (the last such entry wins, as in the
+// cascade's own counters).
+page_info reset_footnote_counter(const prepack::block& b, const page_info& pi);
 
 // The page info after packing with the flags from before, `max_page_area`
 // cleared when packing took height or width from the areas.

@@ -1,0 +1,625 @@
+#include "pack/block/block.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/abort.h"
+#include "base/stack_guard.h"
+#include "css/style/queries.h"
+#include "log/log.h"
+#include "pack/block/blocks.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/relative.h"
+#include "pack/block/static_pos.h"
+#include "pack/block/stages.h"
+#include "pack/block/util.h"
+#include "css/sheets/quirks.h"
+
+namespace zelvar::pack::block {
+namespace {
+
+namespace bt = block_type_alt;
+namespace bc = prepack::bcontent_alt;
+namespace et = prepack::element_type_alt;
+namespace mc = margin_collapsing;
+using used_style::used_style_ptr;
+
+template <class T>
+bool is(const block_type& t) {
+  return std::holds_alternative<T>(t);
+}
+
+bool is_static_normal(const block_type& t) {
+  const auto* s = std::get_if<bt::static_block>(&t);
+  return s != nullptr && std::holds_alternative<static_block_type_alt::static_normal>(s->type);
+}
+
+page_info with_flags(const page_info& pi, const flags& f) {
+  page_info out = pi;
+  out.flags = f;
+  return out;
+}
+
+page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
+  page_info out = pi;
+  accum a = *pi.accum;
+  a.abs_blocks = list;
+  out.accum = shared<accum>(std::move(a));
+  return out;
+}
+
+const char* content_name(const prepack::bcontent& c) { return prepack::bcontent_name(c); }
+
+// ---- The content dispatch ----
+
+packed<bcontent_res> from_blocks_res(packed<blocks::blocks_res> r) {
+  packed<bcontent_res> out{bcontent_res_alt::none{}, std::move(r.pi), std::move(r.gap), std::move(r.areas)};
+  if (auto* m = std::get_if<blocks::blocks_res_alt::packed_main>(&r.res)) {
+    cookie_or_rem<prepack::bcontent> rest = all_packed<prepack::bcontent>{m->cookie};
+    if (!m->remain.empty())
+      rest = remaining<prepack::bcontent>{bc::blocks{prepack::blocks(m->remain.to_vector()), std::nullopt}};
+    out.res = bcontent_res_alt::packed_main{box_content_alt::boxes{pack::boxes(std::move(m->boxes))}, std::move(rest),
+                                            m->edges};
+  } else if (auto* p = std::get_if<blocks::blocks_res_alt::packed_page_stuff>(&r.res)) {
+    out.res = bcontent_res_alt::packed_page_stuff{bc::blocks{prepack::blocks(p->remain.to_vector()), std::nullopt}};
+  }
+  return out;
+}
+
+void refuse_cookie(const pack_less& cookie, const char* code) {
+  if (cookie) abort::abort(code);
+}
+
+packed<bcontent_res> dispatch(bool in_columns, const prepack::block& b, const used_style_ptr& used,
+                              const used_style::used_indent& indent, std::int64_t column_count,
+                              const pack_less& cookie, const page_info& pi, const mc::gap& bottom_gap,
+                              const mc::gap& gap, const areas::areas& a) {
+  const css::style::style& s = *b.block_style;
+  const stages::registry& st = stages::stages();
+  auto other = [&](const stages::pack_other_fn& f, const char* what, const pack_less& c) {
+    if (!f) stages::not_built(what);
+    return f(in_columns, b, used, column_count, c, pi, bottom_gap, gap, a);
+  };
+  const prepack::bcontent& c = b.block_content;
+  if (const auto* l = std::get_if<bc::blocks>(&c)) {
+    if (css::style::queries::is_multicol(s))
+      return other(st.pack_columns, "multi-column layout (the paginator's columns)", std::nullopt);
+    return from_blocks_res(blocks::pack_blocks(used, css::style::direction(s), in_columns, std::nullopt, cookie,
+                                               l->content, pi, bottom_gap, gap, a));
+  }
+  if (const auto* p = std::get_if<bc::para>(&c)) {
+    if (!st.pack_para) stages::not_built("paragraph packing (line breaking)");
+    packed<bcontent_res> r = st.pack_para(s, used, indent, cookie, *p->value, pi, a);
+    r.gap = mc::initial_gap;
+    return r;
+  }
+  if (std::holds_alternative<bc::list_item>(c)) stages::not_built("list items (list-item markers)");
+  if (std::holds_alternative<bc::computed_table>(c)) return other(st.pack_table, "table packing (table layout)", {});
+  if (std::holds_alternative<bc::computed_table_anony_box>(c))
+    return other(st.pack_table_wrapper, "tables with captions (table layout)", cookie);
+  if (std::holds_alternative<bc::flex>(c)) {
+    if (cookie) abort::abort("L3567");
+    return other(st.pack_flex, "flex containers (flex layout)", {});
+  }
+  if (std::holds_alternative<bc::computed_flex_col>(c) || std::holds_alternative<bc::flex_col>(c) ||
+      std::holds_alternative<bc::resolved_flex_row>(c) || std::holds_alternative<bc::computed_flex_rows>(c))
+    return other(st.pack_flex, "flex containers (flex layout)", {});
+  if (std::holds_alternative<bc::svg>(c)) {
+    refuse_cookie(cookie, "L1377");
+    stages::not_built("SVG packing (SVG images)");
+  }
+  if (std::holds_alternative<bc::image>(c)) {
+    refuse_cookie(cookie, "L2675");
+    stages::not_built("image packing");
+  }
+  if (std::holds_alternative<bc::form_control>(c)) {
+    refuse_cookie(cookie, "L7729");
+    stages::not_built("form control packing (form fields)");
+  }
+  abort::abort(std::string("unexpected content type: ") + content_name(c));
+}
+
+// ---- Remaining in-flow content ----
+
+bool any_counts(const prepack::blocks& list, bool every) {
+  return std::any_of(list->begin(), list->end(), [&](const prepack::block& b) { return util::counts_as_inflow(b, every); });
+}
+
+// ---- The block body ----
+
+struct body_result {
+  block_res res;
+  page_info pi;
+  mc::gap gap;
+  areas::areas areas;
+  bool pushed = false;  // `none`: everything as it came in
+};
+
+bool avoids_break_inside(const block_type& t, const css::style::style& s) {
+  return is<bt::page_float_block>(t) || css::style::page_break_inside(s) == css::box::page_break::avoid;
+}
+
+bool overflow_clips(const css::style::style& s) {
+  const css::box::overflow o = css::style::overflow(s);
+  return o == css::box::overflow::hidden || o == css::box::overflow::clip;
+}
+
+bool is_column_flex(const prepack::bcontent& c) {
+  return std::holds_alternative<bc::computed_flex_col>(c) || std::holds_alternative<bc::flex_col>(c);
+}
+
+bool has_top_edge(const used_style::used_style& u) {
+  return u.used_borders.borders_border_top_width.value != 0 || u.used_padding_top != 0;
+}
+bool has_bottom_edge(const used_style::used_style& u) {
+  return u.used_borders.borders_border_bottom_width.value != 0 || u.used_padding_bottom != 0;
+}
+
+// A continuation fragment inserts grid room at its end only: it has no
+// start edge left to pad.
+css::box::resize_insert resize_insert_continuation(css::box::resize_insert v) {
+  using ri = css::box::resize_insert;
+  switch (v) {
+    case ri::insert_margin_equal:
+    case ri::insert_margin_prefer_start:
+    case ri::insert_margin_prefer_end:
+    case ri::insert_margin_only_end: return ri::insert_margin_only_end;
+    case ri::insert_padding_equal:
+    case ri::insert_padding_prefer_start:
+    case ri::insert_padding_prefer_end:
+    case ri::insert_padding_only_end: return ri::insert_padding_only_end;
+    default: return ri::insert_none;
+  }
+}
+
+// The style of a fragment that continues under `slice`: its top edge is
+// gone (the border width and top radii, the top margin and padding).
+css::style::style_ptr sliced_continuation_style(const css::style::style_ptr& s) {
+  auto out = std::make_shared<css::style::style>(*s);
+  auto borders = std::make_shared<css::box::borders>(*s->borders);
+  borders->borders_border_top_width.value = 0;
+  borders->borders_border_top_left_radius = css::box::radius{};
+  borders->borders_border_top_right_radius = css::box::radius{};
+  out->borders = std::shared_ptr<const css::box::borders>(std::move(borders));
+  out->margin_top = css::box::margin_length{0};
+  out->padding_top = css::box::padding_length{0};
+  css::style::style_ptr p = out;
+  return css::style::set_resize_insert(p, resize_insert_continuation(css::style::resize_insert(*s)));
+}
+
+css::style::style_ptr overflowing_style(const css::style::style_ptr& s) {
+  auto out = std::make_shared<css::style::style>(*s);
+  auto borders = std::make_shared<css::box::borders>(*s->borders);
+  borders->borders_border_top_width.value = 0;
+  borders->borders_border_bottom_width.value = 0;
+  borders->borders_border_left_color = css::color::color{css::color::computed::transparent{}};
+  borders->borders_border_right_color = css::color::color{css::color::computed::transparent{}};
+  out->borders = std::shared_ptr<const css::box::borders>(std::move(borders));
+  out->margin_top = out->margin_bottom = css::box::margin_length{0};
+  out->padding_top = out->padding_bottom = css::box::padding_length{0};
+  return out;
+}
+
+// A background image that does not repeat down the box is painted on the
+// first fragment only: later fragments keep the layer without its image.
+prepack::bg first_fragment_only(const prepack::bg& l) {
+  if (const auto* im = std::get_if<prepack::bg_alt::bg_image>(&l))
+    if (im->bg_repeat.vertical == css::box::repeat_style_component::no_repeat)
+      return prepack::bg_alt::no_bg_image{im->bg_clip};
+  return l;
+}
+
+struct remain_value {
+  enum class kind : std::uint8_t { empty_remaining, remaining, overflowing, none } k = kind::none;
+  prepack::bcontent content;
+  less_cookie cookie = less_cookie_alt::no_break_avail{};
+};
+
+body_result block_body(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used0,
+                       const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a0) {
+  const block_type& t = args.type;
+  const css::style::style& s = *b.block_style;
+  body_result pushed{block_res_alt::none{}, pi0, gap, a0, true};
+  if (css::style::writing_mode(s) != pi0.general->writing_mode)
+    stages::not_built("packing a block across writing modes (orthogonal blocks)");
+
+  const page_info pi1 = util::reset_footnote_counter(b, pi0);
+  const bool right_page = is_right_page(pi1);
+  const mc::block_view view = mc::view_of(b);
+  const mc::before_result before =
+      mc::before_block(t, right_page, view, bottom_gap, gap, args.top_limit, a0, args.direction, used0);
+  const used_style_ptr& used = before.used;
+  areas::areas content_areas = before.content;
+  const bool extended = overflow_clips(s) &&
+                        util::height_limit_reached(b.block_type, *used, areas::container_height(content_areas));
+  if (extended) content_areas = areas::shrink_bottom(content_areas, -100000);
+  const std::int64_t columns =
+      std::holds_alternative<bc::blocks>(b.block_content) ? util::column_count(s, used->used_width) : 1;
+
+  flags own = pi1.flags;
+  if (before.cleared) own.max_page_area = false;
+  flags child = own;
+  child.content_follows = own.content_follows_child;
+  child.content_follows_child = true;
+  if (!is<bt::inflow_block>(t)) child.pack_page_stuff = child.pack_column_stuff = false;
+  if (is<bt::absolute_block>(t) || is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t))
+    child.max_page_area = true;
+  if (is<bt::inflow_block>(t) &&
+      (css::style::page_break_inside(s) == css::box::page_break::avoid || mc::has_nonzero_height(*used)))
+    child.pack_page_stuff = child.pack_column_stuff = false;
+
+  const auto* class_c = args.cookie ? std::get_if<less_cookie_alt::class_c>(&*args.cookie) : nullptr;
+  packed<bcontent_res> content = class_c != nullptr
+                                     ? packed<bcontent_res>{class_c->state->res, class_c->state->pi,
+                                                            class_c->state->gap, class_c->state->areas}
+                                     : pack_content(args.in_columns, css::style::writing_mode(s), b, used,
+                                                    box_rules::used_text_indent(s, used->used_width), columns,
+                                                    args.cookie, with_flags(pi1, child), before.bottom_gap,
+                                                    before.top_gap, content_areas);
+  if (extended) {
+    content_areas = areas::shrink_bottom(content_areas, 100000);
+    content.areas = areas::shrink_bottom(content.areas, 100000);
+  }
+  if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed;
+  const mc::after_content_result after = mc::after_content(t, view, *used, content.gap, content.areas);
+
+  page_info pi_out = with_flags(content.pi, own);
+  if (is<bt::float_block>(t) || is<bt::footnote_block>(t) || is<bt::page_float_block>(t) || is<bt::inflow_block>(t) ||
+      is<bt::flex_col_item>(t))
+    pi_out.flags.max_page_area = content.pi.flags.max_page_area;
+
+  if (auto* ps = std::get_if<bcontent_res_alt::packed_page_stuff>(&content.res)) {
+    prepack::block rest{ps->rest, b.block_style, b.block_element_origin, b.block_type, b.block_bg, {}};
+    const mc::after_block_result ab = mc::after_block(t, right_page, view, *used, gap, a0, after.gap, content_areas,
+                                                      after.areas, false, before.cleared);
+    return {block_res_alt::packed_page_stuff{std::move(rest)}, pi_out, ab.gap, ab.areas};
+  }
+  auto& main = std::get<bcontent_res_alt::packed_main>(content.res);
+  const auto [ct, cb] = main.edges;
+
+  // Content edges and heights.
+  const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
+  const bool rest_inflow = remaining_inflow_content(content.pi, main.rest, every_counts);
+  areas::areas after_areas = after.areas;
+  if (rest_inflow) {
+    if (is<bt::flex_row_item>(t)) after_areas = areas::set_top(after_areas, content_areas.container.bottom);
+    else if (!every_counts) after_areas = areas::set_top(after_areas, areas::full_width_bottom_top(after_areas));
+  }
+  const bool is_remaining_type = std::holds_alternative<et::remaining>(b.block_type);
+  double top = content_areas.container.top;
+  if (is_column_flex(b.block_content)) top = ct;
+  else if (!every_counts && !is_remaining_type && !has_top_edge(*used)) top = ct;
+  double bottom = after_areas.container.top;
+  if (!every_counts && !has_bottom_edge(*used) && !used->used_height && !rest_inflow && !after.applied) bottom = cb;
+  const double d = top - bottom;
+  const bool table = std::holds_alternative<bc::computed_table>(b.block_content) ||
+                     std::holds_alternative<bc::computed_table_anony_box>(b.block_content);
+  const bool is_overflowing = std::holds_alternative<et::overflowing>(b.block_type);
+  double f;
+  bool height_limited = true;
+  if (is_overflowing) {
+    f = 0;
+  } else if (table || util::is_unsized_fragment(b.block_type)) {
+    f = d;
+    height_limited = false;
+  } else {
+    f = util::remaining_height(*used, d, util::prev_frags_height(b.block_type));
+  }
+  if (is<bt::flex_col_item>(t)) {
+    const auto& fc = std::get<bt::flex_col_item>(t);
+    const bool may_shrink = fc.shrink && css::style::flex_shrink(s).value != 0;
+    if (!may_shrink && f < d) {
+      f = d;
+      height_limited = false;
+    }
+  }
+
+  const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
+  box_content packed_content = main.content;
+  used_style_ptr box_used = used;
+
+  // A block outside the grid pads itself back onto its parent's grid.
+  if (css::style::baseline_grid(s) == css::box::baseline_grid::none && s.baseline_grid_spacing.value > 1e-5 &&
+      css::style::resize_insert(s) != css::box::resize_insert::insert_none && all_fitted) {
+    const double sp = s.baseline_grid_spacing.value;
+    const double h = used_style::vertical_margins_borders_padding(*used) + f;
+    double r = std::fmod(h, sp);
+    if (r < 0) r += sp;
+    const double e = sp - r;
+    if (e < 0) abort::abort("L3358");
+    if (r != 0 && e != 0 && e <= top - content_areas.container.bottom) {
+      if (r <= 1e-4) {
+        top += r;
+      } else {
+        auto u = std::make_shared<used_style::used_style>(*used);
+        double lower = 0;
+        auto add_bottom_margin = [&](double x) {
+          u->used_margins = used_style::set_vertical_used_margins(
+              u->used_margins, used_style::used_margin_top(*u), used_style::used_margin_bottom(*u) + x);
+        };
+        using ri = css::box::resize_insert;
+        switch (css::style::resize_insert(s)) {
+          case ri::insert_margin_equal:
+            lower = e / 2;
+            add_bottom_margin(e / 2);
+            break;
+          case ri::insert_margin_prefer_start:
+          case ri::insert_margin_only_start: lower = e; break;
+          case ri::insert_margin_prefer_end:
+          case ri::insert_margin_only_end: add_bottom_margin(e); break;
+          case ri::insert_padding_equal:
+            lower = e / 2;
+            u->used_padding_top += e / 2;
+            u->used_padding_bottom += e / 2;
+            break;
+          case ri::insert_padding_prefer_start:
+          case ri::insert_padding_only_start:
+            lower = e;
+            u->used_padding_top += e;
+            break;
+          case ri::insert_padding_prefer_end:
+          case ri::insert_padding_only_end: u->used_padding_bottom += e; break;
+          case ri::insert_none: abort::abort("R8660.ins");
+        }
+        if (lower != 0) {
+          packed_content = util::move_content(packed_content, 0, lower);
+          top -= lower;
+        }
+        box_used = used_style::canonical_used_style(std::move(u));
+      }
+    }
+  }
+
+  // The break decision.
+  const double v = top - content_areas.container.bottom;
+  const bool fits = f <= v + 0.1;
+  const auto* rest_rem = std::get_if<remaining<prepack::bcontent>>(&main.rest);
+  const less_cookie rest_cookie =
+      all_fitted ? std::get<all_packed<prepack::bcontent>>(main.rest).cookie : less_cookie{less_cookie_alt::no_break_avail{}};
+  using rk = remain_value::kind;
+  remain_value rv;
+  auto none_with = [&](less_cookie c) { rv = {rk::none, {}, std::move(c)}; };
+  const bool may_push = !pi0.flags.max_page_area && avoids_break_inside(t, s);
+  if (class_c != nullptr) {
+    rv.k = rk::empty_remaining;
+  } else if (is<bt::absolute_block>(t)) {
+    if (all_fitted) none_with(rest_cookie);
+    else rv = {rk::remaining, rest_rem->rest, {}};
+  } else if (is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t)) {
+    none_with(less_cookie_alt::no_break_avail{});
+  } else if (rest_rem != nullptr && is_overflowing) {
+    rv = {rk::overflowing, rest_rem->rest, {}};
+  } else if (fits) {
+    if (all_fitted) none_with(rest_cookie);
+    else if (may_push) return pushed;
+    else if (!rest_inflow || (height_limited && util::height_limit_reached(b.block_type, *used, v))) {
+      if (overflow_clips(s)) none_with(less_cookie_alt::no_break_avail{});
+      else rv = {rk::overflowing, rest_rem->rest, {}};
+    } else {
+      rv = {rk::remaining, rest_rem->rest, {}};
+    }
+  } else {
+    const bool quirk = !is<bt::flex_col_item>(t) && css::style::quirks(s).contains(quirks::quirk::fixed_height_avoids_break);
+    if (may_push || quirk) return pushed;
+    if (rest_rem != nullptr) rv = {rk::remaining, rest_rem->rest, {}};
+    else if (box_rules::is_replaced_content(b)) none_with(rest_cookie);
+    else if (used->used_height || used->used_min_height > 0) rv.k = rk::empty_remaining;
+    else none_with(rest_cookie);
+  }
+
+  // The box.
+  double e_bottom;
+  if (rv.k == rk::empty_remaining) e_bottom = content_areas.container.bottom;
+  else if (rv.k == rk::remaining && !(is_remaining_type && util::is_unsized_fragment(b.block_type))) e_bottom = bottom;
+  else e_bottom = top - f;
+  if (rv.k == rk::none && bottom - 1 >= top - f && class_c == nullptr)
+    rv.cookie = less_cookie_alt::class_c{std::make_shared<const class_c_state>(
+        class_c_state{content.pi, content.areas, content.gap, content.res})};
+  if (e_bottom != bottom) after_areas = areas::set_top(after_areas, e_bottom);
+  const bool breaks = rv.k != rk::none;
+  const bool slice = css::style::box_decoration_break(s) == css::box::box_decoration_break::slice;
+  if (breaks && slice) box_used = used_style::canonical_used_style(used_style::slice_bottom(box_used));
+
+  // The remaining portion.
+  cookie_or_rem<prepack::block> rest_portion = all_packed<prepack::block>{rv.cookie};
+  if (breaks) {
+    prepack::block nb = b;
+    nb.block_content = rv.k == rk::empty_remaining ? prepack::bcontent{bc::blocks{}} : rv.content;
+    const bool keep_all =
+        is_overflowing || (is_remaining_type && util::is_unsized_fragment(b.block_type)) ;
+    if (rv.k == rk::overflowing) {
+      nb.block_type = et::overflowing{};
+      nb.block_style = overflowing_style(b.block_style.ptr());
+      nb.block_bg = {};
+    } else if (!keep_all) {
+      if (const auto* r = std::get_if<et::remaining>(&b.block_type); r && r->prev_frag_size) {
+        nb.block_type = et::remaining{prepack::prev_frag_size{d + r->prev_frag_size->accum_height,
+                                                              r->prev_frag_size->frag_width}};
+      } else {
+        double h = d;
+        if (rv.k == rk::empty_remaining) h = class_c != nullptr ? f : v;
+        nb.block_type = et::remaining{prepack::prev_frag_size{h, used->used_width}};
+        if (!table && slice) {
+          nb.block_style = sliced_continuation_style(b.block_style.ptr());
+          std::vector<prepack::bg> layers = *b.block_bg;
+          for (prepack::bg& l : layers) l = first_fragment_only(l);
+          nb.block_bg = std::move(layers);
+        }
+      }
+    }
+    nb.block_style = css::style::clear_pdf_destination(nb.block_style.ptr());
+    rest_portion = remaining<prepack::block>{std::move(nb)};
+  }
+
+  const used_style::box_rect content_box{content_areas.container.left, top,
+                                          content_areas.container.right - content_areas.container.left,
+                                          top - e_bottom};
+  const used_style::box_rect border = used_style::content_box_to_border_box(*box_used, content_box);
+  pack::box bx{border.x, border.y, border.width, border.height, std::move(packed_content), b.block_style,
+               held<used_style::used_style>(box_used), held<prepack::element_origin>(
+                   std::make_shared<const prepack::element_origin>(b.block_element_origin)),
+               b.block_type};
+  const mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap,
+                                                    content_areas, after_areas, breaks, before.cleared);
+  const top_bottom edges = util::vertical_extent(bx);
+  return {block_res_alt::packed_main{std::move(bx), std::move(rest_portion), edges}, pi_out, ab.gap, ab.areas};
+}
+
+}  // namespace
+
+std::int64_t para_best_fit_count(const less_cookie& c) {
+  if (const auto* p = std::get_if<less_cookie_alt::para_best_fit>(&c)) return p->count;
+  abort::abort("R7637");
+}
+
+const std::shared_ptr<const para_main::total_fit_choices>& para_total_fit_choices(const less_cookie& c) {
+  if (const auto* p = std::get_if<less_cookie_alt::para_total_fit>(&c)) return p->choices;
+  abort::abort("R2794");
+}
+
+const std::shared_ptr<const std::vector<pack::blocks::temp_blocks_res>>& blocks_entries(const less_cookie& c) {
+  if (const auto* p = std::get_if<less_cookie_alt::blocks>(&c)) return p->entries;
+  abort::abort("R8280");
+}
+
+bool remaining_inflow_content(const page_info& pi, const cookie_or_rem<prepack::bcontent>& rest,
+                              bool every_block_counts) {
+  const auto* r = std::get_if<remaining<prepack::bcontent>>(&rest);
+  if (r == nullptr) return false;
+  const prepack::bcontent& c = r->rest;
+  if (const auto* l = std::get_if<bc::blocks>(&c)) {
+    if (l->column_id) {
+      const accum& a = *pi.accum;
+      auto has = [&](const auto& entries) {
+        return std::any_of(entries->begin(), entries->end(), [&](const auto& e) { return e.key == *l->column_id; });
+      };
+      if (has(a.column_floats) || has(a.column_footnotes)) return true;
+    }
+    return any_counts(l->content, every_block_counts);
+  }
+  if (const auto* li = std::get_if<bc::list_item>(&c)) return any_counts(li->value->content, every_block_counts);
+  if (const auto* fc = std::get_if<bc::computed_flex_col>(&c))
+    return std::any_of(fc->value->flex_col_items.begin(), fc->value->flex_col_items.end(), [](const auto& i) {
+      return !std::holds_alternative<et::overflowing>(i.flex_col_item_block->block_type);
+    });
+  if (const auto* p = std::get_if<bc::para>(&c)) {
+    if (std::holds_alternative<prepack::para_content_alt::initial>(p->value->para_content))
+      abort::abort("remaining_inflow_content: unexpected condition");
+    const auto& scan = stages::stages().para_has_inflow;
+    if (!scan) stages::not_built("scanning the rest of a paragraph (line breaking)");
+    return scan(*p->value, every_block_counts);
+  }
+  if (std::holds_alternative<bc::resolved_flex_row>(c) || std::holds_alternative<bc::computed_flex_rows>(c)) {
+    const auto& scan = stages::stages().flex_has_inflow;
+    if (!scan) stages::not_built("scanning the rest of a flex container (flex layout)");
+    return scan(c);
+  }
+  return true;
+}
+
+packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode /*replaced_mode*/, const prepack::block& b,
+                                  const used_style_ptr& used, const used_style::used_indent& indent,
+                                  std::int64_t column_count, const pack_less& cookie, const page_info& pi,
+                                  const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a) {
+  if (a.available.empty()) return {bcontent_res_alt::none{}, pi, gap, a};
+  packed<bcontent_res> r = dispatch(in_columns, b, used, indent, column_count, cookie, pi, bottom_gap, gap, a);
+  if (cookie) {
+    const auto* m = std::get_if<bcontent_res_alt::packed_main>(&r.res);
+    if (m != nullptr && std::holds_alternative<all_packed<prepack::bcontent>>(m->rest)) {
+      log::log_message(*pi.general->log.ptr(), log::level::warning, log::internal{},
+                       "Failed to break earlier within block; pushing whole block to next page");
+      return {bcontent_res_alt::none{}, pi, gap, a};
+    }
+  }
+  return r;
+}
+
+packed<block_res> pack_block(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used,
+                             const page_info& pi, const mc::gap& bottom_gap, const mc::gap& gap,
+                             const areas::areas& a) {
+  const int depth = util::depth_guard::current_depth();
+  return stack_guard::run([&]() -> packed<block_res> {
+    const util::depth_guard guard("pack_block", depth);
+    const grow_list<abs_block> before = pi.accum->abs_blocks;
+    body_result body = block_body(args, b, used, with_abs_blocks(pi, {}), bottom_gap, gap, a);
+    if (body.pushed) return {block_res_alt::none{}, pi, gap, a};
+    // The positioned blocks met inside, in the order met.
+    std::vector<abs_block> met = rlist::to_list(body.pi.accum->abs_blocks);
+    const css::style::style& s = *b.block_style;
+    if (auto* ps = std::get_if<block_res_alt::packed_page_stuff>(&body.res)) {
+      // They are met again when the block is packed once more.
+      if (auto* l = std::get_if<bc::blocks>(&ps->rest.block_content); l != nullptr && !met.empty()) {
+        std::vector<prepack::block> list;
+        for (const abs_block& x : met) list.push_back(*x.block.ptr());
+        list.insert(list.end(), l->content->begin(), l->content->end());
+        l->content = prepack::blocks(std::move(list));
+        met.clear();
+      }
+    }
+    auto* m = std::get_if<block_res_alt::packed_main>(&body.res);
+    if (m != nullptr && std::holds_alternative<css::box::position_relative>(s.position)) {
+      const auto [x1, y1] = relative::relative_offset(args.containing_height, args.direction, s,
+                                                      is_right_page(body.pi), args.containing_width, m->box.box_x,
+                                                      m->box.box_y);
+      const double dx = x1 - m->box.box_x, dy = m->box.box_y - y1;
+      m->box = util::move_box(m->box, dx, dy);
+      for (abs_block& x : met)
+        x.pos = held<static_pos::static_pos>(
+            std::make_shared<const static_pos::static_pos>(static_pos::moved(*x.pos.ptr(), dx, dy)));
+    }
+    if (m != nullptr && !std::holds_alternative<css::box::position_static>(s.position) && !met.empty())
+      stages::not_built("placing absolutely positioned boxes inside a positioned block");
+    grow_list<abs_block> all = before;
+    for (const abs_block& x : met) all = rlist::snoc(all, x);
+    body.pi = with_abs_blocks(body.pi, all);
+
+    if (std::holds_alternative<bt::inflow_block>(args.type)) {
+      const areas::areas gapped = mc::apply_gap(body.gap, body.areas);
+      const accum& acc = *body.pi.accum;
+      const stages::registry& st = stages::stages();
+      std::optional<std::pair<page_info, areas::areas>> placed;
+      if (body.pi.flags.pack_page_stuff) {
+        if (!acc.page_floats.is_empty() || !acc.page_footnotes.is_empty()) {
+          if (!st.place_page_stuff) stages::not_built("placing page floats and footnotes (the paginator)");
+          placed = st.place_page_stuff(body.pi, gapped);
+        }
+      } else if (body.pi.flags.pack_column_stuff && body.pi.general->column_id) {
+        if (!acc.column_floats->empty() || !acc.column_footnotes->empty()) {
+          if (!st.place_column_stuff) stages::not_built("placing column floats and footnotes (the paginator)");
+          placed = st.place_column_stuff(body.pi, gapped);
+        }
+      }
+      if (placed) {
+        body.pi = placed->first;
+        body.areas = areas::set_bottom(body.areas, placed->second.container.bottom);
+      }
+    }
+    return {std::move(body.res), std::move(body.pi), std::move(body.gap), std::move(body.areas)};
+  });
+}
+
+packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::direction direction, bool in_columns,
+                                   const block_type& type, std::optional<double> top_limit, const pack_less& cookie,
+                                   const prepack::block& b, const page_info& pi, const mc::gap& bottom_gap,
+                                   const mc::gap& gap, const areas::areas& a) {
+  const css::style::style& s = *b.block_style;
+  if ((is<bt::float_block>(type) || is<bt::page_float_block>(type)) &&
+      std::holds_alternative<css::box::float_reference_on_page>(css::style::float_reference(s)) &&
+      std::get<css::box::float_reference_on_page>(css::style::float_reference(s)).value !=
+          css::box::float_reference_page::normal)
+    stages::not_built("wide floats reaching into the page margins (the paginator)");
+  const double w = areas::container_width(a);
+  const double h = areas::container_height(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, a)));
+  std::optional<double> ch = parent_used->used_height;
+  if (is<bt::absolute_block>(type) || is<bt::static_block>(type)) ch = h;
+  else if (is<bt::footnote_block>(type) || is<bt::page_float_block>(type)) ch = area_height(pi.general->body_area);
+  else if (is<bt::inline_block>(type)) ch = std::nullopt;
+  const box_rules::used_block ub = box_rules::block_used_style(in_columns, type, pi, ch, direction, b, w, h);
+  const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie};
+  packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, a);
+  if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
+  r.areas = areas::set_right(areas::set_left(r.areas, a.container.left), a.container.right);
+  return r;
+}
+
+}  // namespace zelvar::pack::block

@@ -1,0 +1,438 @@
+#include "pack/block/blocks.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/abort.h"
+#include "css/style/queries.h"
+#include "log/log.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/stages.h"
+#include "pack/block/static_pos.h"
+#include "pack/block/util.h"
+#include "pack/paginator/break.h"
+
+namespace zelvar::pack::blocks {
+namespace {
+
+namespace bt = block_type_alt;
+namespace bc = prepack::bcontent_alt;
+namespace tc = temp_content_alt;
+namespace mc = margin_collapsing;
+using block::less_cookie;
+using used_style::used_style_ptr;
+namespace lc = block::less_cookie_alt;
+
+// ---- Breaks at a junction ----
+
+const prepack::blocks* children_of(const prepack::block& b) {
+  if (const auto* l = std::get_if<bc::blocks>(&b.block_content)) return &l->content;
+  if (const auto* li = std::get_if<bc::list_item>(&b.block_content)) return &li->value->content;
+  return nullptr;
+}
+
+break_::page_col_break own_after(const css::style::style& s) {
+  return break_::page_col_break::make(css::style::page_break_after(s), css::style::column_break_after(s));
+}
+break_::page_col_break own_before(const css::style::style& s) {
+  return break_::page_col_break::make(css::style::page_break_before(s), css::style::column_break_before(s));
+}
+
+// The break-after at the end of a block: its own, joined by that of its
+// last child in flow, and so on down (walked without recursion).
+break_::page_col_break break_after_of(const prepack::block& b) {
+  break_::page_col_break v = own_after(*b.block_style);
+  const prepack::block* cur = &b;
+  while (const prepack::blocks* kids = children_of(*cur)) {
+    const prepack::block* last = nullptr;
+    for (auto it = (*kids)->rbegin(); it != (*kids)->rend(); ++it)
+      if (css::style::queries::is_in_flow(*it->block_style)) {
+        last = &*it;
+        break;
+      }
+    if (last == nullptr) break;
+    v = break_::combine(v, own_after(*last->block_style));
+    cur = last;
+  }
+  return v;
+}
+
+break_::page_col_break break_before_of(const prepack::block& b) {
+  break_::page_col_break v = own_before(*b.block_style);
+  const prepack::block* cur = &b;
+  while (const prepack::blocks* kids = children_of(*cur)) {
+    const prepack::block* first = nullptr;
+    for (const prepack::block& k : **kids)
+      if (css::style::queries::is_in_flow(k.block_style.operator*())) {
+        first = &k;
+        break;
+      }
+    if (first == nullptr || !util::is_starting(first->block_type)) break;
+    v = break_::combine(v, own_before(*first->block_style));
+    cur = first;
+  }
+  return v;
+}
+
+const prepack::block* first_of(const remain_list& r) {
+  if (!r.front.empty()) return &r.front.front();
+  if (r.from < r.list->size()) return &(*r.list)[r.from];
+  return nullptr;
+}
+
+bool is_forced(css::box::page_break b) { return css::box::is_forced_page_break(b); }
+
+// ---- The state threaded from entry to entry ----
+
+struct state {
+  page_info pi;
+  areas::areas areas;
+  mc::gap gap;
+  std::optional<double> top_limit;
+};
+
+struct context {
+  const used_style_ptr& parent_used;
+  css::box::direction direction;
+  bool in_columns;
+  const mc::gap& bottom_gap;
+};
+
+temp_blocks_res entry(temp_content c, css::box::page_break br, const state& st, remain_list rest) {
+  return {std::move(c), br, st.gap, st.pi, st.areas, std::move(rest)};
+}
+
+double outer_top(const pack::box& b) {
+  return b.box_y + used_style::used_margin_top(*b.box_used_style.ptr());
+}
+
+remain_list after(const remain_list& r) {
+  remain_list out = r;
+  if (!out.front.empty()) out.front.erase(out.front.begin());
+  else ++out.from;
+  return out;
+}
+
+remain_list with_front(const prepack::block& rem, remain_list rest) {
+  rest.front.insert(rest.front.begin(), rem);
+  return rest;
+}
+
+// One in-flow block; appends its entry. Returns whether the phase goes on,
+// with the state for the next block.
+bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const prepack::block& b,
+                       const remain_list& rest, state& st, std::vector<temp_blocks_res>& out,
+                       std::vector<prepack::block>& carried) {
+  block::pack_less c = cookie;
+  double raise = 0;
+  if (c)
+    if (const auto* s = std::get_if<lc::shrink_avail_by>(&*c)) {
+      raise = s->amount;
+      c.reset();
+    }
+  const areas::areas a = raise != 0 ? areas::shrink_bottom(st.areas, raise) : st.areas;
+  block::packed<block::block_res> r = block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns,
+                                                              bt::inflow_block{}, st.top_limit, c, b, st.pi,
+                                                              cx.bottom_gap, st.gap, a);
+  if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
+  if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
+  remain_list tail = rest;
+  tail.front.insert(tail.front.begin(), carried.begin(), carried.end());
+  if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
+    state next{r.pi, r.areas, st.gap, st.top_limit};
+    out.push_back(entry(tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail)));
+    return false;
+  }
+  auto& m = std::get<block::block_res_alt::packed_main>(r.res);
+  const page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
+  const state next{pi_next, r.areas, r.gap, outer_top(m.box)};
+  if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
+    out.push_back(entry(tc::packed_main{b, m.box, lc::blocks_have_rem{}, m.edges}, css::box::page_break::auto_, next,
+                        with_front(rem->rest, tail)));
+    st = next;
+    if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
+      carried.push_back(rem->rest);
+      return true;
+    }
+    return false;
+  }
+  const less_cookie k = std::get<block::all_packed<prepack::block>>(m.rest).cookie;
+  const css::box::page_break br = effective_break(cx.in_columns, b, rest);
+  out.push_back(entry(tc::packed_main{b, m.box, k, m.edges}, br, next, tail));
+  st = next;
+  return !is_forced(br) && !rest.empty();
+}
+
+// The forward phase from the first block of `todo`.
+std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, state st,
+                                          const block::pack_less& first_cookie) {
+  std::vector<temp_blocks_res> out;
+  std::vector<prepack::block> carried;  // overflowing remainders, in front of every later entry
+  block::pack_less cookie = first_cookie;
+  while (!todo.empty()) {
+    const prepack::block b = *first_of(todo);
+    const remain_list rest = after(todo);
+    todo = rest;
+    const css::style::style& s = *b.block_style;
+    remain_list tail = rest;
+    tail.front.insert(tail.front.begin(), carried.begin(), carried.end());
+    if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
+    auto collected = [&](const page_info& pi) {
+      st.pi = pi;
+      out.push_back(entry(tc::collected_stuff{}, css::box::page_break::auto_, st, tail));
+    };
+    const held<prepack::block> hb(std::make_shared<const prepack::block>(b));
+    if (const auto* f = std::get_if<css::box::flow_static>(&s.flow); f && f->when == css::box::flow_when::current) {
+      collected(page_stuff::add_static_flow_block(st.pi, f->name, hb));
+      continue;
+    }
+    if (const auto* rn = std::get_if<css::box::position_running>(&s.position)) {
+      collected(page_stuff::add_static_flow_block(st.pi, rn->name, hb));
+      continue;
+    }
+    if (const auto* rg = std::get_if<css::box::float_placement_region>(&s.float_placement)) {
+      collected(page_stuff::add_region_block(st.pi, rg->value, hb));
+      continue;
+    }
+    const bool unless_fit = css::style::float_modifier(s) == css::box::float_modifier::unless_fit;
+    if (const auto pos = css::style::queries::page_top_bottom_float(s, st.pi.general->column_id.has_value());
+        pos && !unless_fit) {
+      collected(add_page_float(st.pi, hb, s, *pos, css::style::float_modifier(s), st.areas.container.top));
+      if (st.pi.flags.pack_page_stuff) stages::not_built("placing page floats (the paginator)");
+      continue;
+    }
+    if (const auto pos = css::style::queries::column_top_bottom_float(s);
+        pos && !unless_fit && st.pi.general->column_id) {
+      collected(add_column_float(st.pi, *st.pi.general->column_id, hb, s, *pos, css::style::float_modifier(s),
+                                 st.areas.container.top));
+      if (st.pi.flags.pack_column_stuff) stages::not_built("placing column floats (the paginator)");
+      continue;
+    }
+    if (css::box::is_absolutely_positioned(s.position)) {
+      const double left = st.areas.container.left, right = st.areas.container.right;
+      const double m = box_rules::margin_value(s.margin_top, right - left);
+      const double y = st.areas.container.top - mc::pending_margin(mc::add_margin(st.gap, m)) + m;
+      static_pos::static_pos p{static_pos::static_pos_x::left, static_pos::static_pos_y::top, left, y};
+      if (cx.direction == css::box::direction::rtl) {
+        p.x_kind = static_pos::static_pos_x::right;
+        p.x = right;
+      }
+      page_info pi = st.pi;
+      accum acc = *pi.accum;
+      acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb, held<static_pos::static_pos>(
+                                                                     std::make_shared<const static_pos::static_pos>(p))});
+      pi.accum = shared<accum>(std::move(acc));
+      collected(pi);
+      continue;
+    }
+    if (css::style::queries::is_float(s)) {
+      block::packed<block::block_res> r = block::pack_child_block(
+          cx.parent_used, cx.direction, false, bt::float_block{}, st.top_limit, std::nullopt, b, st.pi,
+          cx.bottom_gap, st.gap, st.areas);
+      if (std::holds_alternative<block::block_res_alt::none>(r.res)) break;
+      if (std::holds_alternative<block::block_res_alt::packed_page_stuff>(r.res))
+        abort::abort("blocks module: float block: unexpected pack result 2.");
+      auto& m = std::get<block::block_res_alt::packed_main>(r.res);
+      const double y = outer_top(m.box);
+      const page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
+      if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
+        state next{pi_next, r.areas, st.gap, y};
+        out.push_back(entry(tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, css::box::page_break::auto_,
+                            next, with_front(rem->rest, tail)));
+        carried.push_back(rem->rest);
+        st = next;
+        continue;
+      }
+      const css::box::page_break br = effective_break(cx.in_columns, b, rest);
+      state rec{pi_next, r.areas, r.gap, y};
+      out.push_back(entry(tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, br, rec, tail));
+      st = state{pi_next, r.areas, st.gap, y};
+      if (is_forced(br)) break;
+      continue;
+    }
+    if (std::holds_alternative<css::box::float_placement_page>(s.float_placement)) {
+      // A page float that asked to stay in place if it fits.
+      stages::not_built("page floats that stay in place unless they do not fit (the paginator)");
+    }
+    if (!pack_inflow_block(cx, cookie, b, rest, st, out, carried)) break;
+    cookie.reset();
+  }
+  return out;
+}
+
+// ---- Making the result ----
+
+bool counts_for_edges(const tc::packed_main& m) {
+  const css::style::style& s = *m.original_block.block_style;
+  if (css::style::queries::is_float(s)) return false;
+  const mc::block_view v = mc::view_of(m.original_block);
+  return !mc::only_out_of_flow_children(v) || mc::has_nonzero_height(*m.packed_box.box_used_style.ptr()) ||
+         util::is_flex_or_table(v.kind) || css::style::force_fc(s) ||
+         (v.kind == util::content_kind::blocks && css::style::queries::is_multicol(s));
+}
+
+// `entries` newest first.
+std::optional<block::packed<blocks_res>> make_blocks_res(const std::vector<temp_blocks_res>& entries,
+                                                         const less_cookie& cookie, const state& before) {
+  const temp_blocks_res& newest = entries.front();
+  std::vector<pack::box> boxes;
+  std::optional<double> top, first_top, bottom;
+  bool any_page_stuff = false;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (std::holds_alternative<tc::packed_page_stuff>(it->content)) any_page_stuff = true;
+    const auto* m = std::get_if<tc::packed_main>(&it->content);
+    if (m == nullptr) continue;
+    boxes.push_back(m->packed_box);
+    if (!first_top && !css::style::queries::is_float(*m->original_block.block_style)) first_top = m->edges.first;
+    if (counts_for_edges(*m)) {
+      if (!top) top = m->edges.first;
+      bottom = m->edges.second;
+    }
+  }
+  const block::top_bottom edges{top.value_or(first_top.value_or(before.areas.container.top)),
+                                bottom.value_or(newest.areas_out.container.top)};
+  block::packed<blocks_res> out{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out, newest.areas_out};
+  const remain_list& remain = newest.remain_blocks;
+  if (boxes.empty()) {
+    if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, cookie, edges};
+    else if (any_page_stuff) out.res = blocks_res_alt::packed_page_stuff{remain};
+    else return std::nullopt;
+    return out;
+  }
+  out.res = blocks_res_alt::packed_main{std::move(boxes), remain, cookie, edges};
+  return out;
+}
+
+// ---- The choice phase ----
+
+std::optional<block::packed<blocks_res>> choose_break(const context& cx, std::vector<temp_blocks_res> l,
+                                                      bool retrying, const state& before) {
+  while (!l.empty()) {
+    const less_cookie cookie =
+        lc::blocks{std::make_shared<const std::vector<temp_blocks_res>>(l)};
+    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, cookie, before);
+    std::vector<temp_blocks_res> passed;  // S, newest first
+    bool restarted = false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const temp_blocks_res& e = l[i];
+      const auto* m = std::get_if<tc::packed_main>(&e.content);
+      if (m == nullptr) {
+        passed.push_back(e);
+        continue;
+      }
+      if (e.break_after != css::box::page_break::avoid && !retrying) {
+        std::vector<temp_blocks_res> res = passed;
+        res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
+        return make_blocks_res(res, cookie, before);
+      }
+      const css::style::style& s = *m->original_block.block_style;
+      const bool can_shorten =
+          !std::holds_alternative<lc::no_break_avail>(m->cookie) &&
+          (css::style::page_break_inside(s) != css::box::page_break::avoid ||
+           std::holds_alternative<prepack::element_type_alt::remaining>(m->original_block.block_type));
+      if (can_shorten) {
+        state st = i + 1 < l.size() ? state{l[i + 1].page_info_out, l[i + 1].areas_out, l[i + 1].gap_out, {}} : before;
+        st.pi.flags.max_page_area = false;
+        st.top_limit = outer_top(m->packed_box);
+        less_cookie c = m->cookie;
+        // A block that broke says only that it broke: it is asked, like
+        // content that cannot compute an earlier break, to end higher.
+        if (std::holds_alternative<lc::pack_less_not_yet_implemented>(c) ||
+            std::holds_alternative<lc::blocks_have_rem>(c))
+          c = lc::shrink_avail_by{e.areas_out.container.top + 12 - st.areas.container.bottom};
+        // The blocks to pack again: E's block, then what followed it (its
+        // remaining blocks without its own remainder when it broke).
+        remain_list run_list = e.remain_blocks;
+        if (std::holds_alternative<lc::blocks_have_rem>(m->cookie)) run_list = after(run_list);
+        run_list.front.insert(run_list.front.begin(), m->original_block);
+        std::vector<temp_blocks_res> run = pack_forward(cx, run_list, st, block::pack_less{c});
+        if (run.empty()) {
+          passed.clear();
+          retrying = false;
+          continue;
+        }
+        std::reverse(run.begin(), run.end());
+        const temp_blocks_res& first_new = run.back();
+        const bool progress =
+            areas::container_height(first_new.areas_out) >= areas::container_height(e.areas_out) + 0.5 ||
+            e.remain_blocks.size() < first_new.remain_blocks.size();
+        if (progress) {
+          // The page material passed over belongs to the attempt being
+          // replaced: its blocks come back through the new run's remaining
+          // blocks, so keeping those entries would lose the remainder of
+          // the shortened block.
+          run.insert(run.end(), l.begin() + std::ptrdiff_t(i) + 1, l.end());
+          l = std::move(run);
+          retrying = false;
+          restarted = true;
+          break;
+        }
+        log::log_message(*st.pi.general->log.ptr(), log::level::error, log::internal{},
+                         "skipping unshortenable block");
+      }
+      passed.clear();
+      retrying = false;
+    }
+    if (restarted) continue;
+    for (const temp_blocks_res& p : passed)
+      if (std::holds_alternative<tc::packed_page_stuff>(p.content)) return make_blocks_res(passed, cookie, before);
+    if (before.pi.flags.max_page_area) return make_blocks_res(l, cookie, before);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<prepack::block> remain_list::to_vector() const {
+  std::vector<prepack::block> out = front;
+  if (from < list->size()) out.insert(out.end(), list->begin() + std::ptrdiff_t(from), list->end());
+  return out;
+}
+
+css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest) {
+  break_::page_col_break v = break_after_of(b);
+  if (const prepack::block* n = first_of(rest)) v = break_::join_breaks(in_columns, v, break_before_of(*n));
+  return break_::effective_break(in_columns, v);
+}
+
+block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::box::direction direction,
+                                      bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
+                                      const prepack::blocks& list, const page_info& pi, const mc::gap& bottom_gap,
+                                      const mc::gap& gap, const areas::areas& a) {
+  return pack_blocks(parent_used, direction, in_columns, top_limit, cookie, remain_list{{}, list, 0}, pi, bottom_gap,
+                     gap, a);
+}
+
+block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::box::direction direction,
+                                      bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
+                                      const remain_list& list, const page_info& pi, const mc::gap& bottom_gap,
+                                      const mc::gap& gap, const areas::areas& a) {
+  const context cx{parent_used, direction, in_columns, bottom_gap};
+  const state before{pi, a, gap, top_limit};
+  const block::top_bottom at_top{a.container.top, a.container.top};
+  auto empty = [&] {
+    return block::packed<blocks_res>{blocks_res_alt::packed_main{{}, {}, lc::no_break_avail{}, at_top}, pi, gap, a};
+  };
+  if (list.empty()) return empty();
+  if (cookie) {
+    const auto& entries = block::blocks_entries(*cookie);
+    if (auto r = choose_break(cx, *entries, true, before)) return std::move(*r);
+  } else {
+    std::vector<temp_blocks_res> l = pack_forward(cx, list, before, std::nullopt);
+    std::reverse(l.begin(), l.end());
+    if (auto r = choose_break(cx, std::move(l), false, before)) return std::move(*r);
+  }
+  if (!pi.flags.max_page_area) return {blocks_res_alt::none{}, pi, gap, a};
+  // Nothing fits even on an empty page: drop blocks from the front.
+  for (remain_list rest = after(list);; rest = after(rest)) {
+    log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
+    log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+    if (rest.empty()) return empty();
+    std::vector<temp_blocks_res> l = pack_forward(cx, rest, before, std::nullopt);
+    std::reverse(l.begin(), l.end());
+    if (auto r = choose_break(cx, std::move(l), false, before)) return std::move(*r);
+  }
+}
+
+}  // namespace zelvar::pack::blocks

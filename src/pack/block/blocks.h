@@ -1,0 +1,92 @@
+#pragma once
+// Packing a list of sibling blocks top to bottom, and choosing where the
+// list breaks when it does not fit. A forward phase packs the blocks one by
+// one, making one trial entry per block and sending page material (page
+// and column floats, region and static-flow blocks, absolutely positioned
+// blocks) to the page state; it stops at the first block that does not fit
+// or at a forced break. A choice phase then walks the entries back from
+// the newest and breaks after the last entry that does not ask to stay
+// with what follows, shortening a block with its own cookie where it must.
+//
+// Entries share the list they came from: what remains after an entry is
+// the remainders met so far and a position in the original list, never a
+// copy of the siblings, so long flows pack in linear time.
+#include "pack/block/records.h"  // first: see there
+#include <cstddef>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "css/props/box.h"
+#include "pack/block/block.h"
+
+namespace zelvar::pack::blocks {
+
+// The blocks still to pack if the list breaks after an entry: `front` (the
+// remainders of broken blocks), then the original list from `from` on.
+struct remain_list {
+  std::vector<prepack::block> front;
+  prepack::blocks list;
+  std::size_t from = 0;
+  bool empty() const { return front.empty() && from >= list->size(); }
+  std::size_t size() const { return front.size() + (from < list->size() ? list->size() - from : 0); }
+  std::vector<prepack::block> to_vector() const;
+};
+
+namespace temp_content_alt {
+struct packed_main {
+  prepack::block original_block;
+  pack::box packed_box;
+  block::less_cookie cookie;
+  block::top_bottom edges;
+};
+struct packed_page_stuff {};
+struct collected_stuff {};
+}  // namespace temp_content_alt
+using temp_content =
+    std::variant<temp_content_alt::packed_main, temp_content_alt::packed_page_stuff, temp_content_alt::collected_stuff>;
+
+struct temp_blocks_res {
+  temp_content content;
+  css::box::page_break break_after = css::box::page_break::auto_;
+  margin_collapsing::gap gap_out;
+  page_info page_info_out;
+  areas::areas areas_out;
+  remain_list remain_blocks;
+};
+
+namespace blocks_res_alt {
+struct packed_main {
+  std::vector<pack::box> boxes;
+  remain_list remain;
+  block::less_cookie cookie;
+  block::top_bottom edges;
+};
+struct packed_page_stuff {
+  remain_list remain;
+};
+struct none {};
+}  // namespace blocks_res_alt
+using blocks_res = std::variant<blocks_res_alt::packed_main, blocks_res_alt::packed_page_stuff, blocks_res_alt::none>;
+
+// The list `list` under a parent with used style `parent_used`. The page
+// and column packers pass no cookie and `margin_eater` as `bottom_gap`; a
+// cookie must be one this function returned for the same list.
+block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
+                                      bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
+                                      const prepack::blocks& list, const page_info& pi,
+                                      const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
+                                      const areas::areas& a);
+
+// The same for what remained of a list on an earlier page or column: the
+// siblings stay shared with the list they came from.
+block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
+                                      bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
+                                      const remain_list& list, const page_info& pi,
+                                      const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
+                                      const areas::areas& a);
+
+// The break at the junction after `b` and before the blocks of `rest`.
+css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest);
+
+}  // namespace zelvar::pack::blocks

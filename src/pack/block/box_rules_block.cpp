@@ -1,0 +1,189 @@
+// The width and height rules of one layout block, chosen by how the block
+// is packed.
+#include <utility>
+
+#include "base/abort.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/box_rules_abs.h"
+#include "pack/block/minmax.h"
+#include "pack/block/replaced_size.h"
+#include "pack/block/stages.h"
+
+namespace zelvar::pack::box_rules {
+namespace {
+
+namespace bt = block_type_alt;
+namespace bc = prepack::bcontent_alt;
+using used_style::used_style_ptr;
+
+enum class width_rule : std::uint8_t { inflow, shrink_to_fit, flex_item, flex_col_item, absolute };
+
+width_rule rule_of(const block_type& k) {
+  if (std::holds_alternative<bt::float_block>(k) || std::holds_alternative<bt::inline_block>(k))
+    return width_rule::shrink_to_fit;
+  if (std::holds_alternative<bt::flex_block>(k) || std::holds_alternative<bt::flex_row_item>(k) ||
+      std::holds_alternative<bt::flex_rows_item>(k))
+    return width_rule::flex_item;
+  if (std::holds_alternative<bt::flex_col_item>(k)) return width_rule::flex_col_item;
+  if (std::holds_alternative<bt::absolute_block>(k)) return width_rule::absolute;
+  if (const auto* st = std::get_if<bt::static_block>(&k)) {
+    if (std::holds_alternative<static_block_type_alt::static_float>(st->type)) return width_rule::shrink_to_fit;
+    if (std::holds_alternative<static_block_type_alt::static_absolute>(st->type)) return width_rule::absolute;
+  }
+  return width_rule::inflow;
+}
+
+std::optional<double> prev_frag_width(const prepack::element_type& t) {
+  if (const auto* r = std::get_if<prepack::element_type_alt::remaining>(&t))
+    if (r->prev_frag_size) return r->prev_frag_size->frag_width;
+  return std::nullopt;
+}
+
+std::vector<prepack::bg> layers_of(const prepack::block& b) { return *b.block_bg; }
+
+// The rules of Algorithm 3 with both bases.
+struct rules {
+  bool in_columns;
+  block_type kind;
+  page_info pi;
+  std::optional<double> hb;
+  css::box::direction direction;
+  const prepack::block& b;
+  double wb, mb;
+  bool right_page = is_right_page(pi);
+  const css::style::style& s = *b.block_style;
+
+  // Content-box (min-content, max-content) widths, for the keywords and
+  // flex column items.
+  std::pair<double, double> content_widths_in(double x) {
+    const minmax::measured m = minmax::block_min_max(pi, false, false, b, x);
+    pi = m.pi;
+    const double z = used_style::horizontal_margins_borders_padding(*make_used_style(s, right_page, {}, x, x));
+    return {m.widths.min - z, m.widths.max - z};
+  }
+  std::pair<double, double> outer_widths_in(double x, bool cols) {
+    const minmax::measured m = minmax::block_min_max(pi, false, cols, b, x);
+    pi = m.pi;
+    return {m.widths.min, m.widths.max};
+  }
+
+  used_style_ptr by_kind(std::optional<double> width, const used_style_ptr& base) {
+    switch (rule_of(kind)) {
+      case width_rule::inflow:
+        return inflow_width_rule(s, right_page, direction, width, base, wb, mb);
+      case width_rule::shrink_to_fit: {
+        const bool cols = std::holds_alternative<bt::float_block>(kind) && in_columns;
+        return shrink_to_fit_width_rule(s, right_page, width, prev_frag_width(b.block_type), base, wb, mb,
+                                        [&](double x) { return outer_widths_in(x, cols); });
+      }
+      case width_rule::flex_item: return flex_item_width_rule(s, right_page, width, base, mb);
+      case width_rule::flex_col_item:
+        return width_flex_col_item_rules(s, right_page, direction, width, base, wb,
+                                         [&] { return content_widths_in(wb); });
+      case width_rule::absolute: {
+        double dx = 0;
+        if (const auto* a = std::get_if<bt::absolute_block>(&kind)) dx = a->static_x;
+        // The block type carries the static distance only; it is measured
+        // from the container's left edge.
+        return box_rules_abs::apply_absolute_rules(right_page, direction, width, s, b.block_type,
+                                                   [&](double x) { return outer_widths_in(x, false); },
+                                                   static_pos::static_pos_x::left, base, wb, mb, dx);
+      }
+    }
+    return base;
+  }
+
+  std::optional<box_rules_abs::static_y> absolute_y() const {
+    if (const auto* a = std::get_if<bt::absolute_block>(&kind))
+      return box_rules_abs::static_y{static_pos::static_pos_y::top, a->static_y};
+    return std::nullopt;
+  }
+
+  used_block run() {
+    if (const auto* t = std::get_if<bc::computed_table>(&b.block_content)) {
+      if (!t->value->table_used_style) abort::abort("block_used_style: computed table without a used style");
+      used_style::used_style u = *t->value->table_used_style.ptr();
+      u.used_background_color = css::style::background_color(s);
+      u.background_image = layers_of(b);
+      const used_style_ptr used = used_style::canonical_used_style(std::make_shared<used_style::used_style>(u));
+      prepack::computed_table table = *t->value;
+      table.table_used_style = decltype(table.table_used_style)::make(used);
+      prepack::block out = b;
+      out.block_content = bc::computed_table{std::move(table)};
+      return {std::move(out), used, pi};
+    }
+    const used_style::paddings p = used_paddings(s, mb);
+    const used_style_ptr base = used_style::make_used_style(s, used_style::no_used_margins{}, p, layers_of(b));
+    const content_widths keyword_measure = [&] { return content_widths_in(mb); };
+    std::optional<double> width = specified_width(s, *base, wb, keyword_measure);
+    used_style_ptr start = base;
+    const bool replaced = is_replaced_content(b);
+    const prepack::bcontent& c = b.block_content;
+    if (const auto* im = std::get_if<bc::image>(&c)) {
+      const auto [w, h] = replaced_size::image_used_size(s, *base, hb, im->id, resolve_width(s, wb),
+                                                         resolve_height(s, hb), wb);
+      start = with_replaced_size(base, w, h);
+      width = w;
+    } else if (std::holds_alternative<bc::svg>(c)) {
+      // The SVG layer is not built, so no drawing reports an intrinsic
+      // size: the default object size applies.
+      const auto [w, h] = replaced_size::svg_used_size(s, *base, hb, {}, resolve_width(s, wb),
+                                                       resolve_height(s, hb), wb);
+      start = with_replaced_size(base, w, h);
+      width = w;
+    } else if (const auto* t = std::get_if<bc::computed_table_anony_box>(&c)) {
+      start = with_width(base, t->table_width);
+      width = t->table_width;
+    } else if (std::holds_alternative<bc::table_anony_box>(c)) {
+      stages::not_built("preparing tables for their width (table layout)");
+    } else if (std::holds_alternative<bc::flex>(c) || std::holds_alternative<bc::flex_row>(c) ||
+               std::holds_alternative<bc::flex_rows>(c)) {
+      stages::not_built("preparing flex containers for their width (flex layout)");
+    } else if (std::holds_alternative<bc::form_control>(c)) {
+      stages::not_built("sizing form controls (form fields)");
+    }
+    used_style_ptr used = by_kind(width, start);
+    if (!std::holds_alternative<bt::flex_block>(kind) && !replaced) {
+      const width_limits l = width_limits_of(s, *base, wb, keyword_measure);
+      used = apply_width_limits(used, l, [&](double w) { return by_kind(w, start); });
+    }
+    used = height_rules(absolute_y(), hb, s, used, mb, replaced);
+    return {b, used, pi};
+  }
+
+  static used_style_ptr with_width(const used_style_ptr& u, double w) {
+    auto out = std::make_shared<used_style::used_style>(*u);
+    out->used_width = w;
+    return out;
+  }
+  static used_style_ptr with_replaced_size(const used_style_ptr& u, double w, double h) {
+    auto out = std::make_shared<used_style::used_style>(*u);
+    out->used_width = w;
+    out->used_height = h;
+    return out;
+  }
+};
+
+}  // namespace
+
+bool is_replaced_content(const prepack::block& b) {
+  return std::holds_alternative<bc::image>(b.block_content) || std::holds_alternative<bc::svg>(b.block_content);
+}
+
+used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
+                            std::optional<double> height_base, css::box::direction direction,
+                            const prepack::block& b, double container_width, double /*container_height*/) {
+  const css::box::writing_mode frainer = pi.general->writing_mode;
+  if (!std::holds_alternative<bt::flex_col_item>(kind) && css::style::writing_mode(*b.block_style) != frainer)
+    stages::not_built("laying out a block across writing modes (orthogonal blocks)");
+  rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width};
+  used_block out = r.run();
+  if (frainer == css::box::writing_mode::vertical && is_replaced_content(b) && out.used->used_height) {
+    auto u = std::make_shared<used_style::used_style>(*out.used);
+    std::swap(u->used_width, *u->used_height);
+    out.used = used_style::canonical_used_style(std::move(u));
+  }
+  return out;
+}
+
+}  // namespace zelvar::pack::box_rules

@@ -1,0 +1,77 @@
+#pragma once
+// The packers and measures of the layout stages that sit beside block
+// layout and call back into it: line breaking packs inline blocks through
+// block packing, table cells and flex items are blocks, and the paginator's
+// columns and page floats pack block lists. To keep the libraries free of
+// cycles, those stages register their entry points here once, at start-up,
+// before any job runs; block layout only reads the table afterwards.
+//
+// A slot left empty means the stage is not built (or not linked): calling
+// it raises an internal error that names the missing stage, so a document
+// that needs it fails plainly rather than laying out wrong.
+#include "pack/block/records.h"  // first: see there
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "css/props/box.h"
+#include "css/style/style.h"
+#include "pack/block/block.h"
+
+namespace zelvar::pack::stages {
+
+// Packing a paragraph into the content areas.
+using pack_para_fn = std::function<block::packed<block::bcontent_res>(
+    const css::style::style& s, const used_style::used_style_ptr& used, const used_style::used_indent& indent,
+    const block::pack_less& cookie, const prepack::para& para, const page_info& pi, const areas::areas& a)>;
+
+// A paragraph's (min-content, max-content) widths in a containing width.
+struct para_widths {
+  page_info pi;
+  double min = 0, max = 0;
+};
+using para_min_max_fn = std::function<para_widths(const page_info& pi, const css::style::style& s,
+                                                  const prepack::para& para, double containing_width)>;
+
+// Any other content kind that a later stage packs (tables, captions, flex
+// containers, multi-column block lists): the block, its used style, the
+// gaps and the content areas.
+using pack_other_fn = std::function<block::packed<block::bcontent_res>(
+    bool in_columns, const prepack::block& b, const used_style::used_style_ptr& used, std::int64_t column_count,
+    const block::pack_less& cookie, const page_info& pi, const margin_collapsing::gap& bottom_gap,
+    const margin_collapsing::gap& gap, const areas::areas& a)>;
+
+// Pending page material placed after an in-flow block (footnotes, then
+// floats, then footnotes again), for the page or for one column.
+using place_page_stuff_fn =
+    std::function<std::pair<page_info, areas::areas>(const page_info& pi, const areas::areas& a)>;
+
+// Whether the rest of a paragraph, or of a resolved flex container, still
+// holds content in flow.
+using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
+using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
+
+struct registry {
+  pack_para_fn pack_para;
+  para_min_max_fn para_min_max;
+  pack_other_fn pack_columns;        // multi-column block lists
+  pack_other_fn pack_table;          // a computed table
+  pack_other_fn pack_table_wrapper;  // a computed table with its captions
+  pack_other_fn pack_flex;           // every flex model
+  place_page_stuff_fn place_page_stuff;
+  place_page_stuff_fn place_column_stuff;
+  para_has_inflow_fn para_has_inflow;
+  flex_has_inflow_fn flex_has_inflow;
+};
+
+// The table of registered stages.
+const registry& stages();
+// Replaces the table; for start-up (and for tests, which put doubles in
+// and restore the previous table afterwards). Returns the previous table.
+registry set_stages(registry r);
+
+// The internal error for a stage that is not built: "<what> is not built yet".
+[[noreturn]] void not_built(std::string_view what);
+
+}  // namespace zelvar::pack::stages

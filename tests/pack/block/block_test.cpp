@@ -1,0 +1,257 @@
+#include "pack/block/block.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "pack/block/blocks.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/stages.h"
+#include "style_fixture.h"
+#include "support/kept_log.h"
+#include "support/raised.h"
+
+namespace zelvar::pack::block {
+namespace {
+
+namespace bc = prepack::bcontent_alt;
+namespace mc = margin_collapsing;
+using areas::area;
+using css::box::direction;
+using test::styled;
+
+struct page {
+  zelvar::test::kept_log log;
+  page_info pi;
+  explicit page(bool right = true) {
+    general g;
+    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
+    g.body_area = area{500, 0, 0, 200};
+    g.pdf_page_num = right ? 1 : 2;
+    pi.general = g;
+  }
+};
+
+const areas::areas body = areas::from_area(area{500, 0, 0, 200});
+
+css::style::style_ptr sized(double height, double margin_top = 0, double margin_bottom = 0,
+                            css::box::page_break after = css::box::page_break::auto_) {
+  return styled([&](css::style::style& s) {
+    s.height = css::box::width_length{height};
+    s.margin_top = css::box::margin_length{margin_top};
+    s.margin_bottom = css::box::margin_length{margin_bottom};
+    test::change_uninh(s, [&](css::style::misc_uninh_props& u) { u.mu_page_break_after = after; });
+  });
+}
+
+prepack::block leaf(const css::style::style_ptr& s) { return prepack::block{bc::blocks{}, s}; }
+prepack::block parent(const css::style::style_ptr& s, std::vector<prepack::block> kids) {
+  return prepack::block{bc::blocks{prepack::blocks(std::move(kids)), std::nullopt}, s};
+}
+
+packed<blocks::blocks_res> flow(const page& p, const blocks::remain_list& list, const areas::areas& a = body) {
+  return blocks::pack_blocks(used_style::zero_used_style(), direction::ltr, false, std::nullopt, std::nullopt, list,
+                             p.pi, mc::margin_eater{}, mc::margin_eater{}, a);
+}
+packed<blocks::blocks_res> flow(const page& p, const std::vector<prepack::block>& list,
+                                const areas::areas& a = body) {
+  return flow(p, blocks::remain_list{{}, prepack::blocks(list), 0}, a);
+}
+
+const blocks::blocks_res_alt::packed_main& main_of(const packed<blocks::blocks_res>& r) {
+  return std::get<blocks::blocks_res_alt::packed_main>(r.res);
+}
+
+TEST(BlockUsedStyle, WidthRulesOverRealBlocks) {
+  const page p;
+  auto used = [&](const css::style::style_ptr& s, block_type kind = block_type_alt::inflow_block{},
+                  direction d = direction::ltr, double w = 400) {
+    return box_rules::block_used_style(false, kind, p.pi, std::nullopt, d, leaf(s), w, 500).used;
+  };
+  // 50% under border-box with 20pt paddings and 2pt borders: 200 - 44.
+  const auto half = styled([](css::style::style& s) {
+    s.width = css::box::width_percent{50};
+    s.padding_left = s.padding_right = css::box::padding_length{20};
+    test::set_border_widths(s, 2);
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_box_sizing = css::box::box_sizing::border_box; });
+  });
+  EXPECT_EQ(used(half)->used_width, 156);
+  // Auto margins share what the width leaves, or give way to the end side.
+  const auto centred = styled([](css::style::style& s) {
+    s.width = css::box::width_length{300};
+    s.margin_left = s.margin_right = css::box::margin_auto{};
+  });
+  EXPECT_EQ(used_style::used_margin_left(*used(centred, block_type_alt::inflow_block{}, direction::ltr, 500)), 100);
+  EXPECT_EQ(used_style::used_margin_right(*used(centred, block_type_alt::inflow_block{}, direction::ltr, 200)), -100);
+  EXPECT_EQ(used_style::used_margin_left(*used(centred, block_type_alt::inflow_block{}, direction::rtl, 200)), -100);
+  // A float shrinks to its content: here a child 120pt wide plus 10pt of
+  // its own padding each side.
+  const auto floated = styled([](css::style::style& s) {
+    s.float_placement = css::box::float_placement_left{};
+    s.padding_left = s.padding_right = css::box::padding_length{10};
+  });
+  const auto child = styled([](css::style::style& s) { s.width = css::box::width_length{120}; });
+  const auto fu =
+      box_rules::block_used_style(false, block_type_alt::float_block{}, p.pi, std::nullopt, direction::ltr,
+                                  parent(floated, {leaf(child)}), 400, 500)
+          .used;
+  EXPECT_EQ(fu->used_width, 120);
+  // Auto height with limits carries them; a fixed height is limited at once.
+  const auto limited = styled([](css::style::style& s) {
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) {
+      u.mu_min_height = css::box::min_width_length{100};
+      u.mu_max_height = css::box::max_width_length{50};
+    });
+  });
+  EXPECT_EQ(used(limited)->used_min_height, 100);
+  EXPECT_EQ(used(limited)->used_max_height, 50);
+}
+
+TEST(BlockLists, MarginsCollapseBetweenSiblings) {
+  const page p;
+  const auto r = flow(p, {leaf(sized(100, 10, 20)), leaf(sized(100, 30, 5)), leaf(sized(50, -10, 0))});
+  const auto& m = main_of(r);
+  ASSERT_EQ(m.boxes.size(), 3u);
+  // The page top eats the first margin; 20/30 gives 30; 5/-10 gives -5.
+  EXPECT_EQ(m.boxes[0].box_y, 500);
+  EXPECT_EQ(m.boxes[1].box_y, 370);
+  EXPECT_EQ(m.boxes[2].box_y, 275);
+  EXPECT_TRUE(m.remain.empty());
+  EXPECT_EQ(m.edges, (top_bottom{500, 225}));
+}
+
+TEST(BlockLists, BreaksWhereTheNextBlockDoesNotFit) {
+  const page p;
+  auto whole = [](css::box::page_break after = css::box::page_break::auto_) {
+    return leaf(styled([&](css::style::style& s) {
+      s.height = css::box::width_length{200};
+      test::change_uninh(s, [&](css::style::misc_uninh_props& u) {
+        u.mu_page_break_inside = css::box::page_break::avoid;
+        u.mu_page_break_after = after;
+      });
+    }));
+  };
+  // Three 200pt blocks that keep whole on a 500pt page: the third goes on.
+  const auto r = flow(p, {whole(), whole(), whole()});
+  EXPECT_EQ(main_of(r).boxes.size(), 2u);
+  EXPECT_EQ(main_of(r).remain.size(), 1u);
+  // break-after: avoid on the second moves the break before it.
+  const auto avoid = flow(p, {whole(), whole(css::box::page_break::avoid), whole()});
+  EXPECT_EQ(main_of(avoid).boxes.size(), 1u);
+  EXPECT_EQ(main_of(avoid).remain.size(), 2u);
+  // A block that may break inside splits its height instead.
+  const auto split = flow(p, {leaf(sized(200)), leaf(sized(200)), leaf(sized(200))});
+  EXPECT_EQ(main_of(split).boxes.size(), 3u);
+  EXPECT_EQ(main_of(split).boxes[2].box_h, 100);
+  // A forced break ends the page even though the next block would fit.
+  const auto forced = flow(p, {leaf(sized(50, 0, 0, css::box::page_break::always)), leaf(sized(50))});
+  EXPECT_EQ(main_of(forced).boxes.size(), 1u);
+  EXPECT_EQ(main_of(forced).remain.size(), 1u);
+}
+
+TEST(BlockLists, EmptyListAndUnpackableBlocks) {
+  page p;
+  const auto empty = flow(p, std::vector<prepack::block>{});
+  EXPECT_TRUE(main_of(empty).boxes.empty());
+  EXPECT_EQ(main_of(empty).edges, (top_bottom{500, 500}));
+  EXPECT_TRUE(std::holds_alternative<less_cookie_alt::no_break_avail>(main_of(empty).cookie));
+  // A block too tall for a fixed-height rule under `avoid` on an empty page
+  // breaks anyway; on a page with content it is moved on.
+  const auto tall = styled([](css::style::style& s) {
+    s.height = css::box::width_length{800};
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_page_break_inside = css::box::page_break::avoid; });
+  });
+  const auto on_empty = flow(p, {leaf(tall)});
+  EXPECT_EQ(main_of(on_empty).boxes.size(), 1u);
+  p.pi.flags.max_page_area = false;
+  EXPECT_TRUE(std::holds_alternative<blocks::blocks_res_alt::none>(flow(p, {leaf(tall)}).res));
+}
+
+TEST(BlockPacking, HeightContinuesAsAnEmptyFragment) {
+  const page p;
+  // 300pt of height, 200pt of room: the rest continues with empty content.
+  const areas::areas room = areas::from_area(area{200, 0, 0, 200});
+  const auto r = flow(p, {leaf(sized(300))}, room);
+  const auto& m = main_of(r);
+  ASSERT_EQ(m.boxes.size(), 1u);
+  EXPECT_EQ(m.boxes[0].box_h, 200);
+  ASSERT_EQ(m.remain.size(), 1u);
+  const auto* rem = std::get_if<prepack::element_type_alt::remaining>(&m.remain.to_vector()[0].block_type);
+  ASSERT_NE(rem, nullptr);
+  EXPECT_EQ(rem->prev_frag_size->accum_height, 200);
+  // The next page takes the 100pt left.
+  const auto next = flow(p, m.remain);
+  EXPECT_EQ(main_of(next).boxes[0].box_h, 100);
+}
+
+TEST(BlockPacking, UnbuiltContentFailsByName) {
+  const page p;
+  const auto para = prepack::block{bc::para{prepack::para{}}, css::style::initial_style()};
+  EXPECT_EQ(test_support::raised_by([&] { flow(p, {para}); }), "paragraph packing (line breaking) is not built yet");
+  const auto table = prepack::block{bc::table_anony_box{}, css::style::initial_style()};
+  EXPECT_EQ(test_support::raised_by([&] { flow(p, {table}); }),
+            "preparing tables for their width (table layout) is not built yet");
+  // Content that has no earlier break refuses a retry cookie.
+  const auto image = prepack::block{bc::image{}, css::style::initial_style()};
+  pack_less retry;
+  retry.emplace(less_cookie_alt::no_break_avail{});
+  EXPECT_EQ(test_support::raised_by([&] {
+              pack_content(false, css::box::writing_mode::horizontal, image, used_style::zero_used_style(), {}, 1,
+                           retry, p.pi, mc::initial_gap, mc::initial_gap, body);
+            }),
+            "L2675");
+}
+
+TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
+  // A double of line breaking: lines of 20pt, as many as fit.
+  stages::registry r;
+  r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+                   const pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
+    const double top = a.container.top;
+    const double used = std::min(60.0, std::floor(areas::container_height(a) / 20) * 20);
+    packed<bcontent_res> out{bcontent_res_alt::none{}, pi, mc::initial_gap, areas::shrink_top(a, used)};
+    bcontent_res_alt::packed_main& m = out.res.emplace<bcontent_res_alt::packed_main>();
+    m.content = box_content_alt::para{};
+    m.edges = {top, top - used};
+    return out;
+  };
+  const stages::registry before = stages::set_stages(r);
+  const page p;
+  const auto auto_height = prepack::block{bc::para{prepack::para{}}, css::style::initial_style()};
+  const auto res = flow(p, {auto_height, auto_height});
+  stages::set_stages(before);
+  const auto& m = main_of(res);
+  ASSERT_EQ(m.boxes.size(), 2u);
+  EXPECT_EQ(m.boxes[0].box_h, 60);
+  EXPECT_EQ(m.boxes[1].box_y, 440);
+}
+
+TEST(BlockPacking, DeepNestingIsAProgramErrorNotACrash) {
+  const page p;
+  prepack::block b = leaf(sized(10));
+  for (int i = 0; i < util::max_layout_depth + 10; ++i) b = parent(css::style::initial_style(), {b});
+  const std::string err = test_support::raised_by([&] { flow(p, {b}); });
+  EXPECT_NE(err.find("nested deeper than"), std::string::npos) << err;
+}
+
+TEST(BlockLists, LongFlowsPackInLinearTime) {
+  const page p;
+  // 100,000 blocks of 10pt with 2pt margins: 41 whole ones to a 500pt
+  // page, and often the top of one more, whose height continues.
+  const std::vector<prepack::block> list(100000, leaf(sized(10, 2, 2)));
+  const auto start = std::chrono::steady_clock::now();
+  blocks::remain_list rest{{}, prepack::blocks(list), 0};
+  int pages = 0;
+  while (!rest.empty() && pages < 10000) {
+    rest = main_of(flow(p, rest)).remain;
+    ++pages;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(pages, 100000 / 42);
+  EXPECT_LE(pages, 100000 / 41 + 1);
+  EXPECT_LT(seconds, 30.0);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::block
