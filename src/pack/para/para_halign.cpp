@@ -224,7 +224,8 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, con
   boxes_t out;
   // A run set by a ratio that the next run on its baseline joins, and the
   // space between them.
-  std::optional<std::size_t> open_run;
+  constexpr std::size_t no_run = static_cast<std::size_t>(-1);
+  std::size_t open_run = no_run;
   std::optional<fonts::grapheme> open_space;
   std::size_t i = 0;
   while (i < bs.size()) {
@@ -233,14 +234,14 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, con
       span_t m = *sp;
       m.children = proto_spanboxes(combine_text(tagged, no_ratio, *sp->span.spanbox_style, kids(*sp)));
       out.push_back(std::move(m));
-      open_run.reset();
+      open_run = no_run;
       ++i;
       continue;
     }
     const auto* c = std::get_if<charsbox>(&b);
     if (!c) {
       out.push_back(b);
-      open_run.reset();
+      open_run = no_run;
       ++i;
       continue;
     }
@@ -248,14 +249,14 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, con
     if (is<ct::glue>(*c) || is<ct::pre_space>(*c) || is<ct::indent>(*c)) {
       if (tagged) {
         out.push_back(b);
-        open_run.reset();
+        open_run = no_run;
       }
       ++i;
       continue;
     }
     if (!is<ct::normal>(*c)) {
       out.push_back(b);
-      open_run.reset();
+      open_run = no_run;
       ++i;
       continue;
     }
@@ -274,8 +275,8 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, con
     }
     if (!space && !r.trailing.empty()) space = r.trailing.front();
     r.box.charsbox_lrspace = space ? rspace_of(*space) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
-    if (open_run) {
-      charsbox& host = std::get<charsbox>(out[*open_run]);
+    if (open_run != no_run) {
+      charsbox& host = std::get<charsbox>(out[open_run]);
       if (host.charsbox_y == r.box.charsbox_y && host.direction == r.box.direction &&
           host.charsbox_writing_mode == r.box.charsbox_writing_mode) {
         charsbox_content seg{r.box.charsbox_x, grapheme_array{r.box.charsbox_cs.items}};
@@ -301,13 +302,13 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, con
         host.charsbox_w = r.box.charsbox_x + r.box.charsbox_w - host.charsbox_x;
         host.charsbox_lrspace = r.box.charsbox_lrspace;
         open_space = space;
-        if (no_ratio) open_run.reset();
+        if (no_ratio) open_run = no_run;
         continue;
       }
     }
     out.push_back(std::move(r.box));
     if (no_ratio) {
-      open_run.reset();
+      open_run = no_run;
     } else {
       open_run = out.size() - 1;
       open_space = space;
@@ -383,20 +384,25 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
   const bool left_page = page_is_left(pi);
   const bool justified_para = css::style::text_align_all(s) == css::text::text_align::justify;
 
-  std::optional<real> ratio;
+  bool has_ratio = false;
+  double ratio = 0;
+  auto set_ratio = [&](double r) {
+    has_ratio = true;
+    ratio = r;
+  };
   double xpos = left, width = x;
   auto at = [&](used_text_align a) {
     xpos = a == used_text_align::right ? right - x : a == used_text_align::center ? left + slack / 2 : left;
   };
   auto shrink_overflow = [&] {
     if (slack >= -3.01 * shrink) {
-      ratio = slack / shrink;
+      set_ratio(slack / shrink);
       xpos = left;
       width = w;
       return;
     }
     if (shrink > 0) {
-      ratio = -1;
+      set_ratio(-1);
       width = x - shrink;
     }
     xpos = rtl ? right - width : left;
@@ -410,7 +416,7 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
     if (shrink > 0) shrink_overflow();
     else xpos = rtl ? right - x : left;
   } else if (stretch > 0) {
-    ratio = slack / stretch;
+    set_ratio(slack / stretch);
     width = w;
   } else {
     auto fallback = map_alignment(last_line_value(s), rtl, left_page, false);
@@ -418,11 +424,11 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
     if (v == css::text::text_align::justify || v == css::text::text_align::center) fallback = used_text_align::center;
     at(fallback);
   }
-  if (has_leader) ratio.reset();
+  if (has_leader) has_ratio = false;  // the leader already fills the line
   real offset = xpos - left;
-  boxes_t adjusted = apply_adjustment(line, ratio, offset);
+  boxes_t adjusted = apply_adjustment(line, has_ratio ? std::optional<real>(ratio) : std::nullopt, offset);
   const bool tagged = pi.general->generate_tagged_pdf.has_value();
-  return {combine_text(tagged, !ratio, s, adjusted), xpos, width};
+  return {combine_text(tagged, !has_ratio, s, adjusted), xpos, width};
 }
 
 }  // namespace zelvar::pack::para_halign
