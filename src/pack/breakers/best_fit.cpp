@@ -7,18 +7,12 @@
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
+#include "pack/totalfit/total_fit.h"
 
 namespace zelvar::pack::best_fit {
 
 using namespace knuth;
 using namespace line_scan;
-
-bool total_fit_style_test(const css::style::style& s) {
-  using lbc = css::text::line_break_choices;
-  auto c = css::style::line_break_choices(s);
-  return css::style::text_align_all(s) == css::text::text_align::justify || c == lbc::body_lookahead ||
-         c == lbc::heading_lookahead || c == lbc::title_page_lookahead || c == lbc::pie_crust;
-}
 
 namespace {
 
@@ -183,7 +177,7 @@ badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, 
   const css::style::style& s = para_style(a);
   if (its.empty() || height < 1.1 * line_height_of(s) || !(w > 0) || is_outflow_inline_block(its.head()))
     return std::nullopt;
-  if (total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s))) {
+  if (total_fit::total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s))) {
     if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
     total_fit_lines tf = bs.total_fit(a, its, pi, w);
     return badness::line_cache{w, tf.para, tf.lines};
@@ -263,6 +257,25 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
 
 }  // namespace
 
+total_fit_fn total_fit_with(const total_fit::item_ops& ops) {
+  return [ops](const line_args& a, const items& its, const page_info& pi, real line_width) {
+    total_fit::total_fit_args ta;
+    ta.page_info = pi;
+    ta.used_height = a.used_height;
+    ta.style = a.style;
+    ta.hyphenated_lines_before = a.hyphenated_before;
+    ta.indent = a.indent;
+    ta.first_line_number = a.n;
+    ta.container_width = a.container_width;
+    ta.line_width = line_width;
+    ta.para = its;
+    total_fit::total_fit_result r = total_fit::total_fit_from(ops, ta, 0, 0);
+    return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
+  };
+}
+
+total_fit_fn total_fit_for_layout() { return total_fit_with(total_fit::item_ops_for_layout()); }
+
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const items& its,
                                 const badness::maybe_line_cache& cache, const page_info& pi,
                                 const areas::areas& ars) {
@@ -277,7 +290,7 @@ best_fit_out best_fit_line_fresh(const services& sv, const line_args& a, const i
 best_fit_out best_fit_line(const line_args& a, const items& its, const badness::maybe_line_cache& cache,
                            const page_info& pi, const areas::areas& ars) {
   product_services ps(pi);
-  services sv{ps.get(), {}};  // total fit joins once it is built
+  services sv{ps.get(), total_fit_for_layout()};
   return best_fit_line_with(sv, a, its, cache, pi, ars);
 }
 

@@ -17,6 +17,10 @@
 #include "pack/breakers/badness.h"
 #include "pack/breakers/line_scan.h"
 
+namespace zelvar::pack::total_fit {
+struct item_ops;
+}
+
 namespace zelvar::pack::best_fit {
 
 struct line_args {
@@ -43,14 +47,15 @@ struct services {
   total_fit_fn total_fit;
 };
 
+// Total fit bound to an item layer (a test font's, say), and to the
+// product's, which measures through the page state's fonts.
+total_fit_fn total_fit_with(const total_fit::item_ops& ops);
+total_fit_fn total_fit_for_layout();
+
 struct best_fit_out {
   line_scan::breaker_out out;
   badness::maybe_line_cache cache;
 };
-
-// Whether the style asks for look-ahead: justified, or a look-ahead
-// line-break choice.
-bool total_fit_style_test(const css::style::style& s);
 
 best_fit_out best_fit_line(const line_args& a, const knuth::items& items, const badness::maybe_line_cache& cache,
                            const page_info& pi, const areas::areas& areas);

@@ -4,8 +4,8 @@
 
 #include "base/abort.h"
 #include "unicode/unicode_props.h"
-#include "unicode/unicode_case.h"
 #include "base/textbuf.h"
+#include "prepack/text.h"
 
 namespace zelvar::pack::knuth {
 
@@ -42,27 +42,9 @@ line_styles styles_for_line(std::int64_t n, const req_ref& own_req, const style_
 }
 
 std::u32string first_line_transform(const css::style::style& s, const std::u32string& text) {
-  auto t = css::style::text_transform(s);
-  if (t == css::text::text_transform::none) return text;
-  textbuf::textbuf tb{codepoint::unicodes(text.begin(), text.end())};
-  switch (t) {
-    case css::text::text_transform::uppercase: tb = textbuf::to_upper(tb); break;
-    case css::text::text_transform::lowercase: tb = textbuf::to_lower(tb); break;
-    case css::text::text_transform::capitalize: {
-      // A leading run of punctuation stays; the first character after it
-      // takes its title case.
-      auto [punct, rest] = textbuf::span(
-          [](codepoint::unicode c) {
-            auto gc = unicode_props::general_category(c);
-            return gc >= 12 && gc <= 18;
-          },
-          tb);
-      tb = textbuf::append(punct, textbuf::capitalize(rest));
-      break;
-    }
-    default: break;
-  }
-  return std::u32string(tb.tb.begin(), tb.tb.end());
+  if (css::style::text_transform(s) == css::text::text_transform::none) return text;
+  textbuf::textbuf t = prepack::text::apply_text_transform(s, textbuf::textbuf{codepoint::unicodes(text.begin(), text.end())});
+  return std::u32string(t.tb.begin(), t.tb.end());
 }
 
 // ---- Line ends ----

@@ -68,7 +68,8 @@ struct trailing_space {
 };
 trailing_space take_trailing_space_stuff(const items& after_break);
 
-// The text a first-line style's text-transform makes of a word.
+// The text a first-line style's text-transform makes of a word: box
+// preparation's transform, so a first line changes case as other text does.
 std::u32string first_line_transform(const css::style::style& s, const std::u32string& text);
 
 // The font request and style an item uses on line n: its first-line styles

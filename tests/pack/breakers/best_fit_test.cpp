@@ -3,6 +3,7 @@
 #include "breakers_fixture.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
+#include "pack/totalfit/total_fit.h"
 
 namespace zelvar::pack::best_fit {
 namespace {
@@ -116,11 +117,42 @@ TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
   EXPECT_EQ(runs, 2);
 }
 
-TEST(BestFit, TotalFitNotBuiltYetFailsClearly) {
+TEST(BestFit, JustifiedLinesReplayTotalFitThroughTheItemLayer) {
+  // The product's hook: total fit over the same test font. Best fit's lines
+  // must be total fit's, one by one, and the justified cache replays them.
   bench b;
-  auto its = words({"aaaa", "bbbb"});
-  EXPECT_THROW(best_fit_line_with(with(b), args(justified_style(), 100), its, std::nullopt, page_info{}, area_of(100)),
-               abort::program_error);
+  auto ops = pack::total_fit::item_ops_with(b.measurer);
+  auto sv = with(b, total_fit_with(ops));
+  auto st = justified_style();
+  std::vector<knuth> v;
+  for (const char* w : {"aaaa", "bb", "cccccc", "d", "eeeee", "ff", "ggg", "hhhhhhh"}) {
+    if (!v.empty()) {
+      auto space = glue(3, 1.5, 1);
+      std::get<kn::glue_alt::glue>(std::get<kn::knuth_alt::glue>(space).g).glue_style = st;
+      v.push_back(space);
+    }
+    v.push_back(word(w, 5, st));
+  }
+  v.push_back(forced());
+  auto its = list(v);
+  pack::total_fit::total_fit_args ta;
+  ta.style = st;
+  ta.container_width = ta.line_width = 60;
+  ta.first_line_number = 2;
+  ta.para = its;
+  auto whole = pack::total_fit::total_fit_from(ops, ta, 0, 0);
+  ASSERT_GE(whole.lines.size(), 2u);
+  auto a = args(st, 60);
+  badness::maybe_line_cache cache;
+  kn::items rest = its;
+  for (const auto& expected : whole.lines) {
+    auto out = best_fit_line_with(sv, a, rest, cache, page_info{}, area_of(60));
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    EXPECT_EQ(text_of(out.out.result->line->line), text_of(expected.line_content));
+    rest = out.out.remaining;
+    cache = out.cache;
+    ++a.n;
+  }
 }
 
 // An item whose evaluation always reports new content must not restart its

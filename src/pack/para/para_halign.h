@@ -1,0 +1,42 @@
+#pragma once
+// Horizontal setting of one line whose items have become span boxes: white
+// space at both ends goes, the alignment comes from zelvar-text-align-all
+// (text-align-last on a line ended by a short forced break), justified
+// lines stretch or shrink their glue, every box moves to its final x, and
+// neighbouring character boxes merge into longer runs (a justified line of
+// words on one baseline becomes one run whose segments keep their own x).
+//
+// Character boxes arrive bare (no extra segments, no space graphemes); a
+// box that does not is a broken invariant and raises a program error.
+#include <optional>
+#include <vector>
+
+#include "pack/block/areas.h"
+#include "pack/paginator/box.h"
+#include "pack/paginator/page_state.h"
+
+namespace zelvar::pack::para_halign {
+
+using geom::real;
+
+// How a line ended: at a short forced break, or otherwise.
+enum class line_break { explicit_, implicit };
+enum class used_text_align { left, right, center, justify };
+
+struct aligned_line {
+  std::vector<proto_spanbox> boxes;
+  real x = 0;      // where the line starts, on the page
+  real width = 0;  // the area's width when justified by its slack, else what the line takes
+};
+
+aligned_line align_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
+                        line_break brk, bool has_leader, real natural_width, const std::vector<proto_spanbox>& boxes);
+
+// The alignment a line gets before its slack is known.
+used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);
+
+// Whether a list of boxes shows anything: an inline box, a character-like
+// space or leader, or text that is not a preserved space, line feed or indent.
+bool has_content(const std::vector<proto_spanbox>& boxes);
+
+}  // namespace zelvar::pack::para_halign

@@ -1,0 +1,339 @@
+#include "pack/para/para_items.h"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "base/abort.h"
+#include "base/utf8.h"
+#include "css/style/style.h"
+#include "fonts/font_context.h"
+#include "pack/block/box_rules.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/knuth/line_ends.h"
+#include "prepack/prepack.h"
+#include "prepack/used_style.h"
+
+namespace zelvar::pack::para_main {
+
+using namespace knuth;
+
+namespace {
+
+[[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
+
+knuth::text_common text_fields(const page_info& pi, const span_context& c) {
+  text_common t;
+  t.font_req = c.font_req;
+  t.style = c.style;
+  t.first_line = c.first_line;
+  t.direction = c.direction;
+  t.writing_mode = pi.general->writing_mode;
+  return t;
+}
+
+knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
+knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
+
+glue_alt::glue space_glue(const span_context& c) {
+  glue_alt::glue g;
+  g.glue_font_req = c.font_req;
+  g.glue_style = c.style;
+  g.glue_first_line_style = c.first_line;
+  return g;
+}
+
+bool is_glue_of(const knuth::knuth& k, bool zero_width_kind) {
+  auto* g = std::get_if<knuth_alt::glue>(&k);
+  if (!g) return false;
+  bool zw = std::holds_alternative<glue_alt::wrap_opportunity>(g->g) ||
+            std::holds_alternative<glue_alt::zero_width_cjk>(g->g);
+  return zw == zero_width_kind;
+}
+
+// An inline element: open, children, close, with the break opportunities
+// at its edges moved outside it.
+void nested_items(const page_info& pi, const span_context& c, const prepack::nested_span& n,
+                  std::vector<knuth::knuth>& out) {
+  if (!n.span_style) abort::abort("para_items: inline element without a style");
+  const css::style::style& s = *n.span_style;
+  if (c.first_line) not_built("::first-line styles of inline elements are");
+  css::box::direction dir = c.direction;
+  if (n.span_direction) dir = (*n.span_direction % 2) ? css::box::direction::rtl : css::box::direction::ltr;
+  const bool right_page = is_right_page(pi);
+  auto used = box_rules::make_used_style(s, right_page, *n.span_bg, c.width, c.width);
+  real start = used_style::left_edge_width(*used), end = used_style::right_edge_width(*used);
+  if (css::style::direction(s) == css::box::direction::rtl) std::swap(start, end);
+
+  span_context inner = c;
+  inner.font_req = font_req_of(pi, s);
+  inner.style = n.span_style;
+  inner.direction = dir;
+  inner.cost = c.cost + wrap_inside_cost(s);
+  std::vector<knuth::knuth> kids;
+  spans_items(pi, inner, n.span_content, kids);
+
+  box_alt::open o;
+  o.box_start_edge = start;
+  o.box_font_req = inner.font_req;
+  o.box_style = n.span_style;
+  o.box_used_style = held<used_style::used_style>(used);
+  o.box_parent_style = c.style;
+  o.box_dir = dir;
+  o.box_element_origin = held<prepack::element_origin>(std::make_shared<const prepack::element_origin>(n.span_element_origin));
+  o.box_element_type = n.span_type;
+
+  std::size_t from = 0, to = kids.size();
+  if (!kids.empty() && is_glue_of(kids.front(), true)) {
+    out.push_back(kids.front());  // the break lies before the element
+    out.push_back(make_box(o));
+    out.push_back(knuth_alt::prohibited_break{});
+    from = 1;
+  } else if (!kids.empty() && is_glue_of(kids.front(), false)) {
+    out.push_back(wrap_opportunity(item_cost(kids.front())));
+    out.push_back(make_box(o));
+    out.push_back(knuth_alt::prohibited_break{});
+  } else {
+    out.push_back(make_box(o));
+  }
+  std::optional<knuth::knuth> after_close;
+  bool glue_last = false;
+  if (to > from && std::holds_alternative<knuth_alt::forced_break>(kids[to - 1])) {
+    after_close = kids[to - 1];
+    --to;
+  } else if (to > from && std::holds_alternative<knuth_alt::glue>(kids[to - 1]) &&
+             css::style::white_space(*c.style) != css::text::white_space::nowrap) {
+    glue_last = true;
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    if (glue_last && i + 1 == to) out.push_back(knuth_alt::prohibited_break{});
+    out.push_back(kids[i]);
+  }
+  out.push_back(make_box(box_alt::close{end}));
+  if (after_close) out.push_back(*after_close);
+  if (glue_last) out.push_back(wrap_opportunity(item_cost(kids[to - 1])));
+}
+
+void sep_items(const page_info& pi, const span_context& c, const prepack::separator& sep,
+               std::vector<knuth::knuth>& out) {
+  namespace sa = prepack::separator_alt;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, sa::charlike_space>) {
+          box_alt::charlike_space b;
+          b.rule = std::visit(
+              [](const auto& w) -> space_width {
+                using W = std::decay_t<decltype(w)>;
+                if constexpr (std::is_same_v<W, prepack::space_width_alt::zero>) return space_width_alt::zero{};
+                else if constexpr (std::is_same_v<W, prepack::space_width_alt::ems>) return space_width_alt::ems{w.value};
+                else if constexpr (std::is_same_v<W, prepack::space_width_alt::equal_to>)
+                  return space_width_alt::equal_to{w.ch};
+                else return space_width_alt::equal_to_half{w.ch};
+              },
+              v.width);
+          b.code_point = v.ch;
+          b.font_req = c.font_req;
+          b.style = c.style;
+          b.first_line = c.first_line;
+          out.push_back(make_box(b));
+        } else if constexpr (std::is_same_v<T, sa::wrap_space>) {
+          out.push_back(with_cost_glue(space_glue(c), c.cost));
+        } else if constexpr (std::is_same_v<T, sa::nowrap_space>) {
+          out.push_back(knuth_alt::prohibited_break{});
+          out.push_back(with_cost_glue(space_glue(c), c.cost));
+        } else if constexpr (std::is_same_v<T, sa::pre_space>) {
+          box_alt::pre_space b;
+          b.font_req = c.font_req;
+          b.style = c.style;
+          b.first_line = c.first_line;
+          out.push_back(make_box(b));
+        } else if constexpr (std::is_same_v<T, sa::zwsp>) {
+          out.push_back(with_cost_glue(glue_alt::zwsp{}, c.cost));
+        } else if constexpr (std::is_same_v<T, sa::wrap_opportunity>) {
+          out.push_back(wrap_opportunity(c.cost));
+        } else if constexpr (std::is_same_v<T, sa::cjk_zw_space>) {
+          if (css::style::text_justify(*c.style) == css::text::text_justify::cjk)
+            out.push_back(with_cost_glue(glue_alt::zero_width_cjk{0, c.style, c.first_line}, c.cost));
+          else
+            out.push_back(wrap_opportunity(c.cost));
+        } else {  // newline
+          out.push_back(make_box(box_alt::newline{}));
+          out.push_back(knuth_alt::forced_break{css::style::zelvar_forced_breaks(*c.style)});
+        }
+      },
+      sep);
+  (void)pi;
+}
+
+// Text things of an expansion text: plain text only until the page's
+// generated content is evaluated at layout time.
+std::string expansion_string(const prepack::text_things& ts) {
+  std::u32string s;
+  for (const auto& t : ts) {
+    auto* txt = std::get_if<prepack::text_thing_alt::text>(&t);
+    if (!txt) not_built("generated content inside expansion text (the paginator's page values) is");
+    s.append(txt->value.tb.begin(), txt->value.tb.end());
+  }
+  return utf8::code_points_to_string(codepoint::unicodes(s.begin(), s.end()));
+}
+
+shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
+
+}  // namespace
+
+real wrap_inside_cost(const css::style::style& s) {
+  switch (css::style::zelvar_wrap_inside(s)) {
+    case css::text::zelvar_wrap_inside::auto_: return break_tuning::wrap_inside_auto_cost();
+    case css::text::zelvar_wrap_inside::phrase: return break_tuning::wrap_inside_phrase_cost();
+    case css::text::zelvar_wrap_inside::avoid: return break_tuning::wrap_inside_avoid_cost();
+  }
+  return 0;
+}
+
+knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
+  if (!pi.general->fonts.ptr()) return {};
+  return knuth::req_ref(fonts::font_request::get_font_req(*pi.general->fonts.ptr(), *s.font_props, s.zelvar_lang_value));
+}
+
+void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
+  namespace sa = prepack::span_alt;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, prepack::nested_span>) {
+          nested_items(pi, c, v, out);
+        } else if constexpr (std::is_same_v<T, sa::inline_block>) {
+          const style_ref& bs = v.block->block_style;
+          bool wraps = css::text::white_space_wraps(css::style::white_space(*c.style));
+          if (wraps) out.push_back(wrap_opportunity(c.cost));
+          out.push_back(make_box(box_alt::inline_block{0, held<prepack::block>(std::make_shared<const prepack::block>(*v.block)),
+                                                      bs, std::nullopt}));
+          if (wraps) out.push_back(wrap_opportunity(c.cost));
+        } else if constexpr (std::is_same_v<T, sa::outflow_block>) {
+          out.push_back(make_box(box_alt::outflow_block{
+              held<prepack::block>(std::make_shared<const prepack::block>(*v.block)), v.block->block_style}));
+        } else if constexpr (std::is_same_v<T, sa::script_func>) {
+          not_built("script functions run at layout time (the paginator's script calls) are");
+        } else if constexpr (std::is_same_v<T, sa::expansion_text_span>) {
+          const bool right_page = is_right_page(pi);
+          auto used = box_rules::make_used_style(*c.style, right_page, {}, c.width, c.width);
+          real start = used_style::left_edge_width(*used), end = used_style::right_edge_width(*used);
+          if (css::style::direction(*c.style) == css::box::direction::rtl) std::swap(start, end);
+          box_alt::open o;
+          o.box_start_edge = start;
+          o.box_font_req = c.font_req;
+          o.box_style = c.style;
+          o.box_used_style = held<used_style::used_style>(used);
+          o.box_first_line_style = c.first_line;
+          o.box_parent_style = c.style;
+          o.box_dir = c.direction;
+          o.box_element_origin = held<prepack::element_origin>(
+              std::make_shared<const prepack::element_origin>(prepack::element_origin_alt::expansion_text_span{}));
+          o.box_element_type = prepack::element_type_alt::original{};
+          o.box_expansion_text = expansion_string(v.expansion_text);
+          out.push_back(make_box(o));
+          span_context inner = c;
+          inner.cost = c.cost + break_tuning::wrap_inside_auto_cost();
+          spans_items(pi, inner, v.expansion_text_content, out);
+          out.push_back(make_box(box_alt::close{end}));
+        } else if constexpr (std::is_same_v<T, sa::footnote>) {
+          if (!v.footnote_style) abort::abort("para_items: footnote without a style");
+          const bool inline_body = std::holds_alternative<prepack::footnote_body_alt::inline_footnote>(v.footnote_body);
+          knuth_alt::footnote f;
+          f.element = held<dom::dom_element>(v.footnote_element.element);
+          f.body = held<prepack::footnote_body>(std::make_shared<const prepack::footnote_body>(v.footnote_body));
+          f.inline_body = inline_body;
+          f.style = v.footnote_style;
+          f.type = footnote_type_of(pi, inline_body, *v.footnote_style);
+          out.push_back(f);
+          if (v.call) {
+            span_context inner = c;
+            auto anon = css::style::anonymous_box_style(v.footnote_style.ptr());
+            inner.style = anon;
+            inner.font_req = font_req_of(pi, *anon);
+            inner.context = prepack::script_func_context::script_func_context_footnote_call;
+            inner.cost = c.cost + break_tuning::footnote_call_break_cost();
+            span_items(pi, inner, **v.call, out);
+          }
+        } else if constexpr (std::is_same_v<T, sa::text>) {
+          if (css::style::hyphens(*c.style) == css::text::hyphens::zelvar_expand_all &&
+              !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
+            not_built("hyphenation dots (hyphens: zelvar-expand-all) are");
+          out.push_back(make_box(box_alt::word{text_fields(pi, c), text_of(v.value), c.cost}));
+        } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
+          penalty_alt::soft soft{0, {}, c.font_req, c.style, c.first_line};
+          if (v.type == prepack::hyphen_type::soft) {
+            out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(v.text)}));
+            out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});
+          } else {
+            out.push_back(make_box(box_alt::word{text_fields(pi, c), text_of(v.text), c.cost}));
+            out.push_back(knuth_alt::penalty{penalty_alt::hard{}, break_tuning::hard_penalty_cost() + c.cost});
+          }
+        } else if constexpr (std::is_same_v<T, sa::glyph_index>) {
+          out.push_back(make_box(box_alt::glyph_index{text_fields(pi, c), v.index}));
+        } else if constexpr (std::is_same_v<T, sa::sep>) {
+          sep_items(pi, c, v.value, out);
+        } else if constexpr (std::is_same_v<T, sa::leader>) {
+          knuth_leader l;
+          l.computed_leader_width = v.length;
+          l.leader_textbuf = text_of(v.text);
+          l.leader_font_req = c.font_req;
+          l.leader_style = c.style;
+          l.leader_first_line_style = c.first_line;
+          l.leader_direction = c.direction;
+          l.leader_writing_mode = pi.general->writing_mode;
+          out.push_back(knuth_alt::leader{l});
+        } else if constexpr (std::is_same_v<T, sa::gen_content>) {
+          auto* counter = std::get_if<prepack::gen_content_alt::counter>(&v.value);
+          if (!counter) not_built("named strings at layout time (the paginator's page values) are");
+          out.push_back(make_box(box_alt::counter{
+              text_fields(pi, c),
+              held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(counter->content)), {}}));
+        } else {  // first_letter
+          not_built("::first-letter styles computed at layout time are");
+        }
+      },
+      static_cast<const prepack::span::variant&>(sp));
+}
+
+void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, std::vector<knuth::knuth>& out) {
+  for (const prepack::span& s : *ss) span_items(pi, c, s, out);
+}
+
+items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
+                 real container_width) {
+  if (!style) abort::abort("para_items: paragraph without a style");
+  if (p.first_line_style) not_built("::first-line styles are");
+  span_context c;
+  c.font_req = font_req_of(pi, *style);
+  c.style = style;
+  c.direction = dir;
+  c.width = container_width;
+  std::vector<knuth::knuth> own;
+  spans_items(pi, c, p.para_spans, own);
+  // Trimmed at the end like any line; a paragraph that already ends in a
+  // forced break (a line break element, perhaps followed by collapsed
+  // space) gets no second one, which would add an empty line.
+  items reversed;
+  for (const knuth::knuth& k : own) reversed = cons(k, reversed);
+  items trimmed = trim_line_end(reversed);
+  if (trimmed.empty() || !std::holds_alternative<knuth_alt::forced_break>(trimmed.head()))
+    trimmed = cons(knuth::knuth(knuth_alt::forced_break{css::text::zelvar_forced_breaks::short_}), trimmed);
+  items result = reverse(trimmed);
+  if (p.pass_in) {
+    std::vector<knuth::knuth> front;
+    if (auto a = p.pass_in->first.ptr()) front = *a;
+    if (auto b = p.pass_in->second.ptr()) {
+      std::size_t end = b->size();
+      while (end > 0 && std::holds_alternative<knuth_alt::forced_break>((*b)[end - 1])) --end;
+      front.insert(front.end(), b->begin(), b->begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    glue_alt::glue joint = space_glue(c);
+    front.push_back(with_cost_glue(joint, 0));
+    result = from_vector(front, result);
+  }
+  return result;
+}
+
+}  // namespace zelvar::pack::para_main

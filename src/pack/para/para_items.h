@@ -1,0 +1,55 @@
+#pragma once
+// A paragraph's spans as line breaking's items. Break opportunities are
+// placed here: around inline elements (a space at an element's edge stays
+// inside it, unbreakable, and the break moves outside), around inline
+// blocks, at separators and hyphenation points; each carries the break
+// cost of the inline elements around it. Text items come out unmeasured and
+// are measured for the line they land on.
+//
+// Every paragraph ends in exactly one forced break, so that a breaker
+// always ends its last line and leaves nothing behind.
+//
+// Content known only at layout time that needs a stage not built yet (the
+// page's script functions and named strings, ::first-line and floated
+// ::first-letter styles, hyphenation dots) raises a program error naming it.
+#include <cstdint>
+#include <vector>
+
+#include "pack/knuth/knuth.h"
+#include "prepack/para.h"
+#include "prepack/text_thing.h"
+
+namespace zelvar::pack::para_main {
+
+using knuth::items;
+using knuth::real;
+
+// The enclosing element's setting for the spans converted in it.
+struct span_context {
+  knuth::req_ref font_req;
+  style_ref style;
+  knuth::maybe_first_line first_line;
+  css::box::direction direction = css::box::direction::ltr;
+  prepack::script_func_context context = prepack::script_func_context::script_func_context_not_footnote_call;
+  real width = 0;  // what percentages of inline edges resolve against
+  real cost = 0;   // added to every break opportunity
+};
+
+// The paragraph's items in order, ending in a forced break.
+items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
+                 real container_width);
+
+// One span's items appended to `out`, in order.
+void span_items(const page_info& pi, const span_context& c, const prepack::span& s, std::vector<knuth::knuth>& out);
+// The same over spans in order.
+void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss,
+                 std::vector<knuth::knuth>& out);
+
+// The break cost an element's zelvar-wrap-inside adds inside it.
+real wrap_inside_cost(const css::style::style& s);
+
+// The font request of a style in the page's font context; an empty request
+// where the page has no font context (tests over a fixed-advance font).
+knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s);
+
+}  // namespace zelvar::pack::para_main

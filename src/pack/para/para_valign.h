@@ -1,0 +1,40 @@
+#pragma once
+// Vertical setting of one line: every inline element and atomic inline box
+// is placed against the baseline by its vertical-align, the line's extent
+// comes from a strut and the content, line-stacking-strategy chooses the
+// baseline and height of the line box, and everything moves to page
+// coordinates (y grows upwards).
+//
+// An atomic inline box aligned on its baseline needs block layout's
+// baseline of a packed box; until that is built such a line stops with a
+// program error naming it.
+#include <vector>
+
+#include "fonts/font_metrics.h"
+#include "pack/paginator/box.h"
+
+namespace zelvar::pack::para_valign {
+
+// A line's running extent relative to its baseline.
+struct vinfo {
+  double text_ascent = 0, text_descent = 0;  // the strut and the fonts of the text set here
+  double top = 0, bottom = 0;                // raised and lowered by nested spans and boxes
+  double line_relative = 0;                  // the tallest content aligned top, center or bottom
+  friend bool operator==(const vinfo&, const vinfo&) = default;
+  friend auto operator<=>(const vinfo&, const vinfo&) = default;
+};
+
+struct pre_line {
+  std::vector<proto_spanbox> line_boxes;  // at page positions
+  double line_base = 0;
+  double line_height = 0;
+};
+
+vinfo strut_vinfo(const css::style::style& block, const css::style::style& inline_style,
+                  const font_metrics::font_metrics_scaled& m);
+
+// The line whose top is at y.
+pre_line valign_line(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
+                     const std::vector<proto_spanbox>& boxes, double top_y);
+
+}  // namespace zelvar::pack::para_valign

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../knuth/items_fixture.h"
+#include "base/abort.h"
+#include "pack/para/para_halign.h"
+
+namespace zelvar::pack::para_halign {
+namespace {
+
+using css::text::text_align;
+
+css::style::style_ptr style_of(text_align all, text_align last, bool rtl = false) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto t = std::make_shared<css::text::text_props>(*s->text);
+  t->text_align_all = all;
+  t->text_align_last = last;
+  s->text = t;
+  auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+  inh->mi_direction = rtl ? css::box::direction::rtl : css::box::direction::ltr;
+  s->misc_inh_props = inh;
+  return s;
+}
+
+charsbox chars(real x, real w, const std::string& text, charsbox_type type = charsbox_type_alt::normal{}) {
+  charsbox c;
+  c.charsbox_x = x;
+  c.charsbox_w = w;
+  for (char ch : text) c.charsbox_cs.items.push_back(test::items::grapheme_of(static_cast<char32_t>(ch)));
+  c.charsbox_type = type;
+  return c;
+}
+charsbox glue_at(real x) { return chars(x, 3, " ", charsbox_type_alt::glue{1.5, 1}); }
+
+// " ab cd " laid out from x = 100: 3-point spaces, 10-point words.
+std::vector<proto_spanbox> words_line() {
+  return {glue_at(100), chars(103, 10, "ab"), glue_at(113), chars(116, 10, "cd"), glue_at(126)};
+}
+
+TEST(HorizontalAlignment, AlignmentsAndJustification) {
+  struct row {
+    const char* name;
+    css::style::style_ptr style;
+    line_break brk;
+    real right;  // the area runs from 100
+    real x, width;
+    std::size_t boxes;  // after merging
+  } rows[] = {
+      // The end spaces go: 23 points of content.
+      {"left", style_of(text_align::left, text_align::auto_), line_break::implicit, 200, 100, 23, 1},
+      {"center", style_of(text_align::center, text_align::auto_), line_break::implicit, 200, 138.5, 23, 1},
+      {"start in rtl", style_of(text_align::start, text_align::auto_, true), line_break::implicit, 200, 177, 23, 1},
+      // Justified: the one space stretches to fill 50 points.
+      {"justified", style_of(text_align::justify, text_align::auto_), line_break::implicit, 150, 100, 50, 1},
+      // The last line of a justified paragraph goes to the start edge.
+      {"last line", style_of(text_align::justify, text_align::auto_), line_break::explicit_, 150, 100, 23, 1},
+      {"last line rtl", style_of(text_align::justify, text_align::auto_, true), line_break::explicit_, 150, 127, 23, 1},
+      // text-align-last justify outside a justified paragraph sets it left.
+      {"last justify, ragged", style_of(text_align::right, text_align::justify, true), line_break::explicit_, 150, 100,
+       23, 1},
+      // Overfull by 3 with a shrink of 1: the glue shrinks 3.01 times at most.
+      {"overfull within limit", style_of(text_align::justify, text_align::auto_), line_break::implicit, 120, 100, 20, 1},
+      // Overfull by 4: shrunk by exactly its shrink, from the start edge.
+      {"overfull beyond", style_of(text_align::justify, text_align::auto_), line_break::implicit, 119, 100, 22, 1},
+      {"overfull ragged", style_of(text_align::right, text_align::auto_), line_break::implicit, 119, 100, 23, 1},
+  };
+  for (const auto& r : rows) {
+    auto out = align_line(page_info{}, *r.style, areas::area{1000, 0, 100, r.right}, r.brk, false, 29, words_line());
+    EXPECT_DOUBLE_EQ(out.x, r.x) << r.name;
+    EXPECT_DOUBLE_EQ(out.width, r.width) << r.name;
+    EXPECT_EQ(out.boxes.size(), r.boxes) << r.name;
+  }
+}
+
+TEST(HorizontalAlignment, JustifiedWordsMergeIntoOneRunWithSegments) {
+  auto out = align_line(page_info{}, *style_of(text_align::justify, text_align::auto_), areas::area{1000, 0, 100, 150},
+                        line_break::implicit, false, 29, words_line());
+  ASSERT_EQ(out.boxes.size(), 1u);
+  const auto& run = std::get<charsbox>(out.boxes[0]);
+  // The space grew by 27 (ratio 18 on a stretch of 1.5): "cd" now starts at 140.
+  EXPECT_DOUBLE_EQ(run.charsbox_x, 100);
+  EXPECT_DOUBLE_EQ(run.charsbox_w, 50);
+  ASSERT_EQ(run.charsbox_extra->size(), 1u);
+  EXPECT_DOUBLE_EQ(run.charsbox_extra->front().content_x, 140);
+  EXPECT_EQ(run.charsbox_cs.items.size(), 2u);  // the space is dropped without tagging
+
+  // Unjustified, the space joins the run's text.
+  auto ragged = align_line(page_info{}, *style_of(text_align::left, text_align::auto_), areas::area{1000, 0, 100, 150},
+                           line_break::implicit, false, 29, words_line());
+  ASSERT_EQ(ragged.boxes.size(), 1u);
+  EXPECT_EQ(std::get<charsbox>(ragged.boxes[0]).charsbox_cs.items.size(), 5u);
+}
+
+TEST(HorizontalAlignment, UnstretchableAndLeaderLines) {
+  // One long word in a justified paragraph: set by text-align-last, and
+  // justify there centres it.
+  auto word = std::vector<proto_spanbox>{chars(100, 10, "abc")};
+  auto centred = align_line(page_info{}, *style_of(text_align::justify, text_align::justify),
+                            areas::area{1000, 0, 100, 200}, line_break::implicit, false, 10, word);
+  EXPECT_DOUBLE_EQ(centred.x, 145);
+  // A line holding a leader is not stretched.
+  auto leader = align_line(page_info{}, *style_of(text_align::justify, text_align::auto_),
+                           areas::area{1000, 0, 100, 150}, line_break::implicit, true, 29, words_line());
+  EXPECT_DOUBLE_EQ(leader.x, 100);
+  EXPECT_EQ(std::get<charsbox>(leader.boxes[0]).charsbox_w, 23);
+}
+
+TEST(HorizontalAlignment, EndSpacesInsideSpansShrinkThem) {
+  proto_spanbox_alt::proto_spanbox span;
+  span.span.spanbox_x = 113;
+  span.span.spanbox_w = 16;
+  span.span.spanbox_style = style_of(text_align::left, text_align::auto_);
+  span.children = proto_spanboxes(std::vector<proto_spanbox>{glue_at(113), chars(116, 10, "cd"), glue_at(126)});
+  std::vector<proto_spanbox> line{chars(100, 10, "ab"), span};
+  auto out = align_line(page_info{}, *style_of(text_align::left, text_align::auto_), areas::area{1000, 0, 100, 200},
+                        line_break::implicit, false, 29, line);
+  ASSERT_EQ(out.boxes.size(), 2u);
+  EXPECT_DOUBLE_EQ(out.width, 26);
+  EXPECT_DOUBLE_EQ(std::get<proto_spanbox_alt::proto_spanbox>(out.boxes[1]).span.spanbox_w, 13);
+}
+
+TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
+  auto c = chars(100, 10, "ab");
+  c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{charsbox_content{}});
+  EXPECT_THROW(align_line(page_info{}, *style_of(text_align::left, text_align::auto_), areas::area{1000, 0, 100, 200},
+                          line_break::implicit, false, 10, {c}),
+               abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_halign

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/abort.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/para/para_items.h"
+#include "prepack/prepack.h"
+
+namespace zelvar::pack::para_main {
+namespace {
+
+namespace kn = pack::knuth;
+namespace pp = prepack;
+
+css::style::style_ptr style_ws(css::text::white_space ws) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+  inh->mi_white_space = ws;
+  s->misc_inh_props = inh;
+  return s;
+}
+const css::style::style_ptr normal = style_ws(css::text::white_space::normal);
+
+pp::span text(const std::string& t) { return pp::span_alt::text{textbuf::textbuf{codepoint::unicodes(t.begin(), t.end())}}; }
+pp::span space() { return pp::span_alt::sep{pp::separator_alt::wrap_space{}}; }
+pp::span newline() { return pp::span_alt::sep{pp::separator_alt::newline{}}; }
+pp::span element(std::vector<pp::span> kids, css::style::style_ptr st = normal) {
+  pp::nested_span n;
+  n.span_content = pp::spans(std::move(kids));
+  n.span_style = st;
+  return n;
+}
+
+kn::items items_of(std::vector<pp::span> spans, css::style::style_ptr st = normal) {
+  pp::para p;
+  p.para_spans = pp::spans(std::move(spans));
+  return para_items(page_info{}, st, css::box::direction::ltr, p, 100);
+}
+
+// One letter per item kind, so that a whole list reads as a short string:
+// w word, n non_word, [ open, ] close, g glue, o wrap opportunity,
+// x prohibited break, F forced break, - soft penalty, L newline, B inline block.
+std::string shape(const kn::items& its) {
+  std::string s;
+  for (const kn::knuth& k : its) {
+    if (kn::box_as<kn::box_alt::word>(k)) s += 'w';
+    else if (kn::box_as<kn::box_alt::non_word>(k)) s += 'n';
+    else if (kn::box_as<kn::box_alt::open>(k)) s += '[';
+    else if (kn::box_as<kn::box_alt::close>(k)) s += ']';
+    else if (kn::box_as<kn::box_alt::newline>(k)) s += 'L';
+    else if (kn::box_as<kn::box_alt::inline_block>(k)) s += 'B';
+    else if (kn::is_wrap_opportunity(k)) s += 'o';
+    else if (std::holds_alternative<kn::knuth_alt::glue>(k)) s += 'g';
+    else if (std::holds_alternative<kn::knuth_alt::prohibited_break>(k)) s += 'x';
+    else if (std::holds_alternative<kn::knuth_alt::forced_break>(k)) s += 'F';
+    else if (kn::is_soft_penalty(k)) s += '-';
+    else s += '?';
+  }
+  return s;
+}
+
+TEST(ParaItems, BreakOpportunitiesAndTheParagraphEnd) {
+  const auto nowrap = style_ws(css::text::white_space::nowrap);
+  pp::block blk;
+  blk.block_style = normal;
+  pp::span ib = pp::span_alt::inline_block{pp::shared<pp::block>(blk)};
+  struct row {
+    const char* name;
+    std::vector<pp::span> spans;
+    css::style::style_ptr para_style;
+    std::string expected;
+  } rows[] = {
+      {"no spans", {}, normal, "F"},
+      {"words", {text("a"), space(), text("b")}, normal, "wgwF"},
+      {"trailing space trimmed", {text("a"), space()}, normal, "wF"},
+      {"line break ends it once", {text("a"), newline()}, normal, "wLF"},
+      {"line break then collapsed space", {text("a"), newline(), space()}, normal, "wLF"},
+      // A space opening an element stays inside, unbreakable; the break
+      // moves in front of the element.
+      {"space opens an element", {text("a"), element({space(), text("b")}), text("c")}, normal, "wo[xgw]wF"},
+      // A space closing an element stays inside, and the break follows it.
+      {"space closes an element", {text("a"), element({text("b"), space()}), text("c")}, normal, "w[wxg]owF"},
+      {"closing space under nowrap", {text("a"), element({text("b"), space()}), text("c")}, nowrap, "w[wg]wF"},
+      {"line break leaves the element", {element({text("a"), newline()}), text("b")}, normal, "[wL]FwF"},
+      {"inline block wraps", {text("a"), ib, text("b")}, normal, "woBowF"},
+      {"inline block under nowrap", {text("a"), ib, text("b")}, nowrap, "wBwF"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(shape(items_of(r.spans, r.para_style)), r.expected) << r.name;
+}
+
+TEST(ParaItems, BreakCostsGrowInsideElements) {
+  pp::span soft = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'a', U'b'}}, pp::hyphen_type::soft};
+  auto its = kn::to_vector(items_of({element({element({soft, text("cd")})})}));
+  ASSERT_EQ(shape(kn::from_vector(its)), "[[n-w]]F");
+  const double inside = 2 * break_tuning::wrap_inside_auto_cost();
+  EXPECT_DOUBLE_EQ(kn::item_cost(its[3]), break_tuning::soft_penalty_cost() + inside);
+  EXPECT_DOUBLE_EQ(std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(its[4]).b).hyphenation_cost, inside);
+}
+
+TEST(ParaItems, PassedInItemsComeFirst) {
+  pp::para p;
+  p.para_spans = pp::spans(std::vector<pp::span>{text("c")});
+  auto a = std::make_shared<const pp::knuth_list>(kn::to_vector(items_of({text("a")})));
+  auto b = std::make_shared<const pp::knuth_list>(kn::to_vector(items_of({text("b")})));
+  // A's own forced break stays; B's trailing ones go, and a glue joins B to
+  // the paragraph.
+  p.pass_in = std::pair{pp::opaque<pp::knuth_list>::make(a), pp::opaque<pp::knuth_list>::make(b)};
+  EXPECT_EQ(shape(para_items(page_info{}, normal, css::box::direction::ltr, p, 100)), "wFwgwF");
+}
+
+TEST(ParaItems, LayoutTimeContentOfStagesNotBuiltFailsClearly) {
+  pp::para p;
+  p.first_line_style = pp::element_decls{};
+  try {
+    para_items(page_info{}, normal, css::box::direction::ltr, p, 100);
+    ADD_FAILURE() << "no error";
+  } catch (const abort::program_error& e) {
+    EXPECT_NE(std::string(e.what()).find("not built yet"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
