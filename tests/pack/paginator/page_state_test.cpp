@@ -7,10 +7,11 @@
 namespace zelvar::pack {
 namespace {
 
-shared<prepack::block> block_no(int) {
-  // Blocks are box preparation's; a distinct handle stands for each one.
-  return shared<prepack::block>(std::shared_ptr<const prepack::block>(
-      std::shared_ptr<const int>(std::make_shared<const int>(0)), nullptr));
+shared<prepack::block> block_no(int n) {
+  // Blocks that differ by value: the column identity stands for any content.
+  prepack::block b;
+  b.block_content = prepack::bcontent_alt::blocks{{}, n};
+  return b;
 }
 
 page_info page(std::int64_t pdf_page_num, css::page::page_progression_flags progression = {}) {
