@@ -81,7 +81,7 @@ std::vector<double> distribute(const std::vector<std::pair<double, double>>& min
 }  // namespace
 
 std::optional<width_info> margin_box_width_info(const page_info& pi, const css::style::style& style,
-                                                const held<prepack::block>& content, double avail) {
+                                                const std::optional<shared<prepack::block>>& content, double avail) {
   const double extra = horizontal_extra(pi, style, avail);
   const auto w = against<box::width_length, box::width_percent, box::width_percent_plus_length>(style.width, avail);
   if (w) {
@@ -89,7 +89,7 @@ std::optional<width_info> margin_box_width_info(const page_info& pi, const css::
     if (const auto mn = min_length(style)) v = std::max(v, *mn);
     return width_info{fixed_width{limit_by_max(v, style)}, extra};
   }
-  if (!content.ptr()) return std::nullopt;
+  if (!content) return std::nullopt;
   abort::abort("margin_box_width_info: measuring the content of an auto-width margin box needs block layout, "
                "which is not built yet");
 }

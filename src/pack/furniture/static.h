@@ -48,12 +48,12 @@ struct width_info {
 // Measuring the content of an auto-width box needs block layout, which is
 // not built yet: such a box raises a program error saying so.
 std::optional<width_info> margin_box_width_info(const page_info& pi, const css::style::style& style,
-                                                const held<prepack::block>& content, double avail);
+                                                const std::optional<shared<prepack::block>>& content, double avail);
 
 // One box of a row: its style and its optional content.
 struct row_box {
   style_ref style;
-  held<prepack::block> content;
+  std::optional<shared<prepack::block>> content;  // none: the box has no content
 };
 
 // The outer widths of a row's left, centre and right boxes.

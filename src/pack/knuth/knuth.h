@@ -218,7 +218,7 @@ struct open {
   maybe_first_line box_first_line_style;
   style_ref box_parent_style;
   css::box::direction box_dir = css::box::direction::ltr;
-  held<prepack::element_origin> box_element_origin;
+  shared<prepack::element_origin> box_element_origin;
   prepack::element_type box_element_type;
   std::optional<std::string> box_expansion_text;
   ZELVAR_PACK_ORDER(open)
@@ -233,14 +233,14 @@ struct close {
 // whether it is in flow or floats decides how lines treat it.
 struct inline_block {
   real width = 0;
-  held<prepack::block> block;
+  shared<prepack::block> block;
   style_ref block_style;
   std::optional<packed_inline> packed;
   ZELVAR_PACK_ORDER(inline_block)
 };
 // A float or positioned block anchored here; zero width.
 struct outflow_block {
-  held<prepack::block> block;
+  shared<prepack::block> block;
   style_ref block_style;
   ZELVAR_PACK_ORDER(outflow_block)
 };

@@ -89,7 +89,7 @@ using flexbox = flexlineboxes;  // a flex container is the list of its lines
 
 // A positioned block not laid out yet, with its static position.
 struct abs_block {
-  held<prepack::block> block;
+  shared<prepack::block> block;
   held<static_pos::static_pos> pos;
   ZELVAR_PACK_ORDER(abs_block)
 };
@@ -197,7 +197,7 @@ using spanboxes = list_of<spanbox>;
   style_ref spanbox_style;                                        \
   held<used_style::used_style> spanbox_used_style;                \
   held<font_metrics::font_metrics_scaled> spanbox_font_metrics;   \
-  held<prepack::element_origin> spanbox_element_origin;           \
+  shared<prepack::element_origin> spanbox_element_origin;           \
   prepack::element_type spanbox_type;                             \
   pack::spanbox_sub_info spanbox_sub_info;
 
@@ -315,7 +315,7 @@ struct box {
   pack::box_content box_content;
   style_ref box_style;
   held<used_style::used_style> box_used_style;
-  held<prepack::element_origin> box_element_origin;
+  shared<prepack::element_origin> box_element_origin;
   prepack::element_type box_type;
   // The content is drawn a quarter turn round: its writing mode differs from
   // that of the area it was packed into.

@@ -9,4 +9,18 @@ packed_page plain_page(double width, double height) {
   return p;
 }
 
+// Positions and sizes have no order of their own: theirs is that of their
+// coordinates in turn.
+std::weak_ordering operator<=>(const link0& a, const link0& b) {
+  if (auto c = a.link0_id <=> b.link0_id; c != 0) return c;
+  if (auto c = std::compare_weak_order_fallback(a.link0_name, b.link0_name); c != 0) return c;
+  if (auto c = std::compare_weak_order_fallback(a.link0_type, b.link0_type); c != 0) return c;
+  if (auto c = a.link0_altdesc <=> b.link0_altdesc; c != 0) return c;
+  if (auto c = a.link0_anchor_location <=> b.link0_anchor_location; c != 0) return c;
+  if (auto c = util::compare_pos(a.link0_pos, b.link0_pos); c != 0) return c;
+  if (auto c = util::compare_size(a.link0_size, b.link0_size); c != 0) return c;
+  if (auto c = std::compare_weak_order_fallback(a.link0_quad_ccw, b.link0_quad_ccw); c != 0) return c;
+  return std::compare_weak_order_fallback(a.link0_origin, b.link0_origin);
+}
+
 }  // namespace zelvar::pack

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "prepack/links.h"
+#include "prepack/origin.h"
+#include "prepack/shared.h"
+#include "prepack/text_thing.h"
 
 namespace zelvar::user_annot {
 struct user_annot;  // user annotations come with the annotation model
@@ -70,6 +73,54 @@ struct packed_page_annots {
   std::vector<std::shared_ptr<const user_annot::user_annot>> user_annots;
   std::vector<std::shared_ptr<const forms::form_control>> form_controls;
   friend bool operator==(const packed_page_annots&, const packed_page_annots&) = default;
+};
+
+// A link as layout finds it: its target is a name still to resolve once
+// every target's page is known.
+struct link0 {
+  links::link_id link0_id;
+  prepack::link_name link0_name;
+  css::link_props::zelvar_pdf_link_type link0_type;
+  std::optional<std::string> link0_altdesc;
+  links::link_anchor_location link0_anchor_location = links::link_anchor_location::link_anchor_page_body;
+  util::pos link0_pos;
+  util::size link0_size;
+  std::optional<annot_common::annot_quad> link0_quad_ccw;
+  prepack::element_origin link0_origin;
+  friend bool operator==(const link0&, const link0&) = default;
+  friend std::weak_ordering operator<=>(const link0& a, const link0& b);
+};
+
+// A tooltip as layout finds it: its text is evaluated after pagination.
+struct tooltip_info0 {
+  links::tooltip_id tooltip0_id;
+  links::link_anchor_location tooltip0_anchor_location = links::link_anchor_location::link_anchor_page_body;
+  flt_rect::flt_rects tooltip0_hover_rect_pieces;
+  prepack::text_things tooltip0_text_things;
+  std::vector<std::pair<std::string, std::int64_t>> tooltip0_page_context_counters;
+  prepack::element_info tooltip0_origin;
+  friend bool operator==(const tooltip_info0&, const tooltip_info0&) = default;
+  friend auto operator<=>(const tooltip_info0&, const tooltip_info0&) = default;
+};
+
+// A page's annotations in layout's form, each list in the page's order.
+// User annotations and form controls are records of the annotation and form
+// models; the page keeps their handles.
+struct packed_page_annots0 {
+  prepack::list_of<link0> links;
+  prepack::list_of<tooltip_info0> tooltips;
+  prepack::list_of<std::shared_ptr<const user_annot::user_annot>> user_annots;
+  prepack::list_of<std::shared_ptr<const forms::form_control>> form_controls;
+  friend bool operator==(const packed_page_annots0&, const packed_page_annots0&) = default;
+  friend auto operator<=>(const packed_page_annots0&, const packed_page_annots0&) = default;
+};
+
+// A laid-out page with its annotations: what the paginator returns per page.
+struct annotated_packed_page {
+  packed_page page;
+  packed_page_annots0 annots;
+  friend bool operator==(const annotated_packed_page&, const annotated_packed_page&) = default;
+  friend auto operator<=>(const annotated_packed_page&, const annotated_packed_page&) = default;
 };
 
 enum class page_label_counter_style : std::uint8_t { lower_roman, upper_roman, lower_alpha, upper_alpha, decimal };

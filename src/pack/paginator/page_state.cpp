@@ -5,7 +5,7 @@
 namespace zelvar::pack {
 namespace {
 
-page_float make_float(held<prepack::block> block, const css::style::style& style, css::box::float_position position,
+page_float make_float(shared<prepack::block> block, const css::style::style& style, css::box::float_position position,
                       css::box::float_modifier modifier, double natural_y) {
   const css::box::float_defer_page& defer = css::style::float_defer_page(style);
   return page_float{std::move(block), position, modifier, defer.count, defer.side,
@@ -51,14 +51,14 @@ bool is_right_page(const page_info& pi) {
 
 log::log_context page_log_context(const page_info& pi) { return log::page{static_cast<int>(pi.general->pdf_page_num)}; }
 
-page_info add_page_float(const page_info& pi, held<prepack::block> block, const css::style::style& block_style,
+page_info add_page_float(const page_info& pi, shared<prepack::block> block, const css::style::style& block_style,
                          css::box::float_position position, css::box::float_modifier modifier, double natural_y) {
   pack::accum a = *pi.accum;
   a.page_floats = rlist::snoc(a.page_floats, make_float(std::move(block), block_style, position, modifier, natural_y));
   return with_accum(pi, std::move(a));
 }
 
-page_info add_column_float(const page_info& pi, std::int64_t column_key, held<prepack::block> block,
+page_info add_column_float(const page_info& pi, std::int64_t column_key, shared<prepack::block> block,
                            const css::style::style& block_style, css::box::float_position position,
                            css::box::float_modifier modifier, double natural_y) {
   page_float f = make_float(std::move(block), block_style, position, modifier, natural_y);
@@ -87,15 +87,15 @@ page_info push_column_footnote(const page_info& pi, std::int64_t column_key, foo
 
 namespace page_stuff {
 
-page_info add_region_block(const page_info& pi, css::page::region region, held<prepack::block> block) {
-  using entry = std::pair<css::page::region, grow_list<held<prepack::block>>>;
+page_info add_region_block(const page_info& pi, css::page::region region, shared<prepack::block> block) {
+  using entry = std::pair<css::page::region, grow_list<shared<prepack::block>>>;
   pack::accum a = *pi.accum;
   a.regions = entry_to_front(a.regions, &entry::first, &entry::second, region,
-                             [&](const grow_list<held<prepack::block>>& items) { return rlist::snoc(items, block); });
+                             [&](const grow_list<shared<prepack::block>>& items) { return rlist::snoc(items, block); });
   return with_accum(pi, std::move(a));
 }
 
-page_info add_static_flow_block(const page_info& pi, const std::string& name, held<prepack::block> block) {
+page_info add_static_flow_block(const page_info& pi, const std::string& name, shared<prepack::block> block) {
   using entry = keyed_name<grow_list<static_flow_entry>>;
   pack::accum a = *pi.accum;
   // Not shown yet: the first margin box that shows it takes it whole.

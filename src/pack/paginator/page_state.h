@@ -29,6 +29,8 @@
 #include "pack/paginator/packed_stuff.h"
 #include "prepack/counters.h"
 #include "prepack/doc_env.h"
+#include "prepack/running_values.h"
+#include "prepack/targets.h"
 
 namespace zelvar::log {
 struct log;
@@ -54,15 +56,6 @@ struct color_conversion;
 namespace zelvar::resource::locator {
 struct locator;
 }
-namespace zelvar::prepack {
-struct page_values;
-struct span;
-namespace targets {
-struct target_page_nums;
-struct target_page_counter;
-struct target_name;
-}  // namespace targets
-}  // namespace zelvar::prepack
 namespace zelvar::css::page {
 struct page_style;
 }  // namespace zelvar::css::page
@@ -104,7 +97,7 @@ using grow_list = rlist::rlist<T>;
 using counter_list = list_of<prepack::counters::counter>;
 
 struct page_float {
-  held<prepack::block> pf_block;
+  shared<prepack::block> pf_block;
   css::box::float_position pf_position = css::box::float_position::top;
   css::box::float_modifier pf_modifier = css::box::float_modifier::normal;
   std::int64_t pf_defer_pages = 0;  // pages still to wait
@@ -117,11 +110,11 @@ struct page_float {
 namespace inline_footnote_alt {
 // The part of a run left over from an earlier page.
 struct leftover_inline {
-  held<prepack::block> block;
+  shared<prepack::block> block;
   ZELVAR_PACK_ORDER(leftover_inline)
 };
 struct span {
-  held<prepack::span> content;
+  shared<prepack::span> content;
   style_ref style;
   ZELVAR_PACK_ORDER(span)
 };
@@ -130,7 +123,7 @@ using inline_footnote = std::variant<inline_footnote_alt::leftover_inline, inlin
 
 namespace footnote_thing_alt {
 struct block_footnote {
-  held<prepack::block> block;
+  shared<prepack::block> block;
   ZELVAR_PACK_ORDER(block_footnote)
 };
 struct inline_footnote {
@@ -191,8 +184,8 @@ struct general {
   held<dom::dom_document> doc;
   areas::area body_wide_area;
   areas::area body_area;
-  held<prepack::page_values> page_values;
-  held<prepack::targets::target_page_nums> target_page_nums;
+  shared<prepack::page_values> page_values;
+  shared<prepack::targets::target_page_nums> target_page_nums;
   list_of<std::int64_t> user_pages_totals;
   css::page::page_progression_flags document_progression_flags;
   std::int64_t pdf_page_num = 1;
@@ -215,13 +208,13 @@ struct general {
 
 struct static_flow_entry {
   bool first_shown = false;
-  held<prepack::block> block;
+  shared<prepack::block> block;
   ZELVAR_PACK_ORDER(static_flow_entry)
 };
 
 struct accum {
-  grow_list<held<prepack::targets::target_page_counter>> link_to_page_context_counters;  // newest first
-  grow_list<held<prepack::targets::target_name>> link_to_footnote_counter;                // newest first
+  grow_list<prepack::targets::target_page_counter> link_to_page_context_counters;  // newest first
+  grow_list<prepack::targets::target_name> link_to_footnote_counter;  // newest first
   bool link_to_pages_counter = false;
   list_of<keyed_name<grow_list<static_flow_entry>>> static_flows;
   grow_list<page_float> page_floats;         // in order met
@@ -231,7 +224,7 @@ struct accum {
   pack::column_footnotes column_footnotes;
   list_of<keyed<held<prev_inline_footnote>>> prev_column_inline_footnotes;
   grow_list<abs_block> abs_blocks;  // newest first
-  list_of<std::pair<css::page::region, grow_list<held<prepack::block>>>> regions;
+  list_of<std::pair<css::page::region, grow_list<shared<prepack::block>>>> regions;
   ZELVAR_PACK_ORDER(accum)
 };
 
@@ -309,11 +302,11 @@ log::log_context page_log_context(const page_info& pi);
 
 // A page float met by layout, appended to the page's pending floats, with
 // its deferral from the float's style.
-page_info add_page_float(const page_info& pi, held<prepack::block> block, const css::style::style& block_style,
+page_info add_page_float(const page_info& pi, shared<prepack::block> block, const css::style::style& block_style,
                          css::box::float_position position, css::box::float_modifier modifier, double natural_y);
 // The same record appended to the column's list; the column's entry moves
 // to the front (a new entry goes in front).
-page_info add_column_float(const page_info& pi, std::int64_t column_key, held<prepack::block> block,
+page_info add_column_float(const page_info& pi, std::int64_t column_key, shared<prepack::block> block,
                            const css::style::style& block_style, css::box::float_position position,
                            css::box::float_modifier modifier, double natural_y);
 // A footnote appended to the column's list, the entry moved to the front.
@@ -325,10 +318,10 @@ page_info push_column_footnote(const page_info& pi, std::int64_t column_key, foo
 namespace page_stuff {
 // A block the flow sends to a page region, in front of that region's list
 // (newest first); the region's entry moves to the front.
-page_info add_region_block(const page_info& pi, css::page::region region, held<prepack::block> block);
+page_info add_region_block(const page_info& pi, css::page::region region, shared<prepack::block> block);
 // A block of a named static flow or a running element, likewise, marked as
 // not shown yet.
-page_info add_static_flow_block(const page_info& pi, const std::string& name, held<prepack::block> block);
+page_info add_static_flow_block(const page_info& pi, const std::string& name, shared<prepack::block> block);
 }  // namespace page_stuff
 
 }  // namespace zelvar::pack

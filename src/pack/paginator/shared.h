@@ -7,11 +7,14 @@
 // shared<T>, list_of<T>, style_ref: those of the layout input
 //   (prepack/shared.h): values behind shared pointers, compared identity
 //   first, freed without nesting.
-// held<T>: a record of a stage that is not built yet (box preparation's
-//   blocks and element origins, used styles, font metrics, prepared SVG and
-//   form-control data). The paginator stores and hands them on whole; until
-//   their own equality and order exist, they compare by identity, which
-//   agrees with equality for values that are made once and then shared.
+// held<T>: a record of a stage whose own order is not at hand here (used
+//   styles, font metrics, prepared SVG and form-control data) or a handle of
+//   the job's environment (log, loader, documents). The paginator stores and
+//   hands them on whole; they compare by identity, which agrees with
+//   equality for values that are made once and then shared. Box
+//   preparation's blocks, spans and origins are never held this way: their
+//   identity changes from run to run, and the search's closed set and the
+//   order of pending lists must not.
 #include <compare>
 #include <memory>
 #include <utility>

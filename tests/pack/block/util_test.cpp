@@ -171,7 +171,7 @@ TEST(LayoutUtil, MovingBoxes) {
 
   // Positioned blocks found inside a box move with it.
   abs_blocks ab(std::vector<abs_block>{
-      {held<prepack::block>{}, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(
+      {shared<prepack::block>{}, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(
                                    static_pos::static_pos{static_pos::static_pos_x::left, static_pos::static_pos_y::top,
                                                           10, 20}))}});
   const auto [mb, mab] = move_box_with_abs(inner, ab, 1, 2);

@@ -70,9 +70,7 @@ css::style::style_ptr styled(box::width width, box::min_width min = box::min_wid
   return css::style::set_max_width(css::style::set_min_width(s, min), max);
 }
 
-held<prepack::block> some_content() {
-  return held<prepack::block>(std::make_shared<const prepack::block>());
-}
+std::optional<shared<prepack::block>> some_content() { return shared<prepack::block>(prepack::block{}); }
 
 TEST(MarginBoxWidths, WidthOfOneBox) {
   struct info_case {

@@ -7,10 +7,11 @@
 namespace zelvar::pack {
 namespace {
 
-held<prepack::block> block_no(int) {
-  // Blocks are box preparation's; a distinct handle stands for each one.
-  return held<prepack::block>(std::shared_ptr<const prepack::block>(
-      std::shared_ptr<const int>(std::make_shared<const int>(0)), nullptr));
+shared<prepack::block> block_no(int n) {
+  // Blocks that differ by value: the column identity stands for any content.
+  prepack::block b;
+  b.block_content = prepack::bcontent_alt::blocks{{}, n};
+  return b;
 }
 
 page_info page(std::int64_t pdf_page_num, css::page::page_progression_flags progression = {}) {
@@ -61,7 +62,7 @@ TEST(PageState, PageFloatTakesItsDeferralFromTheStyle) {
 TEST(PageState, ColumnListsKeepOrderAndBringTheirKeyToTheFront) {
   const css::style::style_ptr style = css::style::initial_style();
   const auto a = block_no(1), b = block_no(2), c = block_no(3);
-  auto add = [&](const page_info& pi, std::int64_t key, const held<prepack::block>& blk) {
+  auto add = [&](const page_info& pi, std::int64_t key, const shared<prepack::block>& blk) {
     return add_column_float(pi, key, blk, *style, css::box::float_position::top, css::box::float_modifier::normal, 0);
   };
   page_info pi = add(add(add(page(1), 1, a), 2, b), 1, c);
@@ -91,7 +92,7 @@ TEST(PageState, RegionAndFlowBlocksGroupByNameNewestEntryFirst) {
   const auto& regions = *pi.accum->regions;
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0].first, css::page::region::top_center);
-  EXPECT_EQ(rlist::to_list(regions[0].second), (std::vector<held<prepack::block>>{a, c}));
+  EXPECT_EQ(rlist::to_list(regions[0].second), (std::vector<shared<prepack::block>>{a, c}));
   EXPECT_EQ(regions[1].first, css::page::region::left_top);
 
   pi = page_stuff::add_static_flow_block(pi, "header", a);

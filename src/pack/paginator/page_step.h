@@ -1,0 +1,88 @@
+#pragma once
+// What one page step of the driver starts from and what it leaves: the
+// sections still to pack, the values carried for running content, the
+// per-pass accumulators and the page state. The search keeps these records
+// in its queue and returns to them when it packs a page again, so they are
+// immutable and shared: a section's remaining blocks and the rest of the
+// sections are handles, never copied per page.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pack/paginator/page_state.h"
+#include "prepack/prepack.h"
+#include "prepack/running_values.h"
+#include "prepack/targets.h"
+
+namespace zelvar::prepack {
+struct page_desc;  // a page section's page settings, from box preparation
+}
+namespace zelvar::prepack::bookmarks {
+struct pre_bookmark;
+}
+
+namespace zelvar::pack {
+
+// A page section: its settings and the blocks still to pack. The settings'
+// order travels with them from the stage that makes them.
+struct section {
+  prepack::opaque<prepack::page_desc> desc;
+  prepack::blocks blocks;
+  ZELVAR_PACK_ORDER(section)
+};
+using sections = list_of<section>;
+
+struct misc_accum {
+  list_of<std::pair<std::int64_t, std::optional<page_label>>> page_labels;  // newest first
+  list_of<destination> destinations;                                       // newest first
+  shared<prepack::targets::target_page_nums> target_page_nums;
+  list_of<prepack::opaque<prepack::bookmarks::pre_bookmark>> pre_bookmarks;
+  ZELVAR_PACK_ORDER(misc_accum)
+};
+
+struct prev_page_values {
+  list_of<std::pair<std::string, static_flow_entry>> prev_flows;
+  shared<prepack::counter_values> prev_cvalues;
+  shared<prepack::text_values> prev_tvalues;
+  bool prev_first_page = true;  // the next page is the first of the first document
+  ZELVAR_PACK_ORDER(prev_page_values)
+};
+
+// Progress logging only: content done, each section's count, the total.
+struct progress_stats {
+  std::int64_t done = 0;
+  list_of<std::int64_t> section_counts;
+  std::int64_t total = 0;
+  ZELVAR_PACK_ORDER(progress_stats)
+};
+
+struct page_inputs {
+  pack::sections sections;           // the head is the current section
+  pack::sections deferred_sections;  // newest first
+  std::int64_t group_page_num = 1;
+  pack::prev_page_values prev_page_values;
+  std::optional<progress_stats> progress;
+  page_info input_page_info;
+  pack::misc_accum misc_accum;
+  std::optional<real> shrink_scale;
+  ZELVAR_PACK_ORDER(page_inputs)
+};
+
+struct page_outputs {
+  std::optional<progress_stats> progress;
+  prepack::blocks remaining_blocks;  // of the current section
+  pack::sections rest_sections;
+  pack::sections deferred_sections;
+  shared<prepack::page_cvalues> page_cvalues;
+  shared<prepack::page_tvalues> page_tvalues;
+  std::int64_t group_page_num = 1;
+  pack::prev_page_values prev_page_values;
+  page_info output_page_info;
+  pack::misc_accum misc_accum;
+  std::optional<real> shrink_scale;
+  ZELVAR_PACK_ORDER(page_outputs)
+};
+
+}  // namespace zelvar::pack
