@@ -1,9 +1,6 @@
 #include "prepack/bg.h"
 
 namespace zelvar::prepack {
-namespace {
-
-namespace box = css::box;
 
 // The cache's reading of a style's zelvar-image-magic.
 images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magic& m) {
@@ -19,6 +16,11 @@ images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magi
     out.source_nonjpeg_option = images::convert_to_jpeg{c->quality};
   return out;
 }
+
+namespace {
+
+namespace box = css::box;
+
 
 }  // namespace
 

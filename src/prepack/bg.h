@@ -78,6 +78,9 @@ std::vector<T> repeat_to_length(const std::vector<T>& list, std::size_t n, const
   return out;
 }
 
+// The image cache's reading of a style's zelvar-image-magic.
+images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magic& m);
+
 // The layers of a computed style, one per entry of its background-image,
 // topmost first; none for a style with display: none. Images load into the
 // cache on the way (an image that cannot be loaded is a layer without

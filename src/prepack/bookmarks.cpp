@@ -30,6 +30,7 @@ std::string normalise_label(const textbuf::textbuf& text) {
       continue;
     }
     if (c == U'\u200B') {
+      if (pending_space) out += ' ';
       started = true;
       pending_space = false;
       continue;
@@ -39,6 +40,7 @@ std::string normalise_label(const textbuf::textbuf& text) {
     started = true;
     utf8::append_encoded(out, c);
   }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
