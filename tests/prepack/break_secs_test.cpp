@@ -87,8 +87,13 @@ TEST(PageSections, PageCounterChanges) {
   EXPECT_EQ(changes({}), std::nullopt);
   EXPECT_EQ(changes({{"counter-increment", "page 2 page 3"}}), (counter_reset_and_increment{std::nullopt, 5}));
   EXPECT_EQ(changes({{"counter-reset", "page 4 page 5"}}), (counter_reset_and_increment{5, std::nullopt}));
-  // Sums hold at the end of the range instead of wrapping round.
-  EXPECT_EQ(changes({{"counter-increment", "page 9223372036854775807 page 9"}}),
+  // Sums hold at the end of the range instead of wrapping round. Style
+  // values are smaller; a record made by hand reaches the end.
+  css::style::style huge = *css::style::initial_style();
+  css::style::misc_uninh_props misc = *huge.misc_uninh_props;
+  misc.mu_counter_increment = {{"page", std::numeric_limits<std::int64_t>::max()}, {"page", 9}};
+  huge.misc_uninh_props = std::make_shared<const css::style::misc_uninh_props>(misc);
+  EXPECT_EQ(page_counter_changes(huge, "page"),
             (counter_reset_and_increment{std::nullopt, std::numeric_limits<std::int64_t>::max()}));
 
   const page_secs secs = blocks_to_page_secs({leaf(style_of({})), leaf(style_of({{"counter-reset", "page 5"}}))});
