@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct bookmark;
 struct bookmark_list : std::vector<bookmark> {
   using std::vector<bookmark>::vector;
   bookmark_list() = default;
+  bookmark_list(std::vector<bookmark> v) : std::vector<bookmark>(std::move(v)) {}
   bookmark_list(const bookmark_list&) = default;
   bookmark_list(bookmark_list&&) noexcept = default;
   bookmark_list& operator=(const bookmark_list&) = default;
