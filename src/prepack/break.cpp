@@ -1,12 +1,38 @@
 #include "prepack/break.h"
 
+#include <type_traits>
+
 namespace zelvar::prepack::break_ {
 
-css::box::page_break combine_breaks(css::box::page_break a, css::box::page_break b) {
-  using css::box::page_break;
-  if (b == page_break::left || b == page_break::right || b == page_break::recto || b == page_break::verso) return b;
-  if (a != page_break::auto_ && a != page_break::avoid) return a;
-  return b == page_break::auto_ ? a : b;
+using css::box::page_break;
+
+namespace {
+bool is_side(page_break b) {
+  return b == page_break::left || b == page_break::right || b == page_break::recto || b == page_break::verso;
+}
+
+template <class Component>
+bg drop_unrepeated(const bg& layer, Component component) {
+  const auto* image = std::get_if<bg_alt::bg_image>(&layer);
+  if (!image || component(image->bg_repeat) != css::box::repeat_style_component::no_repeat) return layer;
+  return bg_alt::no_bg_image{image->bg_clip};
+}
+}  // namespace
+
+bool is_forced(page_break b) { return b == page_break::always || is_side(b); }
+
+page_break combine_page_breaks(page_break earlier, page_break later) {
+  if (is_side(later)) return later;
+  if (is_forced(earlier)) return earlier;
+  return later == page_break::auto_ ? earlier : later;
+}
+
+bg resolve_break(const bg& layer) {
+  return drop_unrepeated(layer, [](const css::box::background_repeat0& r) { return r.vertical; });
+}
+
+bg resolve_break_inline(const bg& layer) {
+  return drop_unrepeated(layer, [](const css::box::background_repeat0& r) { return r.horizontal; });
 }
 
 }  // namespace zelvar::prepack::break_

@@ -1,15 +1,27 @@
 #pragma once
-// Page break values where two boxes meet, and the breaks stored on a table
-// row. Combining takes a (the outer or earlier box's) and b (the inner or
-// later one's): a side-specific b wins; else a forced a; else b unless it
-// is auto.
+// Page-break values where two boxes meet, the backgrounds of continuation
+// fragments, and the breaks stored on a table row.
+//
+// Combining two page-break values takes the earlier (the outer box's before
+// value, or the inner box's after value) and the later one: a side value
+// later wins; else a forced earlier value; else the later one unless auto.
+// Page sectioning, block layout and the paginator combine the values at
+// every junction the same way.
 #include <cstdint>
 
 #include "css/props/box.h"
+#include "prepack/bg.h"
 
 namespace zelvar::prepack::break_ {
 
-css::box::page_break combine_breaks(css::box::page_break a, css::box::page_break b);
+css::box::page_break combine_page_breaks(css::box::page_break earlier, css::box::page_break later);
+// always, left, right, recto or verso.
+bool is_forced(css::box::page_break b);
+// A continuation fragment drops the background images that do not repeat
+// in the direction of the break (vertical for blocks, horizontal for an
+// inline continued on a later line), keeping their clip box.
+bg resolve_break(const bg& layer);
+bg resolve_break_inline(const bg& layer);
 
 }  // namespace zelvar::prepack::break_
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,24 +19,12 @@
 #include "css/props/link_props.h"
 #include "geom/flt_rect.h"
 #include "prepack/annot_common.h"
+#include "prepack/link_target.h"
 #include "resource/locator.h"
 
 namespace zelvar::links {
 
 enum class link_anchor_location : std::uint8_t { link_anchor_page_body, link_anchor_margin_box };
-
-// A page number from 1 and a vertical position on it.
-struct internal {
-  std::int64_t page = 1;
-  double y = 0;
-  friend auto operator<=>(const internal&, const internal&) = default;
-};
-struct external {
-  resource::locator::locator locator;
-  friend auto operator<=>(const external&, const external&) = default;
-};
-// Every internal target sorts before every external one.
-using link_target = std::variant<internal, external>;
 
 // Identities are fresh per created object and equal only to themselves.
 struct link_id {
@@ -66,12 +55,27 @@ struct link {
 
 enum class pdf_bookmark_state : std::uint8_t { open, closed };
 
+struct bookmark;
+// An outline item's children. Dropping a list frees its whole subtree with
+// a loop, so an outline nested a hundred thousand levels deep frees in
+// constant stack; copies and comparisons still walk it recursively.
+struct bookmark_list : std::vector<bookmark> {
+  using std::vector<bookmark>::vector;
+  bookmark_list() = default;
+  bookmark_list(std::vector<bookmark> v) : std::vector<bookmark>(std::move(v)) {}
+  bookmark_list(const bookmark_list&) = default;
+  bookmark_list(bookmark_list&&) noexcept = default;
+  bookmark_list& operator=(const bookmark_list&) = default;
+  bookmark_list& operator=(bookmark_list&&) noexcept = default;
+  ~bookmark_list();
+};
+
 struct bookmark {
   std::string bookmark_label;
   pdf_bookmark_state bookmark_state = pdf_bookmark_state::open;
   link_target bookmark_target;
   css::link_props::zelvar_pdf_link_type bookmark_link_type;
-  std::vector<bookmark> bookmark_children;
+  bookmark_list bookmark_children;
   friend bool operator==(const bookmark&, const bookmark&) = default;
   friend auto operator<=>(const bookmark&, const bookmark&) = default;
 };

@@ -21,7 +21,7 @@
 #include "base/util.h"
 #include "geom/real.h"
 #include "prepack/counter_scopes.h"
-#include "prepack/links.h"
+#include "prepack/link_target.h"
 #include "resource/loader.h"
 #include "resource/locator.h"
 #include "xml/dom.h"

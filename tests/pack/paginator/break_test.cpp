@@ -28,7 +28,7 @@ TEST(BreakValues, OuterAndInnerCombine) {
       {"an outer side loses to an inner side", page_break::recto, page_break::verso, page_break::verso},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(prepack::break_::combine_breaks(c.outer, c.inner), c.result) << c.what;
+    EXPECT_EQ(prepack::break_::combine_page_breaks(c.outer, c.inner), c.result) << c.what;
     EXPECT_EQ(combine(pb(c.outer), pb(c.inner)).page(), c.result) << c.what;
   }
   EXPECT_TRUE(combine(pb(page_break::auto_, true), pb(page_break::auto_)).column());

@@ -1,0 +1,117 @@
+#include "prepack/bookmarks.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "css/style/style.h"
+
+namespace zelvar::prepack::bookmarks {
+
+std::optional<bookmark_stuff> make_bookmark_stuff(const css::style::style& s, const label_converter& convert) {
+  const auto* level = std::get_if<css::bookmark_props::bookmark_level::level>(&css::style::bookmark_level(s).v);
+  const auto* label = std::get_if<css::bookmark_props::bookmark_label::contents>(&css::style::bookmark_label(s).v);
+  if (!level || !label) return std::nullopt;
+  bookmark_stuff b;
+  b.pre_bookmark_level = level->value;
+  b.pre_bookmark_state = css::style::bookmark_state(s);
+  b.pre_bookmark_content = convert(label->items);
+  b.pre_bookmark_link_type = css::style::zelvar_pdf_link_type(s);
+  if (const auto* url = std::get_if<css::bookmark_props::bookmark_target::url>(&css::style::bookmark_target(s).v))
+    b.bookmark_name = link_name_alt::link_locator{url->loc};
+  return b;
+}
+
+std::string normalise_label(const textbuf::textbuf& text) {
+  std::string out;
+  bool started = false, pending_space = false;
+  for (const char32_t c : textbuf::to_list(text)) {
+    if (c == U' ' || c == U'\t' || c == U'\n' || c == U'\r') {
+      pending_space = started;
+      continue;
+    }
+    if (c == U'\u200B') {
+      if (pending_space) out += ' ';
+      started = true;
+      pending_space = false;
+      continue;
+    }
+    if (pending_space) out += ' ';
+    pending_space = false;
+    started = true;
+    utf8::append_encoded(out, c);
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                     std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                     const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+  flat_bookmarks out;
+  out.reserve(newest_first.size());
+  for (const pre_bookmark& p : newest_first) {
+    const targets::page_num* counters_page = &p.page;
+    links::link_target target = links::internal{p.page.pdf_page_num, p.y};
+    std::optional<std::pair<targets::page_num, double>> found;
+    if (const auto* named = std::get_if<link_name_alt::link_locator>(&p.stuff.bookmark_name)) {
+      found = targets::target_page_position(target_pages, targets::locator_target_name(loader, named->locator));
+      if (found) {
+        target = links::internal{found->first.pdf_page_num, found->second};
+        counters_page = &found->first;
+      } else {
+        target = links::external{named->locator};
+      }
+    }
+    const label_page page{counters_page->page_context_counters, target_pages, documents, total_pages};
+    flat_bookmark f;
+    f.flat_bookmark_level = p.stuff.pre_bookmark_level;
+    f.flat_bookmark_content = normalise_label(evaluate(p.stuff.pre_bookmark_content, page));
+    f.flat_bookmark_state = p.stuff.pre_bookmark_state == css::bookmark_props::bookmark_state::closed
+                                ? links::pdf_bookmark_state::closed
+                                : links::pdf_bookmark_state::open;
+    f.flat_bookmark_target = std::move(target);
+    f.flat_bookmark_link_type = p.stuff.pre_bookmark_link_type;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+links::bookmarks bookmark_tree(flat_bookmarks flats) {
+  // Each bookmark's parent is the nearest earlier one of a smaller level.
+  const std::size_t n = flats.size();
+  constexpr std::size_t top = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> parent(n, top), open;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (!open.empty() && flats[open.back()].flat_bookmark_level >= flats[i].flat_bookmark_level) open.pop_back();
+    if (!open.empty()) parent[i] = open.back();
+    open.push_back(i);
+  }
+  // Children come after their parents, so going backwards every node is
+  // complete when it moves into its parent; children arrive last first.
+  std::vector<links::bookmark> nodes(n);
+  links::bookmarks roots;
+  for (std::size_t i = n; i-- > 0;) {
+    links::bookmark& b = nodes[i];
+    b.bookmark_label = std::move(flats[i].flat_bookmark_content);
+    b.bookmark_state = flats[i].flat_bookmark_state;
+    b.bookmark_target = std::move(flats[i].flat_bookmark_target);
+    b.bookmark_link_type = flats[i].flat_bookmark_link_type;
+    std::reverse(b.bookmark_children.begin(), b.bookmark_children.end());
+    if (parent[i] == top)
+      roots.push_back(std::move(b));
+    else
+      nodes[parent[i]].bookmark_children.push_back(std::move(b));
+  }
+  std::reverse(roots.begin(), roots.end());
+  return roots;
+}
+
+links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+  flat_bookmarks flats = resolve_pre_bookmarks(loader, documents, total_pages, target_pages, newest_first, evaluate);
+  std::reverse(flats.begin(), flats.end());
+  return bookmark_tree(std::move(flats));
+}
+
+}  // namespace zelvar::prepack::bookmarks
