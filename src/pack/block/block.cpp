@@ -456,8 +456,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                                           top - e_bottom};
   const used_style::box_rect border = used_style::content_box_to_border_box(*box_used, content_box);
   pack::box bx{border.x, border.y, border.width, border.height, std::move(packed_content), b.block_style,
-               held<used_style::used_style>(box_used), held<prepack::element_origin>(
-                   std::make_shared<const prepack::element_origin>(b.block_element_origin)),
+               held<used_style::used_style>(box_used), prepack::shared<prepack::element_origin>(b.block_element_origin),
                b.block_type};
   const mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap,
                                                     content_areas, after_areas, breaks, before.cleared);
@@ -550,7 +549,7 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
       // They are met again when the block is packed once more.
       if (auto* l = std::get_if<bc::blocks>(&ps->rest.block_content); l != nullptr && !met.empty()) {
         std::vector<prepack::block> list;
-        for (const abs_block& x : met) list.push_back(*x.block.ptr());
+        for (const abs_block& x : met) list.push_back(*x.block);
         list.insert(list.end(), l->content->begin(), l->content->end());
         l->content = prepack::blocks(std::move(list));
         met.clear();

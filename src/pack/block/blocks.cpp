@@ -181,7 +181,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       st.pi = pi;
       out.push_back(entry(tc::collected_stuff{}, css::box::page_break::auto_, st, tail));
     };
-    const held<prepack::block> hb(std::make_shared<const prepack::block>(b));
+    const prepack::shared<prepack::block> hb(b);
     if (const auto* f = std::get_if<css::box::flow_static>(&s.flow); f && f->when == css::box::flow_when::current) {
       collected(page_stuff::add_static_flow_block(st.pi, f->name, hb));
       continue;

@@ -80,7 +80,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_used_style = held<used_style::used_style>(used);
   o.box_parent_style = c.style;
   o.box_dir = dir;
-  o.box_element_origin = held<prepack::element_origin>(std::make_shared<const prepack::element_origin>(n.span_element_origin));
+  o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
   o.box_element_type = n.span_type;
 
   std::size_t from = 0, to = kids.size();
@@ -207,12 +207,12 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
           const style_ref& bs = v.block->block_style;
           bool wraps = css::text::white_space_wraps(css::style::white_space(*c.style));
           if (wraps) out.push_back(wrap_opportunity(c.cost));
-          out.push_back(make_box(box_alt::inline_block{0, held<prepack::block>(std::make_shared<const prepack::block>(*v.block)),
+          out.push_back(make_box(box_alt::inline_block{0, v.block,
                                                       bs, std::nullopt}));
           if (wraps) out.push_back(wrap_opportunity(c.cost));
         } else if constexpr (std::is_same_v<T, sa::outflow_block>) {
           out.push_back(make_box(box_alt::outflow_block{
-              held<prepack::block>(std::make_shared<const prepack::block>(*v.block)), v.block->block_style}));
+              v.block, v.block->block_style}));
         } else if constexpr (std::is_same_v<T, sa::script_func>) {
           not_built("script functions run at layout time (the paginator's script calls) are");
         } else if constexpr (std::is_same_v<T, sa::expansion_text_span>) {
@@ -228,8 +228,7 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
           o.box_first_line_style = c.first_line;
           o.box_parent_style = c.style;
           o.box_dir = c.direction;
-          o.box_element_origin = held<prepack::element_origin>(
-              std::make_shared<const prepack::element_origin>(prepack::element_origin_alt::expansion_text_span{}));
+          o.box_element_origin = prepack::shared<prepack::element_origin>(prepack::element_origin_alt::expansion_text_span{});
           o.box_element_type = prepack::element_type_alt::original{};
           o.box_expansion_text = expansion_string(v.expansion_text);
           out.push_back(make_box(o));
