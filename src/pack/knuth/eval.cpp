@@ -76,10 +76,14 @@ knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
   auto ls = styles_for_line(n, b.font_req, b.style, b.first_line);
   mapped_text sp = space_of(m, ls);
-  box_alt::pre_space out = b;
+  // Built in place in the result: a local copy returned through the variant
+  // trips a false uninitialised-use warning in GCC 12 at -O2.
+  space_eval r{0, b};
+  auto& out = std::get<box_alt::pre_space>(r.box);
   out.graphemes = sp.graphemes;
   out.width = sp.advance + util::word_spacing(style_of(ls.style), sp.advance);
-  return {out.width, out};
+  r.width = out.width;
+  return r;
 }
 
 space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box_alt::charlike_space& b) {
