@@ -13,9 +13,12 @@
 // character here is a broken invariant.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fonts/font_context.h"
+#include "fonts/font_info.h"
+#include "log/log.h"
 #include "pdf/writer.h"
 
 namespace zelvar::writepdf::font {
@@ -60,5 +63,62 @@ void write_tounicode_cmap(tounicode_type type, const std::vector<tounicode_glyph
 // `compress`; its dictionary has only /Length and /Filter.
 void write_tounicode(tounicode_type type, const std::vector<tounicode_glyph>& glyphs, pdf::ref r, bool compress,
                      pdf::pdf_writer& w);
+
+}  // namespace zelvar::writepdf::font
+
+// ---- Font resources ----
+//
+// After the pages, every subfont some content stream named ("F" and its id)
+// becomes one PDF font: a simple font for MacRoman and custom encodings, a
+// Type 0 font over one CID font for the identity encodings, a Type 3 font
+// for image glyphs. Metrics are scaled to 1000 units per em with integer
+// truncation, as readers recompute them.
+
+namespace zelvar::writepdf::font {
+
+enum class write_glyph_format : std::uint8_t { write_ttf_outlines = 0, write_cff_outlines = 1 };
+
+// What the writers read of one used font: its cell (subfonts, glyph
+// records for the text), the record the subsetter filled (widths, subset,
+// CFF facts) and the font's facts.
+struct font_to_write {
+  fonts::font_ref ref;
+  const fonts::used_font_record* record = nullptr;
+  const font_info::font_info* info = nullptr;
+};
+
+// value * 1000 / units_per_em, truncated toward zero; 0 units per em raises
+// "int.'//': division by zero".
+std::int64_t scale_to_glyph_space(std::int64_t value, int units_per_em);
+
+// The /Differences array of (code, glyph name) pairs in the order given,
+// and the last code.
+std::pair<pdf::array, int> differences_array(const std::vector<std::pair<int, std::string>>& codes);
+
+struct width_run {
+  std::int64_t first_cid = 0, last_cid = 0, glyph_width = 0;
+};
+// /W from (CID, scaled width) pairs in glyph order; runs of width 1000 are
+// left to the default.
+pdf::array w_array(const std::vector<std::pair<std::int64_t, std::int64_t>>& widths);
+// n glyphs flagged present: CIDs 0 to n - 1.
+std::string cidset_bytes(std::size_t n);
+std::string identity_cmap_text(const std::string& cmap_name, std::size_t last_code);
+
+void write_font_macroman(const log::log& g, pdf::ref r, fonts::font_id id, bool embed, const font_to_write& font,
+                         write_glyph_format outlines, pdf::pdf_writer& w);
+void write_font_custom(const log::log& g, pdf::ref r, fonts::font_id id, bool embed, bool compress,
+                       const font_to_write& font, fonts::original_encoding original,
+                       const std::vector<std::pair<int, std::string>>& codes, write_glyph_format outlines,
+                       pdf::pdf_writer& w);
+void write_font_identity(const log::log& g, pdf::ref r, fonts::font_id id, bool compress, const font_to_write& font,
+                         write_glyph_format outlines, pdf::pdf_writer& w);
+void write_font_simple_identity(const log::log& g, pdf::ref r, fonts::font_id id, bool compress,
+                                const font_to_write& font, write_glyph_format outlines, pdf::pdf_writer& w);
+
+// Every named subfont of the fonts, in order. Image-glyph subfonts need the
+// Type 3 writer.
+void write_fonts(const log::log& g, bool embed_fonts, bool compress, const std::vector<font_to_write>& fonts,
+                 pdf::pdf_writer& w);
 
 }  // namespace zelvar::writepdf::font

@@ -1,0 +1,284 @@
+// Font resources: the exact arrays and streams the writer derives (widths,
+// differences, CID sets, the one-byte CMap, scaling), and whole files with
+// real TrueType, CFF and CID-keyed CFF fonts that qpdf accepts, pdffonts
+// lists as embedded subsets and pdftotext reads back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "font_job.h"
+#include "fonts/glyph_mapping.h"
+#include "support/kept_log.h"
+#include "support/pinned_fonts.h"
+#include "support/raised.h"
+#include "support/scratch.h"
+#include "support/tools.h"
+#include "writepdf/font.h"
+
+namespace zelvar::writepdf::font {
+namespace {
+
+std::string text_of(const pdf::object& o) {
+  pdf::buffer_t b(nullptr, 64);
+  pdf::write_direct_object_plain(b, o);
+  return std::string(b.view());
+}
+
+TEST(FontResources, DerivedArraysAndStreams) {
+  EXPECT_EQ(text_of(differences_array({{1, "a"}, {2, "b"}, {3, "c"}, {7, "d"}}).first), "[1 /a /b /c 7 /d]");
+  EXPECT_EQ(differences_array({{1, "a"}, {2, "b"}, {3, "c"}, {7, "d"}}).second, 7);
+
+  struct row {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::int64_t>> widths;
+    const char* expected;
+  };
+  const std::vector<row> rows = {
+      {"long runs as triples, short ones as lists joined while adjacent",
+       {{1, 500}, {2, 500}, {3, 500}, {4, 500}, {5, 600}, {6, 700}, {7, 1000}, {8, 1000}, {9, 250}},
+       "[1 4 500 5 [600 700] 9 [250]]"},
+      {"every width the default", {{1, 1000}, {2, 1000}}, "[]"},
+      {"nothing", {}, "[]"},
+      {"adjacent short runs of different widths share one list", {{3, 10}, {4, 20}, {5, 20}, {6, 30}},
+       "[3 [10 20 20 30]]"},
+      {"a gap in the CIDs opens a new list", {{3, 10}, {5, 20}}, "[3 [10] 5 [20]]"},
+      {"a long run ends the list before it", {{1, 5}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 9}},
+       "[1 [5] 2 5 7 6 [9]]"},
+  };
+  for (const row& r : rows) EXPECT_EQ(text_of(w_array(r.widths)), r.expected) << r.what;
+
+  EXPECT_EQ(cidset_bytes(9), std::string("\xFF\x80", 2));
+  EXPECT_EQ(cidset_bytes(16), std::string("\xFF\xFF", 2));
+  EXPECT_EQ(cidset_bytes(3), std::string("\xE0", 1));
+  EXPECT_EQ(cidset_bytes(0), "");
+
+  const std::string cmap = identity_cmap_text("Zelvar-DejaVuSans-H", 40);
+  EXPECT_NE(cmap.find("1 begincodespacerange\n<00> <28>\nendcodespacerange\n"), std::string::npos);
+  EXPECT_NE(cmap.find("1 begincidrange\n<00> <28> 0\nendcidrange\n"), std::string::npos);
+  EXPECT_NE(cmap.find("/CMapName /Zelvar-DejaVuSans-H def\n/CMapType 1 def\n/WMode 0 def\n"), std::string::npos);
+  EXPECT_NE(identity_cmap_text("N", 5).find("<00> <05>"), std::string::npos);
+
+  EXPECT_EQ(scale_to_glyph_space(1854, 2048), 905);
+  EXPECT_EQ(scale_to_glyph_space(-483, 2048), -235) << "truncated toward zero";
+  EXPECT_EQ(test_support::raised_by([] { scale_to_glyph_space(1, 0); }), "int.'//': division by zero");
+}
+
+// A subfont no content stream names gets no objects, and the dispatch's
+// broken invariants raise.
+TEST(FontResources, UnnamedSubfontsAndBrokenInvariants) {
+  pdf::buffer_t out(nullptr, 1024);
+  auto opened = pdf::begin_pdf(out, pdf::pdf_version::pdf_1_7, std::nullopt, "id", std::nullopt, false, nullptr);
+  ASSERT_TRUE(opened);
+  pdf::pdf_writer& w = **opened;
+  fonts::used_font_record record;
+  fonts::subfont s;
+  s.id = 3;
+  s.format = fonts::glyph_format::bitmap_images;
+  s.encoding = fonts::macroman_encoding{};
+  record.subfonts.push_back(s);
+  font_info::font_info info;
+  const std::vector<font_to_write> fonts{{fonts::font_ref{std::make_shared<fonts::used_font>()}, &record, &info}};
+  test::kept_log kept;
+  const log::log& g = kept.handle;
+  const std::size_t before = out.view().size();
+  write_fonts(g, true, false, fonts, w);
+  EXPECT_EQ(out.view().size(), before) << "nothing written for F3";
+  pdf::get_named_ref(w, "F3");
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, w); }),
+            "bitmap/svg font without custom encoding");
+  record.subfonts[0].format = fonts::glyph_format::cff_outlines;
+  record.subfonts[0].encoding = fonts::simple_identity_encoding{};
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, w); }),
+            "write_font_simple_identity: cff_outlines");
+  record.subfonts[0].format = fonts::glyph_format::ttf_outlines;
+  record.subfonts[0].encoding = fonts::custom_encoding{};
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, w); }), "write_font_custom: ttf_outlines");
+}
+
+// A job that draws `text` with one font, splits it into subfonts and
+// writes a one-page PDF showing the text with the fonts the writer made.
+struct font_file {
+  test::font_job job{true};
+  std::vector<fonts::grapheme> drawn;
+  std::string pdf;
+
+  font_file(const std::vector<std::string>& families, std::u32string_view text, fonts::subset_options o,
+            const std::function<void(const fonts::fonts&)>& setup = {}) {
+    const bool compress = true;
+    if (setup) setup(job.f);
+    auto req = job.request(families);
+    for (char32_t c : text) {
+      auto g = fonts::glyph_mapping::map_char(log::internal{}, job.f, *req, false, c);
+      if (g.size() != 1) throw std::runtime_error("one glyph per character expected");
+      drawn.push_back(g[0]);
+    }
+    auto records = fonts::used_font_records(job.f);
+    fonts::font_id_counter ids{fonts::next_font_id(job.f) + 1};
+    fonts::subsetting::subset_used_fonts(job.g, ids, o, records);
+    fonts::store_subfonts(job.f, records);
+    auto used = fonts::used_fonts_in_order(job.f);
+
+    pdf::buffer_t out(nullptr, 4096);
+    auto opened = pdf::begin_pdf(out, pdf::pdf_version::pdf_1_7, std::nullopt, "id", std::nullopt, false, nullptr);
+    if (!opened) throw std::runtime_error(opened.message());
+    pdf::pdf_writer& w = **opened;
+    using pdf::name;
+    using pdf::name_obj;
+    pdf::ref catalog = pdf::new_ref(w), pages = pdf::new_ref(w), page = pdf::new_ref(w), content = pdf::new_ref(w);
+    // Every character shown with its subfont's code, one Tf per change.
+    std::string ops = "BT 72 700 Td\n";
+    pdf::dict font_names;
+    fonts::font_id current = 0;
+    for (const fonts::grapheme& g : drawn) {
+      const auto& r = used[0];
+      const std::uint32_t index = g.base_glyph->glyph.index;
+      const fonts::font_id id = fonts::get_glyph_font_id(r, index);
+      const fonts::subfont* sub = nullptr;
+      for (const auto& s : r.font->subfonts)
+        if (s.id == id) sub = &s;
+      const fonts::used_glyph* u = nullptr;
+      for (const auto& x : sub->glyphs)
+        if (x.index == index) u = &x;
+      const std::string fname = "F" + std::to_string(id);
+      if (id != current) {
+        font_names.push_back({name{fname}, pdf::get_named_ref(w, fname)});
+        ops += "/" + fname + " 12 Tf\n";
+        current = id;
+      }
+      const bool two_bytes = std::holds_alternative<fonts::identity_encoding>(*sub->encoding);
+      std::uint32_t code = 0;
+      if (const auto* m = std::get_if<fonts::macroman_char>(&u->pdf_index)) code = m->code;
+      else if (const auto* c = std::get_if<fonts::cff_cid>(&u->pdf_index)) code = c->cid;
+      else if (const auto* k = std::get_if<fonts::cff_custom>(&u->pdf_index)) code = k->code;
+      else code = u->new_index;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, two_bytes ? "%04x" : "%02x", code);
+      ops += std::string("<") + hex + "> Tj\n";
+    }
+    ops += "ET\n";
+    pdf::write_stream_object(w, content, pdf::stream_filter::as_is, {}, ops);
+    pdf::write_object(w, page,
+                      pdf::dict{{name{"Type"}, name_obj("Page")},
+                                {name{"Parent"}, pages},
+                                {name{"MediaBox"}, pdf::array{pdf::int_obj(0), pdf::int_obj(0), pdf::int_obj(612),
+                                                              pdf::int_obj(792)}},
+                                {name{"Contents"}, content},
+                                {name{"Resources"}, pdf::dict{{name{"Font"}, font_names}}}});
+    pdf::write_object(w, pages,
+                      pdf::dict{{name{"Type"}, name_obj("Pages")},
+                                {name{"Kids"}, pdf::array{page}},
+                                {name{"Count"}, pdf::int_obj(1)}});
+    std::vector<font_info::font_info> infos;
+    for (const auto& r : used) infos.push_back(fonts::used_font_info(r));
+    std::vector<font_to_write> to_write;
+    for (std::size_t i = 0; i < used.size(); ++i) to_write.push_back({used[i], &records[i], &infos[i]});
+    write_fonts(job.g, o.embed_fonts, compress, to_write, w);
+    pdf::write_root_object(w, catalog, pdf::dict{{name{"Type"}, name_obj("Catalog")}, {name{"Pages"}, pages}});
+    pdf::end_pdf(w, compress);
+    pdf = std::string(out.view());
+  }
+};
+
+struct readers {
+  std::string fonts, text;
+};
+
+readers read_back(const std::string& pdf, const std::string& what) {
+  test::scratch_dir dir;
+  const std::string file = dir.write("fonts.pdf", pdf);
+  readers out;
+  if (test::have("qpdf")) {
+    test::run_result r = test::run({"qpdf", "--check", file}, file);
+    EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+  }
+  if (test::have("pdffonts")) out.fonts = test::run({"pdffonts", file}, file).out;
+  if (test::have("pdftotext")) {
+    out.text = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file).out;
+    while (!out.text.empty() && (out.text.back() == '\n' || out.text.back() == '\f')) out.text.pop_back();
+  }
+  return out;
+}
+
+TEST(FontResources, FilesWithRealFonts) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  if (!test::have("qpdf") || !test::have("pdffonts") || !test::have("pdftotext"))
+    GTEST_SKIP() << "qpdf, pdffonts or pdftotext (poppler-utils) is not installed";
+  struct row {
+    const char* what;
+    std::vector<std::string> families;
+    std::u32string text;
+    bool identity;
+    const char* pdffonts_type;
+    bool to_unicode;
+  };
+  const std::vector<row> rows = {
+      {"TrueType, MacRoman", {"DejaVu Sans"}, U"Hello Zelvar", false, "TrueType", false},
+      {"TrueType, identity", {"DejaVu Sans"}, U"Hello \u0416\u03A9", true, "CID TrueType", true},
+      {"TrueType, Greek and Cyrillic beside Latin", {"DejaVu Sans"}, U"\u0416\u03A9\u0436", false, "TrueType", true},
+      {"CID-keyed CFF", {"Noto Sans CJK JP"}, U"\u6F22\u5B57\u304B\u306A", false, "CID Type 0C", true},
+  };
+  for (const row& r : rows) {
+    fonts::subset_options o;
+    o.force_identity_encoding = r.identity;
+    font_file f(r.families, r.text, o);
+    readers got = read_back(f.pdf, r.what);
+    std::string expected;
+    for (char32_t c : r.text) {
+      if (c < 0x80) expected += static_cast<char>(c);
+      else if (c < 0x800) expected += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      else
+        expected += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    EXPECT_EQ(got.text, expected) << r.what;
+    EXPECT_NE(got.fonts.find(r.pdffonts_type), std::string::npos) << r.what << "\n" << got.fonts;
+    EXPECT_NE(got.fonts.find("ZVAA"), std::string::npos) << r.what << ": subset tag\n" << got.fonts;
+    // Columns emb, sub and uni.
+    EXPECT_NE(got.fonts.find(r.to_unicode ? "yes yes yes" : "yes yes no"), std::string::npos)
+        << r.what << "\n" << got.fonts;
+  }
+}
+
+TEST(FontResources, CffFontsAndTheEmbedOption) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  if (!test::have("qpdf") || !test::have("pdffonts") || !test::have("pdftotext"))
+    GTEST_SKIP() << "qpdf, pdffonts or pdftotext (poppler-utils) is not installed";
+  const std::string free_sans = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
+  if (!std::filesystem::exists(free_sans)) GTEST_SKIP() << free_sans << " (fonts-freefont-otf) is not installed";
+  auto add_rule = [&](const fonts::fonts& f) {
+    fonts::font_request::add_font_face_rule(f, test::rule("Free Sans Test", {test::url(free_sans)}));
+  };
+  struct row {
+    const char* what;
+    std::u32string text;
+    const char* expected;
+    bool identity, embed;
+    const char* pdffonts_line;  // type, encoding, embedded, subset, ToUnicode
+  };
+  const std::vector<row> rows = {
+      {"MacRoman CFF", U"Office", "Office", false, true, "Type 1C           MacRoman         yes yes no"},
+      {"MacRoman CFF, not embedded", U"Office", "Office", false, false, "Type 1            MacRoman         no  no  no"},
+      {"custom-encoded CFF", U"Of \u0416", "Of \u0416", false, true, "Type 1C           Custom           yes yes yes"},
+      {"identity CFF", U"Office", "Office", true, true, "CID Type 0C       Identity-H       yes yes yes"},
+      {"identity CFF is embedded whatever the option", U"Office", "Office", true, false,
+       "CID Type 0C       Identity-H       yes yes yes"},
+  };
+  for (const row& r : rows) {
+    fonts::subset_options o;
+    o.force_identity_encoding = r.identity;
+    o.embed_fonts = r.embed;
+    font_file f({"Free Sans Test"}, r.text, o, add_rule);
+    readers got = read_back(f.pdf, r.what);
+    EXPECT_EQ(got.text, r.expected) << r.what;
+    EXPECT_NE(got.fonts.find(r.pdffonts_line), std::string::npos) << r.what << "\n" << got.fonts;
+    EXPECT_EQ(f.job.logged("embedding font \"FreeSans"), r.identity && !r.embed) << r.what;
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::writepdf::font
