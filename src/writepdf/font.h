@@ -20,6 +20,8 @@
 #include "fonts/font_info.h"
 #include "log/log.h"
 #include "pdf/writer.h"
+#include "writepdf/colorspace.h"
+#include "writepdf/image.h"
 
 namespace zelvar::writepdf::font {
 
@@ -116,9 +118,26 @@ void write_font_identity(const log::log& g, pdf::ref r, fonts::font_id id, bool 
 void write_font_simple_identity(const log::log& g, pdf::ref r, fonts::font_id id, bool compress,
                                 const font_to_write& font, write_glyph_format outlines, pdf::pdf_writer& w);
 
-// Every named subfont of the fonts, in order. Image-glyph subfonts need the
-// Type 3 writer.
+// What the Type 3 fonts of colour and bitmap glyphs share with the
+// document's images: the colour set-up, the colour-space table and the
+// conversion errors met so far.
+struct type3_services {
+  const image::image_context& images;
+  colorspace::colorspace_map& spaces;
+  image::colorconv_errors& errors;
+  color_conversion::color_conversion_bool conversion = color_conversion::color_conversion_bool::color_conversion_off;
+};
+
+// The Type 3 font of one image-glyph subfont: a char proc per glyph that
+// draws its bitmap in a glyph space of 1000 units per em, and one Resources
+// dictionary for them all with names prefixed "F" and the id, so they
+// cannot meet a page's.
+void write_font_type3(const log::log& g, pdf::ref r, fonts::font_id id, bool compress, const font_to_write& font,
+                      const fonts::custom_encoding& encoding, const type3_services& services, pdf::pdf_writer& w);
+
+// Every named subfont of the fonts, in order. `type3` may be null when no
+// font has image glyphs; meeting one then raises.
 void write_fonts(const log::log& g, bool embed_fonts, bool compress, const std::vector<font_to_write>& fonts,
-                 pdf::pdf_writer& w);
+                 const type3_services* type3, pdf::pdf_writer& w);
 
 }  // namespace zelvar::writepdf::font

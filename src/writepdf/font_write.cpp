@@ -1,11 +1,14 @@
 // Font dictionaries, descriptors and programs of the PDF fonts: simple
 // fonts (MacRoman and custom encodings) and Type 0 fonts with one CID font.
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "base/abort.h"
 #include "fonts/pdf_widths.h"
 #include "writepdf/font.h"
+#include "writepdf/resources.h"
 
 namespace zelvar::writepdf::font {
 
@@ -322,7 +325,7 @@ void write_font_simple_identity(const log::log& g, pdf::ref r, fonts::font_id id
 }
 
 void write_fonts(const log::log& g, bool embed_fonts, bool compress, const std::vector<font_to_write>& fonts,
-                 pdf::pdf_writer& w) {
+                 const type3_services* type3, pdf::pdf_writer& w) {
   for (const font_to_write& font : fonts) {
     for (const fonts::subfont& s : font.record->subfonts) {
       auto r = pdf::search_named_ref(w, "F" + std::to_string(s.id));
@@ -333,7 +336,9 @@ void write_fonts(const log::log& g, bool embed_fonts, bool compress, const std::
       const auto* custom = std::get_if<fonts::custom_encoding>(&*s.encoding);
       if (image) {
         if (!custom) abort::abort("bitmap/svg font without custom encoding");
-        abort::abort("Type 3 fonts are not built yet");
+        if (!type3) abort::abort("write_fonts: a Type 3 font without the image services");
+        write_font_type3(g, *r, s.id, compress, font, *custom, *type3, w);
+        continue;
       }
       const write_glyph_format outlines = s.format == fonts::glyph_format::ttf_outlines
                                               ? write_glyph_format::write_ttf_outlines
@@ -352,6 +357,112 @@ void write_fonts(const log::log& g, bool embed_fonts, bool compress, const std::
         write_font_simple_identity(g, *r, s.id, compress, font, outlines, w);
     }
   }
+}
+
+}  // namespace zelvar::writepdf::font
+
+// ---- Type 3 fonts of image glyphs ----
+
+namespace zelvar::writepdf::font {
+
+namespace {
+
+void glyph_warning(const log::log& g, const font_to_write& font, std::uint16_t index, const std::string& message) {
+  log::warning(g, log::font_family{display_name(font)}, "glyph " + std::to_string(index) + ": " + message);
+}
+
+std::optional<int> glyph_code(const fonts::used_glyph& u) {
+  if (const auto* c = std::get_if<fonts::cff_custom>(&u.pdf_index)) return c->code;
+  if (const auto* m = std::get_if<fonts::macroman_char>(&u.pdf_index)) return m->code;
+  if (const auto* c = std::get_if<fonts::cff_cid>(&u.pdf_index)) return c->cid;
+  return u.new_index;
+}
+
+}  // namespace
+
+void write_font_type3(const log::log& g, pdf::ref r, fonts::font_id id, bool compress, const font_to_write& font,
+                      const fonts::custom_encoding& encoding, const type3_services& services, pdf::pdf_writer& w) {
+  const font_info::font_info& info = *font.info;
+  const int upem = info.units_per_em;
+  pdf::ref desc = pdf::new_ref(w), tounicode = pdf::new_ref(w), char_procs = pdf::new_ref(w),
+           resources = pdf::new_ref(w);
+  const bool macroman = encoding.original == fonts::original_encoding::macroman_original_encoding;
+  pdf::dict enc{{name{"Type"}, name_obj("Encoding")}};
+  if (macroman) enc.push_back({name{"BaseEncoding"}, name_obj("MacRomanEncoding")});
+  enc.push_back({name{"Differences"}, differences_array(encoding.codes).first});
+  const std::vector<int> widths = macroman ? fonts::pdf_widths::get_font_widths_macroman_custom(*font.record, id)
+                                           : fonts::pdf_widths::get_font_widths_custom(*font.record, id);
+  const auto& b = info.font_bbox;
+  auto s = [&](int v) { return pdf::int_obj(scale_to_glyph_space(v, upem)); };
+  const pdf::object thousandth = pdf::number::of_precise(0.001);
+  pdf::write_object(
+      w, r,
+      pdf::dict{{name{"Type"}, name_obj("Font")},
+                {name{"Subtype"}, name_obj("Type3")},
+                {name{"FontBBox"}, pdf::array{s(b.x_min), s(b.y_min), s(b.x_max), s(b.y_max)}},
+                {name{"FontMatrix"},
+                 pdf::array{thousandth, pdf::int_obj(0), pdf::int_obj(0), thousandth, pdf::int_obj(0), pdf::int_obj(0)}},
+                {name{"CharProcs"}, char_procs},
+                {name{"Encoding"}, std::move(enc)},
+                {name{"FirstChar"}, pdf::int_obj(macroman ? 32 : 1)},
+                {name{"LastChar"}, pdf::int_obj(macroman ? 255 : static_cast<std::int64_t>(encoding.codes.size()))},
+                {name{"Widths"}, scaled_widths(widths, upem)},
+                {name{"FontDescriptor"}, desc},
+                {name{"Resources"}, resources},
+                {name{"ToUnicode"}, tounicode}});
+  pdf::write_object(w, desc, descriptor(info, descriptor_flags(info, flag_symbolic)));
+  write_tounicode(tounicode_type::tounicode_byte, tounicode_glyphs(font.ref, id), tounicode, compress, w);
+
+  // The font's own resource names, so that F7I1 never meets a page's I1.
+  const std::string prefix = "F" + std::to_string(id);
+  image::image_xobjects images = image::new_image_xobjects(prefix + "I");
+  pdf::content::used_resources used;
+  pdf::dict procs;
+  int image_number = 0;
+  for (const fonts::used_glyph& u : subfont_of(font, id).glyphs) {
+    const auto code = glyph_code(u);
+    auto named = std::find_if(encoding.codes.begin(), encoding.codes.end(),
+                              [&](const auto& c) { return code && c.first == *code; });
+    if (named == encoding.codes.end()) {
+      glyph_warning(g, font, u.index, "name missing");
+      continue;
+    }
+    pdf::buffer_t content(nullptr, 256);
+    content.write_string(std::to_string(scale_to_glyph_space(u.advance, upem)) + " 0 d0\n");
+    if (!u.image) {
+      glyph_warning(g, font, u.index, "bitmap missing");
+    } else if (std::holds_alternative<fonts::unparsed_svg>(u.image->data)) {
+      abort::abort("unparsed SVG in char_proc_for_glyph");
+    } else if (std::holds_alternative<fonts::parsed_svg>(u.image->data)) {
+      abort::abort("SVG glyphs: SVG is not built yet");
+    } else {
+      const fonts::glyph_image& gi = *u.image;
+      const auto& bitmap = std::get<fonts::bitmap_image>(gi.data).image;
+      if (gi.ppem_x == 0 || gi.ppem_y == 0) abort::abort("float.'/': division by zero");
+      if (upem == 0) abort::abort("int.'//': division by zero");
+      const images::image_id image_id{images::image_num{++image_number}, bitmap.image_info,
+                                      images::image_source_internal{bitmap}};
+      const std::string image_name = image::add_image_xobject(image_id, std::nullopt, services.conversion, images);
+      used.image_xobject_resources.insert(image_name);
+      content.write_string("q\n");
+      pdf::content::write_cm(content, pdf::content::precision::default_precision,
+                             static_cast<double>(bitmap.image_info.image_width) / gi.ppem_x * 1000, 0, 0,
+                             static_cast<double>(bitmap.image_info.image_height) / gi.ppem_y * 1000,
+                             static_cast<double>(gi.hori_offset_x) * 1000 / upem,
+                             static_cast<double>(gi.hori_offset_y) * 1000 / upem, w.limits);
+      content.write_string("\n/" + image_name + " Do\nQ\n");
+    }
+    pdf::ref proc = pdf::new_ref(w);
+    write_plain_stream(proc, compress, {}, content.view(), w);
+    procs.push_back({name{named->second}, proc});
+  }
+  const image::image_context& c = services.images;
+  const colorspace::default_spaces defaults =
+      colorspace::default_colorspaces(g, c.l, c.dc, c.cache, used, std::nullopt, services.spaces, w);
+  pdf::dict resource_dict = resources::write_resources(false, used, {}, defaults, services.spaces, w);
+  image::write_image_xobjects(c, images, services.spaces, services.errors, w);
+  pdf::write_object(w, char_procs, procs);
+  pdf::write_object(w, resources, resource_dict);
 }
 
 }  // namespace zelvar::writepdf::font

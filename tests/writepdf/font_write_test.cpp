@@ -4,6 +4,7 @@
 // lists as embedded subsets and pdftotext reads back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "font_job.h"
+#include "image/icc_files.h"
+#include "writepdf/metadata.h"
 #include "fonts/glyph_mapping.h"
 #include "support/kept_log.h"
 #include "support/pinned_fonts.h"
@@ -86,18 +89,18 @@ TEST(FontResources, UnnamedSubfontsAndBrokenInvariants) {
   test::kept_log kept;
   const log::log& g = kept.handle;
   const std::size_t before = out.view().size();
-  write_fonts(g, true, false, fonts, w);
+  write_fonts(g, true, false, fonts, nullptr, w);
   EXPECT_EQ(out.view().size(), before) << "nothing written for F3";
   pdf::get_named_ref(w, "F3");
-  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, w); }),
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, nullptr, w); }),
             "bitmap/svg font without custom encoding");
   record.subfonts[0].format = fonts::glyph_format::cff_outlines;
   record.subfonts[0].encoding = fonts::simple_identity_encoding{};
-  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, w); }),
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, nullptr, w); }),
             "write_font_simple_identity: cff_outlines");
   record.subfonts[0].format = fonts::glyph_format::ttf_outlines;
   record.subfonts[0].encoding = fonts::custom_encoding{};
-  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, w); }), "write_font_custom: ttf_outlines");
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, nullptr, w); }), "write_font_custom: ttf_outlines");
 }
 
 // A job that draws `text` with one font, splits it into subfonts and
@@ -177,7 +180,15 @@ struct font_file {
     for (const auto& r : used) infos.push_back(fonts::used_font_info(r));
     std::vector<font_to_write> to_write;
     for (std::size_t i = 0; i < used.size(); ++i) to_write.push_back({used[i], &records[i], &infos[i]});
-    write_fonts(job.g, o.embed_fonts, compress, to_write, w);
+    auto dc = device_colors::choose_device_colors(job.loader, metadata::default_pdf_options(), w.profile,
+                                                  std::nullopt);
+    auto cache = icc_cache::init_icc_cache(std::nullopt, std::nullopt, icc_files::fallback_cmyk_profile_file(job.loader));
+    std::optional<colorconv::colorconv> conversion;
+    colorspace::colorspace_map spaces;
+    image::colorconv_errors errors = image::colorconv_errors::no_colorconv_errors;
+    const image::image_context images{job.g, job.loader, dc, cache, conversion, compress};
+    const type3_services type3{images, spaces, errors};
+    write_fonts(job.g, o.embed_fonts, compress, to_write, &type3, w);
     pdf::write_root_object(w, catalog, pdf::dict{{name{"Type"}, name_obj("Catalog")}, {name{"Pages"}, pages}});
     pdf::end_pdf(w, compress);
     pdf = std::string(out.view());
@@ -186,6 +197,7 @@ struct font_file {
 
 struct readers {
   std::string fonts, text;
+  int inked = -1;  // dark pixels of the page rendered at 72 dpi in grey; -1 without pdftoppm
 };
 
 readers read_back(const std::string& pdf, const std::string& what) {
@@ -201,6 +213,18 @@ readers read_back(const std::string& pdf, const std::string& what) {
     out.text = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file).out;
     while (!out.text.empty() && (out.text.back() == '\n' || out.text.back() == '\f')) out.text.pop_back();
   }
+  if (test::have("pdftoppm")) {
+    test::run_result r = test::run({"pdftoppm", "-r", "72", "-gray", "-singlefile", file}, file);
+    // A binary PGM: "P5", width, height, 255, then one byte per pixel.
+    std::size_t at = 0;
+    for (int fields = 0; fields < 4 && at < r.out.size(); ++fields) {
+      while (at < r.out.size() && std::isspace(static_cast<unsigned char>(r.out[at]))) ++at;
+      while (at < r.out.size() && !std::isspace(static_cast<unsigned char>(r.out[at]))) ++at;
+    }
+    out.inked = 0;
+    for (std::size_t i = at + 1; i < r.out.size(); ++i)
+      if (static_cast<unsigned char>(r.out[i]) < 128) ++out.inked;
+  }
   return out;
 }
 
@@ -214,13 +238,14 @@ TEST(FontResources, FilesWithRealFonts) {
     std::u32string text;
     bool identity;
     const char* pdffonts_type;
-    bool to_unicode;
+    const char* columns;  // pdffonts' emb, sub and uni
   };
   const std::vector<row> rows = {
-      {"TrueType, MacRoman", {"DejaVu Sans"}, U"Hello Zelvar", false, "TrueType", false},
-      {"TrueType, identity", {"DejaVu Sans"}, U"Hello \u0416\u03A9", true, "CID TrueType", true},
-      {"TrueType, Greek and Cyrillic beside Latin", {"DejaVu Sans"}, U"\u0416\u03A9\u0436", false, "TrueType", true},
-      {"CID-keyed CFF", {"Noto Sans CJK JP"}, U"\u6F22\u5B57\u304B\u306A", false, "CID Type 0C", true},
+      {"TrueType, MacRoman", {"DejaVu Sans"}, U"Hello Zelvar", false, "TrueType", "yes yes no"},
+      {"TrueType, identity", {"DejaVu Sans"}, U"Hello \u0416\u03A9", true, "CID TrueType", "yes yes yes"},
+      {"TrueType, Greek and Cyrillic beside Latin", {"DejaVu Sans"}, U"\u0416\u03A9\u0436", false, "TrueType", "yes yes yes"},
+      {"CID-keyed CFF", {"Noto Sans CJK JP"}, U"\u6F22\u5B57\u304B\u306A", false, "CID Type 0C", "yes yes yes"},
+      {"colour bitmaps, Type 3", {"Noto Color Emoji"}, U"\U0001F600\U0001F680", false, "Type 3", "yes no  yes"},
   };
   for (const row& r : rows) {
     fonts::subset_options o;
@@ -231,16 +256,19 @@ TEST(FontResources, FilesWithRealFonts) {
     for (char32_t c : r.text) {
       if (c < 0x80) expected += static_cast<char>(c);
       else if (c < 0x800) expected += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      else
+      else if (c < 0x10000)
         expected += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
                      static_cast<char>(0x80 | (c & 0x3F))};
+      else
+        expected += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
     }
     EXPECT_EQ(got.text, expected) << r.what;
     EXPECT_NE(got.fonts.find(r.pdffonts_type), std::string::npos) << r.what << "\n" << got.fonts;
-    EXPECT_NE(got.fonts.find("ZVAA"), std::string::npos) << r.what << ": subset tag\n" << got.fonts;
-    // Columns emb, sub and uni.
-    EXPECT_NE(got.fonts.find(r.to_unicode ? "yes yes yes" : "yes yes no"), std::string::npos)
-        << r.what << "\n" << got.fonts;
+    EXPECT_NE(got.fonts.find(r.columns), std::string::npos) << r.what << "\n" << got.fonts;
+    const bool subset = std::string_view(r.columns).substr(4, 3) == "yes";
+    EXPECT_EQ(got.fonts.find("ZVAA") != std::string::npos, subset) << r.what << ": subset tag\n" << got.fonts;
+    EXPECT_GT(got.inked, 20) << r.what << ": the glyphs draw";
   }
 }
 
