@@ -92,6 +92,16 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cid_widths(const font_to_writ
   return out;
 }
 
+// The widths of the codes the encoding names: 32 to 255 over MacRoman,
+// else 1 to the number of codes, so /Widths always spans /FirstChar to
+// /LastChar even when a glyph lacks its name.
+std::vector<int> custom_widths(const font_to_write& font, fonts::font_id id, bool macroman, std::size_t codes) {
+  if (macroman) return fonts::pdf_widths::get_font_widths_macroman_custom(*font.record, id);
+  std::vector<int> widths = fonts::pdf_widths::get_font_widths_custom(*font.record, id);
+  widths.resize(codes, 0);
+  return widths;
+}
+
 pdf::dict type0_font(const std::string& base, pdf::ref cid_font, pdf::object encoding, pdf::ref tounicode) {
   return pdf::dict{{name{"Type"}, name_obj("Font")},
                    {name{"Subtype"}, name_obj("Type0")},
@@ -208,8 +218,7 @@ void write_font_custom(const log::log& g, pdf::ref r, fonts::font_id id, bool em
   pdf::dict encoding{{name{"Type"}, name_obj("Encoding")}};
   if (macroman) encoding.push_back({name{"BaseEncoding"}, name_obj("MacRomanEncoding")});
   encoding.push_back({name{"Differences"}, differences_array(codes).first});
-  const std::vector<int> widths = macroman ? fonts::pdf_widths::get_font_widths_macroman_custom(*font.record, id)
-                                           : fonts::pdf_widths::get_font_widths_custom(*font.record, id);
+  const std::vector<int> widths = custom_widths(font, id, macroman, codes.size());
   pdf::write_object(w, r,
                     pdf::dict{{name{"Type"}, name_obj("Font")},
                               {name{"Subtype"}, name_obj("Type1")},
@@ -390,8 +399,7 @@ void write_font_type3(const log::log& g, pdf::ref r, fonts::font_id id, bool com
   pdf::dict enc{{name{"Type"}, name_obj("Encoding")}};
   if (macroman) enc.push_back({name{"BaseEncoding"}, name_obj("MacRomanEncoding")});
   enc.push_back({name{"Differences"}, differences_array(encoding.codes).first});
-  const std::vector<int> widths = macroman ? fonts::pdf_widths::get_font_widths_macroman_custom(*font.record, id)
-                                           : fonts::pdf_widths::get_font_widths_custom(*font.record, id);
+  const std::vector<int> widths = custom_widths(font, id, macroman, encoding.codes.size());
   const auto& b = info.font_bbox;
   auto s = [&](int v) { return pdf::int_obj(scale_to_glyph_space(v, upem)); };
   const pdf::object thousandth = pdf::number::of_precise(0.001);

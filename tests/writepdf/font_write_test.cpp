@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "font_job.h"
 #include "image/icc_files.h"
 #include "writepdf/metadata.h"
@@ -101,6 +102,68 @@ TEST(FontResources, UnnamedSubfontsAndBrokenInvariants) {
   record.subfonts[0].format = fonts::glyph_format::ttf_outlines;
   record.subfonts[0].encoding = fonts::custom_encoding{};
   EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, nullptr, w); }), "write_font_custom: ttf_outlines");
+}
+
+// One Type 3 font from a hand-made subfont: a 136 x 128 bitmap made for
+// 109 pixels per em in a font of 2048 units, a glyph without a bitmap and
+// one the encoding does not name.
+TEST(FontResources, Type3CharProcs) {
+  test::memory_pdf pdf;
+  pdf::pdf_writer& w = pdf.w();
+  test::kept_log kept;
+  auto loader = test::make_loader(kept.handle);
+  ::zelvar::image::image bitmap;
+  bitmap.image_info.image_width = 136;
+  bitmap.image_info.image_height = 128;
+  bitmap.image_info.image_color_components = ::zelvar::image::image_color_components::image_color_components_rgb;
+  ::zelvar::image::image_data_normal d;
+  d.image_data_buffer = ::zelvar::image::image_buffer_8_bit{bytes::from_string(std::string(136 * 128 * 3, '\x40'))};
+  bitmap.image_data = std::move(d);
+  fonts::glyph_image gi;
+  gi.ppem_x = gi.ppem_y = 109;
+  gi.hori_offset_y = -307;
+  gi.data = fonts::bitmap_image{bitmap};
+  fonts::subfont s;
+  s.id = 3;
+  s.format = fonts::glyph_format::bitmap_images;
+  s.glyphs = {fonts::used_glyph{10, U'a', 2550, gi, 1, fonts::cff_custom{1}},
+              fonts::used_glyph{11, U'b', 1024, std::nullopt, 2, fonts::cff_custom{2}},
+              fonts::used_glyph{12, U'c', 1024, gi, 3, fonts::cff_custom{3}}};
+  s.encoding = fonts::custom_encoding{fonts::original_encoding::unspecified_original_encoding, {{1, "g10"}, {2, "g11"}}};
+  auto cell = std::make_shared<fonts::used_font>();
+  cell->subfonts = {s};
+  fonts::used_font_record record;
+  record.subfonts = {s};
+  font_info::font_info info;
+  info.family_name = "Pictures";
+  info.units_per_em = 2048;
+  info.font_bbox = {0, -512, 2048, 2048};
+  auto dc = device_colors::choose_device_colors(loader, metadata::default_pdf_options(), w.profile, std::nullopt);
+  auto cache = icc_cache::init_icc_cache(std::nullopt, std::nullopt, icc_files::fallback_cmyk_profile_file(loader));
+  std::optional<colorconv::colorconv> conversion;
+  colorspace::colorspace_map spaces;
+  image::colorconv_errors errors = image::colorconv_errors::no_colorconv_errors;
+  const image::image_context images{kept.handle, loader, dc, cache, conversion, false};
+  const type3_services type3{images, spaces, errors};
+  const pdf::ref font = pdf::get_named_ref(w, "F3");
+  write_fonts(kept.handle, true, false, {{fonts::font_ref{cell}, &record, &info}}, &type3, w);
+
+  const std::string dict = pdf.object(font.index);
+  EXPECT_NE(dict.find("/Subtype /Type3\n/FontBBox [0 -250 1000 1000]\n/FontMatrix [0.001 0 0 0.001 0 0]\n"),
+            std::string::npos) << dict;
+  EXPECT_NE(dict.find("/Differences [1 /g10 /g11]>>\n/FirstChar 1\n/LastChar 2\n/Widths [1245 500]\n"),
+            std::string::npos) << "one width per named code\n" << dict;
+  const std::string all = pdf.text();
+  EXPECT_NE(all.find("1245 0 d0\nq\n1247.7064 0.0000 0.0000 1174.3119 0.0000 -149.9023 cm\n\n/F3I1 Do\nQ\n"),
+            std::string::npos)
+      << "the bitmap scaled to its strike and lowered by its offset";
+  EXPECT_NE(all.find("stream\n500 0 d0\n\nendstream"), std::string::npos) << "the width line alone";
+  EXPECT_NE(all.find("/CharProcs"), std::string::npos);
+  EXPECT_NE(all.find("/Resources"), std::string::npos);
+  EXPECT_NE(all.find("<</XObject <</F3I1 "), std::string::npos);
+  EXPECT_NE(all.find("/Width 136\n/Height 128\n"), std::string::npos) << "the image written";
+  EXPECT_EQ(kept.count("glyph 11: bitmap missing"), 1);
+  EXPECT_EQ(kept.count("glyph 12: name missing"), 1);
 }
 
 // A job that draws `text` with one font, splits it into subfonts and
