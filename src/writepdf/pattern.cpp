@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "css/syntax/color.h"
+#include "writepdf/drawing_walk.h"
 
 namespace zelvar::writepdf::pattern {
 
@@ -113,8 +114,6 @@ const pattern_with_transforms* lookup_pattern(const std::string& name, const pat
 
 used_resources used_patterns_and_forms(const gir::graphics_object& drawing) {
   used_resources out;
-  std::set<const gir::node*> seen;
-  std::vector<const gir::graphics_object*> todo{&drawing};
   auto colour = [&](const gir::graphics_state& gs) {
     const pdf::color::color* c = nullptr;
     if (const auto* f = std::get_if<gir::set_color_fill>(&gs.op)) c = &f->color;
@@ -122,32 +121,17 @@ used_resources used_patterns_and_forms(const gir::graphics_object& drawing) {
     if (c)
       if (const auto* p = std::get_if<pdf::color::pattern>(c)) out.patterns.insert(p->name);
   };
-  while (!todo.empty()) {
-    const gir::graphics_object& g = *todo.back();
-    todo.pop_back();
-    if (!seen.insert(&g.get()).second) continue;
-    if (const auto* c = g.get_if<gir::compound>()) {
-      // Reversed, so members are taken in order.
-      for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) todo.push_back(&*it);
-    } else if (const auto* a = g.get_if<gir::annotated>()) {
-      todo.push_back(&a->object);
-    } else if (const auto* s = g.get_if<gir::special_graphics_state>()) {
-      if (const auto* q = std::get_if<gir::save_graphics_state>(&s->op)) todo.push_back(&q->object);
-    } else if (const auto* gs = g.get_if<gir::graphics_state>()) {
+  drawing_walk::walk(drawing, [&](const gir::graphics_object& g) {
+    if (const auto* gs = g.get_if<gir::graphics_state>()) {
       colour(*gs);
     } else if (const auto* t = g.get_if<gir::text_object>()) {
       for (const auto& op : t->ops)
         if (const auto* tg = std::get_if<gir::graphics_state>(&op)) colour(*tg);
     } else if (const auto* f = g.get_if<gir::form_xobject_do>()) {
       out.forms.insert(f->id);
-    } else if (const auto* tg = g.get_if<gir::transparency_group>()) {
-      todo.push_back(&tg->group.transp_group_body);
-      if (const auto* mask = std::get_if<gir::soft_mask_from_group>(&tg->mask))
-        todo.push_back(&mask->group.transp_group_body);
-    } else if (const auto* fl = g.get_if<gir::filter>()) {
-      todo.push_back(&fl->content);
     }
-  }
+    return drawing_walk::step::go_on;
+  });
   return out;
 }
 
