@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -174,8 +175,7 @@ struct font_file {
   std::string pdf;
 
   font_file(const std::vector<std::string>& families, std::u32string_view text, fonts::subset_options o,
-            const std::function<void(const fonts::fonts&)>& setup = {}) {
-    const bool compress = true;
+            const std::function<void(const fonts::fonts&)>& setup = {}, bool compress = true) {
     if (setup) setup(job.f);
     auto req = job.request(families);
     for (char32_t c : text) {
@@ -333,6 +333,30 @@ TEST(FontResources, FilesWithRealFonts) {
     EXPECT_EQ(got.fonts.find("ZVAA") != std::string::npos, subset) << r.what << ": subset tag\n" << got.fonts;
     EXPECT_GT(got.inked, 20) << r.what << ": the glyphs draw";
   }
+}
+
+// A CID-keyed CFF subset keeps the program's own CIDs: its CIDSet flags
+// those (and CID 0), not 0 to n - 1.
+TEST(FontResources, CidSetOfACidKeyedSubsetFlagsItsCids) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_file f({"Noto Sans CJK JP"}, U"\u6F22\u5B57", fonts::subset_options{}, {}, false);
+  const auto used = fonts::used_fonts_in_order(f.job.f);
+  ASSERT_EQ(used.size(), 1u);
+  std::set<int> cids{0};
+  for (const auto& s : used[0].font->subfonts)
+    for (const auto& g : s.glyphs)
+      if (const auto* c = std::get_if<fonts::cff_cid>(&g.pdf_index)) cids.insert(c->cid);
+  ASSERT_GT(*cids.rbegin(), 8) << "the CJK ideographs have high CIDs";
+  std::string expected(static_cast<std::size_t>(*cids.rbegin() / 8 + 1), '\0');
+  for (int c : cids) expected[static_cast<std::size_t>(c / 8)] |= static_cast<char>(0x80 >> (c % 8));
+  const auto at = f.pdf.find("/CIDSet ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string number = f.pdf.substr(at + 8, f.pdf.find(' ', at + 8) - at - 8);
+  const auto object = f.pdf.find("\n" + number + " 0 obj\n");
+  ASSERT_NE(object, std::string::npos);
+  const auto data = f.pdf.find("stream\n", object) + 7;
+  EXPECT_EQ(f.pdf.substr(data, expected.size()), expected);
+  EXPECT_EQ(f.pdf.compare(data + expected.size(), 10, "\nendstream"), 0);
 }
 
 TEST(FontResources, CffFontsAndTheEmbedOption) {
