@@ -437,7 +437,9 @@ void write_font_type3(const log::log& g, pdf::ref r, fonts::font_id id, bool com
     }
     pdf::buffer_t content(nullptr, 256);
     content.write_string(std::to_string(scale_to_glyph_space(u.advance, upem)) + " 0 d0\n");
-    if (!u.image) {
+    // A strike made for 0 pixels per em has no size to draw at.
+    if (!u.image || (std::holds_alternative<fonts::bitmap_image>(u.image->data) &&
+                     (u.image->ppem_x == 0 || u.image->ppem_y == 0))) {
       glyph_warning(g, font, u.index, "bitmap missing");
     } else if (std::holds_alternative<fonts::unparsed_svg>(u.image->data)) {
       abort::abort("unparsed SVG in char_proc_for_glyph");
@@ -446,8 +448,6 @@ void write_font_type3(const log::log& g, pdf::ref r, fonts::font_id id, bool com
     } else {
       const fonts::glyph_image& gi = *u.image;
       const auto& bitmap = std::get<fonts::bitmap_image>(gi.data).image;
-      if (gi.ppem_x == 0 || gi.ppem_y == 0) abort::abort("float.'/': division by zero");
-      if (upem == 0) abort::abort("int.'//': division by zero");
       const images::image_id image_id{images::image_num{++image_number}, bitmap.image_info,
                                       images::image_source_internal{bitmap}};
       const std::string image_name = image::add_image_xobject(image_id, std::nullopt, services.conversion, images);

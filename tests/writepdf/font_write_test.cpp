@@ -107,7 +107,7 @@ TEST(FontResources, UnnamedSubfontsAndBrokenInvariants) {
 
 // One Type 3 font from a hand-made subfont: a 136 x 128 bitmap made for
 // 109 pixels per em in a font of 2048 units, a glyph without a bitmap and
-// one the encoding does not name.
+// one the encoding does not name, and a strike made for 0 pixels per em.
 TEST(FontResources, Type3CharProcs) {
   test::memory_pdf pdf;
   pdf::pdf_writer& w = pdf.w();
@@ -127,10 +127,14 @@ TEST(FontResources, Type3CharProcs) {
   fonts::subfont s;
   s.id = 3;
   s.format = fonts::glyph_format::bitmap_images;
+  fonts::glyph_image no_strike = gi;
+  no_strike.ppem_x = 0;
   s.glyphs = {fonts::used_glyph{10, U'a', 2550, gi, 1, fonts::cff_custom{1}},
               fonts::used_glyph{11, U'b', 1024, std::nullopt, 2, fonts::cff_custom{2}},
-              fonts::used_glyph{12, U'c', 1024, gi, 3, fonts::cff_custom{3}}};
-  s.encoding = fonts::custom_encoding{fonts::original_encoding::unspecified_original_encoding, {{1, "g10"}, {2, "g11"}}};
+              fonts::used_glyph{12, U'c', 1024, gi, 3, fonts::cff_custom{4}},
+              fonts::used_glyph{13, U'd', 1024, no_strike, 4, fonts::cff_custom{3}}};
+  s.encoding = fonts::custom_encoding{fonts::original_encoding::unspecified_original_encoding,
+                                      {{1, "g10"}, {2, "g11"}, {3, "g13"}}};
   auto cell = std::make_shared<fonts::used_font>();
   cell->subfonts = {s};
   fonts::used_font_record record;
@@ -152,7 +156,7 @@ TEST(FontResources, Type3CharProcs) {
   const std::string dict = pdf.object(font.index);
   EXPECT_NE(dict.find("/Subtype /Type3\n/FontBBox [0 -250 1000 1000]\n/FontMatrix [0.001 0 0 0.001 0 0]\n"),
             std::string::npos) << dict;
-  EXPECT_NE(dict.find("/Differences [1 /g10 /g11]>>\n/FirstChar 1\n/LastChar 2\n/Widths [1245 500]\n"),
+  EXPECT_NE(dict.find("/Differences [1 /g10 /g11 /g13]>>\n/FirstChar 1\n/LastChar 3\n/Widths [1245 500 500]\n"),
             std::string::npos) << "one width per named code\n" << dict;
   const std::string all = pdf.text();
   EXPECT_NE(all.find("1245 0 d0\nq\n1247.7064 0.0000 0.0000 1174.3119 0.0000 -149.9023 cm\n\n/F3I1 Do\nQ\n"),
@@ -164,6 +168,7 @@ TEST(FontResources, Type3CharProcs) {
   EXPECT_NE(all.find("<</XObject <</F3I1 "), std::string::npos);
   EXPECT_NE(all.find("/Width 136\n/Height 128\n"), std::string::npos) << "the image written";
   EXPECT_EQ(kept.count("glyph 11: bitmap missing"), 1);
+  EXPECT_EQ(kept.count("glyph 13: bitmap missing"), 1) << "a strike of 0 pixels per em";
   EXPECT_EQ(kept.count("glyph 12: name missing"), 1);
 }
 
