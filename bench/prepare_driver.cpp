@@ -14,7 +14,7 @@
 
 #include "css/styledom/styledom.h"
 #include "fonts/font_context.h"
-#include "html/libhtml.h"
+#include "html_document.h"
 #include "log/log.h"
 #include "prepack/prepare.h"
 #include "resource/loader.h"
@@ -49,17 +49,6 @@ generated make_document() {
   return g;
 }
 
-dom::document_ref parse(const std::string& html) {
-  auto nodes = libhtml::parse_html5(html, false);
-  const xml::element* root = nullptr;
-  for (const auto& n : *nodes)
-    if (n.as_element()) root = n.as_element();
-  auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("file:///b.html"));
-  const xml::document src{url, std::nullopt, std::nullopt, {}, {}, *root};
-  return dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(), nullptr,
-                           src);
-}
-
 void BM_prepare_documents(benchmark::State& state) {
   log::log g = log::new_log({}, log::verbosity{log::verbosity_base::normal, {}}, nullptr, log::no_stderr_log{});
   auto options = resource::loader::default_loader_options("bench", resource::loader::use_network::dont_use_network,
@@ -70,8 +59,9 @@ void BM_prepare_documents(benchmark::State& state) {
     return;
   }
   const generated doc = make_document();
+  const auto tree = bench::parse_html_document(doc.html);
   const auto styled = styledom::style_document(g, *loader, metadata::empty_metadata(), {}, {},
-                                               metadata::default_pdf_options(), parse(doc.html));
+                                               metadata::default_pdf_options(), tree);
   fonts::fonts fonts{g, *loader, nullptr, nullptr, nullptr, nullptr};
   const prepack::prepare_env env{g, *loader, fonts};
   std::size_t sections = 0;

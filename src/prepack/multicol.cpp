@@ -111,8 +111,9 @@ std::pair<column_things, bool> split_at_spanners(const std::vector<prepack::bloc
       const prepack::block& b = (*top.list)[top.next++];
       if (is_spanner(*b.block_style)) {
         top.flush();
-        top.out.push_back(column_thing_alt::span_all{
-            with_content(b, b.block_content, css::style::set_column_span(b.block_style.ptr(), css::box::span_cols{1}))});
+        // Inside its group the spanner is an ordinary block again.
+        auto one_column = css::style::set_column_span(b.block_style.ptr(), css::box::span_cols{1});
+        top.out.push_back(column_thing_alt::span_all{with_content(b, b.block_content, std::move(one_column))});
         top.found = true;
       } else if (const auto* children = searched_children(b)) {
         stack.emplace_back(&b, children);

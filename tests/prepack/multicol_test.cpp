@@ -136,8 +136,8 @@ TEST(Multicol, ParagraphsListItemsAndOtherContent) {
   block item = testing::leaf(columns());
   item.block_content = bcontent_alt::list_item{list_item{marker_alt::inside{}, blocks(std::vector<block>{leaf(1)})}};
   EXPECT_EQ(print(wrap_multicol(item)), "[~li[L1]]{a}");
-  item.block_content =
-      bcontent_alt::list_item{list_item{marker_alt::inside{}, blocks(std::vector<block>{leaf(1), leaf(2, spanning())})}};
+  const std::vector<block> with_spanner{leaf(1), leaf(2, spanning())};
+  item.block_content = bcontent_alt::list_item{list_item{marker_alt::inside{}, blocks(with_spanner)}};
   EXPECT_EQ(print(wrap_multicol(item)), "li[~[L1]{b} L2]");
 
   // Replaced, table and flex content is left to its own layout.
