@@ -202,7 +202,7 @@ std::optional<std::vector<thing>> embedded_things(const walk_env& env, const dom
   if (const auto* canvas = std::get_if<dom::canvas_element>(&dom::special_element_data(e))) {
     // Until a script draws, a canvas has no context and shows its fallback.
     if (canvas->context && canvas->context->context)
-      throw abort::program_error("canvas drawings is not built yet");
+      throw abort::program_error("canvas drawing is not built yet");
     return std::nullopt;
   }
   const auto name = dom::element_name(e);
