@@ -18,7 +18,7 @@
 #include "base/canon.h"
 #include "css/styledom/gather.h"
 #include "css/styledom/styledom.h"
-#include "html/libhtml.h"
+#include "html_document.h"
 #include "log/log.h"
 #include "resource/loader.h"
 
@@ -96,17 +96,6 @@ generated make_document(std::mt19937& rng, const std::string& sheet) {
   return g;
 }
 
-dom::document_ref parse(const std::string& html) {
-  auto nodes = libhtml::parse_html5(html, false);
-  const xml::element* root = nullptr;
-  for (const auto& n : *nodes)
-    if (n.as_element()) root = n.as_element();
-  auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("file:///b.html"));
-  const xml::document src{url, std::nullopt, std::nullopt, {}, {}, *root};
-  return dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(), nullptr,
-                           src);
-}
-
 struct setup {
   log::log g = log::new_log({}, log::verbosity{log::verbosity_base::normal, {}}, nullptr, log::no_stderr_log{});
   std::optional<resource::loader::loader> loader;
@@ -118,7 +107,7 @@ struct setup {
     if (made) loader = *made;
     std::mt19937 rng(24);
     const std::string sheet = make_sheet(rng, 1000);
-    doc = parse(make_document(rng, sheet).html);
+    doc = bench::parse_html_document(make_document(rng, sheet).html);
   }
   ~setup() {
     if (loader) resource::loader::free(*loader);

@@ -20,6 +20,7 @@
 #include "geom/flt_rect.h"
 #include "prepack/annot_common.h"
 #include "prepack/link_target.h"
+#include "prepack/origin.h"
 #include "resource/locator.h"
 
 namespace zelvar::links {
@@ -49,6 +50,7 @@ struct link {
   // Present when the link's box was drawn under a transform that is not
   // axis-aligned; the bounding box then encloses it.
   std::optional<annot_common::annot_quad> link_quad_ccw;
+  prepack::element_origin link_origin{};  // the element or anonymous box that made the link
   friend bool operator==(const link&, const link&) = default;
   friend auto operator<=>(const link&, const link&) = default;
 };
@@ -85,6 +87,7 @@ struct tooltip_info {
   link_anchor_location anchor = link_anchor_location::link_anchor_page_body;
   flt_rect::flt_rects hover_rect_pieces;
   std::string tooltip_text;
+  prepack::element_info tooltip_origin{};  // the element that carries the tooltip
   friend bool operator==(const tooltip_info&, const tooltip_info&) = default;
   friend auto operator<=>(const tooltip_info&, const tooltip_info&) = default;
 };

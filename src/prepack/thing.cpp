@@ -1,5 +1,7 @@
 #include "prepack/thing.h"
 
+#include "prepack/multicol.h"
+
 namespace zelvar::prepack::thing {
 
 things merge_text_things(things list) {
@@ -186,8 +188,8 @@ prepack::block container_block(const log::log& g, const resource::loader::loader
   bcontent content = (p && end == list.size())
                          ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*p))})
                          : bcontent(bcontent_alt::blocks{blocks(things_to_blocks(g, l, true, style, list)), {}});
-  // Multi-column wrapping is not built yet: the block stays as it is.
-  return prepack::block{std::move(content), style, origin, type, list_of<bg>(bgs), block_size_info::no_info{}};
+  return wrap_multicol(
+      prepack::block{std::move(content), style, origin, type, list_of<bg>(bgs), block_size_info::no_info{}});
 }
 
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,

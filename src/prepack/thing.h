@@ -41,6 +41,7 @@ struct mglyphs;  // the stretchy-glyph table
 
 namespace zelvar::prepack::thing {
 
+class embedding;  // the embedded-content hooks and one document's warnings
 struct thing;
 using things = std::vector<thing>;
 
@@ -179,6 +180,7 @@ struct walk_env {
   bool iframes = false;  // whether embedded documents are loaded
   const metadata::pdf_options* pdf_options = nullptr;
   hostjs::opt_host_js host = hostjs::host_js_disabled{};
+  embedding* embedded = nullptr;  // none: embedded content gets its placeholders
 };
 
 // Elements nested deeper than this (blocks and inline elements counted

@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "prepack/bg.h"
 #include "prepack/counters.h"
+#include "prepack/embedded.h"
 #include "prepack/flex_old.h"
 #include "prepack/generated.h"
 #include "prepack/thing.h"
@@ -123,25 +124,10 @@ void check_pseudo(const dom::element_ref& e, const css::style::style_ptr& style,
 // and gives each the counters in effect at `e`.
 void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counter_scopes& scopes,
                     text_values& values) {
-  dom::maybe_element cur = dom::first_element_child(e);
-  while (cur) {
-    set_slot(cur, scopes);
-    if (auto s = dom::element_style(cur)) apply_string_set(env, cur, *s, values);
-    if (auto down = dom::first_element_child(cur)) {
-      cur = down;
-      continue;
-    }
-    while (cur && cur != e) {
-      if (auto next = dom::next_element_sibling(cur)) {
-        cur = next;
-        break;
-      }
-      const auto up = dom::element_parent(cur);
-      const auto* pe = std::get_if<dom::element_ref>(&up);
-      cur = pe != nullptr ? *pe : nullptr;
-    }
-    if (cur == e) break;
-  }
+  for_each_descendant(e, [&](const dom::element_ref& d) {
+    set_slot(d, scopes);
+    if (auto s = dom::element_style(d)) apply_string_set(env, d, *s, values);
+  });
 }
 
 struct frame {
@@ -236,8 +222,12 @@ class walker {
     v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
     check_pseudo(e, style, css::selector::pseudo_element::before);
     const auto& c = css::style::content(*style).v;
-    if (std::holds_alternative<css::content::ct::normal>(c) || std::holds_alternative<css::content::ct::flow>(c))
-      f.next = dom::first_child_of_parent(dom::parent_node(e));
+    if (std::holds_alternative<css::content::ct::normal>(c) || std::holds_alternative<css::content::ct::flow>(c)) {
+      if (auto drawn = embedded_things(env_, e, v_))
+        f.content = std::move(*drawn);
+      else
+        f.next = dom::first_child_of_parent(dom::parent_node(e));
+    }
     else if (!std::holds_alternative<css::content::ct::none>(c))
       not_built("generated content of elements (content)");
     stack_.push_back(std::move(f));
