@@ -105,12 +105,14 @@ struct tooltip_info0 {
 
 // A page's annotations in layout's form, each list in the page's order.
 // User annotations and form controls are records of the annotation and form
-// models; the page keeps their handles.
+// models (pack/paginator/annot_records.h); the page keeps them behind
+// handles that order by their values, so this header stays light for the
+// PDF writer.
 struct packed_page_annots0 {
   prepack::list_of<link0> links;
   prepack::list_of<tooltip_info0> tooltips;
-  prepack::list_of<std::shared_ptr<const user_annot::user_annot>> user_annots;
-  prepack::list_of<std::shared_ptr<const forms::form_control>> form_controls;
+  prepack::list_of<prepack::opaque<user_annot::user_annot>> user_annots;
+  prepack::list_of<prepack::opaque<forms::form_control>> form_controls;
   friend bool operator==(const packed_page_annots0&, const packed_page_annots0&) = default;
   friend auto operator<=>(const packed_page_annots0&, const packed_page_annots0&) = default;
 };
