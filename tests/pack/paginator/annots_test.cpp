@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "small_doc.h"
+
 #include "css/select/selector.h"
-#include "resource/locator.h"
 #include "support/raised.h"
-#include "xml/dom.h"
 
 namespace zelvar::pack::annots {
 namespace {
@@ -13,17 +13,8 @@ namespace {
 namespace ua = zelvar::user_annot;
 using annot_common::annot_rotation;
 
-dom::document_ref make_doc() {
-  auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_url_or_path(
-      "/d/a.html", resource::locator::path_or_url::path_or_url, std::nullopt,
-      resource::locator::locator_origin::command_line_origin));
-  xml::document src{loc, std::nullopt, std::nullopt, {}, {}, xml::element{xmlname::xmlname_html_html, {}, {}}};
-  return dom::new_document(doctype::doctype::html5, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr,
-                           src);
-}
-
 struct fixture : ::testing::Test {
-  dom::document_ref doc = make_doc();
+  dom::document_ref doc = test::small_doc();
   dom::element_ref p = dom::new_element(doc, xml::element{xmlname::xmlname_html_div, {}, {}});
 
   prepack::element_info element() const { return prepack::element_info_alt::element{prepack::element_key{p}}; }
