@@ -2,10 +2,10 @@
 // The geometry of multi-column content: equal columns cut from an area, the
 // rules in the middle of the gaps, and the limits a balancing retry moves
 // through. Balancing shortens the columns step by step while the content
-// still fits; the steps are at least half a point and a fragment retries at
-// most max_balance_retries times, so a tiny line height cannot make the
-// retries run into the hundreds of thousands, nor nested columns multiply
-// them past reason.
+// still fits. The steps are at least half a point, and the loop that packs
+// the attempts is to stop after max_balance_retries per fragment, so that a
+// tiny line height cannot make the retries run into the hundreds of
+// thousands, nor nested columns multiply them past reason.
 #include <cstdint>
 #include <optional>
 #include <vector>
