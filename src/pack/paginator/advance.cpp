@@ -1,5 +1,6 @@
 #include "pack/paginator/advance.h"
 
+#include <algorithm>
 #include <string>
 
 #include "log/log.h"
@@ -19,7 +20,43 @@ bool unstarted(const footnote_thing& f) {
   return !parts.empty() && std::holds_alternative<inline_footnote_alt::span>(parts.front());
 }
 
+template <class V>
+std::vector<std::pair<std::string, V>> carry_newest(const std::vector<std::pair<std::string, V>>& carried,
+                                                    std::vector<std::pair<std::string, V>> newest) {
+  const std::size_t renewed = newest.size();
+  for (const auto& entry : carried) {
+    const auto end = newest.begin() + static_cast<std::ptrdiff_t>(renewed);
+    if (std::find_if(newest.begin(), end, [&](const auto& n) { return n.first == entry.first; }) == end)
+      newest.push_back(entry);
+  }
+  return newest;
+}
+
+// The newest of each name's values on the page; names without one are left
+// out. The page's lists hold the most recent value first.
+template <class V>
+std::vector<std::pair<std::string, V>> newest_values(
+    const std::vector<std::pair<std::string, std::vector<V>>>& on_page) {
+  std::vector<std::pair<std::string, V>> out;
+  for (const auto& [name, values] : on_page)
+    if (!values.empty()) out.emplace_back(name, values.front());
+  return out;
+}
+
 }  // namespace
+
+prev_page_values next_prev_page_values(const prev_page_values& carried, const accum& page_accum,
+                                       const prepack::page_cvalues& counters, const prepack::page_tvalues& strings) {
+  std::vector<std::pair<std::string, static_flow_entry>> flows;
+  for (const auto& flow : *page_accum.static_flows)
+    if (!flow.items.is_empty()) flows.emplace_back(flow.name, rlist::to_list(flow.items).back());
+  prev_page_values out;
+  out.prev_flows = carry_newest(*carried.prev_flows, std::move(flows));
+  out.prev_cvalues = carry_newest(*carried.prev_cvalues, newest_values(counters));
+  out.prev_tvalues = carry_newest(*carried.prev_tvalues, newest_values(strings));
+  out.prev_first_page = false;
+  return out;
+}
 
 void warn_unplaced_footnotes(const page_info& pi) {
   std::vector<grow_list<footnote_thing>> lists{pi.accum->page_footnotes};

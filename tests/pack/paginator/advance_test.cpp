@@ -62,5 +62,31 @@ TEST(PageAdvance, WarnsOnlyForFootnotesThatNeverStarted) {
   }
 }
 
+TEST(PageAdvance, RunningValuesCarryTheNewest) {
+  prev_page_values carried;
+  carried.prev_cvalues = prepack::counter_values{{"chapter", {1}}, {"section", {4, 1}}};
+  carried.prev_tvalues = prepack::text_values{{"title", {}}};
+  carried.prev_flows = std::vector<std::pair<std::string, static_flow_entry>>{{"header", {false, {}}}};
+  // On the page: section took 5 then 6 (most recent first), chapter nothing,
+  // a new string and two blocks of a new flow.
+  const prepack::page_cvalues counters{{"chapter", {}}, {"section", {{6, 1}, {5, 1}}}};
+  const prepack::page_tvalues strings{{"running", {{}}}};
+  prepack::block older, newer;
+  newer.block_type = prepack::element_type_alt::repeating{};
+  page_info pi = page_stuff::add_static_flow_block(page_info{}, "side", older);
+  pi = page_stuff::add_static_flow_block(pi, "side", newer);
+
+  const prev_page_values next = next_prev_page_values(carried, *pi.accum, counters, strings);
+  EXPECT_EQ(*next.prev_cvalues, (prepack::counter_values{{"section", {6, 1}}, {"chapter", {1}}}));
+  ASSERT_EQ(next.prev_tvalues->size(), 2u);
+  EXPECT_EQ(next.prev_tvalues->front().first, "running");
+  EXPECT_EQ(next.prev_tvalues->back().first, "title");
+  ASSERT_EQ(next.prev_flows->size(), 2u);
+  EXPECT_EQ(next.prev_flows->front().first, "side");
+  EXPECT_EQ(*next.prev_flows->front().second.block, newer);
+  EXPECT_EQ(next.prev_flows->back().first, "header");
+  EXPECT_FALSE(next.prev_first_page);
+}
+
 }  // namespace
 }  // namespace zelvar::pack
