@@ -1,13 +1,24 @@
 #include "pack/paginator/pack.h"
 
+#include "pack/paginator/box.h"
+#include "prepack/bg.h"
+
 namespace zelvar::pack {
 
 packed_page plain_page(double width, double height) {
   const areas::area box{height, 0, 0, width};
   packed_page p;
-  p.paper_areas = {box, box, box};
+  p.paper_areas.pa_real_media_box = p.paper_areas.pa_real_bleed_box = p.paper_areas.pa_real_trim_box = box;
   return p;
 }
+
+// Here the box tree and the background layers are complete.
+bool operator==(const body_box&, const body_box&) = default;
+std::partial_ordering operator<=>(const body_box&, const body_box&) = default;
+bool operator==(const margin_box&, const margin_box&) = default;
+std::partial_ordering operator<=>(const margin_box&, const margin_box&) = default;
+bool operator==(const packed_page&, const packed_page&) = default;
+std::partial_ordering operator<=>(const packed_page&, const packed_page&) = default;
 
 // Positions and sizes have no order of their own: theirs is that of their
 // coordinates in turn.

@@ -1,9 +1,10 @@
 #pragma once
 // What the paginator hands the PDF writer for each laid-out page and for the
-// document: the page geometry and body rotation, the page's annotation
-// lists, the page labels and the named destinations. Only the fields the
-// writer reads are here so far; the paginator completes the records when it
-// lands (page style, body and margin boxes, the other paper areas).
+// document: the page geometry and body rotation, the body and margin boxes,
+// the page's annotation lists, the page labels and the named destinations.
+// Records of other stages (used styles, page styles, background layers, the
+// box tree) are only declared here, so that the writer's files that read a
+// page's geometry need not see them.
 //
 // Coordinates are points, y upward, the origin at the bottom-left corner of
 // the media box. Values are immutable and ordered field by field.
@@ -15,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/util.h"
+#include "css/props/page_region.h"
 #include "prepack/links.h"
 #include "prepack/origin.h"
 #include "prepack/shared.h"
@@ -25,6 +28,16 @@ struct user_annot;  // user annotations come with the annotation model
 }
 namespace zelvar::forms {
 struct form_control;  // form controls come with the form model
+}
+
+namespace zelvar::used_style {
+struct used_style;
+}
+namespace zelvar::css::page {
+struct page_style;
+}
+namespace zelvar::prepack {
+struct bg;
 }
 
 namespace zelvar::pack {
@@ -39,10 +52,29 @@ inline double area_width(const area& a) { return a.right - a.left; }
 inline double area_height(const area& a) { return a.top - a.bottom; }
 }  // namespace areas
 
+struct box;  // the packed box tree (pack/paginator/box.h)
+
+// A page's geometry. The real areas are in the paper frame; the body areas
+// are turned by the body rotation and, on a page shrunk to fit, multiplied
+// by the factor; the hfs areas are those the margin boxes are placed in.
 struct paper_areas {
+  prepack::opaque<used_style::used_style> pa_used_paper_style;  // the page box's
   areas::area pa_real_media_box;  // the whole sheet
   areas::area pa_real_bleed_box;  // media box less the trim allowance
   areas::area pa_real_trim_box;   // the page itself
+  areas::area pa_real_margin_area;
+  areas::area pa_real_body_wide_area;  // less the page box's borders and paddings
+  areas::area pa_real_body_area;       // less the sidenote columns
+  areas::area pa_body_bleed_box;
+  areas::area pa_body_trim_box;
+  areas::area pa_body_wide_area;
+  areas::area pa_body_area;         // where the body's content is laid out
+  areas::area pa_body_margin_area;  // the body box's rectangle
+  areas::area pa_scaled_margin_area;
+  areas::area pa_hfs_bleed_box;
+  areas::area pa_hfs_trim_box;
+  areas::area pa_hfs_margin_area;
+  std::optional<double> pa_shrink_to_fit;  // only a factor above 1
   friend bool operator==(const paper_areas&, const paper_areas&) = default;
   friend auto operator<=>(const paper_areas&, const paper_areas&) = default;
 };
@@ -53,12 +85,47 @@ enum class page_colorspace : std::uint8_t {
   page_colorspace_auto, page_colorspace_none, page_colorspace_rgb, page_colorspace_cmyk, page_colorspace_gray,
 };
 
+// The page body: its top-level boxes, the main flow first (none on a blank
+// page), and the rectangle of the body's margin area.
+struct body_box {
+  prepack::list_of<box> body_content;
+  util::pos body_pos;
+  util::size body_size;
+  friend bool operator==(const body_box&, const body_box&);
+  friend std::partial_ordering operator<=>(const body_box&, const body_box&);
+};
+
+struct margin_box {
+  prepack::list_of<box> margin_content;  // at most one box
+  prepack::style_ref margin_box_style;
+  prepack::opaque<used_style::used_style> margin_box_used_style;
+  prepack::list_of<prepack::bg> margin_box_bg;
+  util::pos margin_pos;  // of the border box
+  util::size margin_size;
+  areas::area margin_bleed_box;  // the page's bleed box for margin boxes
+  css::page::region margin_region = css::page::region::left_top;
+  friend bool operator==(const margin_box&, const margin_box&);
+  friend std::partial_ordering operator<=>(const margin_box&, const margin_box&);
+};
+
+// A laid-out page. Its comparisons are defined where the box tree and the
+// background layers are complete.
 struct packed_page {
+  prepack::opaque<css::page::page_style> packed_page_style;
   pack::paper_areas paper_areas;
   zelvar_rotate_body rotate_body = zelvar_rotate_body::rotate_body_0;
+  bool shrink_margin_boxes = false;
+  std::optional<double> scaled;  // the body was laid out enlarged by this factor
+  prepack::style_ref paper_style;
+  prepack::opaque<used_style::used_style> paper_used_style;
+  prepack::list_of<prepack::bg> paper_bg;
+  prepack::style_ref body_style;
+  prepack::list_of<prepack::bg> body_bg;
+  pack::body_box body_box;
+  prepack::list_of<margin_box> margin_boxes;
   page_colorspace zelvar_pdf_page_colorspace = page_colorspace::page_colorspace_auto;
-  friend bool operator==(const packed_page&, const packed_page&) = default;
-  friend auto operator<=>(const packed_page&, const packed_page&) = default;
+  friend bool operator==(const packed_page&, const packed_page&);
+  friend std::partial_ordering operator<=>(const packed_page&, const packed_page&);
 };
 
 // A page of the given size with all three boxes equal, its corner at the
@@ -105,12 +172,14 @@ struct tooltip_info0 {
 
 // A page's annotations in layout's form, each list in the page's order.
 // User annotations and form controls are records of the annotation and form
-// models; the page keeps their handles.
+// models (pack/paginator/annot_records.h); the page keeps them behind
+// handles that order by their values, so this header stays light for the
+// PDF writer.
 struct packed_page_annots0 {
   prepack::list_of<link0> links;
   prepack::list_of<tooltip_info0> tooltips;
-  prepack::list_of<std::shared_ptr<const user_annot::user_annot>> user_annots;
-  prepack::list_of<std::shared_ptr<const forms::form_control>> form_controls;
+  prepack::list_of<prepack::opaque<user_annot::user_annot>> user_annots;
+  prepack::list_of<prepack::opaque<forms::form_control>> form_controls;
   friend bool operator==(const packed_page_annots0&, const packed_page_annots0&) = default;
   friend auto operator<=>(const packed_page_annots0&, const packed_page_annots0&) = default;
 };

@@ -1,0 +1,34 @@
+#pragma once
+// Generated text that only the page can settle: page and "pages" counters,
+// target counters, footnote numbers and script functions, evaluated while a
+// page is packed. Evaluation threads the page state because it records which
+// link targets the text read; the engine compares those records between
+// passes to decide whether page numbers need another pass. Without a script
+// host a script function contributes the empty string.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "pack/paginator/page_state.h"
+#include "prepack/text_thing.h"
+
+namespace zelvar::pack {
+
+using footnote_number = std::optional<std::int64_t>;
+using text_and_state = std::pair<std::string, page_info>;
+
+// Every thing in order, the state threaded from one to the next.
+text_and_state eval_text_things(const footnote_number& footnote, const prepack::text_things& things,
+                                const page_info& pi);
+text_and_state eval_text_thing(const footnote_number& footnote, const prepack::text_thing& thing, const page_info& pi);
+text_and_state eval_gen_content(const footnote_number& footnote, const prepack::gen_content& content,
+                                const page_info& pi);
+text_and_state eval_script_function(const footnote_number& footnote, const prepack::script_func& func,
+                                    const page_info& pi);
+// A script function on its own: inside a footnote call it sees the page's
+// footnote number.
+text_and_state eval_script_span(prepack::script_func_context context, const prepack::script_func& func,
+                                const page_info& pi);
+
+}  // namespace zelvar::pack
