@@ -141,6 +141,16 @@ TEST(PageFloats, SidenotesAndTailFloats) {
   EXPECT_EQ(noted.packed_stuff->rightnotes.sidenotes_mids->front().second, 500);
   EXPECT_EQ(a.container, body.container) << "a sidenote takes no room from the flow";
 
+  // A sidenote taller than its region is never split: it stays pending
+  // (the paginator's give-up rule drops it in the end), never half-placed.
+  const page_info too_tall = pending(p.pi, {.height = 900,
+                                            .position = float_position::top,
+                                            .reference = box::float_reference_side{box::sidenote_region::leftnote}});
+  const auto [kept, a2, how2] = place_page_floats(too_tall, body);
+  EXPECT_FALSE(how2);
+  EXPECT_EQ(rlist::to_list(kept.accum->page_floats).size(), 1u);
+  EXPECT_TRUE(kept.packed_stuff->leftnotes.sidenotes_tops->empty());
+
   // A tail float that fits nowhere at the end of the document is dropped
   // with a message, never silently.
   page_info tail = pending(p.pi, {.height = 100, .tail = box::float_tail::fill_page});

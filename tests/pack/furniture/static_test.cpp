@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "base/abort.h"
@@ -271,6 +272,19 @@ TEST(MarginBoxPacking, BoxesWithoutContentAreNotMade) {
   ps.regions[static_cast<std::size_t>(region::top_right)] =
       css::style::set_content(css::style::initial_style(), css::content::ct::contents{});
   EXPECT_TRUE(top_boxes_have_content(ps));
+}
+
+TEST(MarginBoxPacking, NegativeWidthsReachBlockLayoutWhole) {
+  // Unclamped row widths can leave a box a negative width: its content is
+  // still laid out, with finite numbers.
+  const areas::area a{100, 0, 300, 200};
+  const auto [boxes, pi] = pack_staticbox_list(bleed, styled_page(), {margin(region::top_left, a, tall(20))});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].margin_size.w, -100);
+  if (boxes[0].margin_content) {
+    EXPECT_TRUE(std::isfinite(boxes[0].margin_content->box_w));
+    EXPECT_TRUE(std::isfinite(boxes[0].margin_content->box_y));
+  }
 }
 
 TEST(MarginBoxPacking, SideColumnsShareByMeasuredContent) {
