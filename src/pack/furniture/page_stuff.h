@@ -7,11 +7,21 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "geom/flt_rect.h"
+#include "geom/matrix.h"
 #include "pack/paginator/pack.h"
 #include "prepack/targets.h"
 
 namespace zelvar::resource::loader {
 struct loader;
+}
+namespace zelvar::pdf::profile {
+struct pdf_profile;
+}
+namespace zelvar::css::style {
+struct style;
 }
 
 namespace zelvar::pack::page_stuff {
@@ -26,5 +36,39 @@ bool link_target_allowed(const allow_named_action& allow, const links::link_targ
 std::optional<links::link> resolve_link(const resource::loader::loader& loader,
                                         const prepack::targets::target_page_nums& targets,
                                         const allow_named_action& allow, const link0& l);
+
+// ---- Links and tooltips of boxes ----
+
+// A tooltip found in a box, with the whole rectangle it was made from:
+// enclosing tooltips cut their holes with it.
+struct found_tooltip {
+  tooltip_info0 tooltip;
+  flt_rect::flt_rect full;
+};
+struct found_annots {
+  std::vector<link0> links;
+  std::vector<found_tooltip> tooltips;
+};
+
+// The links and tooltips of one box over those of its content: the box's
+// own link (cut to the clip, and through the transform) in front, the
+// content's links that do not lie inside the box after it (none when the
+// box clips its overflow); the box's tooltip with holes where the content
+// has tooltips of other text. A link or tooltip the clip cuts thinner than
+// 0.125 points is left out.
+found_annots box_link_and_tooltip(const prepack::targets::page_num& page, const pdf::profile::pdf_profile* profile,
+                                  const css::style::style& s, links::link_anchor_location anchor,
+                                  const std::optional<flt_rect::flt_rect>& clip,
+                                  const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,
+                                  const prepack::element_origin& origin, found_annots content);
+
+// A rectangle through a transform: the bounding position and size, and the
+// corners counter-clockwise when the transform turns or skews it.
+struct transformed_rect {
+  util::pos pos;
+  util::size size;
+  std::optional<annot_common::annot_quad> quad;
+};
+transformed_rect transform_rect(const std::optional<matrix::matrix>& m, util::pos pos, util::size size);
 
 }  // namespace zelvar::pack::page_stuff

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "css/style/style.h"
+#include "fixture.h"
 #include "support/kept_log.h"
 
 namespace zelvar::pack::page_stuff {
@@ -42,6 +44,88 @@ TEST(LinkFinishing, DroppedUnlessTheyLeadSomewhereAllowed) {
   EXPECT_FALSE(resolve_link(loader, none, nullptr,
                             link_to(locator_of(resource::locator::pdf_named_action{"NextPage"}))))
       << "without a rule no named action runs";
+}
+
+const css::style::style_ptr linked = test::styled([](css::style::style& s) {
+  auto g = std::make_shared<css::style::misc_inh_props>(*s.misc_inh_props);
+  g->mi_link = css::link_props::link_url{resource::locator::parse_absolute("https://example.org/")};
+  s.misc_inh_props = std::shared_ptr<const css::style::misc_inh_props>(std::move(g));
+});
+const css::style::style_ptr clipping = test::styled([](css::style::style& s) {
+  s.misc_uninh_props = [&] {
+    auto u = std::make_shared<css::style::misc_uninh_props>(*s.misc_uninh_props);
+    u->mu_overflow = css::box::overflow::hidden;
+    return std::shared_ptr<const css::style::misc_uninh_props>(std::move(u));
+  }();
+  s.misc_inh_props = linked->misc_inh_props;
+});
+
+link0 content_link(double x, double y, double w, double h) {
+  link0 l;
+  l.link0_pos = {x, y};
+  l.link0_size = {w, h};
+  return l;
+}
+
+found_annots links_of(const css::style::style& s, std::optional<flt_rect::flt_rect> clip,
+                      std::vector<link0> content) {
+  return box_link_and_tooltip({}, nullptr, s, links::link_anchor_location::link_anchor_page_body, clip, std::nullopt,
+                              {0, 100}, {100, 100}, prepack::element_origin_alt::unknown_origin{},
+                              {std::move(content), {}});
+}
+
+TEST(BoxLinks, NestedClippedAndOverflowing) {
+  struct link_case {
+    const char* what;
+    css::style::style_ptr style;
+    std::optional<flt_rect::flt_rect> clip;
+    std::vector<link0> content;
+    std::size_t links;
+  };
+  const link_case cases[] = {
+      {"a nested link inside the box is dropped", linked, std::nullopt, {content_link(10, 90, 20, 10)}, 1},
+      {"a content link poking out survives", linked, std::nullopt, {content_link(90, 90, 20, 10)}, 2},
+      {"overflow hidden keeps only the box's own", clipping, std::nullopt, {content_link(90, 90, 20, 10)}, 1},
+      {"a 0.1 sliver makes no link", linked, flt_rect::flt_rect{99.9, 0, 200, 100}, {}, 0},
+      {"wholly outside the clip makes no link", linked, flt_rect::flt_rect{200, 0, 300, 100}, {}, 0},
+      {"no link of its own passes the content's", css::style::initial_style(), std::nullopt,
+       {content_link(10, 90, 20, 10)}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(links_of(*c.style, c.clip, c.content).links.size(), c.links) << c.what;
+
+  // The clip cuts the box's own link; a turn gives its quadrilateral.
+  const auto cut_link = links_of(*linked, flt_rect::flt_rect{50, 0, 200, 80}, {}).links.at(0);
+  EXPECT_EQ(cut_link.link0_pos.x, 50);
+  EXPECT_EQ(cut_link.link0_pos.y, 80);
+  EXPECT_EQ(cut_link.link0_size.w, 50);
+  EXPECT_EQ(cut_link.link0_size.h, 80);
+  const auto turned = transform_rect(matrix::rotate(0.5), {0, 100}, {100, 100});
+  EXPECT_TRUE(turned.quad);
+  EXPECT_FALSE(transform_rect(matrix::scale(2, 2), {0, 100}, {100, 100}).quad);
+}
+
+prepack::element_origin with_tooltip(prepack::text_things t) {
+  prepack::element_stuff st;
+  st.tooltip = std::move(t);
+  return prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)};
+}
+
+TEST(BoxTooltips, HolesWhereChildrenShowOtherText) {
+  const prepack::text_things mine{}, other{prepack::text_thing{prepack::text_thing_alt::text{}}};
+  const auto walk = [&](const prepack::text_things& parent, const prepack::text_things& child) {
+    const found_annots inner =
+        box_link_and_tooltip({}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+                             std::nullopt, std::nullopt, {20, 80}, {20, 20}, with_tooltip(child), {});
+    return box_link_and_tooltip({}, nullptr, *css::style::initial_style(),
+                                links::link_anchor_location::link_anchor_page_body, std::nullopt, std::nullopt,
+                                {0, 100}, {100, 100}, with_tooltip(parent), inner);
+  };
+  const found_annots holed = walk(mine, other);
+  ASSERT_EQ(holed.tooltips.size(), 2u);
+  EXPECT_GT(holed.tooltips[0].tooltip.tooltip0_hover_rect_pieces.size(), 1u) << "the child's box is cut out";
+  const found_annots same = walk(mine, mine);
+  ASSERT_EQ(same.tooltips.size(), 2u);
+  EXPECT_EQ(same.tooltips[0].tooltip.tooltip0_hover_rect_pieces.size(), 1u) << "the same text leaves no hole";
 }
 
 }  // namespace
