@@ -4,6 +4,8 @@
 #include <cmath>
 #include <variant>
 
+#include "base/misc_util.h"
+#include "base/utf8.h"
 #include "css/style/queries.h"
 #include "css/style/style.h"
 #include "pdf/profile.h"
@@ -28,6 +30,21 @@ std::optional<links::link> resolve_link(const resource::loader::loader& loader,
   if (!target || !link_target_allowed(allow, *target)) return std::nullopt;
   return links::link{l.link0_id,           *target,          l.link0_type,  l.link0_altdesc,
                      l.link0_anchor_location, l.link0_pos, l.link0_size, l.link0_quad_ccw};
+}
+
+std::optional<links::tooltip_info> finish_tooltip(const prepack::targets::document_table& docs,
+                                                  const prepack::page_values& values,
+                                                  const prepack::targets::target_page_nums& targets,
+                                                  prepack::generated::pages_total total, const tooltip_info0& t) {
+  const prepack::generated::page_env env{docs, values, t.tooltip0_page_context_counters, targets, total};
+  const textbuf::textbuf text = prepack::generated::text_things_to_text(env, t.tooltip0_text_things);
+  std::u32string chars(text.tb.begin(), text.tb.end());
+  std::erase(chars, U'\u200B');
+  chars = misc_util::normalize_space(chars);
+  if (chars.empty()) return std::nullopt;
+  std::string utf8;
+  for (char32_t c : chars) utf8::append_encoded(utf8, c);
+  return links::tooltip_info{t.tooltip0_id, t.tooltip0_anchor_location, t.tooltip0_hover_rect_pieces, std::move(utf8)};
 }
 
 namespace {

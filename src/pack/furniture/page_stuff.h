@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geom/flt_rect.h"
+#include "prepack/generated.h"
 #include "geom/matrix.h"
 #include "pack/paginator/pack.h"
 #include "prepack/targets.h"
@@ -36,6 +37,14 @@ bool link_target_allowed(const allow_named_action& allow, const links::link_targ
 std::optional<links::link> resolve_link(const resource::loader::loader& loader,
                                         const prepack::targets::target_page_nums& targets,
                                         const allow_named_action& allow, const link0& l);
+
+// A tooltip's text evaluated with the counters of its page, white space
+// collapsed and zero-width spaces removed; none (the tooltip is dropped)
+// when nothing is left.
+std::optional<links::tooltip_info> finish_tooltip(const prepack::targets::document_table& docs,
+                                                  const prepack::page_values& values,
+                                                  const prepack::targets::target_page_nums& targets,
+                                                  prepack::generated::pages_total total, const tooltip_info0& t);
 
 // ---- Links and tooltips of boxes ----
 

@@ -128,5 +128,21 @@ TEST(BoxTooltips, HolesWhereChildrenShowOtherText) {
   EXPECT_EQ(same.tooltips[0].tooltip.tooltip0_hover_rect_pieces.size(), 1u) << "the same text leaves no hole";
 }
 
+TEST(BoxTooltips, FinishedTextIsCollapsedOrDropped) {
+  const prepack::targets::document_table docs{};
+  const prepack::page_values values{};
+  const prepack::targets::target_page_nums targets{};
+  const auto finished = [&](std::u32string_view text) {
+    tooltip_info0 t;
+    t.tooltip0_text_things = {prepack::text_thing{
+        prepack::text_thing_alt::text{textbuf::textbuf{textbuf::unicodes(text.begin(), text.end())}}}};
+    return finish_tooltip(docs, values, targets, 1, t);
+  };
+  const auto kept = finished(U"  two\t words\u200B \n");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->tooltip_text, "two words");
+  EXPECT_FALSE(finished(U" \u200B\n ")) << "white space only: dropped";
+}
+
 }  // namespace
 }  // namespace zelvar::pack::page_stuff
