@@ -192,11 +192,7 @@ std::optional<box::float_position> placeable(const page_info& pi, bool in_order,
 
 placed_float place_pending_float(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f) {
   const auto& ref = css::style::float_reference(style_of(f));
-  if (const auto* side_ref = std::get_if<box::float_reference_side>(&ref)) {
-    // A sidenote waits like any float for its page, side and order.
-    if (f.pf_modifier == box::float_modifier::next || f.pf_defer_pages != 0) return unplaced(pi, a);
-    return place_sidenote(pi, a, f, side_ref->value);
-  }
+  if (const auto* side_ref = std::get_if<box::float_reference_side>(&ref)) return place_sidenote(pi, a, f, side_ref->value);
   const auto* page_ref = std::get_if<box::float_reference_on_page>(&ref);
   return place_top_bottom_float(pi, a, in_order, f, page_ref && page_ref->value != box::float_reference_page::normal);
 }

@@ -47,6 +47,18 @@ std::optional<links::tooltip_info> finish_tooltip(const prepack::targets::docume
   return links::tooltip_info{t.tooltip0_id, t.tooltip0_anchor_location, t.tooltip0_hover_rect_pieces, std::move(utf8)};
 }
 
+packed_page_annots finish_page_annots(const finish_env& env, const packed_page_annots0& annots) {
+  packed_page_annots out;
+  for (const link0& l : *annots.links)
+    if (auto done = resolve_link(env.loader, env.targets, env.allow, l)) out.page_links.push_back(std::move(*done));
+  for (const tooltip_info0& t : *annots.tooltips)
+    if (auto done = finish_tooltip(env.docs, env.values, env.targets, env.total, t))
+      out.tooltips.push_back(std::move(*done));
+  out.user_annots.assign(annots.user_annots->begin(), annots.user_annots->end());
+  out.form_controls.assign(annots.form_controls->begin(), annots.form_controls->end());
+  return out;
+}
+
 namespace {
 
 constexpr double sliver = 0.125;

@@ -46,6 +46,20 @@ std::optional<links::tooltip_info> finish_tooltip(const prepack::targets::docume
                                                   const prepack::targets::target_page_nums& targets,
                                                   prepack::generated::pages_total total, const tooltip_info0& t);
 
+// What finishing a page's annotations reads: the laid-out documents, their
+// page values and targets, the page total and the named-action rule.
+struct finish_env {
+  const resource::loader::loader& loader;
+  const prepack::targets::document_table& docs;
+  const prepack::page_values& values;
+  const prepack::targets::target_page_nums& targets;
+  prepack::generated::pages_total total = 0;
+  allow_named_action allow;
+};
+// A page's links resolved and tooltips evaluated, dropped ones left out;
+// user annotations and form controls as they are.
+packed_page_annots finish_page_annots(const finish_env& env, const packed_page_annots0& annots);
+
 // ---- Links and tooltips of boxes ----
 
 // A tooltip found in a box, with the whole rectangle it was made from:

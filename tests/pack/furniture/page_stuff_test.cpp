@@ -142,6 +142,18 @@ TEST(BoxTooltips, FinishedTextIsCollapsedOrDropped) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->tooltip_text, "two words");
   EXPECT_FALSE(finished(U" \u200B\n ")) << "white space only: dropped";
+
+  // A page's lists finished together: the dropped ones are left out.
+  zelvar::test::kept_log log;
+  const auto loader = zelvar::test::make_loader(log.handle);
+  tooltip_info0 blank;
+  packed_page_annots0 page;
+  page.links = prepack::list_of<link0>({link_to(prepack::link_name_alt::link_self{}),
+                                        link_to(locator_of(resource::locator::parse_absolute("https://example.org/").locator_url))});
+  page.tooltips = prepack::list_of<tooltip_info0>({blank});
+  const packed_page_annots done = finish_page_annots({loader, docs, values, targets, 1, nullptr}, page);
+  EXPECT_EQ(done.page_links.size(), 1u);
+  EXPECT_TRUE(done.tooltips.empty());
 }
 
 }  // namespace
