@@ -129,6 +129,10 @@ bool clips_overflow(const css::style::style& s) {
 
 }  // namespace
 
+matrix::matrix compose_transform(const matrix::matrix& own, const std::optional<matrix::matrix>& enclosing) {
+  return enclosing ? matrix::multiply_list({own, *enclosing}) : own;
+}
+
 transformed_rect transform_rect(const std::optional<matrix::matrix>& m, util::pos pos, util::size size) {
   if (!m) return {pos, size, std::nullopt};
   const auto c = matrix::transform_rect_corners(*m, {pos.x, pos.y - size.h}, {pos.x + size.w, pos.y});

@@ -60,6 +60,29 @@ struct finish_env {
 // user annotations and form controls as they are.
 packed_page_annots finish_page_annots(const finish_env& env, const packed_page_annots0& annots);
 
+// ---- Values a page carries on ----
+
+// From (name, values newest first) pairs, the newest value of each name
+// that has one, in the same order.
+template <class V>
+std::vector<std::pair<std::string, V>> newest_page_values(const std::vector<std::pair<std::string, std::vector<V>>>& l) {
+  std::vector<std::pair<std::string, V>> out;
+  for (const auto& [name, values] : l)
+    if (!values.empty()) out.emplace_back(name, values.front());
+  return out;
+}
+// The pairs whose second member is present, in order.
+template <class A, class B>
+std::vector<std::pair<A, B>> present_pairs(const std::vector<std::pair<A, std::optional<B>>>& l) {
+  std::vector<std::pair<A, B>> out;
+  for (const auto& [a, b] : l)
+    if (b) out.emplace_back(a, *b);
+  return out;
+}
+
+// A box's own matrix applied first, then the enclosing transform.
+matrix::matrix compose_transform(const matrix::matrix& own, const std::optional<matrix::matrix>& enclosing);
+
 // ---- Links and tooltips of boxes ----
 
 // A tooltip found in a box, with the whole rectangle it was made from:

@@ -128,6 +128,19 @@ TEST(BoxTooltips, HolesWhereChildrenShowOtherText) {
   EXPECT_EQ(same.tooltips[0].tooltip.tooltip0_hover_rect_pieces.size(), 1u) << "the same text leaves no hole";
 }
 
+TEST(PageValues, NewestCarriedOnAndTransformsComposed) {
+  const std::vector<std::pair<std::string, std::vector<int>>> values{{"chapter", {3, 2}}, {"none", {}}, {"part", {1}}};
+  EXPECT_EQ(newest_page_values(values), (std::vector<std::pair<std::string, int>>{{"chapter", 3}, {"part", 1}}));
+  const std::vector<std::pair<int, std::optional<int>>> maybe{{1, 10}, {2, std::nullopt}, {3, 30}};
+  EXPECT_EQ(present_pairs(maybe), (std::vector<std::pair<int, int>>{{1, 10}, {3, 30}}));
+  // The box's own matrix applies first: scale, then move.
+  const auto m = compose_transform(matrix::scale(2, 2), matrix::translate(5, 0));
+  const auto p = matrix::transform_point(m, {1, 1});
+  EXPECT_EQ(p.x, 7);
+  EXPECT_EQ(p.y, 2);
+  EXPECT_EQ(compose_transform(matrix::scale(2, 2), std::nullopt), matrix::scale(2, 2));
+}
+
 TEST(BoxTooltips, FinishedTextIsCollapsedOrDropped) {
   const prepack::targets::document_table docs{};
   const prepack::page_values values{};
