@@ -32,6 +32,10 @@ std::optional<links::link> resolve_link(const resource::loader::loader& loader,
                      l.link0_anchor_location, l.link0_pos, l.link0_size, l.link0_quad_ccw};
 }
 
+namespace {
+bool clips_overflow(const css::style::style& s);
+}  // namespace
+
 std::optional<links::tooltip_info> finish_tooltip(const prepack::targets::document_table& docs,
                                                   const prepack::page_values& values,
                                                   const prepack::targets::target_page_nums& targets,
@@ -128,6 +132,35 @@ bool clips_overflow(const css::style::style& s) {
 }
 
 }  // namespace
+
+box_clips clips_of(const css::style::style& s, const used_style::used_style_ptr& used, util::pos pos, util::size size,
+                   const std::optional<flt_rect::flt_rect>& enclosing) {
+  const auto meet = [](const std::optional<flt_rect::flt_rect>& a, const flt_rect::flt_rect& b) {
+    if (!a) return b;
+    return flt_rect::flt_rect{std::max(a->x_min, b.x_min), std::max(a->y_min, b.y_min), std::min(a->x_max, b.x_max),
+                              std::min(a->y_max, b.y_max)};
+  };
+  box_clips out{enclosing, enclosing};
+  const auto* r = std::get_if<css::box::clip_rect>(&css::style::clip(s));
+  if (r && css::box::is_absolutely_positioned(s.position)) {
+    const auto edge = [](const css::box::offset& o) -> std::optional<double> {
+      const auto* l = std::get_if<css::box::offset_length>(&o);
+      return l ? std::optional<double>(l->value) : std::nullopt;
+    };
+    const double left = pos.x + edge(r->rect_left).value_or(0);
+    const double right = edge(r->rect_right) ? pos.x + *edge(r->rect_right) : pos.x + size.w;
+    const double top = pos.y - edge(r->rect_top).value_or(0);
+    const double bottom = edge(r->rect_bottom) ? pos.y - *edge(r->rect_bottom) : pos.y - size.h;
+    out.own = out.content = meet(enclosing, {left, bottom, right, top});
+  }
+  if (clips_overflow(s)) {
+    const used_style::used_style& u = used ? *used : *used_style::zero_used_style();
+    out.content = meet(out.content, {pos.x + used_style::border_left_width(u), pos.y - size.h + used_style::border_bottom_width(u),
+                                     pos.x + size.w - used_style::border_right_width(u),
+                                     pos.y - used_style::border_top_width(u)});
+  }
+  return out;
+}
 
 matrix::matrix compose_transform(const matrix::matrix& own, const std::optional<matrix::matrix>& enclosing) {
   return enclosing ? matrix::multiply_list({own, *enclosing}) : own;

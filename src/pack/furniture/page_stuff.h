@@ -11,6 +11,7 @@
 
 #include "geom/flt_rect.h"
 #include "prepack/generated.h"
+#include "prepack/used_style.h"
 #include "geom/matrix.h"
 #include "pack/paginator/pack.h"
 #include "prepack/targets.h"
@@ -82,6 +83,17 @@ std::vector<std::pair<A, B>> present_pairs(const std::vector<std::pair<A, std::o
 
 // A box's own matrix applied first, then the enclosing transform.
 matrix::matrix compose_transform(const matrix::matrix& own, const std::optional<matrix::matrix>& enclosing);
+
+// The clips a box walk uses: the one its own link and tooltip are cut to
+// (the enclosing clip, narrowed by the box's `clip` rectangle when the box
+// is absolutely positioned) and the one its content is cut to (that, also
+// narrowed to the padding box when the box clips its overflow).
+struct box_clips {
+  std::optional<flt_rect::flt_rect> own;
+  std::optional<flt_rect::flt_rect> content;
+};
+box_clips clips_of(const css::style::style& s, const used_style::used_style_ptr& used, util::pos pos, util::size size,
+                   const std::optional<flt_rect::flt_rect>& enclosing);
 
 // ---- Links and tooltips of boxes ----
 

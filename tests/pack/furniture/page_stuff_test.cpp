@@ -141,6 +141,30 @@ TEST(PageValues, NewestCarriedOnAndTransformsComposed) {
   EXPECT_EQ(compose_transform(matrix::scale(2, 2), std::nullopt), matrix::scale(2, 2));
 }
 
+TEST(BoxClips, ClipRectOnPositionedBoxesOverflowForContent) {
+  const auto with = [](bool absolute, bool hidden) {
+    return test::styled([&](css::style::style& s) {
+      if (absolute) s.position = css::box::position_absolute{};
+      test::change_uninh(s, [&](css::style::misc_uninh_props& u) {
+        u.mu_clip = css::box::clip_rect{css::box::offset_length{10}, css::box::offset_auto{}, css::box::offset_length{50},
+                                        css::box::offset_length{20}};
+        if (hidden) u.mu_overflow = css::box::overflow::hidden;
+      });
+    });
+  };
+  const flt_rect::flt_rect page{0, 0, 600, 800};
+  auto u = std::make_shared<used_style::used_style>();
+  u->used_borders.borders_border_left_width.value = 2;
+  const auto clips = [&](bool absolute, bool hidden) { return clips_of(*with(absolute, hidden), u, {100, 500}, {200, 100}, page); };
+  EXPECT_EQ(clips(false, false).own, page) << "clip applies to absolutely positioned boxes only";
+  const flt_rect::flt_rect cut{120, 450, 300, 490};
+  EXPECT_EQ(clips(true, false).own, cut);
+  EXPECT_EQ(clips(true, false).content, cut);
+  const auto hidden = clips(false, true);
+  EXPECT_EQ(hidden.own, page) << "overflow does not cut the box's own link";
+  EXPECT_EQ(hidden.content, (flt_rect::flt_rect{102, 400, 300, 500}));
+}
+
 TEST(BoxTooltips, FinishedTextIsCollapsedOrDropped) {
   const prepack::targets::document_table docs{};
   const prepack::page_values values{};
