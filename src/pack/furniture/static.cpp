@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/abort.h"
+#include "pack/block/minmax.h"
 #include "pack/table/auto_table_layout.h"
 
 namespace zelvar::pack::static_ {
@@ -90,8 +91,10 @@ std::optional<width_info> margin_box_width_info(const page_info& pi, const css::
     return width_info{fixed_width{limit_by_max(v, style)}, extra};
   }
   if (!content) return std::nullopt;
-  abort::abort("margin_box_width_info: measuring the content of an auto-width margin box needs block layout, "
-               "which is not built yet");
+  const minmax::min_max m = minmax::block_min_max(pi, false, false, **content, avail - extra).widths;
+  double mn = m.min;
+  if (const auto l = min_length(style)) mn = std::max(mn, *l);
+  return width_info{min_max_width{mn, limit_by_max(m.max, style)}, extra};
 }
 
 lcr_widths lcr_width_of_infos(const std::optional<width_info>& left, const std::optional<width_info>& centre,

@@ -10,14 +10,16 @@
 #include <optional>
 #include <variant>
 
+#include <utility>
+#include <vector>
+
+#include "css/page/page.h"
 #include "css/props/page_region.h"
 #include "geom/real.h"
 #include "pack/paginator/page_state.h"
 #include "pack/paginator/shared.h"
-
-namespace zelvar::prepack {
-struct block;
-}
+#include "prepack/bg.h"
+#include "prepack/used_style.h"
 
 namespace zelvar::pack::static_ {
 
@@ -45,8 +47,8 @@ struct width_info {
 
 // The width information of one margin box within a row of width avail;
 // none for an auto-width box without content, which takes no room.
-// Measuring the content of an auto-width box needs block layout, which is
-// not built yet: such a box raises a program error saying so.
+// An auto-width box's content is measured by block layout in avail less
+// the box's extra.
 std::optional<width_info> margin_box_width_info(const page_info& pi, const css::style::style& style,
                                                 const std::optional<shared<prepack::block>>& content, double avail);
 
@@ -95,5 +97,79 @@ struct column_areas {
 // their heights, and in every other case each box keeps the whole column.
 column_areas share_side_column(const areas::area& side, std::optional<double> top, std::optional<double> middle,
                                std::optional<double> bottom);
+
+// ---- Packing margin boxes ----
+
+// Which edge a row lies on.
+enum class static_type : std::uint8_t { top, bottom };
+
+// One margin box before packing: its style, backgrounds, area and content
+// (none: the region makes no margin box).
+struct staticbox {
+  style_ref staticbox_style;
+  prepack::bgs staticbox_bg;
+  areas::area staticbox_area;
+  css::page::region staticbox_region = css::page::region::top_center;
+  std::optional<prepack::block> staticbox_content;
+};
+
+// The laid-out content of a margin box: the box, the content area's top and
+// bottom, the baseline pair that baseline alignment uses (first baseline,
+// and the depth below it), and the box's height with its vertical margins.
+struct packed_static_content {
+  pack::box box;
+  real content_top = 0, content_bottom = 0;
+  std::optional<std::pair<real, real>> baseline;
+  real height = 0;
+};
+
+// A margin box packed but not yet aligned.
+struct packed_staticbox {
+  css::page::region region = css::page::region::top_center;
+  std::optional<packed_static_content> content;
+  style_ref style;
+  used_style::used_style_ptr used;
+  prepack::bgs bg;
+  zelvar::util::pos pos;    // border box
+  zelvar::util::size size;  // border box
+};
+
+// A finished margin box, in the paper frame.
+struct margin_box {
+  std::optional<pack::box> margin_content;
+  style_ref margin_box_style;
+  held<used_style::used_style> margin_box_used_style;
+  prepack::bgs margin_box_bg;
+  zelvar::util::pos margin_pos;
+  zelvar::util::size margin_size;
+  areas::area margin_bleed_box;
+  css::page::region margin_region = css::page::region::top_center;
+};
+
+// One margin box laid out in its area; none for a box without content. A
+// box whose content packs nothing is still made, empty.
+std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b);
+
+// A top or bottom row: its boxes packed, those aligned on the baseline
+// sharing one baseline (on a top row the deepest content's, on a bottom row
+// the lowest baseline).
+std::pair<std::vector<margin_box>, page_info> pack_hori_staticboxes(const areas::area& bleed_box, const page_info& pi,
+                                                                     static_type type,
+                                                                     const std::vector<staticbox>& row);
+
+// A side column: its boxes measured, the side's height shared by what they
+// measured, then packed again in their shares and aligned.
+std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas::area& bleed_box,
+                                                                      const page_info& pi, const staticbox& top,
+                                                                      const staticbox& middle,
+                                                                      const staticbox& bottom);
+
+// Boxes packed and aligned each on its own (the overlay).
+std::pair<std::vector<margin_box>, page_info> pack_staticbox_list(const areas::area& bleed_box, const page_info& pi,
+                                                                   const std::vector<staticbox>& list);
+
+// Whether a top row box has content, which decides the gap at the body's
+// top.
+bool top_boxes_have_content(const css::page::page_style& ps);
 
 }  // namespace zelvar::pack::static_

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "base/abort.h"
@@ -70,7 +71,6 @@ css::style::style_ptr styled(box::width width, box::min_width min = box::min_wid
   return css::style::set_max_width(css::style::set_min_width(s, min), max);
 }
 
-std::optional<shared<prepack::block>> some_content() { return shared<prepack::block>(prepack::block{}); }
 
 TEST(MarginBoxWidths, WidthOfOneBox) {
   struct info_case {
@@ -101,13 +101,18 @@ TEST(MarginBoxWidths, WidthOfOneBox) {
   const auto row = cal_lcr_width(page(1), none, {styled(box::width_length{100}), {}}, none, 400);
   EXPECT_EQ(row, (lcr_widths{150, 100, 150}));
 
-  // Measuring content is block layout's: until it is built, say so.
-  try {
-    (void)margin_box_width_info(page(1), *styled(box::width_auto{}), some_content(), 400);
-    ADD_FAILURE() << "an auto box with content was measured";
-  } catch (const abort::program_error& e) {
-    EXPECT_NE(std::string(e.what()).find("block layout"), std::string::npos) << e.what();
-  }
+  // An auto box's content is measured by block layout: a 80 point wide
+  // child under an auto parent needs 80 at least and at most, and the
+  // margin box's min-width raises the minimum only.
+  const auto child = prepack::block{prepack::bcontent_alt::blocks{}, styled(box::width_length{80})};
+  const auto parent = prepack::block{
+      prepack::bcontent_alt::blocks{prepack::blocks(std::vector<prepack::block>{child}), std::nullopt},
+      styled(box::width_auto{})};
+  const auto measured =
+      margin_box_width_info(page(1), *styled(box::width_auto{}, box::min_width_length{90}),
+                            shared<prepack::block>(parent), 400);
+  ASSERT_TRUE(measured);
+  EXPECT_EQ(measured->width, margin_box_width(min_max_width{90, 80}));
 }
 
 TEST(MarginBoxWidths, ExtraFollowsThePageSide) {
@@ -191,6 +196,109 @@ TEST(MarginBoxAreas, SideColumnsShareTheirHeight) {
   // Negative heights (negative margins) can make the divisor vanish: a
   // program error, never a NaN area.
   EXPECT_THROW((void)share_side_column(side, -10, 20, std::nullopt), abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::static_
+
+namespace zelvar::pack::static_ {
+namespace {
+
+using css::page::region;
+
+// A page whose page style gives every region the initial style.
+page_info styled_page() {
+  general g;
+  g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(css::page::default_page_style()));
+  page_info pi;
+  pi.general = g;
+  return pi;
+}
+
+css::style::style_ptr box_style(box::vertical_align align) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  s->vertical_align = align;
+  return s;
+}
+
+// A block of the given height with no content of its own.
+prepack::block tall(double h) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  s->height = box::width_length{h};
+  s->margin_top = box::margin_length{7};  // margin-box content loses its margins
+  return prepack::block{prepack::bcontent_alt::blocks{}, css::style::style_ptr(s)};
+}
+
+staticbox margin(region r, const areas::area& a, std::optional<prepack::block> content,
+                 box::vertical_align align = box::vertical_align_keyword::top) {
+  return staticbox{box_style(align), {}, a, r, std::move(content)};
+}
+
+const areas::area bleed{800, 0, 0, 600};
+
+TEST(MarginBoxPacking, ContentIsLaidOutAndAligned) {
+  const areas::area a{100, 0, 0, 200};
+  struct align_case {
+    const char* what;
+    box::vertical_align align;
+    double top;
+  };
+  const align_case cases[] = {
+      {"top", box::vertical_align_keyword::top, 100},
+      {"middle centres", box::vertical_align_keyword::middle, 60},
+      {"center centres", box::vertical_align_keyword::center, 60},
+      {"bottom", box::vertical_align_keyword::bottom, 20},
+      {"a length moves nothing", box::vertical_align_length{30}, 100},
+  };
+  for (const auto& c : cases) {
+    const auto [boxes, pi] = pack_staticbox_list(bleed, styled_page(), {margin(region::zelvar_overlay, a, tall(20), c.align)});
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    ASSERT_TRUE(boxes[0].margin_content) << c.what;
+    EXPECT_DOUBLE_EQ(boxes[0].margin_content->box_y, c.top) << c.what;
+    EXPECT_DOUBLE_EQ(boxes[0].margin_content->box_h, 20) << c.what;
+    EXPECT_EQ(boxes[0].margin_bleed_box, bleed);
+  }
+}
+
+TEST(MarginBoxPacking, BoxesWithoutContentAreNotMade) {
+  const areas::area a{100, 0, 0, 200};
+  const auto [boxes, pi] =
+      pack_staticbox_list(bleed, styled_page(), {margin(region::top_left, a, std::nullopt), margin(region::top_right, a, tall(10))});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].margin_region, region::top_right);
+
+  auto ps = css::page::default_page_style();
+  EXPECT_FALSE(top_boxes_have_content(ps));
+  ps.regions[static_cast<std::size_t>(region::top_right)] =
+      css::style::set_content(css::style::initial_style(), css::content::ct::contents{});
+  EXPECT_TRUE(top_boxes_have_content(ps));
+}
+
+TEST(MarginBoxPacking, NegativeWidthsReachBlockLayoutWhole) {
+  // Unclamped row widths can leave a box a negative width: its content is
+  // still laid out, with finite numbers.
+  const areas::area a{100, 0, 300, 200};
+  const auto [boxes, pi] = pack_staticbox_list(bleed, styled_page(), {margin(region::top_left, a, tall(20))});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].margin_size.w, -100);
+  if (boxes[0].margin_content) {
+    EXPECT_TRUE(std::isfinite(boxes[0].margin_content->box_w));
+    EXPECT_TRUE(std::isfinite(boxes[0].margin_content->box_y));
+  }
+}
+
+TEST(MarginBoxPacking, SideColumnsShareByMeasuredContent) {
+  // left-top content 20 high and left-bottom 60 on a 400 side: 100 and 300.
+  const areas::area side{450, 50, 0, 40};
+  const auto [boxes, pi] = pack_verti_staticboxes(bleed, styled_page(), margin(region::left_top, side, tall(20)),
+                                                  margin(region::left_middle, side, std::nullopt),
+                                                  margin(region::left_bottom, side, tall(60)));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_DOUBLE_EQ(boxes[0].margin_pos.y, 450);
+  EXPECT_DOUBLE_EQ(boxes[0].margin_size.h, 100);
+  EXPECT_DOUBLE_EQ(boxes[1].margin_pos.y, 350);
+  EXPECT_DOUBLE_EQ(boxes[1].margin_size.h, 300);
+  EXPECT_DOUBLE_EQ(boxes[1].margin_content->box_y, 350);
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// Laying out margin boxes: each box's content goes through block layout in
+// the box's content area, then rows align on a shared baseline and side
+// columns share their height by what their boxes measured.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <variant>
+
+#include "css/style/queries.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/util.h"
+#include "pack/furniture/block_as.h"
+#include "pack/furniture/static.h"
+
+namespace zelvar::pack::static_ {
+namespace {
+
+namespace box = css::box;
+using css::page::region;
+namespace sb = static_block_type_alt;
+
+// The first baseline of a packed box: its first line's, looking into child
+// boxes in order; none when it holds no line.
+std::optional<double> first_baseline(const pack::box& b);
+
+std::optional<double> first_baseline_of(const box_content& c) {
+  if (const auto* w = std::get_if<box_content_alt::with_abs>(&c)) return first_baseline_of(*w->content);
+  if (const auto* p = std::get_if<box_content_alt::para>(&c)) {
+    for (const parabox& item : *p->items)
+      if (const auto* line = std::get_if<linebox>(&item)) return line->linebox_base;
+    return std::nullopt;
+  }
+  if (const auto* k = std::get_if<box_content_alt::boxes>(&c)) {
+    for (const pack::box& child : *k->children)
+      if (const auto y = first_baseline(child)) return y;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> first_baseline(const pack::box& b) { return first_baseline_of(b.box_content); }
+
+bool is_baseline(const css::style::style& s) {
+  const auto* k = std::get_if<box::vertical_align_keyword>(&s.vertical_align);
+  return k && *k == box::vertical_align_keyword::baseline;
+}
+
+css::style::style_ptr without_margins(const css::style::style_ptr& s) {
+  auto out = std::make_shared<css::style::style>(*s);
+  out->margin_top = out->margin_right = out->margin_bottom = out->margin_left = box::margin_length{0};
+  return out;
+}
+
+// Positioned content starts on the side of the box that faces the page
+// body, or on its own start side where there is no such side.
+bool static_x_on_right(region r, const page_info& pi, const css::style::style& block_style) {
+  switch (r) {
+    case region::left_top:
+    case region::left_middle:
+    case region::left_bottom:
+    case region::top_left_corner:
+    case region::top_right:
+    case region::bottom_left_corner:
+    case region::bottom_right: return true;
+    case region::right_top:
+    case region::right_middle:
+    case region::right_bottom:
+    case region::top_left:
+    case region::top_right_corner:
+    case region::bottom_left:
+    case region::bottom_right_corner: return false;
+    case region::top_center:
+    case region::bottom_center: return css::style::direction(block_style) == box::direction::rtl;
+    default: return pi.general->frainer_direction == box::direction::rtl;
+  }
+}
+
+static_block_type content_type(region r, const page_info& pi, const css::style::style& s, const areas::area& a) {
+  if (box::is_absolutely_positioned(s.position))
+    return sb::static_absolute{static_x_on_right(r, pi, s) ? a.right : a.left};
+  if (css::style::queries::is_float(s)) return sb::static_float{};
+  return sb::static_normal{};
+}
+
+margin_box finish(const packed_staticbox& p, const areas::area& bleed, double down) {
+  margin_box m;
+  if (p.content) m.margin_content = util::move_box(p.content->box, 0, down);
+  m.margin_box_style = p.style;
+  m.margin_box_used_style = held<used_style::used_style>(p.used);
+  m.margin_box_bg = p.bg;
+  m.margin_pos = p.pos;
+  m.margin_size = p.size;
+  m.margin_bleed_box = bleed;
+  m.margin_region = p.region;
+  return m;
+}
+
+// Side columns and the overlay align each box on its own.
+margin_box finish_alone(const packed_staticbox& p, const areas::area& bleed) {
+  if (!p.content) return finish(p, bleed, 0);
+  const packed_static_content& c = *p.content;
+  const double slack = c.content_top - c.content_bottom - c.height;
+  double down = 0;
+  if (const auto* k = std::get_if<box::vertical_align_keyword>(&p.style->vertical_align)) {
+    if (*k == box::vertical_align_keyword::middle || *k == box::vertical_align_keyword::center) down = slack * 0.5;
+    else if (*k == box::vertical_align_keyword::bottom) down = slack;
+  }
+  return finish(p, bleed, down);
+}
+
+double measured_height(const packed_staticbox& p) { return p.content ? double(p.content->height) : 0.0; }
+
+// The boxes packed in order, threading the page state; boxes without
+// content are left out.
+std::pair<std::vector<packed_staticbox>, page_info> pack_in_order(const page_info& pi,
+                                                                   const std::vector<staticbox>& list) {
+  page_info state = pi;
+  std::vector<packed_staticbox> out;
+  for (const staticbox& b : list) {
+    auto [p, next] = pack_staticbox(state, b);
+    state = next;
+    if (p) out.push_back(std::move(*p));
+  }
+  return {out, state};
+}
+
+staticbox in_area(staticbox b, const areas::area& a) {
+  b.staticbox_area = a;
+  return b;
+}
+
+}  // namespace
+
+std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b) {
+  if (!b.staticbox_content || !b.staticbox_style) return {std::nullopt, pi};
+  const css::style::style& s = *b.staticbox_style;
+  const areas::area& a = b.staticbox_area;
+  const auto used = box_rules::make_used_style(s, is_right_page(pi), b.staticbox_bg, areas::area_width(a),
+                                               areas::area_height(a));
+  const double ml = used_style::used_margin_left(*used), mr = used_style::used_margin_right(*used);
+  const double mt = used_style::used_margin_top(*used), mb = used_style::used_margin_bottom(*used);
+  packed_staticbox out;
+  out.region = b.staticbox_region;
+  out.style = b.staticbox_style;
+  out.used = used;
+  out.bg = b.staticbox_bg;
+  out.pos = {a.left + ml, a.top - mt};
+  out.size = {areas::area_width(a) - ml - mr, areas::area_height(a) - mt - mb};
+  const areas::area content{a.top - used_style::top_edge_height(*used), a.bottom + used_style::bottom_edge_height(*used),
+                            a.left + used_style::left_edge_width(*used), a.right - used_style::right_edge_width(*used)};
+
+  prepack::block block = *b.staticbox_content;
+  block.block_style = without_margins(block.block_style.ptr());
+  const block_type type = block_type_alt::static_block{content_type(b.staticbox_region, pi, *block.block_style, content)};
+  const block::packed<block::block_res> r =
+      block::pack_block_as(used_style::zero_used_style(), css::style::direction(s), type, block, pi,
+                           margin_collapsing::initial_gap, margin_collapsing::initial_gap, areas::from_area(content));
+  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  if (!m) return {out, pi};
+  packed_static_content c;
+  c.box = m->box;
+  c.content_top = content.top;
+  c.content_bottom = content.bottom;
+  c.height = util::box_margin_height(m->box).first;
+  if (is_baseline(s)) {
+    if (const auto base = first_baseline(m->box)) c.baseline = std::pair<real, real>{*base, c.height - (content.top - *base)};
+    else c.baseline = std::pair<real, real>{content.top - c.height, 0};
+  }
+  out.content = c;
+  return {out, r.pi};
+}
+
+std::pair<std::vector<margin_box>, page_info> pack_hori_staticboxes(const areas::area& bleed_box, const page_info& pi,
+                                                                     static_type type,
+                                                                     const std::vector<staticbox>& row) {
+  const auto [packed, state] = pack_in_order(pi, row);
+  double lowest = std::numeric_limits<double>::infinity(), deepest = -std::numeric_limits<double>::infinity();
+  for (const packed_staticbox& p : packed)
+    if (p.content && p.content->baseline) {
+      lowest = std::min<double>(lowest, p.content->baseline->first);
+      deepest = std::max<double>(deepest, p.content->baseline->second);
+    }
+  std::vector<margin_box> out;
+  for (const packed_staticbox& p : packed) {
+    if (p.content && p.content->baseline) {
+      const double first = p.content->baseline->first;
+      const double down = type == static_type::top ? first - (p.content->content_bottom + deepest) : first - lowest;
+      out.push_back(finish(p, bleed_box, down));
+    } else {
+      out.push_back(finish_alone(p, bleed_box));
+    }
+  }
+  return {out, state};
+}
+
+std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas::area& bleed_box,
+                                                                      const page_info& pi, const staticbox& top,
+                                                                      const staticbox& middle,
+                                                                      const staticbox& bottom) {
+  // The first round only measures; the boxes are packed again in their
+  // shares from the state the column was given.
+  page_info state = pi;
+  const auto measure = [&](const staticbox& b) -> std::optional<double> {
+    auto [p, next] = pack_staticbox(state, b);
+    state = next;
+    return p ? std::optional(measured_height(*p)) : std::nullopt;
+  };
+  const auto t = measure(top);
+  const auto m = measure(middle);
+  const auto bt = measure(bottom);
+  const column_areas shares = share_side_column(top.staticbox_area, t, m, bt);
+
+  return pack_staticbox_list(bleed_box, pi,
+                             {in_area(top, shares.top), in_area(middle, shares.middle), in_area(bottom, shares.bottom)});
+}
+
+std::pair<std::vector<margin_box>, page_info> pack_staticbox_list(const areas::area& bleed_box, const page_info& pi,
+                                                                   const std::vector<staticbox>& list) {
+  const auto [packed, state] = pack_in_order(pi, list);
+  std::vector<margin_box> out;
+  for (const packed_staticbox& p : packed) out.push_back(finish_alone(p, bleed_box));
+  return {out, state};
+}
+
+bool top_boxes_have_content(const css::page::page_style& ps) {
+  for (const region r : {region::top_left, region::top_center, region::top_right}) {
+    const auto& s = ps.region_style(r);
+    if (!s) continue;
+    const auto& c = css::style::content(*s).v;
+    if (!std::holds_alternative<css::content::ct::normal>(c) && !std::holds_alternative<css::content::ct::none>(c))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace zelvar::pack::static_
