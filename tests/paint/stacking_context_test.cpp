@@ -8,22 +8,15 @@
 #include <memory>
 
 #include "base/abort.h"
+#include "support.h"
 
 namespace zelvar::writepdf::stacking_context {
 namespace {
 
 namespace alt = pack::box_content_alt;
 namespace cb = css::box;
-using style_edit = std::function<void(css::style::style&, css::style::misc_uninh_props&)>;
-
-css::style::style_ptr make_style(const style_edit& edit = {}) {
-  auto s = *css::style::initial_style();
-  auto m = *s.misc_uninh_props;
-  if (edit) edit(s, m);
-  s.misc_uninh_props = css::style::group<css::style::misc_uninh_props>(
-      std::make_shared<const css::style::misc_uninh_props>(m));
-  return std::make_shared<const css::style::style>(s);
-}
+using paint_test::make_style;
+using paint_test::style_edit;
 
 const style_edit relative_auto = [](auto& s, auto&) { s.position = cb::position_relative{}; };
 style_edit positioned(std::int64_t z, cb::position p = cb::position_relative{}) {
