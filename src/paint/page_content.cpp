@@ -168,8 +168,10 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
   }
   if (const auto* t = std::get_if<alt::table>(&b.box_content)) {
     draw_box_background(ctx, s, u, r, out);
-    if (table::has_border_grid(t->grid->borders)) not_built("collapsed table border painting");
-    drawings bgs, borders;
+    drawings bgs, borders = table::paint_border_grid(ctx.info0.color_opts,
+                                                     paint_color::conversion_flag(ctx.info0.color_conversion, s),
+                                                     t->grid->borders);
+    for (auto& g : borders) g = maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g);
     for (const auto& row : node.info.subnodes)
       if (is_cell_of(label, row, true)) paint_row_cells(ctx, label, row.info.subnodes, bgs, borders);
     out.insert(out.end(), bgs.begin(), bgs.end());

@@ -9,7 +9,7 @@
 //
 // Painting builds drawings and writes nothing. Painters a box needs that
 // are not built yet (text and inline content, replaced content, filters,
-// shadows, background images, collapsed table grids) fail with a program
+// shadows, background images) fail with a program
 // error naming what is missing: a page is never drawn with parts left out.
 // Walks of deeply nested boxes continue on fresh stacks.
 #include <optional>

@@ -1,6 +1,7 @@
 #include "paint/stacking_context.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/abort.h"
 #include "base/stack_guard.h"
@@ -129,7 +130,8 @@ std::vector<pack::box> content_child_boxes(const pack::box_content& c) {
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, alt::with_abs>) {
-          out = content_child_boxes(*x.content);
+          // A wrapper without content reads as the empty default wrapper.
+          if (&*x.content != &c) out = content_child_boxes(*x.content);
           add(x.abs_boxes);
         } else if constexpr (std::is_same_v<T, alt::boxes> || std::is_same_v<T, alt::table_anony_box>) {
           add(x.children);
@@ -239,7 +241,12 @@ struct builder {
             // Positioned layers come off innermost first; their boxes follow
             // the content's own nodes.
             std::vector<pack::boxes> abs_layers;  // outermost first
+            // A wrapper without content reads as the empty default, which is
+            // itself such a wrapper: met twice, it ends the walk instead of
+            // looping.
+            std::set<const pack::box_content*> seen;
             while (const auto* w = std::get_if<alt::with_abs>(&x.box.box_content)) {
+              if (!seen.insert(&*w->content).second) abort::abort("make_subnodes_for_content: with_abs");
               abs_layers.push_back(w->abs_boxes);
               pack::box_content inside = *w->content;
               x.box.box_content = std::move(inside);

@@ -244,6 +244,20 @@ TEST(StackingContext, HundredThousandNestedContextsBuildAndFree) {
   EXPECT_EQ(root.sub_levels.values(), std::vector<sc_level>{0});
 }
 
+TEST(StackingContext, ABoxWithoutContentIsRefusedNotLoopedOn) {
+  // A box's default content is a positioned-boxes wrapper around nothing,
+  // which reads as the same wrapper again.
+  pack::box empty;
+  empty.box_style = make_style();
+  try {
+    make_stacking_context(block({empty}));
+    ADD_FAILURE() << "no error";
+  } catch (const abort::program_error& e) {
+    EXPECT_STREQ(e.what(), "make_subnodes_for_content: with_abs");
+  }
+  EXPECT_TRUE(content_child_boxes(empty.box_content).empty());
+}
+
 TEST(StackingContext, IntSetKeepsRunsSortedAndMerged) {
   int_set s;
   for (std::int64_t v : std::vector<std::int64_t>{5, 3, 4, 9, -1, 5, INT64_MAX, INT64_MAX - 1}) s.insert(v);
