@@ -1,10 +1,12 @@
 #include "paint/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/abort.h"
 #include "fonts/font_context.h"
 #include "fonts/glyphs.h"
+#include "paint/paint_color.h"
 #include "pdf/object.h"
 
 namespace zelvar::writepdf::text {
@@ -158,6 +160,140 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
     state = write_glyph_runs(handling, base, run.glyph_run_marks, state, ops, font_size, letter_spacing);
   }
   return state;
+}
+
+// ---- Runs from shaped text ----
+
+namespace {
+
+glyph_run new_run(const fonts::shaped_glyph& g, bool vertical_run, matrix::point at, std::vector<glyph_run> marks,
+                  bool closed) {
+  glyph_run r;
+  r.glyph_run_writing_mode = vertical_run ? css::box::writing_mode::vertical : css::box::writing_mode::horizontal;
+  r.glyph_run_fake_bold = g.fake_bold;
+  r.glyph_run_fake_italic = g.fake_italic;
+  r.glyph_run_font_id = fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+  r.glyph_run_small_cap = g.small_caps;
+  r.glyph_run_pos = at;
+  r.glyph_run_segments = {{at.x, {g}}};
+  r.glyph_run_marks = std::move(marks);
+  r.state = closed ? glyph_run_state::closed : glyph_run_state::open;
+  return r;
+}
+
+bool same_run(const glyph_run& r, const fonts::shaped_glyph& g) {
+  return r.glyph_run_small_cap == g.small_caps && r.glyph_run_fake_italic == g.fake_italic &&
+         r.glyph_run_fake_bold == g.fake_bold &&
+         r.glyph_run_font_id == fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+}
+
+}  // namespace
+
+std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, double end_x, double base_size,
+                                       const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>& marks,
+                                       double font_size) {
+  std::vector<glyph_run> out;
+  for (const auto& [m, adj] : marks) {
+    if (!m.base_glyph) continue;
+    const fonts::shaped_glyph& g = *m.base_glyph;
+    const double ms = fonts::glyph_font_size(g, font_size);
+    matrix::point p;
+    if (const auto* a = std::get_if<fonts::adjust_anchor>(&adj))
+      p = {base.x + base_size * a->first.x - ms * a->second.x, base.y + base_size * a->first.y - ms * a->second.y};
+    else
+      p = {right_to_left ? double(base.x) : end_x, double(base.y)};
+    if (const auto* d = std::get_if<fonts::adjust_distance>(&m.place)) p = {p.x + d->dx * ms, p.y + d->dy * ms};
+    auto inner = mark_glyph_runs(right_to_left, p, p.x + ms * g.glyph.hori_advance, ms, m.marks, font_size);
+    out.push_back(new_run(g, false, p, std::move(inner), true));
+  }
+  return out;
+}
+
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          const std::vector<text_segment>& segments, double font_size,
+                                          double letter_spacing) {
+  std::vector<glyph_run> runs;  // oldest first
+  matrix::point origin = pen;
+  double prev_size = -1;
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    if (si > 0) {
+      pen = {segments[si].first, pen.y};
+      if (!runs.empty()) {
+        if (vertical)
+          runs.back().state = glyph_run_state::closed;
+        else
+          runs.back().glyph_run_segments.push_back({pen.x, {}});
+      }
+    }
+    for (const fonts::grapheme& gr : segments[si].second) {
+      if (!gr.base_glyph) continue;
+      const fonts::shaped_glyph& g = *gr.base_glyph;
+      const double s = fonts::glyph_font_size(g, font_size);
+      if (prev_size < 0) prev_size = s;
+      glyph_run* cur = runs.empty() ? nullptr : &runs.back();
+      if (cur && cur->state == glyph_run_state::open &&
+          (!same_run(*cur, g) || (split_at_spaces && g.unicodes == U" ")))
+        cur->state = glyph_run_state::closed;
+      const double adv = fonts::glyph_advance(vertical, gr, font_size).first;
+      const double kern = gr.kerning != 0 ? gr.kerning * s : 0;
+      const bool upright = fonts::is_upright(vertical, g);
+      matrix::point at = pen;
+      bool anchored = false;
+      if (!upright) {
+        if (const auto* a = std::get_if<fonts::adjust_anchor>(&gr.place)) {
+          at = {origin.x + prev_size * a->first.x - s * a->second.x, origin.y + prev_size * a->first.y - s * a->second.y};
+          anchored = true;
+        } else if (const auto* d = std::get_if<fonts::adjust_distance>(&gr.place)) {
+          at = {pen.x + d->dx * s, pen.y + d->dy * s};
+        }
+      }
+      pen = {(anchored ? at.x : pen.x) + adv + kern + letter_spacing, pen.y};
+      auto marks = mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
+      const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
+      if (upright) {
+        runs.push_back(new_run(g, true, at, std::move(marks), true));
+      } else if (placed || !cur || cur->state == glyph_run_state::closed) {
+        const bool has_marks = !marks.empty();
+        runs.push_back(new_run(g, false, at, std::move(marks), has_marks));
+      } else {
+        if (cur->glyph_run_segments.empty()) abort::abort("continue_glyph_run: empty glyph run");
+        cur->glyph_run_segments.back().glyphs.push_back(g);
+        if (!marks.empty()) {
+          cur->glyph_run_marks.insert(cur->glyph_run_marks.end(), marks.begin(), marks.end());
+          cur->state = glyph_run_state::closed;
+        }
+      }
+      if (placed || gr.kerning != 0) runs.back().state = glyph_run_state::closed;
+      origin = at;
+      prev_size = s;
+    }
+  }
+  if (right_to_left) std::reverse(runs.begin(), runs.end());
+  return runs;
+}
+
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments) {
+  const auto none = std::pair{gir::empty(), gir::empty()};
+  if (segments.empty() || segments.front().second.empty() || !segments.front().second.front().base_glyph) return none;
+  if (fonts::glyph_font_size(*segments.front().second.front().base_glyph, info.font_size) == 0) return none;
+  text_ops prefix = gir::graphics_state_ops_in_text(
+      paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity));
+  prefix.push_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+  prefix.push_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().first, normal.y},
+                                       segments, info.font_size, info.letter_spacing);
+  auto object = [&](fake_bold_handling h) -> gir::graphics_object {
+    text_ops ops;
+    write_glyph_runs(h, matrix::identity(), runs, {}, ops, info.font_size, info.letter_spacing);
+    if (ops.empty()) return gir::empty();
+    text_ops all = prefix;
+    all.insert(all.end(), ops.begin(), ops.end());
+    return gir::text_object{std::move(all)};
+  };
+  if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};
+  return {object(fake_bold_handling::include_fake_bold), gir::empty()};
 }
 
 }  // namespace zelvar::writepdf::text

@@ -22,6 +22,8 @@
 #include "fonts/subsetting.h"
 #include "geom/matrix.h"
 #include "gir/gir.h"
+#include "pdf/color.h"
+#include "pdf/content.h"
 
 namespace zelvar::writepdf::text {
 
@@ -76,5 +78,45 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
                                                                            const glyph_run& run, double size,
                                                                            double font_size, bool bold_copy,
                                                                            const tm_state& state);
+
+// ---- Runs from shaped text ----
+
+// A segment of shaped text: where it starts and its graphemes.
+using text_segment = std::pair<double, std::vector<fonts::grapheme>>;
+
+// The runs of shaped text from the pen, in the order they are written:
+// reading order, or as stored for right-to-left text. A run ends where the
+// subfont, small-capital or synthetic flags change, after a kerned or
+// placed glyph, at a space when `split_at_spaces`, and, in vertical
+// writing, at the end of each segment; an upright glyph in vertical writing
+// and every mark get runs of their own.
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          const std::vector<text_segment>& segments, double font_size,
+                                          double letter_spacing);
+
+// The runs of a base glyph's marks, placed from the base's drawing position
+// (bx, by) and its end x.
+std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, double end_x, double base_size,
+                                       const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>& marks,
+                                       double font_size);
+
+struct glyph_info {
+  pdf::content::text_render_mode render_mode = pdf::content::text_render_mode::fill;
+  double font_size = 0;       // before the small-capital factor
+  double letter_spacing = 0;  // written as character spacing, added after every glyph
+};
+struct normal_info {
+  pdf::color::color color;
+  double opacity = 1;
+  std::optional<int> overprint;  // the overprint mode when overprint is on
+  double y = 0;                  // the baseline
+};
+
+// The text of a chars box: its text object and, for tagged text, a second
+// object with the synthetic-bold copies (empty otherwise, and when no run
+// is synthetic bold). Both are empty without glyphs or at a size of 0.
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments);
 
 }  // namespace zelvar::writepdf::text

@@ -31,10 +31,18 @@ std::optional<fonts::font_ref> dejavu() {
   auto u = std::make_shared<fonts::used_font>();
   u->id = 1;
   u->data = *data;
-  fonts::subfont sub;
-  sub.id = 1;
-  sub.encoding = fonts::identity_encoding{};
-  u->subfonts.push_back(sub);
+  // Glyphs 3 (space) and 10 in subfont 1, glyph 20 in subfont 2.
+  for (int id : {1, 2}) {
+    fonts::subfont sub;
+    sub.id = id;
+    sub.encoding = fonts::identity_encoding{};
+    for (int index : id == 1 ? std::vector<int>{3, 10} : std::vector<int>{20}) {
+      fonts::used_glyph ug;
+      ug.index = static_cast<std::uint16_t>(index);
+      sub.glyphs.push_back(ug);
+    }
+    u->subfonts.push_back(sub);
+  }
   return fonts::font_ref{u};
 }
 
@@ -168,6 +176,93 @@ TEST(TextRuns, SyntheticBoldShowsTwiceByHandling) {
   ASSERT_TRUE(as_td(ops[3]));
   EXPECT_NEAR(as_td(ops[3])->offset.x, 0.2, 1e-12);
   EXPECT_NEAR(as_td(ops[3])->offset.y, 0, 1e-12);
+}
+
+// A grapheme of glyph `index` one em wide (space: index 3).
+fonts::grapheme gr(const fonts::font_ref& f, std::uint32_t index, double kerning = 0) {
+  auto g = glyph(f, 2048, 1, index == 3 ? U" " : U"a");
+  g.glyph.index = index;
+  return fonts::grapheme{std::make_shared<const fonts::shaped_glyph>(g), fonts::adjust_none{}, kerning, {}};
+}
+
+std::vector<std::size_t> run_sizes(const std::vector<glyph_run>& runs) {
+  std::vector<std::size_t> out;
+  for (const auto& r : runs) {
+    std::size_t n = 0;
+    for (const auto& s : r.glyph_run_segments) n += s.glyphs.size();
+    out.push_back(n);
+  }
+  return out;
+}
+
+TEST(TextRuns, GroupingGlyphsIntoRuns) {
+  REQUIRE_FONT(f);
+  struct row {
+    const char* what;
+    bool rtl, vertical, split;
+    std::vector<text_segment> segments;
+    std::vector<std::size_t> sizes;
+  };
+  const row rows[] = {
+      {"one font: one run", false, false, false, {{0, {gr(f, 10), gr(f, 3), gr(f, 10)}}}, {3}},
+      {"a second subfont alternates runs", false, false, false, {{0, {gr(f, 10), gr(f, 20), gr(f, 10)}}}, {1, 1, 1}},
+      {"kerning ends the run after the kerned glyph", false, false, false, {{0, {gr(f, 10, 0.1), gr(f, 10)}}}, {1, 1}},
+      {"split at every space", true, false, true, {{0, {gr(f, 10), gr(f, 3), gr(f, 10)}}}, {2, 1}},
+      {"segments continue one run", false, false, false, {{0, {gr(f, 10)}}, {50, {gr(f, 10)}}}, {2}},
+      {"vertical writing closes at each segment", false, true, false, {{0, {gr(f, 10)}}, {50, {gr(f, 10)}}}, {1, 1}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(run_sizes(continue_glyph_run(r.rtl, r.vertical, r.split, {0, 0}, r.segments, 10, 0)), r.sizes);
+  }
+  // The glyph after a kerned one starts where the kerning put the pen.
+  auto kerned = continue_glyph_run(false, false, false, {0, 0}, {{0, {gr(f, 10, 0.1), gr(f, 10)}}}, 10, 0);
+  EXPECT_NEAR(kerned.at(1).glyph_run_pos.x, 11, 1e-12);
+  // A second segment is its own segment of the run, at its own x.
+  auto two = continue_glyph_run(false, false, false, {0, 0}, {{0, {gr(f, 10)}}, {50, {gr(f, 10)}}}, 10, 0);
+  ASSERT_EQ(two.at(0).glyph_run_segments.size(), 2u);
+  EXPECT_EQ(two[0].glyph_run_segments[1].x, 50);
+}
+
+TEST(TextRuns, MarksWithoutAnchorSitAtTheBaseEndOrStart) {
+  REQUIRE_FONT(f);
+  auto base = gr(f, 10);
+  base.marks = {{gr(f, 10), fonts::adjust_none{}}};
+  for (bool rtl : {false, true}) {
+    auto runs = continue_glyph_run(rtl, false, false, {100, 0}, {{100, {base}}}, 10, 0);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].glyph_run_marks.size(), 1u);
+    EXPECT_EQ(runs[0].glyph_run_marks[0].glyph_run_pos.x, rtl ? 100 : 110);
+    EXPECT_EQ(runs[0].state, glyph_run_state::closed);
+  }
+}
+
+TEST(TextRuns, CharsBoxTextAndItsSyntheticBoldObject) {
+  REQUIRE_FONT(f);
+  auto bold = gr(f, 10);
+  auto g = *bold.base_glyph;
+  g.fake_bold = true;
+  bold.base_glyph = std::make_shared<const fonts::shaped_glyph>(g);
+  const glyph_info info{pdf::content::text_render_mode::fill, 10, 0};
+  const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
+  const auto off = gir::conversion::color_conversion_off;
+  auto [text, bold_copy] = write_charsbox_glyphs(off, info, normal, false, false, false, true, {{0, {bold}}});
+  EXPECT_FALSE(gir::is_empty(text));
+  EXPECT_FALSE(gir::is_empty(bold_copy));
+  auto [plain, none] = write_charsbox_glyphs(off, info, normal, false, false, false, true, {{0, {gr(f, 10)}}});
+  EXPECT_FALSE(gir::is_empty(plain));
+  EXPECT_TRUE(gir::is_empty(none));
+  // Untagged: both copies in the one object.
+  auto [both, empty] = write_charsbox_glyphs(off, info, normal, false, false, false, false, {{0, {bold}}});
+  const auto* obj = both.get_if<gir::text_object>();
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(std::count_if(obj->ops.begin(), obj->ops.end(), is_show), 2);
+  EXPECT_TRUE(gir::is_empty(empty));
+  // A size of 0 gives no text at all.
+  const glyph_info zero{pdf::content::text_render_mode::fill, 0, 0};
+  auto [t0, b0] = write_charsbox_glyphs(off, zero, normal, false, false, false, false, {{0, {gr(f, 10)}}});
+  EXPECT_TRUE(gir::is_empty(t0));
+  EXPECT_TRUE(gir::is_empty(b0));
 }
 
 }  // namespace
