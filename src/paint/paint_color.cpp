@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "css/style/style.h"
+
 namespace zelvar::writepdf::paint_color {
 
 namespace computed = css::color::computed;
@@ -94,6 +96,14 @@ gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir:
 }
 gir::graphics_object opaque_fill_color_object(const pdf::color::color& c, gir::conversion conv) {
   return gir::to_graphics_object(fill_color_ops(c, conv, std::nullopt, 1));
+}
+
+gir::conversion conversion_flag(const color_conversion::color_conversion& cc, const css::style::style& s) {
+  const auto own = css::style::zelvar_pdf_color_conversion(s) == css::color_props::zelvar_pdf_color_conversion::none
+                       ? color_conversion::element_conversion::no_conversion
+                       : color_conversion::element_conversion::auto_conversion;
+  return color_conversion::conversion_applies(cc, own) ? gir::conversion::color_conversion_on
+                                                       : gir::conversion::color_conversion_off;
 }
 
 }  // namespace zelvar::writepdf::paint_color

@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "css/syntax/color.h"
+#include "image/color_conversion.h"
 #include "gir/gir.h"
 #include "pdf/color.h"
 #include "writepdf/metadata.h"
+
+namespace zelvar::css::style {
+struct style;
+}
 
 namespace zelvar::writepdf::paint_color {
 
@@ -38,6 +43,11 @@ gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion c
 gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv);
 gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir::conversion conv);
 gir::graphics_object opaque_fill_color_object(const pdf::color::color& c, gir::conversion conv);
+// Whether an element's colours are converted under the document's setting:
+// its own "zelvar-pdf-color-conversion" may opt out unless the PDF profile
+// requires conversion.
+gir::conversion conversion_flag(const color_conversion::color_conversion& cc, const css::style::style& s);
+
 std::vector<gir::graphics_state_op> stroke_overprint_ops(std::optional<int> overprint);
 std::vector<gir::graphics_state_op> fill_overprint_ops(std::optional<int> overprint);
 

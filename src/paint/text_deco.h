@@ -5,13 +5,21 @@
 // length from the decorating box's extent, so a decoration split into
 // pieces (around an inline image, across spans) stays in step.
 //
-// The decoration state that inline painting threads through line boxes
-// and spans builds on these and comes with text painting.
+// Inline painting threads a decoration state through each line box and
+// span: the decorating styles in force, each with the metrics and baseline
+// recorded when it began, and where the stretch not yet decorated starts.
+// States are values; every operation answers a new one.
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "css/props/text.h"
+#include "css/style/style.h"
 #include "css/syntax/color.h"
+#include "fonts/font_metrics.h"
 #include "gir/gir.h"
+#include "image/color_conversion.h"
+#include "pack/paginator/box.h"
 #include "writepdf/metadata.h"
 
 namespace zelvar::writepdf::text_deco {
@@ -40,5 +48,50 @@ std::optional<css::text::text_decoration_style> line_style(css::text::text_line_
 gir::graphics_object draw_line(metadata::color_options opts, gir::conversion conv, which_line w,
                                std::optional<css::text::text_decoration_style> style, const css::color::color& color,
                                double t, double y, double a, double c, double o1, double o2);
+
+// ---- The decoration state ----
+
+// One decorating style in force.
+struct text_deco_style {
+  css::box::visibility visibility = css::box::visibility::visible;
+  double orig_x1 = 0, orig_x2 = 0;  // the decorating box's extent: dash and wave phase
+  double desc_x1 = 0, desc_x2 = 0;  // the current line or span: where lines may go
+  double base = 0;
+  font_metrics::font_metrics_scaled font_metrics;
+  css::style::style_ptr style;
+};
+
+struct text_deco_accum {
+  css::box::visibility tda_visibility = css::box::visibility::hidden;
+  pack::content_order tda_order = pack::content_order::same_as_logical_order;
+  double tda_pos = 0;                       // where the decorations not yet drawn begin
+  std::vector<text_deco_style> tda_styles;  // most recently added first
+};
+
+// Hidden, no styles: neither draws nor moves.
+text_deco_accum empty_state();
+
+// The state of a line box: one style per decorating style handed down.
+text_deco_accum line_state(css::box::visibility v, pack::content_order order,
+                           const font_metrics::font_metrics_scaled& metrics,
+                           const std::vector<css::style::style_ptr>& styles, double x1, double x2, double base);
+// The state inside a span: the styles keep their origin, metrics and style,
+// take the span's extent and visibility, and its baseline when one is given.
+text_deco_accum span_state(pack::content_order order, std::optional<double> base, css::box::visibility v,
+                           const text_deco_accum& state, double x1, double x2);
+// A span's own decorations put in front.
+text_deco_accum add_decorations(const font_metrics::font_metrics_scaled& metrics, const css::style::style_ptr& style,
+                                const text_deco_accum& state, double x1, double x2, double base);
+// The order and the position where pending decorations begin; none when hidden.
+std::optional<std::pair<pack::content_order, double>> pending(const text_deco_accum& state);
+text_deco_accum advance(const text_deco_accum& state, double left, double right);
+
+// Every style's lines over [x1, x2], oldest style first: underlines then
+// overlines (drawn before the text), and line-throughs (after it).
+std::pair<gir::graphics_object, gir::graphics_object> draw_decorations(
+    metadata::color_options opts, const color_conversion::color_conversion& cc, const text_deco_accum& state,
+    double x1, double x2);
+
+bool has_text_decoration(const css::style::style& s);
 
 }  // namespace zelvar::writepdf::text_deco

@@ -7,14 +7,36 @@
 // only: every stream numbers its groups TG1, TG2, ... again. Equal groups
 // are not shared, because each occurrence carries its own state.
 //
+// Writing a group writes its own content stream, which may record further
+// groups of its own; those are written right after it, each as its own
+// XObject, however deep the nesting.
+//
 // A table belongs to the one stream being written; no locks.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "geom/gir_bbox.h"
 #include "gir/gir.h"
 #include "pdf/content.h"
+#include "pdf/writer.h"
+#include "writepdf/colorspace.h"
+
+namespace zelvar::log {
+struct log;
+}
+namespace zelvar::resource::loader {
+struct loader;
+}
+namespace zelvar::icc_cache {
+struct icc_cache;
+}
+namespace zelvar::writepdf::device_colors {
+struct device_colors;
+}
 
 namespace zelvar::writepdf::transparency_group {
 
@@ -36,5 +58,32 @@ bool no_groups(const transparency_groups& t);
 std::string register_group(const gir::transparency_group_xobject& group,
                            std::optional<pdf::content::soft_mask_from_group_subtype> subtype,
                            const pdf::content::gs& state, transparency_groups& t);
+
+// What writing groups needs of the document.
+struct group_settings {
+  const log::log& g;
+  const resource::loader::loader& l;
+  bool compress = true;
+  const device_colors::device_colors& dc;
+  const icc_cache::icc_cache& icc;
+  const colorconv::colorconv* conversion = nullptr;  // none: colours are written as they are
+};
+
+// Writes every group of the table, in name order (string order: TG10
+// before TG2), each at a fresh reference. Answers the (name, reference)
+// pairs for the caller's XObject resources, in reverse name order. Groups
+// without a bounding box of their own get `default_bbox`; the groups nested
+// in one get its box. With a structure tree each group gets a parent-tree
+// key, and its marked-content ids an entry under it when it assigned any.
+std::vector<std::pair<std::string, pdf::ref>> write_used_groups(const group_settings& s,
+                                                                const gir_bbox::corners& default_bbox,
+                                                                std::optional<pdf::ref> page,
+                                                                const transparency_groups& t,
+                                                                colorspace::colorspace_map& m, pdf::pdf_writer& w);
+
+// One group at the reference given.
+void write_transparency_group(const group_settings& s, const gir_bbox::corners& default_bbox,
+                              std::optional<pdf::ref> page, pdf::ref r, const group_info& info,
+                              colorspace::colorspace_map& m, pdf::pdf_writer& w);
 
 }  // namespace zelvar::writepdf::transparency_group

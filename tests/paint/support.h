@@ -1,6 +1,10 @@
 #pragma once
 // Writing drawings to content-stream text for the painting tests.
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "css/style/style.h"
 
 #include "gir/gir.h"
 #include "paint/writegir.h"
@@ -33,6 +37,17 @@ struct stream {
     return std::string(b.view());
   }
 };
+
+// A computed style: the initial one with some fields changed.
+using style_edit = std::function<void(css::style::style&, css::style::misc_uninh_props&)>;
+inline css::style::style_ptr make_style(const style_edit& edit = {}) {
+  auto s = *css::style::initial_style();
+  auto m = *s.misc_uninh_props;
+  if (edit) edit(s, m);
+  s.misc_uninh_props =
+      css::style::group<css::style::misc_uninh_props>(std::make_shared<const css::style::misc_uninh_props>(m));
+  return std::make_shared<const css::style::style>(s);
+}
 
 inline std::string write_form(const gir::graphics_object& tree) { return stream().form(tree); }
 

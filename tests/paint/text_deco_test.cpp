@@ -58,5 +58,78 @@ TEST(TextDeco, DrawingLines) {
   EXPECT_NE(wave.find("0.0000 48.5000 m\n4.0000 53.6962 4.0000 43.3038 8.0000 48.5000 c\nS\n"), std::string::npos);
 }
 
+// The heights of the horizontal strokes of a written drawing, in order.
+std::vector<double> stroke_heights(const std::string& text) {
+  std::vector<double> ys;
+  for (std::size_t at = text.find(" m\n"); at != std::string::npos; at = text.find(" m\n", at + 1)) {
+    const auto start = text.rfind(' ', at - 1);
+    ys.push_back(std::stod(text.substr(start + 1, at - start - 1)));
+  }
+  return ys;
+}
+
+style_edit lines(bool under, bool over, bool through) {
+  return [=](auto&, auto& m) { m.mu_text_decoration_line = css::text::text_decoration_line{under, over, through}; };
+}
+
+TEST(TextDecoState, SpanInsideDecoratedLineDrawsOldestFirstUnderlinesThenOverlines) {
+  const font_metrics::font_metrics_scaled para_m{10, 3, 0, 1, -1}, span_m{20, 6, 0, 2, -4};
+  auto para = make_style(lines(true, true, true));
+  auto span = make_style(lines(true, false, false));
+  auto line = line_state(css::box::visibility::visible, pack::content_order::same_as_logical_order, para_m, {para},
+                         0, 200, 100);
+  auto inside = span_state(pack::content_order::same_as_logical_order, std::nullopt, css::box::visibility::visible,
+                           line, 20, 80);
+  inside = add_decorations(span_m, span, inside, 20, 80, 90);
+  auto [before, after] = draw_decorations(opts, color_conversion::color_conversion_none{}, inside, 0, 200);
+  // The paragraph's underline (100 - 1), the span's (90 - 4), the
+  // paragraph's overline (100 + 10); all clipped to the span's extent.
+  const std::string text = write_form(before);
+  EXPECT_EQ(stroke_heights(text), (std::vector<double>{99, 86, 110}));
+  EXPECT_NE(text.find("20.0000 99.0000 m\n80.0000 99.0000 l"), std::string::npos) << text;
+  // The line-through comes apart, to follow the text: 100 + 10 / 4.
+  EXPECT_EQ(stroke_heights(write_form(after)), std::vector<double>{102.5});
+}
+
+TEST(TextDecoState, WhatDrawsNothing) {
+  const font_metrics::font_metrics_scaled m{10, 3, 0, 1, -1};
+  const auto order = pack::content_order::same_as_logical_order;
+  const color_conversion::color_conversion none = color_conversion::color_conversion_none{};
+  struct row {
+    const char* what;
+    style_edit edit;
+    font_metrics::font_metrics_scaled metrics;
+  };
+  const row rows[] = {
+      {"transparent colour", [](auto& s, auto& mu) {
+         mu.mu_text_decoration_line = css::text::text_decoration_line{true, false, false};
+         s.text_underline_color = css::color::color{css::color::computed::transparent{}};
+       }, m},
+      {"zero thickness", lines(true, false, false), {10, 3, 0, 0, -1}},
+      {"style none overrides the line", [](auto&, auto& mu) {
+         mu.mu_text_decoration_line = css::text::text_decoration_line{true, false, false};
+         mu.mu_text_underline_style = css::text::text_line_style::none_override;
+       }, m},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto st = line_state(css::box::visibility::visible, order, r.metrics, {make_style(r.edit)}, 0, 50, 10);
+    EXPECT_TRUE(gir::is_empty(draw_decorations(opts, none, st, 0, 50).first));
+  }
+  // Hidden: nothing drawn, nothing pending, no movement.
+  auto hidden = line_state(css::box::visibility::hidden, order, m, {make_style(lines(true, true, true))}, 0, 50, 10);
+  EXPECT_TRUE(gir::is_empty(draw_decorations(opts, none, hidden, 0, 50).first));
+  EXPECT_FALSE(pending(hidden));
+  EXPECT_EQ(advance(hidden, 5, 9).tda_pos, 0);
+  // Visible states move to the far edge of what was painted.
+  auto shown = line_state(css::box::visibility::visible, order, m, {}, 0, 50, 10);
+  EXPECT_EQ(advance(shown, 5, 9).tda_pos, 9);
+  auto rtl = line_state(css::box::visibility::visible, pack::content_order::reverse_of_logical_order, m, {}, 0, 50, 10);
+  EXPECT_EQ(rtl.tda_pos, 50);
+  EXPECT_EQ(advance(rtl, 5, 9).tda_pos, 5);
+  EXPECT_FALSE(has_text_decoration(*make_style()));
+  EXPECT_TRUE(has_text_decoration(*make_style(lines(false, false, true))));
+}
+
 }  // namespace
 }  // namespace zelvar::paint_test

@@ -1,0 +1,225 @@
+// fuzz-libs: zelvar_paint
+// Builds a page's boxes from bytes (nesting up to a hundred thousand deep,
+// any position, size, border width and radius including NaN and
+// infinities, transforms, opacity, z-index, floats, clips, overflow,
+// tables with collapsed grids), paints them in stacking order and writes
+// the drawing as a page's content stream: nothing may crash, "q" and "Q"
+// and "BT" and "ET" balance, and the only refusals are the painters not
+// built yet.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/abort.h"
+#include "paint/page_content.h"
+#include "paint/writegir.h"
+#include "prepack/used_style.h"
+
+namespace {
+
+using namespace zelvar;
+namespace alt = pack::box_content_alt;
+namespace cb = css::box;
+
+class reader {
+ public:
+  reader(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
+  bool done() const { return i_ >= n_; }
+  std::uint8_t byte() { return i_ < n_ ? d_[i_++] : 0; }
+  double num() {
+    // Small values most of the time, raw bit patterns sometimes.
+    const std::uint8_t k = byte();
+    if (k < 0xf0) return static_cast<double>(static_cast<int>(k) - 64) * 2;
+    double v = 0;
+    std::uint8_t b[8] = {};
+    for (auto& x : b) x = byte();
+    std::memcpy(&v, b, 8);
+    return v;
+  }
+  double unit() { return byte() / 255.0; }
+
+ private:
+  const std::uint8_t* d_;
+  std::size_t n_;
+  std::size_t i_ = 0;
+};
+
+css::color::color colour(reader& r) {
+  switch (r.byte() % 4) {
+    case 0: return css::color::color{css::color::computed::transparent{}};
+    case 1: return css::color::color{css::color::computed::rgba{r.unit(), r.unit(), r.unit(), r.unit()}};
+    default: return css::color::color{css::color::computed::rgb{r.unit(), r.unit(), r.unit()}};
+  }
+}
+
+css::style::style_ptr style(reader& r) {
+  auto s = *css::style::initial_style();
+  auto m = *s.misc_uninh_props;
+  const std::uint8_t flags = r.byte();
+  switch (flags % 5) {
+    case 1: s.position = cb::position_relative{}; break;
+    case 2: s.position = cb::position_absolute{}; break;
+    case 3: s.position = cb::position_fixed{}; break;
+    default: break;
+  }
+  if (flags & 0x08) m.mu_z_index = cb::z_index_number{static_cast<std::int8_t>(r.byte())};
+  if (flags & 0x10) m.mu_opacity = {r.unit()};
+  if (flags & 0x20)
+    m.mu_transform = cb::function_list<cb::transform_function>{
+        {cb::transform_matrix{matrix::matrix{r.num(), r.num(), r.num(), r.num(), r.num(), r.num()}}}};
+  if (flags & 0x40) s.float_placement = cb::float_placement_left{};
+  if (flags & 0x80) {
+    m.mu_overflow = cb::overflow::hidden;
+    m.mu_clip = cb::clip_rect{cb::offset_length{r.num()}, cb::offset_length{r.num()}, cb::offset_auto{},
+                              cb::offset_length{r.num()}};
+  }
+  s.misc_uninh_props =
+      css::style::group<css::style::misc_uninh_props>(std::make_shared<const css::style::misc_uninh_props>(m));
+  return std::make_shared<const css::style::style>(s);
+}
+
+cb::borders borders(reader& r) {
+  cb::borders b;
+  auto side = [&](cb::line_style& st, float_util::boxed_float& w, css::color::color& c) {
+    st = static_cast<cb::line_style>(r.byte() % 10);
+    w = {r.num()};
+    c = colour(r);
+  };
+  side(b.borders_border_top_style, b.borders_border_top_width, b.borders_border_top_color);
+  side(b.borders_border_right_style, b.borders_border_right_width, b.borders_border_right_color);
+  side(b.borders_border_bottom_style, b.borders_border_bottom_width, b.borders_border_bottom_color);
+  side(b.borders_border_left_style, b.borders_border_left_width, b.borders_border_left_color);
+  for (auto* rad : {&b.borders_border_top_left_radius, &b.borders_border_top_right_radius,
+                    &b.borders_border_bottom_right_radius, &b.borders_border_bottom_left_radius})
+    *rad = cb::radius{cb::radius_length{r.num()}, cb::radius_length{r.num()}};
+  return b;
+}
+
+struct builder {
+  reader& r;
+  int budget = 2000;  // boxes made by the recursive part
+
+  pack::box plain(const std::vector<pack::box>& children) {
+    pack::box b;
+    b.box_x = r.num();
+    b.box_y = r.num();
+    b.box_w = r.num();
+    b.box_h = r.num();
+    b.box_style = style(r);
+    auto u = std::make_shared<used_style::used_style>();
+    u->used_background_color = colour(r);
+    if (r.byte() & 1) u->used_borders = borders(r);
+    u->used_padding_top = r.num();
+    u->used_padding_left = r.num();
+    b.box_used_style = pack::held<used_style::used_style>(u);
+    b.box_content = alt::boxes{pack::boxes(children)};
+    return b;
+  }
+
+  pack::box table(int depth) {
+    pack::tablebox t;
+    std::vector<pack::rowbox> rows;
+    std::vector<pack::border_boxes> grid;
+    const int n = r.byte() % 4, m = r.byte() % 4;
+    for (int i = 0; i < n; ++i) {
+      std::vector<pack::tablecellbox> cells;
+      std::vector<pack::border_box> edges;
+      for (int j = 0; j < m; ++j) {
+        cells.push_back({.tablecell_content = make(depth + 1)});
+        if (r.byte() & 1) edges.push_back({r.num(), r.num(), r.num(), r.num(), borders(r)});
+      }
+      pack::rowbox row;
+      row.row_content = plain({});
+      row.row_content.box_content = alt::table_row{pack::tablecellboxes(cells)};
+      rows.push_back(row);
+      grid.push_back(pack::border_boxes(edges));
+    }
+    t.tbody = pack::rowboxes(rows);
+    t.borders = pack::list_of<pack::border_boxes>(grid);
+    pack::box b = plain({});
+    b.box_content = alt::table{t};
+    return b;
+  }
+
+  pack::box make(int depth) {
+    const std::uint8_t op = r.byte();
+    if (--budget <= 0 || depth > 40 || r.done()) return plain({});
+    if (op % 8 == 0) {
+      // A chain of nested boxes built with a loop: usually short, a hundred
+      // thousand deep when the next byte asks (slow, so rare).
+      const int n = r.byte() == 0xff ? 100000 : 1 + r.byte();
+      pack::box b = plain({});
+      for (int i = 0; i < n; ++i) b = plain({b});
+      return b;
+    }
+    if (op % 8 == 1) return table(depth);
+    std::vector<pack::box> children;
+    const int k = r.byte() % 4;
+    for (int i = 0; i < k; ++i) children.push_back(make(depth + 1));
+    pack::box b = plain(children);
+    if (op % 8 == 2) {
+      // Positioned boxes round the content, maybe two layers of them.
+      alt::with_abs inner{b.box_content, pack::boxes(std::vector<pack::box>{make(depth + 1)})};
+      b.box_content = alt::with_abs{pack::box_content{inner}, pack::boxes(std::vector<pack::box>{make(depth + 1)})};
+    }
+    return b;
+  }
+};
+
+std::size_t count_lines(std::string_view text, std::string_view line) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (text.substr(at, stop - at) == line) ++n;
+    at = stop + 1;
+  }
+  return n;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  reader r(data, size);
+  builder b{r};
+  const pack::box root = b.make(0);
+  writepdf::page_content::drawings out;
+  try {
+    writepdf::page_content::paint_top_box({}, root, out);
+  } catch (const abort::program_error& e) {
+    if (ends_with(e.what(), " is not built yet")) return 0;
+    std::abort();
+  }
+  pdf::content::gs state = pdf::content::new_gs(false);
+  auto groups = writepdf::transparency_group::new_transparency_groups();
+  writepdf::colorspace::colorspace_map colorspaces;
+  pdf::implementation_limits limits = pdf::implementation_limits::unchecked;
+  pdf::buffer_t buffer(nullptr, 4096);
+  writepdf::writegir::write_page_gir(pdf::ref{3}, buffer, gir::to_graphics_object(out),
+                                     colorconv::simple_colorconv_dest::no_color_conversion,
+                                     {state, groups, colorspaces, limits});
+  const std::string_view text = buffer.view();
+  if (count_lines(text, "q") != count_lines(text, "Q")) std::abort();
+  if (count_lines(text, "BT") != count_lines(text, "ET")) std::abort();
+  // Every group's own stream balances too.
+  for (const auto& [name, info] : groups.groups) {
+    pdf::content::gs gstate = info.state;
+    pdf::content::enter_transparency_group(gstate);
+    auto nested = writepdf::transparency_group::new_transparency_groups();
+    pdf::buffer_t gb(nullptr, 4096);
+    writepdf::writegir::write_gir(pdf::ref{3}, pdf::ref{4}, gb, info.group.transp_group_body,
+                                  colorconv::simple_colorconv_dest::no_color_conversion,
+                                  {gstate, nested, colorspaces, limits});
+    if (count_lines(gb.view(), "q") != count_lines(gb.view(), "Q")) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,316 @@
+#include "paint/stacking_context.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/abort.h"
+#include "base/stack_guard.h"
+#include "css/style/queries.h"
+#include "paint/table.h"
+
+namespace zelvar::writepdf::stacking_context {
+
+namespace alt = pack::box_content_alt;
+namespace nb = sc_node_box_alt;
+
+// ---- int_set ----
+
+bool int_set::contains(std::int64_t v) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), v, [](std::int64_t x, const auto& r) { return x < r.first; });
+  return it != runs_.begin() && std::prev(it)->second >= v;
+}
+
+void int_set::insert(std::int64_t v) {
+  if (contains(v)) return;
+  auto runs = runs_;
+  runs.emplace_back(v, v);
+  *this = union_of(std::move(runs));
+}
+
+std::vector<std::int64_t> int_set::values() const {
+  std::vector<std::int64_t> out;
+  for (const auto& [lo, hi] : runs_)
+    for (std::int64_t v = lo;; ++v) {
+      out.push_back(v);
+      if (v == hi) break;
+    }
+  return out;
+}
+
+int_set int_set::union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs) {
+  std::sort(runs.begin(), runs.end());
+  int_set s;
+  for (const auto& r : runs) {
+    // Touching runs merge too; hi + 1 is guarded against the top of the range.
+    if (!s.runs_.empty() && (r.first <= s.runs_.back().second ||
+                             (s.runs_.back().second < INT64_MAX && r.first == s.runs_.back().second + 1)))
+      s.runs_.back().second = std::max(s.runs_.back().second, r.second);
+    else
+      s.runs_.push_back(r);
+  }
+  return s;
+}
+
+// ---- nodes ----
+
+sc_node_info::sc_node_info(sc_node_box b, stacking_context::descendant_type d)
+    : box(std::move(b)), descendant_type(d) {}
+sc_node_info::sc_node_info(sc_node_info&&) noexcept = default;
+sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
+  // The old subtree goes through the destructor's loop.
+  sc_node_info old(std::move(*this));
+  box = std::move(o.box);
+  descendant_type = o.descendant_type;
+  subnodes = std::move(o.subnodes);
+  sub_labels = std::move(o.sub_labels);
+  sub_levels = std::move(o.sub_levels);
+  return *this;
+}
+
+sc_node_info::~sc_node_info() {
+  std::vector<sc_node> todo = std::move(subnodes);
+  while (!todo.empty()) {
+    sc_node n = std::move(todo.back());
+    todo.pop_back();
+    for (auto& c : n.info.subnodes) todo.push_back(std::move(c));
+    n.info.subnodes.clear();
+  }
+}
+
+std::optional<sc_level> level_of(const descendant_type& d) {
+  if (const auto* p = std::get_if<positioned_descendant>(&d)) return p->level;
+  if (std::holds_alternative<descendant_that_forces_new_context_level_zero>(d)) return 0;
+  return std::nullopt;
+}
+
+namespace {
+
+bool has_transform(const css::style::style& s) {
+  const auto* f = std::get_if<css::box::function_list<css::box::transform_function>>(&css::style::transform(s));
+  return f && !f->functions.empty();
+}
+
+bool forces_context(const css::style::style& s) {
+  return css::style::opacity(s).value < 1 || !css::style::filter(s).empty() || has_transform(s);
+}
+
+bool is_positioned(const css::box::position& p) { return !std::holds_alternative<css::box::position_static>(p); }
+
+}  // namespace
+
+std::optional<descendant_type> descendant_type_of_style(const css::style::style& s) {
+  if (is_positioned(s.position)) {
+    const auto* n = std::get_if<css::box::z_index_number>(&css::style::z_index(s));
+    return positioned_descendant{n ? n->value : 0};
+  }
+  if (forces_context(s)) return descendant_that_forces_new_context_level_zero{};
+  if (css::style::queries::is_float(s)) return nonpositioned_floating_descendant{};
+  return std::nullopt;
+}
+
+const css::style::style* sc_node_style(const sc_node_box& b) {
+  return std::visit(
+      [](const auto& x) -> const css::style::style* {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, nb::linebox> || std::is_same_v<T, nb::charsbox>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, nb::spanbox>) {
+          return x.span.spanbox_style.ptr().get();
+        } else {
+          return x.box.box_style.ptr().get();
+        }
+      },
+      b);
+}
+
+std::vector<pack::box> content_child_boxes(const pack::box_content& c) {
+  std::vector<pack::box> out;
+  auto add = [&](const pack::boxes& bs) { out.insert(out.end(), bs->begin(), bs->end()); };
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, alt::with_abs>) {
+          // A wrapper without content reads as the empty default wrapper.
+          if (&*x.content != &c) out = content_child_boxes(*x.content);
+          add(x.abs_boxes);
+        } else if constexpr (std::is_same_v<T, alt::boxes> || std::is_same_v<T, alt::table_anony_box>) {
+          add(x.children);
+        } else if constexpr (std::is_same_v<T, alt::table>) {
+          for (const auto* rows : {&x.grid->thead, &x.grid->tbody, &x.grid->tfoot})
+            for (const auto& r : **rows) out.push_back(r.row_content);
+        } else if constexpr (std::is_same_v<T, alt::table_row>) {
+          for (const auto& cell : *x.cells) out.push_back(cell.tablecell_content);
+        } else if constexpr (std::is_same_v<T, alt::flex>) {
+          for (const auto& line : *x.lines) add(line.flexlinebox_items);
+        } else if constexpr (std::is_same_v<T, alt::list>) {
+          if (x.item->markerbox) out.push_back(*x.item->markerbox);
+          add(x.item->list_content);
+        } else if constexpr (std::is_same_v<T, alt::columns>) {
+          for (const auto& col : *x.cols->columns) add(col.column_content);
+        }
+      },
+      c);
+  return out;
+}
+
+namespace {
+
+// One build: the label counter.
+struct builder {
+  sc_label counter = 0;
+
+  static sc_label innermost(const current_sc& c) {
+    return std::visit([](const auto& x) { return x.label; }, c);
+  }
+  static sc_label nearest_actual(const current_sc& c) {
+    if (const auto* a = std::get_if<asnew_sc>(&c)) return a->enclosing_actual;
+    return std::get<actual_sc>(c).label;
+  }
+
+  static how_make_node how_for_style(const std::optional<descendant_type>& d, const css::style::style& s) {
+    if (!d) return how_make_node::not_new_context;
+    if (std::holds_alternative<positioned_descendant>(*d))
+      return std::holds_alternative<css::box::z_index_auto>(css::style::z_index(s))
+                 ? how_make_node::begin_as_new_context
+                 : how_make_node::begin_actual_new_context;
+    if (std::holds_alternative<nonpositioned_floating_descendant>(*d)) return how_make_node::begin_as_new_context;
+    return how_make_node::begin_actual_new_context;
+  }
+
+  // A block-level box (or row or cell), by the rules of its style.
+  sc_node block_node(const current_sc& cur, const pack::box& b, int kind, collapse_borders collapse) {
+    const auto& s = *b.box_style;
+    auto d = descendant_type_of_style(s);
+    descendant_type dt = d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}};
+    sc_node_box nbox = kind == 1   ? sc_node_box{nb::table_row{b, collapse}}
+                       : kind == 2 ? sc_node_box{nb::table_cell{b, collapse}}
+                                   : sc_node_box{nb::blocklevel{b}};
+    return make_node(cur, how_for_style(d, s), std::move(nbox), dt);
+  }
+
+  // An atomic inline, or a float between lines: always a real context.
+  sc_node inline_box_node(const current_sc& cur, const pack::box& b) {
+    return make_node(cur, how_make_node::begin_actual_new_context, nb::inline_box{b}, inlinelevel_descendant{});
+  }
+
+  sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
+    if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(cur, *b);
+    if (const auto* c = std::get_if<pack::charsbox>(&s))
+      return make_node(cur, how_make_node::not_new_context, nb::charsbox{*c}, inlinelevel_descendant{});
+    const auto& span = std::get<pack::nested_spanbox>(s);
+    // Positioning and z-index of an inline span play no part.
+    bool own = span.spanbox_style && forces_context(*span.spanbox_style);
+    return make_node(cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
+                     nb::spanbox{span}, inlinelevel_descendant{});
+  }
+
+  sc_node make_node(const current_sc& cur, how_make_node how, sc_node_box nbox, descendant_type dt) {
+    return stack_guard::run([&] {
+      sc_label label = how == how_make_node::begin_actual_new_context ? nearest_actual(cur) : innermost(cur);
+      sc_node_type type = not_new_context{};
+      current_sc inner = cur;
+      if (how != how_make_node::not_new_context) {
+        sc_label u = ++counter;
+        type = begin_new_context{u};
+        if (how == how_make_node::begin_actual_new_context)
+          inner = actual_sc{u};
+        else
+          inner = asnew_sc{u, nearest_actual(cur)};
+      }
+      sc_node n{label, type, sc_node_info(std::move(nbox), dt)};
+      n.info.subnodes = subnodes_of(inner, n.info.box);
+      summarise(n.info);
+      return n;
+    });
+  }
+
+  std::vector<sc_node> subnodes_of(const current_sc& inner, sc_node_box& nbox) {
+    std::vector<sc_node> out;
+    std::visit(
+        [&](auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, nb::linebox>) {
+            for (const auto& s : *x.line.linebox_content) out.push_back(span_node(inner, s));
+          } else if constexpr (std::is_same_v<T, nb::spanbox>) {
+            for (const auto& s : *x.span.spanbox_content) out.push_back(span_node(inner, s));
+          } else if constexpr (std::is_same_v<T, nb::charsbox>) {
+          } else {
+            collapse_borders collapse = false;
+            if constexpr (std::is_same_v<T, nb::table_row> || std::is_same_v<T, nb::table_cell>)
+              collapse = x.collapse;
+            // Positioned layers come off innermost first; their boxes follow
+            // the content's own nodes.
+            std::vector<pack::boxes> abs_layers;  // outermost first
+            // A wrapper without content reads as the empty default, which is
+            // itself such a wrapper: met twice, it ends the walk instead of
+            // looping.
+            std::set<const pack::box_content*> seen;
+            while (const auto* w = std::get_if<alt::with_abs>(&x.box.box_content)) {
+              if (!seen.insert(&*w->content).second) abort::abort("make_subnodes_for_content: with_abs");
+              abs_layers.push_back(w->abs_boxes);
+              pack::box_content inside = *w->content;
+              x.box.box_content = std::move(inside);
+            }
+            out = content_subnodes(inner, x.box.box_content, collapse);
+            for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
+              for (const auto& ab : **it) out.push_back(block_node(inner, ab, 0, false));
+          }
+        },
+        nbox);
+    return out;
+  }
+
+  std::vector<sc_node> content_subnodes(const current_sc& inner, const pack::box_content& c,
+                                        collapse_borders collapse) {
+    std::vector<sc_node> out;
+    if (std::holds_alternative<alt::with_abs>(c))
+      abort::abort("make_subnodes_for_content: with_abs");
+    if (const auto* t = std::get_if<alt::table>(&c)) {
+      collapse_borders coll = table::has_border_grid(t->grid->borders);
+      for (const auto* rows : {&t->grid->thead, &t->grid->tbody, &t->grid->tfoot})
+        for (const auto& r : **rows) out.push_back(block_node(inner, r.row_content, 1, coll));
+      return out;
+    }
+    if (const auto* r = std::get_if<alt::table_row>(&c)) {
+      for (const auto& cell : *r->cells) out.push_back(block_node(inner, cell.tablecell_content, 2, collapse));
+      return out;
+    }
+    if (const auto* p = std::get_if<alt::para>(&c)) {
+      for (const auto& item : *p->items) {
+        if (const auto* line = std::get_if<pack::linebox>(&item))
+          out.push_back(make_node(inner, how_make_node::not_new_context, nb::linebox{*line}, inlinelevel_descendant{}));
+        else
+          out.push_back(inline_box_node(inner, std::get<pack::box>(item)));
+      }
+      return out;
+    }
+    for (const auto& b : content_child_boxes(c)) out.push_back(block_node(inner, b, 0, false));
+    return out;
+  }
+
+  static void summarise(sc_node_info& info) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> labels, levels;
+    for (const auto& s : info.subnodes) {
+      labels.emplace_back(s.label, s.label);
+      labels.insert(labels.end(), s.info.sub_labels.runs().begin(), s.info.sub_labels.runs().end());
+      if (auto l = level_of(s.info.descendant_type)) levels.emplace_back(*l, *l);
+      levels.insert(levels.end(), s.info.sub_levels.runs().begin(), s.info.sub_levels.runs().end());
+    }
+    info.sub_labels = int_set::union_of(std::move(labels));
+    info.sub_levels = int_set::union_of(std::move(levels));
+  }
+};
+
+}  // namespace
+
+std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root) {
+  builder b;
+  auto d = descendant_type_of_style(*root.box_style);
+  sc_node n = b.make_node(actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{root},
+                          d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
+  const auto* begun = std::get_if<begin_new_context>(&n.type);
+  if (!begun) abort::abort("make_stacking_context: not_new_context");
+  return {begun->label, std::move(n.info)};
+}
+
+}  // namespace zelvar::writepdf::stacking_context

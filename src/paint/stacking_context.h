@@ -1,0 +1,162 @@
+#pragma once
+// The stacking-context tree of a page: the painter's view of the packed box
+// tree. Every block, table row, table cell, atomic inline, line, span and
+// run of characters becomes one node, labelled with the stacking context it
+// paints in; a node that starts a context (a real one, or one painted as if
+// it were new: floats and positioned boxes with z-index auto) carries that
+// context's label. Labels are handed out in pre-order from 1 (0 is the page
+// itself), so a nested context always has a larger label than its
+// enclosing ones. Each node also summarises its subtree: the labels and the
+// stack levels found below it, which the painter's layer passes use to skip
+// subtrees that hold nothing for the pass at hand.
+//
+// A z-indexed box inside a float (or inside a positioned box with z-index
+// auto) belongs to the nearest enclosing real context, not to the float's.
+//
+// Trees are plain values owned by the caller; building and freeing them
+// costs no stack in proportion to the nesting depth. Nodes are move-only:
+// a copy of a page's tree is never needed and would be deep.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "pack/paginator/box.h"
+
+namespace zelvar::writepdf::stacking_context {
+
+using sc_label = std::int64_t;
+using sc_level = std::int64_t;
+
+// A sorted set of integers kept as runs of consecutive values, so that the
+// summaries of deeply nested contexts (labels k+1..n below the k-th level)
+// stay small instead of growing with the square of the depth.
+class int_set {
+ public:
+  bool empty() const { return runs_.empty(); }
+  bool contains(std::int64_t v) const;
+  void insert(std::int64_t v);
+  // Every member, ascending.
+  std::vector<std::int64_t> values() const;
+  const std::vector<std::pair<std::int64_t, std::int64_t>>& runs() const { return runs_; }
+  // The union of sets and single values.
+  static int_set union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs);
+  friend bool operator==(const int_set&, const int_set&) = default;
+
+ private:
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs_;  // closed, disjoint, not adjacent, ascending
+};
+
+// The context in force while walking: a real one, or one painted as if new
+// together with the nearest real context around it (where z-indexed
+// descendants go).
+struct actual_sc {
+  sc_label label = 0;
+};
+struct asnew_sc {
+  sc_label label = 0;
+  sc_label enclosing_actual = 0;
+};
+using current_sc = std::variant<actual_sc, asnew_sc>;
+
+enum class how_make_node : std::uint8_t { begin_actual_new_context = 0, begin_as_new_context = 1, not_new_context = 2 };
+
+struct begin_new_context {
+  sc_label label = 0;  // the context this node begins
+};
+struct not_new_context {};
+using sc_node_type = std::variant<begin_new_context, not_new_context>;
+
+struct positioned_descendant {
+  sc_level level = 0;
+};
+struct descendant_that_forces_new_context_level_zero {};
+struct nonpositioned_floating_descendant {};
+struct inflow_nonpositioned_blocklike_descendant {};
+struct inlinelevel_descendant {};
+using descendant_type =
+    std::variant<positioned_descendant, descendant_that_forces_new_context_level_zero,
+                 nonpositioned_floating_descendant, inflow_nonpositioned_blocklike_descendant, inlinelevel_descendant>;
+
+// Whether a table's borders are collapsed.
+using collapse_borders = bool;
+
+namespace sc_node_box_alt {
+struct blocklevel {
+  pack::box box;
+};
+struct table_row {
+  pack::box box;
+  collapse_borders collapse = false;
+};
+struct table_cell {
+  pack::box box;
+  collapse_borders collapse = false;
+};
+struct inline_box {
+  pack::box box;
+};
+struct linebox {
+  pack::linebox line;
+};
+struct spanbox {
+  pack::nested_spanbox span;
+};
+struct charsbox {
+  pack::charsbox chars;
+};
+}  // namespace sc_node_box_alt
+using sc_node_box = std::variant<sc_node_box_alt::blocklevel, sc_node_box_alt::table_row, sc_node_box_alt::table_cell,
+                                 sc_node_box_alt::inline_box, sc_node_box_alt::linebox, sc_node_box_alt::spanbox,
+                                 sc_node_box_alt::charsbox>;
+
+struct sc_node;
+
+struct sc_node_info {
+  sc_node_box box;
+  stacking_context::descendant_type descendant_type;
+  std::vector<sc_node> subnodes;  // in painting order within the node
+  int_set sub_labels;             // the labels of the subnodes and of their subtrees
+  int_set sub_levels;             // the stack levels of the subnodes and of their subtrees
+
+  sc_node_info(sc_node_box b, stacking_context::descendant_type d);
+  sc_node_info(sc_node_info&&) noexcept;
+  sc_node_info& operator=(sc_node_info&&) noexcept;
+  sc_node_info(const sc_node_info&) = delete;
+  sc_node_info& operator=(const sc_node_info&) = delete;
+  // Frees the subtree with a loop, whatever its depth.
+  ~sc_node_info();
+};
+
+struct sc_node {
+  sc_label label = 0;  // the context the node paints in
+  sc_node_type type;
+  sc_node_info info;
+};
+
+// The stack level a node contributes to its ancestors' summaries: its z-index
+// for a positioned node, 0 for one forced into a context, none otherwise.
+std::optional<sc_level> level_of(const descendant_type& d);
+
+// How a computed style places its box among the layers of its context; none
+// when the box makes no context of its own.
+std::optional<descendant_type> descendant_type_of_style(const css::style::style& s);
+
+// The tree of one top-level box of a page: the label of the context the root
+// begins, and the root's record (the root itself paints in context 0).
+std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root);
+
+// The computed style of a node's box: blocks, rows, cells and atomic inlines
+// have their box's, spans theirs; lines and runs of characters have none.
+const css::style::style* sc_node_style(const sc_node_box& b);
+
+// The boxes directly inside a content, in painting order: the rows' boxes
+// of a table (head, body, foot), the marker and content of a list item, the
+// boxes of every column, the items of every flex line, the children of a
+// box list, the cells' boxes of a row, the content's boxes followed by the
+// positioned ones for a content with positioned boxes; none for paragraphs,
+// drawings, images and form controls.
+std::vector<pack::box> content_child_boxes(const pack::box_content& c);
+
+}  // namespace zelvar::writepdf::stacking_context

@@ -1,0 +1,152 @@
+#include "paint/table.h"
+
+#include <algorithm>
+
+namespace zelvar::writepdf::table {
+
+using border::which_border;
+using matrix::point;
+
+bool has_border_grid(const pack::list_of<pack::border_boxes>& grid) {
+  for (const auto& row : *grid)
+    if (!row->empty()) return true;
+  return false;
+}
+
+namespace {
+
+struct side_fields {
+  css::box::line_style style;
+  double width;
+  const css::color::color* color;
+};
+
+side_fields side_of(const css::box::borders& b, which_border w) {
+  switch (w) {
+    case which_border::top_border:
+      return {b.borders_border_top_style, b.borders_border_top_width.value, &b.borders_border_top_color};
+    case which_border::bottom_border:
+      return {b.borders_border_bottom_style, b.borders_border_bottom_width.value, &b.borders_border_bottom_color};
+    case which_border::left_border:
+      return {b.borders_border_left_style, b.borders_border_left_width.value, &b.borders_border_left_color};
+    case which_border::right_border: break;
+  }
+  return {b.borders_border_right_style, b.borders_border_right_width.value, &b.borders_border_right_color};
+}
+
+bool same_side(const pack::border_box& a, const pack::border_box& b, which_border w) {
+  const auto x = side_of(a.collapsed_borders, w), y = side_of(b.collapsed_borders, w);
+  return x.style == y.style && x.width == y.width && *x.color == *y.color;
+}
+
+// A run as one entry: it keeps the first entry's borders and reaches to the
+// far edge of the last, whose far side it takes.
+pack::border_box merge_run(const std::vector<pack::border_box>& run, bool along_row) {
+  pack::border_box m = run.front();
+  const auto& last = run.back();
+  if (run.size() == 1) return m;
+  if (along_row) {
+    m.border_box_w = last.border_box_x + last.border_box_w - m.border_box_x;
+    m.collapsed_borders.borders_border_right_style = last.collapsed_borders.borders_border_right_style;
+    m.collapsed_borders.borders_border_right_width = last.collapsed_borders.borders_border_right_width;
+  } else {
+    m.border_box_h = m.border_box_y - (last.border_box_y - last.border_box_h);
+    m.collapsed_borders.borders_border_bottom_style = last.collapsed_borders.borders_border_bottom_style;
+    m.collapsed_borders.borders_border_bottom_width = last.collapsed_borders.borders_border_bottom_width;
+  }
+  return m;
+}
+
+std::optional<border::border_params> record_of(metadata::color_options opts, which_border w,
+                                               const pack::border_box& e) {
+  const auto f = side_of(e.collapsed_borders, w);
+  auto c = border::side_color(opts, f.style, *f.color, f.width);
+  if (!c) return std::nullopt;
+  const double x = e.border_box_x, y = e.border_box_y, W = e.border_box_w, H = e.border_box_h;
+  const auto rects = border::segment_rects(e.collapsed_borders, {x, y}, W, H);
+  auto edge = [&](std::size_t k) -> border::border_path {
+    const auto& r = rects[k];
+    switch (w) {
+      case which_border::top_border: return {std::nullopt, r.tl, r.tr, std::nullopt};
+      case which_border::right_border: return {std::nullopt, r.tr, r.br, std::nullopt};
+      case which_border::bottom_border: return {std::nullopt, r.br, r.bl, std::nullopt};
+      case which_border::left_border: break;
+    }
+    return {std::nullopt, r.bl, r.tl, std::nullopt};
+  };
+  const double half = f.width / 2;
+  point start, end;
+  switch (w) {
+    case which_border::top_border: start = {x, y - half}, end = {x + W, y - half}; break;
+    case which_border::bottom_border: start = {x + W, y - H + half}, end = {x, y - H + half}; break;
+    case which_border::left_border: start = {x + half, y - H}, end = {x + half, y}; break;
+    case which_border::right_border: start = {x + W - half, y}, end = {x + W - half, y - H}; break;
+  }
+  return border::border_params{w, start, end, *f.color, *c, f.style, f.width, edge(0), edge(1), edge(2), edge(3),
+                               edge(4)};
+}
+
+}  // namespace
+
+std::vector<std::optional<border::border_params>> edge_side_records(metadata::color_options opts, which_border side,
+                                                                    const std::vector<pack::border_box>& entries) {
+  const bool along_row = side == which_border::top_border || side == which_border::bottom_border;
+  std::vector<std::optional<border::border_params>> out;
+  std::vector<pack::border_box> run;
+  auto flush = [&] {
+    if (!run.empty()) out.push_back(record_of(opts, side, merge_run(run, along_row)));
+    run.clear();
+  };
+  for (const auto& e : entries) {
+    if (!run.empty() && !same_side(run.back(), e, side)) flush();
+    run.push_back(e);
+  }
+  flush();
+  return out;
+}
+
+std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts, gir::conversion conv,
+                                                    const pack::list_of<pack::border_boxes>& grid) {
+  std::vector<gir::graphics_object> out;
+  if (!has_border_grid(grid)) return out;
+  std::vector<std::vector<pack::border_box>> rows, cols;
+  for (const auto& r : *grid) rows.push_back(*r);
+  // Columns: the k-th entries of the rows that have one.
+  for (std::size_t k = 0;; ++k) {
+    std::vector<pack::border_box> col;
+    for (const auto& r : rows)
+      if (k < r.size()) col.push_back(r[k]);
+    if (col.empty()) break;
+    cols.push_back(std::move(col));
+  }
+  auto add = [](std::vector<border::border_params>& into, const std::vector<std::optional<border::border_params>>& rs) {
+    for (const auto& r : rs)
+      if (r) into.push_back(*r);
+  };
+  auto paint = [&](const std::vector<border::border_params>& records) {
+    if (records.empty()) return;
+    auto g = border::paint_sides(opts, conv, records);
+    if (!gir::is_empty(g)) out.push_back(g);
+  };
+  auto edges = [&](const std::vector<std::vector<pack::border_box>>& lines, which_border first_side,
+                   which_border second_side) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::vector<border::border_params> a, b;
+      if (i > 0) add(a, edge_side_records(opts, first_side, lines[i]));
+      paint(a);
+      if (i + 1 < lines.size()) add(b, edge_side_records(opts, second_side, lines[i]));
+      paint(b);
+    }
+  };
+  edges(rows, which_border::top_border, which_border::bottom_border);
+  edges(cols, which_border::left_border, which_border::right_border);
+  std::vector<border::border_params> outline;
+  add(outline, edge_side_records(opts, which_border::left_border, cols.front()));
+  add(outline, edge_side_records(opts, which_border::top_border, rows.front()));
+  add(outline, edge_side_records(opts, which_border::right_border, cols.back()));
+  add(outline, edge_side_records(opts, which_border::bottom_border, rows.back()));
+  paint(outline);
+  return out;
+}
+
+}  // namespace zelvar::writepdf::table

@@ -1,0 +1,299 @@
+#include "paint/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/abort.h"
+#include "fonts/font_context.h"
+#include "fonts/glyphs.h"
+#include "paint/paint_color.h"
+#include "pdf/object.h"
+
+namespace zelvar::writepdf::text {
+
+namespace {
+
+bool is_space(const fonts::shaped_glyph& g) { return g.unicodes == U" "; }
+
+bool near(const matrix::matrix& a, const matrix::matrix& b) {
+  auto close = [](double x, double y) { return std::abs(x - y) <= 0.0001; };
+  return close(a.a, b.a) && close(a.b, b.b) && close(a.c, b.c) && close(a.d, b.d) && close(a.tx, b.tx) &&
+         close(a.ty, b.ty);
+}
+
+bool is_plain(const matrix::matrix& m) { return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0; }
+
+gir::text_object_op td(double x, double y) { return gir::text_position{gir::move_text_position{{x, y}}}; }
+
+const fonts::shaped_glyph* first_glyph(const glyph_run& r) {
+  for (const auto& s : r.glyph_run_segments)
+    if (!s.glyphs.empty()) return &s.glyphs.front();
+  return nullptr;
+}
+
+}  // namespace
+
+pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx, double cy, double size,
+                        int units_per_em, double letter_spacing) {
+  pieces out;
+  const double xs = segment.x;
+  double layout_x = xs, pdf_x = xs, start = xs;
+  double dx = (cx - xs) / size;
+  std::vector<fonts::glyph> current;
+  const auto& gs = segment.glyphs;
+  for (std::size_t i = 0; i < gs.size(); ++i) {
+    const auto& g = gs[i];
+    current.push_back(g.glyph);
+    if (vertical) {
+      cy += g.glyph.vert_advance * size + letter_spacing;
+      continue;
+    }
+    layout_x += g.glyph.hori_advance * size + letter_spacing;
+    if (units_per_em == 0) abort::abort("int.'//': division by zero");
+    // The integer width the font's width arrays carry: truncated toward zero.
+    const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
+    pdf_x += double(w) * 0.001 * size + letter_spacing;
+    if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !is_space(gs[i + 1])) {
+      out.list.push_back({start - run_x, dx, std::move(current)});
+      current.clear();
+      start = layout_x;
+      dx = (pdf_x - layout_x) / size;
+      pdf_x = layout_x;
+    }
+  }
+  out.list.push_back({start - run_x, dx, std::move(current)});
+  out.cx = vertical ? cx : pdf_x;
+  out.cy = cy;
+  return out;
+}
+
+std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const matrix::matrix& base,
+                                                                           const glyph_run& run, double size,
+                                                                           double font_size, bool bold_copy,
+                                                                           const tm_state& state) {
+  const auto& M = base;
+  const double x = run.glyph_run_pos.x, y = run.glyph_run_pos.y;
+  matrix::matrix T;
+  if (run.glyph_run_writing_mode == css::box::writing_mode::vertical) {
+    const fonts::shaped_glyph* g = first_glyph(run);
+    const double xv = x + (g ? g->glyph.vert_advance * size : 0);
+    const double yv = y - (g ? fonts::glyph_font_metrics(*g, font_size).down : 0);
+    T = {M.c, M.d, -M.a, -M.b, M.tx + xv * M.a + yv * M.c, M.ty + xv * M.b + yv * M.d};
+    if (run.glyph_run_fake_italic) {
+      T.c += 0.2 * T.a;
+      T.d += 0.2 * T.b;
+    }
+  } else {
+    const double k = run.glyph_run_fake_italic ? 0.2 : 0;
+    T = {M.a, M.b, M.c + k * M.a, M.d + k * M.b, M.tx + x * M.a + y * M.c, M.ty + x * M.b + y * M.d};
+  }
+  if (bold_copy) {
+    T.tx += 0.02 * size * T.a;
+    T.ty += 0.02 * size * T.b;
+  }
+  if (near(T, state.tm)) return {std::nullopt, state};
+  const tm_state next{T, T};
+  const auto& L = state.tlm;
+  if (is_plain(L) && is_plain(T)) return {td(T.tx - L.tx, T.ty - L.ty), next};
+  if (auto i = matrix::maybe_invert(L)) {
+    if (T.a * i->a + T.b * i->c == 1 && T.c * i->b + T.d * i->d == 1 && T.a * i->b + T.b * i->d == 0 &&
+        T.c * i->a + T.d * i->c == 0)
+      return {td(T.tx * i->a + T.ty * i->c + i->tx, T.tx * i->b + T.ty * i->d + i->ty), next};
+  }
+  pdf::content::tm tm;
+  if (T.a == 1 && T.b == 0 && T.c == 0 && T.d == -1) {
+    tm.a = pdf::number::of_float(1);
+    tm.b = pdf::number::of_float(0);
+    tm.c = pdf::number::of_float(0);
+    tm.d = pdf::number::of_float(-1);
+  } else {
+    tm.a = pdf::number_from_float(T.a);
+    tm.b = pdf::number_from_float(T.b);
+    tm.c = pdf::number_from_float(T.c);
+    tm.d = pdf::number_from_float(T.d);
+  }
+  tm.e = pdf::number::of_float(T.tx);
+  tm.f = pdf::number::of_float(T.ty);
+  return {gir::text_position{gir::set_text_matrix_and_tlm{tm}}, next};
+}
+
+tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
+                          tm_state state, text_ops& ops, double font_size, double letter_spacing) {
+  for (const glyph_run& run : runs) {
+    const fonts::shaped_glyph* first = first_glyph(run);
+    const bool skip = (handling == fake_bold_handling::fake_bold_only && !run.glyph_run_fake_bold) || !first;
+    const double s = first ? fonts::glyph_font_size(*first, font_size) : 0;
+    if (!skip && s > 0) {
+      const auto& font = first->glyph.font_ref;
+      const int u = fonts::used_font_units_per_em(font);
+      const auto encoding = fonts::get_used_font_encoding(font, run.glyph_run_font_id);
+      const bool vertical = run.glyph_run_writing_mode == css::box::writing_mode::vertical;
+      std::vector<gir::position_then_show_string> all;
+      double cx = run.glyph_run_pos.x, cy = run.glyph_run_pos.y;
+      std::size_t count = run.glyph_run_segments.size();
+      // A newest segment still empty is not part of the run yet.
+      if (count > 0 && run.glyph_run_segments.back().glyphs.empty()) --count;
+      for (std::size_t i = 0; i < count; ++i) {
+        auto p = glyph_run_pieces(vertical, run.glyph_run_segments[i], run.glyph_run_pos.x, cx, cy, s, u,
+                                  letter_spacing);
+        all.insert(all.end(), std::make_move_iterator(p.list.begin()), std::make_move_iterator(p.list.end()));
+        cx = p.cx;
+        cy = p.cy;
+      }
+      const double dx = cx - run.glyph_run_pos.x, dy = cy - run.glyph_run_pos.y;
+      auto copy = [&](bool bold) {
+        auto [op, next] = position_glyph_run(base, run, s, font_size, bold, state);
+        if (op) ops.push_back(*op);
+        state = next;
+        if (!all.empty()) {
+          ops.push_back(gir::text_state{gir::set_text_font_and_size{run.glyph_run_font_id, s}});
+          ops.push_back(gir::text_show{gir::show_strings{encoding, run.glyph_run_writing_mode, all.front().show_glyphs,
+                                                         {all.begin() + 1, all.end()}}});
+        }
+        auto& t = state.tm;
+        t.tx += dx * t.a + dy * t.c;
+        t.ty += dx * t.b + dy * t.d;
+      };
+      if (handling != fake_bold_handling::fake_bold_only) copy(false);
+      if (run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold) copy(true);
+    }
+    state = write_glyph_runs(handling, base, run.glyph_run_marks, state, ops, font_size, letter_spacing);
+  }
+  return state;
+}
+
+// ---- Runs from shaped text ----
+
+namespace {
+
+glyph_run new_run(const fonts::shaped_glyph& g, bool vertical_run, matrix::point at, std::vector<glyph_run> marks,
+                  bool closed) {
+  glyph_run r;
+  r.glyph_run_writing_mode = vertical_run ? css::box::writing_mode::vertical : css::box::writing_mode::horizontal;
+  r.glyph_run_fake_bold = g.fake_bold;
+  r.glyph_run_fake_italic = g.fake_italic;
+  r.glyph_run_font_id = fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+  r.glyph_run_small_cap = g.small_caps;
+  r.glyph_run_pos = at;
+  r.glyph_run_segments = {{at.x, {g}}};
+  r.glyph_run_marks = std::move(marks);
+  r.state = closed ? glyph_run_state::closed : glyph_run_state::open;
+  return r;
+}
+
+bool same_run(const glyph_run& r, const fonts::shaped_glyph& g) {
+  return r.glyph_run_small_cap == g.small_caps && r.glyph_run_fake_italic == g.fake_italic &&
+         r.glyph_run_fake_bold == g.fake_bold &&
+         r.glyph_run_font_id == fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+}
+
+}  // namespace
+
+std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, double end_x, double base_size,
+                                       const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>& marks,
+                                       double font_size) {
+  std::vector<glyph_run> out;
+  for (const auto& [m, adj] : marks) {
+    if (!m.base_glyph) continue;
+    const fonts::shaped_glyph& g = *m.base_glyph;
+    const double ms = fonts::glyph_font_size(g, font_size);
+    matrix::point p;
+    if (const auto* a = std::get_if<fonts::adjust_anchor>(&adj))
+      p = {base.x + base_size * a->first.x - ms * a->second.x, base.y + base_size * a->first.y - ms * a->second.y};
+    else
+      p = {right_to_left ? double(base.x) : end_x, double(base.y)};
+    if (const auto* d = std::get_if<fonts::adjust_distance>(&m.place)) p = {p.x + d->dx * ms, p.y + d->dy * ms};
+    auto inner = mark_glyph_runs(right_to_left, p, p.x + ms * g.glyph.hori_advance, ms, m.marks, font_size);
+    out.push_back(new_run(g, false, p, std::move(inner), true));
+  }
+  return out;
+}
+
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          const std::vector<text_segment>& segments, double font_size,
+                                          double letter_spacing) {
+  std::vector<glyph_run> runs;  // oldest first
+  matrix::point origin = pen;
+  double prev_size = -1;
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    if (si > 0) {
+      pen = {segments[si].first, pen.y};
+      if (!runs.empty()) {
+        if (vertical)
+          runs.back().state = glyph_run_state::closed;
+        else
+          runs.back().glyph_run_segments.push_back({pen.x, {}});
+      }
+    }
+    for (const fonts::grapheme& gr : segments[si].second) {
+      if (!gr.base_glyph) continue;
+      const fonts::shaped_glyph& g = *gr.base_glyph;
+      const double s = fonts::glyph_font_size(g, font_size);
+      if (prev_size < 0) prev_size = s;
+      glyph_run* cur = runs.empty() ? nullptr : &runs.back();
+      if (cur && cur->state == glyph_run_state::open &&
+          (!same_run(*cur, g) || (split_at_spaces && g.unicodes == U" ")))
+        cur->state = glyph_run_state::closed;
+      const double adv = fonts::glyph_advance(vertical, gr, font_size).first;
+      const double kern = gr.kerning != 0 ? gr.kerning * s : 0;
+      const bool upright = fonts::is_upright(vertical, g);
+      matrix::point at = pen;
+      bool anchored = false;
+      if (!upright) {
+        if (const auto* a = std::get_if<fonts::adjust_anchor>(&gr.place)) {
+          at = {origin.x + prev_size * a->first.x - s * a->second.x, origin.y + prev_size * a->first.y - s * a->second.y};
+          anchored = true;
+        } else if (const auto* d = std::get_if<fonts::adjust_distance>(&gr.place)) {
+          at = {pen.x + d->dx * s, pen.y + d->dy * s};
+        }
+      }
+      pen = {(anchored ? at.x : pen.x) + adv + kern + letter_spacing, pen.y};
+      auto marks = mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
+      const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
+      if (upright) {
+        runs.push_back(new_run(g, true, at, std::move(marks), true));
+      } else if (placed || !cur || cur->state == glyph_run_state::closed) {
+        const bool has_marks = !marks.empty();
+        runs.push_back(new_run(g, false, at, std::move(marks), has_marks));
+      } else {
+        if (cur->glyph_run_segments.empty()) abort::abort("continue_glyph_run: empty glyph run");
+        cur->glyph_run_segments.back().glyphs.push_back(g);
+        if (!marks.empty()) {
+          cur->glyph_run_marks.insert(cur->glyph_run_marks.end(), marks.begin(), marks.end());
+          cur->state = glyph_run_state::closed;
+        }
+      }
+      if (placed || gr.kerning != 0) runs.back().state = glyph_run_state::closed;
+      origin = at;
+      prev_size = s;
+    }
+  }
+  if (right_to_left) std::reverse(runs.begin(), runs.end());
+  return runs;
+}
+
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments) {
+  const auto none = std::pair{gir::empty(), gir::empty()};
+  if (segments.empty() || segments.front().second.empty() || !segments.front().second.front().base_glyph) return none;
+  if (fonts::glyph_font_size(*segments.front().second.front().base_glyph, info.font_size) == 0) return none;
+  text_ops prefix = gir::graphics_state_ops_in_text(
+      paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity));
+  prefix.push_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+  prefix.push_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().first, normal.y},
+                                       segments, info.font_size, info.letter_spacing);
+  auto object = [&](fake_bold_handling h) -> gir::graphics_object {
+    text_ops ops;
+    write_glyph_runs(h, matrix::identity(), runs, {}, ops, info.font_size, info.letter_spacing);
+    if (ops.empty()) return gir::empty();
+    text_ops all = prefix;
+    all.insert(all.end(), ops.begin(), ops.end());
+    return gir::text_object{std::move(all)};
+  };
+  if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};
+  return {object(fake_bold_handling::include_fake_bold), gir::empty()};
+}
+
+}  // namespace zelvar::writepdf::text

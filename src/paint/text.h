@@ -1,0 +1,122 @@
+#pragma once
+// Glyph runs written as text-object operations. A run is a stretch of
+// glyphs of one subfont that one show operation draws from one starting
+// point; writing it decides where the text cursor must go ("Td", "Tm", or
+// nothing when it is already there), selects the font and size and shows
+// the glyphs, with TJ adjustments only at segment starts and after spaces
+// stretched by at least 0.1 pt. Synthetic bold is a second copy moved by 2%
+// of the size, synthetic italic a skew of 0.2 in the text matrix, and a
+// glyph set upright in vertical writing gets a text matrix turned by 90
+// degrees.
+//
+// The text and line matrices the written operations leave in force are
+// tracked across the runs of one text object, so a run continuing where
+// the previous show ended needs no positioning at all. Pure functions: the
+// tracked state and the operations are threaded through.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "css/props/box.h"
+#include "fonts/grapheme.h"
+#include "fonts/subsetting.h"
+#include "geom/matrix.h"
+#include "gir/gir.h"
+#include "pdf/color.h"
+#include "pdf/content.h"
+
+namespace zelvar::writepdf::text {
+
+struct glyph_segment {
+  double x = 0;                              // where the segment starts
+  std::vector<fonts::shaped_glyph> glyphs;   // in reading order
+};
+
+enum class glyph_run_state : std::uint8_t { open, closed };
+
+struct glyph_run {
+  // Vertical only for a glyph set upright in vertical writing.
+  css::box::writing_mode glyph_run_writing_mode = css::box::writing_mode::horizontal;
+  bool glyph_run_fake_bold = false;
+  bool glyph_run_fake_italic = false;
+  fonts::font_id glyph_run_font_id = 0;
+  bool glyph_run_small_cap = false;
+  matrix::point glyph_run_pos;                     // where the first glyph is drawn
+  std::vector<glyph_segment> glyph_run_segments;   // in reading order
+  std::vector<glyph_run> glyph_run_marks;          // the marks' own runs, absolute positions
+  glyph_run_state state = glyph_run_state::open;
+};
+
+// The text matrix and line matrix in force.
+struct tm_state {
+  matrix::matrix tm = matrix::identity();
+  matrix::matrix tlm = matrix::identity();
+};
+
+enum class fake_bold_handling : std::uint8_t { include_fake_bold = 0, exclude_fake_bold = 1, fake_bold_only = 2 };
+
+using text_ops = std::vector<gir::text_object_op>;
+
+// Appends the runs' operations to `ops` and answers the state they leave.
+// A font with 0 units per em raises "int.'//': division by zero".
+tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
+                          tm_state state, text_ops& ops, double font_size, double letter_spacing);
+
+// The pieces of one segment, from the PDF cursor (cx, cy): each piece's
+// start from the run's x, the TJ move before it (in units of the size) and
+// its glyphs; and the cursor after the segment.
+struct pieces {
+  std::vector<gir::position_then_show_string> list;
+  double cx = 0, cy = 0;
+};
+pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx, double cy, double size,
+                        int units_per_em, double letter_spacing);
+
+// The positioning operation that brings the cursor to the run (none when it
+// is there already) and the state after it.
+std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const matrix::matrix& base,
+                                                                           const glyph_run& run, double size,
+                                                                           double font_size, bool bold_copy,
+                                                                           const tm_state& state);
+
+// ---- Runs from shaped text ----
+
+// A segment of shaped text: where it starts and its graphemes.
+using text_segment = std::pair<double, std::vector<fonts::grapheme>>;
+
+// The runs of shaped text from the pen, in the order they are written:
+// reading order, or as stored for right-to-left text. A run ends where the
+// subfont, small-capital or synthetic flags change, after a kerned or
+// placed glyph, at a space when `split_at_spaces`, and, in vertical
+// writing, at the end of each segment; an upright glyph in vertical writing
+// and every mark get runs of their own.
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          const std::vector<text_segment>& segments, double font_size,
+                                          double letter_spacing);
+
+// The runs of a base glyph's marks, placed from the base's drawing position
+// (bx, by) and its end x.
+std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, double end_x, double base_size,
+                                       const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>& marks,
+                                       double font_size);
+
+struct glyph_info {
+  pdf::content::text_render_mode render_mode = pdf::content::text_render_mode::fill;
+  double font_size = 0;       // before the small-capital factor
+  double letter_spacing = 0;  // written as character spacing, added after every glyph
+};
+struct normal_info {
+  pdf::color::color color;
+  double opacity = 1;
+  std::optional<int> overprint;  // the overprint mode when overprint is on
+  double y = 0;                  // the baseline
+};
+
+// The text of a chars box: its text object and, for tagged text, a second
+// object with the synthetic-bold copies (empty otherwise, and when no run
+// is synthetic bold). Both are empty without glyphs or at a size of 0.
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments);
+
+}  // namespace zelvar::writepdf::text

@@ -1,0 +1,199 @@
+// Boxes painted in CSS painting order over hand-built box trees: layers,
+// opacity groups, transforms, clips, visibility, and the parts of painting
+// that are not built yet failing by name.
+#include "paint/page_content.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+#include "base/abort.h"
+#include "prepack/used_style.h"
+#include "support.h"
+
+namespace zelvar::writepdf::page_content {
+namespace {
+
+namespace alt = pack::box_content_alt;
+namespace cb = css::box;
+using paint_test::make_style;
+using paint_test::style_edit;
+
+// A box of 100 x 50 at (x, y) filled with the colour (g, 0, 1): its red
+// part marks it in the written stream.
+pack::box block(double g, std::vector<pack::box> children = {}, const style_edit& edit = {}, double x = 0,
+                double y = 100) {
+  pack::box b;
+  b.box_x = x;
+  b.box_y = y;
+  b.box_w = 100;
+  b.box_h = 50;
+  b.box_style = make_style(edit);
+  auto u = std::make_shared<used_style::used_style>();
+  u->used_background_color = css::color::color{css::color::computed::rgb{g, 0, 1}};
+  b.box_used_style = pack::held<used_style::used_style>(u);
+  b.box_content = alt::boxes{pack::boxes(std::move(children))};
+  return b;
+}
+
+std::string paint(const pack::box& root, const write_info& ctx = {}) {
+  drawings out;
+  paint_top_box(ctx, root, out);
+  return paint_test::write_form(gir::to_graphics_object(out));
+}
+
+// The red parts of the fills, in the order they are painted.
+std::vector<std::string> fill_order(const std::string& text) {
+  std::vector<std::string> out;
+  static const std::regex fill("([0-9.]+) [0-9.]+ [0-9.]+ rg\n");
+  for (std::sregex_iterator it(text.begin(), text.end(), fill), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+style_edit positioned(std::int64_t z, cb::position p = cb::position_relative{}) {
+  return [=](auto& s, auto& m) {
+    s.position = p;
+    m.mu_z_index = cb::z_index_number{z};
+  };
+}
+const style_edit relative_auto = [](auto& s, auto&) { s.position = cb::position_relative{}; };
+const style_edit floated = [](auto& s, auto&) { s.float_placement = cb::float_placement_left{}; };
+
+TEST(PageContent, StackingOrderOfAContext) {
+  // Children in document order: z 2, in-flow (with an in-flow child), float,
+  // z -1, relative auto, z 0.
+  auto root = block(0.1, {block(0.7, {}, positioned(2)), block(0.3, {block(0.35)}), block(0.4, {}, floated),
+                          block(0.2, {}, positioned(-1)), block(0.5, {}, relative_auto),
+                          block(0.6, {}, positioned(0))});
+  // Own background; level -1; in-flow backgrounds (nested too); floats;
+  // level 0 in document order; level 2.
+  EXPECT_EQ(fill_order(paint(root)),
+            (std::vector<std::string>{"0.1000", "0.2000", "0.3000", "0.3500", "0.4000", "0.5000", "0.6000",
+                                      "0.7000"}));
+}
+
+TEST(PageContent, ZIndexInsideAFloatPaintsInTheEnclosingContext) {
+  // The float's z 5 child is painted with the root's level 5, after the
+  // later z 1 sibling, not inside the float.
+  auto root = block(0.1, {block(0.2, {block(0.9, {}, positioned(5))}, floated), block(0.5, {}, positioned(1))});
+  EXPECT_EQ(fill_order(paint(root)), (std::vector<std::string>{"0.1000", "0.2000", "0.5000", "0.9000"}));
+}
+
+TEST(PageContent, OpacityGroupHoldsTheTransform) {
+  auto root = block(0.1, {block(0.5, {}, [](auto&, auto& m) {
+                       m.mu_opacity = {0.5};
+                       m.mu_transform = cb::function_list<cb::transform_function>{
+                           {cb::transform_translate{cb::translation_length{10}, cb::translation_length{0}}}};
+                     })});
+  paint_test::stream s;
+  drawings out;
+  paint_top_box({}, root, out);
+  const std::string page = s.form(gir::to_graphics_object(out));
+  // Alpha 0.5 set, then the group drawn.
+  EXPECT_NE(page.find("gs\n/TG1 Do\n"), std::string::npos) << page;
+  ASSERT_EQ(s.groups.groups.size(), 1u);
+  const std::string body = paint_test::write_form(s.groups.groups.at("TG1").group.transp_group_body);
+  // The group's body starts with the box's transform.
+  EXPECT_EQ(body.rfind("q\n1.0000 0.0000 0.0000 1.0000 10.0000 0.0000 cm\n", 0), 0u) << body;
+}
+
+TEST(PageContent, ClipsAndVisibility) {
+  const style_edit clip_50 = [](auto& s, auto& m) {
+    s.position = cb::position_absolute{};
+    m.mu_clip = cb::clip_rect{cb::offset_auto{}, cb::offset_length{50}, cb::offset_auto{}, cb::offset_auto{}};
+  };
+  const style_edit relative_clip = [](auto& s, auto& m) {
+    s.position = cb::position_relative{};
+    m.mu_clip = cb::clip_rect{cb::offset_auto{}, cb::offset_length{50}, cb::offset_auto{}, cb::offset_auto{}};
+  };
+  // An absolutely positioned box clips at x + 50; a relative one does not.
+  EXPECT_NE(paint(block(0.1, {}, clip_50, 20)).find("20.0000 50.0000 50.0000 50.0000 re\nW*\nn\n"),
+            std::string::npos);
+  EXPECT_EQ(paint(block(0.1, {}, relative_clip, 20)).find("W*"), std::string::npos);
+
+  // Overflow hidden with a transform: the transform encloses everything,
+  // the overflow clip only the content, the own background outside it.
+  const style_edit hidden_moved = [](auto&, auto& m) {
+    m.mu_overflow = cb::overflow::hidden;
+    m.mu_transform = cb::function_list<cb::transform_function>{
+        {cb::transform_translate{cb::translation_length{0}, cb::translation_length{5}}}};
+  };
+  const std::string text = paint(block(0.1, {block(0.5)}, hidden_moved));
+  const auto cm = text.find("cm\n"), own = text.find("0.1000 0.0000 1.0000 rg"), clip = text.find("W*"),
+             child = text.find("0.5000 0.0000 1.0000 rg");
+  ASSERT_NE(child, std::string::npos) << text;
+  EXPECT_LT(cm, own);
+  EXPECT_LT(own, clip);
+  EXPECT_LT(clip, child);
+
+  // Hidden: no background of its own, visible children still painted.
+  auto hidden = block(0.1, {block(0.5)}, [](auto&, auto&) {});
+  auto st = *hidden.box_style;
+  auto mi = *st.misc_inh_props;
+  mi.mi_visibility = cb::visibility::hidden;
+  st.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+  hidden.box_style = std::make_shared<const css::style::style>(st);
+  EXPECT_EQ(fill_order(paint(hidden)), std::vector<std::string>{"0.5000"});
+}
+
+TEST(PageContent, UnbuiltPaintersFailByName) {
+  struct row {
+    const char* what;
+    pack::box box;
+    const char* message;
+  };
+  pack::box para = block(0.1);
+  para.box_content = alt::para{};
+  pack::box shadowed = block(0.1, {}, [](auto&, auto& m) {
+    m.mu_box_shadow = cb::box_shadow{cb::box_shadow0{}};
+  });
+  const row rows[] = {
+      {"paragraph", para, "text and inline content painting is not built yet"},
+      {"box shadow", shadowed, "box-shadow painting is not built yet"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    try {
+      paint(block(0.2, {r.box}));
+      ADD_FAILURE() << "painted";
+    } catch (const abort::program_error& e) {
+      EXPECT_EQ(std::string(e.what()), r.message);
+    }
+  }
+}
+
+TEST(PageContent, PageTransformAndTransformThen) {
+  EXPECT_FALSE(page_transform(pack::zelvar_rotate_body::rotate_body_0, std::nullopt, 600, 800));
+  // The scale acts first, then the rotation.
+  auto m = page_transform(pack::zelvar_rotate_body::rotate_body_90, 2, 600, 800);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, (matrix::matrix{0, -0.5, 0.5, 0, 0, 800}));
+  try {
+    page_transform(pack::zelvar_rotate_body::rotate_body_0, 0, 600, 800);
+    ADD_FAILURE() << "no error";
+  } catch (const abort::program_error& e) {
+    EXPECT_STREQ(e.what(), "float.'/': division by zero");
+  }
+  const auto t = gir::concat_matrix(matrix::scale(2, 2));
+  const auto body = gir::fill_evenodd_subpath(gir::rect{{0, 0}, 1, 1});
+  const auto marks = gir::fill_evenodd_subpath(gir::rect{{5, 5}, 1, 1});
+  // Only a transform with something after it needs its own q/Q.
+  EXPECT_EQ(paint_test::write_form(transform_then(t, body, marks)).rfind("q\n", 0), 0u);
+  EXPECT_EQ(paint_test::write_form(transform_then(t, body, gir::empty())).find("q\n"), std::string::npos);
+  EXPECT_EQ(paint_test::write_form(transform_then(gir::empty(), body, marks)).find("cm"), std::string::npos);
+}
+
+TEST(PageContent, HundredThousandNestedBlocks) {
+  pack::box b = block(0.5);
+  for (int i = 0; i < 100000; ++i) b = block(0.5, {b}, [](auto&, auto&) {});
+  drawings out;
+  paint_top_box({}, b, out);
+  const std::string text = paint_test::write_form(gir::to_graphics_object(out));
+  std::size_t fills = 0;
+  for (auto at = text.find("f*\n"); at != std::string::npos; at = text.find("f*\n", at + 1)) ++fills;
+  EXPECT_EQ(fills, 100001u);
+}
+
+}  // namespace
+}  // namespace zelvar::writepdf::page_content

@@ -1,0 +1,272 @@
+// The stacking-context tree of small box trees built by hand: labels, node
+// kinds, layer kinds, the order of subnodes and the subtree summaries.
+#include "paint/stacking_context.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "base/abort.h"
+#include "support.h"
+
+namespace zelvar::writepdf::stacking_context {
+namespace {
+
+namespace alt = pack::box_content_alt;
+namespace cb = css::box;
+using paint_test::make_style;
+using paint_test::style_edit;
+
+const style_edit relative_auto = [](auto& s, auto&) { s.position = cb::position_relative{}; };
+style_edit positioned(std::int64_t z, cb::position p = cb::position_relative{}) {
+  return [=](auto& s, auto& m) {
+    s.position = p;
+    m.mu_z_index = cb::z_index_number{z};
+  };
+}
+const style_edit half_opaque = [](auto&, auto& m) { m.mu_opacity = {0.5}; };
+const style_edit floated = [](auto& s, auto&) { s.float_placement = cb::float_placement_left{}; };
+
+pack::box block(std::vector<pack::box> children = {}, const style_edit& edit = {}) {
+  pack::box b;
+  b.box_style = make_style(edit);
+  b.box_content = alt::boxes{pack::boxes(std::move(children))};
+  return b;
+}
+
+std::vector<sc_label> labels_of(const sc_node_info& n) {
+  std::vector<sc_label> out;
+  for (const auto& s : n.subnodes) out.push_back(s.label);
+  return out;
+}
+bool begins(const sc_node& n) { return std::holds_alternative<begin_new_context>(n.type); }
+sc_label begun(const sc_node& n) { return std::get<begin_new_context>(n.type).label; }
+
+TEST(StackingContext, AllStaticPageIsOneContextWithNoLevels) {
+  pack::charsbox run;
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{run});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  auto [label, root] = make_stacking_context(block({block({block()}), para}));
+  EXPECT_EQ(label, 1);
+  EXPECT_EQ(labels_of(root), (std::vector<sc_label>{1, 1}));
+  EXPECT_EQ(root.sub_labels.values(), std::vector<sc_label>{1});
+  EXPECT_TRUE(root.sub_levels.empty());
+  const auto& line_node = root.subnodes[1].info.subnodes.at(0);
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::linebox>(line_node.info.box));
+  EXPECT_TRUE(std::holds_alternative<inlinelevel_descendant>(line_node.info.descendant_type));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::charsbox>(line_node.info.subnodes.at(0).info.box));
+  EXPECT_EQ(line_node.info.subnodes.at(0).label, 1);
+  for (const auto& s : root.subnodes) {
+    EXPECT_FALSE(begins(s));
+    EXPECT_TRUE(std::holds_alternative<inflow_nonpositioned_blocklike_descendant>(s.info.descendant_type));
+  }
+}
+
+// What each style makes of a block: how it takes part in its context and
+// whether it begins a real one, an as-if-new one or none.
+TEST(StackingContext, StyleDecidesContextKind) {
+  struct row {
+    const char* what;
+    style_edit edit;
+    int kind;  // 0 none, 1 real, 2 as new
+    std::optional<sc_level> level;
+  };
+  const row rows[] = {
+      {"static", {}, 0, std::nullopt},
+      {"relative z auto", relative_auto, 2, 0},
+      {"absolute z 2", positioned(2, cb::position_absolute{}), 1, 2},
+      {"fixed z -3", positioned(-3, cb::position_fixed{}), 1, -3},
+      {"opacity 0.5", half_opaque, 1, 0},
+      {"opacity 0", [](auto&, auto& m) { m.mu_opacity = {0}; }, 1, 0},
+      {"transform", [](auto&, auto& m) {
+         m.mu_transform = cb::function_list<cb::transform_function>{{cb::transform_matrix{}}};
+       }, 1, 0},
+      {"empty transform list", [](auto&, auto& m) { m.mu_transform = cb::function_list<cb::transform_function>{}; },
+       0, std::nullopt},
+      {"float", floated, 2, std::nullopt},
+      {"relative beats opacity", [](auto& s, auto& m) {
+         s.position = cb::position_relative{};
+         m.mu_opacity = {0.5};
+       }, 2, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto [label, root] = make_stacking_context(block({block({block()}, r.edit)}));
+    const auto& n = root.subnodes.at(0);
+    EXPECT_EQ(n.label, 1);
+    EXPECT_EQ(begins(n), r.kind != 0);
+    EXPECT_EQ(level_of(n.info.descendant_type), r.level);
+    if (r.level)
+      EXPECT_EQ(root.sub_levels.values(), std::vector<sc_level>{*r.level});
+    else
+      EXPECT_TRUE(root.sub_levels.empty());
+    // The child paints in the context its parent began, real or not.
+    EXPECT_EQ(n.info.subnodes.at(0).label, r.kind ? begun(n) : 1);
+  }
+}
+
+TEST(StackingContext, ZIndexedInsideAsNewContextsBelongsToTheRealOne) {
+  // relative(auto) > float > z-index 4, beside a z-index -3 block.
+  auto inner = block({}, positioned(4));
+  auto fl = block({inner}, floated);
+  auto rel = block({fl}, relative_auto);
+  auto [label, root] = make_stacking_context(block({rel, block({}, positioned(-3))}));
+  const auto& rel_n = root.subnodes.at(0);
+  const auto& fl_n = rel_n.info.subnodes.at(0);
+  const auto& in_n = fl_n.info.subnodes.at(0);
+  EXPECT_EQ(begun(rel_n), 2);
+  EXPECT_EQ(fl_n.label, 2);
+  EXPECT_EQ(begun(fl_n), 3);
+  EXPECT_EQ(in_n.label, 1);  // skips both as-new contexts
+  EXPECT_EQ(begun(in_n), 4);
+  EXPECT_EQ(begun(root.subnodes.at(1)), 5);
+  EXPECT_EQ(root.sub_labels.values(), (std::vector<sc_label>{1, 2}));
+  EXPECT_EQ(rel_n.info.sub_labels.values(), (std::vector<sc_label>{1, 2}));
+  // Levels sort ascending, negative first, and reach every ancestor.
+  EXPECT_EQ(root.sub_levels.values(), (std::vector<sc_level>{-3, 0, 4}));
+  EXPECT_EQ(fl_n.info.sub_levels.values(), std::vector<sc_level>{4});
+}
+
+TEST(StackingContext, PositionedBoxesFollowInFlowChildrenInnermostFirst) {
+  auto a = block({}, positioned(1, cb::position_absolute{}));
+  auto b = block({}, positioned(2, cb::position_absolute{}));
+  pack::box host = block({block()});
+  alt::with_abs inner_layer{host.box_content, pack::boxes(std::vector<pack::box>{a})};
+  alt::with_abs outer_layer{pack::box_content{inner_layer}, pack::boxes(std::vector<pack::box>{b})};
+  host.box_content = outer_layer;
+  auto [label, root] = make_stacking_context(block({host}));
+  const auto& h = root.subnodes.at(0);
+  ASSERT_EQ(h.info.subnodes.size(), 3u);
+  EXPECT_FALSE(begins(h.info.subnodes[0]));
+  EXPECT_EQ(level_of(h.info.subnodes[1].info.descendant_type), 1);
+  EXPECT_EQ(level_of(h.info.subnodes[2].info.descendant_type), 2);
+  // The node keeps its box without the positioned layers.
+  const auto& kept = std::get<sc_node_box_alt::blocklevel>(h.info.box).box;
+  EXPECT_TRUE(std::holds_alternative<alt::boxes>(kept.box_content));
+}
+
+TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
+  auto span_with = [](const style_edit& e) {
+    pack::nested_spanbox s;
+    s.spanbox_style = make_style(e);
+    return s;
+  };
+  pack::box atomic = block();  // static style, yet an atomic inline
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(
+      std::vector<pack::spanbox>{span_with(positioned(5)), span_with(half_opaque), atomic});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
+  auto [label, root] = make_stacking_context(para);
+  const auto& items = root.subnodes;
+  ASSERT_EQ(items.size(), 2u);
+  const auto& spans = items[0].info.subnodes;
+  EXPECT_FALSE(begins(spans.at(0)));
+  EXPECT_TRUE(begins(spans.at(1)));
+  EXPECT_TRUE(begins(spans.at(2)));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(spans.at(2).info.box));
+  EXPECT_TRUE(root.sub_levels.empty());  // inline nodes give no level
+  // A float between lines is an atomic inline in a real context.
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(items[1].info.box));
+  EXPECT_TRUE(begins(items[1]));
+}
+
+TEST(StackingContext, TableRowsAndCellsCarryCollapse) {
+  auto row_of = [](std::vector<pack::box> cells) {
+    pack::rowbox r;
+    std::vector<pack::tablecellbox> cs;
+    for (auto& c : cells) cs.push_back(pack::tablecellbox{.tablecell_content = c});
+    r.row_content = block();
+    r.row_content.box_content = alt::table_row{pack::tablecellboxes(cs)};
+    return r;
+  };
+  for (bool grid : {false, true}) {
+    SCOPED_TRACE(grid);
+    pack::tablebox t;
+    t.thead = pack::rowboxes(std::vector<pack::rowbox>{row_of({block()})});
+    t.tbody = pack::rowboxes(std::vector<pack::rowbox>{row_of({block(), block({}, half_opaque)})});
+    if (grid)
+      t.borders = pack::list_of<pack::border_boxes>(
+          std::vector<pack::border_boxes>{pack::border_boxes(std::vector<pack::border_box>{{}})});
+    pack::box table = block();
+    table.box_content = alt::table{t};
+    auto [label, root] = make_stacking_context(table);
+    ASSERT_EQ(root.subnodes.size(), 2u);
+    const auto& body_row = std::get<sc_node_box_alt::table_row>(root.subnodes[1].info.box);
+    EXPECT_EQ(body_row.collapse, grid);
+    const auto& cells = root.subnodes[1].info.subnodes;
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(std::get<sc_node_box_alt::table_cell>(cells[0].info.box).collapse, grid);
+    EXPECT_TRUE(begins(cells[1]));
+  }
+}
+
+TEST(StackingContext, ContentChildBoxesInPaintingOrder) {
+  auto tagged = [](double x) {
+    pack::box b = block();
+    b.box_x = x;
+    return b;
+  };
+  auto xs = [](const std::vector<pack::box>& bs) {
+    std::vector<double> out;
+    for (const auto& b : bs) out.push_back(b.box_x);
+    return out;
+  };
+  pack::listbox li{pack::boxes(std::vector<pack::box>{tagged(2)}), tagged(1)};
+  EXPECT_EQ(xs(content_child_boxes(alt::list{li})), (std::vector<double>{1, 2}));
+  pack::multicols mc;
+  mc.columns = pack::list_of<pack::columnbox>(std::vector<pack::columnbox>{
+      {.column_content = pack::boxes(std::vector<pack::box>{tagged(1), tagged(2)})},
+      {.column_content = pack::boxes(std::vector<pack::box>{tagged(3)})}});
+  EXPECT_EQ(xs(content_child_boxes(alt::columns{mc})), (std::vector<double>{1, 2, 3}));
+  pack::flexlinebox l1, l2;
+  l1.flexlinebox_items = pack::boxes(std::vector<pack::box>{tagged(1)});
+  l2.flexlinebox_items = pack::boxes(std::vector<pack::box>{tagged(2)});
+  EXPECT_EQ(xs(content_child_boxes(alt::flex{pack::flexlineboxes(std::vector<pack::flexlinebox>{l1, l2})})),
+            (std::vector<double>{1, 2}));
+  EXPECT_TRUE(content_child_boxes(alt::para{}).empty());
+}
+
+TEST(StackingContext, HundredThousandNestedContextsBuildAndFree) {
+  // Every level a real context: labels 2..n+1 below the root's first child
+  // stay one run, and neither building nor freeing runs out of stack.
+  const int depth = 100000;
+  pack::box b = block();
+  for (int i = 0; i < depth; ++i) b = block({b}, half_opaque);
+  auto [label, root] = make_stacking_context(block({b}));
+  EXPECT_EQ(root.sub_labels.runs().size(), 1u);
+  EXPECT_EQ(root.sub_labels.runs()[0], (std::pair<std::int64_t, std::int64_t>{1, depth + 1}));
+  EXPECT_EQ(root.sub_levels.values(), std::vector<sc_level>{0});
+}
+
+TEST(StackingContext, ABoxWithoutContentIsRefusedNotLoopedOn) {
+  // A box's default content is a positioned-boxes wrapper around nothing,
+  // which reads as the same wrapper again.
+  pack::box empty;
+  empty.box_style = make_style();
+  try {
+    make_stacking_context(block({empty}));
+    ADD_FAILURE() << "no error";
+  } catch (const abort::program_error& e) {
+    EXPECT_STREQ(e.what(), "make_subnodes_for_content: with_abs");
+  }
+  EXPECT_TRUE(content_child_boxes(empty.box_content).empty());
+}
+
+TEST(StackingContext, IntSetKeepsRunsSortedAndMerged) {
+  int_set s;
+  for (std::int64_t v : std::vector<std::int64_t>{5, 3, 4, 9, -1, 5, INT64_MAX, INT64_MAX - 1}) s.insert(v);
+  EXPECT_EQ(s.values(), (std::vector<std::int64_t>{-1, 3, 4, 5, 9, INT64_MAX - 1, INT64_MAX}));
+  EXPECT_EQ(s.runs().size(), 4u);
+  EXPECT_TRUE(s.contains(4));
+  EXPECT_FALSE(s.contains(6));
+  EXPECT_FALSE(s.contains(-2));
+}
+
+}  // namespace
+}  // namespace zelvar::writepdf::stacking_context

@@ -1,0 +1,269 @@
+// Glyph runs as text operations: where TJ adjustments go, when "Td" or "Tm"
+// positions a run and when nothing does, synthetic bold and italic.
+#include "paint/text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "base/abort.h"
+#include "fonts/font_context.h"
+#include "fonts/font_data.h"
+#include "fonts/fontcode/font_source.h"
+#include "support/kept_log.h"
+
+namespace zelvar::writepdf::text {
+namespace {
+
+const char* const font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// DejaVu Sans (2048 units per em) as used font 1 with an identity subfont.
+std::optional<fonts::font_ref> dejavu() {
+  static std::vector<std::uint8_t> bytes = [] {
+    std::ifstream in(font_file, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }();
+  if (bytes.empty()) return std::nullopt;
+  static test::kept_log log;
+  auto data = font_data::load_font_data(log.handle, fontcode::font_tables_new(bytes, 0));
+  if (!data) return std::nullopt;
+  auto u = std::make_shared<fonts::used_font>();
+  u->id = 1;
+  u->data = *data;
+  // Glyphs 3 (space) and 10 in subfont 1, glyph 20 in subfont 2.
+  for (int id : {1, 2}) {
+    fonts::subfont sub;
+    sub.id = id;
+    sub.encoding = fonts::identity_encoding{};
+    for (int index : id == 1 ? std::vector<int>{3, 10} : std::vector<int>{20}) {
+      fonts::used_glyph ug;
+      ug.index = static_cast<std::uint16_t>(index);
+      sub.glyphs.push_back(ug);
+    }
+    u->subfonts.push_back(sub);
+  }
+  return fonts::font_ref{u};
+}
+
+// A glyph of `units` font units (2048 = one em), whose layout advance is
+// `em` (wider than its font width when a space is stretched).
+fonts::shaped_glyph glyph(const fonts::font_ref& f, int units, double em, std::u32string chars) {
+  fonts::shaped_glyph g;
+  g.glyph.font_ref = f;
+  g.glyph.hori_advance = em;
+  g.glyph.vert_advance = 1;
+  g.advance = units;
+  g.unicodes = std::move(chars);
+  return g;
+}
+
+#define REQUIRE_FONT(f)                                                    \
+  auto f##_opt = dejavu();                                                 \
+  if (!f##_opt) GTEST_SKIP() << font_file << " not installed or unreadable"; \
+  const fonts::font_ref& f = *f##_opt;
+
+TEST(TextRuns, TjAdjustmentsOnlyAfterSpacesStretchedAtLeastATenth) {
+  REQUIRE_FONT(f);
+  auto a = glyph(f, 2048, 1, U"a");
+  auto wide = glyph(f, 1024, 0.52, U" ");  // 0.2 pt wider at size 10
+  // a, space, b, space, space, c: pieces end after the first space and after
+  // the second of the two, each later piece moved back by the drift.
+  glyph_segment seg{100, {a, wide, a, wide, wide, a}};
+  auto p = glyph_run_pieces(false, seg, 100, 100, 0, 10, 2048, 0);
+  ASSERT_EQ(p.list.size(), 3u);
+  EXPECT_EQ(p.list[0].show_glyphs.size(), 2u);
+  EXPECT_EQ(p.list[1].show_glyphs.size(), 3u);
+  EXPECT_EQ(p.list[2].show_glyphs.size(), 1u);
+  EXPECT_NEAR(p.list[1].pos_x, 15.2, 1e-9);
+  EXPECT_NEAR(p.list[1].pdf_dx, -0.02, 1e-9);
+  EXPECT_NEAR(p.list[2].pos_x, 35.6, 1e-9);
+  EXPECT_NEAR(p.list[2].pdf_dx, -0.04, 1e-9);
+  EXPECT_NEAR(p.cx, 145.6, 1e-9);
+  // Stretched by less than 0.1 pt: one string; the drift stays in the cursor.
+  auto narrow = glyph(f, 1024, 0.505, U" ");
+  auto q = glyph_run_pieces(false, glyph_segment{100, {a, narrow, a}}, 100, 100, 0, 10, 2048, 0);
+  EXPECT_EQ(q.list.size(), 1u);
+  EXPECT_NEAR(q.cx, 125, 1e-9);
+  // The font width is the integer the width arrays carry: 1000 / 2048 em
+  // gives 488, not 488.28.
+  auto r = glyph_run_pieces(false, glyph_segment{0, {glyph(f, 1000, 1000.0 / 2048, U"x")}}, 0, 0, 0, 10, 2048, 0);
+  EXPECT_NEAR(r.cx, 4.88, 1e-9);
+  try {
+    glyph_run_pieces(false, seg, 100, 100, 0, 10, 0, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const abort::program_error& e) {
+    EXPECT_STREQ(e.what(), "int.'//': division by zero");
+  }
+}
+
+const gir::move_text_position* as_td(const gir::text_object_op& op) {
+  const auto* p = std::get_if<gir::text_position>(&op);
+  return p ? std::get_if<gir::move_text_position>(&p->op) : nullptr;
+}
+const gir::set_text_matrix_and_tlm* as_tm(const gir::text_object_op& op) {
+  const auto* p = std::get_if<gir::text_position>(&op);
+  return p ? std::get_if<gir::set_text_matrix_and_tlm>(&p->op) : nullptr;
+}
+bool is_show(const gir::text_object_op& op) { return std::holds_alternative<gir::text_show>(op); }
+bool is_font(const gir::text_object_op& op) { return std::holds_alternative<gir::text_state>(op); }
+
+glyph_run run_at(const fonts::font_ref& f, double x, double y, int glyphs = 1) {
+  glyph_run r;
+  r.glyph_run_font_id = 1;
+  r.glyph_run_pos = {x, y};
+  r.glyph_run_segments = {{x, std::vector<fonts::shaped_glyph>(glyphs, glyph(f, 2048, 1, U"a"))}};
+  return r;
+}
+
+TEST(TextRuns, PositioningByTdTmOrNothing) {
+  REQUIRE_FONT(f);
+  // Two plain runs, the second starting where the first ended: one Td,
+  // then the second run has only its font and show.
+  text_ops ops;
+  write_glyph_runs(fake_bold_handling::include_fake_bold, matrix::identity(), {run_at(f, 10, 20), run_at(f, 20, 20)},
+                   {}, ops, 10, 0);
+  ASSERT_EQ(ops.size(), 5u);
+  ASSERT_TRUE(as_td(ops[0]));
+  EXPECT_EQ(as_td(ops[0])->offset, (matrix::point{10, 20}));
+  EXPECT_TRUE(is_font(ops[1]) && is_show(ops[2]) && is_font(ops[3]) && is_show(ops[4]));
+
+  // Synthetic italic: the first run sets a skewed matrix with Tm, the next
+  // moves by Td within it.
+  auto i1 = run_at(f, 10, 20), i2 = run_at(f, 30, 20);
+  i1.glyph_run_fake_italic = i2.glyph_run_fake_italic = true;
+  ops.clear();
+  write_glyph_runs(fake_bold_handling::include_fake_bold, matrix::identity(), {i1, i2}, {}, ops, 10, 0);
+  ASSERT_EQ(ops.size(), 6u);
+  ASSERT_TRUE(as_tm(ops[0]));
+  const auto& tm = as_tm(ops[0])->tm;
+  EXPECT_TRUE(tm.a.is_int() && tm.a.i == 1);
+  EXPECT_DOUBLE_EQ(tm.c.f, 0.2);
+  EXPECT_DOUBLE_EQ(tm.e.f, 10);
+  ASSERT_TRUE(as_td(ops[3]));
+  EXPECT_NEAR(as_td(ops[3])->offset.x, 20, 1e-12);
+  EXPECT_NEAR(as_td(ops[3])->offset.y, 0, 1e-12);
+
+  // A flipped base matrix: Tm with the reals 1 0 0 -1.
+  ops.clear();
+  write_glyph_runs(fake_bold_handling::include_fake_bold, matrix::matrix{1, 0, 0, -1, 0, 0}, {run_at(f, 0, 0)}, {},
+                   ops, 10, 0);
+  ASSERT_TRUE(as_tm(ops.at(0)));
+  EXPECT_FALSE(as_tm(ops[0])->tm.a.is_int());
+  EXPECT_FALSE(as_tm(ops[0])->tm.d.is_int());
+}
+
+TEST(TextRuns, SyntheticBoldShowsTwiceByHandling) {
+  REQUIRE_FONT(f);
+  auto bold = run_at(f, 10, 20);
+  bold.glyph_run_fake_bold = true;
+  auto plain = run_at(f, 40, 20);
+  struct row {
+    fake_bold_handling h;
+    int shows;
+  };
+  for (const auto& r : {row{fake_bold_handling::include_fake_bold, 3}, row{fake_bold_handling::exclude_fake_bold, 2},
+                        row{fake_bold_handling::fake_bold_only, 1}}) {
+    text_ops ops;
+    write_glyph_runs(r.h, matrix::identity(), {bold, plain}, {}, ops, 10, 0);
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), is_show), r.shows) << int(r.h);
+  }
+  // The bold copy moves 2% of the size along the text: Td 0.2 after the
+  // normal copy's Td 10 20.
+  text_ops ops;
+  write_glyph_runs(fake_bold_handling::include_fake_bold, matrix::identity(), {bold}, {}, ops, 10, 0);
+  ASSERT_EQ(ops.size(), 6u);
+  ASSERT_TRUE(as_td(ops[3]));
+  EXPECT_NEAR(as_td(ops[3])->offset.x, 0.2, 1e-12);
+  EXPECT_NEAR(as_td(ops[3])->offset.y, 0, 1e-12);
+}
+
+// A grapheme of glyph `index` one em wide (space: index 3).
+fonts::grapheme gr(const fonts::font_ref& f, std::uint32_t index, double kerning = 0) {
+  auto g = glyph(f, 2048, 1, index == 3 ? U" " : U"a");
+  g.glyph.index = index;
+  return fonts::grapheme{std::make_shared<const fonts::shaped_glyph>(g), fonts::adjust_none{}, kerning, {}};
+}
+
+std::vector<std::size_t> run_sizes(const std::vector<glyph_run>& runs) {
+  std::vector<std::size_t> out;
+  for (const auto& r : runs) {
+    std::size_t n = 0;
+    for (const auto& s : r.glyph_run_segments) n += s.glyphs.size();
+    out.push_back(n);
+  }
+  return out;
+}
+
+TEST(TextRuns, GroupingGlyphsIntoRuns) {
+  REQUIRE_FONT(f);
+  struct row {
+    const char* what;
+    bool rtl, vertical, split;
+    std::vector<text_segment> segments;
+    std::vector<std::size_t> sizes;
+  };
+  const row rows[] = {
+      {"one font: one run", false, false, false, {{0, {gr(f, 10), gr(f, 3), gr(f, 10)}}}, {3}},
+      {"a second subfont alternates runs", false, false, false, {{0, {gr(f, 10), gr(f, 20), gr(f, 10)}}}, {1, 1, 1}},
+      {"kerning ends the run after the kerned glyph", false, false, false, {{0, {gr(f, 10, 0.1), gr(f, 10)}}}, {1, 1}},
+      {"split at every space", true, false, true, {{0, {gr(f, 10), gr(f, 3), gr(f, 10)}}}, {2, 1}},
+      {"segments continue one run", false, false, false, {{0, {gr(f, 10)}}, {50, {gr(f, 10)}}}, {2}},
+      {"vertical writing closes at each segment", false, true, false, {{0, {gr(f, 10)}}, {50, {gr(f, 10)}}}, {1, 1}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(run_sizes(continue_glyph_run(r.rtl, r.vertical, r.split, {0, 0}, r.segments, 10, 0)), r.sizes);
+  }
+  // The glyph after a kerned one starts where the kerning put the pen.
+  auto kerned = continue_glyph_run(false, false, false, {0, 0}, {{0, {gr(f, 10, 0.1), gr(f, 10)}}}, 10, 0);
+  EXPECT_NEAR(kerned.at(1).glyph_run_pos.x, 11, 1e-12);
+  // A second segment is its own segment of the run, at its own x.
+  auto two = continue_glyph_run(false, false, false, {0, 0}, {{0, {gr(f, 10)}}, {50, {gr(f, 10)}}}, 10, 0);
+  ASSERT_EQ(two.at(0).glyph_run_segments.size(), 2u);
+  EXPECT_EQ(two[0].glyph_run_segments[1].x, 50);
+}
+
+TEST(TextRuns, MarksWithoutAnchorSitAtTheBaseEndOrStart) {
+  REQUIRE_FONT(f);
+  auto base = gr(f, 10);
+  base.marks = {{gr(f, 10), fonts::adjust_none{}}};
+  for (bool rtl : {false, true}) {
+    auto runs = continue_glyph_run(rtl, false, false, {100, 0}, {{100, {base}}}, 10, 0);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].glyph_run_marks.size(), 1u);
+    EXPECT_EQ(runs[0].glyph_run_marks[0].glyph_run_pos.x, rtl ? 100 : 110);
+    EXPECT_EQ(runs[0].state, glyph_run_state::closed);
+  }
+}
+
+TEST(TextRuns, CharsBoxTextAndItsSyntheticBoldObject) {
+  REQUIRE_FONT(f);
+  auto bold = gr(f, 10);
+  auto g = *bold.base_glyph;
+  g.fake_bold = true;
+  bold.base_glyph = std::make_shared<const fonts::shaped_glyph>(g);
+  const glyph_info info{pdf::content::text_render_mode::fill, 10, 0};
+  const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
+  const auto off = gir::conversion::color_conversion_off;
+  auto [text, bold_copy] = write_charsbox_glyphs(off, info, normal, false, false, false, true, {{0, {bold}}});
+  EXPECT_FALSE(gir::is_empty(text));
+  EXPECT_FALSE(gir::is_empty(bold_copy));
+  auto [plain, none] = write_charsbox_glyphs(off, info, normal, false, false, false, true, {{0, {gr(f, 10)}}});
+  EXPECT_FALSE(gir::is_empty(plain));
+  EXPECT_TRUE(gir::is_empty(none));
+  // Untagged: both copies in the one object.
+  auto [both, empty] = write_charsbox_glyphs(off, info, normal, false, false, false, false, {{0, {bold}}});
+  const auto* obj = both.get_if<gir::text_object>();
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(std::count_if(obj->ops.begin(), obj->ops.end(), is_show), 2);
+  EXPECT_TRUE(gir::is_empty(empty));
+  // A size of 0 gives no text at all.
+  const glyph_info zero{pdf::content::text_render_mode::fill, 0, 0};
+  auto [t0, b0] = write_charsbox_glyphs(off, zero, normal, false, false, false, false, {{0, {gr(f, 10)}}});
+  EXPECT_TRUE(gir::is_empty(t0));
+  EXPECT_TRUE(gir::is_empty(b0));
+}
+
+}  // namespace
+}  // namespace zelvar::writepdf::text
