@@ -11,17 +11,10 @@
 #include <vector>
 
 #include "css/props/box.h"
+#include "prepack/counters.h"
 #include "prepack/prepack.h"
 
 namespace zelvar::prepack {
-
-// What an element does to one counter: its last reset and the sum of its
-// increments, each absent when the element has none.
-struct counter_reset_and_increment {
-  std::optional<std::int64_t> counter_reset{};
-  std::optional<std::int64_t> counter_increment{};
-  ZELVAR_PREPACK_ORDER(counter_reset_and_increment)
-};
 
 struct page_desc {
   css::box::page_break sec_page_break_before = css::box::page_break::auto_;
