@@ -7,6 +7,7 @@
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "log/log.h"
+#include "pack/block/abs_pos.h"
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/relative.h"
@@ -566,11 +567,22 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
         x.pos = held<static_pos::static_pos>(
             std::make_shared<const static_pos::static_pos>(static_pos::moved(*x.pos.ptr(), dx, dy)));
     }
-    if (m != nullptr && !std::holds_alternative<css::box::position_static>(s.position) && !met.empty())
-      stages::not_built("placing absolutely positioned boxes inside a positioned block");
-    grow_list<abs_block> all = before;
-    for (const abs_block& x : met) all = rlist::snoc(all, x);
-    body.pi = with_abs_blocks(body.pi, all);
+    if (m != nullptr && !std::holds_alternative<css::box::position_static>(s.position) && !met.empty()) {
+      // This block is the containing block of what was met inside it.
+      const used_style::used_style& bu = m->box.box_used_style.ptr() ? *m->box.box_used_style.ptr() : *used;
+      const used_style::box_rect pad = used_style::border_box_to_padding_box(
+          bu, {m->box.box_x, m->box.box_y, m->box.box_w, m->box.box_h});
+      const areas::area containing{pad.y, pad.y - pad.height, pad.x, pad.x + pad.width};
+      abs_pos::placed_boxes placed =
+          abs_pos::place_abs_blocks(body.pi, containing, css::style::direction(s), met);
+      m->box.box_content = box_content_alt::with_abs{shared<box_content>(std::move(m->box.box_content)),
+                                                     boxes(std::move(placed.boxes))};
+      body.pi = with_abs_blocks(placed.pi, before);
+    } else {
+      grow_list<abs_block> all = before;
+      for (const abs_block& x : met) all = rlist::snoc(all, x);
+      body.pi = with_abs_blocks(body.pi, all);
+    }
 
     if (std::holds_alternative<bt::inflow_block>(args.type)) {
       const areas::areas gapped = mc::apply_gap(body.gap, body.areas);
