@@ -10,6 +10,7 @@
 #include "pack/block/abs_pos.h"
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/list_item.h"
 #include "pack/block/relative.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/stages.h"
@@ -94,7 +95,8 @@ packed<bcontent_res> dispatch(bool in_columns, const prepack::block& b, const us
     r.gap = mc::initial_gap;
     return r;
   }
-  if (std::holds_alternative<bc::list_item>(c)) stages::not_built("list items (list-item markers)");
+  if (const auto* li = std::get_if<bc::list_item>(&c))
+    return list_item::pack_list_item(used, s, in_columns, cookie, *li->value, pi, bottom_gap, gap, a);
   if (std::holds_alternative<bc::computed_table>(c)) return other(st.pack_table, "table packing (table layout)", {});
   if (std::holds_alternative<bc::computed_table_anony_box>(c))
     return other(st.pack_table_wrapper, "tables with captions (table layout)", cookie);
