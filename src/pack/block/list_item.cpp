@@ -42,7 +42,7 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
   const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inline_block{}, pi,
                                                                used->used_height, direction, m, cw,
                                                                areas::container_height(before));
-  const double w = ub.used->used_width + used_style::horizontal_margins_borders_padding(*ub.used);
+  const double w = used_style::margin_box_width(*ub.used);
   const bool rtl = direction == css::box::direction::rtl;
   const std::optional<double> start = util::marker_start_edge(direction, boxes(content));
   const double x = start ? *start : rtl ? after.container.right : after.container.left;
