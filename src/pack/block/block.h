@@ -194,6 +194,10 @@ css::style::style_ptr turn_style(css::box::writing_mode target, const css::style
 // For painting a turned box: its borders and paddings clockwise; margins,
 // width and height stay.
 used_style::used_style_ptr turn_used_style(const used_style::used_style_ptr& u);
+// The block, and every block and table part inside it, turned into the
+// target frame; absolutely positioned blocks keep their own frame.
+prepack::block turn_block(css::box::writing_mode target, const prepack::block& b);
+prepack::bcontent turn_content(css::box::writing_mode target, const prepack::bcontent& c);
 
 // Whether what remains of a block's content still holds content in flow
 // (every block counting when `every_block_counts`).

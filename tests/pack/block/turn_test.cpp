@@ -57,5 +57,44 @@ TEST(Turning, QuarterTurnsMoveEverySide) {
   EXPECT_EQ(t->used_width, 40);
 }
 
+// Every block inside turns with its parent, inline blocks at any depth of
+// spans and list markers included; positioned blocks keep their frame.
+TEST(Turning, BlocksTurnWithEverythingInside) {
+  namespace bc = prepack::bcontent_alt;
+  using css::box::writing_mode;
+  const auto positioned = styled([](css::style::style& s) {
+    s.position = css::box::position_absolute{};
+    s.margin_left = css::box::margin_length{4};
+  });
+  const prepack::block leaf{bc::blocks{}, sided};
+  const prepack::block fixed{bc::blocks{}, positioned};
+  prepack::nested_span span;
+  span.span_content = prepack::spans({prepack::span(prepack::span_alt::inline_block{shared<prepack::block>(leaf)})});
+  prepack::para para;
+  para.para_spans = prepack::spans({prepack::span(span)});
+  const prepack::block in_para{bc::para{shared<prepack::para>(para)}, sided};
+  const prepack::block item{
+      bc::list_item{prepack::list_item{prepack::marker_alt::outside{shared<prepack::block>(leaf)},
+                                        prepack::blocks({leaf})}},
+      sided};
+  const prepack::block outer{bc::blocks{prepack::blocks({in_para, fixed, item}), std::nullopt}, sided};
+
+  const prepack::block t = turn_block(writing_mode::vertical, outer);
+  auto left_margin_moved = [](const prepack::block& b) {
+    // Counter-clockwise, the right margin (2) comes to the top.
+    return b.block_style->margin_top == css::box::margin{css::box::margin_length{2}};
+  };
+  EXPECT_TRUE(left_margin_moved(t));
+  const auto& kids = *std::get<bc::blocks>(t.block_content).content;
+  ASSERT_EQ(kids.size(), 3u);
+  const auto& spans = *std::get<bc::para>(kids[0].block_content).value->para_spans;
+  const auto& nested = std::get<prepack::nested_span>(spans[0]);
+  EXPECT_TRUE(left_margin_moved(*std::get<prepack::span_alt::inline_block>((*nested.span_content)[0]).block));
+  EXPECT_TRUE(css::style::style_equal(kids[1].block_style.ptr(), positioned));
+  const auto& li = *std::get<bc::list_item>(kids[2].block_content).value;
+  EXPECT_TRUE(left_margin_moved(**std::get<prepack::marker_alt::outside>(li.marker).block));
+  EXPECT_TRUE(left_margin_moved((*li.content)[0]));
+}
+
 }  // namespace
 }  // namespace zelvar::pack::block
