@@ -7,8 +7,12 @@
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "log/log.h"
+#include "pack/block/abs_pos.h"
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/image.h"
+#include "pack/block/list_item.h"
+#include "pack/block/svg.h"
 #include "pack/block/relative.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/stages.h"
@@ -70,7 +74,8 @@ void refuse_cookie(const pack_less& cookie, const char* code) {
   if (cookie) abort::abort(code);
 }
 
-packed<bcontent_res> dispatch(bool in_columns, const prepack::block& b, const used_style_ptr& used,
+packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_mode, const prepack::block& b,
+                              const used_style_ptr& used,
                               const used_style::used_indent& indent, std::int64_t column_count,
                               const pack_less& cookie, const page_info& pi, const mc::gap& bottom_gap,
                               const mc::gap& gap, const areas::areas& a) {
@@ -93,7 +98,8 @@ packed<bcontent_res> dispatch(bool in_columns, const prepack::block& b, const us
     r.gap = mc::initial_gap;
     return r;
   }
-  if (std::holds_alternative<bc::list_item>(c)) stages::not_built("list items (list-item markers)");
+  if (const auto* li = std::get_if<bc::list_item>(&c))
+    return list_item::pack_list_item(used, s, in_columns, cookie, *li->value, pi, bottom_gap, gap, a);
   if (std::holds_alternative<bc::computed_table>(c)) return other(st.pack_table, "table packing (table layout)", {});
   if (std::holds_alternative<bc::computed_table_anony_box>(c))
     return other(st.pack_table_wrapper, "tables with captions (table layout)", cookie);
@@ -104,13 +110,23 @@ packed<bcontent_res> dispatch(bool in_columns, const prepack::block& b, const us
   if (std::holds_alternative<bc::computed_flex_col>(c) || std::holds_alternative<bc::flex_col>(c) ||
       std::holds_alternative<bc::resolved_flex_row>(c) || std::holds_alternative<bc::computed_flex_rows>(c))
     return other(st.pack_flex, "flex containers (flex layout)", {});
-  if (std::holds_alternative<bc::svg>(c)) {
+  if (const auto* sv = std::get_if<bc::svg>(&c)) {
     refuse_cookie(cookie, "L1377");
-    stages::not_built("SVG packing (SVG images)");
+    std::optional<zelvar::util::ud> ud;
+    if (sv->baseline) ud = zelvar::util::ud{sv->baseline->first, sv->baseline->second};
+    auto [res, after] = svg::pack_svg(replaced_mode, *used, pi, a.container,
+                                      held<images::svg_image_info>(sv->info.ptr()), ud, sv->mode);
+    if (std::holds_alternative<bcontent_res_alt::none>(res)) return {std::move(res), pi, gap, a};
+    // Whoever met the SVG first warned that drawings are not built; the
+    // box keeps its place, and the job knows content was dropped.
+    log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+    return {std::move(res), pi, mc::initial_gap, areas::replace_area(a, after)};
   }
-  if (std::holds_alternative<bc::image>(c)) {
+  if (const auto* im = std::get_if<bc::image>(&c)) {
     refuse_cookie(cookie, "L2675");
-    stages::not_built("image packing");
+    auto [res, after] = image::pack_image(replaced_mode, *used, pi, a.container, im->id);
+    if (std::holds_alternative<bcontent_res_alt::none>(res)) return {std::move(res), pi, gap, a};
+    return {std::move(res), pi, mc::initial_gap, areas::from_area(after)};
   }
   if (std::holds_alternative<bc::form_control>(c)) {
     refuse_cookie(cookie, "L7729");
@@ -516,12 +532,13 @@ bool remaining_inflow_content(const page_info& pi, const cookie_or_rem<prepack::
   return true;
 }
 
-packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode /*replaced_mode*/, const prepack::block& b,
+packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode replaced_mode, const prepack::block& b,
                                   const used_style_ptr& used, const used_style::used_indent& indent,
                                   std::int64_t column_count, const pack_less& cookie, const page_info& pi,
                                   const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a) {
   if (a.available.empty()) return {bcontent_res_alt::none{}, pi, gap, a};
-  packed<bcontent_res> r = dispatch(in_columns, b, used, indent, column_count, cookie, pi, bottom_gap, gap, a);
+  packed<bcontent_res> r =
+      dispatch(in_columns, replaced_mode, b, used, indent, column_count, cookie, pi, bottom_gap, gap, a);
   if (cookie) {
     const auto* m = std::get_if<bcontent_res_alt::packed_main>(&r.res);
     if (m != nullptr && std::holds_alternative<all_packed<prepack::bcontent>>(m->rest)) {
@@ -566,11 +583,22 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
         x.pos = held<static_pos::static_pos>(
             std::make_shared<const static_pos::static_pos>(static_pos::moved(*x.pos.ptr(), dx, dy)));
     }
-    if (m != nullptr && !std::holds_alternative<css::box::position_static>(s.position) && !met.empty())
-      stages::not_built("placing absolutely positioned boxes inside a positioned block");
-    grow_list<abs_block> all = before;
-    for (const abs_block& x : met) all = rlist::snoc(all, x);
-    body.pi = with_abs_blocks(body.pi, all);
+    if (m != nullptr && !std::holds_alternative<css::box::position_static>(s.position) && !met.empty()) {
+      // This block is the containing block of what was met inside it.
+      const used_style::used_style& bu = m->box.box_used_style.ptr() ? *m->box.box_used_style.ptr() : *used;
+      const used_style::box_rect pad = used_style::border_box_to_padding_box(
+          bu, {m->box.box_x, m->box.box_y, m->box.box_w, m->box.box_h});
+      const areas::area containing{pad.y, pad.y - pad.height, pad.x, pad.x + pad.width};
+      abs_pos::placed_boxes placed =
+          abs_pos::place_abs_blocks(body.pi, containing, css::style::direction(s), met);
+      m->box.box_content = box_content_alt::with_abs{shared<box_content>(std::move(m->box.box_content)),
+                                                     boxes(std::move(placed.boxes))};
+      body.pi = with_abs_blocks(placed.pi, before);
+    } else {
+      grow_list<abs_block> all = before;
+      for (const abs_block& x : met) all = rlist::snoc(all, x);
+      body.pi = with_abs_blocks(body.pi, all);
+    }
 
     if (std::holds_alternative<bt::inflow_block>(args.type)) {
       const areas::areas gapped = mc::apply_gap(body.gap, body.areas);

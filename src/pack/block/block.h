@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "css/props/box.h"
+#include "css/style/style.h"
 #include "pack/block/areas.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/paginator/box.h"
@@ -174,6 +175,29 @@ packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode replac
                                   std::int64_t column_count, const pack_less& cookie, const page_info& pi,
                                   const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
                                   const areas::areas& a);
+
+// ---- Turning a quarter ----
+//
+// A block whose writing mode differs from its fragmentainer's is laid out
+// in its own frame: its physical sides are turned a quarter first, and
+// painting turns the box back. Clockwise, each side's margin, padding,
+// border and offset moves to the next side (left to top, top to right)
+// and each corner radius to the next corner; width and height, and their
+// limits, trade places. The counter-clockwise turn undoes it. Replacement
+// borders, when given, are taken as the new borders instead.
+css::style::style_ptr turn_style_cw(const css::style::style_ptr& s,
+                                    const std::optional<css::box::borders>& borders = std::nullopt);
+css::style::style_ptr turn_style_ccw(const css::style::style_ptr& s,
+                                     const std::optional<css::box::borders>& borders = std::nullopt);
+// Into a vertical frame counter-clockwise, into a horizontal one clockwise.
+css::style::style_ptr turn_style(css::box::writing_mode target, const css::style::style_ptr& s);
+// For painting a turned box: its borders and paddings clockwise; margins,
+// width and height stay.
+used_style::used_style_ptr turn_used_style(const used_style::used_style_ptr& u);
+// The block, and every block and table part inside it, turned into the
+// target frame; absolutely positioned blocks keep their own frame.
+prepack::block turn_block(css::box::writing_mode target, const prepack::block& b);
+prepack::bcontent turn_content(css::box::writing_mode target, const prepack::bcontent& c);
 
 // Whether what remains of a block's content still holds content in flow
 // (every block counting when `every_block_counts`).

@@ -212,11 +212,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const double left = st.areas.container.left, right = st.areas.container.right;
       const double m = box_rules::margin_value(s.margin_top, right - left);
       const double y = st.areas.container.top - mc::pending_margin(mc::add_margin(st.gap, m)) + m;
-      static_pos::static_pos p{static_pos::static_pos_x::left, static_pos::static_pos_y::top, left, y};
-      if (cx.direction == css::box::direction::rtl) {
-        p.x_kind = static_pos::static_pos_x::right;
-        p.x = right;
-      }
+      const static_pos::static_pos p = static_pos::block_static_pos(cx.direction, left, right, y);
       page_info pi = st.pi;
       accum acc = *pi.accum;
       acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb, held<static_pos::static_pos>(

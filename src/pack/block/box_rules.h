@@ -22,6 +22,7 @@
 
 #include "css/props/box.h"
 #include "css/style/style.h"
+#include "pack/block/static_pos.h"
 #include "pack/paginator/page_state.h"
 #include "prepack/bg.h"
 #include "prepack/prepack.h"
@@ -178,8 +179,17 @@ struct used_block {
 // The used style of a block packed as `kind` in a container of the given
 // width (the base of widths, margins and paddings) and the optional height
 // base, by the rule of its kind, its limits and its height rules.
+//
+// An absolutely positioned block's static distances (the two floats of its
+// `absolute_block` type) are measured from the sides `sides` names: the
+// block type does not carry them.
+struct abs_sides {
+  static_pos::static_pos_x x = static_pos::static_pos_x::left;
+  static_pos::static_pos_y y = static_pos::static_pos_y::top;
+};
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
                             std::optional<double> height_base, css::box::direction direction,
-                            const prepack::block& b, double container_width, double container_height);
+                            const prepack::block& b, double container_width, double container_height,
+                            abs_sides sides = {});
 
 }  // namespace zelvar::pack::box_rules

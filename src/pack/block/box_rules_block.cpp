@@ -50,6 +50,7 @@ struct rules {
   css::box::direction direction;
   const prepack::block& b;
   double wb, mb;
+  abs_sides sides;
   bool right_page = is_right_page(pi);
   const css::style::style& s = *b.block_style;
 
@@ -83,11 +84,9 @@ struct rules {
       case width_rule::absolute: {
         double dx = 0;
         if (const auto* a = std::get_if<bt::absolute_block>(&kind)) dx = a->static_x;
-        // The block type carries the static distance only; it is measured
-        // from the container's left edge.
         return box_rules_abs::apply_absolute_rules(right_page, direction, width, s, b.block_type,
-                                                   [&](double x) { return outer_widths_in(x, false); },
-                                                   static_pos::static_pos_x::left, base, wb, mb, dx);
+                                                   [&](double x) { return outer_widths_in(x, false); }, sides.x,
+                                                   base, wb, mb, dx);
       }
     }
     return base;
@@ -95,7 +94,7 @@ struct rules {
 
   std::optional<box_rules_abs::static_y> absolute_y() const {
     if (const auto* a = std::get_if<bt::absolute_block>(&kind))
-      return box_rules_abs::static_y{static_pos::static_pos_y::top, a->static_y};
+      return box_rules_abs::static_y{sides.y, a->static_y};
     return std::nullopt;
   }
 
@@ -172,11 +171,12 @@ bool is_replaced_content(const prepack::block& b) {
 
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
                             std::optional<double> height_base, css::box::direction direction,
-                            const prepack::block& b, double container_width, double /*container_height*/) {
+                            const prepack::block& b, double container_width, double /*container_height*/,
+                            abs_sides sides) {
   const css::box::writing_mode frainer = pi.general->writing_mode;
   if (!std::holds_alternative<bt::flex_col_item>(kind) && css::style::writing_mode(*b.block_style) != frainer)
     stages::not_built("laying out a block across writing modes (orthogonal blocks)");
-  rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width};
+  rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width, sides};
   used_block out = r.run();
   if (frainer == css::box::writing_mode::vertical && is_replaced_content(b) && out.used->used_height) {
     auto u = std::make_shared<used_style::used_style>(*out.used);

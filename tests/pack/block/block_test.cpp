@@ -8,6 +8,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
+#include "page_fixture.h"
 #include "style_fixture.h"
 #include "support/kept_log.h"
 #include "support/raised.h"
@@ -19,19 +20,10 @@ namespace bc = prepack::bcontent_alt;
 namespace mc = margin_collapsing;
 using areas::area;
 using css::box::direction;
+using test::leaf;
+using test::page;
+using test::parent;
 using test::styled;
-
-struct page {
-  zelvar::test::kept_log log;
-  page_info pi;
-  explicit page(bool right = true) {
-    general g;
-    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
-    g.body_area = area{500, 0, 0, 200};
-    g.pdf_page_num = right ? 1 : 2;
-    pi.general = g;
-  }
-};
 
 const areas::areas body = areas::from_area(area{500, 0, 0, 200});
 
@@ -45,10 +37,6 @@ css::style::style_ptr sized(double height, double margin_top = 0, double margin_
   });
 }
 
-prepack::block leaf(const css::style::style_ptr& s) { return prepack::block{bc::blocks{}, s}; }
-prepack::block parent(const css::style::style_ptr& s, std::vector<prepack::block> kids) {
-  return prepack::block{bc::blocks{prepack::blocks(std::move(kids)), std::nullopt}, s};
-}
 
 packed<blocks::blocks_res> flow(const page& p, const blocks::remain_list& list, const areas::areas& a = body) {
   return blocks::pack_blocks(used_style::zero_used_style(), direction::ltr, false, std::nullopt, std::nullopt, list,
