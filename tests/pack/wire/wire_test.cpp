@@ -25,8 +25,8 @@ std::vector<slot> slots() {
       {"pack_table", [](const stages::registry& r) { return bool(r.pack_table); }, false},
       {"pack_table_wrapper", [](const stages::registry& r) { return bool(r.pack_table_wrapper); }, false},
       {"pack_flex", [](const stages::registry& r) { return bool(r.pack_flex); }, false},
-      {"place_page_stuff", [](const stages::registry& r) { return bool(r.place_page_stuff); }, false},
-      {"place_column_stuff", [](const stages::registry& r) { return bool(r.place_column_stuff); }, false},
+      {"place_page_stuff", [](const stages::registry& r) { return bool(r.place_page_stuff); }, true},
+      {"place_column_stuff", [](const stages::registry& r) { return bool(r.place_column_stuff); }, true},
       {"para_has_inflow", [](const stages::registry& r) { return bool(r.para_has_inflow); }, false},
       {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, false},
   };
