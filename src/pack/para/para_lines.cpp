@@ -22,12 +22,6 @@ namespace {
 namespace ba = knuth::box_alt;
 using knuth::break_type;
 
-bool has_at_least(const items& l, std::int64_t n) {
-  std::int64_t i = 0;
-  for (auto it = l.begin(); it != l.end() && i < n; ++it) ++i;
-  return i >= n;
-}
-
 items without_leading_indent(const items& l) {
   if (!l.empty() && knuth::box_as<ba::indent>(l.head())) return l.tail();
   return l;
@@ -155,6 +149,17 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
 }
 
 }  // namespace
+
+bool has_at_least(const items& l, std::int64_t n) {
+  std::int64_t i = 0;
+  for (auto it = l.begin(); it != l.end() && i < n; ++it) ++i;
+  return i >= n;
+}
+
+items drop_items(items l, std::int64_t n) {
+  for (std::int64_t i = 0; i < n && !l.empty(); ++i) l = l.tail();
+  return l;
+}
 
 product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   s_.scan = base_.get();

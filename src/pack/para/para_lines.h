@@ -137,6 +137,10 @@ struct outflow_out {
 outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
                          const areas::areas& a, real container_width, real x, const knuth::knuth& item);
 
+// Whether a list holds at least n items, and the list without its first n.
+bool has_at_least(const items& l, std::int64_t n);
+items drop_items(items l, std::int64_t n);
+
 items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_space pre, const items& line);
 
 }  // namespace zelvar::pack::para_main
