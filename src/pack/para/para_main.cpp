@@ -407,6 +407,7 @@ void register_stages(stages::registry& r) {
   r.pack_para = [](const css::style::style& s, const used_style::used_style_ptr& used,
                    const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                    const page_info& pi, const areas::areas& a) { return pack_para(s, used, indent, cookie, para, pi, a); };
+  r.para_min_max = para_min_max;
   r.para_has_inflow = para_has_inflow;
 }
 

@@ -44,10 +44,17 @@ std::optional<split_points> choose_split(const page_info& pi, std::int64_t orpha
 // What splitting after the chosen points costs in a measure of width w.
 double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width);
 
+// A paragraph's (min-content, max-content) widths in a containing width x:
+// the widest piece between break opportunities, the widest line between
+// forced breaks (a leader counting at least x).
+stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x);
+stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi, const css::style::style& s,
+                                      const prepack::para& p, double x);
+
 // Whether the rest of a paragraph still holds content in flow.
 bool para_has_inflow(const prepack::para& para, bool every_block_counts);
 
-// Puts pack_para and para_has_inflow into the stage table; the start-up
+// Puts pack_para, para_min_max and para_has_inflow into the stage table; the start-up
 // wiring calls it once before any job runs.
 void register_stages(stages::registry& r);
 

@@ -194,6 +194,33 @@ TEST(ParagraphPacking, ChooseSplitAndItsCost) {
   EXPECT_DOUBLE_EQ(split_cost(one, 3.0, 100), expected + 3);
 }
 
+TEST(ParagraphPacking, MinAndMaxContentWidths) {
+  namespace ti = test::items;
+  const auto short_end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  knuth::knuth_leader dots;
+  dots.leader_width = 4;
+  struct row {
+    const char* name;
+    std::vector<knuth::knuth> items;
+    double min, max;
+  } rows[] = {
+      // The widest word, and the widest line between forced breaks with its
+      // end trimmed.
+      {"words and lines",
+       {ti::word("aaaaa"), ti::glue(), ti::word("bbbbbbbbbb"), ti::glue(), ti::word("ccc"), ti::glue(),
+        ti::forced(), ti::word("dd"), short_end},
+       50, 96},
+      // A leader stretches to the containing width.
+      {"leader", {ti::word("a"), knuth::knuth_alt::leader{dots}, ti::word("b"), short_end}, 14, 210},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto w = para_min_max_with(b.sv, page(200), *para_style(), para_of(r.items), 200);
+    EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
+    EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
+  }
+}
+
 TEST(ParagraphPacking, RemainingContentInFlow) {
   const prepack::para only_end = para_of({test::items::forced(css::text::zelvar_forced_breaks::short_)});
   const prepack::para words = para_of(word_items(2));
