@@ -371,12 +371,14 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     }
     const auto* old = std::get_if<adj_ratio::ratio>(&l.adjustment_ratio);
     const auto* now = std::get_if<adj_ratio::ratio>(&ratio);
-    bool off = false;
-    if (old) {
-      if (!now) off = true;
-      else if (std::abs(now->value - old->value) > 1e-4 && now->value < -1) off = true;
-    }
-    if (total_fit::exceeds_art(ratio, l.art)) off = true;
+    // Only a line set differently from what the breaker assumed is broken
+    // again: a line it chose loose beyond its limit stays as chosen, or
+    // every such line would re-run total fit over the whole rest.
+    const bool changed = old && now ? std::abs(now->value - old->value) > 1e-4 : ratio.index() != l.adjustment_ratio.index();
+    bool off = old && !now;
+    if (changed && ((now && now->value < -1) || std::holds_alternative<adj_ratio::negative_infinite>(ratio) ||
+                    total_fit::exceeds_art(ratio, l.art)))
+      off = true;
     if (off && reruns <= 2 && room) {
       const int count = reruns + 1;
       rebreak();

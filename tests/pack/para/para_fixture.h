@@ -2,6 +2,7 @@
 // Paragraph packing's test bench: measured items set with a test font, an
 // evaluator that hands measured items back, total fit over those items, a
 // fixed strut, and paragraph styles and page states made by hand.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,20 @@ inline std::vector<k::knuth> word_items(int n) {
   for (int i = 0; i < n; ++i) {
     if (i) v.push_back(items::glue(3, 1.5, 1));
     v.push_back(items::word(std::string(5, static_cast<char>('a' + i % 26)), 5));
+  }
+  v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  return v;
+}
+
+// Words of 2 to 11 five-point characters in a fixed pseudo-random order,
+// ending in a short forced break.
+inline std::vector<k::knuth> prose(int words, std::uint64_t seed = 0) {
+  std::vector<k::knuth> v;
+  std::uint64_t s = seed * 2654435761u + 88172645463325252ull;
+  for (int i = 0; i < words; ++i) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    if (i) v.push_back(items::glue(3, 1.5, 1));
+    v.push_back(items::word(std::string(2 + s % 10, 'x'), 5));
   }
   v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
   return v;

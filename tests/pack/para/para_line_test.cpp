@@ -2,6 +2,8 @@
 
 #include "base/abort.h"
 #include "base/rlist.h"
+#include <algorithm>
+#include <cstdint>
 #include "pack/block/static_pos.h"
 #include "para_fixture.h"
 
@@ -144,6 +146,70 @@ TEST(LineBoxes, PositionedBlocksMetInALineGoToThePage) {
   in_flow.block_style = style_ref(css::style::initial_style());
   EXPECT_THROW(add_outflow(css::box::direction::ltr, areas::area{}, {shared<prepack::block>(in_flow)}, page(100)),
                abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace test::para;
+
+para_setting setting_of(const css::style::style_ptr& s) {
+  return {std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
+}
+
+TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
+  bench b;
+  auto s = para_style({.justify = true});
+  const auto para = prose(300);
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  // Some lines total fit chose are looser than they would tolerate set
+  // again elsewhere; packed at their own width they stand as chosen.
+  ASSERT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                          [](const auto& l) { return total_fit::exceeds_art(l.adjustment_ratio, l.art); }));
+  *b.total_fit_runs = 0;
+  auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(pts);
+  EXPECT_EQ(pts->size(), r.lines.size());
+  EXPECT_EQ(*b.total_fit_runs, 0);
+
+  // In a narrower area every line shrinks too far: a breaker that keeps
+  // assuming the old width is asked again at most three times per line.
+  auto stale = b.sv;
+  stale.total_fit = [&](total_fit::total_fit_args a, std::int64_t start, std::int64_t count) {
+    ++*b.total_fit_runs;
+    a.line_width = a.container_width = 300;
+    return total_fit::total_fit_from(b.ops, a, start, count);
+  };
+  auto narrow = pack_total_fit_lines(stale, setting_of(s), {}, 1, page(250, true), area(250, 10000), r.worked_on,
+                                     r.lines);
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(*b.total_fit_runs, 0);
+  EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->size()));
+}
+
+TEST(LinePacking, LineLoopBudgetAreasAndEmptyInput) {
+  bench b;
+  auto s = para_style();
+  const double lh = line_h(*s);
+  lines_in in{best_fit_method{}, 0, 1, false, {}, knuth::from_vector(word_items(9)), std::nullopt};
+  EXPECT_TRUE(pack_lines(b.sv, setting_of(s), in, page(100), area(100, 100)).boxes.empty());
+
+  in.budget.reset();
+  in.para = test::items::list({test::items::glue(), test::items::soft()});
+  lines_out none = pack_lines(b.sv, setting_of(s), in, page(100), area(100, 100));
+  EXPECT_TRUE(none.boxes.empty());
+
+  // Beside a float the first strip is too narrow for a word: the line goes
+  // below it, into the next wider strip, as the paragraph's first line.
+  in.para = knuth::from_vector(word_items(3));
+  areas::areas a = area(100, 100);
+  a.available = {areas::area{1000, 1000 - lh, 0, 20}, areas::area{1000 - lh, 900, 0, 100}};
+  lines_out below = pack_lines(b.sv, setting_of(s), in, page(100), a);
+  ASSERT_EQ(below.boxes.size(), 1u);
+  EXPECT_DOUBLE_EQ(below.areas.container.top, 1000 - 2 * lh);
 }
 
 }  // namespace
