@@ -343,12 +343,16 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   page_info pi = pi0;
   areas::areas a = a0;
   items para = para0;
-  std::vector<knuth::knuth_line> lines = lines0;
+  auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
   std::size_t next = 0;
-  std::optional<split_points> points;
+  split_points made;  // oldest first
+  auto result = [&]() -> std::optional<split_points> {
+    if (made.empty()) return std::nullopt;
+    return split_points(made.rbegin(), made.rend());
+  };
   int reruns = 0;  // re-breaks for this line so far
-  while (next < lines.size()) {
-    const knuth::knuth_line& l = lines[next];
+  while (next < lines->size()) {
+    const knuth::knuth_line& l = (*lines)[next];
     const real wc = areas::container_width(a);
     const real wa = a.available.empty() ? static_cast<double>(wc) : areas::area_width(a.available.front());
     outflows_out ev = eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
@@ -356,15 +360,15 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
-    const bool room = has_at_least(para, l.start_index);
+    auto room = [&] { return has_at_least(para, l.start_index); };
     auto rebreak = [&] {
       total_fit::total_fit_args args{pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
       total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
       para = r.worked_on;
-      lines = r.lines;
+      lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
     };
-    if (ev.changed && room) {
+    if (ev.changed && room()) {
       rebreak();
       reruns = 0;
       continue;
@@ -379,7 +383,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     if (changed && ((now && now->value < -1) || std::holds_alternative<adj_ratio::negative_infinite>(ratio) ||
                     total_fit::exceeds_art(ratio, l.art)))
       off = true;
-    if (off && reruns <= 2 && room) {
+    if (off && reruns <= 2 && room()) {
       const int count = reruns + 1;
       rebreak();
       reruns = count;
@@ -388,22 +392,20 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     line_args la{p.used_height, p.style, p.first_line, p.strut, pi.flags.max_page_area, n, m.width, evaluated, {},
                  l.break_type, open_tags};
     line_out set = pack_line(sv.line, la, ev.pi, a);
-    if (!set.result) return points;
+    if (!set.result) return result();
     const bool produced = set.result->has_value();
     page_info npi = set.pi;
     areas::areas na = set.areas;
     if (n >= orphans) {
       auto fit = fit_after_line(p, pi.flags, npi, na, !produced);
-      if (!fit) return points;
+      if (!fit) return result();
       npi = fit->pi;
       na = fit->areas;
     }
-    std::vector<knuth::knuth_line> left(lines.begin() + static_cast<std::ptrdiff_t>(next) + 1, lines.end());
     std::vector<knuth::knuth> next_open = produced || !set.open_tags.empty() ? set.open_tags : open_tags;
     split_point sp{produced ? std::vector<parabox>{**set.result} : std::vector<parabox>{},
-                   split_state{next_open, npi, na, para, std::move(left)}};
-    if (!points) points.emplace();
-    points->insert(points->begin(), std::move(sp));
+                   split_state{next_open, npi, na, para, line_run(lines, next + 1)}};
+    made.push_back(std::move(sp));
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
     reruns = 0;
@@ -412,7 +414,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     a = na;
     ++next;
   }
-  return points;
+  return result();
 }
 
 }  // namespace zelvar::pack::para_main

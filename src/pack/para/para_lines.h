@@ -96,13 +96,40 @@ struct lines_out {
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a);
 
+// The lines of a total-fit solution from one on: every split point of a
+// paragraph shares one array, so recording a point copies no lines.
+class line_run {
+ public:
+  line_run() = default;
+  line_run(std::vector<knuth::knuth_line> v)
+      : all_(std::make_shared<const std::vector<knuth::knuth_line>>(std::move(v))) {}
+  line_run(std::shared_ptr<const std::vector<knuth::knuth_line>> all, std::size_t from)
+      : all_(std::move(all)), from_(from) {}
+  std::size_t size() const { return all_ ? all_->size() - from_ : 0; }
+  bool empty() const { return size() == 0; }
+  const knuth::knuth_line& front() const { return (*all_)[from_]; }
+  std::vector<knuth::knuth_line> to_vector() const {
+    return all_ ? std::vector<knuth::knuth_line>(all_->begin() + static_cast<std::ptrdiff_t>(from_), all_->end())
+                : std::vector<knuth::knuth_line>{};
+  }
+  friend bool operator==(const line_run& a, const line_run& b) {
+    if (a.size() != b.size()) return false;
+    if (a.all_ == b.all_ && a.from_ == b.from_) return true;
+    return a.to_vector() == b.to_vector();
+  }
+
+ private:
+  std::shared_ptr<const std::vector<knuth::knuth_line>> all_;
+  std::size_t from_ = 0;
+};
+
 // The state after one line of a total-fit paragraph.
 struct split_state {
   std::vector<knuth::knuth> open_tags;
   page_info pi;
   areas::areas areas;
-  items para;                           // the items the lines index into
-  std::vector<knuth::knuth_line> rest;  // lines still to pack
+  items para;     // the items the lines index into
+  line_run rest;  // lines still to pack
   friend bool operator==(const split_state&, const split_state&) = default;
 };
 struct split_point {

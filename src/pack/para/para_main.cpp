@@ -160,7 +160,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     m.rest = block::remaining<prepack::bcontent>{remaining_para(
         c.para, static_cast<std::int64_t>(chosen.size()),
         pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(knuth::to_vector(at.state.para)),
-                        opaque_of(at.state.rest)})};
+                        opaque_of(at.state.rest.to_vector())})};
   } else {
     auto older = std::make_shared<total_fit_choices>();
     older->points.assign(chosen.begin() + 1, chosen.end());

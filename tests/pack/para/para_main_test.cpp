@@ -175,7 +175,7 @@ TEST(ParagraphPacking, ChooseSplitAndItsCost) {
   page_info pi = page(100);
   split_points pts(5);
   // Three lines left at the newest point.
-  pts.front().state.rest.resize(1);
+  pts.front().state.rest = line_run(std::vector<knuth::knuth_line>(1));
   EXPECT_EQ(choose_split(pi, 2, 1, 5, 1, pts)->size(), 5u);
   EXPECT_EQ(choose_split(pi, 2, 3, 5, 1, pts)->size(), 3u);  // two more lines go along
   EXPECT_FALSE(choose_split(pi, 5, 3, 5, 1, pts));           // orphans and widows both unmet
@@ -189,7 +189,7 @@ TEST(ParagraphPacking, ChooseSplitAndItsCost) {
   split_points one(1);
   k::knuth_line last;
   last.adjustment_ratio = adj_ratio::ratio{0.5};
-  one.front().state.rest = {last};
+  one.front().state.rest = line_run(std::vector<knuth::knuth_line>{last});
   const double expected = zelvar::break_tuning::single_line_cost() + zelvar::para_cost_curves::widow_cost(50, 100);
   EXPECT_DOUBLE_EQ(split_cost(one, 3.0, 100), expected + 3);
 }
