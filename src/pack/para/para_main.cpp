@@ -39,8 +39,9 @@ prepack::opaque<std::vector<T>> opaque_of(std::vector<T> v) {
   return prepack::opaque<std::vector<T>>::make(std::make_shared<const std::vector<T>>(std::move(v)));
 }
 template <class T>
-std::vector<T> vec_of(const prepack::opaque<std::vector<T>>& o) {
-  return o.ptr() ? *o.ptr() : std::vector<T>{};
+const std::vector<T>& vec_of(const prepack::opaque<std::vector<T>>& o) {
+  static const std::vector<T> none;
+  return o.ptr() ? *o.ptr() : none;
 }
 
 const knuth::knuth* item_at(const items& l, std::int64_t i) {
@@ -363,8 +364,8 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
   } else {
     const auto& kl = std::get<pc::knuth_lines>(para.para_content);
     all = knuth::from_vector(vec_of(kl.knuth_para2));
-    const line_vec lines = vec_of(kl.remain_lines);
-    const knuth_vec open = vec_of(kl.unclosed_open_tags2);
+    const line_vec& lines = vec_of(kl.remain_lines);
+    const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
     if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
       r = pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
     } else {
@@ -387,7 +388,7 @@ bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
   if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
     its = knuth::from_vector(vec_of(k->knuth_para1));
   } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
-    const line_vec lines = vec_of(kl->remain_lines);
+    const line_vec& lines = vec_of(kl->remain_lines);
     its = knuth::from_vector(vec_of(kl->knuth_para2));
     if (lines.empty() || !has_at_least(its, lines.front().start_index))
       abort::abort("remaining_inflow_content: unexpected condition");
