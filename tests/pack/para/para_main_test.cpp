@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/abort.h"
+#include <cstdint>
+#include <string>
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
 #include "para_fixture.h"
@@ -227,6 +229,92 @@ TEST(ParagraphPacking, RemainingContentInFlow) {
   EXPECT_FALSE(para_has_inflow(only_end, false));
   EXPECT_TRUE(para_has_inflow(words, false));
   EXPECT_THROW(para_has_inflow(prepack::para{}, false), abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace test::para;
+
+void text_of_boxes(const spanboxes& boxes, std::string& out) {
+  for (const spanbox& b : *boxes) {
+    if (auto* n = std::get_if<nested_spanbox>(&b)) {
+      text_of_boxes(n->spanbox_content, out);
+    } else if (auto* c = std::get_if<charsbox>(&b); c && std::holds_alternative<charsbox_type_alt::normal>(c->charsbox_type)) {
+      auto take = [&](const grapheme_array& gs) {
+        for (const auto& g : gs.items) out += static_cast<char>(g.base_glyph->origin);
+      };
+      take(c->charsbox_cs);  // a merged run's first piece, then the others
+      for (const auto& e : *c->charsbox_extra) take(e.content_cs);
+    }
+  }
+}
+
+// An element set in the paragraph's line height (the test font has no
+// metrics for a normal one).
+knuth::knuth open_in(const css::style::style_ptr& s) {
+  auto o = std::get<knuth::box_alt::open>(std::get<knuth::knuth_alt::box>(test::items::open(1, s)).b);
+  o.box_style = s;
+  return knuth::make_box(o);
+}
+
+// Random paragraphs of words, spaces, zero-width breaks, hyphenation
+// points, penalties and inline elements, packed page after page by each
+// method: nothing is lost, duplicated or reordered, and every page makes
+// progress.
+TEST(ParagraphPacking, RandomParagraphsKeepTheirWordsInOrder) {
+  namespace ti = test::items;
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const style_opts methods[] = {{}, {.justify = true}, {.choices = css::text::line_break_choices::fast}};
+  for (int round = 0; round < 150; ++round) {
+    const style_opts& o = methods[round % 3];
+    auto s = para_style(o);
+    std::vector<knuth::knuth> v;
+    std::string want;
+    char letter = 'a';
+    const int count = 1 + static_cast<int>(next() % 120);
+    for (int i = 0; i < count; ++i) {
+      switch (next() % 8) {
+        case 0: case 1: case 2: {
+          std::string w(1 + next() % 9, letter);
+          letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+          want += w;
+          v.push_back(ti::word(w, 1 + static_cast<double>(next() % 8)));
+          break;
+        }
+        case 3: case 4: v.push_back(ti::glue(static_cast<double>(next() % 5), 1.5, 1)); break;
+        case 5: v.push_back(ti::zwsp()); break;
+        case 6: v.push_back(ti::hard(static_cast<double>(next() % 50))); break;
+        case 7: v.push_back(next() % 2 ? open_in(s) : ti::close(1)); break;
+      }
+    }
+    v.push_back(ti::forced(css::text::zelvar_forced_breaks::short_));
+    const double width = 20 + static_cast<double>(next() % 200);
+    std::string got;
+    prepack::para p = para_of(v);
+    bench b;
+    int pages = 0;
+    for (;; ++pages) {
+      ASSERT_LT(pages, 400) << "round " << round;
+      packed_para r = pack_para_with(b.sv, *s, used_style::zero_used_style(), {}, std::nullopt, p,
+                                     page(width, true), area(width, 100));
+      const auto* m = std::get_if<block::bcontent_res_alt::packed_main>(&r.res);
+      ASSERT_TRUE(m) << "round " << round;
+      for (const parabox& pb : *std::get<box_content_alt::para>(m->content).items)
+        if (auto* l = std::get_if<linebox>(&pb)) text_of_boxes(l->linebox_content, got);
+      const auto* rem = std::get_if<block::remaining<prepack::bcontent>>(&m->rest);
+      if (!rem) break;
+      p = *std::get<prepack::bcontent_alt::para>(rem->rest).value;
+    }
+    EXPECT_EQ(got, want) << "round " << round << " width " << width;
+  }
 }
 
 }  // namespace
