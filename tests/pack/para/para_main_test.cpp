@@ -161,6 +161,30 @@ TEST(ParagraphPacking, MethodChoice) {
   }
 }
 
+TEST(ParagraphPacking, FootnoteKeptWithItsBlockMovesTheSplitParagraphWhole) {
+  struct row {
+    css::box::zelvar_footnote_policy policy;
+    bool fresh_area;
+    bool moved;
+  } rows[] = {
+      {css::box::zelvar_footnote_policy::keep_with_block, false, true},
+      {css::box::zelvar_footnote_policy::keep_with_block, true, false},  // nothing to gain on a fresh page
+      {css::box::zelvar_footnote_policy::auto_, false, false},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto base = para_style();
+    auto s = std::make_shared<css::style::style>(*base);
+    auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+    inh->mi_zelvar_footnote_policy = r.policy;
+    s->misc_inh_props = inh;
+    std::vector<knuth::knuth> v = word_items(9);
+    v.insert(v.begin() + 1, knuth::knuth_alt::footnote{});
+    packed_para out = pack(b, s, para_of(v), page(100, r.fresh_area), area(100, 1.5 * line_h(*s)));
+    EXPECT_EQ(packed_nothing(out), r.moved) << static_cast<int>(r.policy) << r.fresh_area;
+  }
+}
+
 TEST(ParagraphPacking, CookieOfTheOtherMethodIsAnInternalError) {
   bench b;
   const prepack::para p = para_of(word_items(6));
