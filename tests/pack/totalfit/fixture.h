@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "unicode/language_tag.h"
-#include "pack/knuth/items_fixture.h"
+#include "../knuth/items_fixture.h"
 #include "pack/totalfit/total_fit.h"
 
 namespace zelvar::test::totalfit {

@@ -1,0 +1,594 @@
+#include "pack/para/para_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/abort.h"
+#include "base/rlist.h"
+#include "css/style/queries.h"
+#include "pack/block/fits.h"
+#include "pack/block/relative.h"
+#include "pack/block/static_pos.h"
+#include "pack/block/util.h"
+#include "pack/para/para_halign.h"
+#include "pack/para/para_items.h"
+#include "pack/para/para_valign.h"
+#include "prepack/break.h"
+#include "prepack/used_style.h"
+
+namespace zelvar::pack::para_main {
+
+namespace {
+
+namespace ba = knuth::box_alt;
+namespace ct = charsbox_type_alt;
+using proto_spanbox_alt::proto_inline_box;
+using span_t = proto_spanbox_alt::proto_spanbox;
+using boxes_t = std::vector<proto_spanbox>;
+
+bool tagged(const page_info& pi) { return pi.general->generate_tagged_pdf.has_value(); }
+bool rtl(const css::style::style& s) { return css::style::direction(s) == css::box::direction::rtl; }
+
+grapheme_array array_of(const knuth::grapheme_view& g, bool reversed) {
+  std::vector<fonts::grapheme> v = g.to_vector();
+  if (reversed) std::reverse(v.begin(), v.end());
+  return {std::move(v)};
+}
+
+charsbox chars(const page_info& pi, real x, real w, grapheme_array cs, charsbox_type type, css::box::direction d) {
+  charsbox c;
+  c.charsbox_x = x;
+  c.charsbox_w = w;
+  c.charsbox_cs = std::move(cs);
+  c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{});
+  c.charsbox_type = type;
+  c.direction = d;
+  c.charsbox_writing_mode = pi.general->writing_mode;
+  c.charsbox_lrspace = charsbox_lrspace_alt::no_lrspace{};
+  c.charsbox_content_item = pdf::content_item::new_content_item(tagged(pi));
+  return c;
+}
+
+const css::style::style& style_or_initial(const style_ref& s) { return s ? *s : *css::style::initial_style(); }
+
+// The graphemes of one code point in a style's font, vertical when the
+// page is set vertically.
+knuth::grapheme_view char_in(const line_services& sv, const page_info& pi, const css::style::style& s, char32_t c) {
+  if (!sv.measurer) abort::abort("pack_line: no text measurer");
+  (void)pi;
+  return sv.measurer->map_char(font_req_of(pi, s), c);
+}
+
+// One element's span while the line is converted.
+struct frame {
+  real x = 0;
+  const ba::open* open = nullptr;
+  boxes_t children;
+};
+
+struct conversion {
+  boxes_t boxes;                                // logical order
+  std::vector<knuth::knuth> still_open;         // logical order, outermost first
+  std::vector<shared<prepack::block>> outflow;  // in order met
+};
+
+struct convert_ctx {
+  const line_services& sv;
+  const page_info& pi;
+  bool ellipsis = false;
+  bool first_line = false;
+  real top = 0;
+  real right_end = 0;
+};
+
+proto_spanbox mirror(const proto_spanbox& b, real left, real right);
+
+// Boxes reflected between left and right, in reverse order.
+boxes_t mirrored(const boxes_t& in, real left, real right) {
+  boxes_t out;
+  out.reserve(in.size());
+  for (auto it = in.rbegin(); it != in.rend(); ++it) out.push_back(mirror(*it, left, right));
+  return out;
+}
+
+proto_spanbox mirror(const proto_spanbox& b, real left, real right) {
+  if (auto* c = std::get_if<charsbox>(&b)) {
+    charsbox m = *c;
+    m.charsbox_x = left + right - c->charsbox_x - c->charsbox_w;
+    return m;
+  }
+  if (auto* ib = std::get_if<proto_inline_box>(&b)) {
+    const real nx = left + right - ib->box.box_x - ib->box.box_w;
+    auto [moved, abs] = util::move_box_with_abs(ib->box, ib->abs_blocks, nx - ib->box.box_x, 0);
+    return proto_inline_box{moved, abs};
+  }
+  const auto& s = std::get<span_t>(b);
+  span_t m = s;
+  m.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
+  m.children = proto_spanboxes(mirrored(*s.children, left, right));
+  m.span.spanbox_content_order = content_order::reverse_of_logical_order;
+  return m;
+}
+
+spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, const std::optional<std::string>& text) {
+  grapheme_list ell;
+  if (c.ellipsis) ell.items = char_in(c.sv, c.pi, st, U'\u2026').to_vector();
+  if (ell.items.empty() && !text) return spanbox_sub_info_alt::no_spanbox_sub_info{};
+  return spanbox_sub_info_alt::spanbox_sub_info{std::move(ell), text};
+}
+
+// The span of an element whose items end at end_x; a span without its
+// close continues on the next line and has no end-side decoration here.
+proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
+  const ba::open& o = *f.open;
+  const bool fl = c.first_line && o.box_first_line_style;
+  const style_ref style = fl ? o.box_first_line_style->style : o.box_style;
+  const css::style::style& st = style_or_initial(style);
+  const css::box::direction d = o.box_dir;
+  used_style::used_style_ptr used = o.box_used_style.ptr() ? o.box_used_style.ptr() : used_style::zero_used_style();
+  if (!closed) used = used_style::slice_inline_side(d, true, used);
+  const bool r = d == css::box::direction::rtl;
+  const real content_x = f.x + (r ? end_edge : o.box_start_edge);
+  const real content_w = end_x - f.x - o.box_start_edge;
+  boxes_t kids = std::move(f.children);
+  if (r && end_edge != o.box_start_edge) kids = *util::move_proto_spanboxes(proto_spanboxes(kids), end_edge - o.box_start_edge, 0);
+  const used_style::box_rect border = used_style::content_box_to_border_box(*used, {content_x, c.top, content_w, 0});
+  proto_nested_spanbox sp;
+  sp.spanbox_x = border.x;
+  sp.spanbox_y = border.y;
+  sp.spanbox_w = border.width;
+  sp.spanbox_h = border.height;
+  sp.spanbox_style = style;
+  sp.spanbox_used_style = held<used_style::used_style>(used);
+  sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, st)));
+  sp.spanbox_element_origin = o.box_element_origin;
+  sp.spanbox_type = o.box_element_type;
+  sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
+  if (r) {
+    kids = mirrored(kids, content_x, content_x + content_w);
+    sp.spanbox_content_order = content_order::reverse_of_logical_order;
+  }
+  return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
+}
+
+charsbox text_box(const page_info& pi, real x, const knuth::text_common& t) {
+  return chars(pi, x, t.width, array_of(t.graphemes, t.direction == css::box::direction::rtl), ct::normal{},
+               t.direction);
+}
+
+charsbox leader_box(const page_info& pi, real x, const knuth::knuth_leader& l) {
+  const real w = l.computed_leader_width.value_or(l.leader_width);
+  const real p = l.single_leader_width;
+  std::int64_t n = 1;
+  if (p > 0) n = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(w / p)), 0, max_leader_repeats);
+  std::vector<fonts::grapheme> cs;
+  cs.reserve(static_cast<std::size_t>(n) * l.single_leader_content.size());
+  for (std::int64_t i = 0; i < n; ++i) cs.insert(cs.end(), l.single_leader_content.begin(), l.single_leader_content.end());
+  const real number = p > 0 ? static_cast<double>(n) * p : static_cast<double>(p);
+  return chars(pi, x, w, {std::move(cs)}, ct::leader{number}, l.leader_direction);
+}
+
+// One positioned item as a box; none for items that draw nothing.
+std::optional<proto_spanbox> item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& out) {
+  const page_info& pi = c.pi;
+  constexpr auto ltr = css::box::direction::ltr;
+  if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+    return std::visit(
+        [&](const auto& v) -> std::optional<proto_spanbox> {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
+                        std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
+                        std::is_same_v<T, ba::counter>) {
+            return text_box(pi, x, v.t);
+          } else if constexpr (std::is_same_v<T, ba::charlike_space>) {
+            grapheme_array cs;
+            if (tagged(pi) && v.width > 0) cs.items = char_in(c.sv, pi, style_or_initial(v.style), U' ').to_vector();
+            return chars(pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr);
+          } else if constexpr (std::is_same_v<T, ba::pre_space>) {
+            return chars(pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr);
+          } else if constexpr (std::is_same_v<T, ba::indent>) {
+            return chars(pi, x, v.width, {}, ct::indent{}, ltr);
+          } else if constexpr (std::is_same_v<T, ba::newline>) {
+            return chars(pi, x, 0, {}, ct::newline{}, ltr);
+          } else if constexpr (std::is_same_v<T, ba::inline_block>) {
+            if (!v.packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
+            return proto_inline_box{v.packed->box, v.packed->abs_blocks};
+          } else if constexpr (std::is_same_v<T, ba::outflow_block>) {
+            out.outflow.push_back(v.block);
+            return std::nullopt;
+          } else {
+            return std::nullopt;  // open and close are handled by the caller
+          }
+        },
+        b->b);
+  }
+  if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) return leader_box(pi, x, l->l);
+  if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+    if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
+      return chars(pi, x, gl->glue_width, array_of(gl->glue_content, false),
+                   ct::glue{gl->stretchability, gl->shrinkability}, ltr);
+    if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
+      return chars(pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr);
+    return chars(pi, x, 0, {}, ct::glue{0, 0}, ltr);
+  }
+  if (auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
+    if (auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p)) {
+      const css::box::direction d = s->penalty_style ? css::style::direction(*s->penalty_style) : ltr;
+      const bool hyph = tagged(pi) && !s->penalty_content.empty();
+      charsbox_type type = hyph ? charsbox_type{ct::hyphenate_chars{}} : charsbox_type{ct::normal{}};
+      return chars(pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d);
+    }
+  }
+  return std::nullopt;
+}
+
+conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_item>& items) {
+  conversion out;
+  std::vector<frame> stack(1);
+  for (const placed_item& p : items) {
+    if (auto* o = knuth::box_as<ba::open>(p.item)) {
+      stack.push_back(frame{p.x, o, {}});
+      continue;
+    }
+    if (auto* cl = knuth::box_as<ba::close>(p.item)) {
+      if (stack.size() < 2) continue;  // its element opened on no line of ours
+      frame f = std::move(stack.back());
+      stack.pop_back();
+      stack.back().children.push_back(make_span(c, std::move(f), p.x, cl->width, true));
+      continue;
+    }
+    if (auto b = item_box(c, p.x, p.item, out)) stack.back().children.push_back(std::move(*b));
+  }
+  for (std::size_t i = 1; i < stack.size(); ++i) out.still_open.push_back(knuth::make_box(*stack[i].open));
+  while (stack.size() > 1) {
+    frame f = std::move(stack.back());
+    stack.pop_back();
+    stack.back().children.push_back(make_span(c, std::move(f), c.right_end, 0, false));
+  }
+  out.boxes = std::move(stack.front().children);
+  return out;
+}
+
+// ---- After alignment ----
+
+boxes_t relative_moved(const boxes_t& in, const line_args& a, const page_info& pi, real width) {
+  const css::box::direction d = css::style::direction(*a.style);
+  const bool right_page = is_right_page(pi);
+  boxes_t out;
+  out.reserve(in.size());
+  for (const proto_spanbox& b : in) {
+    if (auto* s = std::get_if<span_t>(&b)) {
+      span_t m = *s;
+      m.children = proto_spanboxes(relative_moved(*s->children, a, pi, width));
+      const css::style::style& st = style_or_initial(s->span.spanbox_style);
+      if (std::holds_alternative<css::box::position_relative>(st.position)) {
+        auto [x2, y2] = relative::relative_offset(a.used_height, d, st, right_page, width, m.span.spanbox_x,
+                                                  m.span.spanbox_y);
+        const real dx = x2 - m.span.spanbox_x, down = m.span.spanbox_y - y2;
+        m = std::get<span_t>((*util::move_proto_spanboxes(proto_spanboxes(boxes_t{m}), dx, down)).front());
+        m.span.spanbox_dx += dx;
+      }
+      out.push_back(std::move(m));
+    } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
+      const css::style::style& st = style_or_initial(ib->box.box_style);
+      if (!std::holds_alternative<css::box::position_relative>(st.position)) {
+        out.push_back(b);
+        continue;
+      }
+      auto [x2, y2] = relative::relative_offset(a.used_height, d, st, right_page, width, ib->box.box_x, ib->box.box_y);
+      auto [moved, abs] = util::move_box_with_abs(ib->box, ib->abs_blocks, x2 - ib->box.box_x, ib->box.box_y - y2);
+      out.push_back(proto_inline_box{moved, abs});
+    } else {
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+spanboxes finish_spanboxes(const boxes_t& in, page_info& pi) {
+  std::vector<spanbox> out;
+  out.reserve(in.size());
+  for (const proto_spanbox& b : in) {
+    if (auto* s = std::get_if<span_t>(&b)) {
+      nested_spanbox n;
+      static_cast<void>(n);
+      const proto_nested_spanbox& p = s->span;
+      n.spanbox_x = p.spanbox_x;
+      n.spanbox_y = p.spanbox_y;
+      n.spanbox_w = p.spanbox_w;
+      n.spanbox_h = p.spanbox_h;
+      n.spanbox_base = p.spanbox_base;
+      n.spanbox_dx = p.spanbox_dx;
+      n.spanbox_content = finish_spanboxes(*s->children, pi);
+      n.spanbox_content_order = p.spanbox_content_order;
+      n.spanbox_style = p.spanbox_style;
+      n.spanbox_used_style = p.spanbox_used_style;
+      n.spanbox_font_metrics = p.spanbox_font_metrics;
+      n.spanbox_element_origin = p.spanbox_element_origin;
+      n.spanbox_type = p.spanbox_type;
+      n.spanbox_sub_info = p.spanbox_sub_info;
+      out.push_back(std::move(n));
+    } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
+      if (!ib->abs_blocks->empty()) {
+        pack::accum acc = *pi.accum;
+        acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib->abs_blocks);
+        pi.accum = shared<pack::accum>(std::move(acc));
+      }
+      out.push_back(ib->box);
+    } else {
+      out.push_back(std::get<charsbox>(b));
+    }
+  }
+  return spanboxes(std::move(out));
+}
+
+// ---- Space glyphs for tagged output ----
+
+bool single_space_at(const std::vector<fonts::grapheme>& gs, bool at_end) {
+  if (gs.empty()) return false;
+  const fonts::grapheme& g = at_end ? gs.back() : gs.front();
+  return g.base_glyph && g.base_glyph->unicodes == U" ";
+}
+
+struct space_ctx {
+  const line_services& sv;
+  const page_info& pi;
+};
+
+// Walks from the last box to the first; `flag`: a word boundary follows.
+bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vector<spanbox>& boxes, bool flag) {
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    if (auto* ch = std::get_if<charsbox>(&*it)) {
+      if (std::holds_alternative<ct::normal>(ch->charsbox_type)) {
+        if (!flag) continue;
+        const bool r = ch->direction == css::box::direction::rtl;
+        const auto& text = ch->charsbox_extra->empty() ? ch->charsbox_cs.items
+                                                       : ch->charsbox_extra->back().content_cs.items;
+        namespace ls = charsbox_lrspace_alt;
+        const bool side_taken = r ? (std::holds_alternative<ls::lspace>(ch->charsbox_lrspace) ||
+                                     std::holds_alternative<ls::lrspace>(ch->charsbox_lrspace))
+                                  : (std::holds_alternative<ls::rspace>(ch->charsbox_lrspace) ||
+                                     std::holds_alternative<ls::lrspace>(ch->charsbox_lrspace));
+        if (!side_taken && !single_space_at(text, !r)) {
+          std::vector<fonts::grapheme> sp = char_in(c.sv, c.pi, enclosing, U' ').to_vector();
+          if (sp.empty()) abort::abort("map_ascii_space_glyph: no glyph");
+          grapheme_array g{{sp.front()}};
+          charsbox m = *ch;
+          if (auto* l = std::get_if<ls::lspace>(&ch->charsbox_lrspace)) m.charsbox_lrspace = ls::lrspace{l->space, g};
+          else if (auto* rs = std::get_if<ls::rspace>(&ch->charsbox_lrspace)) m.charsbox_lrspace = ls::lrspace{g, rs->space};
+          else if (r) m.charsbox_lrspace = ls::lspace{g};
+          else m.charsbox_lrspace = ls::rspace{g};
+          *it = std::move(m);
+        }
+        flag = false;
+      } else if (std::holds_alternative<ct::leader>(ch->charsbox_type)) {
+        flag = true;
+      } else if ((std::holds_alternative<ct::glue>(ch->charsbox_type) && ch->charsbox_cs.items.empty()) ||
+                 std::holds_alternative<ct::pre_space>(ch->charsbox_type) ||
+                 std::holds_alternative<ct::newline>(ch->charsbox_type) ||
+                 std::holds_alternative<ct::indent>(ch->charsbox_type)) {
+        // passes the flag on
+      } else {
+        flag = false;
+      }
+    } else if (auto* n = std::get_if<nested_spanbox>(&*it)) {
+      nested_spanbox m = *n;
+      std::vector<spanbox> kids = *n->spanbox_content;
+      const bool rev = n->spanbox_content_order == content_order::reverse_of_logical_order;
+      if (rev) std::reverse(kids.begin(), kids.end());
+      flag = map_space(c, style_or_initial(n->spanbox_style), kids, flag);
+      if (rev) std::reverse(kids.begin(), kids.end());
+      m.spanbox_content = spanboxes(std::move(kids));
+      *it = std::move(m);
+    } else {
+      // Atomic inline content ends a word; its own space glyph (after a
+      // formula) is the drawing stage's concern, which is not built yet.
+      flag = false;
+    }
+  }
+  return flag;
+}
+
+}  // namespace
+
+placed_items place_line_items(const std::vector<knuth::knuth>& line, real body_left, real area_left, real slack) {
+  placed_items out;
+  real x = area_left;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const knuth::knuth& k = line[i];
+    if (auto* b = knuth::as_box(k)) {
+      knuth::knuth placed = k;
+      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
+        ba::inline_block m = *ib;
+        auto [moved, abs] = util::move_box_with_abs(ib->packed->box, ib->packed->abs_blocks, x - ib->packed->box.box_x, 0);
+        m.packed = knuth::packed_inline{moved, abs};
+        placed = knuth::make_box(m);
+      }
+      out.items.push_back({x, placed});
+      x += knuth::box_width(*b);
+    } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
+      out.items.push_back({x, k});
+      x += knuth::item_width_in_line(k);
+    } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
+      const real w = knuth::item_width(k);
+      if (out.leader_took_slack) {
+        out.items.push_back({x, k});
+        x += w;
+        continue;
+      }
+      const real p = l->l.single_leader_width;
+      const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
+      knuth::knuth_alt::leader m = *l;
+      m.l.computed_leader_width = std::max<real>(0, x + w + slack - start);
+      out.items.push_back({start, m});
+      x = start + *m.l.computed_leader_width;
+      out.leader_took_slack = true;
+    } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
+      out.items.push_back({x, k});
+    }
+  }
+  return out;
+}
+
+knuth::knuth continue_open_item(const knuth::knuth& item) {
+  const auto* o = knuth::box_as<ba::open>(item);
+  if (!o) abort::abort("continue_open_item: not an open item");
+  ba::open m = *o;
+  if (o->box_style) m.box_style = style_ref(css::style::clear_pdf_destination(o->box_style.ptr()));
+  if (auto u = o->box_used_style.ptr()) {
+    used_style::used_style_ptr cut = used_style::slice_inline_side(o->box_dir, false, u);
+    used_style::used_style next = *cut;
+    for (prepack::bg& layer : next.background_image) layer = prepack::break_::resolve_break_inline(layer);
+    m.box_used_style = held<used_style::used_style>(
+        used_style::canonical_used_style(std::make_shared<const used_style::used_style>(std::move(next))));
+  }
+  m.box_start_edge = 0;
+  m.box_element_type = prepack::element_type_alt::remaining{std::nullopt};
+  return knuth::make_box(m);
+}
+
+page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, css::box::direction dir, real x,
+                         real top) {
+  const bool r = dir == css::box::direction::rtl;
+  static_pos::static_pos pos{r ? static_pos::static_pos_x::right : static_pos::static_pos_x::left,
+                             static_pos::static_pos_y::top, x, top};
+  pack::accum acc = *pi.accum;
+  acc.abs_blocks = rlist::snoc(
+      acc.abs_blocks, abs_block{b, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(pos))});
+  page_info out = pi;
+  out.accum = shared<pack::accum>(std::move(acc));
+  return out;
+}
+
+page_info add_outflow(css::box::direction dir, const areas::area& container,
+                      const std::vector<shared<prepack::block>>& blocks, const page_info& pi) {
+  page_info out = pi;
+  const bool r = dir == css::box::direction::rtl;
+  for (const auto& b : blocks) {
+    const css::style::style& st = *b->block_style;
+    if (!std::holds_alternative<css::box::position_absolute>(st.position) &&
+        !std::holds_alternative<css::box::position_fixed>(st.position))
+      abort::abort("add_outflow: unexpected block type");
+    out = with_abs_block(out, b, dir, r ? container.right : container.left, container.top);
+  }
+  return out;
+}
+
+line_out pack_line(const line_services& sv, const line_args& a, const page_info& pi, const areas::areas& ars) {
+  const bool first_line = a.first_line && a.n == 1;
+  const css::style::style& para_style = *a.style;
+  const css::style::style& line_style = first_line ? **a.first_line : para_style;
+  const areas::area& cont = areas::container(ars);
+  const areas::area area = ars.available.empty()
+                               ? cont
+                               : areas::area{ars.available.front().top, cont.bottom, ars.available.front().left,
+                                             ars.available.front().right};
+  // Items: a leading indent first, then the elements continued from the
+  // previous line, the line, and what follows its break.
+  std::vector<knuth::knuth> items;
+  std::optional<real> indent;
+  bool first = true;
+  for (const knuth::knuth& k : a.line) {
+    if (first) {
+      first = false;
+      if (auto* ind = knuth::box_as<ba::indent>(k)) {
+        indent = ind->width;
+        items.push_back(k);
+        items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+        continue;
+      }
+      items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+    }
+    items.push_back(k);
+  }
+  if (first) items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+  for (const knuth::knuth& k : a.trailing) items.push_back(k);
+
+  const real area_w = areas::area_width(area);
+  placed_items placed = place_line_items(items, pi.general->body_area.left, area.left, area_w - a.natural_width);
+  const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
+  line_out out{std::nullopt, {}, pi, ars};
+  const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(placed.items.front().item);
+  if (placed.items.empty() || only_indent) {
+    out.result = std::optional<parabox>{};
+    return out;
+  }
+
+  convert_ctx cc{sv, pi, css::style::text_overflow(para_style) == css::box::text_overflow::ellipsis, first_line,
+                 area.top, area.left + content_w};
+  conversion conv = to_proto_spanboxes0(cc, placed.items);
+  const bool line_rtl = rtl(line_style);
+  boxes_t boxes = line_rtl ? mirrored(conv.boxes, area.left, cc.right_end) : std::move(conv.boxes);
+  std::vector<knuth::knuth> next_open;
+  for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
+  if (boxes.empty()) {
+    out.result = std::optional<parabox>{};
+    out.open_tags = std::move(next_open);
+    out.pi = add_outflow(css::style::direction(line_style), areas::container(ars), conv.outflow, pi);
+    return out;
+  }
+
+  grapheme_list ellipsis;
+  if (cc.ellipsis) ellipsis.items = char_in(sv, pi, para_style, U'\u2026').to_vector();
+
+  const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
+                                                                         : para_halign::line_break::implicit;
+  para_halign::aligned_line al =
+      para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, boxes);
+  if (first_line) {
+    // The first line's pseudo-element wraps the whole line.
+    proto_nested_spanbox sp;
+    sp.spanbox_x = al.x;
+    sp.spanbox_w = al.width;
+    sp.spanbox_content_order =
+        line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
+    sp.spanbox_style = *a.first_line;
+    auto used = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
+    used->used_background_color = css::style::background_color(line_style);
+    sp.spanbox_used_style = held<used_style::used_style>(used_style::canonical_used_style(used));
+    sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(sv.strut_of(pi, line_style)));
+    sp.spanbox_element_origin = shared<prepack::element_origin>(prepack::element_origin{prepack::element_origin_alt::first_line{}});
+    sp.spanbox_type = prepack::element_type_alt::original{};
+    sp.spanbox_sub_info = ellipsis.items.empty()
+                              ? spanbox_sub_info{spanbox_sub_info_alt::no_spanbox_sub_info{}}
+                              : spanbox_sub_info{spanbox_sub_info_alt::spanbox_sub_info{ellipsis, std::nullopt}};
+    al.boxes = boxes_t{span_t{std::move(sp), proto_spanboxes(std::move(al.boxes))}};
+  }
+
+  para_valign::pre_line vl = para_valign::valign_line(para_style, a.strut, al.boxes, area.top);
+  if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
+    out.open_tags = a.open_tags;
+    return out;
+  }
+
+  page_info npi = pi;
+  boxes_t moved = relative_moved(vl.line_boxes, a, npi, area_w);
+  std::vector<spanbox> finished = *finish_spanboxes(moved, npi);
+  if (tagged(npi)) {
+    const bool boundary = a.break_type == knuth::break_type::forced_short_break ||
+                          a.break_type == knuth::break_type::other_break_type_nonzero_width;
+    if (line_rtl) std::reverse(finished.begin(), finished.end());
+    map_space(space_ctx{sv, npi}, line_style, finished, boundary);
+    if (line_rtl) std::reverse(finished.begin(), finished.end());
+  }
+
+  linebox lb;
+  lb.linebox_x = al.x;
+  lb.linebox_w = al.width;
+  lb.linebox_base = vl.line_base;
+  lb.linebox_indent = indent;
+  lb.linebox_content = spanboxes(std::move(finished));
+  lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
+  lb.linebox_font_metrics = held<metrics>(std::make_shared<const metrics>(a.strut));
+  lb.linebox_ellipsis = ellipsis;
+
+  out.result = std::optional<parabox>{parabox{std::move(lb)}};
+  out.areas = areas::set_top(ars, area.top - vl.line_height);
+  npi.flags.max_page_area = false;
+  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), conv.outflow, npi);
+  out.open_tags = std::move(next_open);
+  return out;
+}
+
+}  // namespace zelvar::pack::para_main

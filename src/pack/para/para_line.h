@@ -1,0 +1,93 @@
+#pragma once
+// One chosen line made into a line box: its items are placed along the
+// line, inline elements become nested span boxes, text, spaces, leaders and
+// a final hyphen become character boxes, packed inline blocks become inline
+// boxes; horizontal and vertical alignment give the line its x, width,
+// baseline and height. A line taller than its area is refused unless the
+// caller forces it (the first line of an otherwise empty area).
+//
+// Everything is a value: the page state and areas come in and go out, and a
+// refused line leaves the areas as they were. The inline elements still
+// open at the line's end come back as the opening items of their next
+// fragment (no start edge, no start-side decoration, a continuation type).
+//
+// Text for the tagged output's space glyphs and the ellipsis comes through
+// the services' text measurer, so tests can set lines with a test font.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "fonts/font_metrics.h"
+#include "pack/block/areas.h"
+#include "pack/knuth/knuth.h"
+#include "pack/knuth/measure.h"
+#include "pack/paginator/box.h"
+#include "pack/paginator/page_state.h"
+
+namespace zelvar::pack::para_main {
+
+using knuth::items;
+using knuth::real;
+using metrics = font_metrics::font_metrics_scaled;
+
+// What setting a line needs beyond its items: the fonts (as a measurer),
+// and the strut metrics of a style (its primary font at its size).
+struct line_services {
+  const knuth::text_measurer* measurer = nullptr;
+  std::function<metrics(const page_info& pi, const css::style::style& s)> strut_of;
+};
+
+struct line_args {
+  std::optional<real> used_height;
+  style_ref style;                       // the paragraph's
+  std::optional<style_ref> first_line;   // the ::first-line style, when it applies
+  metrics strut;                         // the paragraph's strut
+  bool force = false;                    // accept the line even when too tall
+  std::int64_t n = 1;                    // line number
+  real natural_width = 0;
+  items line;      // reading order
+  items trailing;  // set after the line's break
+  knuth::break_type break_type = knuth::break_type::other_break_type_zero_width;
+  std::vector<knuth::knuth> open_tags;  // open items of the elements continued from the previous line
+};
+
+// No result: the line does not fit. A result without a box: an empty line.
+struct line_out {
+  std::optional<std::optional<parabox>> result;
+  std::vector<knuth::knuth> open_tags;  // for the next line
+  page_info pi;
+  areas::areas areas;
+};
+
+line_out pack_line(const line_services& sv, const line_args& a, const page_info& pi, const areas::areas& areas);
+
+struct placed_item {
+  real x = 0;
+  knuth::knuth item;
+};
+struct placed_items {
+  std::vector<placed_item> items;
+  bool leader_took_slack = false;
+};
+// Items at their x along the line; the first leader takes the slack, its
+// pattern kept in phase with the body area's left edge.
+placed_items place_line_items(const std::vector<knuth::knuth>& line, real body_left, real area_left, real slack);
+
+// The opening item of an inline element's next fragment.
+knuth::knuth continue_open_item(const knuth::knuth& open);
+
+// Positioned blocks met in a line, handed to the page with their static
+// position at the container's top.
+page_info add_outflow(css::box::direction dir, const areas::area& container,
+                      const std::vector<shared<prepack::block>>& blocks, const page_info& pi);
+
+// A positioned block met at a static position, appended to the page's.
+page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, css::box::direction dir, real x,
+                         real top);
+
+// How often a leader's pattern may repeat in one line: a hostile leader
+// width cannot make a line of millions of glyphs.
+inline constexpr std::int64_t max_leader_repeats = 10000;
+
+}  // namespace zelvar::pack::para_main

@@ -1,0 +1,420 @@
+#include "pack/para/para_lines.h"
+
+#include <utility>
+
+#include "base/abort.h"
+#include "base/rlist.h"
+#include "css/style/queries.h"
+#include "pack/block/block.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/stages.h"
+#include "pack/block/static_pos.h"
+#include "pack/breakers/first_fit.h"
+#include "pack/knuth/eval.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/para/para_items.h"
+#include "fonts/glyphs.h"
+
+namespace zelvar::pack::para_main {
+
+namespace {
+
+namespace ba = knuth::box_alt;
+using knuth::break_type;
+
+items without_leading_indent(const items& l) {
+  if (!l.empty() && knuth::box_as<ba::indent>(l.head())) return l.tail();
+  return l;
+}
+
+std::size_t count_of(const grow_list<footnote_thing>& l) { return rlist::to_list(l).size(); }
+
+const grow_list<footnote_thing>* column_footnotes_of(const page_info& pi, std::int64_t key) {
+  for (const auto& e : *pi.accum->column_footnotes)
+    if (e.key == key) return &e.items;
+  return nullptr;
+}
+bool column_floats_pending(const page_info& pi, std::int64_t key) {
+  for (const auto& e : *pi.accum->column_floats)
+    if (e.key == key) return !e.items.is_empty();
+  return false;
+}
+
+struct fitted {
+  page_info pi;
+  areas::areas areas;
+};
+
+// The footnotes and floats a line brought in, fitted after it; none when
+// the line must go (its footnote cannot stay with it).
+std::optional<fitted> fit_after_line(const para_setting& p, const flags& started, const page_info& pi,
+                                     const areas::areas& a, bool never_reject) {
+  const bool keep_with_line =
+      css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
+  const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
+  if (started.pack_page_stuff) {
+    const std::size_t pending = count_of(pi.accum->page_footnotes);
+    if (pending == 0 && pi.accum->page_floats.is_empty()) return fitted{pi, a};
+    const auto& place = stages::stages().place_page_stuff;
+    if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
+    auto [npi, na] = place(pi, a);
+    if (may_reject && count_of(npi.accum->page_footnotes) > 0) return std::nullopt;
+    return fitted{npi, na};
+  }
+  if (started.pack_column_stuff && pi.general->column_id) {
+    const std::int64_t key = *pi.general->column_id;
+    const auto* fn = column_footnotes_of(pi, key);
+    const std::size_t pending = fn ? count_of(*fn) : 0;
+    if (pending == 0 && !column_floats_pending(pi, key)) return fitted{pi, a};
+    const auto& place = stages::stages().place_column_stuff;
+    if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
+    auto [npi, na] = place(pi, a);
+    const auto* left = column_footnotes_of(npi, key);
+    if (may_reject && started.last_column && left && count_of(*left) > 0) return std::nullopt;
+    return fitted{npi, na};
+  }
+  return fitted{pi, a};
+}
+
+struct found_line {
+  std::vector<parabox> floats;
+  std::optional<parabox> box;
+  std::int64_t hyphens = 0;
+  std::vector<knuth::knuth> open_tags;
+  items rest;
+  best_fit::badness::maybe_line_cache cache;
+  page_info pi;
+  areas::areas areas;
+};
+
+// One line found by the breaker and set; none when there is no line here
+// or it does not fit the area's height.
+std::optional<found_line> find_line(const para_services& sv, const para_setting& p, const lines_in& in,
+                                    std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags,
+                                    const items& rest, const best_fit::badness::maybe_line_cache& cache,
+                                    const page_info& pi, const areas::areas& a) {
+  const css::style::style& st = *p.style;
+  const real width = areas::container_width(a);
+  line_scan::breaker_out bo;
+  best_fit::badness::maybe_line_cache new_cache = cache;
+  if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
+    best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
+    best_fit::best_fit_out r =
+        best_fit::best_fit_line_with(best_fit::services{sv.scan, sv.best_fit_total_fit}, la, rest, cache, pi, a);
+    bo = std::move(r.out);
+    new_cache = std::move(r.cache);
+  } else {
+    const auto limit = css::style::hyphenate_lines(st);
+    first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
+                            p.indent, width};
+    bo = first_fit::first_fit_line_with(sv.scan, la, rest, pi, a);
+  }
+  if (!bo.result) return std::nullopt;
+  found_line f;
+  f.floats = bo.result->boxes;
+  f.cache = new_cache;
+  if (!bo.result->line) {
+    f.hyphens = hyphens;
+    f.open_tags = open_tags;
+    f.rest = bo.remaining;
+    f.pi = bo.pi;
+    f.areas = bo.areas;
+    return f;
+  }
+  const line_scan::line_out& lo = *bo.result->line;
+  items after = bo.remaining;
+  items trailing;
+  real natural = lo.width;
+  const auto ws = css::style::white_space(st);
+  if ((lo.type == break_type::hyphen || lo.type == break_type::other_break_type_zero_width) &&
+      ws != css::text::white_space::pre) {
+    knuth::trailing_space t = knuth::take_trailing_space_stuff(after);
+    const handle_pre_space pre =
+        ws == css::text::white_space::pre_wrap ? handle_pre_space::eval_pre_space : handle_pre_space::ignore_pre_space;
+    trailing = eval_line_items(*sv.scan.measurer, in.n, pre, t.taken);
+    after = t.stay;
+    natural += knuth::line_width(trailing);
+  }
+  line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, lo.line, trailing, lo.type,
+               open_tags};
+  line_out set = pack_line(sv.line, la, bo.pi, bo.areas);
+  if (!set.result) return std::nullopt;
+  f.box = *set.result;
+  f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
+  f.open_tags = set.result->has_value() || !set.open_tags.empty() ? set.open_tags : open_tags;
+  f.rest = after;
+  f.pi = set.pi;
+  f.areas = set.areas;
+  return f;
+}
+
+}  // namespace
+
+bool has_at_least(const items& l, std::int64_t n) {
+  std::int64_t i = 0;
+  for (auto it = l.begin(); it != l.end() && i < n; ++it) ++i;
+  return i >= n;
+}
+
+items drop_items(items l, std::int64_t n) {
+  for (std::int64_t i = 0; i < n && !l.empty(); ++i) l = l.tail();
+  return l;
+}
+
+product_para_services::product_para_services(const page_info& pi) : base_(pi) {
+  s_.scan = base_.get();
+  s_.scan.place_outflow = [](const line_scan::outflow_request& r) -> std::optional<line_scan::outflow_placed> {
+    outflow_out o = pack_outflow(r.used_height, r.direction, r.pi, r.areas, r.container_width, r.x, r.item);
+    if (!o.ok) return std::nullopt;
+    return line_scan::outflow_placed{std::move(o.boxes), std::move(o.pi), std::move(o.areas)};
+  };
+  const knuth::text_measurer* m = s_.scan.measurer;
+  s_.line.measurer = m;
+  s_.line.strut_of = [m](const page_info& p, const css::style::style& st) {
+    const knuth::grapheme_view g = m->map_char(font_req_of(p, st), U' ');
+    if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
+    return fonts::glyph_font_metrics(*g[0].base_glyph, util::font_size(st));
+  };
+  s_.total_fit = [](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {
+    return total_fit::total_fit_from(a, start, count);
+  };
+  s_.best_fit_total_fit = best_fit::total_fit_for_layout();
+}
+
+items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_space pre, const items& line) {
+  std::vector<knuth::knuth> out;
+  bool changed = false;
+  for (const knuth::knuth& k : line) {
+    if (auto* c = knuth::box_as<ba::charlike_space>(k)) {
+      out.push_back(knuth::make_box(knuth::eval_charlike_space(m, n, *c).box));
+      changed = true;
+    } else if (auto* s = knuth::box_as<ba::pre_space>(k); s && pre == handle_pre_space::eval_pre_space) {
+      out.push_back(knuth::make_box(knuth::eval_pre_space(m, n, *s).box));
+      changed = true;
+    } else {
+      out.push_back(k);
+    }
+  }
+  return changed ? knuth::from_vector(out) : line;
+}
+
+lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
+                     const areas::areas& a) {
+  lines_out out{in.open_tags, in.para, in.cache, {}, pi, a};
+  lines_in cur = in;
+  std::int64_t hyphens = 0;
+  const std::int64_t orphans = css::style::orphans(*p.style);
+  for (;;) {
+    items rest = knuth::drop_leading_discardables(without_leading_indent(cur.para));
+    out.rest = without_leading_indent(cur.para);
+    if (rest.empty() || (cur.budget && *cur.budget < 1)) break;
+    // Tried here, then lower down beside floats in the next wider area.
+    page_info try_pi = out.pi;
+    areas::areas try_areas = out.areas;
+    bool force = cur.force;
+    std::optional<found_line> f;
+    for (;;) {
+      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, try_pi, try_areas);
+      if (f) break;
+      auto lower = areas::skip_to_wider(try_areas);
+      if (!lower) break;
+      try_areas = *lower;
+      try_pi.flags.max_page_area = false;
+      force = false;
+    }
+    if (!f) break;
+    if (cur.n >= orphans) {
+      auto fit = fit_after_line(p, out.pi.flags, f->pi, f->areas, false);
+      if (!fit) break;
+      f->pi = fit->pi;
+      f->areas = fit->areas;
+    }
+    out.boxes.insert(out.boxes.end(), f->floats.begin(), f->floats.end());
+    if (f->box) out.boxes.push_back(*f->box);
+    hyphens = f->hyphens;
+    out.pi = f->pi;
+    out.areas = f->areas;
+    out.cache = f->cache;
+    out.open_tags = f->open_tags;
+    cur.para = f->rest;
+    if (f->box) {
+      if (cur.budget) --*cur.budget;
+      ++cur.n;
+      cur.force = false;
+    }
+  }
+  return out;
+}
+
+outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
+                         const areas::areas& a, real container_width, real x, const knuth::knuth& item) {
+  const auto* ib = knuth::box_as<ba::inline_block>(item);
+  if (!ib) abort::abort("pack_outflow: unexpected type.");
+  const prepack::shared<prepack::block> hb = ib->block;
+  const prepack::block& b = *hb;
+  const css::style::style& s = *b.block_style;
+  outflow_out out{pi, a, {}, true};
+  if (const auto* f = std::get_if<css::box::flow_static>(&s.flow); f && f->when == css::box::flow_when::current) {
+    out.pi = page_stuff::add_static_flow_block(pi, f->name, hb);
+    return out;
+  }
+  if (const auto* rn = std::get_if<css::box::position_running>(&s.position)) {
+    out.pi = page_stuff::add_static_flow_block(pi, rn->name, hb);
+    return out;
+  }
+  if (const auto* pg = std::get_if<css::box::float_placement_page>(&s.float_placement)) {
+    const double top = a.container.top;
+    const bool column = std::holds_alternative<css::box::float_reference_column>(css::style::float_reference(s));
+    out.pi = column && pi.general->column_id
+                 ? add_column_float(pi, *pi.general->column_id, hb, s, pg->value, css::style::float_modifier(s), top)
+                 : add_page_float(pi, hb, s, pg->value, css::style::float_modifier(s), top);
+    return out;
+  }
+  if (const auto* rg = std::get_if<css::box::float_placement_region>(&s.float_placement)) {
+    out.pi = page_stuff::add_region_block(pi, rg->value, hb);
+    return out;
+  }
+  if (css::box::is_absolutely_positioned(s.position)) {
+    out.pi = with_abs_block(pi, hb, dir, x, a.container.top);
+    return out;
+  }
+  // A side float: laid out now, beside the lines to come.
+  const block_type kind = block_type_alt::float_block{};
+  box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, used_height, dir, b, container_width,
+                                                         areas::container_height(a));
+  block::pack_block_args args;
+  args.containing_height = used_height;
+  args.direction = dir;
+  args.type = kind;
+  args.containing_width = container_width;
+  block::packed<block::block_res> r = block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
+                                                        margin_collapsing::initial_gap, a);
+  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  if (!m) {
+    out.ok = false;
+    return out;
+  }
+  out.pi = r.pi;
+  out.areas = r.areas;
+  out.boxes.push_back(parabox{m->box});
+  return out;
+}
+
+outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::optional<real> used_height,
+                                css::box::direction dir, const page_info& pi, const areas::areas& a,
+                                real container_width, const items& line) {
+  outflows_out out{pi, {}, false};
+  const bool r = dir == css::box::direction::rtl;
+  const areas::area& c = a.container;
+  real x = 0;
+  knuth::eval_in ein{n, used_height, dir, container_width};
+  bool leading = true;
+  for (items it = line; !it.empty(); it = it.tail()) {
+    const knuth::knuth& k = it.head();
+    if (knuth::is_outflow_inline_block(k)) {
+      const real at = r ? c.right - x : c.left + x;
+      out.pi = pack_outflow(used_height, dir, out.pi, a, container_width, at, k).pi;
+      continue;
+    }
+    leading = false;
+    knuth::eval_out ev = sv.scan.eval(ein, out.pi, k, it.tail());
+    out.pi = ev.pi;
+    out.items.push_back(ev.item);
+    x += knuth::item_width_in_line(ev.item);
+    if (ev.changed) {
+      out.changed = true;
+      for (const knuth::knuth& rest : ev.after) out.items.push_back(rest);
+      return out;
+    }
+  }
+  (void)leading;
+  return out;
+}
+
+std::optional<split_points> pack_total_fit_lines(const para_services& sv, const para_setting& p,
+                                                 const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
+                                                 const page_info& pi0, const areas::areas& a0, const items& para0,
+                                                 const std::vector<knuth::knuth_line>& lines0) {
+  const css::style::style& st = *p.style;
+  const css::box::direction dir = css::style::direction(st);
+  const std::int64_t orphans = css::style::orphans(st);
+  std::vector<knuth::knuth> open_tags = open_tags0;
+  std::int64_t n = n0, hyphens = 0;
+  page_info pi = pi0;
+  areas::areas a = a0;
+  items para = para0;
+  auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
+  std::size_t next = 0;
+  split_points made;  // oldest first
+  auto result = [&]() -> std::optional<split_points> {
+    if (made.empty()) return std::nullopt;
+    return split_points(made.rbegin(), made.rend());
+  };
+  int reruns = 0;  // re-breaks for this line so far
+  while (next < lines->size()) {
+    const knuth::knuth_line& l = (*lines)[next];
+    const real wc = areas::container_width(a);
+    const real wa = a.available.empty() ? static_cast<double>(wc) : areas::area_width(a.available.front());
+    outflows_out ev = eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
+    const items evaluated = knuth::from_vector(ev.items);
+    const knuth::line_measure m = knuth::line_measures(evaluated);
+    const adj_ratio::adjustment_ratio ratio =
+        total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
+    auto room = [&] { return has_at_least(para, l.start_index); };
+    auto rebreak = [&] {
+      total_fit::total_fit_args args{pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
+      total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
+      para = r.worked_on;
+      lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
+      next = 0;
+    };
+    if (ev.changed && room()) {
+      rebreak();
+      reruns = 0;
+      continue;
+    }
+    const auto* old = std::get_if<adj_ratio::ratio>(&l.adjustment_ratio);
+    const auto* now = std::get_if<adj_ratio::ratio>(&ratio);
+    // Only a line set differently from what the breaker assumed is broken
+    // again: a line it chose loose beyond its limit stays as chosen, or
+    // every such line would re-run total fit over the whole rest.
+    const bool changed = old && now ? std::abs(now->value - old->value) > 1e-4 : ratio.index() != l.adjustment_ratio.index();
+    bool off = old && !now;
+    if (changed && ((now && now->value < -1) || std::holds_alternative<adj_ratio::negative_infinite>(ratio) ||
+                    total_fit::exceeds_art(ratio, l.art)))
+      off = true;
+    if (off && reruns <= 2 && room()) {
+      const int count = reruns + 1;
+      rebreak();
+      reruns = count;
+      continue;
+    }
+    line_args la{p.used_height, p.style, p.first_line, p.strut, pi.flags.max_page_area, n, m.width, evaluated, {},
+                 l.break_type, open_tags};
+    line_out set = pack_line(sv.line, la, ev.pi, a);
+    if (!set.result) return result();
+    const bool produced = set.result->has_value();
+    page_info npi = set.pi;
+    areas::areas na = set.areas;
+    if (n >= orphans) {
+      auto fit = fit_after_line(p, pi.flags, npi, na, !produced);
+      if (!fit) return result();
+      npi = fit->pi;
+      na = fit->areas;
+    }
+    std::vector<knuth::knuth> next_open = produced || !set.open_tags.empty() ? set.open_tags : open_tags;
+    split_point sp{produced ? std::vector<parabox>{**set.result} : std::vector<parabox>{},
+                   split_state{next_open, npi, na, para, line_run(lines, next + 1)}};
+    made.push_back(std::move(sp));
+    if (produced) ++n;
+    hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
+    reruns = 0;
+    open_tags = std::move(next_open);
+    pi = npi;
+    a = na;
+    ++next;
+  }
+  return result();
+}
+
+}  // namespace zelvar::pack::para_main

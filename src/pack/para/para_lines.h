@@ -1,0 +1,173 @@
+#pragma once
+// Line packing: a paragraph's lines placed one below the other into the
+// available areas, stopping at the first line that does not fit. The line
+// loop asks best fit or first fit for each next line; the total-fit
+// sequence packs the lines total fit chose and breaks the rest again when a
+// line evaluates differently from what the breaker assumed (a page number's
+// width, a narrower area), at most three times per line. Floats and
+// positioned boxes met in a line are placed through pack_outflow, and the
+// footnotes and floats a line brings in are fitted after it.
+//
+// Every call is a function of its inputs; the page state and areas thread
+// through and come back. Placing the page's pending footnotes and floats is
+// the paginator's, reached through the registered stages; a line that
+// brings some in while that stage is missing stops with a message naming it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "pack/breakers/badness.h"
+#include "pack/breakers/best_fit.h"
+#include "pack/breakers/line_scan.h"
+#include "pack/para/para_line.h"
+#include "pack/totalfit/total_fit.h"
+#include "prepack/used_indent.h"
+#include "prepack/used_style.h"
+
+namespace zelvar::pack::para_main {
+
+// Which line-by-line breaker chooses the lines.
+struct first_fit_method {
+  friend bool operator==(const first_fit_method&, const first_fit_method&) = default;
+  friend auto operator<=>(const first_fit_method&, const first_fit_method&) = default;
+};
+struct best_fit_method {
+  best_fit::badness::goal_params goal;
+  friend bool operator==(const best_fit_method&, const best_fit_method&) = default;
+  friend auto operator<=>(const best_fit_method&, const best_fit_method&) = default;
+};
+using pack_method = std::variant<first_fit_method, best_fit_method>;
+
+enum class handle_pre_space { ignore_pre_space, eval_pre_space };
+
+// Everything line packing calls beyond its inputs: the breakers' services
+// (evaluation, fonts, pack_outflow), total fit, and the line box services.
+struct para_services {
+  line_scan::services scan;
+  line_services line;
+  std::function<total_fit::total_fit_result(const total_fit::total_fit_args&, std::int64_t start_index,
+                                            std::int64_t line_count)>
+      total_fit;
+  best_fit::total_fit_fn best_fit_total_fit;
+};
+
+// The product's services for a page state: the job's fonts, eval_knuth,
+// total fit and pack_outflow. Holds the measurer the services point to.
+class product_para_services {
+ public:
+  explicit product_para_services(const page_info& pi);
+  const para_services& get() const { return s_; }
+
+ private:
+  line_scan::product_services base_;
+  para_services s_;
+};
+
+// The paragraph-wide settings both forms of packing share.
+struct para_setting {
+  std::optional<real> used_height;
+  style_ref style;
+  used_style::used_style_ptr used;
+  std::optional<style_ref> first_line;
+  metrics strut;
+  used_style::used_indent indent;
+};
+
+struct lines_in {
+  pack_method method;
+  std::optional<std::int64_t> budget;  // line boxes still allowed
+  std::int64_t n = 1;
+  bool force = false;
+  std::vector<knuth::knuth> open_tags;
+  items para;
+  best_fit::badness::maybe_line_cache cache;
+};
+struct lines_out {
+  std::vector<knuth::knuth> open_tags;
+  items rest;
+  best_fit::badness::maybe_line_cache cache;
+  std::vector<parabox> boxes;
+  page_info pi;
+  areas::areas areas;
+};
+lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
+                     const areas::areas& a);
+
+// The lines of a total-fit solution from one on: every split point of a
+// paragraph shares one array, so recording a point copies no lines.
+class line_run {
+ public:
+  line_run() = default;
+  line_run(std::vector<knuth::knuth_line> v)
+      : all_(std::make_shared<const std::vector<knuth::knuth_line>>(std::move(v))) {}
+  line_run(std::shared_ptr<const std::vector<knuth::knuth_line>> all, std::size_t from)
+      : all_(std::move(all)), from_(from) {}
+  std::size_t size() const { return all_ ? all_->size() - from_ : 0; }
+  bool empty() const { return size() == 0; }
+  const knuth::knuth_line& front() const { return (*all_)[from_]; }
+  std::vector<knuth::knuth_line> to_vector() const {
+    return all_ ? std::vector<knuth::knuth_line>(all_->begin() + static_cast<std::ptrdiff_t>(from_), all_->end())
+                : std::vector<knuth::knuth_line>{};
+  }
+  friend bool operator==(const line_run& a, const line_run& b) {
+    if (a.size() != b.size()) return false;
+    if (a.all_ == b.all_ && a.from_ == b.from_) return true;
+    return a.to_vector() == b.to_vector();
+  }
+
+ private:
+  std::shared_ptr<const std::vector<knuth::knuth_line>> all_;
+  std::size_t from_ = 0;
+};
+
+// The state after one line of a total-fit paragraph.
+struct split_state {
+  std::vector<knuth::knuth> open_tags;
+  page_info pi;
+  areas::areas areas;
+  items para;     // the items the lines index into
+  line_run rest;  // lines still to pack
+  friend bool operator==(const split_state&, const split_state&) = default;
+};
+struct split_point {
+  std::vector<parabox> boxes;  // what the line added (none for an empty line)
+  split_state state;
+  friend bool operator==(const split_point&, const split_point&) = default;
+};
+using split_points = std::vector<split_point>;  // newest first
+
+std::optional<split_points> pack_total_fit_lines(const para_services& sv, const para_setting& p,
+                                                 const std::vector<knuth::knuth>& open_tags, std::int64_t n,
+                                                 const page_info& pi, const areas::areas& a, const items& para,
+                                                 const std::vector<knuth::knuth_line>& lines);
+
+// A total-fit line's items evaluated, its out-of-flow blocks placed.
+struct outflows_out {
+  page_info pi;
+  std::vector<knuth::knuth> items;
+  bool changed = false;
+};
+outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::optional<real> used_height,
+                                css::box::direction dir, const page_info& pi, const areas::areas& a,
+                                real container_width, const items& line);
+
+// One out-of-flow block met in a line, placed.
+struct outflow_out {
+  page_info pi;
+  areas::areas areas;
+  std::vector<parabox> boxes;
+  bool ok = true;
+};
+outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
+                         const areas::areas& a, real container_width, real x, const knuth::knuth& item);
+
+// Whether a list holds at least n items, and the list without its first n.
+bool has_at_least(const items& l, std::int64_t n);
+items drop_items(items l, std::int64_t n);
+
+items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_space pre, const items& line);
+
+}  // namespace zelvar::pack::para_main

@@ -1,0 +1,415 @@
+#include "pack/para/para_main.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/abort.h"
+#include "base/rlist.h"
+#include "css/style/queries.h"
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/para_cost_curves.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/para/para_items.h"
+#include "pack/para/para_valign.h"
+
+namespace zelvar::pack::para_main {
+
+namespace {
+
+namespace lc = block::less_cookie_alt;
+namespace rs = block::bcontent_res_alt;
+namespace pc = prepack::para_content_alt;
+using knuth_vec = std::vector<knuth::knuth>;
+using line_vec = std::vector<knuth::knuth_line>;
+
+struct call {
+  const para_services& sv;
+  para_setting p;
+  const block::pack_less& cookie;
+  const prepack::para& para;
+};
+
+packed_para nothing(const page_info& pi, const areas::areas& a) {
+  return {rs::none{}, pi, margin_collapsing::initial_gap, a};
+}
+
+template <class T>
+prepack::opaque<std::vector<T>> opaque_of(std::vector<T> v) {
+  return prepack::opaque<std::vector<T>>::make(std::make_shared<const std::vector<T>>(std::move(v)));
+}
+template <class T>
+const std::vector<T>& vec_of(const prepack::opaque<std::vector<T>>& o) {
+  static const std::vector<T> none;
+  return o.ptr() ? *o.ptr() : none;
+}
+
+const knuth::knuth* item_at(const items& l, std::int64_t i) {
+  if (i < 0) return nullptr;
+  std::int64_t j = 0;
+  for (const knuth::knuth& k : l)
+    if (j++ == i) return &k;
+  return nullptr;
+}
+
+prepack::bcontent remaining_para(const prepack::para& para, std::int64_t more_lines, prepack::para_content c) {
+  prepack::para next;
+  next.para_spans = para.para_spans;
+  next.first_line_style = para.first_line_style;
+  next.current_line_number = para.current_line_number + more_lines;
+  next.para_content = std::move(c);
+  return prepack::bcontent_alt::para{prepack::shared<prepack::para>(std::move(next))};
+}
+
+std::int64_t line_boxes_in(const std::vector<parabox>& boxes) {
+  return std::count_if(boxes.begin(), boxes.end(), [](const parabox& b) { return std::holds_alternative<linebox>(b); });
+}
+
+// ---- Total fit ----
+
+total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
+                                        double wc, double wa, bool zwj, const items& para, std::int64_t start,
+                                        std::int64_t count) {
+  total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj, para};
+  return c.sv.total_fit(args, start, count);
+}
+
+std::int64_t widows_count(const css::style::style& s, const split_point& newest) {
+  const css::box::widows w = css::style::widows(s);
+  if (const auto* l = std::get_if<css::box::widows_lines>(&w)) return l->value;
+  const double f = std::get<css::box::widows_frac>(w).value;
+  if (f > 1.0) abort::abort("R5425");
+  const auto* r = std::get_if<adj_ratio::ratio>(&newest.state.rest.front().adjustment_ratio);
+  return r && 1 - r->value >= f ? 1 : 2;
+}
+
+std::optional<split_points> choose_by_orphans_widows(const call& c, const page_info& pi, const split_points& points) {
+  const std::int64_t orphans = css::style::orphans(*c.p.style);
+  const split_point& newest = points.front();
+  return choose_split(pi, orphans, widows_count(*c.p.style, newest), static_cast<std::int64_t>(points.size()),
+                      static_cast<std::int64_t>(newest.state.rest.size()), points);
+}
+
+packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& open, double width, const items& para,
+                                const line_vec& lines, const page_info& pi, const areas::areas& a) {
+  const css::style::style& st = *c.p.style;
+  const double top = a.container.top;
+  if (lines.empty()) {
+    const double h = para_valign::valign_line(st, c.p.strut, {}, top).line_height;
+    page_info npi = pi;
+    npi.flags.max_page_area = false;
+    rs::packed_main m{box_content_alt::para{paraboxes(std::vector<parabox>{})},
+                      block::all_packed<prepack::bcontent>{lc::no_break_avail{}}, {top, top - h}};
+    return {m, npi, margin_collapsing::initial_gap, areas::set_top(a, top - h)};
+  }
+  const lc::para_total_fit* request = nullptr;
+  if (c.cookie) {
+    if (std::holds_alternative<lc::para_best_fit>(*c.cookie)) abort::abort("R2794");
+    request = std::get_if<lc::para_total_fit>(&*c.cookie);
+  }
+  auto points_for = [&](const items& its, const line_vec& ls) -> std::optional<split_points> {
+    if (request) return request->choices ? request->choices->points : split_points{};
+    return pack_total_fit_lines(c.sv, c.p, open, c.para.current_line_number, pi, a, its, ls);
+  };
+  std::optional<split_points> points = points_for(para, lines);
+  if (!points || points->empty()) return nothing(pi, a);
+
+  split_points chosen;
+  bool whole = false;
+  std::optional<double> rerun_cost;
+  if (points->front().state.rest.empty()) {
+    chosen = *points;
+    whole = true;
+  } else {
+    auto pick = choose_by_orphans_widows(c, pi, *points);
+    if (!pick) return nothing(pi, a);
+    chosen = std::move(*pick);
+    const split_point& at = chosen.front();
+    const knuth::knuth_line& first_left = at.state.rest.front();
+    const knuth::knuth* before = item_at(at.state.para, first_left.start_index - 1);
+    if (before && std::holds_alternative<knuth::knuth_alt::penalty>(*before) && !a.available.empty()) {
+      // The page ends at a hyphen: break again, pricing that page end.
+      const knuth::knuth_line& own = lines.front();
+      const knuth::knuth* lead = item_at(para, own.start_index - 1);
+      const bool hyph_before = lead && std::holds_alternative<knuth::knuth_alt::penalty>(*lead);
+      if (hyph_before && c.para.current_line_number <= 1) abort::abort("L5020");
+      total_fit::total_fit_result again =
+          break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
+                      areas::area_width(a.available.front()), own.need_zwj, para, own.start_index,
+                      static_cast<std::int64_t>(chosen.size()));
+      rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own.cost_to_end;
+      std::optional<split_points> re = points_for(again.worked_on, again.lines);
+      if (!re || re->empty()) return nothing(pi, a);
+      if (re->front().state.rest.empty()) {
+        chosen = std::move(*re);
+      } else {
+        auto pick2 = choose_by_orphans_widows(c, pi, *re);
+        if (!pick2) return nothing(pi, a);
+        chosen = std::move(*pick2);
+      }
+    }
+  }
+  const split_point& at = chosen.front();
+  areas::areas out_areas = at.state.areas;
+  if (!whole) out_areas = areas::add_fragmn_cost(out_areas, split_cost(chosen, rerun_cost, width));
+  std::vector<parabox> boxes;
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) boxes.insert(boxes.end(), it->boxes.begin(), it->boxes.end());
+  rs::packed_main m;
+  m.content = box_content_alt::para{paraboxes(std::move(boxes))};
+  m.edges = {top, out_areas.container.top};
+  if (!at.state.rest.empty()) {
+    m.rest = block::remaining<prepack::bcontent>{remaining_para(
+        c.para, static_cast<std::int64_t>(chosen.size()),
+        pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(knuth::to_vector(at.state.para)),
+                        opaque_of(at.state.rest.to_vector())})};
+  } else {
+    auto older = std::make_shared<total_fit_choices>();
+    older->points.assign(chosen.begin() + 1, chosen.end());
+    m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};
+  }
+  return {m, at.state.pi, margin_collapsing::initial_gap, out_areas};
+}
+
+// ---- Line by line ----
+
+struct pass {
+  lines_out out;
+  std::int64_t i = 0;
+  bool left = false;  // something remains
+};
+
+pass run_pass(const call& c, const pack_method& method, std::optional<std::int64_t> budget,
+              const std::vector<knuth::knuth>& open, const items& para, const page_info& pi, const areas::areas& a) {
+  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, std::nullopt};
+  pass p;
+  p.out = pack_lines(c.sv, c.p, in, pi, a);
+  p.i = line_boxes_in(p.out.boxes);
+  p.out.rest = knuth::drop_leading_discardables(p.out.rest);
+  p.left = std::any_of(p.out.rest.begin(), p.out.rest.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
+  return p;
+}
+
+double linebox_width(const std::vector<parabox>& boxes) {
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
+    if (auto* l = std::get_if<linebox>(&*it)) return l->linebox_w;
+  return 0;
+}
+
+packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth>& open, const items& para,
+                                   const page_info& pi, const areas::areas& a) {
+  const css::style::style& st = *c.p.style;
+  const pack_method method = css::style::line_break_choices(st) == css::text::line_break_choices::fast
+                                 ? pack_method{first_fit_method{}}
+                                 : pack_method{best_fit_method{best_fit::badness::style_goal_params(st)}};
+  std::optional<std::int64_t> budget;
+  if (c.cookie) {
+    if (std::holds_alternative<lc::para_total_fit>(*c.cookie)) abort::abort("R7637");
+    if (auto* bf = std::get_if<lc::para_best_fit>(&*c.cookie)) budget = bf->count - 1;
+  }
+  const std::int64_t orphans = css::style::orphans(st);
+  const css::box::widows widows = css::style::widows(st);
+  const double top = a.container.top;
+  pass p = run_pass(c, method, budget, open, para, pi, a);
+  for (;;) {
+    const double bottom = p.i == 0 ? top : p.out.areas.container.top;
+    if (!p.left) {
+      rs::packed_main m{box_content_alt::para{paraboxes(p.out.boxes)},
+                        block::all_packed<prepack::bcontent>{lc::para_best_fit{p.i}}, {top, bottom}};
+      return {m, p.out.pi, margin_collapsing::initial_gap, p.out.areas};
+    }
+    auto with_rest = [&](const pass& q, areas::areas ar) -> packed_para {
+      rs::packed_main m{box_content_alt::para{paraboxes(q.out.boxes)},
+                        block::remaining<prepack::bcontent>{remaining_para(
+                            c.para, q.i,
+                            pc::knuths{opaque_of(q.out.open_tags), opaque_of(knuth::to_vector(q.out.rest))})},
+                        {top, q.i == 0 ? top : q.out.areas.container.top}};
+      return {m, q.out.pi, margin_collapsing::initial_gap, std::move(ar)};
+    };
+    if (p.i == 0) return with_rest(p, p.out.areas);
+    if (p.i < orphans && !pi.flags.max_page_area) return nothing(pi, a);
+    // The widows trial: how the rest would start on a fresh page.
+    const areas::area& body = pi.general->body_area;
+    const areas::area trial_area{body.top, body.bottom, a.container.left, a.container.right};
+    page_info trial_pi = p.out.pi;
+    trial_pi.flags.max_page_area = true;
+    const std::int64_t want = std::holds_alternative<css::box::widows_lines>(widows)
+                                  ? std::max<std::int64_t>(std::get<css::box::widows_lines>(widows).value, 2)
+                                  : 2;
+    const std::int64_t n_want =
+        std::holds_alternative<css::box::widows_lines>(widows) ? std::get<css::box::widows_lines>(widows).value : 0;
+    lines_in tin{method, want, c.para.current_line_number, true, open, p.out.rest, p.out.cache};
+    lines_out trial = pack_lines(c.sv, c.p, tin, trial_pi, areas::from_area(trial_area));
+    const std::int64_t j = line_boxes_in(trial.boxes);
+    const double trial_w = areas::area_width(trial_area);
+    double extra = 0;
+    if (j == 1) extra += para_cost_curves::widow_cost(linebox_width(trial.boxes), trial_w);
+    if (p.i == 1) extra += break_tuning::single_line_cost();
+    areas::areas pass_areas = extra != 0 ? areas::add_fragmn_cost(p.out.areas, extra) : p.out.areas;
+    bool ok = j == 0;
+    if (const auto* f = std::get_if<css::box::widows_frac>(&widows))
+      ok = ok || j != 1 || linebox_width(trial.boxes) >= f->value * trial_w;
+    else
+      ok = ok || j >= n_want;
+    if (ok) return with_rest(p, pass_areas);
+    const std::int64_t fewer = p.i - 1;
+    if (fewer < orphans || fewer <= 0) {
+      if (pi.flags.max_page_area) return with_rest(p, pass_areas);
+      return nothing(pi, a);
+    }
+    p = run_pass(c, method, fewer, open, para, pi, a);
+  }
+}
+
+// ---- Footnote policy ----
+
+bool has_footnote(const items& l) {
+  return std::any_of(l.begin(), l.end(), [](const knuth::knuth& k) { return std::holds_alternative<knuth::knuth_alt::footnote>(k); });
+}
+
+std::size_t column_pending(const page_info& pi) {
+  if (!pi.general->column_id) return 0;
+  for (const auto& e : *pi.accum->column_footnotes)
+    if (e.key == *pi.general->column_id) return rlist::to_list(e.items).size();
+  return 0;
+}
+
+bool footnotes_area_static(const page_info& pi) {
+  const auto& ps = pi.general->page_style.ptr();
+  if (!ps) return true;
+  const auto& r = ps->region_style(css::page::region::footnotes);
+  return !r || std::holds_alternative<css::box::position_static>(r->position);
+}
+
+packed_para keep_footnotes_with_block(const call& c, const items& all, packed_para r, const page_info& pi,
+                                      const areas::areas& a) {
+  if (css::style::zelvar_footnote_policy(*c.p.style) != css::box::zelvar_footnote_policy::keep_with_block ||
+      !has_footnote(all))
+    return r;
+  const auto* m = std::get_if<rs::packed_main>(&r.res);
+  const bool split = m && std::holds_alternative<block::remaining<prepack::bcontent>>(m->rest);
+  const bool grew = split || rlist::to_list(r.pi.accum->page_footnotes).size() >
+                                 rlist::to_list(pi.accum->page_footnotes).size();
+  if (grew && pi.flags.pack_page_stuff && !pi.flags.max_page_area && footnotes_area_static(pi)) return nothing(pi, a);
+  if (pi.flags.pack_column_stuff && pi.flags.last_column && pi.general->column_id &&
+      (split || column_pending(r.pi) > column_pending(pi)))
+    return nothing(pi, a);
+  return r;
+}
+
+bool whole_test(const css::style::style& s, const areas::areas& a, const items& its) {
+  if (a.available.size() != 1 || its.empty() || !total_fit::total_fit_style_test(s)) return false;
+  const auto ws = css::style::white_space(s);
+  if (ws != css::text::white_space::normal && ws != css::text::white_space::nowrap &&
+      ws != css::text::white_space::pre_line)
+    return false;
+  return std::none_of(its.begin(), its.end(), [](const knuth::knuth& k) {
+    const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
+    return ib && ib->block_style && css::style::queries::is_float(*ib->block_style);
+  });
+}
+
+}  // namespace
+
+std::optional<split_points> choose_split(const page_info& pi, std::int64_t a, std::int64_t b, std::int64_t c,
+                                         std::int64_t d, const split_points& points) {
+  if (a < 0) abort::abort("R4972");
+  if (b < 0) abort::abort("R0319");
+  if (d <= 0) abort::abort("R5343");
+  const std::int64_t k = c - a;
+  if ((k < 0 || k < b - d) && !pi.flags.max_page_area) return std::nullopt;
+  const std::int64_t dropped = std::clamp<std::int64_t>(std::min(k, b - d), 0, static_cast<std::int64_t>(points.size()));
+  return split_points(points.begin() + dropped, points.end());
+}
+
+double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width) {
+  double cost = 0;
+  if (chosen.size() == 1) cost += break_tuning::single_line_cost();
+  if (!chosen.empty() && chosen.front().state.rest.size() == 1) {
+    const auto& r = chosen.front().state.rest.front().adjustment_ratio;
+    if (const auto* x = std::get_if<adj_ratio::ratio>(&r))
+      cost += para_cost_curves::widow_cost((1 - x->value) * width, width);
+    else if (std::holds_alternative<adj_ratio::positive_infinite>(r))
+      cost += break_tuning::widow_base_cost() + break_tuning::widow_short_cost();
+    else
+      cost += break_tuning::widow_base_cost();
+  }
+  return cost + rerun_cost.value_or(0);
+}
+
+packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
+                           const used_style::used_indent& indent, const block::pack_less& cookie,
+                           const prepack::para& para, const page_info& pi, const areas::areas& a) {
+  style_ref style(std::make_shared<const css::style::style>(s));
+  para_setting setting{used ? used->used_height : std::nullopt, style, used, std::nullopt,
+                       sv.line.strut_of(pi, s), indent};
+  call c{sv, setting, cookie, para};
+  const double wc = areas::container_width(a);
+  const double wa = a.available.empty() ? wc : areas::area_width(a.available.front());
+  const std::int64_t n = para.current_line_number;
+  items all;
+  packed_para r;
+  auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool test) {
+    if (test ? whole_test(s, a, its) : a.available.size() == 1) {
+      total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0);
+      return pack_para_total_fit(c, open, wa, tf.worked_on, tf.lines, pi, a);
+    }
+    return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
+  };
+  if (std::holds_alternative<pc::initial>(para.para_content)) {
+    all = para_items(pi, style, css::style::direction(s), para, wc);
+    r = whole_or_by_line({}, all, false, true);
+  } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
+    all = knuth::from_vector(vec_of(k->knuth_para1));
+    r = whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, true);
+  } else {
+    const auto& kl = std::get<pc::knuth_lines>(para.para_content);
+    all = knuth::from_vector(vec_of(kl.knuth_para2));
+    const line_vec& lines = vec_of(kl.remain_lines);
+    const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
+    if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
+      r = pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
+    } else {
+      if (lines.empty() || !has_at_least(all, lines.front().start_index)) abort::abort("pack_para: unexpected condition.");
+      r = whole_or_by_line(open, drop_items(all, lines.front().start_index), lines.front().need_zwj, false);
+    }
+  }
+  return keep_footnotes_with_block(c, all, std::move(r), pi, a);
+}
+
+packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
+                      const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
+                      const page_info& pi, const areas::areas& a) {
+  product_para_services sv(pi);
+  return pack_para_with(sv.get(), s, used, indent, cookie, para, pi, a);
+}
+
+bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
+  items its;
+  if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
+    its = knuth::from_vector(vec_of(k->knuth_para1));
+  } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
+    const line_vec& lines = vec_of(kl->remain_lines);
+    its = knuth::from_vector(vec_of(kl->knuth_para2));
+    if (lines.empty() || !has_at_least(its, lines.front().start_index))
+      abort::abort("remaining_inflow_content: unexpected condition");
+    its = drop_items(its, lines.front().start_index);
+  } else {
+    abort::abort("remaining_inflow_content: unexpected condition");
+  }
+  for (items it = its; !it.empty(); it = it.tail()) {
+    const knuth::knuth& k = it.head();
+    if (!every_block_counts && knuth::is_outflow_inline_block(k)) continue;
+    return !(std::holds_alternative<knuth::knuth_alt::forced_break>(k) && it.tail().empty());
+  }
+  return false;
+}
+
+void register_stages(stages::registry& r) {
+  r.pack_para = [](const css::style::style& s, const used_style::used_style_ptr& used,
+                   const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
+                   const page_info& pi, const areas::areas& a) { return pack_para(s, used, indent, cookie, para, pi, a); };
+  r.para_min_max = para_min_max;
+  r.para_has_inflow = para_has_inflow;
+}
+
+}  // namespace zelvar::pack::para_main

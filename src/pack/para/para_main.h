@@ -1,0 +1,61 @@
+#pragma once
+// Packing a paragraph block: the one entry through which block layout sets
+// a paragraph into the areas of a page or column. The paragraph becomes
+// items, is broken whole by total fit (justified and look-ahead text in a
+// single area) or line by line by best fit or first fit, its lines are
+// packed, orphans and widows choose where it splits, and the cost of a
+// break inside it joins the areas' fragmentation cost.
+//
+// The result carries the packed lines, the rest of the paragraph for the
+// next page or column (with the items or lines already computed, so they
+// are not made again), and a cookie with which block layout may ask the
+// same paragraph to end one line earlier: a line count for the line-by-line
+// breakers, the older split points of a total-fit packing.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pack/block/block.h"
+#include "pack/block/stages.h"
+#include "pack/para/para_lines.h"
+
+namespace zelvar::pack::para_main {
+
+// The cookie of a total-fit packing: the split points older than the one
+// taken, newest first.
+struct total_fit_choices {
+  split_points points;
+  friend bool operator==(const total_fit_choices&, const total_fit_choices&) = default;
+};
+
+using packed_para = block::packed<block::bcontent_res>;
+
+packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
+                      const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
+                      const page_info& pi, const areas::areas& a);
+packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
+                           const used_style::used_indent& indent, const block::pack_less& cookie,
+                           const prepack::para& para, const page_info& pi, const areas::areas& a);
+
+// Orphans and widows: the points kept (a suffix of `points`), or none when
+// the paragraph must move whole.
+std::optional<split_points> choose_split(const page_info& pi, std::int64_t orphans, std::int64_t widows,
+                                         std::int64_t count, std::int64_t lines_left, const split_points& points);
+// What splitting after the chosen points costs in a measure of width w.
+double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width);
+
+// A paragraph's (min-content, max-content) widths in a containing width x:
+// the widest piece between break opportunities, the widest line between
+// forced breaks (a leader counting at least x).
+stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x);
+stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi, const css::style::style& s,
+                                      const prepack::para& p, double x);
+
+// Whether the rest of a paragraph still holds content in flow.
+bool para_has_inflow(const prepack::para& para, bool every_block_counts);
+
+// Puts pack_para, para_min_max and para_has_inflow into the stage table; the start-up
+// wiring calls it once before any job runs.
+void register_stages(stages::registry& r);
+
+}  // namespace zelvar::pack::para_main

@@ -1,0 +1,112 @@
+// A paragraph's narrowest and widest widths, measured on its items: the
+// widest piece between two break opportunities, and the widest line between
+// two forced breaks, each trimmed as a line end trims it.
+#include <algorithm>
+
+#include "css/style/style.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/minmax.h"
+#include "pack/knuth/line_ends.h"
+#include "pack/para/para_items.h"
+#include "pack/para/para_main.h"
+
+namespace zelvar::pack::para_main {
+
+namespace {
+
+namespace ba = knuth::box_alt;
+using knuth_vec = std::vector<knuth::knuth>;
+
+knuth::knuth with_width(const ba::inline_block& ib, double w) {
+  ba::inline_block m = ib;
+  m.width = w;
+  return knuth::make_box(m);
+}
+
+// The items in reading order, trimmed at their end.
+items trimmed(const knuth_vec& v) {
+  items rev;
+  for (const knuth::knuth& k : v) rev = cons(k, rev);
+  return knuth::reverse(knuth::trim_line_end(rev));
+}
+
+bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev) {
+  if (std::holds_alternative<knuth::knuth_alt::penalty>(e)) return true;
+  return std::holds_alternative<knuth::knuth_alt::glue>(e) && prev && knuth::glue_may_break_after(*prev);
+}
+
+}  // namespace
+
+stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi0, const css::style::style& s,
+                                      const prepack::para& p, double x) {
+  page_info pi = pi0;
+  const css::box::direction dir = css::style::direction(s);
+  items rest;
+  if (const auto* k = std::get_if<prepack::para_content_alt::knuths>(&p.para_content); k && k->knuth_para1.ptr())
+    rest = knuth::from_vector(*k->knuth_para1.ptr());
+  else
+    rest = para_items(pi, style_ref(std::make_shared<const css::style::style>(s)), dir, p, x);
+  const used_style::used_indent indent = box_rules::used_text_indent(s, x);
+  std::int64_t n = p.current_line_number;
+  knuth_vec segment, line;
+  std::optional<knuth::knuth> prev;
+  double m1 = 0, m2 = 0;
+  auto line_with_indent = [&](knuth_vec l) {
+    items t = trimmed(l);
+    if (auto ind = knuth::indent_item(indent, n)) t = cons(*ind, t);
+    return knuth::line_width_leader_floor(t, x);
+  };
+  while (!rest.empty()) {
+    const knuth::knuth k = rest.head();
+    if (const auto* ib = knuth::box_as<ba::inline_block>(k)) {
+      const css::style::style& bs = *ib->block_style;
+      if (!knuth::style_in_flow(bs) && !knuth::style_is_float(bs)) {
+        rest = rest.tail();
+        continue;
+      }
+      if (css::style::writing_mode(bs) == pi.general->writing_mode) {
+        minmax::measured mm = minmax::block_min_max(pi, false, false, *ib->block, x);
+        pi = mm.pi;
+        segment.push_back(with_width(*ib, mm.widths.min));
+        line.push_back(with_width(*ib, mm.widths.max));
+        prev = k;
+        rest = rest.tail();
+        continue;
+      }
+    }
+    knuth::eval_out ev = sv.scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
+    pi = ev.pi;
+    rest = ev.after;
+    const knuth::knuth& e = ev.item;
+    if (std::holds_alternative<knuth::knuth_alt::forced_break>(e)) {
+      segment.push_back(e);
+      m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
+      line.push_back(e);
+      m2 = std::max<double>(m2, line_with_indent(line));
+      ++n;
+      segment.clear();
+      line.clear();
+      prev.reset();
+    } else if (opens_break(e, prev)) {
+      segment.push_back(e);
+      m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
+      segment.clear();
+      line.push_back(e);
+      prev = e;
+    } else {
+      segment.push_back(e);
+      line.push_back(e);
+      prev = e;
+    }
+  }
+  m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
+  m2 = std::max<double>(m2, line_with_indent(line));
+  return {pi, m1, m2};
+}
+
+stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x) {
+  product_para_services sv(pi);
+  return para_min_max_with(sv.get(), pi, s, p, x);
+}
+
+}  // namespace zelvar::pack::para_main

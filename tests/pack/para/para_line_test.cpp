@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "base/abort.h"
+#include "base/rlist.h"
+#include <algorithm>
+#include <cstdint>
+#include "pack/block/static_pos.h"
+#include "para_fixture.h"
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace test::para;
+namespace ba = knuth::box_alt;
+
+line_args args_for(const css::style::style_ptr& s, std::vector<knuth::knuth> line, double natural) {
+  line_args a;
+  a.style = s;
+  a.strut = strut;
+  a.line = knuth::from_vector(line);
+  a.natural_width = natural;
+  return a;
+}
+
+knuth::knuth leader(double pattern, double natural) {
+  knuth::knuth_leader l;
+  l.leader_width = natural;
+  l.single_leader_width = pattern;
+  l.single_leader_content = knuth::grapheme_view(std::vector<fonts::grapheme>{test::items::grapheme_of(U'.')});
+  return knuth::knuth_alt::leader{l};
+}
+
+TEST(LineBoxes, LeaderPatternKeepsItsPhaseFromTheBodyEdge) {
+  struct row {
+    double word;  // what precedes the leader
+    double start;
+  } rows[] = {{7, 10}, {12, 20}, {20, 20}};
+  for (const auto& r : rows) {
+    placed_items p = place_line_items({test::items::word("x", r.word), leader(10, 0)}, 0, 0, 60);
+    ASSERT_EQ(p.items.size(), 2u);
+    EXPECT_TRUE(p.leader_took_slack);
+    EXPECT_DOUBLE_EQ(p.items[1].x, r.start) << r.word;
+    // It ends where the slack ends: the word, the slack.
+    const auto& l = std::get<knuth::knuth_alt::leader>(p.items[1].item).l;
+    EXPECT_DOUBLE_EQ(r.start + *l.computed_leader_width, r.word + 60) << r.word;
+  }
+}
+
+TEST(LineBoxes, EmptyLinesTallLinesAndTheForceFlag) {
+  bench b;
+  auto s = para_style();
+  const double lh = line_h(*s);
+  const page_info pi = page(100);
+
+  line_args indent_only = args_for(s, {knuth::make_box(ba::indent{20})}, 20);
+  line_out e = pack_line(b.sv.line, indent_only, pi, area(100, 100));
+  ASSERT_TRUE(e.result);
+  EXPECT_FALSE(*e.result);
+  EXPECT_EQ(e.areas, area(100, 100));
+
+  line_args words = args_for(s, {test::items::word("ab", 5), test::items::forced()}, 10);
+  line_out tight = pack_line(b.sv.line, words, pi, area(100, lh / 2));
+  EXPECT_FALSE(tight.result);
+  words.force = true;
+  line_out forced = pack_line(b.sv.line, words, pi, area(100, lh / 2));
+  ASSERT_TRUE(forced.result && *forced.result);
+  const linebox& l = std::get<linebox>(**forced.result);
+  EXPECT_DOUBLE_EQ(forced.areas.container.top, 1000 - lh);
+  EXPECT_FALSE(forced.pi.flags.max_page_area);
+  EXPECT_EQ(l.linebox_content->size(), 1u);
+}
+
+TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
+  bench b;
+  auto s = para_style();
+  // A padded element: 2 points at each side.
+  auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
+  u->used_padding_left = 2;
+  u->used_padding_right = 2;
+  knuth::knuth open = test::items::open(2);
+  auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+  o.box_used_style = held<used_style::used_style>(used_style::canonical_used_style(u));
+  o.box_element_type = prepack::element_type_alt::original{};
+  o.box_style = s;  // a set line height: the test font has no font metrics to read
+  open = knuth::make_box(o);
+
+  line_args first = args_for(s, {open, test::items::word("ab", 5)}, 12);
+  line_out l1 = pack_line(b.sv.line, first, page(100), area(100, 100));
+  ASSERT_TRUE(l1.result && *l1.result);
+  const auto& span = std::get<nested_spanbox>(std::get<linebox>(**l1.result).linebox_content->front());
+  EXPECT_EQ(span.spanbox_used_style.ptr()->used_padding_right, 0);  // it goes on
+  EXPECT_EQ(span.spanbox_used_style.ptr()->used_padding_left, 2);
+
+  ASSERT_EQ(l1.open_tags.size(), 1u);
+  const auto& next = std::get<ba::open>(std::get<knuth::knuth_alt::box>(l1.open_tags[0]).b);
+  EXPECT_EQ(next.box_start_edge, 0);
+  EXPECT_EQ(next.box_used_style.ptr()->used_padding_left, 0);
+  EXPECT_TRUE(std::holds_alternative<prepack::element_type_alt::remaining>(next.box_element_type));
+
+  line_args second = args_for(s, {test::items::word("cd", 5), test::items::close(2), test::items::forced()}, 12);
+  second.open_tags = l1.open_tags;
+  line_out l2 = pack_line(b.sv.line, second, l1.pi, l1.areas);
+  ASSERT_TRUE(l2.result && *l2.result);
+  const auto& span2 = std::get<nested_spanbox>(std::get<linebox>(**l2.result).linebox_content->front());
+  EXPECT_EQ(span2.spanbox_used_style.ptr()->used_padding_right, 2);
+  EXPECT_EQ(span2.spanbox_used_style.ptr()->used_padding_left, 0);
+  EXPECT_TRUE(l2.open_tags.empty());
+}
+
+TEST(LineBoxes, TaggedOutputPutsASpaceAfterTheLastWordOfALineEndingAtASpace) {
+  bench b;
+  auto s = para_style();
+  page_info pi = page(100);
+  general g = *pi.general;
+  g.generate_tagged_pdf = 7;
+  pi.general = shared<general>(g);
+  struct row {
+    knuth::break_type brk;
+    bool space;
+  } rows[] = {{knuth::break_type::other_break_type_nonzero_width, true}, {knuth::break_type::hyphen, false}};
+  for (const auto& r : rows) {
+    line_args a = args_for(s, {test::items::word("ab", 5), test::items::glue(), test::items::word("cd", 5)}, 23);
+    a.break_type = r.brk;
+    line_out out = pack_line(b.sv.line, a, pi, area(100, 100));
+    ASSERT_TRUE(out.result && *out.result);
+    const auto& content = *std::get<linebox>(**out.result).linebox_content;
+    const auto& last = std::get<charsbox>(content.back());
+    EXPECT_EQ(std::holds_alternative<charsbox_lrspace_alt::rspace>(last.charsbox_lrspace), r.space);
+  }
+}
+
+TEST(LineBoxes, PositionedBlocksMetInALineGoToThePage) {
+  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+  st->position = css::box::position_absolute{};
+  prepack::block blk;
+  blk.block_style = style_ref(css::style::style_ptr(st));
+  page_info pi = add_outflow(css::box::direction::rtl, areas::area{500, 0, 10, 90}, {shared<prepack::block>(blk)},
+                             page(100));
+  const auto placed = rlist::to_list(pi.accum->abs_blocks);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].pos.ptr()->x, 90);
+  EXPECT_EQ(placed[0].pos.ptr()->x_kind, static_pos::static_pos_x::right);
+  EXPECT_EQ(placed[0].pos.ptr()->y, 500);
+
+  prepack::block in_flow;
+  in_flow.block_style = style_ref(css::style::initial_style());
+  EXPECT_THROW(add_outflow(css::box::direction::ltr, areas::area{}, {shared<prepack::block>(in_flow)}, page(100)),
+               abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace test::para;
+
+para_setting setting_of(const css::style::style_ptr& s) {
+  return {std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
+}
+
+TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
+  bench b;
+  auto s = para_style({.justify = true});
+  const auto para = prose(300);
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  // Some lines total fit chose are looser than they would tolerate set
+  // again elsewhere; packed at their own width they stand as chosen.
+  ASSERT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                          [](const auto& l) { return total_fit::exceeds_art(l.adjustment_ratio, l.art); }));
+  *b.total_fit_runs = 0;
+  auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(pts);
+  EXPECT_EQ(pts->size(), r.lines.size());
+  EXPECT_EQ(*b.total_fit_runs, 0);
+
+  // In a narrower area every line shrinks too far: a breaker that keeps
+  // assuming the old width is asked again at most three times per line.
+  auto stale = b.sv;
+  stale.total_fit = [&](total_fit::total_fit_args a, std::int64_t start, std::int64_t count) {
+    ++*b.total_fit_runs;
+    a.line_width = a.container_width = 300;
+    return total_fit::total_fit_from(b.ops, a, start, count);
+  };
+  auto narrow = pack_total_fit_lines(stale, setting_of(s), {}, 1, page(250, true), area(250, 10000), r.worked_on,
+                                     r.lines);
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(*b.total_fit_runs, 0);
+  EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->size()));
+}
+
+TEST(LinePacking, LineLoopBudgetAreasAndEmptyInput) {
+  bench b;
+  auto s = para_style();
+  const double lh = line_h(*s);
+  lines_in in{best_fit_method{}, 0, 1, false, {}, knuth::from_vector(word_items(9)), std::nullopt};
+  EXPECT_TRUE(pack_lines(b.sv, setting_of(s), in, page(100), area(100, 100)).boxes.empty());
+
+  in.budget.reset();
+  in.para = test::items::list({test::items::glue(), test::items::soft()});
+  lines_out none = pack_lines(b.sv, setting_of(s), in, page(100), area(100, 100));
+  EXPECT_TRUE(none.boxes.empty());
+
+  // Beside a float the first strip is too narrow for a word: the line goes
+  // below it, into the next wider strip, as the paragraph's first line.
+  in.para = knuth::from_vector(word_items(3));
+  areas::areas a = area(100, 100);
+  a.available = {areas::area{1000, 1000 - lh, 0, 20}, areas::area{1000 - lh, 900, 0, 100}};
+  lines_out below = pack_lines(b.sv, setting_of(s), in, page(100), a);
+  ASSERT_EQ(below.boxes.size(), 1u);
+  EXPECT_DOUBLE_EQ(below.areas.container.top, 1000 - 2 * lh);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include "base/abort.h"
+#include <cstdint>
+#include <string>
+#include "pack/costs/break_tuning.h"
+#include "pack/costs/para_cost_curves.h"
+#include "para_fixture.h"
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace test::para;
+namespace lc = block::less_cookie_alt;
+namespace rs = block::bcontent_res_alt;
+namespace pc = prepack::para_content_alt;
+
+std::vector<linebox> lines_of(const packed_para& r) {
+  std::vector<linebox> out;
+  const auto& m = std::get<rs::packed_main>(r.res);
+  for (const parabox& b : *std::get<box_content_alt::para>(m.content).items)
+    if (auto* l = std::get_if<linebox>(&b)) out.push_back(*l);
+  return out;
+}
+bool packed_nothing(const packed_para& r) { return std::holds_alternative<rs::none>(r.res); }
+const prepack::para* rest_of(const packed_para& r) {
+  const auto& m = std::get<rs::packed_main>(r.res);
+  auto* rem = std::get_if<block::remaining<prepack::bcontent>>(&m.rest);
+  return rem ? &*std::get<prepack::bcontent_alt::para>(rem->rest).value : nullptr;
+}
+const block::less_cookie* cookie_of(const packed_para& r) {
+  const auto& m = std::get<rs::packed_main>(r.res);
+  auto* all = std::get_if<block::all_packed<prepack::bcontent>>(&m.rest);
+  return all ? &all->cookie : nullptr;
+}
+
+packed_para pack(bench& b, const css::style::style_ptr& s, const prepack::para& p, const page_info& pi,
+                 const areas::areas& a, const block::pack_less& cookie = std::nullopt) {
+  return pack_para_with(b.sv, *s, used_style::zero_used_style(), {}, cookie, p, pi, a);
+}
+
+TEST(ParagraphPacking, LineByLineFitsAndPacksOneLessOnRetry) {
+  bench b;
+  auto s = para_style();
+  const double lh = line_h(*s);
+  const prepack::para p = para_of(word_items(15));
+  packed_para r = pack(b, s, p, page(100), area(100, 10 * lh));
+  ASSERT_EQ(lines_of(r).size(), 5u);
+  EXPECT_EQ(r.areas.container.top, 1000 - 5 * lh);
+  const auto* c = cookie_of(r);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(std::get<lc::para_best_fit>(*c).count, 5);
+
+  // Asked for less, it leaves the last line for later.
+  packed_para again = pack(b, s, p, page(100), area(100, 10 * lh), *c);
+  EXPECT_EQ(lines_of(again).size(), 4u);
+  const prepack::para* rest = rest_of(again);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->current_line_number, 5);
+  ASSERT_TRUE(std::holds_alternative<pc::knuths>(rest->para_content));
+  // The rest packs as the paragraph's fifth line.
+  packed_para tail = pack(b, s, *rest, page(100), area(100, 10 * lh));
+  EXPECT_EQ(lines_of(tail).size(), 1u);
+
+  // A cookie of one line packs none.
+  packed_para none = pack(b, s, p, page(100), area(100, 10 * lh), block::less_cookie{lc::para_best_fit{1}});
+  EXPECT_TRUE(lines_of(none).empty());
+}
+
+TEST(ParagraphPacking, OrphansAndWidows) {
+  struct row {
+    const char* name;
+    style_opts o;
+    double room;  // in lines
+    bool fresh_area;
+    int packed;  // -1: moved whole
+  } rows[] = {
+      {"plain split", {}, 2.5, false, 2},
+      {"orphans 2, one line of room", {.orphans = 2}, 1.5, false, -1},
+      {"orphans 2, two lines of room", {.orphans = 2}, 2.5, false, 2},
+      {"widows 2 moves a line along", {.widows = css::box::widows_lines{2}}, 4.5, false, 3},
+      {"orphans 2 on a fresh page stands", {.orphans = 2}, 1.5, true, 1},
+      // 0.9 of the width: a last line of one word (25 of 100) is too short.
+      {"widows as a fraction", {.widows = css::box::widows_frac{0.9}}, 4.5, false, 3},
+      {"widows fraction met", {.widows = css::box::widows_frac{0.2}}, 4.5, false, 4},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto s = para_style(r.o);
+    packed_para out = pack(b, s, para_of(word_items(13)), page(100, r.fresh_area), area(100, r.room * line_h(*s)));
+    if (r.packed < 0) {
+      EXPECT_TRUE(packed_nothing(out)) << r.name;
+      continue;
+    }
+    ASSERT_FALSE(packed_nothing(out)) << r.name;
+    EXPECT_EQ(static_cast<int>(lines_of(out).size()), r.packed) << r.name;
+    EXPECT_TRUE(rest_of(out)) << r.name;
+  }
+}
+
+TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
+  bench b;
+  auto s = para_style({.justify = true});
+  const double lh = line_h(*s);
+  const prepack::para p = para_of(word_items(15));
+  packed_para r = pack(b, s, p, page(100), area(100, 2.5 * lh));
+  EXPECT_EQ(*b.total_fit_runs, 1);
+  ASSERT_EQ(lines_of(r).size(), 2u);
+  const prepack::para* rest = rest_of(r);
+  ASSERT_TRUE(rest);
+  const auto* kl = std::get_if<pc::knuth_lines>(&rest->para_content);
+  ASSERT_TRUE(kl);
+  EXPECT_EQ(kl->line_width, 100);
+  // Shrinking lets total fit take four lines where first fit takes five.
+  EXPECT_EQ(kl->remain_lines.ptr()->size(), 2u);
+  EXPECT_EQ(rest->current_line_number, 3);
+
+  // The same width takes the stored lines; another breaks the rest again.
+  packed_para same = pack(b, s, *rest, page(100), area(100, 10 * lh));
+  EXPECT_EQ(*b.total_fit_runs, 1);
+  EXPECT_EQ(lines_of(same).size(), 2u);
+  packed_para wider = pack(b, s, *rest, page(200), area(200, 10 * lh));
+  EXPECT_EQ(*b.total_fit_runs, 2);
+  EXPECT_EQ(lines_of(wider).size(), 1u);
+
+  // All packed: the cookie holds the shorter choices, newest first.
+  packed_para all = pack(b, s, p, page(100), area(100, 10 * lh));
+  const auto* c = cookie_of(all);
+  ASSERT_TRUE(c);
+  const auto& older = std::get<lc::para_total_fit>(*c).choices->points;
+  EXPECT_EQ(older.size(), 3u);
+  packed_para less = pack(b, s, p, page(100), area(100, 10 * lh), *c);
+  EXPECT_EQ(lines_of(less).size(), 3u);
+  EXPECT_TRUE(rest_of(less));
+}
+
+TEST(ParagraphPacking, MethodChoice) {
+  struct row {
+    const char* name;
+    style_opts o;
+    int areas;
+    bool whole;  // broken by total fit
+  } rows[] = {
+      {"justified, one area", {.justify = true}, 1, true},
+      {"look-ahead choice", {.choices = css::text::line_break_choices::body_lookahead}, 1, true},
+      {"justified, two areas beside a float", {.justify = true}, 2, false},
+      {"justified pre-wrap", {.justify = true, .white_space = css::text::white_space::pre_wrap}, 1, false},
+      {"ragged", {}, 1, false},
+      {"fast", {.choices = css::text::line_break_choices::fast}, 1, false},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto s = para_style(r.o);
+    areas::areas a = area(100, 1000);
+    if (r.areas == 2) {
+      a.available = {areas::area{1000, 990, 0, 80}, areas::area{990, 0, 0, 100}};
+    }
+    packed_para out = pack(b, s, para_of(word_items(9)), page(100), a);
+    EXPECT_EQ(*b.total_fit_runs > 0, r.whole) << r.name;
+    EXPECT_FALSE(lines_of(out).empty()) << r.name;
+  }
+}
+
+TEST(ParagraphPacking, FootnoteKeptWithItsBlockMovesTheSplitParagraphWhole) {
+  struct row {
+    css::box::zelvar_footnote_policy policy;
+    bool fresh_area;
+    bool moved;
+  } rows[] = {
+      {css::box::zelvar_footnote_policy::keep_with_block, false, true},
+      {css::box::zelvar_footnote_policy::keep_with_block, true, false},  // nothing to gain on a fresh page
+      {css::box::zelvar_footnote_policy::auto_, false, false},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto base = para_style();
+    auto s = std::make_shared<css::style::style>(*base);
+    auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+    inh->mi_zelvar_footnote_policy = r.policy;
+    s->misc_inh_props = inh;
+    std::vector<knuth::knuth> v = word_items(9);
+    v.insert(v.begin() + 1, knuth::knuth_alt::footnote{});
+    packed_para out = pack(b, s, para_of(v), page(100, r.fresh_area), area(100, 1.5 * line_h(*s)));
+    EXPECT_EQ(packed_nothing(out), r.moved) << static_cast<int>(r.policy) << r.fresh_area;
+  }
+}
+
+TEST(ParagraphPacking, CookieOfTheOtherMethodIsAnInternalError) {
+  bench b;
+  const prepack::para p = para_of(word_items(6));
+  auto ragged = para_style();
+  auto justified = para_style({.justify = true});
+  auto tf = std::make_shared<total_fit_choices>();
+  EXPECT_THROW(pack(b, ragged, p, page(100), area(100, 100), block::less_cookie{lc::para_total_fit{tf}}),
+               abort::program_error);
+  EXPECT_THROW(pack(b, justified, p, page(100), area(100, 100), block::less_cookie{lc::para_best_fit{2}}),
+               abort::program_error);
+}
+
+TEST(ParagraphPacking, ChooseSplitAndItsCost) {
+  page_info pi = page(100);
+  split_points pts(5);
+  // Three lines left at the newest point.
+  pts.front().state.rest = line_run(std::vector<knuth::knuth_line>(1));
+  EXPECT_EQ(choose_split(pi, 2, 1, 5, 1, pts)->size(), 5u);
+  EXPECT_EQ(choose_split(pi, 2, 3, 5, 1, pts)->size(), 3u);  // two more lines go along
+  EXPECT_FALSE(choose_split(pi, 5, 3, 5, 1, pts));           // orphans and widows both unmet
+  page_info fresh = page(100, true);
+  EXPECT_EQ(choose_split(fresh, 6, 1, 5, 1, pts)->size(), 5u);
+  EXPECT_THROW(choose_split(pi, -1, 1, 5, 1, pts), abort::program_error);
+  EXPECT_THROW(choose_split(pi, 1, -1, 5, 1, pts), abort::program_error);
+  EXPECT_THROW(choose_split(pi, 1, 1, 5, 0, pts), abort::program_error);
+
+  // One line here and one left: the single-line cost and a widow's.
+  split_points one(1);
+  k::knuth_line last;
+  last.adjustment_ratio = adj_ratio::ratio{0.5};
+  one.front().state.rest = line_run(std::vector<knuth::knuth_line>{last});
+  const double expected = zelvar::break_tuning::single_line_cost() + zelvar::para_cost_curves::widow_cost(50, 100);
+  EXPECT_DOUBLE_EQ(split_cost(one, 3.0, 100), expected + 3);
+}
+
+TEST(ParagraphPacking, MinAndMaxContentWidths) {
+  namespace ti = test::items;
+  const auto short_end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  knuth::knuth_leader dots;
+  dots.leader_width = 4;
+  struct row {
+    const char* name;
+    std::vector<knuth::knuth> items;
+    double min, max;
+  } rows[] = {
+      // The widest word, and the widest line between forced breaks with its
+      // end trimmed.
+      {"words and lines",
+       {ti::word("aaaaa"), ti::glue(), ti::word("bbbbbbbbbb"), ti::glue(), ti::word("ccc"), ti::glue(),
+        ti::forced(), ti::word("dd"), short_end},
+       50, 96},
+      // A leader stretches to the containing width.
+      {"leader", {ti::word("a"), knuth::knuth_alt::leader{dots}, ti::word("b"), short_end}, 14, 210},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto w = para_min_max_with(b.sv, page(200), *para_style(), para_of(r.items), 200);
+    EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
+    EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
+  }
+}
+
+TEST(ParagraphPacking, RemainingContentInFlow) {
+  const prepack::para only_end = para_of({test::items::forced(css::text::zelvar_forced_breaks::short_)});
+  const prepack::para words = para_of(word_items(2));
+  EXPECT_FALSE(para_has_inflow(only_end, false));
+  EXPECT_TRUE(para_has_inflow(words, false));
+  EXPECT_THROW(para_has_inflow(prepack::para{}, false), abort::program_error);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace test::para;
+
+void text_of_boxes(const spanboxes& boxes, std::string& out) {
+  for (const spanbox& b : *boxes) {
+    if (auto* n = std::get_if<nested_spanbox>(&b)) {
+      text_of_boxes(n->spanbox_content, out);
+    } else if (auto* c = std::get_if<charsbox>(&b); c && std::holds_alternative<charsbox_type_alt::normal>(c->charsbox_type)) {
+      auto take = [&](const grapheme_array& gs) {
+        for (const auto& g : gs.items) out += static_cast<char>(g.base_glyph->origin);
+      };
+      take(c->charsbox_cs);  // a merged run's first piece, then the others
+      for (const auto& e : *c->charsbox_extra) take(e.content_cs);
+    }
+  }
+}
+
+// An element set in the paragraph's line height (the test font has no
+// metrics for a normal one).
+knuth::knuth open_in(const css::style::style_ptr& s) {
+  auto o = std::get<knuth::box_alt::open>(std::get<knuth::knuth_alt::box>(test::items::open(1, s)).b);
+  o.box_style = s;
+  return knuth::make_box(o);
+}
+
+// Random paragraphs of words, spaces, zero-width breaks, hyphenation
+// points, penalties and inline elements, packed page after page by each
+// method: nothing is lost, duplicated or reordered, and every page makes
+// progress.
+TEST(ParagraphPacking, RandomParagraphsKeepTheirWordsInOrder) {
+  namespace ti = test::items;
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const style_opts methods[] = {{}, {.justify = true}, {.choices = css::text::line_break_choices::fast}};
+  for (int round = 0; round < 150; ++round) {
+    const style_opts& o = methods[round % 3];
+    auto s = para_style(o);
+    std::vector<knuth::knuth> v;
+    std::string want;
+    char letter = 'a';
+    const int count = 1 + static_cast<int>(next() % 120);
+    for (int i = 0; i < count; ++i) {
+      switch (next() % 8) {
+        case 0: case 1: case 2: {
+          std::string w(1 + next() % 9, letter);
+          letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+          want += w;
+          v.push_back(ti::word(w, 1 + static_cast<double>(next() % 8)));
+          break;
+        }
+        case 3: case 4: v.push_back(ti::glue(static_cast<double>(next() % 5), 1.5, 1)); break;
+        case 5: v.push_back(ti::zwsp()); break;
+        case 6: v.push_back(ti::hard(static_cast<double>(next() % 50))); break;
+        case 7: v.push_back(next() % 2 ? open_in(s) : ti::close(1)); break;
+      }
+    }
+    v.push_back(ti::forced(css::text::zelvar_forced_breaks::short_));
+    const double width = 20 + static_cast<double>(next() % 200);
+    std::string got;
+    prepack::para p = para_of(v);
+    bench b;
+    int pages = 0;
+    for (;; ++pages) {
+      ASSERT_LT(pages, 400) << "round " << round;
+      packed_para r = pack_para_with(b.sv, *s, used_style::zero_used_style(), {}, std::nullopt, p,
+                                     page(width, true), area(width, 100));
+      const auto* m = std::get_if<block::bcontent_res_alt::packed_main>(&r.res);
+      ASSERT_TRUE(m) << "round " << round;
+      for (const parabox& pb : *std::get<box_content_alt::para>(m->content).items)
+        if (auto* l = std::get_if<linebox>(&pb)) text_of_boxes(l->linebox_content, got);
+      const auto* rem = std::get_if<block::remaining<prepack::bcontent>>(&m->rest);
+      if (!rem) break;
+      p = *std::get<prepack::bcontent_alt::para>(rem->rest).value;
+    }
+    EXPECT_EQ(got, want) << "round " << round << " width " << width;
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
