@@ -96,7 +96,9 @@ loader::loader enable_parallel_downloads(const log::log& g, thread_pool::thread_
   return loader::make_parallel(g, pool, l);
 }
 
-job_result run_job(const log::log& g, engine& e, thread_pool::thread_pool& pool, const job::job& j) {
+job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool& pool, const job::job& j) {
+  // Script output must not end up inside a PDF written to standard output.
+  const log::log g = std::holds_alternative<job::stdout_>(j.output_dest) ? log::divert_output_lines(job_log) : job_log;
   // The values shared within the job go with it, however it ends.
   struct canon_reset {
     ~canon_reset() { canon::reset(); }

@@ -62,6 +62,11 @@ std::optional<xml::document> parse_input(const log::log& g, const loader::loader
     }
   }
   const locator::locator& in = locator::stdin_locator();
+  const auto& replay = loader::replay_options(l);
+  // A capture holds no standard input to read again; checked before the
+  // stream is read, so a replay never waits on a terminal for nothing.
+  if (std::holds_alternative<resource::replay::replay_load>(replay))
+    abort::abort("engine.process_document: Load: standard input cannot be replayed");
   const bytes::bytes data = read_stdin(stdin);
   std::optional<xml::document> parsed;
   switch (dt) {
@@ -71,12 +76,8 @@ std::optional<xml::document> parse_input(const log::log& g, const loader::loader
     case doctype::doctype::html4: parsed = gimmexml::parse_html4_bytes(g, l, in, data); break;
     case doctype::doctype::html5: parsed = gimmexml::parse_html5_bytes(&l, in, data, scripting); break;
   }
-  const auto& replay = loader::replay_options(l);
   if (const auto* save = std::get_if<resource::replay::replay_save>(&replay))
     resource::replay::save_bytes(g, data, resource::replay::data_path(save->directory, in));
-  else if (std::holds_alternative<resource::replay::replay_load>(replay))
-    // A capture holds no standard input to read again.
-    abort::abort("engine.process_document: Load: standard input cannot be replayed");
   return parsed;
 }
 

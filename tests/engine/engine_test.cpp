@@ -13,6 +13,7 @@
 #include "base/thread_pool.h"
 #include "engine/engine.h"
 #include "log/lock.h"
+#include "resource/replay.h"
 #include "support/kept_log.h"
 #include "support/scratch.h"
 
@@ -246,6 +247,18 @@ TEST(Job, WithoutAPaginatorTheJobStopsAfterPreparing) {
   EXPECT_EQ(f.run(f.job_for({a}, file_dest((f.dir.path / "out.pdf").string()))), job_result::job_errored);
   EXPECT_TRUE(f.log.in_order({"Preparing document...", "pagination is not built yet"}));
   EXPECT_FALSE(std::filesystem::exists(f.dir.path / "out.pdf"));
+}
+
+TEST(Job, AReplayedJobCannotReadStandardInputAgain) {
+  fixture f;
+  f.e->loader.loader_replay_options = resource::replay::replay_load{f.dir.path.string()};
+  moving_paginator p{0};
+  stage_doubles doubles(with_paginator(p));
+  job::job j = f.job_for({}, job::none{});
+  j.input_documents.push_back(job::input_doc_with_defaults(job::stdin_{}));
+  EXPECT_EQ(f.run(j), job_result::job_errored);
+  EXPECT_EQ(f.log.count("engine.process_document: Load"), 1) << f.log.text();
+  EXPECT_EQ(*p.calls, 0);
 }
 
 // A script host whose post-layout function marks every document changed
