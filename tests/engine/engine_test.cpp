@@ -27,10 +27,10 @@ struct file_kept_log {
   test::scratch_dir dir;
   std::string path = (dir.path / "log.txt").string();
   log::log handle;
-  file_kept_log() {
+  explicit file_kept_log(log::fail_opts fail = {}) {
     auto file = log::file_log::open_file_log(path, log::lock::new_lock());
     if (!file) throw std::runtime_error(file.message());
-    handle = log::new_log({}, log::verbosity{log::verbosity_base::debug, {}}, *file, log::no_stderr_log{});
+    handle = log::new_log(fail, log::verbosity{log::verbosity_base::debug, {}}, *file, log::no_stderr_log{});
   }
   std::string text() const {
     std::ifstream in(path);
@@ -116,11 +116,13 @@ job::input_doc input_file(const std::string& path) {
 
 struct fixture {
   file_kept_log log;
+  explicit fixture(log::fail_opts fail) : log(fail) { start(); }
   test::scratch_dir dir;
   resource::loader::loader loader = test::make_loader(log.handle);
   engine_options options;
   std::optional<engine> e;
-  fixture() {
+  fixture() { start(); }
+  void start() {
     options.system_fonts = use_system_fonts_opt::dont_use_system_fonts;
     auto made = new_engine(log.handle, loader, options, std::nullopt);
     if (!made) throw std::runtime_error(made.message());
@@ -312,6 +314,38 @@ TEST(PostLayout, PassesRepeatWhileScriptsChangeTheDocumentUpToMaxPasses) {
     EXPECT_EQ(f.log.count("Repeating layout"), c.layouts - 1);
     EXPECT_EQ(host->completed_with, 1);
     EXPECT_EQ(info.document.pages_with_annots.size(), 1u);
+  }
+}
+
+TEST(Tagging, TaggedOutputIsWrittenUntaggedAndAProfileNeedingTagsIsNotClaimed) {
+  struct tagging_case {
+    std::string profile;  // empty: none
+    metadata::identify_pdf_profile identify;
+    bool profile_error;
+  };
+  const std::vector<tagging_case> cases = {
+      {"", metadata::identify_pdf_profile::may_identify_pdf_profile, false},
+      {"PDF/UA-1", metadata::identify_pdf_profile::no_identify_pdf_profile, true},
+      {"PDF/A-1a", metadata::identify_pdf_profile::no_identify_pdf_profile, true},
+      {"PDF/A-1b", metadata::identify_pdf_profile::may_identify_pdf_profile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    log::fail_opts only_profile_errors;
+    only_profile_errors.fail_pdf_profile_error = true;
+    fixture f(only_profile_errors);
+    const std::string a = f.dir.write("a.html", "<p>A</p>");
+    job::job j = f.job_for({a}, job::none{});
+    j.pdf_options.pdf_tagged = metadata::tagged_pdf_option::tagged_pdf_yes;
+    if (!c.profile.empty()) j.pdf_options.pdf_profile = *metadata::parse_pdf_profile(c.profile);
+    stage_doubles doubles(with_paginator(moving_paginator{0}));
+    auto inputs = load_and_prepare(f.log.handle, f.loader, f.e->fonts, j);
+    ASSERT_TRUE(inputs);
+    const write_outputs_info info = convert(f.log.handle, f.loader, f.e->fonts, std::move(*inputs));
+    EXPECT_EQ(f.log.count("tagged PDF is not built yet: writing an untagged PDF"), 1);
+    EXPECT_EQ(info.identify, c.identify);
+    EXPECT_EQ(log::get_fail_status(f.log.handle), c.profile_error);
+    EXPECT_EQ(f.log.count("not identifying as " + c.profile), c.profile_error ? 1 : 0);
   }
 }
 
