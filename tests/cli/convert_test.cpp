@@ -78,5 +78,19 @@ TEST(Convert, AJobStopsWhereLayoutBeginsAndLeavesTheTargetAlone) {
   EXPECT_EQ(read_file(dir.path + "/out.pdf"), "earlier file");
 }
 
+TEST(Convert, AnIframesDocumentIsLoadedAndStyledWhilePreparing) {
+  folder dir;
+  dir.write("outer.html", "<!DOCTYPE html><p>outer<iframe src=inner.html></iframe>");
+  dir.write("inner.html", "<p>inner");
+  const run_result r = run_zelvar({"--verbose", "--iframes", "outer.html", "-o", "out.pdf"}, dir.path);
+  const auto preparing = r.err.find("zelvar: Preparing document...\n");
+  const auto inner = r.err.find("zelvar: loading HTML5 input: inner.html\n");
+  ASSERT_NE(preparing, std::string::npos) << r.err;
+  ASSERT_NE(inner, std::string::npos) << r.err;
+  EXPECT_LT(preparing, inner);
+  EXPECT_NE(r.err.find("zelvar: Applying style sheets...\n", inner), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("iframe not loaded"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace zelvar::test
