@@ -19,6 +19,10 @@ result<fonts> setup_job_fonts(const log::log& g, const resource::loader::loader&
     log::error(g, log::internal{}, made.message());
     return made.err();
   }
+  return install_default_font_faces(g, loader, *made);
+}
+
+fonts install_default_font_faces(const log::log& g, const resource::loader::loader& loader, const fonts& made) {
   // The installation's own sheet says nothing of interest below debug.
   const css::parser::sheet_loader quiet{log::quieten(g), loader};
   auto sheets = css::parser::new_env(css::media::default_media_params("print", false));
@@ -27,8 +31,8 @@ result<fonts> setup_job_fonts(const log::log& g, const resource::loader::loader&
   // A missing or damaged sheet leaves the generic families without faces:
   // say so rather than fail later without a reason.
   css::warnings::report_warnings(g, sheets.warnings);
-  add_document_font_faces(*made, sheets);
-  return font_request::finish_font_faces(*made);
+  add_document_font_faces(made, sheets);
+  return font_request::finish_font_faces(made);
 }
 
 void add_document_font_faces(const fonts& f, const css::parser::env& sheets) {

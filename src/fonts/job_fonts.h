@@ -21,6 +21,10 @@ namespace zelvar::fonts {
 // is logged as an error and ends the set-up with that message.
 result<fonts> setup_job_fonts(const log::log& g, const resource::loader::loader& loader, bool use_system_fonts);
 
+// Registers the rules of "style/fonts.css" with a new context and freezes
+// them as its initial family map.
+fonts install_default_font_faces(const log::log& g, const resource::loader::loader& loader, const fonts& made);
+
 // The @font-face rules of a document's gathered sheets, in sheet order.
 void add_document_font_faces(const fonts& f, const css::parser::env& sheets);
 

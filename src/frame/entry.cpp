@@ -13,6 +13,7 @@
 #include "base/abort.h"
 #include "curl/binding.h"
 #include "curl/curl_ssl_lock.h"
+#include "engine/engine.h"
 #include "frame/log_options.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
@@ -56,6 +57,38 @@ void not_built(const log::log& g, std::string_view what, bool job_like) {
     set_exit_status(1);
 }
 
+void run_job_command(const log::log& g, const loader::loader& l, const engine::engine_options& engine_options,
+                     const job::job& j) {
+  engine::global_setup(g, engine_options);
+  auto system_fonts = engine::get_system_fonts(g, engine_options);
+  if (!system_fonts) {
+    log::error(g, log::internal{}, system_fonts.message());
+    return fail(g);
+  }
+  auto made = engine::new_engine(g, l, engine_options, *system_fonts);
+  if (!made) {
+    log::error(g, log::internal{}, made.message());
+    return fail(g);
+  }
+  engine::engine e = std::move(made).value();
+  // The font context is released on every way out, a throwing job included.
+  struct release {
+    engine::engine& e;
+    ~release() { engine::free_engine(e); }
+  } release_engine{e};
+  engine::job_result result;
+  {
+    thread_pool::thread_pool pool;
+    result = engine::run_job(g, e, pool, j);
+    thread_pool::cancel_queued_tasks(pool);
+    thread_pool::shut_down(pool);
+  }
+  if (result == engine::job_result::job_done)
+    log::log_finished(g, log::finished::success);
+  else
+    fail(g);
+}
+
 void dispatch_command(const log::log& g, const loader::loader& l, bool structured,
                       const engine::engine_options& engine_options, const opts::command_t& command) {
   (void)structured;
@@ -76,7 +109,7 @@ void dispatch_command(const log::log& g, const loader::loader& l, bool structure
         } else {
           if (std::holds_alternative<resource::replay::replay_save>(loader::replay_options(l)))
             return not_built(g, "storing a capture", true);
-          not_built(g, "document conversion", true);
+          run_job_command(g, l, engine_options, c.job);
         }
       },
       command);

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "frame/engine_options.h"
-#include "frame/job.h"
+#include "engine/engine_options.h"
+#include "job/job.h"
 #include "frame/log_options.h"
 #include "curl/http.h"
 #include "log/log.h"

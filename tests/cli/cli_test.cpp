@@ -132,8 +132,7 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
     std::string message;
   };
   const std::vector<not_built_case> cases = {
-      {{"a.html"}, "document conversion is not built yet"},
-      {{"-", "--no-parallel-downloads"}, "document conversion is not built yet"},
+      {{"-", "--no-parallel-downloads"}, "pagination is not built yet"},
       {{"--capture=cap", "a.html"}, "storing a capture is not built yet"},
       {{"--replay=cap", "-o", "x.pdf"}, "replaying a capture is not built yet"},
       {{"--scanfonts", "f.ttf"}, "font scanning is not built yet"},
@@ -153,11 +152,11 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
 }
 
 TEST(CommandLine, PageOptionsAreParsedAsCss) {
-  // Good values pass silently; the run stops only because conversion is not built yet.
+  // Good values pass silently; the run stops only because a.html is missing.
   const run_result good = run_zelvar({"--page-size=A4", "--page-margin=20mm 1in", "--mirror-margins", "a.html"});
   EXPECT_EQ(good.exit_status, 1);
   EXPECT_EQ(good.err.find("invalid --page"), std::string::npos) << good.err;
-  EXPECT_NE(good.err.find("document conversion is not built yet"), std::string::npos) << good.err;
+  EXPECT_NE(good.err.find("failed to load all input documents"), std::string::npos) << good.err;
 
   const run_result bad = run_zelvar({"--page-size=A4 sideways", "--page-margin=2em 5", "a.html"});
   EXPECT_NE(bad.err.find("zelvar: warning: invalid --page-size: A4 sideways\n"), std::string::npos) << bad.err;
@@ -167,12 +166,12 @@ TEST(CommandLine, PageOptionsAreParsedAsCss) {
 TEST(CommandLine, WarningsOfTheDerivedSettingsDoNotStopTheRun) {
   const run_result r = run_zelvar({"--max-passes=0", "--structured-log=Normal", "--auth-method=basic,bogus",
                                    "--auth-scheme=ftp", "--auth-user=u", "a.html"});
-  EXPECT_EQ(r.exit_status, 1);  // only because conversion is not built yet
+  EXPECT_EQ(r.exit_status, 1);  // only because a.html is missing
   EXPECT_NE(r.err.find("zelvar: error: invalid value for option `--max-passes'\n"), std::string::npos);
   EXPECT_NE(r.err.find("zelvar: warning: unknown value for --structured-log: Normal\n"), std::string::npos);
   EXPECT_NE(r.err.find("zelvar: warning: unrecognised --auth-method: bogus\n"), std::string::npos);
   EXPECT_NE(r.err.find("zelvar: warning: --auth-scheme option has unsupported scheme\n"), std::string::npos);
-  EXPECT_NE(r.err.find("document conversion is not built yet"), std::string::npos);
+  EXPECT_NE(r.err.find("failed to load all input documents"), std::string::npos);
 }
 
 TEST(CommandLine, PasswordsNeverReachTheLog) {
@@ -198,7 +197,7 @@ TEST(CommandLine, LogFileTakesEveryMessage) {
   EXPECT_EQ(r.err, "");
   const std::string file = read_file(dir + "/log.txt");
   EXPECT_NE(file.find("---- begin"), std::string::npos);
-  EXPECT_NE(file.find("document conversion is not built yet"), std::string::npos);
+  EXPECT_NE(file.find("failed to load all input documents"), std::string::npos);
   EXPECT_NE(file.find("---- end"), std::string::npos);
   ::unlink((dir + "/log.txt").c_str());
   ::rmdir(dir.c_str());
@@ -207,7 +206,7 @@ TEST(CommandLine, LogFileTakesEveryMessage) {
   const run_result bad = run_zelvar({"--log=/nonexistent-dir/x/log.txt", "a.html"});
   EXPECT_EQ(bad.exit_status, 1);
   EXPECT_EQ(bad.err.find("zelvar: /nonexistent-dir/x/log.txt: error: "), 0u) << bad.err;
-  EXPECT_NE(bad.err.find("document conversion is not built yet"), std::string::npos);
+  EXPECT_NE(bad.err.find("failed to load all input documents"), std::string::npos);
 }
 
 TEST(CommandLine, UnreadableInputListFails) {
@@ -219,7 +218,7 @@ TEST(CommandLine, UnreadableInputListFails) {
 
   write_file(dir + "/list.txt", "\xEF\xBB\xBF" "a.html\n\n  b.html  \n");
   const run_result ok = run_zelvar({"-l", "list.txt", "-o", "out.pdf"}, dir);
-  EXPECT_NE(ok.err.find("document conversion is not built yet"), std::string::npos) << ok.err;
+  EXPECT_NE(ok.err.find("failed to load all input documents"), std::string::npos) << ok.err;
 
   const run_result no_output = run_zelvar({"-l", "list.txt"}, dir);
   EXPECT_EQ(no_output.err, "zelvar: error: no output filename specified\n" + try_help);

@@ -1,8 +1,8 @@
 // The job records, the job description JSON and the memory sink.
 #include <gtest/gtest.h>
 
-#include "frame/job.h"
-#include "frame/job_json.h"
+#include "job/job.h"
+#include "job/job_json.h"
 #include "base/io_error.h"
 #include "base/json.h"
 #include "pdf/bulkio.h"

@@ -3,7 +3,7 @@
 // PDF options and its metadata. Control mode receives jobs in this form, a
 // capture stores them in it, and scripts hand their conversions over in it.
 // The decoders fail without a message; their callers word the failure.
-#include "frame/job.h"
+#include "job/job.h"
 #include "base/json.h"
 #include "resource/locator.h"
 #include "base/result.h"

@@ -1,4 +1,4 @@
-#include "frame/job_json.h"
+#include "job/job_json.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "frame/job.h"
+#include "job/job.h"
 
 #include <utility>
 

@@ -1,0 +1,177 @@
+// The second half of a job: the prepared documents are laid out into pages,
+// again while page totals or the pages of targets that content shows are
+// still moving; post-layout script passes restyle, prepare and lay out
+// again; then everything the writer needs is gathered.
+#include <string>
+#include <utility>
+
+#include "base/abort.h"
+#include "css/styledom/styledom.h"
+#include "engine/engine.h"
+#include "pdf/profile.h"
+
+namespace zelvar::engine {
+
+namespace loader = resource::loader;
+
+namespace {
+
+// Links whose target did not resolve are dropped; so are tooltips while
+// nothing evaluates their texts after layout.
+std::vector<writepdf::page_with_annots> resolve_pages(const log::log& g, const loader::loader& l,
+                                                      const pass_result& pass) {
+  std::vector<writepdf::page_with_annots> pages;
+  pages.reserve(pass.pages.size());
+  bool tooltips_reported = false;
+  for (const auto& p : pass.pages) {
+    pack::packed_page_annots annots;
+    for (const auto& link : *p.annots.links) {
+      const auto* named = std::get_if<prepack::link_name_alt::link_locator>(&link.link0_name);
+      if (!named) continue;
+      auto target = prepack::targets::resolve_link_target(l, pass.target_pages, named->locator);
+      if (!target) continue;
+      annots.page_links.push_back(links::link{link.link0_id, std::move(*target), link.link0_type,
+                                              link.link0_altdesc, link.link0_anchor_location, link.link0_pos,
+                                              link.link0_size, link.link0_quad_ccw, link.link0_origin});
+    }
+    if (!p.annots.tooltips->empty() && !tooltips_reported) {
+      log::warning(g, log::internal{}, "tooltips not shown: tooltips are not built yet");
+      tooltips_reported = true;
+    }
+    annots.user_annots = *p.annots.user_annots;
+    annots.form_controls = *p.annots.form_controls;
+    pages.emplace_back(p.page, std::move(annots));
+  }
+  return pages;
+}
+
+// Until the structure tree is built, tagged output is written untagged, and
+// a profile that needs tags is not claimed.
+metadata::identify_pdf_profile settle_tagging(const log::log& g, const metadata::pdf_options& options) {
+  if (!metadata::tagged_pdf_version(options)) return metadata::identify_pdf_profile::may_identify_pdf_profile;
+  log::warning(g, log::internal{}, "tagged PDF is not built yet: writing an untagged PDF");
+  log::note_failure(g, log::fail_type::pdf_tag_error_fail);
+  if (options.pdf_profile && pdf::profile::requires_tagging(*options.pdf_profile)) {
+    log::error(g, log::internal{},
+               "not identifying as " +
+                   pdf::profile::profile_name(pdf::profile::pdf_profile_name_alt::full, *options.pdf_profile) +
+                   " due to problems in structure tree");
+    log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    return metadata::identify_pdf_profile::no_identify_pdf_profile;
+  }
+  return metadata::identify_pdf_profile::may_identify_pdf_profile;
+}
+
+// Post-layout passes: while the scripts' post-layout function changes a
+// document, restyle, prepare and lay out again, up to `max_passes`.
+void repeat_layout(const log::log& g, const loader::loader& l, const fonts::fonts& fonts, pack_inputs_etc& inputs,
+                   layout& current, script_host& host) {
+  const std::optional<int> max_passes = inputs.doc_style_info.maybe_max_passes;
+  int pass = 1;
+  while (host.run_post_layout_func(static_cast<std::int64_t>(current.pages.size()))) {
+    bool changed = false;
+    for (const auto& d : inputs.documents) changed = changed || dom::is_changed(d.pack_doc);
+    if (!changed) {
+      log::debug(g, "document unchanged; not repeating layout");
+      return;
+    }
+    if (max_passes && pass >= *max_passes) {
+      log::warning(g, log::internal{},
+                   "maximum number of layout passes reached (" + std::to_string(*max_passes) + ")");
+      return;
+    }
+    ++pass;
+    log::status(g, "Repeating layout (pass " + std::to_string(pass) + ")...");
+    fonts::font_request::reset_font_faces(fonts);
+    std::vector<std::pair<dom::document_ref, css::page::pages>> trees;
+    for (const auto& d : inputs.documents) {
+      dom::clear_changed(d.pack_doc);
+      auto restyled = styledom::restyle_document(g, l, {}, d.pack_doc);
+      fonts::font_request::add_font_face_rules(fonts, restyled.fonts);
+      trees.emplace_back(d.pack_doc, std::move(restyled.pages));
+    }
+    prepack::thing::embed_hooks hooks = iframe_hooks(inputs.metadata, inputs.pdf_options);
+    prepack::prepare_env env{g, l, fonts};
+    env.html = inputs.html_options;
+    env.pdf_options = &inputs.pdf_options;
+    env.host = inputs.host_js;
+    env.hooks = &hooks;
+    auto again = prepack::prepare_documents_again(env, inputs.target_docs, trees, std::move(current.pass.image_cache));
+    inputs.documents = std::move(again.first);
+    current = layout_documents(g, l, fonts, inputs.pdf_options, inputs.documents, inputs.target_docs,
+                               std::move(again.second));
+  }
+}
+
+}  // namespace
+
+bool references_moved(const prepack::targets::target_page_nums& before, const std::vector<std::int64_t>& totals_before,
+                      const pass_result& after) {
+  if (after.used_page_totals && after.page_totals != totals_before) return true;
+  for (const auto& name : after.targets_that_matter) {
+    const auto now = after.target_pages.tpn.find(name);
+    if (now == after.target_pages.tpn.end()) continue;
+    const auto then = before.tpn.find(name);
+    if (then == before.tpn.end() || then->second.page_num != now->second.page_num) return true;
+  }
+  return false;
+}
+
+layout layout_documents(const log::log& g, const loader::loader& l, const fonts::fonts& fonts,
+                        const metadata::pdf_options& pdf_options, const prepack::pack_documents& documents,
+                        const doc_env::doc_env& target_docs, images::images image_cache) {
+  const auto pack_docs = job_stages().pack_docs;
+  if (!pack_docs) abort::abort("pagination is not built yet");
+  prepack::targets::target_page_nums targets = prepack::targets::empty_target_page_nums();
+  std::vector<std::int64_t> totals{1};
+  for (int pass = 1;; ++pass) {
+    log::debug(g, "pack");
+    pass_result result = pack_docs(pass_input{g, l, fonts, pdf_options, documents, target_docs, targets, totals,
+                                              std::move(image_cache)});
+    const bool moved = references_moved(targets, totals, result);
+    if (moved && pass < max_reference_passes) {
+      log::status(g, "Resolving cross-references...");
+      targets = std::move(result.target_pages);
+      totals = std::move(result.page_totals);
+      image_cache = std::move(result.image_cache);
+      continue;
+    }
+    // Content whose page numbers never settle would lay out for ever; the
+    // last layout is what is written.
+    if (moved)
+      log::warning(g, log::internal{},
+                   "cross-references did not settle after " + std::to_string(max_reference_passes) + " passes");
+    auto pages = resolve_pages(g, l, result);
+    return layout{std::move(result), std::move(pages)};
+  }
+}
+
+write_outputs_info convert(const log::log& g, const loader::loader& l, const fonts::fonts& fonts,
+                           pack_inputs_etc inputs) {
+  fonts::set_artificial_fonts(fonts, inputs.pdf_options.artificial_fonts);
+  log::status(g, "Converting document...");
+  for (const auto& d : inputs.documents) dom::clear_changed(d.pack_doc);
+  layout current = layout_documents(g, l, fonts, inputs.pdf_options, inputs.documents, inputs.target_docs,
+                                    std::move(inputs.image_cache));
+  const auto& host_of = job_stages().script_host_of;
+  const std::shared_ptr<script_host> host = host_of ? host_of(inputs.host_js) : nullptr;
+  if (host) repeat_layout(g, l, fonts, inputs, current, *host);
+  fonts::clear_text_cache(fonts);
+  const metadata::identify_pdf_profile identify = settle_tagging(g, inputs.pdf_options);
+  if (host) host->complete(static_cast<std::int64_t>(current.pages.size()));
+
+  write_outputs_info out;
+  out.color_rules = inputs.color_rules;
+  out.image_cache = std::move(current.pass.image_cache);
+  out.document.metadata = std::move(inputs.metadata);
+  out.document.pdf_options = std::move(inputs.pdf_options);
+  out.document.bookmarks = std::move(current.pass.bookmarks);
+  out.document.page_labels = std::move(current.pass.page_labels);
+  out.document.pages_with_annots = std::move(current.pages);
+  out.document.destinations = std::move(current.pass.destinations);
+  out.document.color_rules = std::move(inputs.color_rules);
+  out.identify = identify;
+  return out;
+}
+
+}  // namespace zelvar::engine

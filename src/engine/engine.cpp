@@ -1,0 +1,180 @@
+#include "engine/engine.h"
+
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "base/abort.h"
+#include "base/canon.h"
+#include "base/isodate.h"
+#include "css/syntax/units.h"
+#include "fonts/job_fonts.h"
+#include "pdf/bulkio.h"
+#include "pdf/file.h"
+#include "xmlbind/entity_loader.h"
+
+namespace zelvar::engine {
+
+namespace loader = resource::loader;
+
+namespace {
+
+std::mutex stages_mutex;
+stages& stage_table() {
+  static stages table;
+  return table;
+}
+
+// Page painting is still to come: every page then fails with its own
+// "not built yet" message, so nothing is written.
+std::unique_ptr<writepdf::page_painter> painter_for(const fonts::fonts& f) {
+  const auto& make = job_stages().page_painter;
+  if (make)
+    if (auto p = make(f)) return p;
+  return std::make_unique<writepdf::unbuilt_page_painter>();
+}
+
+// The first guard of a job: everything up to the writer's input.
+std::optional<write_outputs_info> load_and_convert(const log::log& g, const loader::loader& l,
+                                                   const fonts::fonts& f, const job::job& j) {
+  auto inputs = load_and_prepare(g, l, f, j);
+  if (!inputs) return std::nullopt;
+  if (!job_stages().pack_docs) {
+    // Loading, styling and preparation have had their say; layout cannot.
+    log::error(g, log::internal{}, "pagination is not built yet");
+    return std::nullopt;
+  }
+  return convert(g, l, f, std::move(*inputs));
+}
+
+}  // namespace
+
+const stages& job_stages() {
+  std::lock_guard<std::mutex> hold(stages_mutex);
+  return stage_table();
+}
+
+stages set_job_stages(stages s) {
+  std::lock_guard<std::mutex> hold(stages_mutex);
+  std::swap(stage_table(), s);
+  return s;
+}
+
+void global_setup(const log::log& g, const engine_options& options) {
+  css::units::set_px_resolution(options.dpi);
+  libxml::entity_loader::init_default_catalogs();
+  const std::string catalog = options.prefix.text + "/dtd/catalog.xml";
+  if (!libxml::entity_loader::load_catalog(catalog))
+    log::warning(g, log::file{log::filename{catalog}}, "unable to load DTD catalog");
+}
+
+result<std::optional<font_system::font_system>> get_system_fonts(const log::log& g, const engine_options& options) {
+  if (options.system_fonts == use_system_fonts_opt::dont_use_system_fonts)
+    return std::optional<font_system::font_system>{};
+  auto list = font_system::new_font_system(g);
+  if (!list) return make_error("could not access system fonts");
+  return std::optional<font_system::font_system>{font_system::font_system(*list)};
+}
+
+result<engine> new_engine(const log::log& g, const loader::loader& l, const engine_options& options,
+                          const std::optional<font_system::font_system>& system_fonts) {
+  fonts::system_fonts system = fonts::dont_use_system_fonts{};
+  if (system_fonts) system = fonts::use_system_fonts{*system_fonts};
+  auto made = fonts::new_fonts(g, l, std::move(system));
+  if (!made) return made.err();
+  return engine{l, options, fonts::install_default_font_faces(g, l, *made)};
+}
+
+void free_engine(engine& e) { fonts::free_fonts(e.fonts); }
+
+loader::loader enable_parallel_downloads(const log::log& g, thread_pool::thread_pool& pool,
+                                         const loader::loader& l) {
+  auto threads = loader::parallel_threads(l);
+  if (!threads || *threads <= 0) return l;
+  log::debug(g, "enabling parallel downloads");
+  thread_pool::set_max_workers(pool, *threads);
+  return loader::make_parallel(g, pool, l);
+}
+
+job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool& pool, const job::job& j) {
+  // Script output must not end up inside a PDF written to standard output.
+  const log::log g = std::holds_alternative<job::stdout_>(j.output_dest) ? log::divert_output_lines(job_log) : job_log;
+  // The values shared within the job go with it, however it ends.
+  struct canon_reset {
+    ~canon_reset() { canon::reset(); }
+  } reset_on_exit;
+
+  const loader::loader parallel = enable_parallel_downloads(g, pool, e.loader);
+  std::optional<write_outputs_info> info;
+  std::exception_ptr failure;
+  try {
+    info = load_and_convert(g, parallel, e.fonts, j);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  loader::free_parallel(parallel);
+  if (failure) {
+    log::internal_error(g, abort::exception_message(failure));
+    return job_result::job_errored;
+  }
+  if (!info) return job_result::job_errored;
+  try {
+    return write_outputs(g, e.loader, e.fonts, pool, *info, j) ? job_result::job_done : job_result::job_errored;
+  } catch (...) {
+    log::internal_error(g, abort::exception_message(std::current_exception()));
+    return job_result::job_errored;
+  }
+}
+
+bool write_outputs(const log::log& g, const loader::loader& l, const fonts::fonts& f, thread_pool::thread_pool& pool,
+                   const write_outputs_info& info, const job::job& j) {
+  (void)pool;  // raster workers are made by the writer itself
+  if (log::get_fail_status(g)) {
+    log::error(g, log::internal{}, "not generating PDF due to fail-safe option");
+    return false;
+  }
+  const auto painter = painter_for(f);
+  writepdf::unbuilt_page_rasteriser rasteriser;
+  writepdf::write_context ctx;
+  ctx.log = &g;
+  ctx.loader = &l;
+  ctx.images = &info.image_cache;
+  ctx.painter = painter.get();
+  ctx.rasteriser = &rasteriser;
+  ctx.clock = [] { return isodate::now_utc(); };
+  ctx.raster = j.raster_options;
+
+  bool written = std::visit(
+      [&](const auto& dest) -> bool {
+        using T = std::decay_t<decltype(dest)>;
+        if constexpr (std::is_same_v<T, job::buffer>) {
+          log::debug(g, "writing PDF to buffer");
+          return writepdf::write_output_with_threads(ctx, dest.sink.get(), info.document, info.identify);
+        } else if constexpr (std::is_same_v<T, job::file>) {
+          log::debug(g, "writing PDF to file: " + dest.path.text);
+          return writepdf::write_pdf_file(ctx, dest.path.text, info.document, info.identify);
+        } else if constexpr (std::is_same_v<T, job::stdout_>) {
+          log::debug(g, "writing PDF to standard output");
+          bulkio::buffer::bulkio_buffer out(&bulkio::file::stdout_sink(), 65536);
+          if (!writepdf::write_output_with_threads(ctx, &out, info.document, info.identify)) {
+            // What is already out cannot be taken back; hold back the rest.
+            out.release();
+            return false;
+          }
+          bulkio::buffer::close(out);
+          return true;
+        } else {
+          log::debug(g, "PDF output disabled");
+          return writepdf::write_output_with_threads(ctx, nullptr, info.document, info.identify);
+        }
+      },
+      j.output_dest);
+
+  if (log::get_fail_status(g)) {
+    log::error(g, log::internal{}, "PDF generation triggered fail-safe option");
+    return false;
+  }
+  return written;
+}
+
+}  // namespace zelvar::engine
