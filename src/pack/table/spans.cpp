@@ -215,12 +215,10 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
 
   // 1-4: the last row rebuilt with its open cells cut there.
   cell_results all = get_rowspan_cells(p.accum_rowspan_cells, p.cells_res_with_due_rowspan);
-  const double min_height = [&] {
-    const auto* l = std::get_if<box::width_length>(&r.row_style->height);
-    return l ? double(l->value) : 0.0;
-  }();
+  // The height the row was packed with: a first row clamped to an empty
+  // page's room stays clamped when it is rebuilt here.
   row_shape shape = total_cols(table_style, r, last.start_area.left, last.start_area.top,
-                               area_width(last.start_area), min_height, all);
+                               area_width(last.start_area), last.min_height, all);
   const area& e = last.finish_area;
   const area finish{std::max(e.top - (shape.height - p.row_height), e.bottom), e.bottom, e.left, e.right};
   if (split && !collapsing(table_style)) {

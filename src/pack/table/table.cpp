@@ -164,7 +164,7 @@ group_result pack_rows(const css::style::style& table_style, const column_widths
     const row_break brk = break_after_row(*pr.packed, row, rows, i + 1, split);
     if (brk != row_break::avoid && pr.pending.empty()) std::tie(after, finish) = place_pending_stuff(cur, after, finish);
     accum += pr.packed->row_fragmn_cost;
-    done.push_back(row_res{k, row, std::move(*pr.packed), row_area, finish, after, accum, &rows, i + 1, brk});
+    done.push_back(row_res{k, row, std::move(*pr.packed), row_area, finish, after, accum, &rows, i + 1, brk, s});
     pending = std::move(pr.pending);
     cur = after;
     if (i + 1 >= rows.size() || split || brk == row_break::always) break;

@@ -98,6 +98,8 @@ struct row_res {
   const std::vector<prepack::row>* rows = nullptr;
   std::size_t next = 0;
   row_break brk = row_break::auto_;
+  // The specified height the row was packed with, clamped to the room.
+  double min_height = 0;
   bool has_remain_rows() const { return rows != nullptr && next < rows->size(); }
 };
 
