@@ -162,6 +162,10 @@ tablecellbox stretched_cell(const css::style::style& table_style, const cell_box
 
 std::optional<double> first_baseline(const pack::box& b) { return first_baseline_of(b.box_content); }
 
+double shorter_cell_area(double a, double font_size) {
+  return std::min(a - std::min(font_size, 20.0), std::floor(0.99609375 * a - 5));
+}
+
 packed_cells pack_cells(const css::style::style& table_style, const prepack::row_breaks& breaks, const page_info& pi,
                         const column_widths& widths, double h, const area& cell_area, std::int64_t row_num,
                         const prepack::cells& slots) {
@@ -368,9 +372,8 @@ pack_row_result pack_row(const css::style::style& table_style, const page_info& 
   attempt at = try_row(table_style, pi, widths, sp, pending, min_height, a, row_area, row_num, row);
   if (!at.packed) return refused;
   if (shorter_attempt_depth == 0) {
-    const double step = std::min(double(row.row_style->font_size.value), 20.0);
     while (!fits::fits(at.need, area_height(row_area))) {
-      const double f = std::min(a - step, std::floor(0.99609375 * a - 5));
+      const double f = shorter_cell_area(a, row.row_style->font_size.value);
       if (!(f > 0 && f < a)) break;
       a = f;
       const shorter_attempt inside;

@@ -132,6 +132,10 @@ pack_row_result pack_row(const css::style::style& table_style, const page_info& 
                          spacing sp, const pending_cells& pending, double min_height, double cell_area_height,
                          const area& row_area, std::int64_t row_num, const prepack::row& row);
 
+// The next, shorter cell-area height tried for a row that does not fit:
+// at least min(font size, 20) less, and about 1/256 less for tall areas.
+double shorter_cell_area(double a, double font_size);
+
 // The slots packed in order; absent when a cell failed.
 struct packed_cells {
   page_info pi;

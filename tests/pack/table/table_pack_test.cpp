@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -472,6 +473,159 @@ TEST(TableBorderBoxes, GeometryAndSpans) {
   EXPECT_EQ(last[1].collapsed_borders.borders_border_bottom_style, box::line_style::solid);
   EXPECT_EQ(test_support::raised_by([&] { get_border_boxes(2, 30, false, {50}, start, slots); }),
             "get_border_boxes: no column width.");
+}
+
+// ---- Captions ----
+
+// The table stages in block layout's stage table for one test.
+struct with_table_stages {
+  stages::registry before;
+  with_table_stages() {
+    stages::registry r = stages::stages();
+    table_stages::add_table_stages(r);
+    before = stages::set_stages(r);
+  }
+  ~with_table_stages() { stages::set_stages(before); }
+};
+
+prepack::block caption(double h, box::caption_page when) {
+  return prepack::block{bc::blocks{}, inh([&](auto& g) { g.mi_caption_page = when; }, tall(h))};
+}
+
+prepack::block table_block(const prepack::computed_table& t) {
+  return prepack::block{bc::computed_table{t}, css::style::initial_style(),
+                        prepack::element_origin_alt::table_anonymous_wrapper{}};
+}
+
+block::packed<block::bcontent_res> wrap(const page& p, const table_captions::wrapper& w,
+                                        const area& a = area{700, 100, 0, 100}) {
+  return table_captions::pack_table_wrapper(used_style::zero_used_style(), box::direction::ltr, std::nullopt, w, p.pi,
+                                            margin_collapsing::initial_gap, margin_collapsing::initial_gap,
+                                            areas::from_area(a));
+}
+
+const std::vector<pack::box>& wrapper_boxes(const block::packed<block::bcontent_res>& r) {
+  return *std::get<box_content_alt::table_anony_box>(std::get<block::bcontent_res_alt::packed_main>(r.res).content)
+              .children;
+}
+
+TEST(TableCaptions, CaptionsRepeatByTheirPageSetting) {
+  const with_table_stages installed;
+  const page p;
+  using enum box::caption_page;
+  const table_captions::wrapper w{100,
+                                  std::vector<prepack::block>{caption(30, all_pages), caption(20, following)},
+                                  std::vector<prepack::block>{table_block(table_of(std::vector(60, sized_row(21))))},
+                                  std::vector<prepack::block>{caption(30, first)},
+                                  true};
+  // Page 1: the all-pages caption above, the first-page caption below,
+  // directly under the last row that fits above it.
+  const auto one = wrap(p, w);
+  const auto& boxes1 = wrapper_boxes(one);
+  ASSERT_EQ(boxes1.size(), 3u);
+  EXPECT_EQ(boxes1[0].box_y, 700);
+  EXPECT_EQ(boxes1[1].box_y, 670);
+  EXPECT_EQ(boxes1[2].box_y, boxes1[1].box_y - boxes1[1].box_h);
+  EXPECT_GE(boxes1[2].box_y - 30, 100);
+  EXPECT_LT(boxes1[2].box_y - 30 - 23, 100);  // no room for one more row
+  const auto* rest = std::get_if<block::remaining<prepack::bcontent>>(
+      &std::get<block::bcontent_res_alt::packed_main>(one.res).rest);
+  ASSERT_NE(rest, nullptr);
+  const auto& next = std::get<bc::computed_table_anony_box>(rest->rest);
+  EXPECT_FALSE(next.first_fragment);
+
+  // Page 2: both top captions, the all-pages one as a repeated copy; the
+  // first-page caption is gone.
+  const auto two = wrap(p, table_captions::wrapper{next.table_width, next.caption_tops, next.table_blocks,
+                                                   next.caption_bottoms, next.first_fragment});
+  const auto& boxes2 = wrapper_boxes(two);
+  ASSERT_EQ(boxes2.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<prepack::element_type_alt::repeating>(boxes2[0].box_type));
+  EXPECT_EQ(boxes2[1].box_y, 670);
+  EXPECT_EQ(boxes2[1].box_h, 20);
+}
+
+TEST(TableCaptions, CaptionsThatCannotGoWithTheTable) {
+  const with_table_stages installed;
+  using enum box::caption_page;
+  // 200 points of captions in 150 points of room.
+  const table_captions::wrapper w{100, std::vector<prepack::block>{caption(100, all_pages)},
+                                  std::vector<prepack::block>{table_block(table_of({sized_row(80), sized_row(80)}))},
+                                  std::vector<prepack::block>{caption(100, all_pages)}, true};
+  const area a{700, 550, 0, 100};
+  EXPECT_TRUE(std::holds_alternative<block::bcontent_res_alt::none>(wrap(page(false), w, a).res));
+  // On an empty page the captions become plain blocks around the table,
+  // and nothing is repeated after it.
+  const auto r = wrap(page(true), w, a);
+  const auto& m = std::get<block::bcontent_res_alt::packed_main>(r.res);
+  const auto& next = std::get<bc::computed_table_anony_box>(std::get<block::remaining<prepack::bcontent>>(m.rest).rest);
+  EXPECT_TRUE(next.caption_tops->empty());
+  EXPECT_TRUE(next.caption_bottoms->empty());
+  EXPECT_EQ(wrapper_boxes(r).size(), 1u);  // the top caption: no room for a row below it
+  EXPECT_EQ(next.table_blocks->size(), 2u);  // the rest of the table, then the bottom caption
+}
+
+TEST(TableCaptions, CaptionSelection) {
+  using enum box::caption_page;
+  const std::vector<prepack::block> caps{caption(1, first), caption(2, following), caption(3, all_pages)};
+  auto heights = [](const std::vector<prepack::block>& list) {
+    std::string out;
+    for (const auto& b : list) out += std::to_string(int(std::get<box::width_length>(b.block_style->height).value));
+    return out;
+  };
+  EXPECT_EQ(heights(table_captions::captions_for_fragment(caps, true)), "13");
+  EXPECT_EQ(heights(table_captions::captions_for_fragment(caps, false)), "23");
+  auto repeated = [](const std::vector<prepack::block>& list) {
+    std::string out;
+    for (const auto& b : list)
+      out += std::holds_alternative<prepack::element_type_alt::repeating>(b.block_type) ? 'R' : '-';
+    return out;
+  };
+  EXPECT_EQ(repeated(table_captions::repeat_captions(true, caps)), "--R");
+  EXPECT_EQ(repeated(table_captions::repeat_captions(false, caps)), "-RR");
+}
+
+// ---- Safety ----
+
+// `depth` tables, each the only cell content of the one around it.
+prepack::computed_table nested(int depth, const prepack::block& innermost) {
+  prepack::computed_table t = table_of({test::trow({cell_with('A', {innermost})})}, 2, {100});
+  for (int i = 1; i < depth; ++i) t = table_of({test::trow({cell_with('A', {table_block(t)})})}, 2, {100});
+  return t;
+}
+
+TEST(TableRows, ShorterCellAreas) {
+  struct step_case {
+    double a, font_size, next;
+  };
+  for (const step_case& c : {step_case{500, 12, 488}, step_case{488, 12, 476}, step_case{500, 30, 480},
+                             step_case{4000, 30, 3979}, step_case{10, 12, -2}})
+    EXPECT_EQ(shorter_cell_area(c.a, c.font_size), c.next) << c.a << " " << c.font_size;
+}
+
+TEST(TableSafety, NestedUnbreakableContentPacksQuickly) {
+  const with_table_stages installed;
+  // Content that must not break, taller than the page, ten tables deep.
+  const auto keep = uninh([](auto& g) { g.mu_page_break_inside = box::page_break::avoid; }, tall(2000));
+  const prepack::computed_table t = nested(10, prepack::block{bc::blocks{}, keep});
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = pack_table(*css::style::initial_style(), t, page(true).pi, room);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(std::holds_alternative<block::bcontent_res_alt::none>(r.res));
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST(TableSafety, DeepNestingAndNegativeWidths) {
+  const with_table_stages installed;
+  const auto deep = pack_table(*css::style::initial_style(), nested(200, leaf(10)), page(true).pi, room);
+  EXPECT_EQ(grid_of(deep).tbody->size(), 1u);
+  // Fixed layouts may leave a negative column: it packs, without NaN.
+  const prepack::row r = test::trow({cell_with('A', {leaf(10)}), cell_with('B', {leaf(10)}), cell_with('C', {})});
+  const auto neg = pack_table(*css::style::initial_style(), table_of({r}, 2, {-50, 250, 0}), page(true).pi, room);
+  for (const tablecellbox& c : cells_of(grid_of(neg).tbody->front())) {
+    EXPECT_FALSE(std::isnan(double(c.tablecell_content.box_x)));
+    EXPECT_FALSE(std::isnan(double(c.tablecell_content.box_h)));
+  }
 }
 
 }  // namespace
