@@ -253,23 +253,19 @@ TEST(FlexColumnPlacing, ThroughBlockPacking) {
   auto style = std::make_shared<css::style::style>(*column());
   style->height = box::width_length{200};
   const prepack::block flex{bc::flex_col{std::vector{item(50, 1), item(50, 1)}}, css::style::style_ptr(style)};
-  const auto out = blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt,
-                                       std::nullopt, prepack::blocks(std::vector{flex}), p.pi,
-                                       margin_collapsing::margin_eater{}, margin_collapsing::margin_eater{},
-                                       areas::from_area(area{500, 0, 0, 100}));
+  auto flow = [&](const prepack::block& b) {
+    return blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt, std::nullopt,
+                               prepack::blocks(std::vector{b}), p.pi, margin_collapsing::margin_eater{},
+                               margin_collapsing::margin_eater{}, areas::from_area(area{500, 0, 0, 100}));
+  };
+  const auto out = flow(flex);
   const auto& m = std::get<blocks::blocks_res_alt::packed_main>(out.res);
   ASSERT_EQ(m.boxes.size(), 1u);
   EXPECT_EQ(m.boxes[0].box_h, 200);
   const auto& lines = *std::get<box_content_alt::flex>(m.boxes[0].box_content).lines;
   EXPECT_EQ((*lines.at(0).flexlinebox_items)[1].box_y, 400);
   const prepack::block row{bc::flex_row{std::vector{item(50)}}, css::style::initial_style()};
-  EXPECT_NE(test_support::raised_by([&] {
-              blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt,
-                                  std::nullopt, prepack::blocks(std::vector{row}), p.pi,
-                                  margin_collapsing::margin_eater{}, margin_collapsing::margin_eater{},
-                                  areas::from_area(area{500, 0, 0, 100}));
-            }).find("is not built yet"),
-            std::string::npos);
+  EXPECT_NE(test_support::raised_by([&] { flow(row); }).find("is not built yet"), std::string::npos);
   stages::set_stages(before);
 }
 
