@@ -72,6 +72,16 @@ struct flex_children {
 };
 flex_children split_flex_children(const std::vector<prepack::block>& children);
 
+// While one is alive on the thread, items' measured heights are reused
+// (by content and width); the last one to end forgets them.
+class measure_scope {
+ public:
+  measure_scope();
+  ~measure_scope();
+  measure_scope(const measure_scope&) = delete;
+  measure_scope& operator=(const measure_scope&) = delete;
+};
+
 // The item's record: its cross edges and its content sizes on the main
 // axis. Container sizes are optional (indefinite).
 std::pair<item_info, page_info> make_item_info(physical_axis main, std::optional<double> container_width,

@@ -20,6 +20,7 @@ packed<block::bcontent_res> pack_flex(bool, const prepack::block& b, const used_
                                       std::int64_t, const block::pack_less&, const page_info& pi, const mc::gap&,
                                       const mc::gap& gap, const areas::areas& a) {
   const css::style::style& s = *b.block_style;
+  const flex::measure_scope measuring;
   packed<block::bcontent_res> r;
   if (const auto* c = std::get_if<bc::flex_col>(&b.block_content)) {
     // The page info of sizing is not passed on: packing measures again.

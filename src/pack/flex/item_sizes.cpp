@@ -1,6 +1,8 @@
 // Which children are flex items, and each item's base size, limits and
 // cross-axis tests: what every flex model asks of one item.
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "base/abort.h"
 #include "css/style/queries.h"
@@ -23,10 +25,40 @@ bool positioned_out(const css::style::style& s) {
          std::holds_alternative<box::position_fixed>(s.position);
 }
 
+// Measured heights, kept while the outermost flex container is packed. A
+// column sizes its items by packing them, then packs them again to place
+// them, and each nested column does the same: without this, every level
+// of nesting would double the work. The kept block holds its lists alive,
+// so no address in a key can be reused by another block meanwhile.
+struct measure_cache {
+  int scopes = 0;
+  std::map<std::tuple<const void*, const void*, double>, std::pair<prepack::block, double>> heights;
+};
+thread_local measure_cache cache;
+
+const void* content_identity(const prepack::bcontent& c) {
+  if (const auto* l = std::get_if<bc::blocks>(&c)) return &*l->content;
+  if (const auto* f = std::get_if<bc::flex_col>(&c)) return &*f->items;
+  return nullptr;
+}
+
+std::pair<double, page_info> measure_height(const prepack::block& b, std::optional<double> width, const page_info& pi);
+
 // An item's content height at the column's width: packed once into an area
 // deep enough for anything, as block layout measures block-axis sizes.
 std::pair<double, page_info> measured_height(const prepack::block& b, std::optional<double> width,
                                              const page_info& pi) {
+  const void* id = content_identity(b.block_content);
+  if (cache.scopes == 0 || id == nullptr) return measure_height(b, width, pi);
+  const auto key = std::tuple{id, static_cast<const void*>(b.block_style.ptr().get()), width.value_or(0)};
+  if (auto it = cache.heights.find(key); it != cache.heights.end()) return {it->second.second, pi};
+  auto r = measure_height(b, width, pi);
+  cache.heights.emplace(key, std::pair{b, r.first});
+  return r;
+}
+
+std::pair<double, page_info> measure_height(const prepack::block& b, std::optional<double> width,
+                                            const page_info& pi) {
   constexpr double deep = 1000000;
   const double w = width.value_or(0);
   const block_type kind = block_type_alt::flex_col_item{false};
@@ -50,6 +82,11 @@ std::optional<double> lowered(std::optional<double> v, std::optional<double> cap
 }
 
 }  // namespace
+
+measure_scope::measure_scope() { ++cache.scopes; }
+measure_scope::~measure_scope() {
+  if (--cache.scopes == 0) cache.heights.clear();
+}
 
 flex_children split_flex_children(const std::vector<prepack::block>& children) {
   flex_children out;

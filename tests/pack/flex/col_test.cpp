@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "pack/block/blocks.h"
 #include "pack/flex/flex_stages.h"
 #include "support/kept_log.h"
@@ -266,6 +268,25 @@ TEST(FlexColumnPlacing, ThroughBlockPacking) {
   EXPECT_EQ((*lines.at(0).flexlinebox_items)[1].box_y, 400);
   const prepack::block row{bc::flex_row{std::vector{item(50)}}, css::style::initial_style()};
   EXPECT_NE(test_support::raised_by([&] { flow(row); }).find("is not built yet"), std::string::npos);
+  stages::set_stages(before);
+}
+
+TEST(FlexColumnPlacing, NestedColumnsPackInPolynomialTime) {
+  // Each level sizes its item by packing it and packs it again to place
+  // it; forty levels would never end if each doubled the work below.
+  stages::registry r = stages::stages();
+  flex_stages::add_flex_stages(r);
+  const stages::registry before = stages::set_stages(r);
+  const page p;
+  prepack::block inner = item(10);
+  for (int i = 0; i < 40; ++i) inner = prepack::block{bc::flex_col{std::vector{inner}}, column()};
+  const auto start = std::chrono::steady_clock::now();
+  const auto out = blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt,
+                                       std::nullopt, prepack::blocks(std::vector{inner}), p.pi,
+                                       margin_collapsing::margin_eater{}, margin_collapsing::margin_eater{},
+                                       areas::from_area(area{500, 0, 0, 100}));
+  EXPECT_EQ(std::get<blocks::blocks_res_alt::packed_main>(out.res).boxes.at(0).box_h, 10);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
   stages::set_stages(before);
 }
 
