@@ -617,7 +617,7 @@ TEST(TableSafety, NestedUnbreakableContentPacksQuickly) {
 
 TEST(TableSafety, DeepNestingAndNegativeWidths) {
   const with_table_stages installed;
-  const auto deep = pack_table(*css::style::initial_style(), nested(200, leaf(10)), page(true).pi, room);
+  const auto deep = pack_table(*css::style::initial_style(), nested(512, leaf(10)), page(true).pi, room);
   EXPECT_EQ(grid_of(deep).tbody->size(), 1u);
   // Fixed layouts may leave a negative column: it packs, without NaN.
   const prepack::row r = test::trow({cell_with('A', {leaf(10)}), cell_with('B', {leaf(10)}), cell_with('C', {})});
