@@ -160,9 +160,10 @@ TEST(TablePacking, FragmentGeometry) {
 }
 
 TEST(TablePacking, FooterRoomIsReservedAndRowsRepeat) {
-  // Rows 21 high with spacing 2 come every 23 points from 686 down. The
-  // body's area ends at 112 with a 10-point footer, so 24 rows fit (the
-  // 25th would end at 113 - 21 + ... below 114); without the footer 25.
+  // Rows 21 high with spacing 2 come every 23 points from 686 down: row n
+  // (from 0) ends at 665 - 23n. With a 10-point footer the body's area
+  // ends at 112, so rows must end at 114 or above: 24 rows (the 25th would
+  // end at 113). Without the footer the limit is 102: 25 rows.
   const page p;
   std::vector<prepack::row> body(40, sized_row(21));
   const auto with = pack_table(*css::style::initial_style(),
