@@ -146,6 +146,42 @@ TEST(FlexColumnSizing, OrderReversalAndStretch) {
   EXPECT_EQ(w.flex_col_items[2].flex_col_item_used_width, std::nullopt);
 }
 
+TEST(FlexItems, RatiosAndAutomaticMinimums) {
+  const page p;
+  // A 200 x 100 pixel image: ratio 2 whatever its resolution.
+  images::image_id id;
+  id.image_info.image_width = 200;
+  id.image_info.image_height = 100;
+  auto picture = [&](auto&& more) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto u = std::make_shared<css::style::misc_uninh_props>(*s->misc_uninh_props);
+    more(*s, *u);
+    s->misc_uninh_props = std::shared_ptr<const css::style::misc_uninh_props>(std::move(u));
+    return prepack::block{bc::image{id}, css::style::style_ptr(std::move(s))};
+  };
+  const prepack::block image = picture([](auto& s, auto& u) {
+    s.height = box::width_length{100};
+    u.mu_flex_basis = box::flex_basis_content{};
+    u.mu_overflow = box::overflow::hidden;
+  });
+  EXPECT_EQ(intrinsic_ratio(image), std::optional<double>(2));
+  const item_info info{0, image, {}, 30, 500};
+  const frag_info f = make_frag_info(physical_axis::ax_horizontal, true, 400.0, 400.0, 300.0, info);
+  // In a row the height goes through the ratio.
+  EXPECT_EQ(flex_base_size(physical_axis::ax_horizontal, 400.0, 300.0, info, f), std::optional<double>(200));
+  // An image keeps its automatic minimum even with overflow hidden: the
+  // content size (30) below the transferred size (200).
+  EXPECT_EQ(f.fi_min_main_size, 30);
+  // Any other block with overflow hidden has no automatic minimum.
+  prepack::block plain = item(10, 0, 1, [](auto&, auto& u) {
+    u.mu_overflow = box::overflow::hidden;
+    u.mu_min_width = box::min_width_auto{};
+  });
+  const item_info other{0, plain, {}, 30, 500};
+  EXPECT_EQ(make_frag_info(physical_axis::ax_horizontal, true, 400.0, 400.0, 300.0, other).fi_min_main_size, 0);
+  EXPECT_EQ(intrinsic_ratio(plain), std::nullopt);
+}
+
 // ---- Placing ----
 
 prepack::flex_col placed_column(std::vector<prepack::block> blocks, double offset, double between, double end) {
