@@ -195,11 +195,13 @@ TEST(TablePacking, SlicedContinuationLosesItsTopBorder) {
   t.table_used_style = decltype(t.table_used_style)::make(
       used_style::canonical_used_style(std::make_shared<used_style::used_style>(u)));
   const auto slice = uninh([](auto& g) { g.mu_box_decoration_break = box::box_decoration_break::slice; });
-  const auto* sliced = rest_of(pack_table(*slice, t, p.pi, room));
+  const auto sliced_result = pack_table(*slice, t, p.pi, room);
+  const auto* sliced = rest_of(sliced_result);
   ASSERT_NE(sliced, nullptr);
   EXPECT_EQ(sliced->table_used_style.ptr()->used_borders.borders_border_top_style, box::line_style::none);
   EXPECT_EQ(sliced->table_used_style.ptr()->used_borders.borders_border_bottom_style, box::line_style::solid);
-  const auto* cloned = rest_of(pack_table(*css::style::initial_style(), t, p.pi, room));
+  const auto cloned_result = pack_table(*css::style::initial_style(), t, p.pi, room);
+  const auto* cloned = rest_of(cloned_result);
   ASSERT_NE(cloned, nullptr);
   EXPECT_EQ(cloned->table_used_style, t.table_used_style);
 }
