@@ -1,0 +1,247 @@
+#include "pack/flex/col.h"
+
+#include <algorithm>
+
+#include "base/abort.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/margin_collapsing.h"
+#include "pack/block/minmax.h"
+#include "pack/block/util.h"
+#include "pack/flex/items.h"
+#include "pack/table/table.h"
+
+namespace zelvar::pack::flex::col {
+namespace {
+
+namespace cb = css::box;
+namespace bc = prepack::bcontent_alt;
+namespace br = block::block_res_alt;
+namespace mc = margin_collapsing;
+constexpr physical_axis vertical = physical_axis::ax_vertical;
+constexpr physical_axis horizontal = physical_axis::ax_horizontal;
+
+// The width within the item's min-width and max-width, the minimum winning.
+double clamp_width(const css::style::style& s, const resolve::edges& cross, double w, double value) {
+  return clamp_by_size_properties(horizontal, s, cross, w, value);
+}
+
+std::optional<double> fixed_width(const item_info& i, bool right_page, double w, double target) {
+  const css::style::style& s = *i.ii_orig_block.block_style;
+  if (item_is_stretched(horizontal, right_page, s))
+    return clamp_width(s, i.ii_cross_edges, w, std::max(0.0, w - i.ii_cross_edges.edges_mbp));
+  if (const auto ratio = intrinsic_ratio(i.ii_orig_block); ratio && !resolve::is_specified_value(s.width))
+    return clamp_width(s, i.ii_cross_edges, w, target * *ratio);
+  return std::nullopt;
+}
+
+bool is_type(const prepack::element_type& t, bool overflowing) {
+  return overflowing ? std::holds_alternative<prepack::element_type_alt::overflowing>(t)
+                     : std::holds_alternative<prepack::element_type_alt::remaining>(t);
+}
+
+}  // namespace
+
+std::pair<prepack::flex_col, page_info> make_col_frag_info(const css::style::style& container,
+                                                           const used_style::used_style& used,
+                                                           const std::vector<prepack::block>& children,
+                                                           const page_info& pi) {
+  const double w = used.used_width;
+  const std::optional<double> h = used.used_height;
+  const bool right = is_right_page(pi);
+  flex_children split = split_flex_children(children);
+  item_infos infos;
+  infos.reserve(split.items.size());
+  page_info cur = pi;
+  for (std::size_t k = 0; k < split.items.size(); ++k) {
+    auto [info, after] = make_item_info(vertical, w, h, std::nullopt, std::int64_t(k), split.items[k], cur);
+    infos.push_back(std::move(info));
+    cur = std::move(after);
+  }
+  std::vector<frag_info> frags;
+  frags.reserve(infos.size());
+  for (const item_info& i : infos) frags.push_back(make_frag_info(vertical, right, w, h, w, i));
+  if (frags.size() != infos.size()) abort::abort("make_col_frag_info: length mismatch");
+  const item_infos visual = visual_item_order(container, infos);
+  const std::vector<double> bases = flex_base_sizes(vertical, h, w, visual, frags);
+  const double inner =
+      h ? *h : util::clamp_used_height(used, items::sum_hypothetical_outer_sizes(visual, frags, bases, 0));
+  const items::resolved_lengths lengths =
+      items::resolve_flexible_lengths(visual, frags, bases, inner, std::vector<double>(infos.size(), 0.0));
+
+  prepack::flex_col out;
+  out.flex_col_items.reserve(visual.size());
+  for (const item_info& i : visual) {
+    const double target = lengths.targets.at(std::size_t(i.ii_index));
+    out.flex_col_items.push_back(prepack::flex_col_item{i.ii_orig_block, target, fixed_width(i, right, w, target),
+                                                        i.ii_index + 1});
+  }
+  const double free = free_main_space(visual, frags, lengths.targets, inner);
+  const distribution d = distribute_main_space(vertical, right, container, visual, free);
+  out.flex_col_width = w;
+  out.flex_col_offset = d.leading;
+  out.flex_col_between = d.between;
+  out.flex_col_auto_margins = d.auto_margin;
+  out.flex_col_end_offset = d.trailing;
+  out.flex_col_abspos = std::move(split.abspos);
+  out.flex_col_shrink = lengths.shrink ? prepack::flex_col_shrink::may_shrink : prepack::flex_col_shrink::does_not_shrink;
+  out.flex_col_overflow = d.trailing + 0.0001 >= 0 ? prepack::flex_col_overflow::flex_col_does_not_overflow
+                                                   : prepack::flex_col_overflow::flex_col_overflows;
+  return {std::move(out), std::move(cur)};
+}
+
+item_result pack_col_item(const col_info& ci, const prepack::flex_col_item& item, const areas::areas& a,
+                          const page_info& pi) {
+  const prepack::block& b = *item.flex_col_item_block;
+  const css::style::style& s = *b.block_style;
+  const bool right = is_right_page(pi);
+  box_rules::used_block ub = box_rules::block_used_style(false, ci.ci_block_type, pi, std::nullopt, ci.ci_container_dir,
+                                                         b, ci.ci_container_width, areas::container_height(a));
+  used_style::used_style u = *ub.used;
+  const double top = std::holds_alternative<cb::margin_auto>(s.margin_top) ? ci.ci_auto_margin
+                                                                             : used_style::used_margin_top(u);
+  const double bottom = std::holds_alternative<cb::margin_auto>(s.margin_bottom) ? ci.ci_auto_margin
+                                                                                   : used_style::used_margin_bottom(u);
+  u.used_margins = used_style::set_vertical_used_margins(u.used_margins, top, bottom);
+  u.used_height = item.flex_col_item_used_height;
+  used_style::used_style_ptr used = std::make_shared<used_style::used_style>(std::move(u));
+  page_info measured_pi = ub.pi;
+  if (item.flex_col_item_used_width) {
+    const double width = ci.ci_container_width;
+    used = box_rules::width_flex_col_item_rules(s, right, ci.ci_container_dir, item.flex_col_item_used_width, used,
+                                                width, [&] {
+                                                  const minmax::measured m =
+                                                      minmax::block_min_max(measured_pi, false, false, ub.block, width);
+                                                  measured_pi = m.pi;
+                                                  const double z = used_style::horizontal_margins_borders_padding(*used);
+                                                  return std::pair{m.widths.min - z, m.widths.max - z};
+                                                });
+  } else {
+    used = used_style::canonical_used_style(std::move(used));
+  }
+  block::pack_block_args args;
+  args.direction = ci.ci_container_dir;
+  args.type = ci.ci_block_type;
+  args.containing_width = ci.ci_container_width;
+  block::packed<block::block_res> r =
+      block::pack_block(args, ub.block, used, measured_pi, mc::initial_gap, mc::initial_gap, a);
+  return {std::move(r.res), std::move(r.areas), std::move(r.pi)};
+}
+
+block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_type& container_type,
+                                                       const css::style::style& container,
+                                                       const prepack::flex_col& column, const areas::areas& a,
+                                                       const page_info& pi) {
+  const block::packed<block::bcontent_res> refused{block::bcontent_res_alt::none{}, pi, mc::initial_gap, a};
+  const double t0 = a.container.top, l = a.container.left, r0 = a.container.right;
+  const col_info ci{column.flex_col_width, css::style::direction(container), column.flex_col_auto_margins,
+                    column.flex_col_between,
+                    block_type_alt::flex_col_item{column.flex_col_shrink == prepack::flex_col_shrink::may_shrink}};
+  const std::vector<prepack::flex_col_item>& items = column.flex_col_items;
+
+  areas::areas cur = a;
+  page_info p = pi;
+  std::vector<pack::box> placed;
+  std::vector<std::int64_t> orders;
+  std::vector<prepack::flex_col_item> carried;
+  std::optional<std::pair<std::vector<prepack::flex_col_item>, double>> rest;  // items and offset
+  double content_bottom = 0;
+  auto rest_from = [&](std::vector<prepack::flex_col_item> front, std::size_t from, double offset) {
+    std::vector<prepack::flex_col_item> list = carried;
+    list.insert(list.end(), front.begin(), front.end());
+    list.insert(list.end(), items.begin() + std::ptrdiff_t(from), items.end());
+    rest = std::pair{std::move(list), offset};
+  };
+  auto end_offset = [&] {
+    cur = areas::shrink_top(cur, std::min(areas::container_height(cur), double(column.flex_col_end_offset)));
+  };
+
+  if (items.empty()) {
+    cur = areas::set_top(cur, std::max(t0 - column.flex_col_offset, cur.container.bottom));
+    content_bottom = cur.container.top;
+    end_offset();
+  } else {
+    bool stopped = false;
+    for (std::size_t i = 0; i < items.size() && !stopped; ++i) {
+      const prepack::flex_col_item& item = items[i];
+      const double s = i == 0 ? double(column.flex_col_offset) : double(column.flex_col_between);
+      const bool starts = util::is_original(item.flex_col_item_block->block_type);
+      const double avail = areas::container_height(cur);
+      if (starts && s > avail) {
+        if (i == 0) return refused;
+        rest_from({}, i, s - avail);
+        content_bottom = cur.container.bottom;
+        cur = areas::set_top(cur, cur.container.bottom);
+        break;
+      }
+      if (starts) {
+        cur = areas::set_top(cur, cur.container.top - s);
+        if (s > 0) p.flags.max_page_area = false;
+      }
+      const areas::areas before = cur;
+      const page_info pi_before = p;
+      item_result r = pack_col_item(ci, item, cur, p);
+      if (std::holds_alternative<br::packed_page_stuff>(r.res)) abort::abort("pack_flex_col_items: packed_page_stuff");
+      const auto* m = std::get_if<br::packed_main>(&r.res);
+      if (m == nullptr) {
+        if (i == 0) return refused;
+        cur = r.areas;
+        p = r.pi;
+        rest_from({}, i, 0);
+        content_bottom = cur.container.top;
+        break;
+      }
+      p = util::note_reduced_area(before, r.areas, pi_before, r.pi);
+      cur = r.areas;
+      placed.push_back(m->box);
+      orders.push_back(item.flex_col_item_src_order);
+      const auto* rem = std::get_if<block::remaining<prepack::block>>(&m->rest);
+      if (rem == nullptr) continue;
+      prepack::flex_col_item cont{rem->rest, item.flex_col_item_used_height, item.flex_col_item_used_width,
+                                  item.flex_col_item_src_order};
+      if (is_type(item.flex_col_item_block->block_type, true) || is_type(rem->rest.block_type, true)) {
+        carried.push_back(std::move(cont));
+        continue;
+      }
+      rest_from({std::move(cont)}, i + 1, 0);
+      content_bottom = util::content_bottom(m->box);
+      stopped = true;
+    }
+    if (!rest) {
+      content_bottom = cur.container.top;
+      if (carried.empty())
+        end_offset();
+      else
+        rest = std::pair{std::exchange(carried, {}), 0.0};
+    }
+  }
+
+  block::cookie_or_rem<prepack::bcontent> remains =
+      block::all_packed<prepack::bcontent>{block::less_cookie_alt::pack_less_not_yet_implemented{}};
+  if (rest) {
+    prepack::flex_col next = column;
+    next.flex_col_items = std::move(rest->first);
+    next.flex_col_offset = rest->second;
+    remains = block::remaining<prepack::bcontent>{bc::computed_flex_col{std::move(next)}};
+  }
+  p = add_abspos_static_positions(container_type, container, *column.flex_col_abspos, l, r0, t0, cur.container.top, p);
+
+  double baseline = cur.container.top;
+  if (!placed.empty()) {
+    const pack::box& b = css::style::flex_direction(container) == cb::flex_direction::flex_column_reverse ? placed.back()
+                                                                                                     : placed.front();
+    baseline = table::first_baseline(b).value_or(b.box_y - b.box_h);
+  }
+  double content_top = t0;
+  for (const pack::box& b : placed) {
+    if (is_type(b.box_type, true) || std::holds_alternative<prepack::element_type_alt::repeating>(b.box_type)) continue;
+    if (is_type(b.box_type, false)) content_top = util::content_top(b);
+    break;
+  }
+  flexlinebox line{l, t0, column.flex_col_width, t0 - cur.container.top, baseline, boxes(std::move(placed)),
+                   list_of<std::int64_t>(std::move(orders))};
+  return {block::bcontent_res_alt::packed_main{box_content_alt::flex{flexlineboxes(std::vector{std::move(line)})},
+                                               std::move(remains), block::top_bottom{content_top, content_bottom}},
+          std::move(p), mc::initial_gap, std::move(cur)};
+}
+
+}  // namespace zelvar::pack::flex::col

@@ -1,0 +1,12 @@
+#pragma once
+// The flex stages' entry points for block layout's stage table. Single-line
+// column containers are built; rows, wrapping rows and wrapping columns
+// fail by name until their models are.
+#include "pack/block/stages.h"
+
+namespace zelvar::pack::flex_stages {
+
+// Fills the flex slots of `r`, leaving the others as they are.
+void add_flex_stages(stages::registry& r);
+
+}  // namespace zelvar::pack::flex_stages

@@ -1,0 +1,143 @@
+#include "pack/table/table_captions.h"
+
+#include "pack/block/blocks.h"
+#include "pack/paginator/tree.h"
+#include "prepack/strip_out_of_flow.h"
+
+namespace zelvar::pack::table_captions {
+namespace {
+
+namespace mc = margin_collapsing;
+namespace bc = prepack::bcontent_alt;
+namespace br = blocks::blocks_res_alt;
+using block::packed;
+using caption_page = css::box::caption_page;
+
+caption_page page_of(const prepack::block& b) { return css::style::caption_page(*b.block_style); }
+
+// One part of the wrapper packed as a block list.
+packed<blocks::blocks_res> pack_part(const used_style::used_style_ptr& used, css::box::direction direction,
+                                     const block::pack_less& cookie, const std::vector<prepack::block>& list,
+                                     const page_info& pi, const mc::gap& bottom_gap, const mc::gap& gap,
+                                     const areas::areas& a) {
+  return blocks::pack_blocks(used, direction, false, std::nullopt, cookie, prepack::blocks(list), pi, bottom_gap, gap,
+                             a);
+}
+
+// Packed whole, as captions must be.
+const br::packed_main* whole(const packed<blocks::blocks_res>& r) {
+  const auto* m = std::get_if<br::packed_main>(&r.res);
+  return m != nullptr && m->remain.empty() ? m : nullptr;
+}
+
+std::vector<prepack::block> joined(const std::vector<prepack::block>& a, const std::vector<prepack::block>& b,
+                                   const std::vector<prepack::block>& c) {
+  std::vector<prepack::block> out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<prepack::block> captions_for_fragment(const std::vector<prepack::block>& captions, bool first) {
+  std::vector<prepack::block> out;
+  for (const prepack::block& c : captions)
+    if (page_of(c) != (first ? caption_page::following : caption_page::first)) out.push_back(c);
+  return out;
+}
+
+std::vector<prepack::block> repeat_captions(bool first, const std::vector<prepack::block>& captions) {
+  std::vector<prepack::block> out;
+  out.reserve(captions.size());
+  for (const prepack::block& c : captions) {
+    const caption_page p = page_of(c);
+    if (p == caption_page::all_pages || (p == caption_page::following && !first))
+      out.push_back(set_element_type(prepack::element_type_alt::repeating{}, strip_out_of_flow(c)));
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr& used, css::box::direction direction,
+                                               const block::pack_less& cookie, const wrapper& w, const page_info& pi,
+                                               const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a) {
+  const packed<block::bcontent_res> refused{block::bcontent_res_alt::none{}, pi, gap, a};
+  const std::vector<prepack::block> tops = captions_for_fragment(*w.caption_tops, w.first_fragment);
+  const std::vector<prepack::block> bottoms = captions_for_fragment(*w.caption_bottoms, w.first_fragment);
+
+  auto as_plain_blocks = [&]() -> packed<block::bcontent_res> {
+    if (!pi.flags.max_page_area) return refused;
+    wrapper plain{w.table_width, {}, joined(tops, *w.table_blocks, bottoms), {}, w.first_fragment};
+    return pack_table_wrapper(used, direction, std::nullopt, plain, pi, bottom_gap, gap, a);
+  };
+
+  // Top captions.
+  std::vector<box> top_boxes;
+  double ht = 0, dt = 0;
+  areas::areas at = a;
+  mc::gap gap_t = gap;
+  page_info pi_t = pi;
+  std::optional<block::top_bottom> top_edges;
+  if (!tops.empty()) {
+    const packed<blocks::blocks_res> r = pack_part(used, direction, std::nullopt, tops, pi, mc::initial_gap, gap, a);
+    const br::packed_main* m = whole(r);
+    if (m == nullptr) return as_plain_blocks();
+    top_boxes = m->boxes;
+    ht = a.container.top - r.areas.container.top;
+    dt = r.areas.container.bottom - a.container.bottom;
+    at = r.areas;
+    gap_t = r.gap;
+    pi_t = r.pi;
+    top_edges = m->edges;
+  }
+
+  // Bottom captions, measured only.
+  double hb = 0, db = 0;
+  mc::gap table_bottom_gap = bottom_gap;
+  if (!bottoms.empty()) {
+    const packed<blocks::blocks_res> r = pack_part(used, direction, std::nullopt, bottoms, pi_t, bottom_gap,
+                                                   mc::initial_gap, mc::apply_gap(gap_t, at));
+    if (whole(r) == nullptr) return as_plain_blocks();
+    hb = at.container.top - r.areas.container.top;
+    db = r.areas.container.bottom - at.container.bottom;
+    table_bottom_gap = mc::initial_gap;
+  }
+
+  // The table, above the room kept for the bottom captions.
+  page_info table_pi = pi_t;
+  table_pi.flags = pi.flags;
+  const areas::areas before = areas::shrink_bottom(at, hb + db);
+  const packed<blocks::blocks_res> t =
+      pack_part(used, direction, cookie, *w.table_blocks, table_pi, table_bottom_gap, gap_t, before);
+  const auto* tm = std::get_if<br::packed_main>(&t.res);
+  if (tm == nullptr) return refused;
+  const double ht2 = ht + (before.container.top - t.areas.container.top);
+  const double dt2 = dt + (t.areas.container.bottom - before.container.bottom);
+
+  std::vector<box> children = top_boxes;
+  children.insert(children.end(), tm->boxes.begin(), tm->boxes.end());
+  page_info out_pi = t.pi;
+  mc::gap out_gap = t.gap;
+  if (!bottoms.empty()) {
+    const packed<blocks::blocks_res> r =
+        pack_part(used, direction, std::nullopt, bottoms, t.pi, bottom_gap, t.gap,
+                  areas::shrink_bottom(areas::shrink_top(a, ht2), dt2));
+    if (const auto* m = std::get_if<br::packed_main>(&r.res)) children.insert(children.end(), m->boxes.begin(), m->boxes.end());
+    out_pi = r.pi;
+    out_gap = r.gap;
+  }
+  const areas::areas out_areas = areas::shrink_bottom(areas::shrink_top(a, hb + ht2), db + dt2);
+
+  block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{tm->cookie};
+  if (!tm->remain.empty())
+    rest = block::remaining<prepack::bcontent>{bc::computed_table_anony_box{
+        w.table_width, repeat_captions(w.first_fragment, *w.caption_tops), tm->remain.to_vector(),
+        repeat_captions(w.first_fragment, *w.caption_bottoms), false}};
+  return {block::bcontent_res_alt::packed_main{box_content_alt::table_anony_box{boxes(std::move(children))},
+                                               std::move(rest), top_edges.value_or(tm->edges)},
+          std::move(out_pi), std::move(out_gap), out_areas};
+}
+
+}  // namespace zelvar::pack::table_captions
