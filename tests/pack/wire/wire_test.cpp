@@ -22,13 +22,13 @@ std::vector<slot> slots() {
       {"pack_para", [](const stages::registry& r) { return bool(r.pack_para); }, true},
       {"para_min_max", [](const stages::registry& r) { return bool(r.para_min_max); }, true},
       {"pack_columns", [](const stages::registry& r) { return bool(r.pack_columns); }, false},
-      {"pack_table", [](const stages::registry& r) { return bool(r.pack_table); }, false},
-      {"pack_table_wrapper", [](const stages::registry& r) { return bool(r.pack_table_wrapper); }, false},
-      {"pack_flex", [](const stages::registry& r) { return bool(r.pack_flex); }, false},
+      {"pack_table", [](const stages::registry& r) { return bool(r.pack_table); }, true},
+      {"pack_table_wrapper", [](const stages::registry& r) { return bool(r.pack_table_wrapper); }, true},
+      {"pack_flex", [](const stages::registry& r) { return bool(r.pack_flex); }, true},
       {"place_page_stuff", [](const stages::registry& r) { return bool(r.place_page_stuff); }, true},
       {"place_column_stuff", [](const stages::registry& r) { return bool(r.place_column_stuff); }, true},
       {"para_has_inflow", [](const stages::registry& r) { return bool(r.para_has_inflow); }, true},
-      {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, false},
+      {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, true},
   };
 }
 
