@@ -5,6 +5,7 @@
 #include "css/props/list_props.h"
 #include "log/log.h"
 #include "prepack/bg.h"
+#include "prepack/bookmarks.h"
 #include "prepack/user_annot.h"
 
 namespace zelvar::prepack::generated {
@@ -70,8 +71,11 @@ chosen_content choose_content(const thing::walk_env& env, const style_ptr& style
   return {chosen_content::kind::none, {}, {}, std::move(cache)};
 }
 
-cc::content0 counter_item(std::string name, cs::counter_style style) {
-  return cc::c0::text_content{cc::tc::counter{std::move(name), std::move(style), cc::page_policy::page_policy_first}};
+cc::content0 counter_item(std::string name, const cs::counter_style& style) {
+  // Built from a named item: GCC 12 takes the moved temporary for an
+  // uninitialised expansion list and warns.
+  const cc::text_content item{cc::tc::counter{std::move(name), style, cc::page_policy::page_policy_first}};
+  return cc::c0::text_content{item};
 }
 cc::content0 text_item(std::string text) { return cc::c0::text_content{cc::tc::text{std::move(text)}}; }
 
@@ -123,13 +127,18 @@ element_stuff_result element_stuff(const thing::walk_env& env, const element_inf
   element_stuff_result out;
   out.stuff.element_info = info;
   out.stuff.text_values = values;
-  // Bookmark data is prepared with the bookmarks, which are not built yet:
-  // elements carry none until then.
+  const eval_env e{env.loader, env.g, env.host, env.docs};
+  // Labels are fixed at the element as far as they can be; page-dependent
+  // parts wait for the page the element lands on.
+  if (auto b = bookmarks::make_bookmark_stuff(*style, [&](const std::vector<css::content::text_content>& label) {
+        return eval_text_contents(e, element_content_context{info, deferred, values}, label);
+      }))
+    out.stuff.bookmark_stuff =
+        opaque<bookmarks::bookmark_stuff>::make(std::make_shared<const bookmarks::bookmark_stuff>(std::move(*b)));
   const auto& tooltip = css::style::zelvar_tooltip(*style);
   if (std::holds_alternative<css::tooltip_props::tooltip_none>(tooltip.v)) {
     out.stuff.tooltip = text_things{text_thing(text_thing_alt::text{})};
   } else if (const auto* pieces = std::get_if<css::tooltip_props::tooltip_contents>(&tooltip.v)) {
-    const eval_env e{env.loader, env.g, env.host, env.docs};
     out.stuff.tooltip = eval_text_contents(e, element_content_context{info, deferred, values}, pieces->pieces);
   }
   if (auto spec = user_annot::user_annot_spec(env.g, *style))

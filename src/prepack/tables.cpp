@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "prepack/element_fixup.h"
 #include "prepack/sub_info.h"
 
 namespace zelvar::prepack::thing {
@@ -238,7 +239,10 @@ thing row_part(const log::log& g, const resource::loader::loader& l, const part_
 thing cell_part(const log::log& g, const resource::loader::loader& l, const part_source& source,
                 const things& content) {
   cell0 c{};
-  c.cell_content = {blocks(things_to_blocks(g, l, true, source.style, content)), std::nullopt};
+  std::vector<block> made = things_to_blocks(g, l, true, source.style, content);
+  if (source.first_line || source.first_letter)
+    made = element_fixup::fixup_blocks(source.element, source.first_line, source.first_letter, std::move(made));
+  c.cell_content = {blocks(std::move(made)), std::nullopt};
   c.cell_style = source.style;
   c.cell_borders = borders_of(*source.style);
   c.cell_background_color = css::style::background_color(*source.style);

@@ -45,6 +45,11 @@ struct part_source {
   css::style::style_ptr style{};
   element_origin origin{};
   std::vector<bg> backgrounds{};
+  // The element that owns the source's ::first-line and ::first-letter
+  // declarations, which a cell applies to its first paragraph.
+  dom::element_ref element{};
+  std::optional<pdecls_value> first_line{};
+  std::optional<pdecls_value> first_letter{};
 };
 
 table_parts things_to_table(const log::log& g, const resource::loader::loader& l,
