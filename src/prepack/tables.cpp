@@ -27,18 +27,6 @@ bool is_white_space_text(const thing& t) {
                      [](unicode c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20; });
 }
 
-bool is_table_part(const thing& t) {
-  return std::visit(
-      [](const auto& alt) {
-        using T = std::decay_t<decltype(alt)>;
-        return std::is_same_v<T, thing_alt::rowgroup_thing> || std::is_same_v<T, thing_alt::header_thing> ||
-               std::is_same_v<T, thing_alt::footer_thing> || std::is_same_v<T, thing_alt::caption_thing> ||
-               std::is_same_v<T, thing_alt::col_thing> || std::is_same_v<T, thing_alt::colgroup_thing> ||
-               std::is_same_v<T, thing_alt::row_thing> || std::is_same_v<T, thing_alt::cell_thing>;
-      },
-      static_cast<const thing::variant&>(t));
-}
-
 cell anonymous_cell(const style_ptr& style, std::vector<block> content) {
   cell0 c{};
   c.cell_content = {blocks(std::move(content)), std::nullopt};
@@ -178,6 +166,18 @@ table_parts things_to_table(const log::log& g, const resource::loader::loader& l
   flush_loose();
   flush_columns();
   return out;
+}
+
+bool is_table_part(const thing& t) {
+  return std::visit(
+      [](const auto& alt) {
+        using T = std::decay_t<decltype(alt)>;
+        return std::is_same_v<T, thing_alt::rowgroup_thing> || std::is_same_v<T, thing_alt::header_thing> ||
+               std::is_same_v<T, thing_alt::footer_thing> || std::is_same_v<T, thing_alt::caption_thing> ||
+               std::is_same_v<T, thing_alt::col_thing> || std::is_same_v<T, thing_alt::colgroup_thing> ||
+               std::is_same_v<T, thing_alt::row_thing> || std::is_same_v<T, thing_alt::cell_thing>;
+      },
+      static_cast<const thing::variant&>(t));
 }
 
 table_run take_table_parts(std::span<const thing> after_first) {

@@ -59,6 +59,10 @@ std::vector<row> things_to_rows(const log::log& g, const resource::loader::loade
 std::vector<cell> things_to_cells(const log::log& g, const resource::loader::loader& l,
                                   const css::style::style_ptr& style, const things& list);
 
+// Row groups, headers, footers, captions, columns, column groups, rows and
+// cells.
+bool is_table_part(const thing& t);
+
 // The run of table parts that follows a first table part: white-space
 // text between parts is dropped; the run ends at the first other thing. The
 // parts, and how many of the things the run used.

@@ -12,7 +12,6 @@
 namespace zelvar::prepack::generated {
 namespace {
 
-using test_dump::convert;
 using test_dump::in_body;
 
 TEST(Pseudo, BeforeAndAfter) {
