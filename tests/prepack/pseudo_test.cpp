@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "prepared_dump.h"
@@ -104,6 +106,36 @@ TEST(Pseudo, ElementRecords) {
   const prepack::element_stuff* s = origin_stuff(std::get<nested_span>(spans_[1]).span_element_origin);
   ASSERT_TRUE(s && s->tooltip);
   EXPECT_EQ(*s->tooltip, (text_things{text_thing_alt::text{}}));
+}
+
+TEST(Pseudo, LoadedImagesTakeTheirHoldersPlace) {
+  // A 1x1 PNG written for the test; the holder of an image alone takes the
+  // anonymous wrapper's place, a p holding an inline image keeps its
+  // paragraph.
+  const std::filesystem::path png = std::filesystem::temp_directory_path() / "zelvar-pseudo-test.png";
+  {
+    static const unsigned char bytes[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+        0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+        0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  const std::string url = "url(file://" + png.string() + ")";
+  const std::string block_css = "div { content: " + url + " }";
+  const std::string inline_css = "span { content: zelvar-fallback(" + url + "), 'alt' }";
+  const std::string before_css = "div::before { content: " + url + "; display: block }";
+  const test_dump::html_case cases[] = {
+      {"a block holding only an image is the image", "<div></div>", block_css.c_str(), "image div\n"},
+      {"an inline holder is an atomic inline in a paragraph", "<p><span></span></p>", inline_css.c_str(),
+       "para p\n  inline_block\n    image span\n"},
+      {"a ::before image with display block", "<div>t</div>", before_css.c_str(),
+       "blocks div\n  image ::before\n  para anon\n    \"t\"\n"},
+  };
+  test_dump::fx().log.lines.clear();
+  test_dump::expect_cases(cases);
+  for (const auto& l : test_dump::fx().log.lines) ADD_FAILURE() << "unexpected log line: " << l;
+  std::filesystem::remove(png);
 }
 
 }  // namespace

@@ -137,3 +137,36 @@ TEST(Things, HiddenElementsStillSetNamedStrings) {
 
 }  // namespace
 }  // namespace zelvar::prepack::thing
+
+namespace zelvar::prepack::thing {
+namespace {
+
+TEST(Things, StaticFlows) {
+  // With "start" the box goes only into the flow; with "current" it stays
+  // in place and the flow is unchanged.
+  const struct {
+    const char* flow;
+    const char* display;
+    bool moved;
+  } cases[] = {
+      {"static(f, start)", "inline-table", true},
+      {"static(f, current)", "inline-table", false},
+      {"static(f, start)", "block", true},
+      {"static(f, start)", "list-item", true},
+  };
+  for (const auto& c : cases) {
+    const auto doc = styled(std::string("<!DOCTYPE html><html><body><p>a<span style='flow: ") + c.flow +
+                            "; display: " + c.display + "'>x</span></p></body></html>");
+    const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
+    const std::string print = test_dump::dump(
+        things_to_blocks(fx().log.handle, fx().loader, true, css::style::initial_style(), v.things));
+    EXPECT_EQ(print.find("\"x\"") == std::string::npos, c.moved) << c.flow << " " << c.display << "\n" << print;
+    ASSERT_EQ(v.static_flows.size(), c.moved ? 1u : 0u) << c.flow << " " << c.display;
+    if (c.moved) {
+      EXPECT_EQ(v.static_flows.front().first, "f");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::thing
