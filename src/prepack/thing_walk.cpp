@@ -68,15 +68,14 @@ counter_scopes apply_counters(const css::style::style& s, counter_scopes scopes)
 // The element's string-set, evaluated at the element (named strings it
 // reads are those set before it, never deferred), put first in the values.
 void apply_string_set(const walk_env& env, const element_info& source, const css::style::style& s,
-                      text_values& values) {
+                      set_strings& values) {
   const auto& sets = css::style::string_set(s);
   if (sets.empty()) return;
   const generated::eval_env ev{env.loader, env.g, env.host, env.docs};
   for (const auto& [name, items] : sets) {
     const generated::content_context ctx = generated::element_content_context{source, false, values};
     text_things value = generated::eval_text_contents(ev, ctx, items);
-    std::erase_if(values, [&](const auto& p) { return p.first == name; });
-    values.insert(values.begin(), {name, std::move(value)});
+    values = values.set_front(name, std::move(value));
   }
 }
 
@@ -180,7 +179,7 @@ std::optional<zelvar::forms::form_control_element_type> form_control_of(const wa
 // Applies the string-set of every element below `e` in document order,
 // and gives each the counters in effect at `e`.
 void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counter_scopes& scopes,
-                    text_values& values) {
+                    set_strings& values) {
   dom::maybe_element cur = dom::first_element_child(e);
   while (cur) {
     set_slot(cur, scopes);

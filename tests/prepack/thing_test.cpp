@@ -128,10 +128,11 @@ TEST(Things, HiddenElementsStillSetNamedStrings) {
       "<!DOCTYPE html><html><body><div style='display:none; string-set: a \"x\"; counter-reset: c 5'>"
       "<p style='string-set: b \"y\", a \"z\"'></p></div></body></html>");
   const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
-  ASSERT_EQ(v.text_values.size(), 2u);
-  EXPECT_EQ(v.text_values[0].first, "a");
-  EXPECT_EQ(v.text_values[0].second, (text_things{text_thing_alt::text{textbuf::from_string("z")}}));
-  EXPECT_EQ(v.text_values[1].first, "b");
+  const text_values strings = v.text_values.to_list();
+  ASSERT_EQ(strings.size(), 2u);
+  EXPECT_EQ(strings[0].first, "a");
+  EXPECT_EQ(strings[0].second, (text_things{text_thing_alt::text{textbuf::from_string("z")}}));
+  EXPECT_EQ(strings[1].first, "b");
   for (const auto& scope : v.counter_scopes.to_list()) EXPECT_FALSE(scope.find("c").has_value());
 }
 
@@ -166,6 +167,38 @@ TEST(Things, StaticFlows) {
       EXPECT_EQ(v.static_flows.front().first, "f");
     }
   }
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::thing
+
+namespace zelvar::prepack::thing {
+namespace {
+
+// Hostile shapes that must stay near-linear: every element keeps the
+// counters and named strings in effect in its records.
+TEST(Things, ManyCountersAndNamedStrings) {
+  std::string body = "<div style='counter-reset:";
+  for (int i = 0; i < 10000; ++i) body += " c" + std::to_string(i);
+  body += "'>";
+  for (int i = 0; i < 100000; ++i) body += "<p></p>";
+  body += "</div><section>";
+  for (int i = 0; i < 100000; ++i) body += "<i style='string-set: s" + std::to_string(i) + " \"v\"'></i>";
+  body += "</section>";
+  const auto doc = styled("<!DOCTYPE html><html><head><style>p { counter-increment: c5000 2147483647 }</style>"
+                          "</head><body>" + body + "</body></html>");
+  const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
+  EXPECT_EQ(v.text_values.size(), 100000u);
+  ASSERT_NE(v.text_values.find("s99999"), nullptr);
+  // The last paragraph's slot holds the sum, which fits in 64 bits.
+  const dom::element_ref body_element =
+      dom::next_element_sibling(dom::first_element_child(dom::document_element(doc)));
+  dom::maybe_element last = dom::first_element_child(dom::first_element_child(body_element));
+  while (auto n = dom::next_element_sibling(last)) last = n;
+  const counter_scopes at_last = counter_scopes::from_cell(dom::element_counter_scopes(last));
+  std::optional<std::int64_t> c;
+  at_last.for_each_until([&](const counter_scope& s) { return (c = s.find("c5000")).has_value(); });
+  EXPECT_EQ(c, std::optional<std::int64_t>(std::int64_t{100000} * 2147483647));
 }
 
 }  // namespace
