@@ -46,8 +46,8 @@ class recent_map {
 
   const V* find(std::string_view name) const {
     for (const node* n = root_.get(); n;) {
-      if (name == n->name) return &n->value;
-      n = name < n->name ? n->left.get() : n->right.get();
+      if (name == n->item->first) return &n->item->second;
+      n = name < n->item->first ? n->left.get() : n->right.get();
     }
     return nullptr;
   }
@@ -56,7 +56,9 @@ class recent_map {
   recent_map set_front(std::string name, V value) const {
     recent_map out;
     bool added = false;
-    out.root_ = upsert(root_, name, value, next_seq_, recent_map_detail::priority(name), added);
+    const std::uint64_t prio = recent_map_detail::priority(name);
+    auto item = std::make_shared<const pair>(std::move(name), std::move(value));
+    out.root_ = upsert(root_, item, next_seq_, prio, added);
     out.size_ = size_ + (added ? 1 : 0);
     out.next_seq_ = next_seq_ + 1;
     return out;
@@ -78,7 +80,7 @@ class recent_map {
     std::sort(nodes.begin(), nodes.end(), [](const node* a, const node* b) { return a->seq > b->seq; });
     std::vector<pair> out;
     out.reserve(nodes.size());
-    for (const node* n : nodes) out.emplace_back(n->name, n->value);
+    for (const node* n : nodes) out.push_back(*n->item);
     return out;
   }
 
@@ -93,9 +95,10 @@ class recent_map {
   }
 
  private:
+  // A path copy shares the name and value: rebuilding the nodes on the way
+  // to a change copies pointers only.
   struct node {
-    std::string name;
-    V value;
+    std::shared_ptr<const pair> item;
     std::uint64_t seq = 0;   // larger: set later, nearer the front
     std::uint64_t prio = 0;  // heap order of the treap
     std::shared_ptr<const node> left, right;
@@ -110,24 +113,25 @@ class recent_map {
   }
 
   // Depth is that of the treap, logarithmic in the map's size.
-  static ptr upsert(const ptr& t, const std::string& name, const V& value, std::uint64_t seq, std::uint64_t prio,
+  static ptr upsert(const ptr& t, const std::shared_ptr<const pair>& item, std::uint64_t seq, std::uint64_t prio,
                     bool& added) {
+    const std::string& name = item->first;
     if (!t) {
       added = true;
-      return std::make_shared<node>(node{name, value, seq, prio, nullptr, nullptr});
+      return std::make_shared<node>(node{item, seq, prio, nullptr, nullptr});
     }
-    if (name == t->name) {
+    if (name == t->item->first) {
       node f = *t;
-      f.value = value;
+      f.item = item;
       f.seq = seq;
       return std::make_shared<node>(std::move(f));
     }
-    if (name < t->name) {
-      ptr l = upsert(t->left, name, value, seq, prio, added);
+    if (name < t->item->first) {
+      ptr l = upsert(t->left, item, seq, prio, added);
       if (l->prio > t->prio) return make(*l, l->left, make(*t, l->right, t->right));
       return make(*t, std::move(l), t->right);
     }
-    ptr r = upsert(t->right, name, value, seq, prio, added);
+    ptr r = upsert(t->right, item, seq, prio, added);
     if (r->prio > t->prio) return make(*r, make(*t, t->left, r->left), r->right);
     return make(*t, t->left, std::move(r));
   }
