@@ -8,14 +8,6 @@
 
 namespace zelvar::prepack {
 
-struct counter_scope::node {
-  std::string name;
-  std::int64_t value = 0;
-  std::uint64_t seq = 0;   // larger: set later, nearer the front
-  std::uint64_t prio = 0;  // heap order of the treap
-  std::shared_ptr<const node> left, right;
-};
-
 struct counter_scopes_cell {
   using node = counter_scopes_cell;
   counter_scope scope;
@@ -28,50 +20,10 @@ struct counter_scopes_cell {
   }
 };
 
-namespace {
-
-using cnode = counter_scope::node;
-using cptr = std::shared_ptr<const cnode>;
-
-// The tree's shape depends on the priorities only, never its contents or
-// order, so a per-process seed keeps crafted names from unbalancing it
-// without making output differ between runs.
-std::uint64_t priority(std::string_view name) {
+std::uint64_t recent_map_detail::priority(std::string_view name) {
   static const std::uint64_t seed = std::random_device{}() * 0x9e3779b97f4a7c15ull;
   return hash_int::hash(std::hash<std::string_view>{}(name) ^ seed);
 }
-
-cptr make(const cnode& fields, cptr left, cptr right) {
-  auto n = std::make_shared<cnode>(fields);
-  n->left = std::move(left);
-  n->right = std::move(right);
-  return n;
-}
-
-// Depth is that of the treap, logarithmic in the scope's size.
-cptr upsert(const cptr& t, const std::string& name, std::int64_t value, std::uint64_t seq, std::uint64_t prio,
-            bool& added) {
-  if (!t) {
-    added = true;
-    return std::make_shared<cnode>(cnode{name, value, seq, prio, nullptr, nullptr});
-  }
-  if (name == t->name) {
-    cnode f = *t;
-    f.value = value;
-    f.seq = seq;
-    return std::make_shared<cnode>(std::move(f));
-  }
-  if (name < t->name) {
-    cptr l = upsert(t->left, name, value, seq, prio, added);
-    if (l->prio > t->prio) return make(*l, l->left, make(*t, l->right, t->right));
-    return make(*t, std::move(l), t->right);
-  }
-  cptr r = upsert(t->right, name, value, seq, prio, added);
-  if (r->prio > t->prio) return make(*r, make(*t, t->left, r->left), r->right);
-  return make(*t, t->left, std::move(r));
-}
-
-}  // namespace
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
@@ -81,59 +33,19 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 }
 
 counter_scope counter_scope::from_list(const std::vector<counter_pair>& pairs) {
-  counter_scope s;
-  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) s = s.set_front(it->first, it->second);
-  // Walking from the back put the first pair in front, but a duplicate
-  // nearer the front overrode the later one, which is what the list means.
-  return s;
+  return counter_scope(recent_map<std::int64_t>::from_list(pairs));
 }
 
 std::optional<std::int64_t> counter_scope::find(std::string_view name) const {
-  for (const cnode* n = root_.get(); n;) {
-    if (name == n->name) return n->value;
-    n = name < n->name ? n->left.get() : n->right.get();
-  }
+  if (const std::int64_t* v = map_.find(name)) return *v;
   return std::nullopt;
 }
 
 counter_scope counter_scope::set_front(std::string name, std::int64_t value) const {
-  counter_scope out;
-  bool added = false;
-  const std::uint64_t prio = priority(name);
-  out.root_ = upsert(root_, name, value, next_seq_, prio, added);
-  out.size_ = size_ + (added ? 1 : 0);
-  out.next_seq_ = next_seq_ + 1;
-  return out;
+  return counter_scope(map_.set_front(std::move(name), value));
 }
 
-std::vector<counter_pair> counter_scope::to_list() const {
-  std::vector<const cnode*> nodes;
-  nodes.reserve(size_);
-  std::vector<const cnode*> todo;
-  if (root_) todo.push_back(root_.get());
-  while (!todo.empty()) {
-    const cnode* n = todo.back();
-    todo.pop_back();
-    nodes.push_back(n);
-    if (n->left) todo.push_back(n->left.get());
-    if (n->right) todo.push_back(n->right.get());
-  }
-  std::sort(nodes.begin(), nodes.end(), [](const cnode* a, const cnode* b) { return a->seq > b->seq; });
-  std::vector<counter_pair> out;
-  out.reserve(nodes.size());
-  for (const cnode* n : nodes) out.emplace_back(n->name, n->value);
-  return out;
-}
-
-bool operator==(const counter_scope& a, const counter_scope& b) {
-  if (a.root_ == b.root_) return true;
-  return a.size_ == b.size_ && a.to_list() == b.to_list();
-}
-
-std::strong_ordering operator<=>(const counter_scope& a, const counter_scope& b) {
-  if (a.root_ == b.root_) return std::strong_ordering::equal;
-  return a.to_list() <=> b.to_list();
-}
+std::vector<counter_pair> counter_scope::to_list() const { return map_.to_list(); }
 
 // ---------------------------------------------------------------------------
 

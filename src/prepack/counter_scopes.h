@@ -4,11 +4,9 @@
 // and the pair set last stands first.
 //
 // Both are persistent values: a changed scope or scope list is a new value
-// that shares all it did not change with the old one. A scope is a balanced
-// search tree by name (a treap) whose entries carry the sequence number of
-// the change that set them, so setting one counter in a scope of n costs
-// O(log n) and the list order is the sequence numbers, newest first. The
-// scope list is a linked list sharing its tail. So storing the counters on
+// that shares all it did not change with the old one. A scope is a
+// recent_map (setting one counter in a scope of n costs O(log n)); the scope
+// list is a linked list sharing its tail. So storing the counters on
 // every element costs a few words per element, however many counters and
 // scopes there are, and reading a value costs O(scopes * log n).
 //
@@ -24,33 +22,32 @@
 #include <utility>
 #include <vector>
 
+#include "prepack/recent_map.h"
+
 namespace zelvar::prepack {
 
 using counter_pair = std::pair<std::string, std::int64_t>;
 
 class counter_scope {
  public:
-  struct node;
-
   counter_scope() = default;
   // Pairs in list order; a later duplicate of a name is ignored.
   static counter_scope from_list(const std::vector<counter_pair>& pairs);
 
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
+  bool empty() const { return map_.empty(); }
+  std::size_t size() const { return map_.size(); }
   std::optional<std::int64_t> find(std::string_view name) const;
   // The pair in front of the scope, any old pair of the name taken out.
   counter_scope set_front(std::string name, std::int64_t value) const;
   // The pairs in list order (the pair set last first).
   std::vector<counter_pair> to_list() const;
 
-  friend bool operator==(const counter_scope& a, const counter_scope& b);
-  friend std::strong_ordering operator<=>(const counter_scope& a, const counter_scope& b);
+  friend bool operator==(const counter_scope& a, const counter_scope& b) = default;
+  friend std::strong_ordering operator<=>(const counter_scope& a, const counter_scope& b) = default;
 
  private:
-  std::shared_ptr<const node> root_;
-  std::size_t size_ = 0;
-  std::uint64_t next_seq_ = 0;
+  explicit counter_scope(recent_map<std::int64_t> m) : map_(std::move(m)) {}
+  recent_map<std::int64_t> map_;
 };
 
 // One link of a scope list; the document tree stores it as an opaque cell.

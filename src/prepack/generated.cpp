@@ -249,8 +249,7 @@ text_things eval_text_content(const eval_env& env, const content_context& contex
         } else if constexpr (std::is_same_v<T, cc::tc::string>) {
           if (element && element->deferred) return deferred(gen_content_alt::string{alt.name, alt.policy});
           if (element) {
-            for (const auto& [n, v] : element->values)
-              if (n == alt.name) return v;
+            if (const text_things* v = element->values.find(alt.name)) return *v;
             return {};
           }
           if (auto v = page_value_by_policy(page->values.prev_tvalues, page->values.curr_tvalues, alt.name, alt.policy))

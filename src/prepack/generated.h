@@ -46,7 +46,7 @@ struct element_content_context {
   element_info element{};
   // Inside running content and named flows: named strings wait for the page.
   bool deferred = false;
-  text_values values{};  // the named strings set so far, most recent first
+  set_strings values{};  // the named strings set so far, most recent first
   ZELVAR_PREPACK_ORDER(element_content_context)
 };
 struct page_content_context {

@@ -126,7 +126,7 @@ using maybe_form_control = std::variant<maybe_form_control_alt::do_generate_form
 
 struct element_stuff {
   prepack::element_info element_info{};
-  prepack::text_values text_values{};
+  prepack::set_strings text_values{};
   opaque<bookmarks::bookmark_stuff> bookmark_stuff{};  // empty: none
   std::optional<text_things> tooltip{};
   opaque<user_annot::user_annot_spec> user_annot{};  // empty: none

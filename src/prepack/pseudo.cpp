@@ -5,6 +5,7 @@
 #include "css/props/list_props.h"
 #include "log/log.h"
 #include "prepack/bg.h"
+#include "prepack/bookmarks.h"
 #include "prepack/user_annot.h"
 
 namespace zelvar::prepack::generated {
@@ -15,7 +16,7 @@ namespace cc = css::content;
 namespace cs = css::counter_styles;
 using css::style::style_ptr;
 
-content_context context_of(bool deferred, const shared<pseudo_element_info>& pseudo, const text_values& values) {
+content_context context_of(bool deferred, const shared<pseudo_element_info>& pseudo, const set_strings& values) {
   return element_content_context{element_info_alt::pseudo_element{pseudo}, deferred, values};
 }
 
@@ -70,21 +71,24 @@ chosen_content choose_content(const thing::walk_env& env, const style_ptr& style
   return {chosen_content::kind::none, {}, {}, std::move(cache)};
 }
 
-cc::content0 counter_item(std::string name, cs::counter_style style) {
-  return cc::c0::text_content{cc::tc::counter{std::move(name), std::move(style), cc::page_policy::page_policy_first}};
+cc::content0 counter_item(std::string name, const cs::counter_style& style) {
+  // Built from a named item: GCC 12 takes the moved temporary for an
+  // uninitialised expansion list and warns.
+  const cc::text_content item{cc::tc::counter{std::move(name), style, cc::page_policy::page_policy_first}};
+  return cc::c0::text_content{item};
 }
 cc::content0 text_item(std::string text) { return cc::c0::text_content{cc::tc::text{std::move(text)}}; }
 
 // The things a marker shows, before they are placed.
 things_result marker_things(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& marker,
-                            const text_values& values, chosen_content chosen) {
+                            const set_strings& values, chosen_content chosen) {
   if (chosen.what == chosen_content::kind::things) return {std::move(chosen.image), std::move(chosen.cache)};
   return content_things(env, context_of(deferred, marker, values), style_of(marker), chosen.items,
                         std::move(chosen.cache));
 }
 
 marker_result place_marker(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& marker,
-                           const text_values& values, bool outside, chosen_content chosen, thing::static_flows flows) {
+                           const set_strings& values, bool outside, chosen_content chosen, thing::static_flows flows) {
   if (chosen.what == chosen_content::kind::none)
     return {marker_res_alt::marker_none{}, std::move(flows), std::move(chosen.cache)};
   const bool image = chosen.what == chosen_content::kind::things;
@@ -117,19 +121,24 @@ thing::things text_things_to_things(const text_things& list) {
   return out;
 }
 
-element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const text_values& values,
+element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images cache) {
   const style_ptr style = element_info_style(info);
   element_stuff_result out;
   out.stuff.element_info = info;
   out.stuff.text_values = values;
-  // Bookmark data is prepared with the bookmarks, which are not built yet:
-  // elements carry none until then.
+  const eval_env e{env.loader, env.g, env.host, env.docs};
+  // Labels are fixed at the element as far as they can be; page-dependent
+  // parts wait for the page the element lands on.
+  if (auto b = bookmarks::make_bookmark_stuff(*style, [&](const std::vector<css::content::text_content>& label) {
+        return eval_text_contents(e, element_content_context{info, deferred, values}, label);
+      }))
+    out.stuff.bookmark_stuff =
+        opaque<bookmarks::bookmark_stuff>::make(std::make_shared<const bookmarks::bookmark_stuff>(std::move(*b)));
   const auto& tooltip = css::style::zelvar_tooltip(*style);
   if (std::holds_alternative<css::tooltip_props::tooltip_none>(tooltip.v)) {
     out.stuff.tooltip = text_things{text_thing(text_thing_alt::text{})};
   } else if (const auto* pieces = std::get_if<css::tooltip_props::tooltip_contents>(&tooltip.v)) {
-    const eval_env e{env.loader, env.g, env.host, env.docs};
     out.stuff.tooltip = eval_text_contents(e, element_content_context{info, deferred, values}, pieces->pieces);
   }
   if (auto spec = user_annot::user_annot_spec(env.g, *style))
@@ -194,7 +203,7 @@ things_result content_things(const thing::walk_env& env, const content_context& 
 }
 
 thing::by_display pseudo_content_things(const thing::walk_env& env, bool deferred,
-                                        const shared<pseudo_element_info>& pseudo, const text_values& values,
+                                        const shared<pseudo_element_info>& pseudo, const set_strings& values,
                                         thing::static_flows flows, images::images cache) {
   const style_ptr& style = style_of(pseudo);
   chosen_content chosen = choose_content(env, style, std::move(cache), [](images::images c) {
@@ -208,7 +217,7 @@ thing::by_display pseudo_content_things(const thing::walk_env& env, bool deferre
 }
 
 thing::by_display finish_pseudo_things(const thing::walk_env& env, bool deferred,
-                                       const shared<pseudo_element_info>& pseudo, const text_values& values,
+                                       const shared<pseudo_element_info>& pseudo, const set_strings& values,
                                        thing::static_flows flows, thing::things content, images::images cache) {
   const style_ptr& style = style_of(pseudo);
   element_stuff_result stuff = element_stuff(env, element_info_alt::pseudo_element{pseudo}, values, deferred,
@@ -225,7 +234,7 @@ thing::by_display finish_pseudo_things(const thing::walk_env& env, bool deferred
 }
 
 block_result marker_block(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& pseudo,
-                          const text_values& values, thing::things content, images::images cache) {
+                          const set_strings& values, thing::things content, images::images cache) {
   const style_ptr& style = style_of(pseudo);
   element_stuff_result stuff = element_stuff(env, element_info_alt::pseudo_element{pseudo}, values, deferred,
                                              maybe_form_control_alt::do_not_generate_form_control{}, std::move(cache));
@@ -238,7 +247,7 @@ block_result marker_block(const thing::walk_env& env, bool deferred, const share
 }
 
 marker_result list_marker(const thing::walk_env& env, bool deferred, const style_ptr& item_style,
-                          const shared<pseudo_element_info>& marker, const text_values& values,
+                          const shared<pseudo_element_info>& marker, const set_strings& values,
                           thing::static_flows flows, images::images cache) {
   chosen_content chosen = choose_content(env, style_of(marker), std::move(cache), [&](images::images c) {
     if (const auto* url = std::get_if<css::list_props::list_image_url>(&css::style::list_style_image(*item_style).v)) {
@@ -261,7 +270,7 @@ marker_result list_marker(const thing::walk_env& env, bool deferred, const style
 
 marker_result footnote_marker(const thing::walk_env& env, bool deferred, const style_ptr& footnote_style,
                               bool inline_footnote, const shared<pseudo_element_info>& marker,
-                              const text_values& values, thing::static_flows flows, images::images cache) {
+                              const set_strings& values, thing::static_flows flows, images::images cache) {
   chosen_content chosen = choose_content(env, style_of(marker), std::move(cache), [](images::images c) {
     return chosen_content{chosen_content::kind::items,
                           {},
@@ -274,7 +283,7 @@ marker_result footnote_marker(const thing::walk_env& env, bool deferred, const s
 }
 
 call_result footnote_call(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& call,
-                          const text_values& values, images::images cache) {
+                          const set_strings& values, images::images cache) {
   const style_ptr& style = style_of(call);
   chosen_content chosen = choose_content(env, style, std::move(cache), [](images::images c) {
     return chosen_content{chosen_content::kind::items, {}, {counter_item("footnote", cs::decimal_style())},

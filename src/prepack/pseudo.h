@@ -30,7 +30,7 @@ struct element_stuff_result {
   std::vector<bg> backgrounds{};
   images::images cache{};
 };
-element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const text_values& values,
+element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images cache);
 
 struct things_result {
@@ -50,10 +50,10 @@ things_result image_things(const thing::walk_env& env, const css::style::style_p
 
 // ::before or ::after: the things of its content, wrapped by its display.
 thing::by_display pseudo_content_things(const thing::walk_env& env, bool deferred,
-                                        const shared<pseudo_element_info>& pseudo, const text_values& values,
+                                        const shared<pseudo_element_info>& pseudo, const set_strings& values,
                                         thing::static_flows flows, images::images cache);
 thing::by_display finish_pseudo_things(const thing::walk_env& env, bool deferred,
-                                       const shared<pseudo_element_info>& pseudo, const text_values& values,
+                                       const shared<pseudo_element_info>& pseudo, const set_strings& values,
                                        thing::static_flows flows, thing::things content, images::images cache);
 
 // A marker's result.
@@ -84,16 +84,16 @@ struct block_result {
 };
 // The block of an outside marker.
 block_result marker_block(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& pseudo,
-                          const text_values& values, thing::things content, images::images cache);
+                          const set_strings& values, thing::things content, images::images cache);
 
 // The ::marker of a list item whose style is `item_style`.
 marker_result list_marker(const thing::walk_env& env, bool deferred, const css::style::style_ptr& item_style,
-                          const shared<pseudo_element_info>& marker, const text_values& values,
+                          const shared<pseudo_element_info>& marker, const set_strings& values,
                           thing::static_flows flows, images::images cache);
 // The ::footnote-marker of a footnote; an inline footnote has it inside.
 marker_result footnote_marker(const thing::walk_env& env, bool deferred, const css::style::style_ptr& footnote_style,
                               bool inline_footnote, const shared<pseudo_element_info>& marker,
-                              const text_values& values, thing::static_flows flows, images::images cache);
+                              const set_strings& values, thing::static_flows flows, images::images cache);
 
 struct call_result {
   std::optional<span> call{};
@@ -101,6 +101,6 @@ struct call_result {
 };
 // The ::footnote-call left in the text; none for content none.
 call_result footnote_call(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& call,
-                          const text_values& values, images::images cache);
+                          const set_strings& values, images::images cache);
 
 }  // namespace zelvar::prepack::generated

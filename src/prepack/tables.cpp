@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "prepack/element_fixup.h"
 #include "prepack/sub_info.h"
 
 namespace zelvar::prepack::thing {
@@ -24,18 +25,6 @@ bool is_white_space_text(const thing& t) {
   if (!text) return false;
   return std::all_of(text->value.tb.begin(), text->value.tb.end(),
                      [](unicode c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20; });
-}
-
-bool is_table_part(const thing& t) {
-  return std::visit(
-      [](const auto& alt) {
-        using T = std::decay_t<decltype(alt)>;
-        return std::is_same_v<T, thing_alt::rowgroup_thing> || std::is_same_v<T, thing_alt::header_thing> ||
-               std::is_same_v<T, thing_alt::footer_thing> || std::is_same_v<T, thing_alt::caption_thing> ||
-               std::is_same_v<T, thing_alt::col_thing> || std::is_same_v<T, thing_alt::colgroup_thing> ||
-               std::is_same_v<T, thing_alt::row_thing> || std::is_same_v<T, thing_alt::cell_thing>;
-      },
-      static_cast<const thing::variant&>(t));
 }
 
 cell anonymous_cell(const style_ptr& style, std::vector<block> content) {
@@ -179,6 +168,18 @@ table_parts things_to_table(const log::log& g, const resource::loader::loader& l
   return out;
 }
 
+bool is_table_part(const thing& t) {
+  return std::visit(
+      [](const auto& alt) {
+        using T = std::decay_t<decltype(alt)>;
+        return std::is_same_v<T, thing_alt::rowgroup_thing> || std::is_same_v<T, thing_alt::header_thing> ||
+               std::is_same_v<T, thing_alt::footer_thing> || std::is_same_v<T, thing_alt::caption_thing> ||
+               std::is_same_v<T, thing_alt::col_thing> || std::is_same_v<T, thing_alt::colgroup_thing> ||
+               std::is_same_v<T, thing_alt::row_thing> || std::is_same_v<T, thing_alt::cell_thing>;
+      },
+      static_cast<const thing::variant&>(t));
+}
+
 table_run take_table_parts(std::span<const thing> after_first) {
   table_run out;
   std::size_t i = 0;
@@ -238,7 +239,10 @@ thing row_part(const log::log& g, const resource::loader::loader& l, const part_
 thing cell_part(const log::log& g, const resource::loader::loader& l, const part_source& source,
                 const things& content) {
   cell0 c{};
-  c.cell_content = {blocks(things_to_blocks(g, l, true, source.style, content)), std::nullopt};
+  std::vector<block> made = things_to_blocks(g, l, true, source.style, content);
+  if (source.first_line || source.first_letter)
+    made = element_fixup::fixup_blocks(source.element, source.first_line, source.first_letter, std::move(made));
+  c.cell_content = {blocks(std::move(made)), std::nullopt};
   c.cell_style = source.style;
   c.cell_borders = borders_of(*source.style);
   c.cell_background_color = css::style::background_color(*source.style);

@@ -45,6 +45,11 @@ struct part_source {
   css::style::style_ptr style{};
   element_origin origin{};
   std::vector<bg> backgrounds{};
+  // The element that owns the source's ::first-line and ::first-letter
+  // declarations, which a cell applies to its first paragraph.
+  dom::element_ref element{};
+  std::optional<pdecls_value> first_line{};
+  std::optional<pdecls_value> first_letter{};
 };
 
 table_parts things_to_table(const log::log& g, const resource::loader::loader& l,
@@ -53,6 +58,10 @@ std::vector<row> things_to_rows(const log::log& g, const resource::loader::loade
                                 const css::style::style_ptr& style, const things& list);
 std::vector<cell> things_to_cells(const log::log& g, const resource::loader::loader& l,
                                   const css::style::style_ptr& style, const things& list);
+
+// Row groups, headers, footers, captions, columns, column groups, rows and
+// cells.
+bool is_table_part(const thing& t);
 
 // The run of table parts that follows a first table part: white-space
 // text between parts is dropped; the run ends at the first other thing. The

@@ -15,6 +15,7 @@
 #include "css/props/counter_styles.h"
 #include "prepack/shared.h"
 #include "prepack/targets.h"
+#include "prepack/recent_map.h"
 
 namespace zelvar::js::eval {
 struct js_object;  // a function registered by the document's scripts
@@ -24,8 +25,12 @@ namespace zelvar::prepack {
 
 struct text_thing;
 using text_things = std::vector<text_thing>;
-// The named strings an element sets.
+// Named strings and their values, most recently set first: the plain list
+// that page values keep.
 using text_values = std::vector<std::pair<std::string, text_things>>;
+// The named strings set so far at an element, most recently set first,
+// kept in every element record: shared, with O(log n) updates.
+using set_strings = recent_map<text_things>;
 
 enum class target_counter_context : std::uint8_t { element_content_context, page_content_context };
 

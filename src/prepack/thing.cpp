@@ -55,6 +55,7 @@ std::optional<prepack::span> thing_to_span(const thing& t) {
 
 #include "base/abort.h"
 #include "css/style/derived.h"
+#include "prepack/tables.h"
 #include "prepack/text.h"
 #include "prepack/zero_size.h"
 
@@ -74,11 +75,6 @@ bool is_positioned(const thing& t) {
   const auto& pos = b->block->block_style->position;
   return std::holds_alternative<css::box::position_absolute>(pos) ||
          std::holds_alternative<css::box::position_fixed>(pos);
-}
-
-bool is_table_part(const thing& t) {
-  return t.index() >= thing(thing_alt::rowgroup_thing{}).index() &&
-         t.index() <= thing(thing_alt::cell_thing{}).index();
 }
 
 // The inline things from `i` on (and positioned boxes as out-of-flow spans
@@ -115,7 +111,6 @@ std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log&
   return {para{std::move(processed)}, end};
 }
 
-[[noreturn]] void not_built(const std::string& what) { throw abort::program_error(what + " is not built yet"); }
 
 // The container's style with no text-indent: later anonymous paragraphs do
 // not start the container's first line.
@@ -158,7 +153,18 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
       ++i;
       continue;
     }
-    if (is_table_part(t)) not_built("anonymous tables around loose table parts");
+    if (is_table_part(t)) {
+      // Loose table parts and the parts that follow them (white space
+      // between them aside) form one anonymous table.
+      table_run run = take_table_parts(std::span<const thing>(work).subspan(i + 1));
+      things parts;
+      parts.reserve(run.parts.size() + 1);
+      parts.push_back(t);
+      parts.insert(parts.end(), std::make_move_iterator(run.parts.begin()), std::make_move_iterator(run.parts.end()));
+      out.push_back(anonymous_table_block(g, l, style, parts));
+      i += 1 + run.used;
+      continue;
+    }
     if (const auto* x = std::get_if<thing_alt::expansion_text_thing>(&t); x != nullptr && !thing_to_span(t)) {
       // Neither inline nor a block: an empty one is dropped, any other gives
       // way to its things, so grouping always moves on.

@@ -163,7 +163,7 @@ using static_flows = std::vector<static_flow>;
 struct walk_values {
   prepack::thing::things things{};                // made so far
   prepack::counter_scopes counter_scopes{};  // innermost first
-  prepack::text_values text_values{};      // named strings, most recently set first
+  prepack::set_strings text_values{};      // named strings, most recently set first
   opaque<mathml::op_table::op_table> op_table{};      // empty until a formula needs it
   opaque<mathml::special_glyphs::mglyphs> mglyphs{};  // likewise
   prepack::thing::static_flows static_flows{};

@@ -7,13 +7,16 @@
 #include "css/select/selector.h"
 #include "css/style/queries.h"
 #include "log/log.h"
-#include "prepack/bg.h"
 #include "prepack/counters.h"
+#include "prepack/element_fixup.h"
 #include "prepack/embedded.h"
 #include "prepack/flex_old.h"
+#include "prepack/form_kinds.h"
+#include "prepack/forms.h"
 #include "prepack/generated.h"
+#include "prepack/pseudo.h"
+#include "prepack/tables.h"
 #include "prepack/thing.h"
-#include "prepack/user_annot.h"
 
 namespace zelvar::pack::flex_old {
 
@@ -29,7 +32,9 @@ namespace {
 
 using css::box::display_kind;
 
-[[noreturn]] void not_built(const std::string& what) { throw abort::program_error(what + " is not built yet"); }
+void append_things(things& to, things more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
 
 bool is_page_counter(const std::string& name) { return name == "page" || name == "pages"; }
 
@@ -63,17 +68,15 @@ counter_scopes apply_counters(const css::style::style& s, counter_scopes scopes)
 
 // The element's string-set, evaluated at the element (named strings it
 // reads are those set before it, never deferred), put first in the values.
-void apply_string_set(const walk_env& env, const dom::element_ref& e, const css::style::style& s,
-                      text_values& values) {
+void apply_string_set(const walk_env& env, const element_info& source, const css::style::style& s,
+                      set_strings& values) {
   const auto& sets = css::style::string_set(s);
   if (sets.empty()) return;
   const generated::eval_env ev{env.loader, env.g, env.host, env.docs};
   for (const auto& [name, items] : sets) {
-    const generated::content_context ctx =
-        generated::element_content_context{element_info_alt::element{element_key{e}}, false, values};
+    const generated::content_context ctx = generated::element_content_context{source, false, values};
     text_things value = generated::eval_text_contents(ev, ctx, items);
-    std::erase_if(values, [&](const auto& p) { return p.first == name; });
-    values.insert(values.begin(), {name, std::move(value)});
+    values = values.set_front(name, std::move(value));
   }
 }
 
@@ -82,51 +85,105 @@ bool is_static_start(const css::style::style& s) {
   return f != nullptr && f->when == css::box::flow_when::start;
 }
 
-// The element's record and background layers. Bookmark data and form
-// controls are not built yet: the record carries none.
-std::pair<shared<element_stuff>, bgs> element_record(const walk_env& env, const dom::element_ref& e,
-                                                     bool deferred, const css::style::style& s,
-                                                     const text_values& values,
-                                                     images::images& cache) {
-  element_stuff stuff;
-  stuff.element_info = element_info_alt::element{element_key{e}};
-  stuff.text_values = values;
-  const auto& tip = css::style::zelvar_tooltip(s);
-  if (std::holds_alternative<css::tooltip_props::tooltip_none>(tip.v))
-    stuff.tooltip = text_things{text_thing_alt::text{}};
-  else if (const auto* c = std::get_if<css::tooltip_props::tooltip_contents>(&tip.v))
-    stuff.tooltip = generated::eval_text_contents(
-        generated::eval_env{env.loader, env.g, env.host, env.docs},
-        generated::element_content_context{element_info_alt::element{element_key{e}}, deferred, values}, c->pieces);
-  if (auto annot = user_annot::user_annot_spec(env.g, s))
-    stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
-        std::make_shared<const zelvar::user_annot::user_annot_spec>(std::move(*annot)));
-  auto [layers, next] = make_bg_layers(env.g, env.loader, env.fonts, env.docs, s, std::move(cache));
-  cache = std::move(next);
-  return {shared<element_stuff>(std::move(stuff)), std::move(layers)};
+// The declarations of the element's pseudo-elements, by path.
+pseudo_decls element_pseudo_decls(const dom::element_ref& e) {
+  pseudo_decls out;
+  for (const auto& [path, decls] : dom::element_pseudos(e))
+    if (decls) out.push_back({path, pdecls_value{decls}});
+  return out;
 }
 
-// Whether the element's ::before or ::after generates a box.
-void check_pseudo(const dom::element_ref& e, const css::style::style_ptr& style, css::selector::pseudo_element which) {
-  for (const auto& [path, decls] : dom::element_pseudos(e)) {
-    if (path.size() != 1 || path.front() != which || !decls) continue;
-    const auto spec = css::pdecls::add_to_spec_style(
-        decls->list, css::style::spec_style_without_props(css::style::parent_yes{style}));
-    const auto ps = compute_element_style(e, spec);
-    const auto& c = css::style::content(*ps);
-    if (std::holds_alternative<css::content::ct::contents>(c.v) ||
-        std::holds_alternative<css::content::ct::fallback>(c.v))
-      not_built("generated content of ::before and ::after");
+std::optional<pdecls_value> decls_at(const pseudo_decls& list, css::selector::pseudo_element which) {
+  for (const auto& [path, decls] : list)
+    if (path.size() == 1 && path.front() == which) return decls;
+  return std::nullopt;
+}
+
+// The entries below `which`, with that first step taken off: the nested
+// declarations of the pseudo-element `which`.
+pseudo_decls nested_under(const pseudo_decls& list, css::selector::pseudo_element which) {
+  pseudo_decls out;
+  for (const auto& [path, decls] : list)
+    if (path.size() > 1 && path.front() == which) out.push_back({{path.begin() + 1, path.end()}, decls});
+  return out;
+}
+
+// What the box of an element or pseudo-element reads of its source.
+struct source_view {
+  dom::element_ref element{};  // the element, or the pseudo-element's parent
+  bool is_element = true;
+  css::style::style_ptr style{};
+  pseudo_decls pseudos{};
+  counter_scopes scopes{};
+};
+
+source_view view_of(const element_info& info) {
+  source_view v;
+  v.style = element_info_style(info);
+  if (const auto* e = std::get_if<element_info_alt::element>(&info)) {
+    v.element = e->value.element;
+    v.pseudos = element_pseudo_decls(v.element);
+    v.scopes = counter_scopes::from_cell(dom::element_counter_scopes(v.element));
+  } else {
+    const pseudo_element_info& p = *std::get<element_info_alt::pseudo_element>(info).value;
+    v.element = p.pseudo_element_parent.element;
+    v.is_element = false;
+    v.pseudos = p.pseudo_element_pseudos;
+    v.scopes = p.pseudo_element_counter_scopes;
   }
+  return v;
+}
+
+// A style computed from declarations over `parent` in the context of `e`.
+css::style::style_ptr style_from(const dom::element_ref& e, const css::style::style_ptr& parent,
+                                 const pdecls_value& decls) {
+  const auto spec = css::pdecls::add_to_spec_style(
+      decls.list->list, css::style::spec_style_without_props(css::style::parent_yes{parent}));
+  return compute_element_style(e, spec);
+}
+
+// A marker or call pseudo-element of the source: its own declarations
+// when it has any, else the style `fallback` gives.
+shared<pseudo_element_info> pseudo_of(const source_view& src, css::selector::pseudo_element which,
+                                      const css::style::style_ptr& fallback) {
+  pseudo_element_info info;
+  info.pseudo_element_name = which;
+  if (auto decls = decls_at(src.pseudos, which)) {
+    info.pseudo_element_style = style_from(src.element, src.style, *decls);
+    info.pseudo_element_pdecls = *decls;
+  } else {
+    info.pseudo_element_style = fallback;
+  }
+  info.pseudo_element_pseudos = nested_under(src.pseudos, which);
+  info.pseudo_element_parent = element_key{src.element};
+  info.pseudo_element_counter_scopes = src.scopes;
+  return shared<pseudo_element_info>(std::move(info));
+}
+
+// The form control the element becomes in the PDF, if any.
+std::optional<zelvar::forms::form_control_element_type> form_control_of(const walk_env& env,
+                                                                       const dom::element_ref& e,
+                                                                       const css::style::style& s) {
+  const auto asked = css::style::zelvar_pdf_form(s);
+  const bool on = asked == css::form_props::zelvar_pdf_form::enable ||
+                  (asked == css::form_props::zelvar_pdf_form::auto_ && env.pdf_options != nullptr &&
+                   env.pdf_options->pdf_forms == metadata::pdf_forms_default::pdf_forms_default_on);
+  if (!on) return std::nullopt;
+  auto type = zelvar::forms::element_form_control_type(e);
+  if (!type) return std::nullopt;
+  const std::optional<pdf::profile::pdf_profile> profile =
+      env.pdf_options != nullptr ? env.pdf_options->pdf_profile : std::nullopt;
+  if (!forms::generate_form_control(profile, *type, s)) return std::nullopt;
+  return type;
 }
 
 // Applies the string-set of every element below `e` in document order,
 // and gives each the counters in effect at `e`.
 void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counter_scopes& scopes,
-                    text_values& values) {
+                    set_strings& values) {
   for_each_descendant(e, [&](const dom::element_ref& d) {
     set_slot(d, scopes);
-    if (auto s = dom::element_style(d)) apply_string_set(env, d, *s, values);
+    if (auto s = dom::element_style(d)) apply_string_set(env, element_info_alt::element{element_key{d}}, *s, values);
   });
 }
 
@@ -135,7 +192,8 @@ struct frame {
   css::style::style_ptr style;
   bool deferred = false;
   int depth = 0;
-  bool flattened = false;  // beyond the nesting bound: content goes up
+  bool flattened = false;     // beyond the nesting bound: content goes up
+  bool form_control = false;  // a PDF field: no content, no scope of its own
   shared<element_stuff> stuff;
   bgs layers;
   things content;
@@ -179,6 +237,62 @@ class walker {
     }
   }
 
+  // ::before or ::after of the frame's element, appended to its content.
+  // Its counters stay in force for what follows it in the element.
+  void pseudo_things(frame& f, css::selector::pseudo_element which) {
+    const pseudo_decls all = element_pseudo_decls(f.element);
+    const auto decls = decls_at(all, which);
+    if (!decls) return;
+    const css::style::style_ptr ps = style_from(f.element, f.style, *decls);
+    const auto& c = css::style::content(*ps).v;
+    if (!std::holds_alternative<css::content::ct::contents>(c) && !std::holds_alternative<css::content::ct::fallback>(c))
+      return;
+    v_.counter_scopes = apply_counters(*ps, v_.counter_scopes);
+    shared<pseudo_element_info> info(pseudo_element_info{which, ps, nested_under(all, which), *decls,
+                                                         element_key{f.element}, trimmed(v_.counter_scopes)});
+    apply_string_set(env_, element_info_alt::pseudo_element{info}, *ps, v_.text_values);
+    by_display made = generated::pseudo_content_things(env_, f.deferred, info, v_.text_values,
+                                                       std::move(v_.static_flows), std::move(v_.image_cache));
+    v_.static_flows = std::move(made.static_flows);
+    v_.image_cache = std::move(made.image_cache);
+    append_things(f.content, std::move(made.things));
+  }
+
+  // The element's "content": its children (walked by the frame), nothing,
+  // generated items, or the first image of a fall-back chain that loads.
+  void content_of(frame& f) {
+    const css::content::content* c = &css::style::content(*f.style);
+    const auto mode = dom::element_name(f.element) == xmlname::xmlname_html_img
+                          ? images::svg_image_embed_mode::svg_image_embed_by_html_img
+                          : images::svg_image_embed_mode::svg_image_embed_by_other;
+    // The chain's length is bounded where "content" is parsed.
+    while (const auto* fb = std::get_if<css::content::ct::fallback>(&c->v)) {
+      generated::things_result r =
+          generated::image_things(env_, f.style, fb->target, mode, std::move(v_.image_cache));
+      v_.image_cache = std::move(r.cache);
+      if (!r.things.empty()) {
+        f.content.push_back(std::move(r.things.front()));
+        return;
+      }
+      c = &*fb->rest;
+    }
+    if (const auto* list = std::get_if<css::content::ct::contents>(&c->v)) {
+      const generated::content_context ctx = generated::element_content_context{
+          element_info_alt::element{element_key{f.element}}, f.deferred, v_.text_values};
+      generated::things_result r =
+          generated::content_things(env_, ctx, f.style, list->items, std::move(v_.image_cache));
+      v_.image_cache = std::move(r.cache);
+      append_things(f.content, std::move(r.things));
+    } else if (!std::holds_alternative<css::content::ct::none>(c->v)) {
+      // Normal content: SVG, formulas and embedded documents are drawn by
+      // their own stages; any other element's children are walked.
+      if (auto drawn = embedded_things(env_, f.element, v_))
+        f.content = std::move(*drawn);
+      else
+        f.next = dom::first_child_of_parent(dom::parent_node(f.element));
+    }
+  }
+
   void visit(bool deferred, int parent_depth, const dom::child_node& node) {
     if (const auto* t = std::get_if<dom::text_ref>(&node)) {
       collector().push_back(thing_alt::text_thing{textbuf::from_string(dom::text_data(*t))});
@@ -192,8 +306,9 @@ class walker {
     if (std::holds_alternative<css::box::flow_static>(style->flow) ||
         std::holds_alternative<css::box::position_running>(style->position))
       deferred = true;
+    const element_info self = element_info_alt::element{element_key{e}};
     if (style->display.kind == display_kind::none && !is_hidden_input(e)) {
-      apply_string_set(env_, e, *style, v_.text_values);
+      apply_string_set(env_, self, *style, v_.text_values);
       hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
       return;
     }
@@ -215,21 +330,26 @@ class walker {
     }
     v_.counter_scopes = apply_counters(*style, v_.counter_scopes);
     set_slot(e, v_.counter_scopes);
-    apply_string_set(env_, e, *style, v_.text_values);
-    auto [stuff, layers] = element_record(env_, e, deferred, *style, v_.text_values, v_.image_cache);
-    f.stuff = std::move(stuff);
-    f.layers = std::move(layers);
-    v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
-    check_pseudo(e, style, css::selector::pseudo_element::before);
-    const auto& c = css::style::content(*style).v;
-    if (std::holds_alternative<css::content::ct::normal>(c) || std::holds_alternative<css::content::ct::flow>(c)) {
-      if (auto drawn = embedded_things(env_, e, v_))
-        f.content = std::move(*drawn);
-      else
-        f.next = dom::first_child_of_parent(dom::parent_node(e));
+    apply_string_set(env_, self, *style, v_.text_values);
+    const auto control = form_control_of(env_, e, *style);
+    maybe_form_control asked = maybe_form_control_alt::do_not_generate_form_control{};
+    if (control)
+      asked = maybe_form_control_alt::do_generate_form_control{opaque<zelvar::forms::form_control_element_type>::make(
+          std::make_shared<const zelvar::forms::form_control_element_type>(*control))};
+    generated::element_stuff_result record =
+        generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), std::move(v_.image_cache));
+    v_.image_cache = std::move(record.cache);
+    f.stuff = shared<element_stuff>(std::move(record.stuff));
+    f.layers = std::move(record.backgrounds);
+    if (control) {
+      // A field draws itself: its children and pseudo-elements make nothing.
+      f.form_control = true;
+      stack_.push_back(std::move(f));
+      return;
     }
-    else if (!std::holds_alternative<css::content::ct::none>(c))
-      not_built("generated content of elements (content)");
+    v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
+    pseudo_things(f, css::selector::pseudo_element::before);
+    content_of(f);
     stack_.push_back(std::move(f));
   }
 
@@ -237,9 +357,11 @@ class walker {
     frame f = std::move(stack_.back());
     stack_.pop_back();
     if (f.flattened) return;
-    check_pseudo(f.element, f.style, css::selector::pseudo_element::after);
-    if (v_.counter_scopes.empty()) throw abort::program_error("simple_to_thing: empty scope list.");
-    v_.counter_scopes = v_.counter_scopes.pop_front();
+    if (!f.form_control) {
+      pseudo_things(f, css::selector::pseudo_element::after);
+      if (v_.counter_scopes.empty()) throw abort::program_error("simple_to_thing: empty scope list.");
+      v_.counter_scopes = v_.counter_scopes.pop_front();
+    }
     things& out = collector();
     if (f.content.size() == 1) {
       if (const auto* r = std::get_if<thing_alt::inline_block_strippable_thing>(&f.content.front())) {
@@ -260,8 +382,7 @@ class walker {
                                   merge_text_things(std::move(f.content)), std::move(v_.image_cache));
     v_.static_flows = std::move(made.static_flows);
     v_.image_cache = std::move(made.image_cache);
-    things& target = collector();
-    for (auto& t : made.things) target.push_back(std::move(t));
+    append_things(collector(), std::move(made.things));
   }
 
   const walk_env& env_;
@@ -272,11 +393,7 @@ class walker {
 
 }  // namespace
 
-bool is_hidden_input(const dom::element_ref& e) {
-  if (!e || dom::element_name(e) != xmlname::xmlname_html_input) return false;
-  const std::string* type = dom::find_attribute_value(e, xmlname::xmlname_type);
-  return type != nullptr && keyword::ascii_lower(*type) == "hidden";
-}
+bool is_hidden_input(const dom::element_ref& e) { return e && zelvar::forms::is_hidden_input(e); }
 
 walk_values simple_to_thing(const walk_env& env, bool deferred, const dom::child_node& node, walk_values values) {
   walker w(env, values);
@@ -297,10 +414,50 @@ static_flows set_static_flow(static_flows flows, const std::string& name, const 
   return flows;
 }
 
-by_display things_by_display(const walk_env& env, bool, const shared<element_stuff>& stuff, const std::vector<bg>& bgs,
-                             prepack::thing::static_flows flows, things content, images::images cache) {
+namespace {
+
+// Only the first run of a footnote shown inline counts: its spans, or its
+// blocks as atomic inlines (when `fix` is set the blocks take the
+// first-line and first-letter declarations first, the spans the
+// first-letter ones).
+std::vector<span> first_run_spans(const walk_env& env, const css::style::style_ptr& style, const things& list,
+                                  const source_view* fix, const std::optional<pdecls_value>& first_line,
+                                  const std::optional<pdecls_value>& first_letter) {
+  auto [first, rest] = inline_runs(env.g, env.loader, style, list);
+  std::vector<span> out;
+  if (auto* sp = std::get_if<spans_blocks_alt::spans>(&first)) {
+    out = std::move(sp->value);
+    if (fix != nullptr && first_letter) out = element_fixup::fixup_spans(fix->element, *first_letter, std::move(out));
+    return out;
+  }
+  std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(first).value);
+  if (fix != nullptr && (first_line || first_letter))
+    bs = element_fixup::fixup_blocks(fix->element, first_line, first_letter, std::move(bs));
+  for (auto& b : bs) out.push_back(span_alt::inline_block{shared<block>(std::move(b))});
+  return out;
+}
+
+// The list item's marker: inside things go in front of the content; an
+// outside marker keeps its block, and no marker at all counts as outside.
+marker place_marker(generated::marker_res made, things& content) {
+  if (auto* in = std::get_if<generated::marker_res_alt::inside>(&made)) {
+    things with_marker = std::move(in->value);
+    append_things(with_marker, std::move(content));
+    content = std::move(with_marker);
+    return marker_alt::inside{};
+  }
+  if (const auto* o = std::get_if<generated::marker_res_alt::outside>(&made)) return marker_alt::outside{o->value};
+  return marker_alt::outside{};
+}
+
+}  // namespace
+
+by_display things_by_display(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
+                             const std::vector<bg>& bgs, prepack::thing::static_flows flows, things content,
+                             images::images cache) {
   by_display out{std::move(flows), {}, std::move(cache)};
-  const css::style::style_ptr style = element_info_style(stuff->element_info);
+  const source_view src = view_of(stuff->element_info);
+  const css::style::style_ptr& style = src.style;
   const element_origin origin = element_origin_alt::element_origin{stuff};
   const auto place = [&](prepack::block b, bool inline_level, bool flow_rule) {
     if (flow_rule && is_static_start(*style)) {
@@ -317,19 +474,124 @@ by_display things_by_display(const walk_env& env, bool, const shared<element_stu
     return prepack::block{std::move(c), style, origin, element_type_alt::original{}, list_of<bg>(bgs),
                           block_size_info::no_info{}};
   };
-  if (std::holds_alternative<css::box::float_placement_footnote>(style->float_placement))
-    not_built("footnote calls and markers");
-  switch (style->display.kind) {
+  const display_kind kind = style->display.kind;
+
+  // A PDF field: its own block, without backgrounds (the field draws them).
+  if (const auto* control = std::get_if<maybe_form_control_alt::do_generate_form_control>(&stuff->form_control);
+      control != nullptr && src.is_element) {
+    auto [info, next] =
+        forms::make_form_control_block_info(env.g, env.loader, src.element, *control->type.ptr(), std::move(out.image_cache));
+    out.image_cache = std::move(next);
+    prepack::block b{bcontent_alt::form_control{opaque<forms::form_control_block_info>::make(
+                         std::make_shared<const forms::form_control_block_info>(std::move(info)))},
+                     style, origin, element_type_alt::original{}, {}, block_size_info::no_info{}};
+    const bool block_level = kind == display_kind::block || kind == display_kind::table ||
+                             kind == display_kind::list_item || kind == display_kind::flex;
+    place(std::move(b), !block_level, true);
+    return out;
+  }
+
+  const auto first_line = decls_at(src.pseudos, css::selector::pseudo_element::first_line);
+  const auto first_letter = decls_at(src.pseudos, css::selector::pseudo_element::first_letter);
+  const auto fixed = [&](std::vector<block> bs) {
+    if (!first_line && !first_letter) return bs;
+    return element_fixup::fixup_blocks(src.element, first_line, first_letter, std::move(bs));
+  };
+  const auto fixed_block = [&](prepack::block b) {
+    if (!first_line && !first_letter) return b;
+    return element_fixup::fixup_block(src.element, first_line, first_letter, std::move(b));
+  };
+  const part_source part{style, origin, bgs, src.element, first_line, first_letter};
+
+  const auto* footnote_float = std::get_if<css::box::float_placement_footnote>(&style->float_placement);
+  if (footnote_float != nullptr || kind == display_kind::footnote) {
+    const bool inline_note =
+        footnote_float != nullptr
+            ? footnote_float->force_inline ||
+                  css::style::footnote_display(*style) == css::box::req_footnote_display::inline_footnote
+            : style->display.display_is_inline;
+    const auto call_info = pseudo_of(src, css::selector::pseudo_element::footnote_call,
+                                     css::style::queries::default_footnote_call_style(style));
+    generated::call_result call =
+        generated::footnote_call(env, deferred, call_info, stuff->text_values, std::move(out.image_cache));
+    const auto marker_info =
+        pseudo_of(src, css::selector::pseudo_element::footnote_marker, css::style::anonymous_box_style(style));
+    generated::marker_result m =
+        generated::footnote_marker(env, deferred, style, inline_note, marker_info, stuff->text_values,
+                                   std::move(out.static_flows), std::move(call.cache));
+    out.static_flows = std::move(m.flows);
+    out.image_cache = std::move(m.cache);
+    footnote_body body;
+    if (inline_note) {
+      things marker_things;
+      if (const auto* in = std::get_if<generated::marker_res_alt::inside>(&m.marker)) marker_things = in->value;
+      else if (const auto* o = std::get_if<generated::marker_res_alt::outside>(&m.marker))
+        marker_things.push_back(thing_alt::inline_block_thing{o->value});
+      std::vector<span> note = first_run_spans(env, marker_info->pseudo_element_style.ptr(), marker_things, nullptr,
+                                               std::nullopt, std::nullopt);
+      std::vector<span> text = first_run_spans(env, style, content, &src, first_line, first_letter);
+      note.insert(note.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
+      body = footnote_body_alt::inline_footnote{shared<span>(span(nested_span{
+          spans(std::move(note)), style, std::nullopt, origin, element_type_alt::original{}, list_of<bg>(bgs)}))};
+    } else {
+      marker mk = place_marker(std::move(m.marker), content);
+      std::vector<block> bs =
+          fixed(things_to_blocks(env.g, env.loader, true, css::style::anonymous_box_style(style), content));
+      body = footnote_body_alt::block_footnote{shared<block>(plain(bcontent_alt::list_item{
+          shared<list_item>(list_item{std::move(mk), blocks(std::move(bs))})}))};
+    }
+    span_alt::footnote note{src.is_element ? element_key{src.element} : element_key{}, std::nullopt, std::move(body),
+                            style};
+    if (call.call) note.call = shared<span>(std::move(*call.call));
+    out.things.push_back(thing_alt::span_thing{span(std::move(note))});
+    return out;
+  }
+
+  switch (kind) {
     case display_kind::block:
     case display_kind::inline_block:
     case display_kind::run_in:
     case display_kind::table_caption: {
-      auto b = container_block(env.g, env.loader, style, origin, element_type_alt::original{}, bgs, content);
-      if (style->display.kind == display_kind::table_caption)
+      auto b = fixed_block(container_block(env.g, env.loader, style, origin, element_type_alt::original{}, bgs, content));
+      if (kind == display_kind::table_caption)
         out.things.push_back(thing_alt::caption_thing{std::move(b)});
       else
-        place(std::move(b), style->display.kind == display_kind::inline_block,
-              style->display.kind != display_kind::run_in);
+        place(std::move(b), kind == display_kind::inline_block, kind != display_kind::run_in);
+      break;
+    }
+    case display_kind::table:
+    case display_kind::inline_table:
+      place(table_element_block(env.g, env.loader, part, content), kind == display_kind::inline_table, true);
+      break;
+    case display_kind::table_header_group:
+    case display_kind::table_footer_group:
+    case display_kind::table_row_group:
+      out.things.push_back(rowgroup_part(env.g, env.loader, part, content));
+      break;
+    case display_kind::table_row:
+      out.things.push_back(row_part(env.g, env.loader, part, content));
+      break;
+    case display_kind::table_cell:
+      out.things.push_back(cell_part(env.g, env.loader, part, content));
+      break;
+    case display_kind::table_column:
+      out.things.push_back(col_part(part));
+      break;
+    case display_kind::table_column_group:
+      if (auto g = colgroup_part(part, content)) out.things.push_back(std::move(*g));
+      break;
+    case display_kind::list_item: {
+      const auto marker_info =
+          pseudo_of(src, css::selector::pseudo_element::marker, css::style::anonymous_box_style(style));
+      generated::marker_result m = generated::list_marker(env, deferred, style, marker_info, stuff->text_values,
+                                                          std::move(out.static_flows), std::move(out.image_cache));
+      out.static_flows = std::move(m.flows);
+      out.image_cache = std::move(m.cache);
+      marker mk = place_marker(std::move(m.marker), content);
+      std::vector<block> bs =
+          fixed(things_to_blocks(env.g, env.loader, true, css::style::anonymous_box_style(style), content));
+      place(plain(bcontent_alt::list_item{shared<list_item>(list_item{std::move(mk), blocks(std::move(bs))})}), false,
+            true);
       break;
     }
     case display_kind::flex:
@@ -341,37 +603,34 @@ by_display things_by_display(const walk_env& env, bool, const shared<element_stu
       bcontent c = row ? (wraps ? bcontent(bcontent_alt::flex_rows{items}) : bcontent(bcontent_alt::flex_row{items}))
                        : (wraps ? bcontent(bcontent_alt::flex{pack::flex_old::setup_flex(items)})
                                 : bcontent(bcontent_alt::flex_col{items}));
-      place(plain(std::move(c)), style->display.kind == display_kind::inline_flex, true);
+      place(plain(std::move(c)), kind == display_kind::inline_flex, true);
       break;
     }
     case display_kind::none:
+    case display_kind::footnote:
       break;
     case display_kind::inline_: {
       auto [first, rest] = inline_runs(env.g, env.loader, style, content);
-      const auto piece = [&](spans_blocks run, const css::style::style_ptr& s) {
+      const auto piece = [&](spans_blocks run, const css::style::style_ptr& s, bool first_run) {
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
           out.things.push_back(thing_alt::span_thing{
               nested_span{spans(std::move(sp->value)), s, std::nullopt, origin, element_type_alt::original{},
                           list_of<bg>(bgs)}});
         } else {
+          std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(run).value);
+          if (first_run) bs = fixed(std::move(bs));
           out.things.push_back(thing_alt::block_thing{
-              prepack::block{bcontent_alt::blocks{blocks(std::move(std::get<spans_blocks_alt::blocks>(run).value)), {}},
-                             s, origin, element_type_alt::original{}, list_of<bg>(bgs), block_size_info::no_info{}}});
+              prepack::block{bcontent_alt::blocks{blocks(std::move(bs)), {}}, s, origin, element_type_alt::original{},
+                             list_of<bg>(bgs), block_size_info::no_info{}}});
         }
       };
-      piece(std::move(first), style);
+      piece(std::move(first), style, true);
       if (!rest.empty()) {
         const auto cont = css::style::queries::continuation_style(style);
-        for (auto& r : rest) piece(std::move(r), cont);
+        for (auto& r : rest) piece(std::move(r), cont, false);
       }
       break;
     }
-    case display_kind::list_item:
-      not_built("list-item markers");
-    case display_kind::footnote:
-      not_built("footnote calls and markers");
-    default:
-      not_built("tables from things");
   }
   return out;
 }

@@ -51,7 +51,7 @@ counter_scopes scopes(std::vector<std::vector<counter_pair>> list) {
 
 element_content_context at(const dom::element_ref& e, counter_scopes s, bool deferred = false, text_values v = {}) {
   dom::set_element_counter_scopes(e, targets::scopes_to_slot(s));
-  return element_content_context{element_info_alt::element{element_key{e}}, deferred, std::move(v)};
+  return element_content_context{element_info_alt::element{element_key{e}}, deferred, set_strings::from_list(v)};
 }
 
 std::string text_of(const text_things& things) {

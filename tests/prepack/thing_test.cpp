@@ -13,166 +13,19 @@
 #include <vector>
 
 #include "base/textbuf.h"
-#include "css/styledom/styledom.h"
-#include "fonts/font_context.h"
-#include "html/libhtml.h"
-#include "support/kept_log.h"
+#include "prepared_dump.h"
 
 namespace zelvar::prepack::thing {
 namespace {
 
-// A loader whose installation is the source tree's data folder, so that
-// the default style sheets apply.
-resource::loader::loader source_loader(const log::log& g) {
-  namespace ld = resource::loader;
-  const char* src = std::getenv("ZELVAR_SOURCE_DIR");
-  const std::string data = std::string(src != nullptr ? src : ".") + "/data";
-  auto made = ld::new_loader(g, ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
-                                                           ld::local_files::use_local_files{}),
-                             {data}, {data}, {});
-  if (!made) throw std::runtime_error(made.message());
-  return *made;
-}
-
-struct env_fixture {
-  test::kept_log log;
-  resource::loader::loader loader = source_loader(log.handle);
-  fonts::fonts fonts{log.handle, loader, nullptr, nullptr, nullptr, nullptr};
-  doc_env::doc_env docs{};
-  walk_env env{log.handle, loader, fonts, docs};
-};
-
-env_fixture& fx() {
-  static env_fixture f;
-  return f;
-}
-
-dom::document_ref styled(const std::string& html) {
-  auto nodes = libhtml::parse_html5(html, false);
-  EXPECT_TRUE(nodes);
-  const xml::element* root = nullptr;
-  for (const auto& n : *nodes)
-    if (n.as_element()) root = n.as_element();
-  auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("file:///t.html"));
-  xml::document src{loc, std::nullopt, std::nullopt, {}, {}, *root};
-  auto doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(),
-                               nullptr, src);
-  styledom::style_document(fx().log.handle, fx().loader, metadata::empty_metadata(), {}, {},
-                           metadata::default_pdf_options(), doc);
-  return doc;
-}
-
-std::vector<block> top_blocks(const dom::document_ref& doc) {
-  walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
-  return things_to_blocks(fx().log.handle, fx().loader, true, css::style::initial_style(), v.things);
-}
-
-std::string origin_name(const element_origin& o) {
-  if (const auto* s = origin_stuff(o)) {
-    if (const auto* e = std::get_if<element_info_alt::element>(&s->element_info))
-      return std::string(xmlname::local_name(dom::element_name(e->value.element)));
-    return "pseudo";
-  }
-  if (std::holds_alternative<element_origin_alt::para_anonymous>(o)) return "anon";
-  if (std::holds_alternative<element_origin_alt::bidi_span>(o)) return "bidi";
-  return "other";
-}
-
-std::string indent_of(const css::style::style& s) {
-  const auto* i = std::get_if<css::text::indent>(&s.text->text_indent.v);
-  const auto* len = i ? std::get_if<css::text::indent_length>(&i->measure.v) : nullptr;
-  return len && len->value != 0 ? " indent=" + std::to_string(static_cast<int>(len->value)) : "";
-}
-
-std::string style_fields(const css::style::style& s) {
-  std::string out = indent_of(s);
-  if (!css::style::counter_reset(s).empty()) out += " counter-reset";
-  return out;
-}
-
-// One line per block and span, children indented below their parent; an
-// explicit stack, so that no depth of nesting costs the test's stack.
-std::string dump(const std::vector<block>& top) {
-  struct item {
-    int depth;
-    std::variant<const block*, const span*> node;
-  };
-  std::string out;
-  std::vector<item> stack;
-  for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({0, &*it});
-  const auto push_blocks = [&](int d, const std::vector<block>& bs) {
-    for (auto it = bs.rbegin(); it != bs.rend(); ++it) stack.push_back({d, &*it});
-  };
-  const auto push_spans = [&](int d, const std::vector<span>& ss) {
-    for (auto it = ss.rbegin(); it != ss.rend(); ++it) stack.push_back({d, &*it});
-  };
-  while (!stack.empty()) {
-    const item cur = stack.back();
-    stack.pop_back();
-    out += std::string(static_cast<std::size_t>(cur.depth) * 2, ' ');
-    if (const auto* const* bp = std::get_if<const block*>(&cur.node)) {
-      const block& b = **bp;
-      out += std::string(bcontent_name(b.block_content)) + " " + origin_name(b.block_element_origin) +
-             style_fields(*b.block_style) + "\n";
-      std::visit(
-          [&](const auto& c) {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, bcontent_alt::blocks>) push_blocks(cur.depth + 1, *c.content);
-            else if constexpr (std::is_same_v<T, bcontent_alt::para>) push_spans(cur.depth + 1, *c.value->para_spans);
-            else if constexpr (std::is_same_v<T, bcontent_alt::flex_row> || std::is_same_v<T, bcontent_alt::flex_col> ||
-                               std::is_same_v<T, bcontent_alt::flex_rows>)
-              push_blocks(cur.depth + 1, *c.items);
-          },
-          static_cast<const bcontent::variant&>(b.block_content));
-      continue;
-    }
-    const span& s = *std::get<const span*>(cur.node);
-    if (const auto* n = std::get_if<nested_span>(&s)) {
-      out += "span " + origin_name(n->span_element_origin) + style_fields(*n->span_style) + "\n";
-      push_spans(cur.depth + 1, *n->span_content);
-    } else if (const auto* t = std::get_if<span_alt::text>(&s)) {
-      out += "\"" + textbuf::to_string(t->value) + "\"\n";
-    } else if (const auto* sp = std::get_if<span_alt::sep>(&s)) {
-      out += std::holds_alternative<separator_alt::wrap_space>(sp->value) ? "space\n" : "sep\n";
-    } else if (const auto* ib = std::get_if<span_alt::inline_block>(&s)) {
-      out += "inline_block\n";
-      stack.push_back({cur.depth + 1, &*ib->block});
-    } else if (const auto* ob = std::get_if<span_alt::outflow_block>(&s)) {
-      out += "outflow_block\n";
-      stack.push_back({cur.depth + 1, &*ob->block});
-    } else {
-      out += "other span\n";
-    }
-  }
-  return out;
-}
-
-std::string convert(const std::string& body, const std::string& css = "") {
-  return dump(top_blocks(styled("<!DOCTYPE html><html><head><style>" + css + "</style></head><body>" + body +
-                                "</body></html>")));
-}
-
-// The html and body blocks every document is wrapped in.
-std::string in_body(const std::string& lines) {
-  std::string out = "blocks html\n  blocks body\n";
-  std::string line;
-  for (char c : lines) {
-    line += c;
-    if (c == '\n') {
-      out += "    " + line;
-      line.clear();
-    }
-  }
-  return out;
-}
+using test_dump::convert;
+using test_dump::fx;
+using test_dump::in_body;
+using test_dump::styled;
+using test_dump::top_blocks;
 
 TEST(Things, AnonymousBlocksAndParagraphs) {
-  const struct {
-    const char* name;
-    const char* body;
-    const char* css;
-    const char* expected;
-  } cases[] = {
+  const test_dump::html_case cases[] = {
       {"only text: the paragraph is the content", "<div>ab</div>", "", "para div\n  \"ab\"\n"},
       {"text, block, text: later paragraphs lose the indent", "<div>a<p>b</p>c</div>", "div { text-indent: 7pt }",
        "blocks div indent=7\n  para anon indent=7\n    \"a\"\n  para p indent=7\n    \"b\"\n  para anon\n    \"c\"\n"},
@@ -195,7 +48,7 @@ TEST(Things, AnonymousBlocksAndParagraphs) {
       {"positioned box first stays a block", "<div><div style='position:absolute'>b</div>c</div>", "",
        "blocks div\n  para div\n    \"b\"\n  para anon\n    \"c\"\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(convert(c.body, c.css), in_body(c.expected)) << c.name;
+  test_dump::expect_cases(cases);
 }
 
 TEST(Things, FlexModels) {
@@ -262,17 +115,6 @@ TEST(Things, ExpansionTextTheGroupingCannotPass) {
   EXPECT_TRUE(std::holds_alternative<bcontent_alt::para>(out[1].block_content));
 }
 
-TEST(Things, MissingStagesSayWhatIsNotBuilt) {
-  for (const char* body : {"<ul><li>a</li></ul>", "<table><tr><td>a</td></tr></table>"}) {
-    try {
-      top_blocks(styled(std::string("<!DOCTYPE html><html><body>") + body + "</body></html>"));
-      ADD_FAILURE() << body;
-    } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find("is not built yet"), std::string::npos) << e.what();
-    }
-  }
-}
-
 }  // namespace
 }  // namespace zelvar::prepack::thing
 
@@ -286,11 +128,77 @@ TEST(Things, HiddenElementsStillSetNamedStrings) {
       "<!DOCTYPE html><html><body><div style='display:none; string-set: a \"x\"; counter-reset: c 5'>"
       "<p style='string-set: b \"y\", a \"z\"'></p></div></body></html>");
   const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
-  ASSERT_EQ(v.text_values.size(), 2u);
-  EXPECT_EQ(v.text_values[0].first, "a");
-  EXPECT_EQ(v.text_values[0].second, (text_things{text_thing_alt::text{textbuf::from_string("z")}}));
-  EXPECT_EQ(v.text_values[1].first, "b");
+  const text_values strings = v.text_values.to_list();
+  ASSERT_EQ(strings.size(), 2u);
+  EXPECT_EQ(strings[0].first, "a");
+  EXPECT_EQ(strings[0].second, (text_things{text_thing_alt::text{textbuf::from_string("z")}}));
+  EXPECT_EQ(strings[1].first, "b");
   for (const auto& scope : v.counter_scopes.to_list()) EXPECT_FALSE(scope.find("c").has_value());
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::thing
+
+namespace zelvar::prepack::thing {
+namespace {
+
+TEST(Things, StaticFlows) {
+  // With "start" the box goes only into the flow; with "current" it stays
+  // in place and the flow is unchanged.
+  const struct {
+    const char* flow;
+    const char* display;
+    bool moved;
+  } cases[] = {
+      {"static(f, start)", "inline-table", true},
+      {"static(f, current)", "inline-table", false},
+      {"static(f, start)", "block", true},
+      {"static(f, start)", "list-item", true},
+  };
+  for (const auto& c : cases) {
+    const auto doc = styled(std::string("<!DOCTYPE html><html><body><p>a<span style='flow: ") + c.flow +
+                            "; display: " + c.display + "'>x</span></p></body></html>");
+    const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
+    const std::string print = test_dump::dump(
+        things_to_blocks(fx().log.handle, fx().loader, true, css::style::initial_style(), v.things));
+    EXPECT_EQ(print.find("\"x\"") == std::string::npos, c.moved) << c.flow << " " << c.display << "\n" << print;
+    ASSERT_EQ(v.static_flows.size(), c.moved ? 1u : 0u) << c.flow << " " << c.display;
+    if (c.moved) {
+      EXPECT_EQ(v.static_flows.front().first, "f");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::thing
+
+namespace zelvar::prepack::thing {
+namespace {
+
+// Hostile shapes that must stay near-linear: every element keeps the
+// counters and named strings in effect in its records.
+TEST(Things, ManyCountersAndNamedStrings) {
+  std::string body = "<div style='counter-reset:";
+  for (int i = 0; i < 10000; ++i) body += " c" + std::to_string(i);
+  body += "'>";
+  for (int i = 0; i < 100000; ++i) body += "<p></p>";
+  body += "</div><section>";
+  for (int i = 0; i < 100000; ++i) body += "<i style='string-set: s" + std::to_string(i) + " \"v\"'></i>";
+  body += "</section>";
+  const auto doc = styled("<!DOCTYPE html><html><head><style>p { counter-increment: c5000 2147483647 }</style>"
+                          "</head><body>" + body + "</body></html>");
+  const walk_values v = children_to_things(fx().env, false, dom::first_child_of_parent(doc), {});
+  EXPECT_EQ(v.text_values.size(), 100000u);
+  ASSERT_NE(v.text_values.find("s99999"), nullptr);
+  // The last paragraph's slot holds the sum, which fits in 64 bits.
+  const dom::element_ref body_element =
+      dom::next_element_sibling(dom::first_element_child(dom::document_element(doc)));
+  dom::maybe_element last = dom::first_element_child(dom::first_element_child(body_element));
+  while (auto n = dom::next_element_sibling(last)) last = n;
+  const counter_scopes at_last = counter_scopes::from_cell(dom::element_counter_scopes(last));
+  std::optional<std::int64_t> c;
+  at_last.for_each_until([&](const counter_scope& s) { return (c = s.find("c5000")).has_value(); });
+  EXPECT_EQ(c, std::optional<std::int64_t>(std::int64_t{100000} * 2147483647));
 }
 
 }  // namespace

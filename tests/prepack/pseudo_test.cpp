@@ -1,0 +1,142 @@
+// Generated boxes through the element walk: ::before and ::after, list
+// markers, footnote calls and markers, element records (tooltips and
+// bookmarks), each on a small styled document.
+#include "prepack/pseudo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "prepared_dump.h"
+
+namespace zelvar::prepack::generated {
+namespace {
+
+using test_dump::in_body;
+
+TEST(Pseudo, BeforeAndAfter) {
+  const test_dump::html_case cases[] = {
+      {"text before and after the content", "<p>b</p>", "p::before { content: 'a' } p::after { content: 'c' }",
+       "para p\n  span ::before\n    \"a\"\n  \"b\"\n  span ::after\n    \"c\"\n"},
+      {"content normal or none makes nothing, not even counters", "<p>b</p>",
+       "p::before { content: normal; counter-reset: x } p::after { content: none }", "para p\n  \"b\"\n"},
+      {"a counter reset on ::before is seen by the content and ::after",
+       "<p><span>x</span></p>",
+       "p::before { content: ''; counter-reset: n 4 } span::after { content: counter(n) }"
+       " p::after { content: counter(n) }",
+       "para p\n  span ::before counter-reset\n  span span\n    \"x\"\n    span ::after\n      \"4\"\n  span ::after\n    \"4\"\n"},
+      {"block display makes a block", "<div>b</div>", "div::before { content: 'a'; display: block }",
+       "blocks div\n  para ::before\n    \"a\"\n  para anon\n    \"b\"\n"},
+      {"an image that cannot load falls back to the text", "<p>b</p>",
+       "p::before { content: zelvar-fallback(url(missing.png)), 'alt' }", "para p\n  span ::before\n    \"alt\"\n  \"b\"\n"},
+      {"content none on the element keeps its pseudo-elements", "<p>b</p>",
+       "p { content: none } p::before { content: 'a' }", "para p\n  span ::before\n    \"a\"\n"},
+      {"content on the element replaces its children", "<p>b</p>", "p { content: 'x' leader('.') }",
+       "para p\n  \"x\"\n  leader \".\"\n"},
+  };
+  test_dump::expect_cases(cases);
+}
+
+TEST(Pseudo, ListMarkers) {
+  const test_dump::html_case cases[] = {
+      {"decimal marker outside", "<ol><li>a</li></ol>", "",
+       "blocks ol\n  list_item li\n    marker outside\n      para ::marker\n        \"1.\"\n    para anon\n"
+       "      \"a\"\n"},
+      {"marker inside precedes the content", "<ul><li>a</li><li>b</li></ul>",
+       "li { list-style: decimal inside }",
+       "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"1.\"\n"
+       "      \"a\"\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"2.\"\n"
+       "      \"b\"\n"},
+      {"list-style-type none: no marker at all, and outside", "<ul><li>a</li></ul>", "li { list-style: none }",
+       "blocks ul\n  list_item li\n    marker none\n    para anon\n      \"a\"\n"},
+      {"an image that fails falls back to the type", "<ul><li>a</li></ul>",
+       "li { list-style: upper-roman url(missing.png) inside }",
+       "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
+       "      \"a\"\n"},
+      {"::marker content replaces the counter", "<ul><li>a</li></ul>", "li::marker { content: '*' }",
+       "blocks ul\n  list_item li\n    marker outside\n      para ::marker\n        \"*\"\n    para anon\n"
+       "      \"a\"\n"},
+  };
+  test_dump::expect_cases(cases);
+}
+
+TEST(Pseudo, Footnotes) {
+  const test_dump::html_case cases[] = {
+      {"a block footnote: call in the text, marker outside the body", "<p>a<span class=f>n</span></p>",
+       ".f { float: footnote }",
+       "para p\n  \"a\"\n  footnote block\n    call\n      span ::footnote-call\n        deferred counter\n"
+       "    list_item span\n      marker outside\n        para ::footnote-marker\n          deferred counter\n"
+       "          \".\"\n          sep\n      para anon\n        \"n\"\n"},
+      {"an inline footnote keeps its marker inside and only its first run", "<p><span class=f>n<b style='display:block'>x</b>m</span></p>",
+       ".f { float: footnote; footnote-display: inline }",
+       "para p\n  footnote inline\n    call\n      span ::footnote-call\n        deferred counter\n"
+       "    span span\n      span ::footnote-marker\n        deferred counter\n        \".\u00A0\"\n      \"n\"\n"},
+      {"call content none: no call", "<p><span class=f>n</span></p>",
+       ".f { float: footnote } .f::footnote-call { content: none }",
+       "para p\n  footnote block\n    list_item span\n      marker outside\n        para ::footnote-marker\n"
+       "          deferred counter\n          \".\"\n          sep\n      para anon\n        \"n\"\n"},
+      {"a block floated as a footnote is a footnote span", "<div>a<div class=f>n</div></div>",
+       ".f { float: footnote; footnote-style-position: inside } .f::footnote-call { content: '*' }",
+       "para div\n  \"a\"\n  footnote block\n    call\n      span ::footnote-call\n        \"*\"\n"
+       "    list_item div\n      marker inside\n      para anon\n        span ::footnote-marker\n"
+       "          deferred counter\n          \".\"\n          sep\n        \"n\"\n"},
+  };
+  test_dump::expect_cases(cases);
+}
+
+TEST(Pseudo, ElementRecords) {
+  // A bookmark label is fixed at the element; zelvar-tooltip none on a
+  // child hides its parent's tooltip.
+  const auto doc = test_dump::styled(
+      "<!DOCTYPE html><html><head><style>h1 { bookmark-level: 2; bookmark-label: 'T ' content() }"
+      " div { zelvar-tooltip: 'tip' } span { zelvar-tooltip: none }</style></head>"
+      "<body><h1>Head</h1><div>a<span>b</span></div></body></html>");
+  const auto top = test_dump::top_blocks(doc);
+  EXPECT_EQ(test_dump::dump(top),
+            in_body("para h1 bookmark=2:\"T Head\"\n  \"Head\"\npara div\n  \"a\"\n  span span\n    \"b\"\n"));
+  const block& body = (*std::get<bcontent_alt::blocks>(top.front().block_content).content).front();
+  const auto& kids = *std::get<bcontent_alt::blocks>(body.block_content).content;
+  const block& div = kids[1];
+  const prepack::element_stuff* d = origin_stuff(div.block_element_origin);
+  ASSERT_TRUE(d && d->tooltip);
+  EXPECT_EQ(*d->tooltip, (text_things{text_thing_alt::text{textbuf::from_string("tip")}}));
+  const auto& spans_ = *std::get<bcontent_alt::para>(div.block_content).value->para_spans;
+  const prepack::element_stuff* s = origin_stuff(std::get<nested_span>(spans_[1]).span_element_origin);
+  ASSERT_TRUE(s && s->tooltip);
+  EXPECT_EQ(*s->tooltip, (text_things{text_thing_alt::text{}}));
+}
+
+TEST(Pseudo, LoadedImagesTakeTheirHoldersPlace) {
+  // A 1x1 PNG written for the test; the holder of an image alone takes the
+  // anonymous wrapper's place, a p holding an inline image keeps its
+  // paragraph.
+  const std::filesystem::path png = std::filesystem::temp_directory_path() / "zelvar-pseudo-test.png";
+  {
+    static const unsigned char bytes[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+        0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+        0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  const std::string url = "url(file://" + png.string() + ")";
+  const std::string block_css = "div { content: " + url + " }";
+  const std::string inline_css = "span { content: zelvar-fallback(" + url + "), 'alt' }";
+  const std::string before_css = "div::before { content: " + url + "; display: block }";
+  const test_dump::html_case cases[] = {
+      {"a block holding only an image is the image", "<div></div>", block_css.c_str(), "image div\n"},
+      {"an inline holder is an atomic inline in a paragraph", "<p><span></span></p>", inline_css.c_str(),
+       "para p\n  inline_block\n    image span\n"},
+      {"a ::before image with display block", "<div>t</div>", before_css.c_str(),
+       "blocks div\n  image ::before\n  para anon\n    \"t\"\n"},
+  };
+  test_dump::fx().log.lines.clear();
+  test_dump::expect_cases(cases);
+  for (const auto& l : test_dump::fx().log.lines) ADD_FAILURE() << "unexpected log line: " << l;
+  std::filesystem::remove(png);
+}
+
+}  // namespace
+}  // namespace zelvar::prepack::generated
