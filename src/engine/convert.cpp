@@ -38,8 +38,9 @@ std::vector<writepdf::page_with_annots> resolve_pages(const log::log& g, const l
       log::warning(g, log::internal{}, "tooltips not shown: tooltips are not built yet");
       tooltips_reported = true;
     }
-    annots.user_annots = *p.annots.user_annots;
-    annots.form_controls = *p.annots.form_controls;
+    // The page keeps value-ordered handles; the writer takes the records.
+    for (const auto& u : *p.annots.user_annots) annots.user_annots.push_back(u.ptr());
+    for (const auto& f : *p.annots.form_controls) annots.form_controls.push_back(f.ptr());
     pages.emplace_back(p.page, std::move(annots));
   }
   return pages;

@@ -58,8 +58,9 @@ packed_page_annots finish_page_annots(const finish_env& env, const packed_page_a
   for (const tooltip_info0& t : *annots.tooltips)
     if (auto done = finish_tooltip(env.docs, env.values, env.targets, env.total, t))
       out.tooltips.push_back(std::move(*done));
-  out.user_annots.assign(annots.user_annots->begin(), annots.user_annots->end());
-  out.form_controls.assign(annots.form_controls->begin(), annots.form_controls->end());
+  // The page keeps value-ordered handles; the writer takes the records.
+  for (const auto& u : *annots.user_annots) out.user_annots.push_back(u.ptr());
+  for (const auto& f : *annots.form_controls) out.form_controls.push_back(f.ptr());
   return out;
 }
 
