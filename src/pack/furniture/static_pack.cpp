@@ -8,6 +8,7 @@
 
 #include "css/style/queries.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/positioned.h"
 #include "pack/block/util.h"
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/static.h"
@@ -53,25 +54,7 @@ css::style::style_ptr without_margins(const css::style::style_ptr& s) {
 // Positioned content starts on the side of the box that faces the page
 // body, or on its own start side where there is no such side.
 bool static_x_on_right(region r, const page_info& pi, const css::style::style& block_style) {
-  switch (r) {
-    case region::left_top:
-    case region::left_middle:
-    case region::left_bottom:
-    case region::top_left_corner:
-    case region::top_right:
-    case region::bottom_left_corner:
-    case region::bottom_right: return true;
-    case region::right_top:
-    case region::right_middle:
-    case region::right_bottom:
-    case region::top_left:
-    case region::top_right_corner:
-    case region::bottom_left:
-    case region::bottom_right_corner: return false;
-    case region::top_center:
-    case region::bottom_center: return css::style::direction(block_style) == box::direction::rtl;
-    default: return pi.general->frainer_direction == box::direction::rtl;
-  }
+  return positioned::region_direction(pi, r, block_style) == box::direction::rtl;
 }
 
 static_block_type content_type(region r, const page_info& pi, const css::style::style& s, const areas::area& a) {
