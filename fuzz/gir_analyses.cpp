@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "input_reader.h"
+
 #include "geom/gir_path_bbox.h"
 #include "gir/gir_clip.h"
 #include "gir/gir_invisible_text.h"
@@ -21,27 +23,11 @@ namespace {
 using namespace zelvar;
 using namespace zelvar::gir;
 
-class reader {
+// Small integers most of the time, raw bit patterns sometimes.
+class reader : public fuzzing::input_reader {
  public:
-  reader(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
-  bool done() const { return i_ >= n_; }
-  std::uint8_t byte() { return i_ < n_ ? d_[i_++] : 0; }
-  double num() {
-    // Small integers most of the time, raw bit patterns sometimes.
-    const std::uint8_t k = byte();
-    if (k < 0xf0) return static_cast<double>(static_cast<int>(k) - 64);
-    double v = 0;
-    std::uint8_t b[8] = {};
-    for (auto& x : b) x = byte();
-    std::memcpy(&v, b, 8);
-    return v;
-  }
+  using input_reader::input_reader;
   matrix::point pt() { return {num(), num()}; }
-
- private:
-  const std::uint8_t* d_;
-  std::size_t n_;
-  std::size_t i_ = 0;
 };
 
 struct fonts_stub : gir_text_bbox::font_provider {

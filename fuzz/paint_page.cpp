@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input_reader.h"
+
 #include "base/abort.h"
 #include "paint/page_content.h"
 #include "paint/writegir.h"
@@ -26,27 +28,11 @@ using namespace zelvar;
 namespace alt = pack::box_content_alt;
 namespace cb = css::box;
 
-class reader {
+// Numbers are small even values most of the time, raw bit patterns sometimes.
+class reader : public fuzzing::input_reader {
  public:
-  reader(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
-  bool done() const { return i_ >= n_; }
-  std::uint8_t byte() { return i_ < n_ ? d_[i_++] : 0; }
-  double num() {
-    // Small values most of the time, raw bit patterns sometimes.
-    const std::uint8_t k = byte();
-    if (k < 0xf0) return static_cast<double>(static_cast<int>(k) - 64) * 2;
-    double v = 0;
-    std::uint8_t b[8] = {};
-    for (auto& x : b) x = byte();
-    std::memcpy(&v, b, 8);
-    return v;
-  }
-  double unit() { return byte() / 255.0; }
-
- private:
-  const std::uint8_t* d_;
-  std::size_t n_;
-  std::size_t i_ = 0;
+  using input_reader::input_reader;
+  double num() { return input_reader::num(2); }
 };
 
 css::color::color colour(reader& r) {
