@@ -1,6 +1,7 @@
 #include "writepdf/pattern.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/abort.h"
 #include "css/syntax/color.h"
@@ -16,18 +17,48 @@ bool same_stops(const std::vector<gradient_stop::stop>& a, const std::vector<gra
   });
 }
 
-// The name a value already has, if any. Values are compared in full: equal
-// requests must meet, however they were built.
-std::optional<std::string> name_of(const pattern_with_transforms& value, const pattern_map& m) {
-  for (const std::string& name : m.names_in_order)
-    if (m.pattern_names.at(name) == value) return name;
+void mix(std::size_t& h, double v) {
+  // -0 and 0 are equal values, so they must digest alike.
+  h = h * 1000003u ^ std::hash<double>{}(v == 0 ? 0.0 : v);
+}
+void mix(std::size_t& h, const matrix::matrix& m) {
+  for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) mix(h, v);
+}
+
+// Equal values have equal digests; the digest reads only plain numbers.
+std::size_t digest(const pattern_with_transforms& value) {
+  std::size_t h = value.index();
+  if (const auto* t = std::get_if<tiling_pattern>(&value)) {
+    for (double v : {t->tiling.space_size.w, t->tiling.space_size.h, t->tiling.content_size.w,
+                     t->tiling.content_size.h})
+      mix(h, v);
+    mix(h, static_cast<double>(t->tiling.content.index()));
+    for (const matrix::matrix* m : {&t->tiling_matrix, &t->tiling_css_transform.m, &t->tiling_page_transform})
+      mix(h, *m);
+  } else {
+    const auto& g = std::get<gradient_pattern>(value);
+    mix(h, static_cast<double>(g.grad_gradient.stops.size()));
+    for (const auto& stop : g.grad_gradient.stops) mix(h, stop.stop_offset);
+    for (const matrix::matrix* m :
+         {&g.grad_gradient.transform, &g.grad_matrix, &g.grad_css_transform.m, &g.grad_page_transform})
+      mix(h, *m);
+  }
+  return h;
+}
+
+// The name a value already has, if any. Candidates are compared in full:
+// equal requests must meet, however they were built.
+std::optional<std::string> name_of(const pattern_with_transforms& value, std::size_t key, const pattern_map& m) {
+  for (auto [it, end] = m.names_by_digest.equal_range(key); it != end; ++it)
+    if (m.pattern_names.at(it->second) == value) return it->second;
   return std::nullopt;
 }
 
-std::string give_name(pattern_with_transforms value, pattern_map& m) {
+std::string give_name(pattern_with_transforms value, std::size_t key, pattern_map& m) {
   std::string name = m.name_space + std::to_string(++m.pattern_counter);
   m.pattern_names.emplace(name, std::move(value));
   m.names_in_order.push_back(name);
+  m.names_by_digest.emplace(key, name);
   return name;
 }
 
@@ -66,23 +97,25 @@ pattern_map new_pattern_map(std::string name_space) {
 std::string get_pattern_id(const pdf_tiling& tiling, conversion flag, const matrix::matrix& tiling_matrix,
                            const css_transform& css, const matrix::matrix& page_transform, pattern_map& m) {
   pattern_with_transforms value = tiling_pattern{tiling, flag, tiling_matrix, css, page_transform};
-  if (auto name = name_of(value, m)) {
+  const std::size_t key = digest(value);
+  if (auto name = name_of(value, key, m)) {
     if (m.soft_masks.count(*name)) abort::abort("get_pattern_id: soft mask for tiling pattern");
     return *name;
   }
-  return give_name(std::move(value), m);
+  return give_name(std::move(value), key, m);
 }
 
 std::pair<std::string, std::optional<pdf::content::soft_mask_for_gradient_pattern>> get_gradient_pattern_id(
     const gradient::gradient_description& gradient, gradient::color_interpolation interpolation, conversion flag,
     const matrix::matrix& mat, const css_transform& css, const matrix::matrix& page_transform, pattern_map& m) {
   pattern_with_transforms value = gradient_pattern{gradient, interpolation, flag, mat, css, page_transform};
-  if (auto name = name_of(value, m)) {
+  const std::size_t key = digest(value);
+  if (auto name = name_of(value, key, m)) {
     auto mask = m.soft_masks.find(*name);
     if (mask == m.soft_masks.end()) return {*name, std::nullopt};
     return {*name, mask->second};
   }
-  std::string name = give_name(std::move(value), m);
+  std::string name = give_name(std::move(value), key, m);
   // A radial shading, and the function-based shading of a repeating or
   // reflecting gradient, cover only the domain they are given: without the
   // painted area they would paint nothing (or too little).

@@ -106,6 +106,9 @@ struct pattern_map {
   // Name to value, and the names in the order given.
   std::map<std::string, pattern_with_transforms> pattern_names;
   std::vector<std::string> names_in_order;
+  // The names by a digest of their values, so a request compares only with
+  // values that may equal it (painters ask once per box).
+  std::multimap<std::size_t, std::string> names_by_digest;
   std::set<std::string> patterns_requiring_extents;
   gir_clip::pattern_extents pattern_extents;
   std::map<std::string, double> userspace_to_points_scales;
