@@ -177,7 +177,9 @@ TEST(PatternWriting, TilesAndFormsThatUseEachOther) {
   const gir::form_xobject form{fill_with(inner, 0, 0, 10, 10), matrix::identity(), {{0, 0}, {10, 10}}};
   const gir::form_xobject_id fm =
       form_xobject::register_form_xobject(form_xobject::svg_image{images::unresolvable_path{"x.svg"}}, form, d.forms);
-  const std::string pdf = d.write(gir::compound{{fill_with(a, 0, 0, 100, 100), gir::form_xobject_do{fm, form}}});
+  // The page draws only Pat2: Pat1 comes first in the cycle's order, so its
+  // reference is reserved only after its turn, by Pat2's Resources.
+  const std::string pdf = d.write(gir::compound{{fill_with(b, 0, 0, 100, 100), gir::form_xobject_do{fm, form}}});
   EXPECT_EQ(qpdf_complaint(pdf), "");
   EXPECT_EQ(count(pdf, "/PatternType 1"), 2);
   EXPECT_EQ(count(pdf, "/PatternType 2"), 1);
