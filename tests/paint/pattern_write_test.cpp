@@ -191,17 +191,26 @@ TEST(PatternWriting, GradientSoftMasks) {
   doc d;
   const auto [painted, painted_mask] = name_gradient(gradient_of(gradient::linear{0, 0, 100, 0}, 0.5), d.patterns);
   const auto [unseen, unseen_mask] = name_gradient(gradient_of(gradient::linear{0, 0, 0, 100}, 0.5), d.patterns);
-  ASSERT_TRUE(painted_mask && unseen_mask);
+  const auto [in_tile, tile_mask] = name_gradient(gradient_of(gradient::linear{0, 0, 0, 50}, 0.5), d.patterns);
+  ASSERT_TRUE(painted_mask && unseen_mask && tile_mask);
+  // A tile cell paints the third gradient through its mask: the cell's own
+  // measure is all that gives that mask an extent.
+  const std::string tile =
+      name_tiling({{10, 10}, {10, 10}, tiling_gradient{pdf::color::pattern{in_tile}, 1, *tile_mask}}, d.patterns);
   // The second mask is set, but nothing is painted through it.
   const std::string pdf =
       d.write(gir::compound{{gir::graphics_state{gir::set_soft_mask{*painted_mask}}, fill_with(painted, 0, 0, 100, 100),
-                             gir::graphics_state{gir::set_soft_mask{*unseen_mask}}}});
+                             fill_with(tile, 0, 100, 50, 50), gir::graphics_state{gir::set_soft_mask{*unseen_mask}}}});
   EXPECT_EQ(qpdf_complaint(pdf), "");
-  const auto seen_ref = pdf::search_named_ref(*d.writer, "SM" + painted);
-  const auto unseen_ref = pdf::search_named_ref(*d.writer, "SM" + unseen);
-  ASSERT_TRUE(seen_ref && unseen_ref);
-  EXPECT_NE(pdf.find("\n" + std::to_string(unseen_ref->index) + " 0 obj\n/None\nendobj"), std::string::npos);
-  EXPECT_NE(pdf.find("/S /Luminosity"), std::string::npos);
+  auto written_as_none = [&](const std::string& name) {
+    const auto r = pdf::search_named_ref(*d.writer, "SM" + name);
+    EXPECT_TRUE(r) << name;
+    return r && pdf.find("\n" + std::to_string(r->index) + " 0 obj\n/None\nendobj") != std::string::npos;
+  };
+  EXPECT_FALSE(written_as_none(painted));
+  EXPECT_FALSE(written_as_none(in_tile));
+  EXPECT_TRUE(written_as_none(unseen));
+  EXPECT_EQ(count(pdf, "/S /Luminosity"), 2);
 }
 
 TEST(PatternWriting, BrokenInvariantsAndUnbuiltCells) {
