@@ -2,6 +2,7 @@
 
 #include "base/abort.h"
 #include "fonts/font_info.h"
+#include "paint/page_content_blend.h"
 #include "paint/transparency_group.h"
 #include "paint/writegir.h"
 #include "writepdf/font.h"
@@ -67,6 +68,13 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
   out.xobjects_use_transparency =
       image::any_used_image_has_transparency(tables_.images, out.used.image_xobject_resources) ||
       form_xobject::any_form_has_transparency(tables_.forms);
+  // The page group's blending space is asked for only when the page gets a
+  // group, so the profile's warning is not given for pages without one.
+  if (!strip_transparency &&
+      (pdf::content::uses_transparency(out.used) || !out.group_xobjects.empty() || out.xobjects_use_transparency))
+    if (auto space = page_content_blend::blending_colorspace(g, info.profile, *info.device_colors,
+                                                             page.zelvar_pdf_page_colorspace))
+      out.blending_colorspace = colorspace::group_colorspace_object(*space);
   return out;
 }
 
