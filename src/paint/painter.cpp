@@ -23,14 +23,20 @@ const std::optional<colorconv::colorconv>& conversion_of(const write_page_info& 
 
 }  // namespace
 
+std::vector<fonts::used_font_record> prepare_fonts(const log::log& g, const fonts::fonts& f,
+                                                   const fonts::subset_options& o) {
+  auto records = fonts::used_font_records(f);
+  // Subfonts beyond a font's first take fresh ids after every used font's.
+  fonts::font_id_counter ids{fonts::next_font_id(f)};
+  fonts::subsetting::subset_used_fonts(g, ids, o, records);
+  fonts::store_subfonts(f, records);
+  return records;
+}
+
 void document_painter::prepare_fonts(const log::log& g, const metadata::pdf_options& o) {
   if (fonts_ready_) return;
   fonts_ready_ = true;
-  records_ = fonts::used_font_records(fonts_);
-  // Subfonts beyond a font's first take fresh ids after every used font's.
-  fonts::font_id_counter ids{fonts::next_font_id(fonts_)};
-  fonts::subsetting::subset_used_fonts(g, ids, {o.subset_fonts, o.embed_fonts, o.force_identity_encoding}, records_);
-  fonts::store_subfonts(fonts_, records_);
+  records_ = painter::prepare_fonts(g, fonts_, {o.subset_fonts, o.embed_fonts, o.force_identity_encoding});
 }
 
 result<painted_page> document_painter::paint_page(const write_page_info& info, pdf::ref page_ref,

@@ -36,6 +36,11 @@ class document_painter final : public page_painter {
   page_content::resource_tables tables_;
 };
 
+// Splits the job's used fonts into PDF subfonts and subsets them, so that
+// every glyph drawn so far has its code; the records the font writers read.
+std::vector<fonts::used_font_record> prepare_fonts(const log::log& g, const fonts::fonts& f,
+                                                   const fonts::subset_options& o);
+
 // What the job's stage table holds: a painter for each written document.
 std::unique_ptr<page_painter> make_page_painter(const fonts::fonts& f);
 

@@ -19,7 +19,9 @@
 #include "css/page/page.h"
 #include "font_job.h"
 #include "fonts/glyph_mapping.h"
+#include "fonts/font_metrics.h"
 #include "fonts/glyphs.h"
+#include "pdf/content_item.h"
 #include "pdf/file.h"
 #include "support.h"
 #include "support/pinned_fonts.h"
@@ -495,6 +497,142 @@ TEST(PagePainting, AnImageDrawnOnTwoPagesIsWrittenOnce) {
   ASSERT_GE(fa.size(), 12u);
   EXPECT_EQ(fa[3], "4") << "width";
   EXPECT_EQ(fa[10], fb[10]) << "the same object on both pages\n" << list;
+}
+
+// ---- Inline content ----
+
+pack::charsbox chars_at(const std::vector<fonts::grapheme>& text, double x) {
+  pack::charsbox c;
+  c.charsbox_x = x;
+  c.charsbox_y = 100;
+  c.charsbox_w = 20;
+  c.charsbox_cs = pack::grapheme_array{text};
+  return c;
+}
+
+pack::nested_spanbox span_at(double x, std::vector<pack::spanbox> content, const paint_test::style_edit& edit) {
+  pack::nested_spanbox sp;
+  sp.spanbox_x = x;
+  sp.spanbox_y = 110;
+  sp.spanbox_w = 20;
+  sp.spanbox_h = 14;
+  sp.spanbox_base = 100;
+  sp.spanbox_content = pack::spanboxes(std::move(content));
+  sp.spanbox_style = make_style(edit);
+  sp.spanbox_used_style = used(rgb(0, 1, 0));
+  return sp;
+}
+
+// A paragraph with an underline over "ab", a span over "cd" and "ef", at
+// x 10, 30 and 50, each 20 wide.
+std::string underlined_line(test::font_job& job, const paint_test::style_edit& span_style, bool tagged = false,
+                            const pack::charsbox_lrspace& lr = {}) {
+  auto f = std::make_shared<font_metrics::font_metrics_scaled>();
+  f->underline_thick = 1;
+  f->underline_pos = -2;
+  pack::linebox line;
+  line.linebox_x = 10;
+  line.linebox_w = 200;
+  line.linebox_base = 100;
+  line.linebox_font_metrics = pack::held<font_metrics::font_metrics_scaled>(f);
+  auto ab = chars_at(shape(job, U"ab"), 10);
+  ab.charsbox_lrspace = lr;
+  if (tagged) {
+    ab.charsbox_content_item = pdf::content_item::new_content_item(true);
+    pdf::content_item::reference_content_item(ab.charsbox_content_item, 1,
+                                              pdf::marked_content_tag_from_parent{"P"});
+  }
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{
+      ab, span_at(30, {chars_at(shape(job, U"cd"), 30)}, span_style), chars_at(shape(job, U"ef"), 50)});
+  pack::box para;
+  para.box_x = 0;
+  para.box_y = 150;
+  para.box_w = 300;
+  para.box_h = 100;
+  para.box_style = make_style([](auto&, auto& m) { m.mu_text_decoration_line.underline = true; });
+  para.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{para});
+  painter::prepare_fonts(job.g, job.f, {});
+  resource_tables tables;
+  return paint_test::stream().page(paint_page(write_info0{}, page, tagged, tagged, tables));
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(PagePainting, DecorationsAcrossSpans) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  // The underline runs under each stretch as it is met: before "ab", under
+  // the span (after its background), before "ef".
+  const std::string visible = underlined_line(job, {});
+  std::vector<std::size_t> order;
+  for (const char* what : {"10.0000 98.0000 m\n30.0000 98.0000 l\nS\n", "(ab) Tj", "30.0000 96.0000 20.0000 14.0000 re",
+                           "30.0000 98.0000 m\n50.0000 98.0000 l\nS\n", "(cd) Tj",
+                           "50.0000 98.0000 m\n70.0000 98.0000 l\nS\n", "(ef) Tj"})
+    order.push_back(visible.find(what));
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != std::string::npos) << visible;
+  // A hidden span draws neither its background nor its text, and the line
+  // skips it; the text around it is underlined.
+  const std::string hidden = underlined_line(job, [](auto& s, auto&) {
+    auto mi = *s.misc_inh_props;
+    mi.mi_visibility = cb::visibility::hidden;
+    s.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+  });
+  EXPECT_EQ(hidden.find(" re\n"), std::string::npos) << hidden;
+  EXPECT_EQ(hidden.find("(cd)"), std::string::npos) << hidden;
+  EXPECT_EQ(hidden.find("30.0000 98.0000 m\n50.0000"), std::string::npos) << hidden;
+  EXPECT_EQ(count_of(hidden, " l\nS\n"), 2u) << hidden;
+}
+
+TEST(PagePainting, TaggedRunsGetTheirSpacesBack) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const auto space = shape(job, U" ");
+  const pack::charsbox_lrspace both = pack::charsbox_lrspace_alt::lrspace{{space}, {space}};
+  // The run is marked content of its paragraph and shows both spaces, its
+  // start moved left by one space (3.8145 pt at 12 pt); the decorations
+  // and the untagged runs are artifacts.
+  const std::string tagged = underlined_line(job, {}, true, both);
+  EXPECT_NE(tagged.find("EMC\n/P <</MCID 0>> BDC\nBT\n"), std::string::npos) << tagged;
+  EXPECT_NE(tagged.find("6.1855 100.0000 Td\n/F1 12.0000 Tf\n( ab ) Tj\n"), std::string::npos) << tagged;
+  EXPECT_EQ(count_of(tagged, "/Artifact <</Type /Layout>> BDC"), 3u) << tagged;
+  // Untagged, the spaces stay off.
+  const std::string plain = underlined_line(job, {}, false, both);
+  EXPECT_NE(plain.find("10.0000 100.0000 Td\n/F1 12.0000 Tf\n(ab) Tj\n"), std::string::npos) << plain;
+}
+
+TEST(PagePainting, HundredThousandNestedSpans) {
+  // Only the innermost span paints (a background); every level wraps it.
+  constexpr int depth = 100000;
+  pack::nested_spanbox inner = span_at(30, {}, {});
+  const auto plain = make_style();
+  const auto none = used(css::color::color{css::color::computed::transparent{}});
+  for (int i = 1; i < depth; ++i) {
+    pack::nested_spanbox outer;
+    outer.spanbox_x = 30;
+    outer.spanbox_y = 110;
+    outer.spanbox_w = 20;
+    outer.spanbox_h = 14;
+    outer.spanbox_style = plain;
+    outer.spanbox_used_style = none;
+    outer.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{std::move(inner)});
+    inner = std::move(outer);
+  }
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{std::move(inner)});
+  pack::box para;
+  para.box_style = plain;
+  para.box_used_style = none;
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{std::move(line)})};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{std::move(para)});
+  EXPECT_EQ(paint_written(page, false), "0.0000 1.0000 0.0000 rg\n/GS1 gs\n/GS2 gs\n/GS3 gs\n30.0000 96.0000 20.0000 14.0000 re\nf*\n");
 }
 
 }  // namespace
