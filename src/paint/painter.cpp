@@ -3,6 +3,7 @@
 #include "base/abort.h"
 #include "fonts/font_info.h"
 #include "paint/page_content_blend.h"
+#include "paint/pattern_write.h"
 #include "paint/transparency_group.h"
 #include "paint/writegir.h"
 #include "writepdf/font.h"
@@ -87,10 +88,20 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
 void document_painter::write_page_resources(const write_page_info& info, pdf::pdf_writer& w) {
   const log::log& g = *info.ctx->log;
   const metadata::pdf_options& o = options_of(info);
-  // The one place patterns and forms would be written; nothing paints one
-  // yet, and a page that did must not lose it silently.
-  if (!tables_.patterns.pattern_names.empty() || !tables_.forms.map_by_id.empty())
-    abort::abort("pattern resources are not built yet");
+  // Patterns and forms first: tiles add the images they draw to the image
+  // table written next.
+  static const css::color::colors no_colors;
+  const pattern::write_patterns_info settings{g,
+                                              *info.ctx->loader,
+                                              info.color_rules ? *info.color_rules : no_colors,
+                                              pdf::must_strip_transparency(w),
+                                              w.have_structure_tree,
+                                              o.compress,
+                                              *info.device_colors,
+                                              *info.icc,
+                                              conversion_of(info),
+                                              o.filter_dpi};
+  pattern::write_patterns(settings, {tables_.images, tables_.forms, tables_.patterns, *info.colorspaces}, w);
   const image::image_context images{g, *info.ctx->loader, *info.device_colors, *info.icc, conversion_of(info),
                                     o.compress};
   image::colorconv_errors errors = image::colorconv_errors::no_colorconv_errors;

@@ -9,7 +9,7 @@
 #include "base/abort.h"
 #include "css/syntax/units.h"
 #include "pack/block/object_fit.h"
-#include "paint/image_options.h"
+#include "writepdf/image_options.h"
 #include "paint/paint_color.h"
 #include "paint/paint_parts.h"
 

@@ -155,6 +155,7 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   info.workers = workers;
   info.options = &options;
   info.conversion = &conversion;
+  info.color_rules = &doc.color_rules;
   page_state state;
   const bool pages_ok = write_pages(info, 1, state, w);
   out.raster_tasks = std::move(state.raster_tasks);

@@ -146,6 +146,8 @@ struct write_page_info {
   // conversion target chosen for it; null only in tests of the page frame.
   const metadata::pdf_options* options = nullptr;
   const std::optional<colorconv::colorconv>* conversion = nullptr;
+  // The named colours of @zelvar-color rules, for gradients that use them.
+  const css::color::colors* color_rules = nullptr;
 };
 
 // What the pages thread from one to the next.

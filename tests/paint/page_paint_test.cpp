@@ -5,7 +5,7 @@
 // printer marks) on the written content.
 #include "paint/painter.h"
 
-#include "paint/image_options.h"
+#include "writepdf/image_options.h"
 #include "paint/paint_parts.h"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 
 #include "base/rlist.h"
 #include "css/page/page.h"
+#include "image/color_conversion.h"
 #include "css/props/box.h"
 #include "log/context.h"
 #include "pack/paginator/box.h"
@@ -49,9 +50,6 @@ struct fonts;
 }
 namespace zelvar::pdf::profile {
 struct pdf_profile;
-}
-namespace zelvar::color_conversion {
-struct color_conversion;
 }
 namespace zelvar::resource::locator {
 struct locator;
