@@ -51,13 +51,41 @@ bool is_glue_of(const knuth::knuth& k, bool zero_width_kind) {
   return zw == zero_width_kind;
 }
 
+// Declarations cascaded over a parent style in an element's context.
+style_ref restyled(const dom::element_ref& e, const style_ref& parent, const css::pdecls::pdeclarations<>& decls) {
+  return prepack::compute_element_style(
+      e, css::pdecls::add_to_spec_style(decls, css::style::spec_style_without_props(css::style::parent_yes{parent.ptr()})));
+}
+
+// An inline element's style within the first line: its own declarations
+// cascaded again, this time under the enclosing first-line style, so that
+// what it sets itself still wins over the first line's. A box that no
+// element stands for (a bidi run, an expansion) just inherits.
+knuth::maybe_first_line element_first_line(const page_info& pi, const knuth::maybe_first_line& enclosing,
+                                           const prepack::element_origin& origin) {
+  if (!enclosing) return std::nullopt;
+  style_ref style;
+  const prepack::element_stuff* stuff = prepack::origin_stuff(origin);
+  if (const auto* e = stuff ? std::get_if<prepack::element_info_alt::element>(&stuff->element_info) : nullptr) {
+    const dom::pdecls_ref own = dom::element_pdecls(e->value.element);
+    style = restyled(e->value.element, enclosing->style, own ? own->list : css::pdecls::pdeclarations<>{});
+  } else if (const auto* p =
+                 stuff ? std::get_if<prepack::element_info_alt::pseudo_element>(&stuff->element_info) : nullptr) {
+    const auto& list = p->value->pseudo_element_pdecls.list;
+    style = restyled(p->value->pseudo_element_parent.element, enclosing->style,
+                     list ? list->list : css::pdecls::pdeclarations<>{});
+  } else {
+    style = css::style::anonymous_box_style(enclosing->style.ptr());
+  }
+  return knuth::first_line_styles{font_req_of(pi, *style), style};
+}
+
 // An inline element: open, children, close, with the break opportunities
 // at its edges moved outside it.
 void nested_items(const page_info& pi, const span_context& c, const prepack::nested_span& n,
                   std::vector<knuth::knuth>& out) {
   if (!n.span_style) abort::abort("para_items: inline element without a style");
   const css::style::style& s = *n.span_style;
-  if (c.first_line) not_built("::first-line styles of inline elements are");
   css::box::direction dir = c.direction;
   if (n.span_direction) dir = (*n.span_direction % 2) ? css::box::direction::rtl : css::box::direction::ltr;
   const bool right_page = is_right_page(pi);
@@ -70,6 +98,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   inner.style = n.span_style;
   inner.direction = dir;
   inner.cost = c.cost + wrap_inside_cost(s);
+  inner.first_line = element_first_line(pi, c.first_line, n.span_element_origin);
   std::vector<knuth::knuth> kids;
   spans_items(pi, inner, n.span_content, kids);
 
@@ -78,6 +107,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_font_req = inner.font_req;
   o.box_style = n.span_style;
   o.box_used_style = held<used_style::used_style>(used);
+  o.box_first_line_style = inner.first_line;
   o.box_parent_style = c.style;
   o.box_dir = dir;
   o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
@@ -189,6 +219,18 @@ real wrap_inside_cost(const css::style::style& s) {
     case css::text::zelvar_wrap_inside::avoid: return break_tuning::wrap_inside_avoid_cost();
   }
   return 0;
+}
+
+style_ref first_line_style(const style_ref& style, const prepack::element_decls& pairs) {
+  style_ref out = style;
+  for (const auto& [element, decls] : pairs) {
+    css::pdecls::pdeclarations<> allowed;
+    if (decls.list)
+      for (const auto& d : decls.list->list)
+        if (css::style::applies_to_first_line(d.decl)) allowed.push_back(d);
+    out = restyled(element.element, out, allowed);
+  }
+  return out;
 }
 
 knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
@@ -303,10 +345,13 @@ void spans_items(const page_info& pi, const span_context& c, const prepack::span
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
                  real container_width) {
   if (!style) abort::abort("para_items: paragraph without a style");
-  if (p.first_line_style) not_built("::first-line styles are");
   span_context c;
   c.font_req = font_req_of(pi, *style);
   c.style = style;
+  if (p.first_line_style) {
+    const style_ref fl = first_line_style(style, *p.first_line_style);
+    c.first_line = knuth::first_line_styles{font_req_of(pi, *fl), fl};
+  }
   c.direction = dir;
   c.width = container_width;
   std::vector<knuth::knuth> own;
