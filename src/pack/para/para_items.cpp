@@ -11,7 +11,9 @@
 #include "pack/block/box_rules.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/knuth/line_ends.h"
+#include "css/style/queries.h"
 #include "prepack/prepack.h"
+#include "prepack/text.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::para_main {
@@ -233,6 +235,26 @@ style_ref first_line_style(const style_ref& style, const prepack::element_decls&
   return out;
 }
 
+prepack::span first_letter_span(const style_ref& style, const prepack::element_decls& pairs,
+                                const textbuf::textbuf& text) {
+  std::vector<style_ref> styles;
+  style_ref cur = style;
+  for (const auto& [element, decls] : pairs) {
+    cur = restyled(element.element, cur, decls.list ? decls.list->list : css::pdecls::pdeclarations<>{});
+    styles.push_back(cur);
+  }
+  prepack::span out = prepack::span_alt::text{styles.empty() ? text : prepack::text::apply_text_transform(*cur, text)};
+  for (std::size_t i = pairs.size(); i-- > 0;) {
+    prepack::nested_span n;
+    n.span_content = prepack::spans(std::vector<prepack::span>{std::move(out)});
+    n.span_style = styles[i];
+    n.span_element_origin = prepack::origin_of_element(pairs[i].first.element);
+    n.span_type = prepack::element_type_alt::original{};
+    out = std::move(n);
+  }
+  return out;
+}
+
 knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   if (!pi.general->fonts.ptr()) return {};
   return knuth::req_ref(fonts::font_request::get_font_req(*pi.general->fonts.ptr(), *s.font_props, s.zelvar_lang_value));
@@ -332,7 +354,20 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
               text_fields(pi, c),
               held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(counter->content)), {}}));
         } else {  // first_letter
-          not_built("::first-letter styles computed at layout time are");
+          prepack::span letter = first_letter_span(c.style, v.decls, v.text);
+          // A floated letter (a drop cap) is a box of its own beside the text.
+          if (const auto* n = std::get_if<prepack::nested_span>(&letter); n && css::style::queries::is_float(*n->span_style)) {
+            prepack::para inner;
+            inner.para_spans = n->span_content;
+            prepack::block b{};
+            b.block_content = prepack::bcontent_alt::para{prepack::shared<prepack::para>(std::move(inner))};
+            b.block_style = n->span_style;
+            b.block_element_origin = n->span_element_origin;
+            b.block_type = n->span_type;
+            b.block_bg = n->span_bg;
+            letter = prepack::span_alt::inline_block{prepack::shared<prepack::block>(std::move(b))};
+          }
+          span_items(pi, c, letter, out);
         }
       },
       static_cast<const prepack::span::variant&>(sp));

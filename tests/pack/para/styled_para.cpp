@@ -13,7 +13,9 @@ namespace zelvar::test::para {
 const prepack::block& styled_first_para(const std::string& body, const std::string& css) {
   namespace pp = prepack;
   using pp::testing::job;
-  static std::deque<pp::prepared> kept;
+  // Never freed: the shared records' release queue is thread-local and is
+  // gone before static objects are destroyed at exit.
+  static auto& kept = *new std::deque<pp::prepared>;
   pp::prepare_env env{job().log.handle, job().loader, job().fonts, {}, nullptr, hostjs::host_js_disabled{}, nullptr, {}};
   kept.push_back(pp::prepare_documents(env, {pp::testing::styled_at("file:///fl.html", pp::testing::page(body, css))},
                                        images::init_images({})));
