@@ -59,7 +59,7 @@ std::vector<thing> svg_things(const walk_env& env, const dom::element_ref& e, wa
   opaque<images::svg_image_info> info;
   const embed_hooks* hooks = hooks_of(env);
   if (hooks != nullptr && hooks->inline_svg) {
-    auto [made, cache] = hooks->inline_svg(env, e, svg_root_location(e), std::move(values.image_cache));
+    auto [made, cache] = hooks->inline_svg(env, e, svg_root_location(env.loader, e), std::move(values.image_cache));
     info = std::move(made);
     values.image_cache = std::move(cache);
   } else {
@@ -173,12 +173,12 @@ formula_frame frame_of(const formula& f) {
   return formula_frame{f.width, h, f.width * px_per_pt, h * px_per_pt, h != 0 ? f.width / h : 0};
 }
 
-std::optional<resource::locator::locator> svg_root_location(const dom::element_ref& svg) {
+std::optional<svg_location> svg_root_location(const resource::loader::loader& l, const dom::element_ref& svg) {
   const dom::document_ref doc = dom::document_of_element(svg);
   if (dom::maybe_document_element(doc) != svg) return std::nullopt;
   const auto url = dom::document_url(doc);
   if (!url) return std::nullopt;
-  return *url;
+  return svg_location{*url, images::canonical_location(l, *url).first};
 }
 
 std::vector<std::string> embedding::chain_below() const {

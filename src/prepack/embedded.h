@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/images.h"
 #include "prepack/thing.h"
 #include "resource/locator.h"
 
@@ -69,15 +70,21 @@ void for_each_descendant(const dom::element_ref& top, const std::function<void(c
 // (the innermost empty scopes dropped), so target counters can point at them.
 void set_subtree_counter_scopes(const dom::element_ref& top, const counter_scopes& scopes);
 
-// Where a standalone SVG document's root drawing comes from: its locator.
-// An `svg` element inside another document has none.
-std::optional<resource::locator::locator> svg_root_location(const dom::element_ref& svg);
+// Where a standalone SVG document's root drawing comes from: its locator,
+// and the location the image cache files it under, so that the document
+// and an image naming the same file share one entry. An `svg` element
+// inside another document has none.
+struct svg_location {
+  resource::locator::locator locator;
+  images::image_canon_location canonical;
+};
+std::optional<svg_location> svg_root_location(const resource::loader::loader& l, const dom::element_ref& svg);
 
 struct embed_hooks {
   // Registers an inline `svg` element with the image cache for parsing on
   // first use; gives the drawing record with the element's sizing.
   std::function<std::pair<opaque<images::svg_image_info>, images::images>(
-      const walk_env&, const dom::element_ref&, const std::optional<resource::locator::locator>&, images::images)>
+      const walk_env&, const dom::element_ref&, const std::optional<svg_location>&, images::images)>
       inline_svg;
   // Reads the operator dictionary and the stretchy-glyph table; called once
   // per job, when the first formula needs them.

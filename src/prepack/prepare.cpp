@@ -91,9 +91,10 @@ prepared prepare_documents(const prepare_env& env, const std::vector<styledom::s
   for (const auto& d : docs) out.docs = doc_env::add_document(env.loader, d.doc_doc, std::move(out.docs));
   carried carry{std::move(cache)};
   for (const auto& d : docs) {
-    // The @page rules are stored as styled: resolving their target-content()
-    // references is not built yet.
     out.documents.push_back(prepare_one(env, out.docs, d.doc_doc, d.doc_pages, carry));
+    // After the walk, so that the document's own elements are all in place.
+    out.documents.back().pack_doc_pages =
+        resolve_page_rule_targets(env.loader, out.docs, std::move(out.documents.back().pack_doc_pages));
   }
   out.image_cache = std::move(carry.image_cache);
   return out;

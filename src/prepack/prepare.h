@@ -73,4 +73,12 @@ std::pair<pack_documents, images::images> prepare_documents_again(
 // no background of its own. The style returned never carries the flag.
 css::style::style_ptr document_style(const dom::element_ref& root);
 
+// The @page rules with every target-content() in the page label and in
+// bookmark-label, content and string-set (of the page and of its margin
+// boxes) replaced by the target's text, empty when the target is a whole
+// document or cannot be found. attr() in a page rule has no element to read,
+// so its fallback is followed to the target written there.
+css::page::pages resolve_page_rule_targets(const resource::loader::loader& loader, const doc_env::doc_env& docs,
+                                           css::page::pages pages);
+
 }  // namespace zelvar::prepack

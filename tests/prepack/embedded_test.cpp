@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docload/gimmexml.h"
 #include "prepack/prepare.h"
 #include "styled_docs.h"
 
@@ -110,7 +111,7 @@ TEST(EmbeddedHooks, FormulasAndInlineSvg) {
     frames.push_back(f);
     return opaque<images::svg_image_info>{};
   };
-  hooks.inline_svg = [&](const walk_env&, const dom::element_ref&, const std::optional<resource::locator::locator>& at,
+  hooks.inline_svg = [&](const walk_env&, const dom::element_ref&, const std::optional<svg_location>& at,
                          images::images cache) {
     ++svg_calls;
     EXPECT_FALSE(at) << "an svg inside HTML has no location of its own";
@@ -138,6 +139,24 @@ TEST(EmbeddedHooks, FormulasAndInlineSvg) {
   EXPECT_FALSE(pairs[3]) << "inline SVG has no baseline pair";
   // The formula's children are not walked: its text is the drawing's.
   EXPECT_EQ(text_of(bs), "");
+}
+
+TEST(EmbeddedHooks, AnSvgDocumentsRootIsFiledUnderItsFile) {
+  // An svg element that is its document's root is that file's drawing; the
+  // cache files it where an image naming the same file would be.
+  const auto loc = resource::locator::parse_absolute("file:///pics/d.svg");
+  const auto parsed = gimmexml::parse_xml_bytes_without_loader(
+      job().log.handle, std::nullopt, loc,
+      bytes::from_string("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>"));
+  ASSERT_TRUE(parsed);
+  const auto doc =
+      dom::new_document(doctype::doctype::xml, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr, *parsed);
+  const auto root = dom::document_element(doc);
+  ASSERT_EQ(dom::element_name(root), xmlname::xmlname_svg_svg);
+  const auto at = svg_root_location(job().loader, root);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->locator, loc);
+  EXPECT_EQ(at->canonical, images::canonical_location(job().loader, at->locator).first);
 }
 
 // Documents by file path for the fake loader; each loaded one is styled

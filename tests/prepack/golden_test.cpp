@@ -1,6 +1,6 @@
 // Golden documents: every golden/NAME.html beside this file is styled,
-// converted and printed (see prepared_dump.h), and the print must equal
-// golden/NAME.txt. Each document holds one group of rules, with a comment
+// prepared by the driver and printed with its canvas style and page
+// sections (see prepared_dump.h), and the print must equal golden/NAME.txt. Each document holds one group of rules, with a comment
 // per case saying what the print shows.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(Golden, Documents) {
   for (const auto& html : docs) {
     fs::path expected = html;
     expected.replace_extension(".txt");
-    const std::string got = test_dump::dump(test_dump::top_blocks(test_dump::styled(read_all(html))));
+    const std::string got = test_dump::dump_prepared(test_dump::styled(read_all(html)));
     if (!fs::exists(expected)) {
       ADD_FAILURE() << expected << " missing; the print is:\n" << got;
       continue;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "css/props/longhands.h"
+#include "css/props/value_text.h"
 #include "css/style/queries.h"
 #include "styled_docs.h"
 
@@ -144,6 +146,84 @@ TEST(PrepareDocuments, MissingRootIsAnInternalError) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("document is missing root element"), std::string::npos);
   }
+}
+
+// What a text list shows, item by item: computed items in their CSS form,
+// items still to be computed by their kind.
+std::string items_text(const std::vector<css::content::spec_text_content>& items) {
+  namespace cc = css::content;
+  std::string out;
+  for (const auto& i : items) {
+    std::string one = "?";
+    if (const auto* c = std::get_if<cc::spec_text_content::computed>(&i.v))
+      one = css::tostring::text_content_text(c->value);
+    else if (std::holds_alternative<cc::spec_text_content::spec_target_counter>(i.v))
+      one = "target-counter()";
+    else if (std::holds_alternative<cc::spec_text_content::spec_target_content>(i.v))
+      one = "target-content()";
+    else if (const auto* f = std::get_if<cc::spec_text_content::spec_script_func>(&i.v))
+      one = "script(" + items_text(f->args) + ")";
+    out += (out.empty() ? "" : " ") + one;
+  }
+  return out;
+}
+std::string content_text(const css::property::property& p) {
+  const auto* spec = p.get_if<css::property::content>();
+  if (spec == nullptr) return "not content";
+  const auto& v = std::get<css::property::spec_value<css::content::spec_content>>(spec->v).typed;
+  std::string out;
+  for (const auto& i : std::get<css::content::spec_content::contents>(v.v).items) {
+    std::string one = "?";
+    if (const auto* c = std::get_if<css::content::spec_content0::computed>(&i.v))
+      one = css::tostring::content_item_text(c->value);
+    else if (const auto* t = std::get_if<css::content::spec_content0::spec_text_content>(&i.v))
+      one = items_text({t->item});
+    out += (out.empty() ? "" : " ") + one;
+  }
+  return out;
+}
+// Each margin box's content and the page label, as "region: text" lines.
+std::string page_rules_text(const css::page::pages& pages) {
+  std::string out;
+  for (const auto& [selector, rule] : pages) {
+    for (const auto& d : rule.decls)
+      if (const auto* l = std::get_if<css::page::alt::zelvar_pdf_page_label>(&d.decl))
+        out += "label: " +
+               items_text(std::get<css::page::spec_page_label>(
+                              std::get<css::property::spec_value<css::page::spec_zelvar_pdf_page_label>>(l->spec.v).typed)
+                              .items) +
+               "\n";
+    for (const auto& [region, decls] : rule.regions)
+      for (const auto& d : decls) out += std::to_string(static_cast<int>(region)) + ": " + content_text(d.decl) + "\n";
+  }
+  return out;
+}
+
+TEST(PrepareDocuments, PageRuleTargetsBecomeTextOnTheFirstPassOnly) {
+  const std::string css =
+      "@page { zelvar-pdf-page-label: target-content(url(#intro));"
+      " @top-left { content: target-content(url(#intro)) }"
+      " @top-center { content: target-content(url(other.html#far)) '/' target-content(url(#nope)) }"
+      " @top-right { content: target-content(url(other.html)) target-counter(url(#intro), page) }"
+      " @bottom-left { content: zelvar-script(f, target-content(url(#intro))) } }";
+  const auto a = styled_at("file:///a.html", page("<h1 id=intro>Intro <b>text</b></h1>", css));
+  const auto other = styled_at("file:///other.html", page("<p id=far>Far</p>"));
+  const auto p = prepare_documents(env_of(), {a, other}, images::init_images({}));
+  ASSERT_EQ(p.documents.size(), 2u);
+  const std::string resolved = page_rules_text(p.documents[0].pack_doc_pages);
+  // Found here and in the other input; a missing id and a whole document
+  // give nothing; a target counter waits for the page.
+  EXPECT_NE(resolved.find("label: \"Intro text\""), std::string::npos) << resolved;
+  EXPECT_NE(resolved.find(": \"Intro text\"\n"), std::string::npos) << resolved;
+  EXPECT_NE(resolved.find(": \"Far\" \"/\" \"\"\n"), std::string::npos) << resolved;
+  EXPECT_NE(resolved.find(": \"\" target-counter()\n"), std::string::npos) << resolved;
+  EXPECT_NE(resolved.find("script(\"Intro text\")"), std::string::npos) << resolved;
+  EXPECT_EQ(resolved.find("target-content"), std::string::npos) << resolved;
+
+  // A repeated pass keeps the rules as restyling gave them.
+  const auto again = prepare_documents_again(env_of(), p.docs, {{a.doc_doc, a.doc_pages}}, images::init_images({}));
+  EXPECT_EQ(again.first[0].pack_doc_pages, a.doc_pages);
+  EXPECT_NE(page_rules_text(again.first[0].pack_doc_pages).find("target-content"), std::string::npos);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <variant>
 
 #include "base/textbuf.h"
+#include "css/props/value_text.h"
 #include "css/style/style.h"
 #include "fonts/font_context.h"
 #include "html/libhtml.h"
 #include "css/select/selector.h"
 #include "prepack/bookmarks.h"
 #include "prepack/forms.h"
+#include "prepack/prepare.h"
 #include "prepack/sub_info.h"
 
 namespace zelvar::prepack::test_dump {
@@ -272,22 +274,71 @@ std::vector<block> top_blocks(const dom::document_ref& doc) {
 
 std::string dump(const std::vector<block>& top) { return printer().run(top); }
 
+namespace {
+
+const char* break_name(css::box::page_break b) {
+  static const char* const names[] = {"auto", "always", "avoid", "left", "right", "recto", "verso"};
+  return names[static_cast<int>(b)];
+}
+
+std::string counter_change(const char* name, const std::optional<counter_reset_and_increment>& c) {
+  if (!c) return "";
+  std::string out = std::string(" ") + name + "=";
+  if (c->counter_reset) out += "reset " + std::to_string(*c->counter_reset);
+  if (c->counter_reset && c->counter_increment) out += " ";
+  if (c->counter_increment) out += "increment " + std::to_string(*c->counter_increment);
+  return out;
+}
+
+std::string desc_text(const page_desc& d) {
+  std::string out = "section";
+  if (d.sec_page_break_before != css::box::page_break::auto_)
+    out += std::string(" before=") + break_name(d.sec_page_break_before);
+  if (d.sec_page_break_after != css::box::page_break::auto_)
+    out += std::string(" after=") + break_name(d.sec_page_break_after);
+  out += counter_change("page-counter", d.sec_page_counter_reset_and_increment);
+  out += counter_change("pages-counter", d.sec_pages_counter_reset_and_increment);
+  if (const auto* n = std::get_if<css::box::page_named>(&d.sec_page_name)) out += " page=" + n->name;
+  if (d.sec_page_group == css::box::page_group::start) out += " group=start";
+  if (!d.sec_start) out += " continued";
+  if (d.sec_defer_page != css::box::float_defer_page{})
+    out += " defer=" + std::to_string(d.sec_defer_page.count) + ":" +
+           std::to_string(static_cast<int>(d.sec_defer_page.side));
+  return out + "\n";
+}
+
+std::string indented(const std::string& lines) {
+  std::string out, line;
+  for (char c : lines) {
+    line += c;
+    if (c == '\n') {
+      out += "  " + line;
+      line.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string dump_prepared(const dom::document_ref& doc) {
+  const prepare_env env{fx().log.handle, fx().loader, fx().fonts, {}, &fx().pdf, hostjs::host_js_disabled{}, nullptr,
+                        {}};
+  const auto prepared = prepare_documents_again(env, fx().docs, {{doc, {}}}, images::init_images({}));
+  const pack_document& d = prepared.first.at(0);
+  std::string out = "canvas " + css::tostring::color_text(css::style::background_color(*d.doc_style)) +
+                    (css::style::direction(*d.doc_style) == css::box::direction::rtl ? " rtl" : " ltr") + "\n";
+  for (const auto& sec : d.pack_doc_content) out += desc_text(sec.desc) + indented(dump(sec.content));
+  return out;
+}
+
 std::string convert(const std::string& body, const std::string& css) {
   return dump(top_blocks(styled("<!DOCTYPE html><html><head><style>" + css + "</style></head><body>" + body +
                                 "</body></html>")));
 }
 
 std::string in_body(const std::string& lines) {
-  std::string out = "blocks html\n  blocks body\n";
-  std::string line;
-  for (char c : lines) {
-    line += c;
-    if (c == '\n') {
-      out += "    " + line;
-      line.clear();
-    }
-  }
-  return out;
+  return "blocks html\n  blocks body\n" + indented(indented(lines));
 }
 
 void expect_cases(std::span<const html_case> cases) {

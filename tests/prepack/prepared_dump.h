@@ -36,6 +36,11 @@ dom::document_ref styled(const std::string& html);
 // The document's top-level blocks.
 std::vector<block> top_blocks(const dom::document_ref& doc);
 std::string dump(const std::vector<block>& top);
+// The document prepared by the driver and printed: a "canvas" line with the
+// canvas style's background colour and direction, then one "section" line
+// per page section, with the descriptor fields that differ from a plain
+// section's, and its blocks indented below it.
+std::string dump_prepared(const dom::document_ref& doc);
 // A body and a style sheet as a whole document, converted and printed.
 std::string convert(const std::string& body, const std::string& css = "");
 // The lines indented under the html and body blocks every document has.

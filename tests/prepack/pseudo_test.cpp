@@ -86,6 +86,31 @@ TEST(Pseudo, Footnotes) {
   test_dump::expect_cases(cases);
 }
 
+TEST(Pseudo, InlineFootnoteBodiesAreTextOnceGatheredIntoAParagraph) {
+  // The text stage keeps a footnote whole where its call stands; the body
+  // is set where the page gathers its inline footnotes into one paragraph,
+  // which goes through the text stage like any other: spaces collapse and
+  // the marker's no-break space is a space of its own.
+  const auto doc = test_dump::styled(
+      "<!DOCTYPE html><html><head><style>.f { float: footnote; footnote-display: inline }</style></head>"
+      "<body><p>a<span class=f>n \n\t m</span></p></body></html>");
+  const auto top = test_dump::top_blocks(doc);
+  const block* p = &top.front();
+  while (const auto* bs = std::get_if<bcontent_alt::blocks>(&p->block_content)) p = &bs->content->front();
+  const span_alt::footnote* f = nullptr;
+  for (const auto& s : *std::get<bcontent_alt::para>(p->block_content).value->para_spans)
+    if (const auto* x = std::get_if<span_alt::footnote>(&s)) f = x;
+  ASSERT_TRUE(f);
+  const auto& body = std::get<footnote_body_alt::inline_footnote>(f->footnote_body).span;
+  const auto style = css::style::anonymous_box_style(f->footnote_style.ptr());
+  const block gathered = thing::container_block(test_dump::fx().log.handle, test_dump::fx().loader, style,
+                                                element_origin_alt::inline_footnotes{}, element_type_alt::original{},
+                                                {}, {thing::thing_alt::span_thing{*body}});
+  EXPECT_EQ(test_dump::dump({gathered}),
+            "para other\n  span span\n    span ::footnote-marker\n      deferred counter\n      \".\"\n"
+            "      sep\n    \"n\"\n    space\n    \"m\"\n");
+}
+
 TEST(Pseudo, ElementRecords) {
   // A bookmark label is fixed at the element; zelvar-tooltip none on a
   // child hides its parent's tooltip.
@@ -136,6 +161,39 @@ TEST(Pseudo, LoadedImagesTakeTheirHoldersPlace) {
   test_dump::expect_cases(cases);
   for (const auto& l : test_dump::fx().log.lines) ADD_FAILURE() << "unexpected log line: " << l;
   std::filesystem::remove(png);
+}
+
+TEST(Pseudo, SvgImagesFailLikeAnyImageThatCannotLoad) {
+  // The image cache holds bitmaps only: an SVG file in generated content is
+  // an image that does not load, reported once, and what falls back from it
+  // shows.
+  const std::filesystem::path svg = std::filesystem::temp_directory_path() / "zelvar-pseudo-test.svg";
+  std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='5' height='5'/></svg>";
+  const std::string url = "url(file://" + svg.string() + ")";
+  const std::string fallback_css = "p::before { content: zelvar-fallback(" + url + "), 'alt' }";
+  const std::string list_css = "p::before { content: " + url + " 'x' }";
+  const std::string holder_css = "div { content: " + url + " }";
+  const std::string marker_css = "li { list-style: upper-roman " + url + " inside }";
+  const test_dump::html_case cases[] = {
+      {"a fall-back chain goes on to its text", "<p>b</p>", fallback_css.c_str(),
+       "para p\n  span ::before\n    \"alt\"\n  \"b\"\n"},
+      {"in a content list the image gives nothing, twice", "<p>b</p><p>c</p>", list_css.c_str(),
+       "para p\n  span ::before\n    \"x\"\n  \"b\"\npara p\n  span ::before\n    \"x\"\n  \"c\"\n"},
+      {"an element whose content is the image is empty", "<div>b</div>", holder_css.c_str(), "blocks div\n"},
+      {"a marker image falls back to the type", "<ul><li>a</li></ul>", marker_css.c_str(),
+       "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
+       "      \"a\"\n"},
+  };
+  test_dump::fx().log.count("");  // what earlier tests logged, set aside
+  test_dump::fx().log.lines.clear();
+  test_dump::expect_cases(cases);
+  // Named, said to be not built yet, and once per document however often
+  // the document uses it.
+  EXPECT_EQ(test_dump::fx().log.count("|wrn|"), 4);
+  EXPECT_EQ(test_dump::fx().log.count("zelvar-pseudo-test.svg|could not load SVG image: SVG images need styling and "
+                                      "SVG, not built yet"),
+            4);
+  std::filesystem::remove(svg);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "pack/block/box_rules.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/knuth/line_ends.h"
+#include "css/style/queries.h"
 #include "prepack/prepack.h"
+#include "prepack/text.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::para_main {
@@ -51,13 +53,41 @@ bool is_glue_of(const knuth::knuth& k, bool zero_width_kind) {
   return zw == zero_width_kind;
 }
 
+// Declarations cascaded over a parent style in an element's context.
+style_ref restyled(const dom::element_ref& e, const style_ref& parent, const css::pdecls::pdeclarations<>& decls) {
+  return prepack::compute_element_style(
+      e, css::pdecls::add_to_spec_style(decls, css::style::spec_style_without_props(css::style::parent_yes{parent.ptr()})));
+}
+
+// An inline element's style within the first line: its own declarations
+// cascaded again, this time under the enclosing first-line style, so that
+// what it sets itself still wins over the first line's. A box that no
+// element stands for (a bidi run, an expansion) just inherits.
+knuth::maybe_first_line element_first_line(const page_info& pi, const knuth::maybe_first_line& enclosing,
+                                           const prepack::element_origin& origin) {
+  if (!enclosing) return std::nullopt;
+  style_ref style;
+  const prepack::element_stuff* stuff = prepack::origin_stuff(origin);
+  if (const auto* e = stuff ? std::get_if<prepack::element_info_alt::element>(&stuff->element_info) : nullptr) {
+    const dom::pdecls_ref own = dom::element_pdecls(e->value.element);
+    style = restyled(e->value.element, enclosing->style, own ? own->list : css::pdecls::pdeclarations<>{});
+  } else if (const auto* p =
+                 stuff ? std::get_if<prepack::element_info_alt::pseudo_element>(&stuff->element_info) : nullptr) {
+    const auto& list = p->value->pseudo_element_pdecls.list;
+    style = restyled(p->value->pseudo_element_parent.element, enclosing->style,
+                     list ? list->list : css::pdecls::pdeclarations<>{});
+  } else {
+    style = css::style::anonymous_box_style(enclosing->style.ptr());
+  }
+  return knuth::first_line_styles{font_req_of(pi, *style), style};
+}
+
 // An inline element: open, children, close, with the break opportunities
 // at its edges moved outside it.
 void nested_items(const page_info& pi, const span_context& c, const prepack::nested_span& n,
                   std::vector<knuth::knuth>& out) {
   if (!n.span_style) abort::abort("para_items: inline element without a style");
   const css::style::style& s = *n.span_style;
-  if (c.first_line) not_built("::first-line styles of inline elements are");
   css::box::direction dir = c.direction;
   if (n.span_direction) dir = (*n.span_direction % 2) ? css::box::direction::rtl : css::box::direction::ltr;
   const bool right_page = is_right_page(pi);
@@ -70,6 +100,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   inner.style = n.span_style;
   inner.direction = dir;
   inner.cost = c.cost + wrap_inside_cost(s);
+  inner.first_line = element_first_line(pi, c.first_line, n.span_element_origin);
   std::vector<knuth::knuth> kids;
   spans_items(pi, inner, n.span_content, kids);
 
@@ -78,6 +109,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_font_req = inner.font_req;
   o.box_style = n.span_style;
   o.box_used_style = held<used_style::used_style>(used);
+  o.box_first_line_style = inner.first_line;
   o.box_parent_style = c.style;
   o.box_dir = dir;
   o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
@@ -191,6 +223,38 @@ real wrap_inside_cost(const css::style::style& s) {
   return 0;
 }
 
+style_ref first_line_style(const style_ref& style, const prepack::element_decls& pairs) {
+  style_ref out = style;
+  for (const auto& [element, decls] : pairs) {
+    css::pdecls::pdeclarations<> allowed;
+    if (decls.list)
+      for (const auto& d : decls.list->list)
+        if (css::style::applies_to_first_line(d.decl)) allowed.push_back(d);
+    out = restyled(element.element, out, allowed);
+  }
+  return out;
+}
+
+prepack::span first_letter_span(const style_ref& style, const prepack::element_decls& pairs,
+                                const textbuf::textbuf& text) {
+  std::vector<style_ref> styles;
+  style_ref cur = style;
+  for (const auto& [element, decls] : pairs) {
+    cur = restyled(element.element, cur, decls.list ? decls.list->list : css::pdecls::pdeclarations<>{});
+    styles.push_back(cur);
+  }
+  prepack::span out = prepack::span_alt::text{styles.empty() ? text : prepack::text::apply_text_transform(*cur, text)};
+  for (std::size_t i = pairs.size(); i-- > 0;) {
+    prepack::nested_span n;
+    n.span_content = prepack::spans(std::vector<prepack::span>{std::move(out)});
+    n.span_style = styles[i];
+    n.span_element_origin = prepack::origin_of_element(pairs[i].first.element);
+    n.span_type = prepack::element_type_alt::original{};
+    out = std::move(n);
+  }
+  return out;
+}
+
 knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   if (!pi.general->fonts.ptr()) return {};
   return knuth::req_ref(fonts::font_request::get_font_req(*pi.general->fonts.ptr(), *s.font_props, s.zelvar_lang_value));
@@ -290,7 +354,20 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
               text_fields(pi, c),
               held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(counter->content)), {}}));
         } else {  // first_letter
-          not_built("::first-letter styles computed at layout time are");
+          prepack::span letter = first_letter_span(c.style, v.decls, v.text);
+          // A floated letter (a drop cap) is a box of its own beside the text.
+          if (const auto* n = std::get_if<prepack::nested_span>(&letter); n && css::style::queries::is_float(*n->span_style)) {
+            prepack::para inner;
+            inner.para_spans = n->span_content;
+            prepack::block b{};
+            b.block_content = prepack::bcontent_alt::para{prepack::shared<prepack::para>(std::move(inner))};
+            b.block_style = n->span_style;
+            b.block_element_origin = n->span_element_origin;
+            b.block_type = n->span_type;
+            b.block_bg = n->span_bg;
+            letter = prepack::span_alt::inline_block{prepack::shared<prepack::block>(std::move(b))};
+          }
+          span_items(pi, c, letter, out);
         }
       },
       static_cast<const prepack::span::variant&>(sp));
@@ -303,10 +380,13 @@ void spans_items(const page_info& pi, const span_context& c, const prepack::span
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
                  real container_width) {
   if (!style) abort::abort("para_items: paragraph without a style");
-  if (p.first_line_style) not_built("::first-line styles are");
   span_context c;
   c.font_req = font_req_of(pi, *style);
   c.style = style;
+  if (p.first_line_style) {
+    const style_ref fl = first_line_style(style, *p.first_line_style);
+    c.first_line = knuth::first_line_styles{font_req_of(pi, *fl), fl};
+  }
   c.direction = dir;
   c.width = container_width;
   std::vector<knuth::knuth> own;

@@ -9,9 +9,19 @@
 // Every paragraph ends in exactly one forced break, so that a breaker
 // always ends its last line and leaves nothing behind.
 //
+// A paragraph with ::first-line styles gives its items a second style for
+// the first line: the paragraph's style with the first-line declarations of
+// each element that has them (outermost first) cascaded over it, and inside
+// each inline element that element's own declarations cascaded again over
+// that. Which one an item uses is settled when it is measured, once it is
+// known on which line it lands.
+//
+// A first letter becomes inline elements around the letter, or an inline
+// block of its own when it floats.
+//
 // Content known only at layout time that needs a stage not built yet (the
-// page's script functions and named strings, ::first-line and floated
-// ::first-letter styles, hyphenation dots) raises a program error naming it.
+// page's script functions and named strings, hyphenation dots) raises a
+// program error naming it.
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +54,18 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
 // The same over spans in order.
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss,
                  std::vector<knuth::knuth>& out);
+
+// The paragraph's style on its first line: for each element with
+// ::first-line declarations, outermost first, those of them that may apply
+// to a first line cascaded over the style so far, in that element's context.
+style_ref first_line_style(const style_ref& style, const prepack::element_decls& pairs);
+
+// The span a first letter stands for: the letter, in the case the last
+// style transforms it to, inside one inline element per element with
+// ::first-letter declarations (outermost outside), each styled by all its
+// declarations cascaded over the style outside it.
+prepack::span first_letter_span(const style_ref& style, const prepack::element_decls& pairs,
+                                const textbuf::textbuf& text);
 
 // The break cost an element's zelvar-wrap-inside adds inside it.
 real wrap_inside_cost(const css::style::style& s);

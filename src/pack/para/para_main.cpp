@@ -340,7 +340,9 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
                            const used_style::used_indent& indent, const block::pack_less& cookie,
                            const prepack::para& para, const page_info& pi, const areas::areas& a) {
   style_ref style(std::make_shared<const css::style::style>(s));
-  para_setting setting{used ? used->used_height : std::nullopt, style, used, std::nullopt,
+  std::optional<style_ref> first_line;
+  if (para.first_line_style) first_line = first_line_style(style, *para.first_line_style);
+  para_setting setting{used ? used->used_height : std::nullopt, style, used, std::move(first_line),
                        sv.line.strut_of(pi, s), indent};
   call c{sv, setting, cookie, para};
   const double wc = areas::container_width(a);

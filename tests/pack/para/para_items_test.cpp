@@ -112,7 +112,7 @@ TEST(ParaItems, PassedInItemsComeFirst) {
 
 TEST(ParaItems, LayoutTimeContentOfStagesNotBuiltFailsClearly) {
   pp::para p;
-  p.first_line_style = pp::element_decls{};
+  p.para_spans = pp::spans(std::vector<pp::span>{pp::span_alt::gen_content{pp::gen_content_alt::string{"s", {}}}});
   try {
     para_items(page_info{}, normal, css::box::direction::ltr, p, 100);
     ADD_FAILURE() << "no error";

@@ -107,6 +107,29 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   EXPECT_TRUE(l2.open_tags.empty());
 }
 
+TEST(LineBoxes, TheFirstLineIsWrappedInItsPseudoElement) {
+  bench b;
+  auto s = para_style();
+  auto fl = para_style(style_opts{true});  // any other style stands for the first line's
+  for (std::int64_t n : {1, 2}) {
+    line_args a = args_for(s, {test::items::word("ab", 5), test::items::forced()}, 10);
+    a.first_line = style_ref(fl);
+    a.n = n;
+    line_out out = pack_line(b.sv.line, a, page(100), area(100, 100));
+    ASSERT_TRUE(out.result && *out.result) << n;
+    const auto& content = *std::get<linebox>(**out.result).linebox_content;
+    ASSERT_EQ(content.size(), 1u) << n;
+    const auto* wrap = std::get_if<nested_spanbox>(&content.front());
+    const bool wrapped = wrap != nullptr &&
+                         std::holds_alternative<prepack::element_origin_alt::first_line>(*wrap->spanbox_element_origin);
+    // Only the paragraph's first line is the ::first-line box.
+    EXPECT_EQ(wrapped, n == 1) << n;
+    if (wrapped) {
+      EXPECT_EQ(wrap->spanbox_style, style_ref(fl));
+    }
+  }
+}
+
 TEST(LineBoxes, TaggedOutputPutsASpaceAfterTheLastWordOfALineEndingAtASpace) {
   bench b;
   auto s = para_style();

@@ -1,0 +1,14 @@
+#pragma once
+// Test-only: the first paragraph block of a small HTML document styled by
+// the cascade and prepared. Kept apart from the layout headers, which do not
+// mix with the styling ones in one file.
+#include <string>
+
+#include "prepack/prepack.h"
+
+namespace zelvar::test::para {
+
+// The block stays valid for the rest of the test program.
+const prepack::block& styled_first_para(const std::string& body, const std::string& css);
+
+}  // namespace zelvar::test::para
