@@ -149,8 +149,13 @@ gradient_fill gradient_shading(metadata::color_options opts, gir::conversion con
     const double sx = dx * w < 0 ? round4(w) : 0, sy = dy * h < 0 ? round4(h) : 0;
     const double L = std::abs(dx * w) + std::abs(dy * h);
     list = gradient_stops(stops, repeating, L, L);
-    const double len = list.period ? L * *list.period : L;
-    geometry = grad::linear{sx, sy, round4(sx + dx * len), round4(sy + dy * len)};
+    if (list.period) {
+      // A period can be shorter than the rounding step: kept exact.
+      const double len = L * *list.period;
+      geometry = grad::linear{sx, sy, sx + dx * len, sy + dy * len};
+    } else {
+      geometry = grad::linear{sx, sy, round4(sx + dx * L), round4(sy + dy * L)};
+    }
   } else {
     const auto& rad = std::get<bx::gradient_radial<bx::gradient_size, bx::background_position0>>(type);
     const double cx = bg_position_offset(rad.position.horizontal, w);

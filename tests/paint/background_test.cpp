@@ -158,5 +158,38 @@ TEST(Background, ImageOrientationTurnsTheUnitSquare) {
       << f.paint({l});
 }
 
+prepack::bg_alt::bg_image gradient_layer(const css::color::color& to, rs repeat) {
+  prepack::bg_alt::bg_image l = image_layer(repeat, repeat);
+  prepack::bg_image_alt::gradient g;
+  g.value.type = box::gradient_linear<box::gradient_angle>{box::gradient_to_right{}};
+  g.value.stops = {{std::nullopt, rgb(1, 0, 0)}, {std::nullopt, to}};
+  l.image = g;
+  l.bg_size = box::background_size_pair<L>{L{box::bg_length_length{40}}, L{box::bg_length_length{20}}};
+  return l;
+}
+
+TEST(Background, GradientLayers) {
+  fixture f;
+  f.used.used_background_color = {cc::transparent{}};
+  // Drawn once at the image's place: a shading pattern over its rectangle.
+  const std::string once = f.paint({gradient_layer(rgb(0, 0, 1), rs::no_repeat)});
+  EXPECT_NE(once.find("/Pat1 scn"), std::string::npos) << once;
+  EXPECT_NE(once.find("10.0000 180.0000 40.0000 20.0000 re\nf*"), std::string::npos) << once;
+  const auto& g = std::get<writepdf::pattern::gradient_pattern>(*lookup_pattern("Pat1", f.patterns));
+  EXPECT_EQ(g.grad_matrix, matrix::translate(10, 180));
+  // A translucent stop adds a soft mask, applied in the rectangle's own
+  // space.
+  const std::string masked = f.paint({gradient_layer({cc::rgba{0, 0, 1, 0.5}}, rs::no_repeat)});
+  EXPECT_NE(masked.find("1.0000 0.0000 0.0000 1.0000 10.0000 180.0000 cm"), std::string::npos) << masked;
+  EXPECT_NE(masked.find("0.0000 0.0000 40.0000 20.0000 re\nf*"), std::string::npos) << masked;
+  // Tiled: the tile's gradient (at the origin, untransformed) fills a
+  // tiling pattern.
+  f.paint({gradient_layer(rgb(0, 0, 1), rs::repeat)});
+  const auto& t = std::get<writepdf::pattern::tiling_pattern>(*lookup_pattern(f.patterns.names_in_order.back(), f.patterns));
+  const auto& content = std::get<writepdf::pattern::tiling_gradient>(t.tiling.content);
+  EXPECT_TRUE(std::holds_alternative<pdf::color::pattern>(content.color));
+  EXPECT_EQ(t.tiling.content_size, (writepdf::pattern::size{40, 20}));
+}
+
 }  // namespace
 }  // namespace zelvar::paint_test
