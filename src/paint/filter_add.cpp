@@ -68,8 +68,8 @@ gir::graphics_object wrap_in_filters(const std::vector<filter::resolved_filter>&
                                      gir::conversion conversion, gir::maybe_add_invisible_text invisible,
                                      const gir::graphics_object& content) {
   gir::graphics_object out = gir::modifies_graphics_state(content) ? gir::save(content) : content;
-  for (auto f = list.rbegin(); f != list.rend(); ++f)
-    out = gir::filter{*f, params, resolution, conversion, invisible, out};
+  // The first filter applies first, so it wraps the content innermost.
+  for (const auto& f : list) out = gir::filter{f, params, resolution, conversion, invisible, out};
   return out;
 }
 
