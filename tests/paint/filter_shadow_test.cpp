@@ -324,5 +324,18 @@ TEST(TextShadow, ShadowsInPaintingOrder) {
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 'q'), 1) << drawn;
 }
 
+TEST(FilterAdd, DeepDrawingsDoNotExhaustTheStack) {
+  // A hundred thousand nested saves round an image, as deeply nested boxes
+  // make them.
+  const filter::direct_image_filter gray{{fp::grayscale{1}}};
+  gir::graphics_object g = image(gray);
+  for (int i = 0; i < 100000; ++i) g = gir::save(g);
+  EXPECT_FALSE(fa::needs_filter(css_filters({fp::grayscale{1}}), g));
+  auto table = writepdf::image::new_image_xobjects("I");
+  EXPECT_FALSE(gir::is_empty(fa::strip_direct_image_filters(g, table)));
+  EXPECT_EQ(table.map_by_key.size(), 1u);
+  EXPECT_TRUE(gir::paints_nothing(ts::shadow_source(g)));
+}
+
 }  // namespace
 }  // namespace zelvar::paint_test
