@@ -1,7 +1,7 @@
 #pragma once
 // The background of one box: its outer box shadows, its colour, its image
-// layers (bitmaps, SVG images and gradients; bottom layer first), then its
-// inset shadows. Each layer is laid out by background-size, -position,
+// layers (bitmaps and gradients, bottom layer first; SVG images have no
+// parsed drawing yet and paint nothing), then its inset shadows. Each layer is laid out by background-size, -position,
 // -repeat, -origin and -clip, and drawn once or tiled through a pattern;
 // gradients become shading patterns. Coordinates are points with y
 // upwards; a box, area or image is given by its top-left corner and its
