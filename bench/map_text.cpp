@@ -17,33 +17,13 @@
 #include "fonts/font_context.h"
 #include "fonts/glyph_mapping.h"
 #include "fonts/job_fonts.h"
-#include "pinned_fonts.h"
+#include "font_bench_job.h"
 
 namespace {
 
 using namespace zelvar;
 
-struct job {
-  log::log g = log::new_log({}, log::verbosity{}, nullptr, log::no_stderr_log{});
-  resource::loader::loader loader;
-  fonts::fonts f;
-
-  job() {
-    if (auto missing = test::pin_fonts()) throw std::runtime_error("pinned fonts not installed: " + *missing);
-    namespace ld = resource::loader;
-    auto options = ld::default_loader_options("zelvar-bench", ld::use_network::dont_use_network,
-                                              ld::local_files::use_local_files{});
-    loader = *ld::new_loader(g, options, {ZELVAR_BUILD_PREFIX}, {ZELVAR_BUILD_PREFIX}, {});
-    auto made = fonts::setup_job_fonts(g, loader, true);
-    if (!made) throw std::runtime_error(made.message());
-    f = *made;
-  }
-  ~job() {
-    fonts::free_fonts(f);
-    resource::loader::free(loader);
-  }
-  fonts::font_req_ref request() { return fonts::font_request::get_font_req(f, css::fonts::font_props{}, {}); }
-};
+using job = bench::font_job;
 
 // Words of one script each, mostly Latin, separated by spaces; about 1 MB
 // of UTF-8.

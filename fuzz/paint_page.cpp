@@ -1,11 +1,11 @@
 // fuzz-libs: zelvar_paint
-// Builds a page's boxes from bytes (nesting up to a hundred thousand deep,
+// Builds a page from bytes (boxes nesting up to a hundred thousand deep,
 // any position, size, border width and radius including NaN and
 // infinities, transforms, opacity, z-index, floats, clips, overflow,
-// tables with collapsed grids), paints them in stacking order and writes
-// the drawing as a page's content stream: nothing may crash, "q" and "Q"
-// and "BT" and "ET" balance, and the only refusals are the painters not
-// built yet.
+// tables with collapsed grids; the body's rotation and scale, printer
+// marks), paints it through the page driver and writes the drawing as a
+// page's content stream: nothing may crash, "q" and "Q" and "BT" and "ET"
+// balance, and the only refusals are the painters not built yet.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "painting.h"
 
 #include "base/abort.h"
+#include "css/page/page.h"
 #include "paint/page_content.h"
 #include "paint/writegir.h"
 #include "prepack/used_style.h"
@@ -154,10 +155,19 @@ bool ends_with(std::string_view s, std::string_view tail) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   reader r(data, size);
   builder b{r};
-  const pack::box root = b.make(0);
+  pack::packed_page page = pack::plain_page(600, 800);
+  page.rotate_body = static_cast<pack::zelvar_rotate_body>(r.byte() % 4);
+  if (const int s = r.byte(); s % 2) page.scaled = 0.5 + (s >> 1) / 32.0;  // never 0
+  page.shrink_margin_boxes = r.byte() % 2;
+  auto page_style = std::make_shared<css::page::page_style>(css::page::default_page_style());
+  page_style->page_marks = static_cast<css::page::marks>(r.byte() % 4);
+  page_style->page_mark_length = r.num();
+  page.packed_page_style = prepack::opaque<css::page::page_style>::make(page_style);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{b.make(0)});
   writepdf::page_content::drawings out;
   try {
-    writepdf::page_content::paint_top_box({}, root, out);
+    writepdf::page_content::resource_tables tables;
+    out.push_back(writepdf::page_content::paint_page({}, page, false, false, tables));
   } catch (const abort::program_error& e) {
     if (ends_with(e.what(), " is not built yet")) return 0;
     std::abort();

@@ -4,6 +4,7 @@
 
 #include "paint/draw.h"
 #include "paint/paint_color.h"
+#include "writepdf/image_options.h"
 
 // Block layout's turn of a box's borders and paddings (a quarter,
 // clockwise). Its header cannot be read beside the colour-conversion one.
@@ -63,16 +64,6 @@ void draw_color(const write_info0& info, gir::conversion conv, const used_style:
   out.push_back(gir::append(paint_color::fill_color_object(*pc, conv), gir::fill_evenodd_subpath(area.path)));
 }
 
-// The unit square onto the image as the file's orientation flags show it.
-matrix::matrix orientation_matrix(const ::zelvar::image::image_orientation_flags& f) {
-  if (!f.transpose) {
-    if (!f.rotate_180) return f.flip_horiz ? matrix::matrix{-1, 0, 0, 1, 1, 0} : matrix::identity();
-    return f.flip_horiz ? matrix::matrix{1, 0, 0, -1, 0, 1} : matrix::matrix{-1, 0, 0, -1, 1, 1};
-  }
-  if (!f.rotate_180) return f.flip_horiz ? matrix::matrix{0, -1, 1, 0, 0, 1} : matrix::matrix{0, -1, -1, 0, 1, 1};
-  return f.flip_horiz ? matrix::matrix{0, 1, -1, 0, 1, 0} : matrix::matrix{0, 1, 1, 0, 0, 0};
-}
-
 struct layer_context {
   const write_info0& info;
   gir::conversion conv;
@@ -130,9 +121,7 @@ gir::graphics_object draw_untiled(const layer_context& c, const prepack::bg_alt:
     if (!i) return gir::empty();
     const std::string name = image::add_image_xobject(i->image, std::nullopt, c.conv, c.t.images);
     matrix::matrix m{iw, 0, 0, ih, ix, itop - ih};
-    const auto& flags = i->image.image_info.image_orientation;
-    if (i->orientation == bx::image_orientation::from_image && flags)
-      m = matrix::multiply(orientation_matrix(*flags), m);
+    if (auto o = image_options::orientation_matrix(i->image.image_info, i->orientation)) m = matrix::multiply(*o, m);
     content = gir::save(gir::to_graphics_object(std::vector<gir::graphics_object>{
         gir::concat_matrix(m), gir::to_graphics_object(gir::set_alpha_fill{1.0}),
         gir::to_graphics_object(gir::set_soft_mask{gir::none{}}),

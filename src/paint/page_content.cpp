@@ -1,6 +1,8 @@
 #include "paint/page_content.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "base/abort.h"
@@ -10,9 +12,13 @@
 #include "paint/border.h"
 #include "paint/column_rule.h"
 #include "paint/draw.h"
+#include "paint/marks.h"
 #include "paint/paint_color.h"
+#include "paint/paint_parts.h"
 #include "paint/table.h"
 #include "paint/text_deco.h"
+#include "css/page/page.h"
+#include "prepack/bg.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::writepdf::page_content {
@@ -22,24 +28,22 @@ namespace nb = sc::sc_node_box_alt;
 namespace alt = pack::box_content_alt;
 using matrix::point;
 
-namespace {
-
-const used_style::used_style& used_of(const pack::box& b) {
+const used_style::used_style& used_of(const std::shared_ptr<const used_style::used_style>& p) {
   static const used_style::used_style none{};
-  const auto& p = b.box_used_style.ptr();
   return p ? *p : none;
 }
+const used_style::used_style& used_of(const pack::box& b) { return used_of(b.box_used_style.ptr()); }
 
-// What a painter of this box needs that is not built yet: the page fails
-// with the name of the missing part rather than being drawn without it.
 [[noreturn]] void not_built(const char* what) { abort::abort(std::string(what) + " is not built yet"); }
 
-// Page painting clips with the even-odd rule throughout.
 gir::graphics_object clip_evenodd(const gir::subpath& s) {
   return gir::path_object{{s}, gir::clip_path_op::modify_clip_path_evenodd, gir::path_paint_op::nop};
 }
 
 marking marks_of(const write_info& ctx) { return {ctx.mark_content, ctx.mark_artifacts}; }
+
+
+namespace {
 
 draw::corners corners_of(const used_style::box_rect& r) {
   return {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y - r.height}, {r.x, r.y - r.height}};
@@ -55,24 +59,12 @@ used_style::box_rect box_by_sizing(const used_style::used_style& u, const used_s
   return border_box;
 }
 
-// The box's shadows, colour and layers, as far as built: the colour fills
-// the box its bottom layer clips to, rounded by the border radii.
 void draw_box_background(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
                          const used_style::box_rect& r, drawings& out) {
-  if (!css::style::box_shadow(s).empty()) not_built("box-shadow painting");
-  css::box::box_sizing clip = css::box::box_sizing::border_box;
-  for (const auto& layer : u.background_image) {
-    if (std::holds_alternative<prepack::bg_alt::bg_image>(layer)) not_built("background image painting");
-    clip = std::get<prepack::bg_alt::no_bg_image>(layer).clip;
-  }
-  auto pc = paint_color::css_to_pdf_color(ctx.info0.color_opts, u.used_background_color);
-  if (!pc) return;
-  const auto area = corners_of(box_by_sizing(u, r, clip));
-  auto path = draw::rounded_rect(u.used_borders, area, r.width, r.height, 0, area);
-  auto g = gir::append(paint_color::fill_color_object(*pc, paint_color::conversion_flag(ctx.info0.color_conversion, s)),
-                       gir::fill_evenodd_subpath(path));
-  out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
+  paint_backgrounds(ctx, s, u, u.background_image, r, out);
 }
+
+}  // namespace
 
 void draw_box_borders(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
                       const used_style::box_rect& r, drawings& out) {
@@ -80,6 +72,8 @@ void draw_box_borders(const write_info& ctx, const css::style::style& s, const u
                                      u.used_borders, r.x, r.y, r.width, r.height);
   if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g));
 }
+
+namespace {
 
 bool is_block_node(const sc::sc_node& n) {
   return std::holds_alternative<nb::blocklevel>(n.info.box) || std::holds_alternative<nb::table_row>(n.info.box) ||
@@ -204,18 +198,6 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
   draw_box_borders(ctx, s, u, r, out);
 }
 
-void paint_self_inline(const pack::box& b) {
-  std::visit(
-      [](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, alt::para>)
-          not_built("text and inline content painting");
-        else if constexpr (std::is_same_v<T, alt::image> || std::is_same_v<T, alt::svg>)
-          not_built("replaced content painting");
-      },
-      b.box_content);
-}
-
 void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, const layer& l, drawings& out) {
   write_info inner = ctx;
   if (is_block_node(node)) {
@@ -230,7 +212,7 @@ void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& n
     return;
   }
   if (std::holds_alternative<self_inline>(l)) {
-    paint_self_inline(node_box(node.info.box));
+    paint_self_inline(inner, label, node, out);
     return;
   }
   paint_self_bg(inner, label, node, out);
@@ -340,6 +322,25 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
 
 }  // namespace
 
+// The box's shadows, colour and layers, as far as built: the colour fills
+// the box its bottom layer clips to, rounded by the border radii.
+void paint_backgrounds(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
+                       const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out) {
+  if (!css::style::box_shadow(s).empty()) not_built("box-shadow painting");
+  css::box::box_sizing clip = css::box::box_sizing::border_box;
+  for (const auto& layer : layers) {
+    if (std::holds_alternative<prepack::bg_alt::bg_image>(layer)) not_built("background image painting");
+    clip = std::get<prepack::bg_alt::no_bg_image>(layer).clip;
+  }
+  auto pc = paint_color::css_to_pdf_color(ctx.info0.color_opts, u.used_background_color);
+  if (!pc) return;
+  const auto area = corners_of(box_by_sizing(u, r, clip));
+  auto path = draw::rounded_rect(u.used_borders, area, r.width, r.height, 0, area);
+  auto g = gir::append(paint_color::fill_color_object(*pc, paint_color::conversion_flag(ctx.info0.color_conversion, s)),
+                       gir::fill_evenodd_subpath(path));
+  out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
+}
+
 std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(
     const used_style::used_style& u, double x, double y, double w, double h,
     const std::vector<std::pair<double, double>>& clips) {
@@ -356,8 +357,12 @@ void paint_box_node(const layers& which, const write_info& ctx, sc::sc_label lab
     if (std::holds_alternative<nb::linebox>(node.info.box) || std::holds_alternative<nb::charsbox>(node.info.box))
       return;
     if (std::holds_alternative<nb::spanbox>(node.info.box)) {
+      // A span that begins a context of its own (an opacity, say) is
+      // painted whole here; the decorations of the line around it do not
+      // reach into it.
       const auto* one = std::get_if<single_layer>(&which);
-      if (!one || std::holds_alternative<self_inline>(one->layer)) not_built("text and inline content painting");
+      if (!one || std::holds_alternative<self_inline>(one->layer))
+        paint_nested_spanbox(ctx, label, node, out, text_deco::empty_state());
       return;
     }
     paint_block_node(which, ctx, label, node, out);
@@ -419,6 +424,250 @@ gir::graphics_object transform_then(const gir::graphics_object& t, const gir::gr
   if (gir::is_empty(t)) return gir::append(content, rest);
   if (gir::paints_nothing(rest)) return gir::append(t, content);
   return gir::append(gir::save(gir::append(t, content)), rest);
+}
+
+// ---- A whole page ----
+
+namespace {
+
+namespace region_sets {
+using css::page::region;
+using set = std::initializer_list<region>;
+constexpr set top_row{region::top_left_corner, region::top_left, region::top_center, region::top_right,
+                      region::top_right_corner};
+constexpr set bottom_row{region::bottom_left_corner, region::bottom_left, region::bottom_center, region::bottom_right,
+                         region::bottom_right_corner};
+constexpr set left_column{region::left_top, region::left_middle, region::left_bottom, region::top_left_corner,
+                          region::bottom_left_corner};
+constexpr set right_column{region::right_top, region::right_middle, region::right_bottom, region::top_right_corner,
+                           region::bottom_right_corner};
+bool in(set s, region r) { return std::find(s.begin(), s.end(), r) != s.end(); }
+}  // namespace region_sets
+
+used_style::four_used_margins margins_or_zero(const used_style::used_style& u) {
+  if (const auto* m = std::get_if<used_style::four_used_margins>(&u.used_margins)) return *m;
+  return {};
+}
+
+used_style::box_rect rect_of(const pack::areas::area& a) { return {a.left, a.top, a.right - a.left, a.top - a.bottom}; }
+
+gir::graphics_object artifact(const marking& m, artifact_type t, drawings d) {
+  if (d.empty()) return gir::graphics_object{};
+  return maybe_mark_artifact(m, t, gir::to_graphics_object(d));
+}
+
+bool zero_length_radius(const css::box::radius& r) {
+  auto zero = [](const css::box::radius0& c) {
+    const auto* l = std::get_if<css::box::radius_length>(&c);
+    return l && l->value == 0;
+  };
+  return zero(r.horizontal_r) && zero(r.vertical_r);
+}
+
+// The page border pushed out to the bleed box on the sides without a page
+// margin, when a solid side meets the sheet's edge and no corner is
+// rounded: the border then reaches the edge of the cut page.
+std::pair<css::box::borders, used_style::box_rect> page_border(const pack::paper_areas& a,
+                                                               const used_style::used_style& paper) {
+  css::box::borders b = paper.used_borders;
+  const pack::areas::area margin = a.pa_real_margin_area, bleed = a.pa_real_bleed_box;
+  const auto m = margins_or_zero(paper);
+  const bool zero_top = m.used_margin_top0 == 0, zero_right = m.used_margin_right0 == 0,
+             zero_bottom = m.used_margin_bottom0 == 0, zero_left = m.used_margin_left0 == 0;
+  auto solid_to_edge = [](css::box::line_style s, double w, bool zero_margin) {
+    return s == css::box::line_style::solid && w > 0 && zero_margin;
+  };
+  const bool any = solid_to_edge(b.borders_border_top_style, b.borders_border_top_width.value, zero_top) ||
+                   solid_to_edge(b.borders_border_right_style, b.borders_border_right_width.value, zero_right) ||
+                   solid_to_edge(b.borders_border_bottom_style, b.borders_border_bottom_width.value, zero_bottom) ||
+                   solid_to_edge(b.borders_border_left_style, b.borders_border_left_width.value, zero_left);
+  const bool square = zero_length_radius(b.borders_border_top_left_radius) &&
+                      zero_length_radius(b.borders_border_top_right_radius) &&
+                      zero_length_radius(b.borders_border_bottom_left_radius) &&
+                      zero_length_radius(b.borders_border_bottom_right_radius);
+  pack::areas::area r = margin;
+  if (any && square) {
+    if (zero_top) {
+      b.borders_border_top_width.value += bleed.top - margin.top;
+      r.top = bleed.top;
+    }
+    if (zero_bottom) {
+      b.borders_border_bottom_width.value += margin.bottom - bleed.bottom;
+      r.bottom = bleed.bottom;
+    }
+    if (zero_left) {
+      b.borders_border_left_width.value += margin.left - bleed.left;
+      r.left = bleed.left;
+    }
+    if (zero_right) {
+      b.borders_border_right_width.value += bleed.right - margin.right;
+      r.right = bleed.right;
+    }
+  }
+  return {b, rect_of(r)};
+}
+
+std::vector<prepack::bg> paper_layers(const std::vector<prepack::bg>& layers) {
+  std::vector<prepack::bg> out = layers;
+  for (auto& l : out)
+    if (auto* i = std::get_if<prepack::bg_alt::bg_image>(&l))
+      if (i->bg_attachment == css::box::background_attachment0::scroll)
+        i->bg_attachment = css::box::background_attachment0::fixed;
+  return out;
+}
+
+// A page made without page styles paints as the initial style would.
+const css::style::style& style_or_initial(const prepack::style_ref& s) {
+  return s ? *s : *css::style::initial_style();
+}
+
+const std::vector<prepack::bg>& layers_of(const prepack::list_of<prepack::bg>& l) { return *l; }
+
+gir::graphics_object paint_boxes(const write_info& ctx, const std::vector<pack::box>& boxes) {
+  drawings out;
+  for (const auto& b : boxes) paint_top_box(ctx, b, out);
+  return gir::to_graphics_object(out);
+}
+
+gir::graphics_object concat_or_nothing(const std::optional<matrix::matrix>& m) {
+  return m ? gir::concat_matrix(*m) : gir::graphics_object{};
+}
+
+gir::graphics_object paint_margin_box(const write_info& base, const pack::packed_page& page,
+                                      const pack::margin_box& mb) {
+  using namespace region_sets;
+  const auto& s = style_or_initial(mb.margin_box_style);
+  const auto& u = used_of(mb.margin_box_used_style.ptr());
+  const auto m = margins_or_zero(u);
+  const auto r = mb.margin_region;
+  const double x = mb.margin_pos.x, y = mb.margin_pos.y, w = mb.margin_size.w, h = mb.margin_size.h;
+  // 1. The paint rectangle reaches the bleed box across a zero margin.
+  double left = x, top = y, right = x + w, bottom = y - h;
+  if (in(top_row, r) && m.used_margin_top0 == 0) top = mb.margin_bleed_box.top;
+  if (in(left_column, r) && m.used_margin_left0 == 0) left = mb.margin_bleed_box.left;
+  if (in(right_column, r) && m.used_margin_right0 == 0) right = mb.margin_bleed_box.right;
+  if (in(bottom_row, r) && m.used_margin_bottom0 == 0) bottom = mb.margin_bleed_box.bottom;
+  // 2, 3, 5. The context of its backgrounds and content.
+  write_info ctx = base;
+  ctx.mark_content = false;
+  ctx.mark_artifacts = false;
+  ctx.bg_areas = {page.paper_areas.pa_real_body_wide_area, std::nullopt};
+  ctx.text_decos.clear();
+  if (mb.margin_box_style && text_deco::has_text_decoration(s)) ctx.text_decos.push_back(mb.margin_box_style.ptr());
+  const auto t = css::transform::transform_matrix(css::style::transform(s), css::style::transform_origin(s), x, y, w, h);
+  ctx.transform = t.value_or(matrix::identity());
+  ctx.clips.clear();
+  ctx.suppress_svg_filter = maybe_suppress_svg_filter::do_not_suppress_svg_filter;
+  // 4, 6. Backgrounds, borders, content.
+  drawings d;
+  paint_backgrounds(ctx, s, u, layers_of(mb.margin_box_bg), {left, top, right - left, top - bottom}, d);
+  draw_box_borders(ctx, s, u, {x, y, w, h}, d);
+  for (const auto& b : *mb.margin_content) paint_top_box(ctx, b, d);
+  if (d.empty()) return gir::graphics_object{};
+  gir::graphics_object g = gir::to_graphics_object(d);
+  if (t) g = gir::save(gir::append(gir::concat_matrix(*t), g));
+  return maybe_mark_artifact(marks_of(base), margin_region_artifact(r), g);
+}
+
+}  // namespace
+
+gir::graphics_object paint_page(const write_info0& info, const pack::packed_page& page, bool mark_content,
+                                bool mark_artifacts, resource_tables& tables) {
+  const pack::paper_areas& a = page.paper_areas;
+  const marking marks{mark_content, mark_artifacts};
+  const css::style::style& paper_style = style_or_initial(page.paper_style);
+  const css::style::style& body_style = style_or_initial(page.body_style);
+  // 1. The page-level settings with no page transformation.
+  write_info0 w0 = info;
+  w0.page_transform = matrix::identity();
+  write_info base;
+  base.info0 = w0;
+  base.mark_content = mark_content;
+  base.mark_artifacts = mark_artifacts;
+  base.tables = &tables;
+
+  // 2. The paper background, positioned against the trim box.
+  const auto& paper_used = used_of(page.paper_used_style.ptr());
+  drawings paper;
+  {
+    write_info ctx = base;
+    ctx.bg_areas = {a.pa_real_trim_box, a.pa_real_bleed_box};
+    used_style::used_style u = paper_used;
+    u.used_borders = *css::style::initial_style()->borders;
+    paint_backgrounds(ctx, paper_style, u, paper_layers(layers_of(page.paper_bg)), rect_of(a.pa_real_bleed_box),
+                      paper);
+  }
+  // 3. The body background over the page border's rectangle, then the
+  // border.
+  drawings body_bg, border;
+  {
+    write_info ctx = base;
+    ctx.bg_areas = {a.pa_real_body_wide_area, std::nullopt};
+    auto [borders, rect] = page_border(a, paper_used);
+    used_style::used_style u = *used_style::borders_only_used_style(body_style);
+    u.used_borders = borders;
+    paint_backgrounds(ctx, body_style, u, layers_of(page.body_bg), rect, body_bg);
+    auto g = border::paint_box_borders(w0.color_opts, paint_color::conversion_flag(w0.color_conversion, body_style),
+                                       borders, rect.x, rect.y, rect.width, rect.height);
+    if (!gir::is_empty(g)) border.push_back(g);
+  }
+  const double right = a.pa_real_media_box.right, top = a.pa_real_media_box.top;
+  // 4. The body's rotation and scale.
+  std::optional<matrix::matrix> rotation;
+  if (page.rotate_body != pack::zelvar_rotate_body::rotate_body_0)
+    rotation = page_transform(page.rotate_body, std::nullopt, right, top);
+  const auto scale = page.scaled ? page_transform(pack::zelvar_rotate_body::rotate_body_0, page.scaled, right, top)
+                                 : std::nullopt;
+  // 5. The body boxes.
+  write_info body = base;
+  body.info0.page_transform =
+      page_transform(page.rotate_body, page.scaled, right, top).value_or(matrix::identity());
+  body.bg_areas = {a.pa_body_wide_area, std::nullopt};
+  const double bx = page.body_box.body_pos.x, by = page.body_box.body_pos.y, bw = page.body_box.body_size.w,
+               bh = page.body_box.body_size.h;
+  body.transform = css::transform::transform_matrix(css::style::transform(paper_style),
+                                                    css::style::transform_origin(paper_style), bx, by, bw, bh)
+                       .value_or(matrix::identity());
+  const gir::graphics_object B = paint_boxes(body, *page.body_box.body_content);
+  // 6. The page-margin boxes, under the scale alone.
+  write_info margin = base;
+  margin.info0.page_transform =
+      page_transform(pack::zelvar_rotate_body::rotate_body_0, page.scaled, right, top).value_or(matrix::identity());
+  margin.bg_areas = {a.pa_real_body_wide_area, std::nullopt};
+  drawings margins;
+  for (const auto& mb : *page.margin_boxes) {
+    auto g = paint_margin_box(margin, page, mb);
+    if (!gir::is_empty(g)) margins.push_back(std::move(g));
+  }
+  const gir::graphics_object M = gir::to_graphics_object(margins);
+  // 7. The printer marks.
+  gir::graphics_object K;
+  if (const auto& ps = page.packed_page_style.ptr()) {
+    const auto& o = ps->page_mark_offset;
+    const auto& t = a.pa_real_trim_box;
+    const auto conv = color_conversion::requires_conversion(w0.color_conversion) ? gir::conversion::color_conversion_on
+                                                                                 : gir::conversion::color_conversion_off;
+    K = marks::page_marks(ps->page_marks, {o.top, o.right, o.bottom, o.left}, {t.top, t.bottom, t.left, t.right}, conv,
+                          ps->page_mark_length, ps->page_mark_width);
+    if (!gir::is_empty(K)) K = maybe_mark_artifact(marks, artifact_type::page, K);
+  }
+  // 8. Assembly: the margin boxes share the body's scale only when asked,
+  // never its rotation; the marks are never transformed.
+  const auto R = concat_or_nothing(rotation), S = concat_or_nothing(scale);
+  gir::graphics_object U;
+  if (!page.shrink_margin_boxes)
+    U = transform_then(gir::append(R, S), B, gir::append(M, K));
+  else if (!rotation)
+    U = transform_then(S, gir::append(B, M), K);
+  else
+    U = transform_then(gir::append(R, S), B, transform_then(S, M, K));
+  // 9.
+  // The backgrounds are marked as artifacts where they are painted.
+  drawings all = std::move(paper);
+  all.insert(all.end(), body_bg.begin(), body_bg.end());
+  all.push_back(artifact(marks, artifact_type::layout, std::move(border)));
+  all.push_back(U);
+  return gir::to_graphics_object(all);
 }
 
 }  // namespace zelvar::writepdf::page_content

@@ -7,11 +7,12 @@
 // each box the opacity group, the CSS transform, the clip rectangle, the
 // content rotation and the overflow clip nest in one fixed order.
 //
-// Painting builds drawings and writes nothing. Painters a box needs that
-// are not built yet (text and inline content, replaced content, filters,
-// shadows, background images) fail with a program
-// error naming what is missing: a page is never drawn with parts left out.
-// Walks of deeply nested boxes continue on fresh stacks.
+// Painting builds drawings and writes nothing but the document's resource
+// tables, where images are named as they are drawn. Painters a box needs
+// that are not built yet (SVG, filters, shadows, background images and
+// gradients) fail with a program error naming what is missing: a page is
+// never drawn with parts left out. Walks of deeply nested boxes continue on
+// fresh stacks.
 #include <optional>
 #include <utility>
 #include <variant>
@@ -20,10 +21,18 @@
 #include "css/style/style.h"
 #include "gir/gir.h"
 #include "image/color_conversion.h"
+#include "pack/paginator/box.h"
 #include "pack/paginator/pack.h"
 #include "paint/artifacts.h"
 #include "paint/stacking_context.h"
+#include "paint/text.h"
+#include "paint/text_deco.h"
+#include "prepack/bg.h"
+#include "prepack/used_style.h"
+#include "writepdf/form_xobject.h"
+#include "writepdf/image.h"
 #include "writepdf/metadata.h"
+#include "writepdf/pattern.h"
 
 namespace zelvar::log {
 struct log;
@@ -60,6 +69,15 @@ struct bg_areas {
 
 enum class maybe_suppress_svg_filter : std::uint8_t { suppress_svg_filter, do_not_suppress_svg_filter };
 
+// The document's resource tables, in the order painting threads them: image
+// XObjects, form XObjects, patterns. One set per written document; painters
+// name what they draw here and the objects are written after the pages.
+struct resource_tables {
+  image::image_xobjects images = image::new_image_xobjects("I");
+  form_xobject::form_xobjects forms = form_xobject::new_form_xobjects("Fm");
+  pattern::pattern_map patterns = pattern::new_pattern_map("Pat");
+};
+
 // The painting context of a box.
 struct write_info {
   write_info0 info0;
@@ -72,6 +90,9 @@ struct write_info {
   matrix::matrix transform = matrix::identity();
   std::vector<std::pair<double, double>> clips;  // horizontal intervals text is trimmed to
   maybe_suppress_svg_filter suppress_svg_filter = maybe_suppress_svg_filter::do_not_suppress_svg_filter;
+  // Where images are named; painting an image without tables is a program
+  // error.
+  resource_tables* tables = nullptr;
 };
 
 struct self_bg {};
@@ -111,6 +132,54 @@ void paint_top_box(const write_info& ctx, const pack::box& box, drawings& out);
 std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(
     const used_style::used_style& u, double x, double y, double w, double h,
     const std::vector<std::pair<double, double>>& clips);
+
+// ---- A whole page ----
+
+// The page's drawing: paper background, page border and body background,
+// the body boxes in stacking order under the body's rotation and scale, the
+// page-margin boxes and the printer marks. Both marking flags are set
+// exactly when the document has a structure tree. A scale of 0 raises
+// "float.'/': division by zero".
+gir::graphics_object paint_page(const write_info0& info, const pack::packed_page& page, bool mark_content,
+                                bool mark_artifacts, resource_tables& tables);
+
+// The layers of a box's background (colour and images) over its border box
+// (x, y top-left, w, h), with the given used style and layer list; appended
+// to `out` as an artifact without type. An image layer is refused by name
+// until image backgrounds are built.
+void paint_backgrounds(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
+                       const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out);
+
+// ---- Inline content ----
+
+using graphemes = std::vector<fonts::grapheme>;
+
+// The nodes of a line (or of a span, or a paragraph's lines and floats) in
+// the order given, appended to `out`; answers the decoration state after
+// them. `style` is the enclosing box's or span's.
+text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
+                                              const graphemes* ellipsis, stacking_context::sc_label label,
+                                              const std::vector<const stacking_context::sc_node*>& nodes,
+                                              drawings& out, text_deco::text_deco_accum state);
+// One inline box (a span) with its backgrounds, borders, content and the
+// decorations that close it; answers the state after the span.
+text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, stacking_context::sc_label label,
+                                                const stacking_context::sc_node& node, drawings& out,
+                                                const text_deco::text_deco_accum& state);
+// One run of shaped text, its ellipsis cut and its marking.
+void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
+                    const pack::charsbox& c, drawings& out);
+
+// The runs of a chars box cut to the clip interval [x0, x1] with the
+// ellipsis put where text was cut: the last run that starts inside keeps
+// its longest prefix that fits with the ellipsis after it, and the first
+// run that ends inside its longest suffix that fits with the ellipsis
+// before it; runs wholly outside are dropped. Each prefix and suffix is
+// measured from running sums, so a long line costs one pass.
+std::vector<text::text_segment> cut_runs_for_ellipsis(const std::vector<text::text_segment>& runs,
+                                                      const graphemes& ellipsis, double x0, double x1,
+                                                      bool right_to_left, bool vertical, double font_size,
+                                                      double letter_spacing);
 
 // The page-level matrix: the body's rotation and its scale (1 / s), the
 // scale applied first; none without either. A scale of 0 raises

@@ -153,12 +153,14 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   info.device_colors = &device;
   info.icc = &icc;
   info.workers = workers;
+  info.options = &options;
+  info.conversion = &conversion;
   page_state state;
   const bool pages_ok = write_pages(info, 1, state, w);
   out.raster_tasks = std::move(state.raster_tasks);
   if (!pages_ok) return out;
 
-  ctx.painter->write_page_resources(g, w);
+  ctx.painter->write_page_resources(info, w);
   if (w.stripped_image_transparency && w.profile) {
     log::warning(g, log::internal{},
                  "stripped image transparency to comply with " +

@@ -69,7 +69,7 @@ bool write_page(const write_page_info& info, pdf::ref page_ref, const page_with_
   auto stream = pdf::begin_stream(w, content_ref, header, w.keys ? &*w.keys : nullptr);
   bool ok = needs_raster_image(info, page_number) ? raster_image(info, packed, page_number, state) : true;
   pdf::content::gs content_state = pdf::content::new_gs(strip);
-  auto painted = info.ctx->painter->paint_page(g, packed, page_number, strip, stream->out(), content_state, w);
+  auto painted = info.ctx->painter->paint_page(info, page_ref, packed, page_number, strip, stream->out(), content_state, w);
   pdf::end_stream(w, std::move(stream));
   if (!painted) {
     log::error(g, log::page{static_cast<int>(page_number)}, painted.message());

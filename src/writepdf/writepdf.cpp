@@ -8,12 +8,13 @@
 
 namespace zelvar::writepdf {
 
-result<painted_page> unbuilt_page_painter::paint_page(const log::log&, const pack::packed_page&, std::int64_t,
-                                                      bool, pdf::buffer_t&, pdf::content::gs&, pdf::pdf_writer&) {
+result<painted_page> unbuilt_page_painter::paint_page(const write_page_info&, pdf::ref, const pack::packed_page&,
+                                                      std::int64_t, bool, pdf::buffer_t&, pdf::content::gs&,
+                                                      pdf::pdf_writer&) {
   return make_error("page painting is not built yet");
 }
 
-void unbuilt_page_painter::write_page_resources(const log::log&, pdf::pdf_writer&) {}
+void unbuilt_page_painter::write_page_resources(const write_page_info&, pdf::pdf_writer&) {}
 
 bool unbuilt_page_rasteriser::render_page(const log::log& g, const pack::packed_page&, std::int64_t) {
   log::error(g, log::internal{}, "raster output is not built yet");

@@ -27,6 +27,7 @@
 #include "base/result.h"
 #include "base/thread_pool.h"
 #include "css/syntax/color.h"
+#include "image/colorconv.h"
 #include "image/icc_cache.h"
 #include "log/log.h"
 #include "pack/paginator/pack.h"
@@ -74,26 +75,29 @@ struct painted_page {
   pdf::struct_parents marked_content;
 };
 
+struct write_page_info;
+
 class page_painter {
  public:
   virtual ~page_painter() = default;
-  // Paints the page and writes its drawing into the open content stream,
-  // from the content state given; an error fails the page.
-  virtual result<painted_page> paint_page(const log::log& g, const pack::packed_page& page,
-                                          std::int64_t page_number, bool strip_transparency, pdf::buffer_t& content,
-                                          pdf::content::gs& state, pdf::pdf_writer& w) = 0;
+  // Paints the page `page_ref` and writes its drawing into the open content
+  // stream, from the content state given; an error fails the page.
+  virtual result<painted_page> paint_page(const write_page_info& info, pdf::ref page_ref,
+                                          const pack::packed_page& page, std::int64_t page_number,
+                                          bool strip_transparency, pdf::buffer_t& content, pdf::content::gs& state,
+                                          pdf::pdf_writer& w) = 0;
   // After the pages: the patterns, images and fonts they used.
-  virtual void write_page_resources(const log::log& g, pdf::pdf_writer& w) = 0;
+  virtual void write_page_resources(const write_page_info& info, pdf::pdf_writer& w) = 0;
 };
 
 // Until page painting lands: every page fails with "page painting is not
 // built yet".
 class unbuilt_page_painter final : public page_painter {
  public:
-  result<painted_page> paint_page(const log::log& g, const pack::packed_page& page, std::int64_t page_number,
-                                  bool strip_transparency, pdf::buffer_t& content, pdf::content::gs& state,
-                                  pdf::pdf_writer& w) override;
-  void write_page_resources(const log::log& g, pdf::pdf_writer& w) override;
+  result<painted_page> paint_page(const write_page_info& info, pdf::ref page_ref, const pack::packed_page& page,
+                                  std::int64_t page_number, bool strip_transparency, pdf::buffer_t& content,
+                                  pdf::content::gs& state, pdf::pdf_writer& w) override;
+  void write_page_resources(const write_page_info& info, pdf::pdf_writer& w) override;
 };
 
 class page_rasteriser {
@@ -138,6 +142,10 @@ struct write_page_info {
   const device_colors::device_colors* device_colors = nullptr;
   const icc_cache::icc_cache* icc = nullptr;
   raster_threads::workers* workers = nullptr;
+  // The document's options (colours, fonts, compression) and the colour
+  // conversion target chosen for it; null only in tests of the page frame.
+  const metadata::pdf_options* options = nullptr;
+  const std::optional<colorconv::colorconv>* conversion = nullptr;
 };
 
 // What the pages thread from one to the next.

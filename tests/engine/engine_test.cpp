@@ -89,11 +89,12 @@ struct moving_paginator {
 
 class blank_painter final : public writepdf::page_painter {
  public:
-  result<writepdf::painted_page> paint_page(const log::log&, const pack::packed_page&, std::int64_t, bool,
-                                            pdf::buffer_t&, pdf::content::gs&, pdf::pdf_writer&) override {
+  result<writepdf::painted_page> paint_page(const writepdf::write_page_info&, pdf::ref, const pack::packed_page&,
+                                            std::int64_t, bool, pdf::buffer_t&, pdf::content::gs&,
+                                            pdf::pdf_writer&) override {
     return writepdf::painted_page{};
   }
-  void write_page_resources(const log::log&, pdf::pdf_writer&) override {}
+  void write_page_resources(const writepdf::write_page_info&, pdf::pdf_writer&) override {}
 };
 
 stages with_paginator(moving_paginator p) {

@@ -143,13 +143,18 @@ TEST(PageContent, UnbuiltPaintersFailByName) {
     pack::box box;
     const char* message;
   };
-  pack::box para = block(0.1);
-  para.box_content = alt::para{};
+  // A line whose paragraph casts text shadows.
+  pack::box para = block(0.1, {}, [](auto& s, auto&) {
+    auto mi = *s.misc_inh_props;
+    mi.mi_text_shadow = cb::text_shadow{cb::text_shadow0{}};
+    s.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+  });
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{pack::linebox{}})};
   pack::box shadowed = block(0.1, {}, [](auto&, auto& m) {
     m.mu_box_shadow = cb::box_shadow{cb::box_shadow0{}};
   });
   const row rows[] = {
-      {"paragraph", para, "text and inline content painting is not built yet"},
+      {"text shadow", para, "text-shadow painting is not built yet"},
       {"box shadow", shadowed, "box-shadow painting is not built yet"},
   };
   for (const auto& r : rows) {

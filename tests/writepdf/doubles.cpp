@@ -7,9 +7,10 @@
 
 namespace zelvar::test {
 
-result<writepdf::painted_page> text_painter::paint_page(const log::log&, const pack::packed_page& page,
-                                                        std::int64_t page_number, bool, pdf::buffer_t& out,
-                                                        pdf::content::gs& state, pdf::pdf_writer& w) {
+result<writepdf::painted_page> text_painter::paint_page(const writepdf::write_page_info&, pdf::ref,
+                                                        const pack::packed_page& page, std::int64_t page_number, bool,
+                                                        pdf::buffer_t& out, pdf::content::gs& state,
+                                                        pdf::pdf_writer& w) {
   namespace c = pdf::content;
   if (page_number == fail_on_page) return make_error("test painter refuses page " + std::to_string(page_number));
   if (page_number == throw_on_page) throw std::runtime_error("test painter threw");
@@ -28,7 +29,7 @@ result<writepdf::painted_page> text_painter::paint_page(const log::log&, const p
   return p;
 }
 
-void text_painter::write_page_resources(const log::log&, pdf::pdf_writer& w) {
+void text_painter::write_page_resources(const writepdf::write_page_info&, pdf::pdf_writer& w) {
   if (!used_font_) return;
   pdf::write_object(w, pdf::get_named_ref(w, "F1"),
                     pdf::dict{{pdf::name{"Type"}, pdf::name_obj("Font")},

@@ -13,11 +13,11 @@ namespace zelvar::test {
 
 class text_painter final : public writepdf::page_painter {
  public:
-  result<writepdf::painted_page> paint_page(const log::log& g, const pack::packed_page& page,
-                                            std::int64_t page_number, bool strip_transparency,
-                                            pdf::buffer_t& content, pdf::content::gs& state,
-                                            pdf::pdf_writer& w) override;
-  void write_page_resources(const log::log& g, pdf::pdf_writer& w) override;
+  result<writepdf::painted_page> paint_page(const writepdf::write_page_info& info, pdf::ref page_ref,
+                                            const pack::packed_page& page, std::int64_t page_number,
+                                            bool strip_transparency, pdf::buffer_t& content,
+                                            pdf::content::gs& state, pdf::pdf_writer& w) override;
+  void write_page_resources(const writepdf::write_page_info& info, pdf::pdf_writer& w) override;
 
   // Painting fails on this page (0: never).
   std::int64_t fail_on_page = 0;

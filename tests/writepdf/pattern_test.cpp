@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "fixture.h"
+#include "support/pattern_requests.h"
 #include "support/raised.h"
 #include "writepdf/pattern.h"
 
 namespace zelvar::writepdf::pattern {
 namespace {
 
-namespace cc = css::color::computed;
 using dep_graph::form_xobject;
 
 matrix::matrix shift(double x) { return matrix::matrix{1, 0, 0, 1, x, 0}; }
@@ -21,20 +21,8 @@ pdf_tiling tile(double w, double h) {
   return pdf_tiling{{w, h}, {w, h}, tiling_gradient{pdf::color::rgb{1, 0, 0}, 1, gir::none{}}};
 }
 
-gradient::gradient_description gradient_of(gradient::gradient_type type, double second_alpha,
-                                           gradient::spread_method spread = gradient::spread_method::spreadmethod_pad) {
-  return {type,
-          {{0, css::color::color{cc::rgb{1, 0, 0}}, 1}, {1, css::color::color{cc::rgba{0, 0, 1, second_alpha}}, 1}},
-          spread,
-          matrix::identity()};
-}
-
-std::pair<std::string, std::optional<pdf::content::soft_mask_for_gradient_pattern>> name_gradient(
-    const gradient::gradient_description& g, pattern_map& m) {
-  return get_gradient_pattern_id(g, gradient::color_interpolation::normal_color_interpolation,
-                                 conversion::color_conversion_off, matrix::identity(), {matrix::identity()},
-                                 matrix::identity(), m);
-}
+using test::gradient_of;
+using test::name_gradient;
 
 TEST(PatternNames, EqualRequestsShareANameAndGradientsGetMasksAndMeasures) {
   pattern_map m = new_pattern_map("F2Pat");

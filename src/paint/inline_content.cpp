@@ -1,0 +1,527 @@
+// What lies on lines: runs of text with their ellipsis cut and their
+// marking, nested spans with their backgrounds, borders and decorations,
+// and atomic inline boxes painted as contexts of their own. Decorations are
+// drawn stretch by stretch as the walk meets text and inline boxes, from a
+// state threaded through the line, so a line under a span and its
+// neighbours is one unbroken pattern.
+#include <algorithm>
+#include <cmath>
+
+#include "base/abort.h"
+#include "base/stack_guard.h"
+#include "css/style/queries.h"
+#include "fonts/font_metrics.h"
+#include "fonts/glyphs.h"
+#include "paint/page_content.h"
+#include "paint/paint_color.h"
+#include "paint/paint_parts.h"
+#include "pdf/content_item.h"
+
+namespace zelvar::writepdf::page_content {
+
+namespace sc = stacking_context;
+namespace nb = sc::sc_node_box_alt;
+namespace ci = pdf::content_item;
+using fonts::grapheme;
+using text::text_segment;
+
+namespace {
+
+// ---- Measuring for the ellipsis cut ----
+//
+// The width of a sequence of graphemes is a sum of steps, each depending
+// only on a grapheme and the one walked before it (a cursive attachment
+// starts from its predecessor's start), so every prefix and suffix of a run
+// is measured from running sums: one pass per run however long the line.
+
+struct measure {
+  bool vertical = false;
+  double size = 0, spacing = 0;
+
+  double width0(const grapheme& g) const {
+    const double s = fonts::glyph_font_size(*g.base_glyph, size);
+    return s * fonts::glyph_advance(vertical, g, size).second + s * g.kerning;
+  }
+  // How far the pen moves for `cur` walked after `prev` (none: first).
+  double step(const grapheme* prev, const grapheme& cur) const {
+    const double w = width0(cur) + spacing;
+    const auto* a = std::get_if<fonts::adjust_anchor>(&cur.place);
+    if (!a) return w;
+    const double s = fonts::glyph_font_size(*cur.base_glyph, size);
+    if (!prev) return a->first.x * s - a->second.x * s + w;
+    const double before = fonts::glyph_font_size(*prev->base_glyph, size);
+    return a->first.x * before - a->second.x * s + w - width0(*prev);
+  }
+  // The steps of a walk over `gs` in the order given, after `prev`.
+  double walk(const grapheme* prev, const std::vector<const grapheme*>& gs) const {
+    double t = 0;
+    for (const grapheme* g : gs) {
+      t += step(prev, *g);
+      prev = g;
+    }
+    return t;
+  }
+  double advance(bool rtl, const std::vector<grapheme>& gs) const {
+    return fonts::graphemes_advance(rtl, vertical, gs, spacing, size).second;
+  }
+};
+
+std::vector<const grapheme*> in_order(const std::vector<grapheme>& gs, bool reversed) {
+  std::vector<const grapheme*> out;
+  out.reserve(gs.size());
+  for (const auto& g : gs) out.push_back(&g);
+  if (reversed) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+constexpr double cut_slack = 1e-6;
+
+// The longest prefix P (at least one grapheme) with x + advance(P then E)
+// <= x1 + slack, as the run (x, P then E); none when no prefix fits.
+std::optional<text_segment> cut_prefix(const measure& m, bool rtl, const text_segment& run, const graphemes& e,
+                                       double x1) {
+  const auto& g = run.second;
+  const std::size_t n = g.size();
+  if (n == 0) return std::nullopt;
+  // total(k) for the walk P_k then E (left to right), or reversed E then
+  // reversed P_k (right to left).
+  std::vector<double> part(n + 1, 0);  // the P part of the walk, k = 1..n
+  double e_fixed = 0;                  // the E part that does not touch P
+  if (!rtl) {
+    for (std::size_t k = 1; k <= n; ++k) part[k] = part[k - 1] + m.step(k >= 2 ? &g[k - 2] : nullptr, g[k - 1]);
+    std::vector<const grapheme*> rest;
+    for (std::size_t j = 1; j < e.size(); ++j) rest.push_back(&e[j]);
+    e_fixed = m.walk(&e[0], rest);
+  } else {
+    // Reversed P_k is g[k-1], ..., g[0]: pairs (g[i+1], g[i]) for i < k-1.
+    for (std::size_t k = 2; k <= n; ++k) part[k] = part[k - 1] + m.step(&g[k - 1], g[k - 2]);
+    e_fixed = m.walk(nullptr, in_order(e, true));
+  }
+  for (std::size_t k = n; k >= 1; --k) {
+    const double joint = !rtl ? m.step(&g[k - 1], e[0]) : m.step(&e[0], g[k - 1]);
+    const double total = part[k] + joint + e_fixed;
+    if (run.first + total <= x1 + cut_slack) {
+      std::vector<grapheme> kept(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(k));
+      kept.insert(kept.end(), e.begin(), e.end());
+      return text_segment{run.first, std::move(kept)};
+    }
+  }
+  return std::nullopt;
+}
+
+// The longest suffix S (at least one grapheme) with right - advance(E then
+// S) >= x0 - slack, as the run (right - that advance, E then S).
+std::optional<text_segment> cut_suffix(const measure& m, bool rtl, const text_segment& run, const graphemes& e,
+                                       double x0) {
+  const auto& g = run.second;
+  const std::size_t n = g.size();
+  if (n == 0) return std::nullopt;
+  const double right = run.first + m.advance(rtl, g);
+  std::vector<double> part(n + 1, 0);  // the S part of the walk for S = g[j..n)
+  double e_fixed = 0;
+  if (!rtl) {
+    // E then g[j], ..., g[n-1]: pairs (g[i-1], g[i]) for i > j.
+    for (std::size_t j = n - 1; j-- > 0;) part[j] = part[j + 1] + m.step(&g[j], g[j + 1]);
+    e_fixed = m.walk(nullptr, in_order(e, false));
+  } else {
+    // g[n-1], ..., g[j] then reversed E.
+    part[n - 1] = m.step(nullptr, g[n - 1]);
+    for (std::size_t j = n - 1; j-- > 0;) part[j] = part[j + 1] + m.step(&g[j + 1], g[j]);
+    auto rev = in_order(e, true);
+    std::vector<const grapheme*> rest(rev.begin() + 1, rev.end());
+    e_fixed = m.walk(rev[0], rest);
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    const double joint = !rtl ? m.step(&e.back(), g[j]) : m.step(&g[j], e.back());
+    const double total = part[j] + joint + e_fixed;
+    if (right - total >= x0 - cut_slack) {
+      std::vector<grapheme> kept(e.begin(), e.end());
+      kept.insert(kept.end(), g.begin() + static_cast<std::ptrdiff_t>(j), g.end());
+      return text_segment{right - total, std::move(kept)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<text_segment> cut_right(const measure& m, bool rtl, const std::vector<text_segment>& runs,
+                                    const graphemes& e, double x1) {
+  if (runs.empty()) return runs;
+  const text_segment& last = runs.back();
+  if (last.first < x1) {
+    if (last.first + m.advance(rtl, last.second) <= x1 + cut_slack) return runs;
+    if (auto cut = cut_prefix(m, rtl, last, e, x1)) {
+      std::vector<text_segment> out(runs.begin(), runs.end() - 1);
+      out.push_back(std::move(*cut));
+      return out;
+    }
+  }
+  for (std::size_t i = runs.size() - 1; i-- > 0;) {
+    if (runs[i].first >= x1) continue;
+    if (auto cut = cut_prefix(m, rtl, runs[i], e, x1)) {
+      std::vector<text_segment> out(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(i));
+      out.push_back(std::move(*cut));
+      return out;
+    }
+  }
+  return runs;
+}
+
+std::vector<text_segment> cut_left(const measure& m, bool rtl, const std::vector<text_segment>& runs,
+                                   const graphemes& e, double x0) {
+  if (runs.empty()) return runs;
+  const text_segment& first = runs.front();
+  const double first_end = first.first + m.advance(rtl, first.second);
+  if (first_end > x0) {
+    if (first.first >= x0 - cut_slack) return runs;
+    if (auto cut = cut_suffix(m, rtl, first, e, x0)) {
+      std::vector<text_segment> out{std::move(*cut)};
+      out.insert(out.end(), runs.begin() + 1, runs.end());
+      return out;
+    }
+  }
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    if (runs[i].first + m.advance(rtl, runs[i].second) <= x0) continue;
+    if (auto cut = cut_suffix(m, rtl, runs[i], e, x0)) {
+      std::vector<text_segment> out{std::move(*cut)};
+      out.insert(out.end(), runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, runs.end());
+      return out;
+    }
+  }
+  return runs;
+}
+
+// ---- Text runs ----
+
+// Layout's letter spacing (0 for "normal"). Read here rather than through
+// layout's text-measure header, which declares the colour-conversion
+// setting as a struct and so cannot be included beside the painters.
+double letter_spacing_of(const css::style::style& s) {
+  if (const auto* l = std::get_if<css::box::letter_spacing_length>(&css::style::letter_spacing(s))) return l->value;
+  return 0;
+}
+
+run_kind kind_of(const pack::charsbox_type& t, char32_t& code_point) {
+  namespace k = pack::charsbox_type_alt;
+  return std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, k::normal>) return run_kind::normal;
+        if constexpr (std::is_same_v<T, k::hyphenate_chars>) return run_kind::hyphenate_chars;
+        if constexpr (std::is_same_v<T, k::charlike_space>) {
+          code_point = x.code_point;
+          return run_kind::charlike_space;
+        }
+        if constexpr (std::is_same_v<T, k::pre_space>) return run_kind::pre_space;
+        if constexpr (std::is_same_v<T, k::newline>) return run_kind::newline;
+        if constexpr (std::is_same_v<T, k::leader>) return run_kind::leader;
+        if constexpr (std::is_same_v<T, k::indent>) return run_kind::indent;
+        return run_kind::glue;
+      },
+      t);
+}
+
+bool is_referenced(const write_info& ctx, const ci::content_item& item) {
+  if (!ctx.mark_content) return false;
+  const ci::content_item_state st = ci::content_item_state_cell(item);
+  if (std::holds_alternative<ci::content_item_finalised>(st))
+    abort::abort("write_charsbox: content item already finalised");
+  return std::holds_alternative<ci::content_item_referenced>(st);
+}
+
+// Puts back the spaces line breaking took off the run's ends.
+void restore_spaces(const measure& m, bool rtl, const pack::charsbox_lrspace& lr, std::vector<text_segment>& runs) {
+  namespace l = pack::charsbox_lrspace_alt;
+  if (runs.empty()) return;
+  auto before = [&](const pack::grapheme_array& g) {
+    auto& first = runs.front();
+    first.first -= m.advance(rtl, g.items);
+    first.second.insert(first.second.begin(), g.items.begin(), g.items.end());
+  };
+  auto after = [&](const pack::grapheme_array& g) {
+    auto& last = runs.back().second;
+    last.insert(last.end(), g.items.begin(), g.items.end());
+  };
+  if (const auto* s = std::get_if<l::lspace>(&lr)) before(s->space);
+  if (const auto* s = std::get_if<l::rspace>(&lr)) after(s->space);
+  if (const auto* s = std::get_if<l::lrspace>(&lr)) {
+    before(s->before);
+    after(s->after);
+  }
+}
+
+// ---- Decorations ----
+
+void push_decorations(const write_info& ctx, const text_deco::text_deco_accum& state, double a, double b,
+                      drawings& first, drawings& second) {
+  auto [under, through] = text_deco::draw_decorations(ctx.info0.color_opts, ctx.info0.color_conversion, state, a, b);
+  if (!gir::is_empty(under)) first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, under));
+  if (!gir::is_empty(through)) second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, through));
+}
+
+std::optional<std::pair<double, double>> margins_of(const used_style::used_style& u) {
+  if (const auto* m = std::get_if<used_style::four_used_margins>(&u.used_margins))
+    return std::pair{m->used_margin_left0, m->used_margin_right0};
+  return std::nullopt;
+}
+
+// The horizontal extent of an inline-level node with its margins.
+std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
+  if (const auto* c = std::get_if<nb::charsbox>(&n.info.box))
+    return std::pair{double(c->chars.charsbox_x), double(c->chars.charsbox_x + c->chars.charsbox_w)};
+  if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) {
+    const auto& sp = s->span;
+    const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
+    const double x = sp.spanbox_x - sp.spanbox_dx;
+    return std::pair{x - m.first, x + double(sp.spanbox_w) + m.second};
+  }
+  if (const auto* b = std::get_if<nb::inline_box>(&n.info.box)) {
+    const auto m = margins_of(used_of(b->box)).value_or(std::pair{0.0, 0.0});
+    return std::pair{b->box.box_x - m.first, b->box.box_x + b->box.box_w + m.second};
+  }
+  return std::nullopt;
+}
+
+std::vector<const sc::sc_node*> node_list(const std::vector<sc::sc_node>& nodes, pack::content_order order) {
+  std::vector<const sc::sc_node*> out;
+  out.reserve(nodes.size());
+  for (const auto& n : nodes) out.push_back(&n);
+  if (order == pack::content_order::reverse_of_logical_order) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+const graphemes* ellipsis_of(const pack::grapheme_list& l) { return l.items.empty() ? nullptr : &l.items; }
+
+const font_metrics::font_metrics_scaled& metrics_of(const pack::held<font_metrics::font_metrics_scaled>& m) {
+  static const font_metrics::font_metrics_scaled none{};
+  return m.ptr() ? *m.ptr() : none;
+}
+
+void refuse_text_shadows(const css::style::style& s) {
+  if (!css::style::text_shadow(s).empty()) not_built("text-shadow painting");
+}
+
+void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label, const sc::sc_node& node,
+                   drawings& out) {
+  const pack::linebox& line = std::get<nb::linebox>(node.info.box).line;
+  double x = line.linebox_x, w = line.linebox_w;
+  if (line.linebox_indent) {
+    x += *line.linebox_indent;
+    w -= *line.linebox_indent;
+  }
+  auto state = text_deco::line_state(css::style::visibility(style), line.linebox_content_order,
+                                     metrics_of(line.linebox_font_metrics), ctx.text_decos, x, x + w,
+                                     line.linebox_base);
+  refuse_text_shadows(style);
+  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label,
+                     node_list(node.info.subnodes, line.linebox_content_order), out, std::move(state));
+}
+
+text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::style::style& style,
+                                             sc::sc_label label, const sc::sc_node& node, drawings& out,
+                                             text_deco::text_deco_accum state) {
+  if (node.label != label || !std::holds_alternative<sc::inlinelevel_descendant>(node.info.descendant_type)) {
+    if (node.info.sub_labels.contains(label))
+      state = paint_line_content(ctx, style, nullptr, label, node_list(node.info.subnodes, pack::content_order::same_as_logical_order),
+                                 out, std::move(state));
+    return state;
+  }
+  const auto extent = inline_extent(node);
+  if (const auto pend = text_deco::pending(state); pend && extent) {
+    const auto [order, p] = *pend;
+    const auto [e0, e1] = *extent;
+    const bool reversed = order == pack::content_order::reverse_of_logical_order;
+    if (!reversed ? e0 > p : e1 < p) {
+      drawings first, second;
+      if (!reversed)
+        push_decorations(ctx, state, p, e0, first, second);
+      else
+        push_decorations(ctx, state, e1, p, first, second);
+      first.insert(first.end(), second.begin(), second.end());
+      out.insert(out.end(), first.begin(), first.end());
+      state = text_deco::advance(state, e1, e0);
+    }
+  }
+  if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
+    write_info c = ctx;
+    if (std::holds_alternative<nb::inline_box>(node.info.box)) c.text_decos.clear();
+    paint_sc_node(c, begun->label, node, out);
+    if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
+      state = text_deco::advance(state, extent->first, extent->second);
+    return state;
+  }
+  write_info c = ctx;
+  const css::style::style* own = sc::sc_node_style(node.info.box);
+  if (own && !c.text_decos.empty() && !css::style::queries::is_in_flow(*own)) c.text_decos.clear();
+  if (std::holds_alternative<nb::inline_box>(node.info.box))
+    paint_box_node(single_layer{self_inline{}}, c, label, node, out);
+  else if (std::holds_alternative<nb::spanbox>(node.info.box))
+    state = paint_nested_spanbox(c, label, node, out, state);
+  else if (std::holds_alternative<nb::linebox>(node.info.box))
+    paint_linebox(c, style, label, node, out);
+  return state;
+}
+
+}  // namespace
+
+std::vector<text_segment> cut_runs_for_ellipsis(const std::vector<text_segment>& runs, const graphemes& ellipsis,
+                                                double x0, double x1, bool right_to_left, bool vertical,
+                                                double font_size, double letter_spacing) {
+  if (ellipsis.empty()) return runs;
+  const measure m{vertical, font_size, letter_spacing};
+  return cut_left(m, right_to_left, cut_right(m, right_to_left, runs, ellipsis, x1), ellipsis, x0);
+}
+
+void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
+                    const pack::charsbox& c, drawings& out) {
+  const auto fill = paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s));
+  std::vector<text_segment> runs{{c.charsbox_x, c.charsbox_cs.items}};
+  for (const auto& extra : *c.charsbox_extra) runs.push_back({extra.content_x, extra.content_cs.items});
+  const bool any = std::any_of(runs.begin(), runs.end(), [](const text_segment& r) { return !r.second.empty(); });
+  if (!fill || !any) return;
+  const bool rtl = c.direction == css::box::direction::rtl;
+  const bool vertical = c.charsbox_writing_mode == css::box::writing_mode::vertical;
+  const double size = s.font_size.value, spacing = letter_spacing_of(s);
+  const measure m{vertical, size, spacing};
+  if (ellipsis && !ellipsis->empty() && !ctx.clips.empty()) {
+    double x0 = ctx.clips.front().first, x1 = ctx.clips.front().second;
+    for (const auto& [l, r] : ctx.clips) {
+      x0 = std::max(x0, l);
+      x1 = std::min(x1, r);
+    }
+    runs = cut_left(m, rtl, cut_right(m, rtl, runs, *ellipsis, x1), *ellipsis, x0);
+  }
+  const bool marked = is_referenced(ctx, c.charsbox_content_item);
+  if (ctx.mark_content) restore_spaces(m, rtl, c.charsbox_lrspace, runs);
+  auto [text, secondary] = text::write_charsbox_glyphs(
+      paint_color::conversion_flag(ctx.info0.color_conversion, s), text::glyph_info{{}, size, spacing},
+      text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
+      marked, runs);
+  char32_t code_point = 0;
+  const run_kind kind = kind_of(c.charsbox_type, code_point);
+  auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);
+  if (!gir::is_empty(g)) out.push_back(std::move(g));
+}
+
+text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
+                                              const graphemes* ellipsis, sc::sc_label label,
+                                              const std::vector<const sc::sc_node*>& nodes, drawings& out,
+                                              text_deco::text_deco_accum state) {
+  return stack_guard::run([&] {
+    std::size_t i = 0;
+    while (i < nodes.size()) {
+      if (!std::holds_alternative<nb::charsbox>(nodes[i]->info.box)) {
+        state = paint_inline_node(ctx, style, label, *nodes[i], out, std::move(state));
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < nodes.size() && std::holds_alternative<nb::charsbox>(nodes[j]->info.box)) ++j;
+      if (css::style::visibility(style) == css::box::visibility::hidden) {
+        i = j;
+        continue;
+      }
+      drawings texts;
+      for (std::size_t k = i; k < j; ++k)
+        write_charsbox(ctx, style, ellipsis, std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
+      const auto& first = std::get<nb::charsbox>(nodes[i]->info.box).chars;
+      const auto& last = std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
+      const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
+      const double x2 = std::max<double>(first.charsbox_x + first.charsbox_w, last.charsbox_x + last.charsbox_w);
+      double a = x1, b = x2;
+      if (const auto pend = text_deco::pending(state)) {
+        if (pend->first == pack::content_order::reverse_of_logical_order)
+          b = pend->second;
+        else
+          a = pend->second;
+      }
+      drawings first_deco, second_deco;
+      if (a < b) {
+        push_decorations(ctx, state, a, b, first_deco, second_deco);
+        state = text_deco::advance(state, x1, x2);
+      }
+      out.insert(out.end(), first_deco.begin(), first_deco.end());
+      out.insert(out.end(), texts.begin(), texts.end());
+      out.insert(out.end(), second_deco.begin(), second_deco.end());
+      i = j;
+    }
+    return state;
+  });
+}
+
+text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
+                                                drawings& out, const text_deco::text_deco_accum& state) {
+  const pack::nested_spanbox& span = std::get<nb::spanbox>(node.info.box).span;
+  const css::style::style& s = *span.spanbox_style;
+  const auto& u = used_of(span.spanbox_used_style.ptr());
+  const double x = span.spanbox_x, y = span.spanbox_y, w = span.spanbox_w, h = span.spanbox_h;
+  const used_style::box_rect rect{x, y, w, h};
+
+  // 1. The decoration states inside and after the span.
+  const auto content = used_style::border_box_to_content_box(u, rect);
+  const double c1 = content.x, c2 = content.x + content.width;
+  std::optional<double> base;
+  if (std::holds_alternative<css::box::position_relative>(s.position)) base = span.spanbox_base;
+  auto inner = text_deco::span_state(span.spanbox_content_order, base, css::style::visibility(s), state, c1, c2);
+  if (text_deco::has_text_decoration(s))
+    inner = text_deco::add_decorations(metrics_of(span.spanbox_font_metrics), span.spanbox_style.ptr(), inner, c1, c2,
+                                       span.spanbox_base);
+  const auto m = margins_of(u).value_or(std::pair{0.0, 0.0});
+  const auto outer = text_deco::advance(state, x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
+
+  // 2. Its own backgrounds and borders.
+  drawings d;
+  if (css::style::visibility(s) != css::box::visibility::hidden) {
+    paint_backgrounds(ctx, s, u, u.background_image, rect, d);
+    draw_box_borders(ctx, s, u, rect, d);
+  }
+  if (!css::style::filter(s).empty()) not_built("filter painting");
+  refuse_text_shadows(s);
+
+  // 4, 5. The content, clipped by the span's overflow.
+  const graphemes* ellipsis = nullptr;
+  if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
+    ellipsis = ellipsis_of(sub->spanbox_ellipsis);
+  drawings pieces;
+  inner = paint_line_content(ctx, s, ellipsis, label, node_list(node.info.subnodes, span.spanbox_content_order),
+                             pieces, std::move(inner));
+  if (!pieces.empty() && css::box::overflow_clips(css::style::overflow(s))) {
+    auto clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
+    drawings clipped{clip_evenodd(clip)};
+    clipped.insert(clipped.end(), pieces.begin(), pieces.end());
+    pieces = {gir::save(gir::to_graphics_object(clipped))};
+  }
+  d.insert(d.end(), pieces.begin(), pieces.end());
+
+  // 6. The decorations that run to the span's end.
+  if (const auto pend = text_deco::pending(inner)) {
+    const bool reversed = pend->first == pack::content_order::reverse_of_logical_order;
+    drawings first, second;
+    if (!reversed && pend->second < x + w) push_decorations(ctx, inner, pend->second, x + w, first, second);
+    if (reversed && pend->second > x) push_decorations(ctx, inner, x, pend->second, first, second);
+    d.insert(d.end(), first.begin(), first.end());
+    d.insert(d.end(), second.begin(), second.end());
+  }
+  if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
+  return outer;
+}
+
+void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out) {
+  const pack::box* b = nullptr;
+  std::visit(
+      [&](const auto& x) {
+        if constexpr (requires { x.box; }) b = &x.box;
+      },
+      node.info.box);
+  if (!b) return;
+  if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
+    paint_line_content(ctx, *b->box_style, nullptr, label,
+                       node_list(node.info.subnodes, pack::content_order::same_as_logical_order), out,
+                       text_deco::empty_state());
+  } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
+    paint_image_box(ctx, *b, *i->picture, out);
+  } else if (std::holds_alternative<pack::box_content_alt::svg>(b->box_content)) {
+    not_built("SVG painting");
+  }
+}
+
+}  // namespace zelvar::writepdf::page_content

@@ -1,0 +1,41 @@
+#pragma once
+// What the box, inline and replaced-content painters of a page share: the
+// context's marking flags, the even-odd clip every page clip uses, a box's
+// used style (the zero style when layout left none), its borders, and the
+// refusal of a painter that is not built yet.
+#include <memory>
+
+#include "gir/gir.h"
+#include "paint/artifacts.h"
+#include "paint/page_content.h"
+#include "prepack/used_style.h"
+
+namespace zelvar::writepdf::page_content {
+
+// The page fails with "<what> is not built yet" rather than being drawn
+// without the part.
+[[noreturn]] void not_built(const char* what);
+
+marking marks_of(const write_info& ctx);
+gir::graphics_object clip_evenodd(const gir::subpath& s);
+
+const used_style::used_style& used_of(const pack::box& b);
+const used_style::used_style& used_of(const std::shared_ptr<const used_style::used_style>& p);
+
+// The box's borders as a layout artifact; nothing when none is drawn.
+void draw_box_borders(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
+                      const used_style::box_rect& r, drawings& out);
+
+// The self_inline layer of a box: a paragraph's lines and floats, an image
+// or a drawing.
+void paint_self_inline(const write_info& ctx, stacking_context::sc_label label, const stacking_context::sc_node& node,
+                       drawings& out);
+
+// An image box's drawing: the image XObject named in the context's tables,
+// placed and clipped; marked as the image's content item.
+void paint_image_box(const write_info& ctx, const pack::box& box, const pack::imagebox& image, drawings& out);
+// The placement matrix, rounded to whole numbers when the style asks for
+// integer coordinates.
+gir::graphics_object image_placement(const matrix::matrix& m, bool snap_to_integers);
+
+}  // namespace zelvar::writepdf::page_content

@@ -1,0 +1,639 @@
+// Whole pages through the page driver and the PDF writer: a hand-made page
+// with a bordered, coloured block and a line of text becomes a PDF file that
+// qpdf accepts and pdftotext reads back; the driver's own geometry (page
+// border to the bleed edge, margin-box artifacts, body transformation,
+// printer marks) on the written content.
+#include "paint/painter.h"
+
+#include "paint/image_options.h"
+#include "paint/paint_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "css/page/page.h"
+#include "font_job.h"
+#include "fonts/glyph_mapping.h"
+#include "fonts/font_metrics.h"
+#include "fonts/glyphs.h"
+#include "pdf/content_item.h"
+#include "pdf/file.h"
+#include "support.h"
+#include "support/pinned_fonts.h"
+#include "support/scratch.h"
+#include "support/tools.h"
+#include "writepdf/writepdf.h"
+
+namespace zelvar::writepdf::page_content {
+namespace {
+
+namespace alt = pack::box_content_alt;
+namespace cb = css::box;
+using paint_test::make_style;
+
+css::box::borders solid_borders(double w, const css::color::color& c) {
+  css::box::borders b;
+  for (auto* side : {&b.borders_border_top_style, &b.borders_border_right_style, &b.borders_border_bottom_style,
+                     &b.borders_border_left_style})
+    *side = cb::line_style::solid;
+  for (auto* width : {&b.borders_border_top_width, &b.borders_border_right_width, &b.borders_border_bottom_width,
+                      &b.borders_border_left_width})
+    width->value = w;
+  for (auto* colour : {&b.borders_border_top_color, &b.borders_border_right_color, &b.borders_border_bottom_color,
+                       &b.borders_border_left_color})
+    *colour = c;
+  return b;
+}
+
+css::color::color rgb(double r, double g, double b) { return css::color::color{css::color::computed::rgb{r, g, b}}; }
+
+pack::held<used_style::used_style> used(const css::color::color& bg, const css::box::borders& b = {}) {
+  auto u = std::make_shared<used_style::used_style>();
+  u->used_background_color = bg;
+  u->used_borders = b;
+  return pack::held<used_style::used_style>(u);
+}
+
+// A 300 x 200 page with one block (20, 180) 260 x 100, light blue with a
+// 2 pt red border, holding one line of text at baseline 150.
+pack::packed_page text_page(const std::vector<fonts::grapheme>& text) {
+  pack::charsbox run;
+  run.charsbox_x = 30;
+  run.charsbox_y = 150;
+  run.charsbox_w = fonts::graphemes_width(false, text, 12);
+  run.charsbox_cs = pack::grapheme_array{text};
+  pack::linebox line;
+  line.linebox_x = 30;
+  line.linebox_w = 240;
+  line.linebox_base = 150;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{run});
+  pack::box block;
+  block.box_x = 20;
+  block.box_y = 180;
+  block.box_w = 260;
+  block.box_h = 100;
+  block.box_style = make_style();
+  block.box_used_style = used(rgb(0.8, 0.9, 1), solid_borders(2, rgb(1, 0, 0)));
+  block.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{block});
+  return page;
+}
+
+struct written {
+  bool ok = false;
+  std::string pdf;
+};
+
+written write_document(test::font_job& job, const std::vector<pack::packed_page>& pages,
+                       const images::images* cache = nullptr) {
+  painter::document_painter p(job.f);
+  unbuilt_page_rasteriser raster;
+  write_context ctx;
+  ctx.log = &job.g;
+  ctx.loader = &job.loader;
+  ctx.images = cache;
+  ctx.painter = &p;
+  ctx.rasteriser = &raster;
+  ctx.clock = [] { return isodate::date{2026, 12, 17, isodate::time{8, 0, 0, isodate::utc{}}}; };
+  pdf_document doc;
+  doc.pdf_options = metadata::default_pdf_options();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    doc.pages_with_annots.emplace_back(pages[i], pack::packed_page_annots{});
+    doc.page_labels.emplace_back(static_cast<std::int64_t>(i + 1), std::nullopt);
+  }
+  pdf::buffer_t out(nullptr, 4096);
+  written w;
+  w.ok = write_pdf(ctx, out, doc, metadata::identify_pdf_profile::may_identify_pdf_profile, nullptr);
+  w.pdf = std::string(out.view());
+  return w;
+}
+
+std::vector<fonts::grapheme> shape(test::font_job& job, std::u32string_view text) {
+  auto req = job.request({"DejaVu Sans"});
+  std::vector<fonts::grapheme> out;
+  for (char32_t c : text) {
+    auto g = fonts::glyph_mapping::map_char(log::internal{}, job.f, *req, false, c);
+    out.insert(out.end(), g.begin(), g.end());
+  }
+  return out;
+}
+
+TEST(PagePainting, ABlockWithBorderBackgroundAndTextBecomesAReadablePdf) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  if (!test::have("qpdf") || !test::have("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext (poppler-utils) is not installed";
+  test::font_job job(true);
+  // Two pages sharing the font: it is written once, as one subset.
+  const auto page = text_page(shape(job, U"Painted pages"));
+  const written w = write_document(job, {page, page});
+  ASSERT_TRUE(w.ok) << job.err->text();
+  test::scratch_dir dir;
+  const std::string file = dir.write("page.pdf", w.pdf);
+  const auto check = test::run({"qpdf", "--check", file}, file);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const auto text = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file).out;
+  EXPECT_EQ(text, "Painted pages\n\n\fPainted pages\n\n\f");
+  if (test::have("pdffonts")) {
+    const auto fonts = test::run({"pdffonts", file}, file).out;
+    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 3) << "a header of two lines and one font\n" << fonts;
+    EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+  }
+  // The block's fill and its border are in the content.
+  const auto qdf = test::run({"qpdf", "--qdf", "--object-streams=disable", file, "-"}, file).out;
+  EXPECT_NE(qdf.find("0.8000 0.9000 1.0000 rg"), std::string::npos);
+  EXPECT_NE(qdf.find("1.0000 0.0000 0.0000 rg"), std::string::npos) << "the solid border is filled";
+}
+
+// ---- The driver's geometry, on the written content ----
+
+// The page as written into a content stream, with both marking flags.
+std::string paint_written(const pack::packed_page& page, bool marked = true) {
+  resource_tables tables;
+  return paint_test::stream().page(paint_page(write_info0{}, page, marked, marked, tables));
+}
+
+pack::packed_page bordered_page(bool rounded) {
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.paper_areas.pa_real_margin_area = {190, 10, 10, 290};
+  css::box::borders b;
+  b.borders_border_top_style = cb::line_style::solid;
+  b.borders_border_top_width.value = 2;
+  b.borders_border_top_color = rgb(0, 0, 1);
+  if (rounded) b.borders_border_top_left_radius = css::box::radius{css::box::radius_length{4}, css::box::radius_length{4}};
+  auto u = std::make_shared<used_style::used_style>();
+  u->used_borders = b;
+  u->used_margins = used_style::four_used_margins{0, 10, 10, 10};
+  page.paper_used_style = prepack::opaque<used_style::used_style>::make(u);
+  return page;
+}
+
+TEST(PagePainting, PageBorderReachesTheBleedEdgeOnlyWhenSquare) {
+  // A solid top side on a zero top margin grows by the 10 pt to the sheet's
+  // edge: it covers 188 to 200. A rounded corner keeps it at the margin
+  // area (188 to 190).
+  const std::string square = paint_written(bordered_page(false));
+  EXPECT_NE(square.find("/Artifact <</Type /Layout>> BDC\n0.0000 0.0000 1.0000 rg\n"), std::string::npos) << square;
+  EXPECT_NE(square.find("10.0000 188.0000 280.0000 12.0000 re\n"), std::string::npos) << square;
+  const std::string rounded = paint_written(bordered_page(true));
+  EXPECT_EQ(rounded.find("200.0000"), std::string::npos) << rounded;
+  EXPECT_NE(rounded.find("290.0000 190.0000 l"), std::string::npos) << rounded;
+  EXPECT_NE(rounded.find("290.0000 188.0000 l"), std::string::npos) << rounded;
+}
+
+pack::margin_box margin_box(css::page::region r, double y) {
+  pack::margin_box mb;
+  mb.margin_region = r;
+  mb.margin_box_style = make_style();
+  auto u = std::make_shared<used_style::used_style>();
+  u->used_background_color = rgb(0.5, 0.5, 0.5);
+  u->used_borders = solid_borders(1, rgb(0, 0, 0));
+  mb.margin_box_used_style = prepack::opaque<used_style::used_style>::make(u);
+  mb.margin_pos = {100, y};
+  mb.margin_size = {100, 20};
+  mb.margin_bleed_box = {200, 0, 0, 300};
+  return mb;
+}
+
+TEST(PagePainting, MarginBoxesAreArtifactsByRegion) {
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.margin_boxes = prepack::list_of<pack::margin_box>(std::vector<pack::margin_box>{
+      margin_box(css::page::region::top_center, 190), margin_box(css::page::region::left_middle, 100)});
+  const std::string marked = paint_written(page);
+  // The header's background reaches the bleed box top (170 to 200); its
+  // border stays on its own rectangle (170 to 190). The side box reaches
+  // the bleed box's left edge. Nothing inside is marked again.
+  EXPECT_EQ(marked,
+            "/Artifact <</Type /Pagination\n/Subtype /Header>> BDC\n0.5000 g\n/GS1 gs\n/GS2 gs\n/GS3 gs\n"
+            "100.0000 170.0000 100.0000 30.0000 re\nf*\n0 g\n100.0000 170.0000 100.0000 20.0000 re\n"
+            "101.0000 171.0000 98.0000 18.0000 re\nf*\nEMC\n"
+            "/Artifact <</Type /Pagination>> BDC\n0.5000 g\n0.0000 80.0000 200.0000 20.0000 re\nf*\n0 g\n"
+            "100.0000 80.0000 100.0000 20.0000 re\n101.0000 81.0000 98.0000 18.0000 re\nf*\nEMC\n");
+  EXPECT_EQ(paint_written(page, false).find("Artifact"), std::string::npos);
+}
+
+TEST(PagePainting, BodyTransformsAndMarks) {
+  pack::packed_page page = pack::plain_page(300, 200);
+  pack::box block;
+  block.box_x = 10;
+  block.box_y = 50;
+  block.box_w = 10;
+  block.box_h = 10;
+  block.box_style = make_style();
+  block.box_used_style = used(rgb(0.25, 0, 0));
+  block.box_content = alt::boxes{};
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{block});
+  page.margin_boxes = prepack::list_of<pack::margin_box>(
+      std::vector<pack::margin_box>{margin_box(css::page::region::bottom_center, 20)});
+  page.rotate_body = pack::zelvar_rotate_body::rotate_body_90;
+  page.scaled = 2;
+  auto ps = std::make_shared<css::page::page_style>(css::page::default_page_style());
+  ps->page_marks = css::page::marks::both;
+  page.packed_page_style = prepack::opaque<css::page::page_style>::make(ps);
+
+  const auto at = [](const std::string& text, const std::string& what) { return text.find(what); };
+  // The rotation, then the scale, then the body; the margin box and marks
+  // outside both.
+  std::string s = paint_written(page, false);
+  const auto rotate = at(s, "0.0000 -1.0000 1.0000 0.0000 0.0000 200.0000 cm"), scale = at(s, "0.5000 0.0000 0.0000 0.5000 0.0000 0.0000 cm");
+  const auto body = at(s, "0.2500 0.0000 0.0000 rg"), margin = at(s, "0.5000 0.5000 0.5000 rg");
+  ASSERT_NE(rotate, std::string::npos) << s;
+  ASSERT_NE(scale, std::string::npos) << s;
+  EXPECT_LT(rotate, scale);
+  EXPECT_LT(scale, body);
+  EXPECT_LT(body, at(s, "Q"));
+  EXPECT_GT(margin, at(s, "Q")) << "the margin box is outside the body's transformation";
+  // Crop then cross marks, each its own stroked path: two strokes.
+  std::size_t strokes = 0;
+  for (auto at = s.find("\nS\n"); at != std::string::npos; at = s.find("\nS\n", at + 1)) ++strokes;
+  EXPECT_EQ(strokes, 2u) << s;
+  EXPECT_NE(s.find("0.0000 224.0000 m\n0.0000 200.0000 l\n"), std::string::npos) << "the first crop mark";
+  // Margin boxes that shrink with the body share its scale, never its
+  // rotation: a second scale, after the body's restore.
+  page.shrink_margin_boxes = true;
+  s = paint_written(page, false);
+  const auto second_scale = s.find("0.5000 0.0000 0.0000 0.5000 0.0000 0.0000 cm", at(s, "Q"));
+  ASSERT_NE(second_scale, std::string::npos) << s;
+  EXPECT_LT(second_scale, at(s, "0.5000 0.5000 0.5000 rg"));
+}
+
+TEST(PagePainting, AnEmptyPageDrawsNothing) {
+  EXPECT_EQ(paint_written(pack::plain_page(300, 200)), "");
+}
+
+// ---- The ellipsis cut ----
+
+fonts::grapheme glyph(double advance, double kerning = 0, bool anchored = false) {
+  auto g = std::make_shared<fonts::shaped_glyph>();
+  g->glyph.hori_advance = advance;
+  fonts::grapheme out;
+  out.base_glyph = g;
+  out.kerning = kerning;
+  if (anchored) out.place = fonts::adjust_anchor{{0.1, 0}, {0.05, 0}};
+  return out;
+}
+
+// The cut as first defined: every prefix (suffix) measured whole.
+std::vector<text::text_segment> naive_cut(std::vector<text::text_segment> runs, const graphemes& e, double x0,
+                                          double x1, bool rtl, double size, double ls) {
+  auto adv = [&](const graphemes& g) { return fonts::graphemes_advance(rtl, false, g, ls, size).second; };
+  auto prefix = [&](const text::text_segment& r) -> std::optional<text::text_segment> {
+    for (std::size_t k = r.second.size(); k >= 1; --k) {
+      graphemes p(r.second.begin(), r.second.begin() + static_cast<std::ptrdiff_t>(k));
+      p.insert(p.end(), e.begin(), e.end());
+      if (r.first + adv(p) <= x1 + 1e-6) return text::text_segment{r.first, p};
+    }
+    return std::nullopt;
+  };
+  auto suffix = [&](const text::text_segment& r) -> std::optional<text::text_segment> {
+    const double right = r.first + adv(r.second);
+    for (std::size_t j = 0; j < r.second.size(); ++j) {
+      graphemes p(e);
+      p.insert(p.end(), r.second.begin() + static_cast<std::ptrdiff_t>(j), r.second.end());
+      if (right - adv(p) >= x0 - 1e-6) return text::text_segment{right - adv(p), p};
+    }
+    return std::nullopt;
+  };
+  auto right = [&](const std::vector<text::text_segment>& rs) {
+    if (rs.empty()) return rs;
+    const auto& last = rs.back();
+    if (last.first < x1 && last.first + adv(last.second) <= x1 + 1e-6) return rs;
+    for (std::size_t i = rs.size(); i-- > 0;) {
+      if (rs[i].first >= x1) continue;
+      if (auto c = prefix(rs[i])) {
+        std::vector<text::text_segment> out(rs.begin(), rs.begin() + static_cast<std::ptrdiff_t>(i));
+        out.push_back(*c);
+        return out;
+      }
+    }
+    return rs;
+  };
+  auto left = [&](const std::vector<text::text_segment>& rs) {
+    if (rs.empty()) return rs;
+    const auto& first = rs.front();
+    if (first.first + adv(first.second) > x0 && first.first >= x0 - 1e-6) return rs;
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+      if (rs[i].first + adv(rs[i].second) <= x0) continue;
+      if (auto c = suffix(rs[i])) {
+        std::vector<text::text_segment> out{*c};
+        out.insert(out.end(), rs.begin() + static_cast<std::ptrdiff_t>(i) + 1, rs.end());
+        return out;
+      }
+    }
+    return rs;
+  };
+  return left(right(runs));
+}
+
+// Equal runs, the positions up to the rounding of sums taken in another
+// order.
+bool same_cut(const std::vector<text::text_segment>& a, const std::vector<text::text_segment>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i].first - b[i].first) > 1e-9 || a[i].second != b[i].second) return false;
+  return true;
+}
+
+TEST(PagePainting, EllipsisCutMatchesMeasuringEveryPrefix) {
+  // Glyphs of 5 pt at size 10; the ellipsis is 8 pt wide.
+  const graphemes e{glyph(0.8)};
+  struct row {
+    const char* what;
+    std::vector<text::text_segment> runs;
+    double x0, x1;
+    std::vector<std::pair<double, std::size_t>> expected;  // each run's x and length
+  };
+  const graphemes ten(10, glyph(0.5));
+  const row rows[] = {
+      // 0 + 5k + 8 <= 30: 4 glyphs and the ellipsis.
+      {"right end", {{0, ten}}, -100, 30, {{0, 5}}},
+      {"fits whole", {{0, ten}}, -100, 50, {{0, 10}}},
+      // The second run starts past the clip and goes; the first is cut
+      // even though it would fit whole.
+      {"run past the clip", {{0, graphemes(4, glyph(0.5))}, {40, ten}}, -100, 30, {{0, 5}}},
+      // Not even one glyph and the ellipsis fit in the second run (starts at
+      // 25, 25 + 13 > 30): it goes and the first run is cut.
+      {"ellipsis alone does not fit", {{0, ten}, {25, ten}}, -100, 30, {{0, 5}}},
+      // Left end: right edge 50, keep the longest suffix whose start is >= 20.
+      {"left end", {{0, ten}}, 20, 100, {{22, 5}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto got = cut_runs_for_ellipsis(r.runs, e, r.x0, r.x1, false, false, 10, 0);
+    ASSERT_EQ(got.size(), r.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, r.expected[i].first, 1e-9);
+      EXPECT_EQ(got[i].second.size(), r.expected[i].second);
+    }
+    EXPECT_TRUE(same_cut(got, naive_cut(r.runs, e, r.x0, r.x1, false, 10, 0)));
+  }
+  // Kerning, cursive anchors, letter spacing and both directions, against
+  // measuring each prefix and suffix whole.
+  std::uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16 & 0x7fff; };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<text::text_segment> runs;
+    double x = 0;
+    for (int k = 0; k < 3; ++k) {
+      graphemes g;
+      const int n = 1 + static_cast<int>(next() % 12);
+      for (int i = 0; i < n; ++i)
+        g.push_back(glyph(0.3 + (next() % 5) * 0.1, (next() % 3) * -0.02, next() % 4 == 0));
+      runs.emplace_back(x, g);
+      x += fonts::graphemes_advance(false, false, g, 0.5, 10).second + 2;
+    }
+    const graphemes ell{glyph(0.6, 0, next() % 2 == 0), glyph(0.2)};
+    const bool rtl = round % 2 == 1;
+    const double x0 = (next() % 40) - 5.0, x1 = x0 + 10 + (next() % 100);
+    ASSERT_TRUE(same_cut(cut_runs_for_ellipsis(runs, ell, x0, x1, rtl, false, 10, 0.5),
+                         naive_cut(runs, ell, x0, x1, rtl, 10, 0.5)))
+        << "round " << round;
+  }
+}
+
+// ---- Images ----
+
+// A 4 x 2 pixel opaque bitmap in the cache.
+std::pair<images::image_id, images::images> bitmap() {
+  std::vector<int> rgba;
+  for (int i = 0; i < 4 * 2; ++i) rgba.insert(rgba.end(), {200, 40, 40, 255});
+  return images::add_rgba_bitmap(4, 2, bytes::from_byte_list(rgba), images::init_images({}));
+}
+
+// A page with one image box of 60 x 30 (at 20, 100 top-left) in the style
+// given.
+pack::packed_page image_page(const images::image_id& id, const paint_test::style_edit& edit = {}) {
+  pack::imagebox ib;
+  ib.imagebox_content = id;
+  ib.imagebox_pos = {20, 100};
+  ib.imagebox_size = {60, 30};
+  pack::box b;
+  b.box_x = 20;
+  b.box_y = 100;
+  b.box_w = 60;
+  b.box_h = 30;
+  b.box_style = make_style(edit);
+  b.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  b.box_content = alt::image{pack::shared<pack::imagebox>(ib)};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{b});
+  return page;
+}
+
+TEST(PagePainting, ImagesArePlacedFittedAndClipped) {
+  const auto [id, cache] = bitmap();
+  struct row {
+    const char* what;
+    paint_test::style_edit edit;
+    const char* expected;  // the drawing between q and Q
+  };
+  const row rows[] = {
+      // fill: the unit square onto the box, no clip.
+      // Then full alpha, no soft mask, no overprint (three graphics
+      // states, the stream's state being unknown), and the image.
+      {"fill", {}, "q\n60.0000 0.0000 0.0000 30.0000 20.0000 70.0000 cm\n/GS1 gs\n/GS2 gs\n/GS3 gs\n/I1 Do\nQ\n"},
+      // 4 x 2 pixels have the box's ratio: contain fills it too.
+      {"contain, same ratio", [](auto&, auto& m) { m.mu_object_fit = cb::object_fit::contain; },
+       "q\n60.0000 0.0000 0.0000 30.0000 20.0000 70.0000 cm\n/GS1 gs\n/GS2 gs\n/GS3 gs\n/I1 Do\nQ\n"},
+      // none: the image keeps its 3 x 1.5 pt, centred; clipped to the box.
+      {"none", [](auto&, auto& m) { m.mu_object_fit = cb::object_fit::none; },
+       "q\n20.0000 70.0000 60.0000 30.0000 re\nW*\nn\n3.0000 0.0000 0.0000 1.5000 48.5000 84.2500 cm\n/GS1 gs\n"
+       "/GS2 gs\n/GS3 gs\n/I1 Do\nQ\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    resource_tables tables;
+    const std::string text =
+        paint_test::stream().page(paint_page(write_info0{}, image_page(id, r.edit), false, false, tables));
+    EXPECT_EQ(text, r.expected);
+    EXPECT_EQ(tables.images.map_by_key.size(), 1u);
+  }
+  // Opacity 0 draws nothing and names no image.
+  resource_tables tables;
+  const auto none = paint_page(write_info0{}, image_page(id, [](auto&, auto& m) { m.mu_opacity.value = 0; }), false,
+                               false, tables);
+  EXPECT_TRUE(tables.images.map_by_key.empty());
+  (void)none;
+}
+
+TEST(PagePainting, ImageOrientationAndIntegerPlacement) {
+  EXPECT_EQ(image_options::flags_matrix({.flip_horiz = true, .transpose = true}), (matrix::matrix{0, -1, 1, 0, 0, 1}));
+  EXPECT_EQ(image_options::flags_matrix({.flip_horiz = true, .rotate_180 = true}), (matrix::matrix{1, 0, 0, -1, 0, 1}));
+  EXPECT_EQ(image_options::flags_matrix({.transpose = true}), (matrix::matrix{0, -1, -1, 0, 1, 1}));
+  ::zelvar::image::image_info info;
+  info.image_orientation = ::zelvar::image::image_orientation_flags{false, false, true};
+  EXPECT_TRUE(image_options::orientation_matrix(info, cb::image_orientation::from_image));
+  EXPECT_FALSE(image_options::orientation_matrix(info, cb::image_orientation::none));
+  EXPECT_EQ(paint_test::write_form(image_placement({100.4, 0, 0, 49.5, 10.5, 700.49}, true)),
+            "100 0 0 50 11 700 cm\n");
+}
+
+TEST(PagePainting, AnImageDrawnOnTwoPagesIsWrittenOnce) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  if (!test::have("qpdf") || !test::have("pdfimages")) GTEST_SKIP() << "qpdf or pdfimages (poppler-utils) is not installed";
+  test::font_job job(true);
+  const auto [id, cache] = bitmap();
+  const auto page = image_page(id);
+  const written w = write_document(job, {page, page}, &cache);
+  ASSERT_TRUE(w.ok) << job.err->text();
+  test::scratch_dir dir;
+  const std::string file = dir.write("image.pdf", w.pdf);
+  const auto check = test::run({"qpdf", "--check", file}, file);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const auto list = test::run({"pdfimages", "-list", file}, file).out;
+  // A header of two lines, then one line per placement.
+  std::vector<std::string> lines;
+  std::istringstream in(list);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u) << list;
+  std::istringstream a(lines[2]), b(lines[3]);
+  std::vector<std::string> fa, fb;
+  for (std::string f; a >> f;) fa.push_back(f);
+  for (std::string f; b >> f;) fb.push_back(f);
+  ASSERT_GE(fa.size(), 12u);
+  EXPECT_EQ(fa[3], "4") << "width";
+  EXPECT_EQ(fa[10], fb[10]) << "the same object on both pages\n" << list;
+}
+
+// ---- Inline content ----
+
+pack::charsbox chars_at(const std::vector<fonts::grapheme>& text, double x) {
+  pack::charsbox c;
+  c.charsbox_x = x;
+  c.charsbox_y = 100;
+  c.charsbox_w = 20;
+  c.charsbox_cs = pack::grapheme_array{text};
+  return c;
+}
+
+pack::nested_spanbox span_at(double x, std::vector<pack::spanbox> content, const paint_test::style_edit& edit) {
+  pack::nested_spanbox sp;
+  sp.spanbox_x = x;
+  sp.spanbox_y = 110;
+  sp.spanbox_w = 20;
+  sp.spanbox_h = 14;
+  sp.spanbox_base = 100;
+  sp.spanbox_content = pack::spanboxes(std::move(content));
+  sp.spanbox_style = make_style(edit);
+  sp.spanbox_used_style = used(rgb(0, 1, 0));
+  return sp;
+}
+
+// A paragraph with an underline over "ab", a span over "cd" and "ef", at
+// x 10, 30 and 50, each 20 wide.
+std::string underlined_line(test::font_job& job, const paint_test::style_edit& span_style, bool tagged = false,
+                            const pack::charsbox_lrspace& lr = {}) {
+  auto f = std::make_shared<font_metrics::font_metrics_scaled>();
+  f->underline_thick = 1;
+  f->underline_pos = -2;
+  pack::linebox line;
+  line.linebox_x = 10;
+  line.linebox_w = 200;
+  line.linebox_base = 100;
+  line.linebox_font_metrics = pack::held<font_metrics::font_metrics_scaled>(f);
+  auto ab = chars_at(shape(job, U"ab"), 10);
+  ab.charsbox_lrspace = lr;
+  if (tagged) {
+    ab.charsbox_content_item = pdf::content_item::new_content_item(true);
+    pdf::content_item::reference_content_item(ab.charsbox_content_item, 1,
+                                              pdf::marked_content_tag_from_parent{"P"});
+  }
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{
+      ab, span_at(30, {chars_at(shape(job, U"cd"), 30)}, span_style), chars_at(shape(job, U"ef"), 50)});
+  pack::box para;
+  para.box_x = 0;
+  para.box_y = 150;
+  para.box_w = 300;
+  para.box_h = 100;
+  para.box_style = make_style([](auto&, auto& m) { m.mu_text_decoration_line.underline = true; });
+  para.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{para});
+  painter::prepare_fonts(job.g, job.f, {});
+  resource_tables tables;
+  return paint_test::stream().page(paint_page(write_info0{}, page, tagged, tagged, tables));
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(PagePainting, DecorationsAcrossSpans) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  // The underline runs under each stretch as it is met: before "ab", under
+  // the span (after its background), before "ef".
+  const std::string visible = underlined_line(job, {});
+  std::vector<std::size_t> order;
+  for (const char* what : {"10.0000 98.0000 m\n30.0000 98.0000 l\nS\n", "(ab) Tj", "30.0000 96.0000 20.0000 14.0000 re",
+                           "30.0000 98.0000 m\n50.0000 98.0000 l\nS\n", "(cd) Tj",
+                           "50.0000 98.0000 m\n70.0000 98.0000 l\nS\n", "(ef) Tj"})
+    order.push_back(visible.find(what));
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != std::string::npos) << visible;
+  // A hidden span draws neither its background nor its text, and the line
+  // skips it; the text around it is underlined.
+  const std::string hidden = underlined_line(job, [](auto& s, auto&) {
+    auto mi = *s.misc_inh_props;
+    mi.mi_visibility = cb::visibility::hidden;
+    s.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+  });
+  EXPECT_EQ(hidden.find(" re\n"), std::string::npos) << hidden;
+  EXPECT_EQ(hidden.find("(cd)"), std::string::npos) << hidden;
+  EXPECT_EQ(hidden.find("30.0000 98.0000 m\n50.0000"), std::string::npos) << hidden;
+  EXPECT_EQ(count_of(hidden, " l\nS\n"), 2u) << hidden;
+}
+
+TEST(PagePainting, TaggedRunsGetTheirSpacesBack) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const auto space = shape(job, U" ");
+  const pack::charsbox_lrspace both = pack::charsbox_lrspace_alt::lrspace{{space}, {space}};
+  // The run is marked content of its paragraph and shows both spaces, its
+  // start moved left by one space (3.8145 pt at 12 pt); the decorations
+  // and the untagged runs are artifacts.
+  const std::string tagged = underlined_line(job, {}, true, both);
+  EXPECT_NE(tagged.find("EMC\n/P <</MCID 0>> BDC\nBT\n"), std::string::npos) << tagged;
+  EXPECT_NE(tagged.find("6.1855 100.0000 Td\n/F1 12.0000 Tf\n( ab ) Tj\n"), std::string::npos) << tagged;
+  EXPECT_EQ(count_of(tagged, "/Artifact <</Type /Layout>> BDC"), 3u) << tagged;
+  // Untagged, the spaces stay off.
+  const std::string plain = underlined_line(job, {}, false, both);
+  EXPECT_NE(plain.find("10.0000 100.0000 Td\n/F1 12.0000 Tf\n(ab) Tj\n"), std::string::npos) << plain;
+}
+
+TEST(PagePainting, HundredThousandNestedSpans) {
+  // Only the innermost span paints (a background); every level wraps it.
+  constexpr int depth = 100000;
+  pack::nested_spanbox inner = span_at(30, {}, {});
+  const auto plain = make_style();
+  const auto none = used(css::color::color{css::color::computed::transparent{}});
+  for (int i = 1; i < depth; ++i) {
+    pack::nested_spanbox outer;
+    outer.spanbox_x = 30;
+    outer.spanbox_y = 110;
+    outer.spanbox_w = 20;
+    outer.spanbox_h = 14;
+    outer.spanbox_style = plain;
+    outer.spanbox_used_style = none;
+    outer.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{std::move(inner)});
+    inner = std::move(outer);
+  }
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{std::move(inner)});
+  pack::box para;
+  para.box_style = plain;
+  para.box_used_style = none;
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{std::move(line)})};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{std::move(para)});
+  EXPECT_EQ(paint_written(page, false), "0.0000 1.0000 0.0000 rg\n/GS1 gs\n/GS2 gs\n/GS3 gs\n30.0000 96.0000 20.0000 14.0000 re\nf*\n");
+}
+
+}  // namespace
+}  // namespace zelvar::writepdf::page_content
