@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace zelvar::fuzzing {
 
@@ -30,5 +31,18 @@ class input_reader {
   std::size_t n_;
   std::size_t i_ = 0;
 };
+
+// How many lines of the text are exactly `line` (operators of a content
+// stream, one a line).
+inline std::size_t count_lines(std::string_view text, std::string_view line) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (text.substr(at, stop - at) == line) ++n;
+    at = stop + 1;
+  }
+  return n;
+}
 
 }  // namespace zelvar::fuzzing

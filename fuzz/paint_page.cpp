@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input_reader.h"
+#include "painting.h"
 
 #include "base/abort.h"
 #include "css/page/page.h"
@@ -29,20 +29,8 @@ using namespace zelvar;
 namespace alt = pack::box_content_alt;
 namespace cb = css::box;
 
-// Numbers are small even values most of the time, raw bit patterns sometimes.
-class reader : public fuzzing::input_reader {
- public:
-  using input_reader::input_reader;
-  double num() { return input_reader::num(2); }
-};
-
-css::color::color colour(reader& r) {
-  switch (r.byte() % 4) {
-    case 0: return css::color::color{css::color::computed::transparent{}};
-    case 1: return css::color::color{css::color::computed::rgba{r.unit(), r.unit(), r.unit(), r.unit()}};
-    default: return css::color::color{css::color::computed::rgb{r.unit(), r.unit(), r.unit()}};
-  }
-}
+using reader = fuzzing::paint_reader;
+using fuzzing::colour;
 
 css::style::style_ptr style(reader& r) {
   auto s = *css::style::initial_style();
@@ -158,17 +146,6 @@ struct builder {
   }
 };
 
-std::size_t count_lines(std::string_view text, std::string_view line) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-    if (text.substr(at, stop - at) == line) ++n;
-    at = stop + 1;
-  }
-  return n;
-}
-
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -195,27 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ends_with(e.what(), " is not built yet")) return 0;
     std::abort();
   }
-  pdf::content::gs state = pdf::content::new_gs(false);
-  auto groups = writepdf::transparency_group::new_transparency_groups();
-  writepdf::colorspace::colorspace_map colorspaces;
-  pdf::implementation_limits limits = pdf::implementation_limits::unchecked;
-  pdf::buffer_t buffer(nullptr, 4096);
-  writepdf::writegir::write_page_gir(pdf::ref{3}, buffer, gir::to_graphics_object(out),
-                                     colorconv::simple_colorconv_dest::no_color_conversion,
-                                     {state, groups, colorspaces, limits});
-  const std::string_view text = buffer.view();
-  if (count_lines(text, "q") != count_lines(text, "Q")) std::abort();
-  if (count_lines(text, "BT") != count_lines(text, "ET")) std::abort();
-  // Every group's own stream balances too.
-  for (const auto& [name, info] : groups.groups) {
-    pdf::content::gs gstate = info.state;
-    pdf::content::enter_transparency_group(gstate);
-    auto nested = writepdf::transparency_group::new_transparency_groups();
-    pdf::buffer_t gb(nullptr, 4096);
-    writepdf::writegir::write_gir(pdf::ref{3}, pdf::ref{4}, gb, info.group.transp_group_body,
-                                  colorconv::simple_colorconv_dest::no_color_conversion,
-                                  {gstate, nested, colorspaces, limits});
-    if (count_lines(gb.view(), "q") != count_lines(gb.view(), "Q")) std::abort();
-  }
+  fuzzing::check_written_page(gir::to_graphics_object(out));
   return 0;
 }
