@@ -21,7 +21,7 @@ std::vector<slot> slots() {
   return {
       {"pack_para", [](const stages::registry& r) { return bool(r.pack_para); }, true},
       {"para_min_max", [](const stages::registry& r) { return bool(r.para_min_max); }, true},
-      {"pack_columns", [](const stages::registry& r) { return bool(r.pack_columns); }, false},
+      {"pack_columns", [](const stages::registry& r) { return bool(r.pack_columns); }, true},
       {"pack_table", [](const stages::registry& r) { return bool(r.pack_table); }, true},
       {"pack_table_wrapper", [](const stages::registry& r) { return bool(r.pack_table_wrapper); }, true},
       {"pack_flex", [](const stages::registry& r) { return bool(r.pack_flex); }, true},
