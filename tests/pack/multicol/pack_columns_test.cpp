@@ -5,11 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "../block/page_fixture.h"
-#include "../block/style_fixture.h"
-#include "css/page/page.h"
+#include "../wire/wired_fixture.h"
 #include "pack/block/blocks.h"
-#include "pack/wire/wire.h"
 
 namespace zelvar::pack::columns {
 namespace {
@@ -22,34 +19,13 @@ using test::leaf;
 using test::parent;
 using test::styled;
 
-// A 300 x 500 body, a page style for the regions the columns consult, and
-// the pass's column-id counter.
-struct page : test::page {
-  std::shared_ptr<std::int64_t> ids = std::make_shared<std::int64_t>(0);
-  page() {
-    general g = *pi.general;
-    g.body_area = area{500, 0, 0, 300};
-    g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(css::page::default_page_style()));
-    g.column_id_mutvar = cell<std::int64_t>(ids);
-    pi.general = g;
-  }
-};
-
-// The real stages (this one among them), restored after each test.
-class Columns : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = stages::set_stages(wire::built_stages()); }
-  void TearDown() override { stages::set_stages(saved_); }
-
- private:
-  stages::registry saved_;
-};
+using page = test::wide_page;
+// The real stages, this one among them.
+using Columns = test::wired;
+using test::tall;
 
 const areas::areas body = areas::from_area(area{500, 0, 0, 300});
 
-prepack::block tall(double h) {
-  return leaf(styled([&](css::style::style& s) { s.height = css::box::width_length{h}; }));
-}
 std::vector<prepack::block> tall_blocks(int n, double h) { return std::vector<prepack::block>(n, tall(h)); }
 
 struct multicol_style {

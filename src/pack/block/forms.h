@@ -1,0 +1,29 @@
+#pragma once
+// Form controls in block layout: the content width a control takes when
+// its style leaves the width open, and the placeholder box it packs into,
+// as high as the control and aligned on text where the control shows text.
+// The placeholder keeps the control's kind, so that page assembly can turn
+// it into a field once form fields are built; until then the page shows
+// the control's box, and a document's first control says so in the log.
+//
+// A control is one unbreakable piece: one that does not fit moves on, and
+// on a page whose area is already the largest it overflows instead.
+#include "pack/block/records.h"  // first: see there
+#include <utility>
+
+#include "css/style/style.h"
+#include "pack/block/block.h"
+#include "prepack/forms.h"
+
+namespace zelvar::pack::forms {
+
+// The content width, measured in the style's font at its size.
+double intrinsic_width(const page_info& pi, const css::style::style& s,
+                       const prepack::forms::form_control_block_info& kind);
+
+// The placeholder at the top of the area, and the area below it.
+std::pair<block::bcontent_res, areas::area> pack_form_control(
+    const css::style::style& s, const used_style::used_style& used, const page_info& pi, const areas::area& a,
+    const held<prepack::forms::form_control_block_info>& kind);
+
+}  // namespace zelvar::pack::forms
