@@ -1,6 +1,7 @@
 #include "pack/block/forms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,9 @@
 #include "fonts/glyphs.h"
 #include "log/log.h"
 #include "pack/block/stages.h"
+#include "pack/block/transform.h"
+#include "prepack/form_kinds.h"
+#include "xml/dom.h"
 
 namespace zelvar::pack::forms {
 namespace {
@@ -124,6 +128,47 @@ std::pair<block::bcontent_res, areas::area> pack_form_control(
   areas::area after = a;
   after.top = a.top - h;
   return {std::move(m), after};
+}
+
+std::optional<zelvar::forms::form_control> make_form_control(const dom::element_ref& e, const style_ref& s,
+                                                             const used_style::used_style_ptr& used,
+                                                             const control_place& where,
+                                                             const prepack::forms::form_control_block_info& kind) {
+  const auto type = zelvar::forms::element_form_control_type(e);
+  if (!type) abort::abort("make_form_control: not a form control");
+  const auto text = [&](const char* name) -> std::optional<std::string> {
+    auto v = dom::get_attribute(e, xmlname::make_name(name));
+    if (v && v->empty()) return std::nullopt;
+    return v;
+  };
+  std::optional<std::string> name = text("name");
+  if (name == "isindex") name.reset();
+  if (std::holds_alternative<fk::hidden_input>(kind) && name == "_charset_" &&
+      !dom::has_attribute(e, xmlname::xmlname_value))
+    return std::nullopt;
+  static std::atomic<std::uint64_t> next_id{1};
+  zelvar::forms::form_control out;
+  out.form_control_id = next_id.fetch_add(1, std::memory_order_relaxed);
+  out.form_control_element = prepack::element_key{e};
+  out.form_control_style = s;
+  out.form_control_used_style = prepack::shared<used_style::used_style>(*used);
+  out.form_control_type =
+      prepack::opaque<zelvar::forms::form_control_element_type>::make(
+          std::make_shared<const zelvar::forms::form_control_element_type>(*type));
+  out.form_control_name = name;
+  out.form_control_mapping_name = name;
+  out.form_control_alt_name = text("title");
+  out.form_control_assoc_form = text("form");
+  out.form_control_enabled = !dom::has_attribute(e, xmlname::xmlname_disabled);
+  // Only an enabled control with a name is exported with a form.
+  if (out.form_control_enabled) out.form_control_export = name;
+  out.form_control_anchor_location = where.anchor;
+  out.form_control_matrix = where.matrix;
+  const auto [rect, corners] = transform::maybe_transform_rect(where.matrix, where.pos, where.size);
+  out.form_control_pos = rect.first;
+  out.form_control_size = rect.second;
+  out.form_control_rotate_content = where.rotate_content;
+  return out;
 }
 
 }  // namespace zelvar::pack::forms

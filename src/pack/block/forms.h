@@ -11,9 +11,14 @@
 #include "pack/block/records.h"  // first: see there
 #include <utility>
 
+#include <optional>
+
 #include "css/style/style.h"
+#include "geom/matrix.h"
 #include "pack/block/block.h"
+#include "pack/paginator/annot_records.h"
 #include "prepack/forms.h"
+#include "prepack/links.h"
 
 namespace zelvar::pack::forms {
 
@@ -25,5 +30,25 @@ double intrinsic_width(const page_info& pi, const css::style::style& s,
 std::pair<block::bcontent_res, areas::area> pack_form_control(
     const css::style::style& s, const used_style::used_style& used, const page_info& pi, const areas::area& a,
     const held<prepack::forms::form_control_block_info>& kind);
+
+// Where a control's placeholder lies on its page, as page assembly knows it.
+struct control_place {
+  links::link_anchor_location anchor = links::link_anchor_location::link_anchor_page_body;
+  std::optional<matrix::matrix> matrix;  // the box's transform, when it has one
+  zelvar::util::pos pos;
+  zelvar::util::size size;
+  bool rotate_content = false;
+};
+
+// The field record of a placeholder, from its element: name, title, form,
+// whether it is enabled and exported, and its rectangle mapped through the
+// transform. None for a hidden input named "_charset_" without a value,
+// which a form fills in itself. The record carries what the element says of
+// the field; the values, options and appearance text of each kind are the
+// form model's to add once fields are written.
+std::optional<zelvar::forms::form_control> make_form_control(const dom::element_ref& e, const style_ref& s,
+                                                             const used_style::used_style_ptr& used,
+                                                             const control_place& where,
+                                                             const prepack::forms::form_control_block_info& kind);
 
 }  // namespace zelvar::pack::forms

@@ -13,6 +13,8 @@
 #include "style_fixture.h"
 #include "support/kept_log.h"
 #include "support/raised.h"
+#include "xml/dom.h"
+#include "xml/xml.h"
 
 namespace zelvar::pack::forms {
 namespace {
@@ -173,6 +175,65 @@ TEST(ControlWidths, ComeFromTheControlsFont) {
   }
   fonts::free_fonts(*f);
   resource::loader::free(loader);
+}
+
+// One control element in a document of its own.
+struct control_doc {
+  dom::document_ref doc;
+  explicit control_doc(xml::attributes attrs) {
+    auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_url_or_path(
+        "/nowhere/a.html", resource::locator::path_or_url::path_or_url, std::nullopt,
+        resource::locator::locator_origin::command_line_origin));
+    xml::element input{xmlname::xmlname_html_input, std::move(attrs), {}};
+    xml::document src{loc, std::nullopt, std::nullopt, {}, {},
+                      xml::element{xmlname::xmlname_html_html, {}, {xml::xml{std::move(input)}}}};
+    doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr,
+                            src);
+  }
+  dom::element_ref control() const { return dom::first_element_child(dom::document_element(doc)); }
+};
+
+TEST(ControlRecords, TakeTheirFieldFromTheElement) {
+  const auto name = [](const char* n) { return xmlname::make_name(n); };
+  const control_doc named({{xmlname::xmlname_type, "checkbox"},
+                           {name("name"), "agree"},
+                           {xmlname::xmlname_title, "I agree"},
+                           {name("form"), "f1"}});
+  const control_place where{links::link_anchor_location::link_anchor_page_body, matrix::scale(2, 2), {10, 100},
+                            {20, 10}, false};
+  const auto r = make_form_control(named.control(), sized_font(10), used_style::zero_used_style(), where,
+                                   fk::checkbox{});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->form_control_name, "agree");
+  EXPECT_EQ(r->form_control_mapping_name, "agree");
+  EXPECT_EQ(r->form_control_alt_name, "I agree");
+  EXPECT_EQ(r->form_control_assoc_form, "f1");
+  EXPECT_TRUE(r->form_control_enabled);
+  EXPECT_EQ(r->form_control_export, "agree");
+  // The rectangle goes through the box's transform.
+  EXPECT_EQ(r->form_control_pos.x, 20);
+  EXPECT_EQ(r->form_control_size.w, 40);
+  EXPECT_EQ(r->form_control_size.h, 20);
+
+  // "isindex" is no name; a disabled control is not exported.
+  const control_doc odd({{name("name"), "isindex"}, {xmlname::xmlname_disabled, ""}, {xmlname::xmlname_title, ""}});
+  const auto o = make_form_control(odd.control(), sized_font(10), used_style::zero_used_style(), {}, fk::text_input{});
+  ASSERT_TRUE(o);
+  EXPECT_FALSE(o->form_control_name);
+  EXPECT_FALSE(o->form_control_alt_name);
+  EXPECT_FALSE(o->form_control_enabled);
+  EXPECT_FALSE(o->form_control_export);
+  EXPECT_NE(o->form_control_id, r->form_control_id);
+
+  // A form fills in "_charset_" itself: no field unless it has a value.
+  const auto charset = [&](std::optional<const char*> value) {
+    xml::attributes a{{xmlname::xmlname_type, "hidden"}, {name("name"), "_charset_"}};
+    if (value) a.push_back({xmlname::xmlname_value, *value});
+    const control_doc d(a);
+    return make_form_control(d.control(), sized_font(10), used_style::zero_used_style(), {}, fk::hidden_input{});
+  };
+  EXPECT_FALSE(charset(std::nullopt));
+  EXPECT_TRUE(charset("UTF-8"));
 }
 
 }  // namespace
