@@ -118,6 +118,20 @@ TEST_F(Columns, BalancingShortensColumnsWhileTheContentFits) {
   }
 }
 
+// The most columns a block can ask for, balanced with half-point steps: the
+// retry budget keeps the work to a hundred passes over a thousand columns.
+TEST_F(Columns, AThousandNarrowColumnsBalanceWithinTheRetryBudget) {
+  const page p;
+  const multicol_style ms{.count = 1000, .gap = 0, .line_height = 0};
+  const auto r = flow(p.pi, {parent(ms.make(), tall_blocks(20, 100))});
+  const multicols& m = columns_of(main_of(r).boxes.at(0));
+  EXPECT_EQ((*m.columns)[0].column_w, 0.3);
+  EXPECT_TRUE(main_of(r).remain.empty());
+  // 2000pt over the first pass's four 500pt columns; a hundred retries
+  // take 49.5pt off.
+  EXPECT_NEAR(main_of(r).boxes[0].box_h, 450.5, 1e-9);
+}
+
 TEST_F(Columns, AUsedHeightFixesAutoFilledColumns) {
   const page p;
   const multicol_style ms{.fill = css::box::column_fill::auto_, .height = 300};
