@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "pack/block/abs_pos.h"
 #include "pack/block/blocks.h"
+#include "pack/block/forms.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/image.h"
 #include "pack/block/list_item.h"
@@ -27,6 +28,7 @@ namespace bc = prepack::bcontent_alt;
 namespace et = prepack::element_type_alt;
 namespace mc = margin_collapsing;
 using used_style::used_style_ptr;
+using areas::area;
 
 template <class T>
 bool is(const block_type& t) {
@@ -128,11 +130,26 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
     if (std::holds_alternative<bcontent_res_alt::none>(res)) return {std::move(res), pi, gap, a};
     return {std::move(res), pi, mc::initial_gap, areas::from_area(after)};
   }
-  if (std::holds_alternative<bc::form_control>(c)) {
+  if (const auto* fc = std::get_if<bc::form_control>(&c)) {
     refuse_cookie(cookie, "L7729");
-    stages::not_built("form control packing (form fields)");
+    auto [res, after] = forms::pack_form_control(s, *used, pi, a.container,
+                                                 held<prepack::forms::form_control_block_info>(fc->info.ptr()));
+    if (std::holds_alternative<bcontent_res_alt::none>(res)) return {std::move(res), pi, gap, a};
+    return {std::move(res), pi, mc::initial_gap, areas::replace_area(a, after)};
   }
   abort::abort(std::string("unexpected content type: ") + content_name(c));
+}
+
+// Floats whose reference reaches into the page margins pack in areas that
+// page furniture widens; everything else keeps its areas.
+areas::areas wide_float_areas(const block_type& t, const page_info& pi, const css::style::style& s,
+                              const areas::areas& a) {
+  if (!is<bt::float_block>(t) && !is<bt::page_float_block>(t)) return a;
+  const auto* r = std::get_if<css::box::float_reference_on_page>(&css::style::float_reference(s));
+  if (r == nullptr || r->value == css::box::float_reference_page::normal) return a;
+  const auto& widen = stages::stages().wide_float_areas;
+  if (!widen) stages::not_built("wide floats reaching into the page margins (page furniture)");
+  return widen(t, pi, s, a);
 }
 
 // ---- Remaining in-flow content ----
@@ -231,13 +248,185 @@ struct remain_value {
   less_cookie cookie = less_cookie_alt::no_break_avail{};
 };
 
+// The page-state flags a block's content packs under.
+flags child_flags(const block_type& t, const css::style::style& s, const used_style::used_style& u, flags own) {
+  flags child = own;
+  child.content_follows = own.content_follows_child;
+  child.content_follows_child = true;
+  if (!is<bt::inflow_block>(t)) child.pack_page_stuff = child.pack_column_stuff = false;
+  if (is<bt::absolute_block>(t) || is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t))
+    child.max_page_area = true;
+  if (is<bt::inflow_block>(t) &&
+      (css::style::page_break_inside(s) == css::box::page_break::avoid || mc::has_nonzero_height(u)))
+    child.pack_page_stuff = child.pack_column_stuff = false;
+  return child;
+}
+
+bool width_is_definite(const css::style::style& s) {
+  return std::holds_alternative<css::box::width_length>(s.width) ||
+         std::holds_alternative<css::box::width_percent>(s.width) ||
+         std::holds_alternative<css::box::width_percent_plus_length>(s.width);
+}
+
+// A block whose writing mode differs from its fragmentainer's: its content
+// packs in its own frame into one area that practically never ends, and
+// the box is marked to be turned back when painted. It never breaks.
+body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used,
+                            const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap,
+                            const areas::areas& a0) {
+  const block_type& t = args.type;
+  const css::style::style& s = *b.block_style;
+  const used_style::used_style& u = *used;
+  const css::box::writing_mode mode = css::style::writing_mode(s);
+  const bool vertical = mode == css::box::writing_mode::vertical;
+  const body_result pushed{block_res_alt::none{}, pi0, gap, a0, true};
+  const bool right_page = is_right_page(pi0);
+  const mc::block_view view = mc::view_of(b);
+  const bool in_flow = css::style::queries::is_in_flow(s);
+  const bool definite = width_is_definite(s);
+  const bool col_item = is<bt::flex_col_item>(t);
+  const bool floated_right = std::holds_alternative<css::box::float_placement_right>(s.float_placement);
+  const prepack::bcontent& c = b.block_content;
+  const bool replaced = std::holds_alternative<bc::image>(c) || std::holds_alternative<bc::svg>(c);
+  const bool table = std::holds_alternative<bc::computed_table>(c) ||
+                     std::holds_alternative<bc::computed_table_anony_box>(c);
+
+  page_info child = pi0;
+  {
+    general g = *pi0.general;
+    g.writing_mode = mode;
+    child.general = shared<general>(std::move(g));
+    flags f = pi0.flags;
+    f.pack_page_stuff = f.pack_column_stuff = false;
+    child.flags = child_flags(t, s, u, f);
+  }
+
+  bool max_area = pi0.flags.max_page_area;
+  areas::areas a = a0;
+  // Each restart moves down to a strictly wider strip, so this ends.
+  for (;;) {
+    areas::areas room_areas;
+    if (in_flow) {
+      room_areas = mc::apply_gap_to_bottom(mc::add_margin(bottom_gap, used_style::used_margin_bottom(u)),
+                                           mc::apply_gap(mc::add_margin(gap, used_style::used_margin_top(u)), a));
+    } else {
+      room_areas = areas::shrink_bottom(
+          areas::shrink_top(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, a)), used_style::used_margin_top(u)),
+          used_style::used_margin_bottom(u));
+    }
+    area strip = room_areas.container;
+    if (!room_areas.available.empty()) {
+      strip = room_areas.available.front();
+      strip.bottom = room_areas.container.bottom;
+    }
+    const double room = areas::area_width(strip) - used_style::horizontal_margins_borders_padding(u);
+    const auto wider = [&] { return areas::skip_to_wider(a); };
+    if (!col_item) {
+      const double w = used_style::margin_box_width(u);
+      if (floated_right) strip.left = strip.right - w;
+      else strip.right = strip.left + w;
+    }
+    if (is<bt::flex_rows_item>(t)) strip.bottom += used_style::border_bottom_width(u) + u.used_padding_bottom;
+    if (is<bt::inflow_block>(t) && (table || replaced)) {
+      strip.left += used_style::used_margin_left(u);
+      strip.right -= used_style::used_margin_right(u);
+    }
+    areas::areas h_areas = mc::block_content_areas(t, view, u, args.direction, areas::replace_area(room_areas, strip));
+    const double t0 = h_areas.container.top, l0 = h_areas.container.left, r0 = h_areas.container.right;
+    const double span = areas::area_width(h_areas.container);
+    const double extent = u.used_height ? *u.used_height : span;
+    if (u.used_height && *u.used_height > span && !max_area) return pushed;
+    const auto restart = [&](const areas::areas& from) {
+      max_area = false;
+      child.flags.max_page_area = false;
+      a = from;
+    };
+    if (u.used_width > room && definite) {
+      if (auto w = wider()) {
+        restart(*w);
+        continue;
+      }
+    }
+
+    auto inner = std::make_shared<used_style::used_style>(u);
+    if (!replaced) {
+      inner->used_width = extent;
+      const bool image_button = [&] {
+        const auto* fc = std::get_if<bc::form_control>(&c);
+        return fc != nullptr && std::holds_alternative<prepack::forms::form_control_block_info_alt::image_button>(
+                                    *fc->info.ptr());
+      }();
+      if (col_item || definite || image_button) inner->used_height = u.used_width;
+      else inner->used_height.reset();
+    }
+    const used_style_ptr inner_used = used_style::canonical_used_style(std::move(inner));
+    const area packing = vertical ? area{t0, -1000000, r0, r0 + extent} : area{t0 - extent, -1000000, l0, l0 + extent};
+    const css::box::writing_mode replaced_mode =
+        vertical ? css::box::writing_mode::horizontal : css::box::writing_mode::vertical;
+    packed<bcontent_res> content =
+        pack_content(args.in_columns, replaced_mode, b, inner_used, box_rules::used_text_indent(s, extent), 1,
+                     std::nullopt, child, mc::initial_gap, mc::initial_gap, areas::from_area(packing));
+    if (std::holds_alternative<bcontent_res_alt::packed_page_stuff>(content.res))
+      abort::abort("horizontal to vertical block: unexpected Res.");
+    if (std::holds_alternative<bcontent_res_alt::none>(content.res)) {
+      if (auto w = wider()) {
+        restart(*w);
+        continue;
+      }
+      return pushed;
+    }
+    auto& main = std::get<bcontent_res_alt::packed_main>(content.res);
+    const double taken = packing.top - mc::apply_gap(content.gap, content.areas).container.top;
+    if (taken > room && !definite) {
+      if (auto w = wider()) {
+        restart(*w);
+        continue;
+      }
+    }
+    box_content placed = std::move(main.content);
+    used_style::box_rect content_box{l0, t0, r0 - l0, extent};
+    if (!(definite || col_item || (replaced && !vertical))) {
+      if (floated_right) {
+        h_areas = areas::set_left(h_areas, r0 - taken);
+        placed = util::move_content(placed, r0 - taken - l0, 0);
+        content_box = {r0 - taken, t0, taken, extent};
+      } else {
+        h_areas = areas::set_right(h_areas, l0 + taken);
+        if (vertical) placed = util::move_content(placed, l0 + taken - r0, 0);
+        content_box = {l0, t0, taken, extent};
+      }
+    }
+    const used_style::box_rect border = used_style::content_box_to_border_box(u, content_box);
+    pack::box bx{border.x, border.y, border.width, border.height, std::move(placed), b.block_style,
+                 held<used_style::used_style>(used), prepack::shared<prepack::element_origin>(b.block_element_origin),
+                 b.block_type};
+    bx.rotate_content = true;
+    const mc::after_block_result ab =
+        mc::after_block(t, right_page, view, u, mc::initial_gap, h_areas, mc::initial_gap, h_areas,
+                        areas::shrink_top(h_areas, extent), false, false);
+    // The content's state goes on under the block's own flags, back in the
+    // fragmentainer's writing mode.
+    page_info out = content.pi;
+    general g = *out.general;
+    g.writing_mode = pi0.general->writing_mode;
+    out.general = shared<general>(std::move(g));
+    out.flags = pi0.flags;
+    out.flags.max_page_area = max_area && pi0.flags.max_page_area;
+    areas::areas after = in_flow ? areas::set_top(a0, ab.areas.container.top) : ab.areas;
+    return {block_res_alt::packed_main{std::move(bx),
+                                       all_packed<prepack::block>{less_cookie_alt::pack_less_not_yet_implemented{}},
+                                       {t0, t0 - extent}},
+            std::move(out), ab.gap, std::move(after)};
+  }
+}
+
 body_result block_body(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used0,
                        const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a0) {
   const block_type& t = args.type;
   const css::style::style& s = *b.block_style;
   body_result pushed{block_res_alt::none{}, pi0, gap, a0, true};
-  if (css::style::writing_mode(s) != pi0.general->writing_mode)
-    stages::not_built("packing a block across writing modes (orthogonal blocks)");
+  if (css::style::writing_mode(s) != pi0.general->writing_mode && !is<bt::flex_col_item>(t))
+    return pack_orthogonal(args, b, used0, pi0, bottom_gap, gap, a0);
 
   const page_info pi1 = util::reset_footnote_counter(b, pi0);
   const bool right_page = is_right_page(pi1);
@@ -254,15 +443,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
 
   flags own = pi1.flags;
   if (before.cleared) own.max_page_area = false;
-  flags child = own;
-  child.content_follows = own.content_follows_child;
-  child.content_follows_child = true;
-  if (!is<bt::inflow_block>(t)) child.pack_page_stuff = child.pack_column_stuff = false;
-  if (is<bt::absolute_block>(t) || is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t))
-    child.max_page_area = true;
-  if (is<bt::inflow_block>(t) &&
-      (css::style::page_break_inside(s) == css::box::page_break::avoid || mc::has_nonzero_height(*used)))
-    child.pack_page_stuff = child.pack_column_stuff = false;
+  const flags child = child_flags(t, s, *used, own);
 
   const auto* class_c = args.cookie ? std::get_if<less_cookie_alt::class_c>(&*args.cookie) : nullptr;
   packed<bcontent_res> content = class_c != nullptr
@@ -630,20 +811,16 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
                                    const prepack::block& b, const page_info& pi, const mc::gap& bottom_gap,
                                    const mc::gap& gap, const areas::areas& a) {
   const css::style::style& s = *b.block_style;
-  if ((is<bt::float_block>(type) || is<bt::page_float_block>(type)) &&
-      std::holds_alternative<css::box::float_reference_on_page>(css::style::float_reference(s)) &&
-      std::get<css::box::float_reference_on_page>(css::style::float_reference(s)).value !=
-          css::box::float_reference_page::normal)
-    stages::not_built("wide floats reaching into the page margins (the paginator)");
-  const double w = areas::container_width(a);
-  const double h = areas::container_height(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, a)));
+  const areas::areas prepared = wide_float_areas(type, pi, s, a);
+  const double w = areas::container_width(prepared);
+  const double h = areas::container_height(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, prepared)));
   std::optional<double> ch = parent_used->used_height;
   if (is<bt::absolute_block>(type) || is<bt::static_block>(type)) ch = h;
   else if (is<bt::footnote_block>(type) || is<bt::page_float_block>(type)) ch = area_height(pi.general->body_area);
   else if (is<bt::inline_block>(type)) ch = std::nullopt;
   const box_rules::used_block ub = box_rules::block_used_style(in_columns, type, pi, ch, direction, b, w, h);
   const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie};
-  packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, a);
+  packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);
   if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
   r.areas = areas::set_right(areas::set_left(r.areas, a.container.left), a.container.right);
   return r;

@@ -194,18 +194,33 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       collected(page_stuff::add_region_block(st.pi, rg->value, hb));
       continue;
     }
+    // A float recorded for the page or the column is placed at once where
+    // the flags allow; placing it takes its room from the areas.
+    auto recorded = [&](const page_info& pi, bool place, std::optional<std::int64_t> column_key) {
+      if (place) {
+        const auto& placer = stages::stages().place_floats;
+        if (!placer) stages::not_built("placing page and column floats (page furniture)");
+        if (auto placed = placer(pi, st.areas, column_key)) {
+          st.pi = std::move(placed->first);
+          st.areas = std::move(placed->second);
+          out.push_back(entry(tc::packed_page_stuff{}, css::box::page_break::auto_, st, tail));
+          return;
+        }
+      }
+      collected(pi);
+    };
     const bool unless_fit = css::style::float_modifier(s) == css::box::float_modifier::unless_fit;
     if (const auto pos = css::style::queries::page_top_bottom_float(s, st.pi.general->column_id.has_value());
         pos && !unless_fit) {
-      collected(add_page_float(st.pi, hb, s, *pos, css::style::float_modifier(s), st.areas.container.top));
-      if (st.pi.flags.pack_page_stuff) stages::not_built("placing page floats (the paginator)");
+      recorded(add_page_float(st.pi, hb, s, *pos, css::style::float_modifier(s), st.areas.container.top),
+               st.pi.flags.pack_page_stuff, std::nullopt);
       continue;
     }
     if (const auto pos = css::style::queries::column_top_bottom_float(s);
         pos && !unless_fit && st.pi.general->column_id) {
-      collected(add_column_float(st.pi, *st.pi.general->column_id, hb, s, *pos, css::style::float_modifier(s),
-                                 st.areas.container.top));
-      if (st.pi.flags.pack_column_stuff) stages::not_built("placing column floats (the paginator)");
+      recorded(add_column_float(st.pi, *st.pi.general->column_id, hb, s, *pos, css::style::float_modifier(s),
+                                st.areas.container.top),
+               st.pi.flags.pack_column_stuff, st.pi.general->column_id);
       continue;
     }
     if (css::box::is_absolutely_positioned(s.position)) {
@@ -230,7 +245,8 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         abort::abort("blocks module: float block: unexpected pack result 2.");
       auto& m = std::get<block::block_res_alt::packed_main>(r.res);
       const double y = outer_top(m.box);
-      const page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
+      page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
+      if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
         out.push_back(entry(tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, css::box::page_break::auto_,
@@ -246,9 +262,28 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (is_forced(br)) break;
       continue;
     }
-    if (std::holds_alternative<css::box::float_placement_page>(s.float_placement)) {
-      // A page float that asked to stay in place if it fits.
-      stages::not_built("page floats that stay in place unless they do not fit (the paginator)");
+    if (const auto* pf = std::get_if<css::box::float_placement_page>(&s.float_placement)) {
+      // A page float that stays in place when it fits there whole, and
+      // otherwise waits for the top or bottom of a page or column.
+      block::packed<block::block_res> r =
+          block::pack_child_block(cx.parent_used, cx.direction, false, bt::inflow_block{}, st.top_limit,
+                                  std::nullopt, b, st.pi, cx.bottom_gap, st.gap, st.areas);
+      const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+      if (m == nullptr || std::holds_alternative<block::remaining<prepack::block>>(m->rest)) {
+        const auto id = st.pi.general->column_id;
+        const double natural = st.areas.container.top;
+        const css::box::float_modifier mod = css::style::float_modifier(s);
+        collected(id && std::holds_alternative<css::box::float_reference_column>(css::style::float_reference(s))
+                      ? add_column_float(st.pi, *id, hb, s, pf->value, mod, natural)
+                      : add_page_float(st.pi, hb, s, pf->value, mod, natural));
+        continue;
+      }
+      const css::box::page_break br = effective_break(cx.in_columns, b, rest);
+      const state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), r.areas, r.gap, outer_top(m->box)};
+      out.push_back(entry(tc::packed_main{b, m->box, lc::no_break_avail{}, m->edges}, br, next, tail));
+      st = next;
+      if (is_forced(br) || rest.empty()) break;
+      continue;
     }
     if (!pack_inflow_block(cx, cookie, b, rest, st, out, carried)) break;
     cookie.reset();

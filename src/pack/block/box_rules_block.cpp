@@ -4,7 +4,9 @@
 
 #include "base/abort.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/block.h"
 #include "pack/block/box_rules_abs.h"
+#include "pack/block/forms.h"
 #include "pack/block/minmax.h"
 #include "pack/block/replaced_size.h"
 #include "pack/block/stages.h"
@@ -138,8 +140,12 @@ struct rules {
     } else if (std::holds_alternative<bc::flex>(c) || std::holds_alternative<bc::flex_row>(c) ||
                std::holds_alternative<bc::flex_rows>(c)) {
       stages::not_built("preparing flex containers for their width (flex layout)");
-    } else if (std::holds_alternative<bc::form_control>(c)) {
-      stages::not_built("sizing form controls (form fields)");
+    } else if (const auto* fc = std::get_if<bc::form_control>(&c)) {
+      if (!width && !std::holds_alternative<prepack::forms::form_control_block_info_alt::image_button>(
+                        *fc->info.ptr())) {
+        width = forms::intrinsic_width(pi, s, *fc->info.ptr());
+        start = with_width(base, *width);
+      }
     }
     used_style_ptr used = by_kind(width, start);
     if (!std::holds_alternative<bt::flex_block>(kind) && !replaced) {
@@ -163,6 +169,45 @@ struct rules {
   }
 };
 
+// A block in another writing mode than its fragmentainer: its content is
+// turned into the block's own frame and sized there. Its inline size is its
+// extent along the fragmentainer's block axis: the used height when the
+// rules give one, else the width the turned block takes as a float with
+// the containing height as its room. The margins stay those of the
+// unturned block against the containing width.
+used_block orthogonal_used_style(const block_type& kind, const page_info& pi, std::optional<double> height_base,
+                                 css::box::direction direction, const prepack::block& b, double container_width,
+                                 double container_height, abs_sides sides) {
+  const css::box::writing_mode own = css::style::writing_mode(*b.block_style);
+  if (std::holds_alternative<bc::table_anony_box>(b.block_content))
+    stages::not_built("tables across writing modes (table layout)");
+  const used_style::used_margins margins =
+      make_used_style(*b.block_style, is_right_page(pi), {}, container_width, container_width)->used_margins;
+  prepack::block turned = b;
+  turned.block_content = block::turn_content(own, b.block_content);
+  rules first{false, kind, pi, height_base, direction, turned, container_width, container_width, sides};
+  used_block out = first.run();
+  double extent = 0;
+  if (out.used->used_height) {
+    extent = *out.used->used_height;
+  } else {
+    prepack::block measured = turned;
+    measured.block_style = block::turn_style(own, b.block_style.ptr());
+    page_info in_own = out.pi;
+    general g = *in_own.general;
+    g.writing_mode = own;
+    in_own.general = shared<general>(std::move(g));
+    rules second{false, bt::float_block{}, in_own, height_base, direction, measured,
+                 height_base ? *height_base : container_height, container_width, sides};
+    extent = second.run().used->used_width;
+  }
+  auto u = std::make_shared<used_style::used_style>(*out.used);
+  u->used_margins = margins;
+  u->used_height = extent;
+  out.used = used_style::canonical_used_style(std::move(u));
+  return out;
+}
+
 }  // namespace
 
 bool is_replaced_content(const prepack::block& b) {
@@ -171,11 +216,12 @@ bool is_replaced_content(const prepack::block& b) {
 
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
                             std::optional<double> height_base, css::box::direction direction,
-                            const prepack::block& b, double container_width, double /*container_height*/,
+                            const prepack::block& b, double container_width, double container_height,
                             abs_sides sides) {
   const css::box::writing_mode frainer = pi.general->writing_mode;
-  if (!std::holds_alternative<bt::flex_col_item>(kind) && css::style::writing_mode(*b.block_style) != frainer)
-    stages::not_built("laying out a block across writing modes (orthogonal blocks)");
+  const css::box::writing_mode own = css::style::writing_mode(*b.block_style);
+  if (!std::holds_alternative<bt::flex_col_item>(kind) && own != frainer)
+    return orthogonal_used_style(kind, pi, height_base, direction, b, container_width, container_height, sides);
   rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width, sides};
   used_block out = r.run();
   if (frainer == css::box::writing_mode::vertical && is_replaced_content(b) && out.used->used_height) {

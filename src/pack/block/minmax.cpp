@@ -9,6 +9,7 @@
 #include "pack/block/box_rules.h"
 #include "pack/block/replaced_size.h"
 #include "pack/block/resolve.h"
+#include "pack/block/forms.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
 
@@ -179,7 +180,17 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     return {pi, fixed(replaced_extent(pi, replaced_size::image_content_size(s, *u, std::nullopt, ignore_width,
                                                                             im->id, x)) + z)};
   if (std::holds_alternative<bc::svg>(c)) stages::not_built("measuring SVG content (SVG images)");
-  if (std::holds_alternative<bc::form_control>(c)) stages::not_built("measuring form controls (form fields)");
+  if (const auto* fc = std::get_if<bc::form_control>(&c)) {
+    // An image button's face measures as its image; other controls as
+    // their text or their font size.
+    namespace fk = prepack::forms::form_control_block_info_alt;
+    if (const auto* ib = std::get_if<fk::image_button>(fc->info.ptr().get())) {
+      const auto& im = std::get<prepack::forms::image_info0_alt::bitmap_image>(ib->value.image);
+      return {pi, fixed(replaced_extent(pi, replaced_size::image_content_size(s, *u, std::nullopt, ignore_width,
+                                                                              im.id, x)) + z)};
+    }
+    return {pi, fixed(forms::intrinsic_width(pi, s, *fc->info.ptr()) + z)};
+  }
   if (std::holds_alternative<bc::table_anony_box>(c)) stages::not_built("measuring tables (table layout)");
   stages::not_built("measuring flex containers (flex layout)");
 }

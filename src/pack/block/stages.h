@@ -12,6 +12,7 @@
 #include "pack/block/records.h"  // first: see there
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +48,23 @@ using pack_other_fn = std::function<block::packed<block::bcontent_res>(
 using place_page_stuff_fn =
     std::function<std::pair<page_info, areas::areas>(const page_info& pi, const areas::areas& a)>;
 
+// The pending page floats (without a column key) or the floats waiting for
+// one column, placed where they can go now: the page state and areas after
+// them, or none when none was placed.
+using place_floats_fn = std::function<std::optional<std::pair<page_info, areas::areas>>(
+    const page_info& pi, const areas::areas& a, std::optional<std::int64_t> column_key)>;
+// The areas a float packs into when its reference reaches into the page
+// margins; other blocks get the areas unchanged.
+using wide_float_areas_fn = std::function<areas::areas(const block_type& type, const page_info& pi,
+                                                       const css::style::style& s, const areas::areas& a)>;
+// A float placed in the flow that reaches into a page margin keeps its
+// height there free of sidenotes.
+using reserve_wide_float_fn = std::function<page_info(const pack::box& float_box, const page_info& pi)>;
+
+// The baseline of an empty text line whose top is at `top`, set in the
+// style's strut: where controls that align on text put theirs.
+using strut_baseline_fn = std::function<double(const page_info& pi, const css::style::style& s, double top)>;
+
 // Whether the rest of a paragraph, or of a resolved flex container, still
 // holds content in flow.
 using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
@@ -55,12 +73,16 @@ using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
 struct registry {
   pack_para_fn pack_para;
   para_min_max_fn para_min_max;
+  strut_baseline_fn strut_baseline;
   pack_other_fn pack_columns;        // multi-column block lists
   pack_other_fn pack_table;          // a computed table
   pack_other_fn pack_table_wrapper;  // a computed table with its captions
   pack_other_fn pack_flex;           // every flex model
   place_page_stuff_fn place_page_stuff;
   place_page_stuff_fn place_column_stuff;
+  place_floats_fn place_floats;
+  wide_float_areas_fn wide_float_areas;
+  reserve_wide_float_fn reserve_wide_float;
   para_has_inflow_fn para_has_inflow;
   flex_has_inflow_fn flex_has_inflow;
 };

@@ -11,6 +11,7 @@
 #include "pack/costs/para_cost_curves.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
+#include "pack/para/para_lines.h"
 #include "pack/para/para_valign.h"
 
 namespace zelvar::pack::para_main {
@@ -412,6 +413,10 @@ void register_stages(stages::registry& r) {
                    const page_info& pi, const areas::areas& a) { return pack_para(s, used, indent, cookie, para, pi, a); };
   r.para_min_max = para_min_max;
   r.para_has_inflow = para_has_inflow;
+  r.strut_baseline = [](const page_info& pi, const css::style::style& s, double top) {
+    const product_para_services sv(pi);
+    return para_valign::valign_line(s, sv.get().line.strut_of(pi, s), {}, top).line_base;
+  };
 }
 
 }  // namespace zelvar::pack::para_main

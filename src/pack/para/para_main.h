@@ -54,8 +54,9 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
 // Whether the rest of a paragraph still holds content in flow.
 bool para_has_inflow(const prepack::para& para, bool every_block_counts);
 
-// Puts pack_para, para_min_max and para_has_inflow into the stage table; the start-up
-// wiring calls it once before any job runs.
+// Puts pack_para, para_min_max, para_has_inflow and the strut baseline
+// into the stage table; the start-up wiring calls it once before any job
+// runs.
 void register_stages(stages::registry& r);
 
 }  // namespace zelvar::pack::para_main

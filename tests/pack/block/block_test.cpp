@@ -138,6 +138,74 @@ TEST(BlockLists, BreaksWhereTheNextBlockDoesNotFit) {
   EXPECT_EQ(main_of(forced).remain.size(), 1u);
 }
 
+// Asking a list that broke inside its last block to break earlier: that
+// block's cookie says only that it broke, so it is asked to end at least
+// 12pt higher, for a leaf and for a block with children alike (handing the
+// cookie to the children's list would be a program error there).
+TEST(BlockLists, ABrokenBlockRetriesTwelvePointsHigher) {
+  const page p;
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "with children" : "leaf");
+    const prepack::block second = nested ? parent(test::styled([](css::style::style&) {}), {leaf(sized(300))})
+                                         : leaf(sized(300));
+    const std::vector<prepack::block> list{leaf(sized(300)), second};
+    const blocks::remain_list all{{}, prepack::blocks(list), 0};
+    const auto first = flow(p, all);
+    ASSERT_EQ(main_of(first).boxes.at(1).box_h, 200);
+    const auto again =
+        blocks::pack_blocks(used_style::zero_used_style(), direction::ltr, false, std::nullopt,
+                            block::pack_less{main_of(first).cookie}, all, p.pi, mc::margin_eater{}, mc::margin_eater{},
+                            body);
+    const auto& m = main_of(again);
+    ASSERT_EQ(m.boxes.size(), 2u);
+    EXPECT_EQ(m.boxes[1].box_h, 188);
+    EXPECT_EQ(m.remain.size(), 1u);
+  }
+}
+
+// A vertical block on a horizontal page packs in its own frame, whole,
+// into an area that practically never ends, and is marked to be turned
+// back when painted. Its width and height stay physical: 100 wide, 40
+// high, whatever its content holds.
+TEST(OrthogonalBlocks, PackWholeInTheirOwnFrame) {
+  const page p;
+  const auto vertical = [](double child_width) {
+    const auto child = test::styled([&](css::style::style& s) { s.width = css::box::width_length{child_width}; });
+    return parent(test::styled([](css::style::style& s) {
+                    s.width = css::box::width_length{100};
+                    s.height = css::box::width_length{40};
+                    test::change_inh(s, [](css::style::misc_inh_props& i) {
+                      i.mi_writing_mode = css::box::writing_mode::vertical;
+                    });
+                  }),
+                  {leaf(child)});
+  };
+  for (const double content : {30.0, 2000.0}) {
+    SCOPED_TRACE(content);
+    const auto r = flow(p, {vertical(content), leaf(sized(50))});
+    const auto& m = main_of(r);
+    ASSERT_EQ(m.boxes.size(), 2u);
+    EXPECT_EQ(m.boxes[0].box_x, 0);
+    EXPECT_EQ(m.boxes[0].box_y, 500);
+    EXPECT_EQ(m.boxes[0].box_w, 100);
+    EXPECT_EQ(m.boxes[0].box_h, 40);
+    EXPECT_TRUE(m.boxes[0].rotate_content);
+    EXPECT_EQ(m.boxes[1].box_y, 460);
+    EXPECT_TRUE(m.remain.empty());
+    // The flow after it is back in the page's writing mode.
+    EXPECT_EQ(r.pi.general->writing_mode, css::box::writing_mode::horizontal);
+  }
+  // Without a width of its own it is as wide as its content is long.
+  const auto shrunk = test::styled([](css::style::style& s) {
+    s.height = css::box::width_length{40};
+    test::change_inh(s, [](css::style::misc_inh_props& i) { i.mi_writing_mode = css::box::writing_mode::vertical; });
+  });
+  const auto child = test::styled([](css::style::style& s) { s.width = css::box::width_length{30}; });
+  const auto r = flow(p, {parent(shrunk, {leaf(child)})});
+  EXPECT_EQ(main_of(r).boxes.at(0).box_w, 30);
+  EXPECT_EQ(main_of(r).boxes.at(0).box_h, 40);
+}
+
 TEST(BlockLists, EmptyListAndUnpackableBlocks) {
   page p;
   const auto empty = flow(p, std::vector<prepack::block>{});

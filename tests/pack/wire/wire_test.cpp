@@ -21,12 +21,16 @@ std::vector<slot> slots() {
   return {
       {"pack_para", [](const stages::registry& r) { return bool(r.pack_para); }, true},
       {"para_min_max", [](const stages::registry& r) { return bool(r.para_min_max); }, true},
-      {"pack_columns", [](const stages::registry& r) { return bool(r.pack_columns); }, false},
+      {"strut_baseline", [](const stages::registry& r) { return bool(r.strut_baseline); }, true},
+      {"pack_columns", [](const stages::registry& r) { return bool(r.pack_columns); }, true},
       {"pack_table", [](const stages::registry& r) { return bool(r.pack_table); }, true},
       {"pack_table_wrapper", [](const stages::registry& r) { return bool(r.pack_table_wrapper); }, true},
       {"pack_flex", [](const stages::registry& r) { return bool(r.pack_flex); }, true},
       {"place_page_stuff", [](const stages::registry& r) { return bool(r.place_page_stuff); }, true},
       {"place_column_stuff", [](const stages::registry& r) { return bool(r.place_column_stuff); }, true},
+      {"place_floats", [](const stages::registry& r) { return bool(r.place_floats); }, true},
+      {"wide_float_areas", [](const stages::registry& r) { return bool(r.wide_float_areas); }, true},
+      {"reserve_wide_float", [](const stages::registry& r) { return bool(r.reserve_wide_float); }, true},
       {"para_has_inflow", [](const stages::registry& r) { return bool(r.para_has_inflow); }, true},
       {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, true},
   };
