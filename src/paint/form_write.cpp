@@ -9,16 +9,11 @@
 
 namespace zelvar::writepdf::form_xobject {
 
-namespace {
-
-// Whether some part of the drawing needs the rasteriser: a filter effect.
 bool needs_rasterising(const gir::graphics_object& body) {
   return drawing_walk::walk(body, [](const gir::graphics_object& g) {
     return g.is<gir::filter>() ? drawing_walk::step::stop : drawing_walk::step::go_on;
   });
 }
-
-}  // namespace
 
 transparency_group::group_settings group_settings_of(const write_form_xobjects_info& s) {
   return {s.wfxi_log,           s.wfxi_loader,    s.wfxi_compress,

@@ -42,6 +42,9 @@ struct write_form_xobjects_info {
 // The settings transparency groups are written with.
 transparency_group::group_settings group_settings_of(const write_form_xobjects_info& s);
 
+// Whether some part of the drawing needs the rasteriser: a filter effect.
+bool needs_rasterising(const gir::graphics_object& body);
+
 // The content of one form stream written into `out`: a fresh state (nothing
 // known; transparency stripped when the document's profile forbids it), the
 // form's own group table. A marked-content id in a form's content raises

@@ -9,6 +9,7 @@
 #include "base/stack_guard.h"
 #include "css/props/transform.h"
 #include "css/style/queries.h"
+#include "paint/background.h"
 #include "paint/border.h"
 #include "paint/column_rule.h"
 #include "paint/draw.h"
@@ -49,19 +50,8 @@ draw::corners corners_of(const used_style::box_rect& r) {
   return {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y - r.height}, {r.x, r.y - r.height}};
 }
 
-used_style::box_rect box_by_sizing(const used_style::used_style& u, const used_style::box_rect& border_box,
-                                   css::box::box_sizing s) {
-  switch (s) {
-    case css::box::box_sizing::content_box: return used_style::border_box_to_content_box(u, border_box);
-    case css::box::box_sizing::padding_box: return used_style::border_box_to_padding_box(u, border_box);
-    case css::box::box_sizing::border_box: break;
-  }
-  return border_box;
-}
-
-void draw_box_background(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
-                         const used_style::box_rect& r, drawings& out) {
-  paint_backgrounds(ctx, s, u, u.background_image, r, out);
+void draw_box_background(const write_info& ctx, const pack::box& b, const used_style::box_rect& r, drawings& out) {
+  paint_backgrounds(ctx, *b.box_style, used_of(b), used_of(b).background_image, r, out, b.rotate_content);
 }
 
 }  // namespace
@@ -97,7 +87,7 @@ void paint_table_cell(const write_info& ctx, const pack::box& cell, bool collaps
   const auto& s = *cell.box_style;
   const auto& u = used_of(cell);
   const used_style::box_rect r{cell.box_x, cell.box_y, cell.box_w, cell.box_h};
-  draw_box_background(ctx, s, u, r, bgs);
+  draw_box_background(ctx, cell, r, bgs);
   if (!collapse) draw_box_borders(ctx, s, u, r, borders);
 }
 
@@ -161,7 +151,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     return;
   }
   if (const auto* t = std::get_if<alt::table>(&b.box_content)) {
-    draw_box_background(ctx, s, u, r, out);
+    draw_box_background(ctx, b, r, out);
     drawings bgs, borders = table::paint_border_grid(ctx.info0.color_opts,
                                                      paint_color::conversion_flag(ctx.info0.color_conversion, s),
                                                      t->grid->borders);
@@ -183,7 +173,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
   if (std::holds_alternative<alt::form_control_placeholder>(b.box_content) ||
       std::holds_alternative<alt::with_abs>(b.box_content))
     return;
-  draw_box_background(ctx, s, u, r, out);
+  draw_box_background(ctx, b, r, out);
   if (const auto* c = std::get_if<alt::columns>(&b.box_content)) {
     for (const auto& rule : *c->cols->rules) {
       const auto& rs = rule.rulebox_style ? *rule.rulebox_style : s;
@@ -322,23 +312,15 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
 
 }  // namespace
 
-// The box's shadows, colour and layers, as far as built: the colour fills
-// the box its bottom layer clips to, rounded by the border radii.
 void paint_backgrounds(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
-                       const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out) {
-  if (!css::style::box_shadow(s).empty()) not_built("box-shadow painting");
-  css::box::box_sizing clip = css::box::box_sizing::border_box;
-  for (const auto& layer : layers) {
-    if (std::holds_alternative<prepack::bg_alt::bg_image>(layer)) not_built("background image painting");
-    clip = std::get<prepack::bg_alt::no_bg_image>(layer).clip;
-  }
-  auto pc = paint_color::css_to_pdf_color(ctx.info0.color_opts, u.used_background_color);
-  if (!pc) return;
-  const auto area = corners_of(box_by_sizing(u, r, clip));
-  auto path = draw::rounded_rect(u.used_borders, area, r.width, r.height, 0, area);
-  auto g = gir::append(paint_color::fill_color_object(*pc, paint_color::conversion_flag(ctx.info0.color_conversion, s)),
-                       gir::fill_evenodd_subpath(path));
-  out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
+                       const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out,
+                       bool rotate_content) {
+  if (!ctx.tables) abort::abort("paint_backgrounds: no resource tables");
+  drawings bg;
+  background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area}, ctx.transform,
+                                  s, u, rotate_content, layers, {r.x, r.y}, {r.width, r.height}, bg,
+                                  {ctx.tables->images, ctx.tables->forms, ctx.tables->patterns});
+  for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
 }
 
 std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(

@@ -145,10 +145,11 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
 
 // The layers of a box's background (colour and images) over its border box
 // (x, y top-left, w, h), with the given used style and layer list; appended
-// to `out` as an artifact without type. An image layer is refused by name
-// until image backgrounds are built.
+// to `out` as artifacts without type: shadows, colour, image and gradient
+// layers. The layers of a box whose content is turned a quarter turn with it.
 void paint_backgrounds(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
-                       const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out);
+                       const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out,
+                       bool rotate_content = false);
 
 // ---- Inline content ----
 

@@ -2,6 +2,7 @@
 
 #include "base/abort.h"
 #include "fonts/font_info.h"
+#include "paint/form_write.h"
 #include "paint/page_content_blend.h"
 #include "paint/pattern_write.h"
 #include "paint/transparency_group.h"
@@ -56,6 +57,13 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
   w0.strip_transparency = strip_transparency;
   const bool tagged = w.have_structure_tree;
   const gir::graphics_object tree = page_content::paint_page(w0, page, tagged, tagged, tables_);
+  // Filters and blurred shadows are rasterised before writing; until the
+  // rasteriser exists they are drawn unfiltered after the error a failed
+  // rasterisation gives, once per document.
+  if (!strip_transparency && !raster_reported_ && form_xobject::needs_rasterising(tree)) {
+    log::error(g, log::internal{}, "error during rasterisation: raster output is not built yet");
+    raster_reported_ = true;
+  }
 
   const auto& conversion = conversion_of(info);
   const auto dest = conversion ? colorconv::simple_dest(*conversion) : colorconv::simple_colorconv_dest::no_color_conversion;

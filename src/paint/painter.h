@@ -32,6 +32,7 @@ class document_painter final : public page_painter {
 
   fonts::fonts fonts_;
   bool fonts_ready_ = false;
+  bool raster_reported_ = false;
   std::vector<fonts::used_font_record> records_;
   page_content::resource_tables tables_;
 };
