@@ -1,0 +1,47 @@
+#include "pack/furniture/margin_content.h"
+
+#include <utility>
+
+#include "css/style/style.h"
+#include "prepack/pseudo.h"
+#include "prepack/thing.h"
+
+namespace zelvar::pack::static_ {
+namespace {
+
+namespace gen = prepack::generated;
+
+prepack::thing::walk_env walk_of(const content_env& env) {
+  return {env.log, env.loader, env.fonts, env.docs, false, nullptr, env.host, nullptr};
+}
+
+prepack::block block_of_things(const content_env& env, const css::style::style_ptr& box_style,
+                               const prepack::thing::things& things) {
+  return prepack::thing::container_block(env.log, env.loader, css::style::make_anonymous_box_style(box_style),
+                                         prepack::element_origin_alt::page_margin_box{},
+                                         prepack::element_type_alt::original{}, {}, things);
+}
+
+}  // namespace
+
+prepack::block items_block(const content_env& env, const css::style::style_ptr& box_style,
+                           const gen::page_content_context& context, const std::vector<css::content::content0>& items,
+                           images::images& cache) {
+  gen::things_result t =
+      gen::content_things(walk_of(env), context, css::style::make_anonymous_box_style(box_style), items,
+                          std::move(cache));
+  cache = std::move(t.cache);
+  return block_of_things(env, box_style, t.things);
+}
+
+std::optional<prepack::block> image_block(const content_env& env, const css::style::style_ptr& box_style,
+                                          const resource::locator::locator& url, images::images& cache) {
+  gen::things_result image = gen::image_things(walk_of(env), box_style, url,
+                                               images::svg_image_embed_mode::svg_image_embed_by_other,
+                                               std::move(cache));
+  cache = std::move(image.cache);
+  if (image.things.empty()) return std::nullopt;
+  return block_of_things(env, box_style, {image.things.front()});
+}
+
+}  // namespace zelvar::pack::static_
