@@ -10,7 +10,7 @@
 #include "css/props/content.h"
 #include "css/style/style.h"
 #include "pack/furniture/static.h"
-#include "pack/furniture/margin_content.h"
+#include "pack/furniture/thing_blocks.h"
 #include "pack/paginator/page_counters.h"
 #include "prepack/bg.h"
 

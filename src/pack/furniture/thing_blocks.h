@@ -1,7 +1,10 @@
 #pragma once
-// The blocks margin boxes show, made from generated content items or from
-// an image. Kept apart from the page state: making things needs the
-// document layer's headers, which the page state only names.
+// Blocks that page furniture makes of inline content: what margin boxes
+// show (generated content items, an image), and the paragraph that run-in
+// footnotes of one page share. Kept apart from the page state: making
+// things needs the document layer's headers, which the page state only
+// names.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -37,3 +40,19 @@ std::optional<prepack::block> image_block(const content_env& env, const css::sty
                                           const resource::locator::locator& url, images::images& cache);
 
 }  // namespace zelvar::pack::static_
+
+namespace zelvar::pack::furniture {
+
+// One piece of a made block: a span as it is, a block placed inline, or a
+// block of its own.
+struct made_piece {
+  enum class kind : std::uint8_t { span, inline_block, block } what = kind::span;
+  std::optional<prepack::span> span;
+  std::optional<prepack::shared<prepack::block>> block;
+};
+// A block of that style and origin, an original one without backgrounds:
+// one paragraph of the pieces, or a block list when they hold blocks.
+prepack::block make_block(const log::log& g, const resource::loader::loader& l, const css::style::style_ptr& style,
+                          const prepack::element_origin& origin, const std::vector<made_piece>& pieces);
+
+}  // namespace zelvar::pack::furniture

@@ -1,4 +1,4 @@
-#include "pack/furniture/margin_content.h"
+#include "pack/furniture/thing_blocks.h"
 
 #include <utility>
 
@@ -45,3 +45,20 @@ std::optional<prepack::block> image_block(const content_env& env, const css::sty
 }
 
 }  // namespace zelvar::pack::static_
+
+namespace zelvar::pack::furniture {
+
+prepack::block make_block(const log::log& g, const resource::loader::loader& l, const css::style::style_ptr& style,
+                          const prepack::element_origin& origin, const std::vector<made_piece>& pieces) {
+  prepack::thing::things things;
+  for (const made_piece& p : pieces) {
+    switch (p.what) {
+      case made_piece::kind::span: things.push_back(prepack::thing::thing_alt::span_thing{*p.span}); break;
+      case made_piece::kind::inline_block: things.push_back(prepack::thing::thing_alt::inline_block_thing{*p.block}); break;
+      case made_piece::kind::block: things.push_back(prepack::thing::thing_alt::block_thing{*p.block}); break;
+    }
+  }
+  return prepack::thing::container_block(g, l, style, origin, prepack::element_type_alt::original{}, {}, things);
+}
+
+}  // namespace zelvar::pack::furniture
