@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -182,10 +183,14 @@ std::pair<page_info, areas::areas> undo_footnote(const page_info& pi, const area
   return {out, areas::shrink_bottom(a, -rec.reduction)};
 }
 
+std::deque<footnote_thing> as_deque(const grow_list<footnote_thing>& l);
+page_info with_page_footnotes(const page_info& pi, const std::deque<footnote_thing>& list);
+std::deque<footnote_thing> column_list(const accum& a, std::int64_t key);
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list);
+
 struct fitted {
-  page_info pi;
+  page_info pi;  // its pending list is what still waits, in order
   areas::areas areas;
-  std::deque<footnote_thing> pending;  // what is still waiting, in order
   std::optional<prev_inline_footnote> carried;
   std::int64_t count = 0;
 };
@@ -194,12 +199,35 @@ const std::vector<inline_footnote>& run_of(const footnote_thing& t) {
   return *std::get<ft::inline_footnote>(t).items;
 }
 
+// Packs a footnote's block with the page's and columns' pending material
+// left pending: footnotes called inside it join the end of the list and
+// are fitted by the caller's loop, so a chain of footnotes called inside
+// footnotes takes one loop turn each, never one nested call each.
+std::optional<packed_one> pack_footnote_flat(const page_info& pi, const areas::areas& a, const areas::area& bounds,
+                                             const prepack::block& b) {
+  page_info inner = pi;
+  inner.flags.pack_page_stuff = false;
+  inner.flags.pack_column_stuff = false;
+  auto one = pack_footnote(inner, a, bounds, b);
+  if (one) {
+    one->pi.flags.pack_page_stuff = pi.flags.pack_page_stuff;
+    one->pi.flags.pack_column_stuff = pi.flags.pack_column_stuff;
+  }
+  return one;
+}
+
+// Where one kind of pending list lives in the page state.
+struct pending_list {
+  std::function<std::deque<footnote_thing>(const page_info&)> get;
+  std::function<page_info(const page_info&, const std::deque<footnote_thing>&)> set;
+};
+
 // Packs the pending footnotes in order until one does not fit whole. Run-in
 // footnotes join the paragraph carried from the last box while there is
 // one.
-fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, std::deque<footnote_thing> pending,
+fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, const pending_list& list,
            std::optional<prev_inline_footnote> carried) {
-  fitted out{pi, a, std::move(pending), std::move(carried), 0};
+  fitted out{pi, a, std::move(carried), 0};
   // Only run-in footnotes are made into new blocks, which reads these.
   const auto made = [&](const std::vector<inline_footnote>& run) {
     return inline_footnotes_block(need(pi.general->log, "log"), need(pi.general->loader, "loader"), run);
@@ -207,8 +235,9 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
   const auto renumbered = [&](const std::vector<inline_footnote>& run) {
     return remove_nested_footnotes(run, out.pi.general->footnote_counter).first;
   };
-  while (!out.pending.empty()) {
-    const footnote_thing head = out.pending.front();
+  std::deque<footnote_thing> pending = list.get(out.pi);
+  while (!pending.empty()) {
+    const footnote_thing head = pending.front();
     const bool is_inline = std::holds_alternative<ft::inline_footnote>(head);
     if (out.carried && !is_inline) {
       out.carried.reset();  // the run-in paragraph stays as packed
@@ -224,17 +253,20 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     std::vector<inline_footnote> joined = before;
     if (is_inline) joined.insert(joined.end(), run_of(head).begin(), run_of(head).end());
     const prepack::block b = is_inline ? made(joined) : unfloated(*std::get<ft::block_footnote>(head).block);
-    const auto one = pack_footnote(pi0, a0, bounds, b);
+    // Taken off the list while it is packed.
+    std::deque<footnote_thing> others(pending.begin() + 1, pending.end());
+    const auto one = pack_footnote_flat(list.set(pi0, others), a0, bounds, b);
     if (!one) break;  // the state as it was, the footnote still pending
-    out.pending.pop_front();
     out.carried.reset();
     out.pi = one->pi, out.areas = one->areas;
     ++out.count;
+    pending = list.get(out.pi);  // the others, then what the footnote called
     if (one->rest) {
       const shared<prepack::block> rest(*one->rest);
-      out.pending.push_front(is_inline ? footnote_thing(ft::inline_footnote{list_of<inline_footnote>(
-                                             {inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
-                                       : footnote_thing(ft::block_footnote{rest}));
+      pending.push_front(is_inline ? footnote_thing(ft::inline_footnote{list_of<inline_footnote>(
+                                         {inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
+                                   : footnote_thing(ft::block_footnote{rest}));
+      out.pi = list.set(out.pi, pending);
       break;
     }
     if (is_inline) {
@@ -289,18 +321,24 @@ held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
   return {};
 }
 
-page_info with_column_footnotes(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list,
-                                const std::optional<prev_inline_footnote>& carried) {
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list) {
   std::vector<keyed<grow_list<footnote_thing>>> cols;
   cols.push_back({key, rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin(), list.end()))});
   for (const auto& k : *pi.accum->column_footnotes)
     if (k.key != key) cols.push_back(k);
+  page_info out = pi;
+  accum acc = *pi.accum;
+  acc.column_footnotes = column_footnotes(std::move(cols));
+  out.accum = shared<accum>(std::move(acc));
+  return out;
+}
+
+page_info with_column_record(const page_info& pi, std::int64_t key, const std::optional<prev_inline_footnote>& carried) {
   std::vector<keyed<held<prev_inline_footnote>>> records{{key, hold(carried)}};
   for (const auto& k : *pi.accum->prev_column_inline_footnotes)
     if (k.key != key) records.push_back(k);
   page_info out = pi;
   accum acc = *pi.accum;
-  acc.column_footnotes = column_footnotes(std::move(cols));
   acc.prev_column_inline_footnotes = list_of<keyed<held<prev_inline_footnote>>>(std::move(records));
   out.accum = shared<accum>(std::move(acc));
   return out;
@@ -310,10 +348,13 @@ page_info with_column_footnotes(const page_info& pi, std::int64_t key, const std
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_info& pi, const areas::areas& a) {
   if (!region_is_static(pi) || pi.accum->page_footnotes.is_empty()) return {pi, a, 0};
-  const fitted f = fit(pi, a, pi.general->body_wide_area, as_deque(pi.accum->page_footnotes),
-                       unhold(pi.accum->prev_page_inline_footnote));
+  const pending_list list{[](const page_info& p) { return as_deque(p.accum->page_footnotes); },
+                          [](const page_info& p, const std::deque<footnote_thing>& l) {
+                            return with_page_footnotes(p, l);
+                          }};
+  const fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
   if (f.count == 0) return {pi, a, 0};
-  page_info out = with_page_footnotes(f.pi, f.pending);
+  page_info out = f.pi;
   accum acc = *out.accum;
   acc.prev_page_inline_footnote = hold(f.carried);
   out.accum = shared<accum>(std::move(acc));
@@ -322,14 +363,17 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const page_info& pi, const areas::areas& a,
                                                                        std::int64_t column_key) {
-  std::deque<footnote_thing> list = column_list(*pi.accum, column_key);
-  if (list.empty()) return {pi, a, 0};
+  if (column_list(*pi.accum, column_key).empty()) return {pi, a, 0};
   const areas::area& body = pi.general->body_area;
   const areas::area& col = pi.general->column_info.column_area;
-  const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, std::move(list),
+  const pending_list list{[column_key](const page_info& p) { return column_list(*p.accum, column_key); },
+                          [column_key](const page_info& p, const std::deque<footnote_thing>& l) {
+                            return with_column_list(p, column_key, l);
+                          }};
+  const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, list,
                        unhold(column_carried(*pi.accum, column_key)));
   if (f.count == 0) return {pi, a, 0};
-  return {with_column_footnotes(f.pi, column_key, f.pending, f.carried), f.areas, f.count};
+  return {with_column_record(f.pi, column_key, f.carried), f.areas, f.count};
 }
 
 std::int64_t count_page_footnotes(const page_info& pi) {

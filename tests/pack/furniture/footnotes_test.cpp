@@ -252,5 +252,71 @@ TEST(Footnotes, RestsThatCannotContinueAreProgramErrors) {
             *alone);
 }
 
+// Footnote n calls footnote n + 1 up to `last`: a stand-in for line
+// breaking packs each footnote's one line, half a point high, and leaves
+// the footnote it calls pending, as a call met in a line does.
+struct chained_paras {
+  stages::registry saved;
+  static inline int last = 0;
+  static prepack::block numbered(int n) {
+    prepack::para p;
+    p.para_spans = prepack::spans({prepack::span(prepack::span_alt::text{textbuf::from_string(std::to_string(n))})});
+    return prepack::block{prepack::bcontent_alt::para{shared<prepack::para>(std::move(p))}, css::style::initial_style()};
+  }
+  chained_paras() {
+    stages::registry r = furniture::with_page_stuff(stages::stages());
+    r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+                     const block::pack_less&, const prepack::para& p, const page_info& pi, const areas::areas& a) {
+      const int n = std::stoi(textbuf::to_string(std::get<prepack::span_alt::text>(p.para_spans->front()).value));
+      page_info next = pi;
+      if (n < last) {
+        accum acc = *pi.accum;
+        acc.page_footnotes = rlist::snoc(acc.page_footnotes, footnote_thing(footnote_thing_alt::block_footnote{
+                                                                  shared<prepack::block>(numbered(n + 1))}));
+        next.accum = shared<accum>(std::move(acc));
+      }
+      const double top = a.container.top;
+      if (top - 0.5 < a.container.bottom) return block::packed<block::bcontent_res>{block::bcontent_res_alt::none{}, pi, margin_collapsing::initial_gap, a};
+      block::bcontent_res_alt::packed_main m;
+      m.content = box_content_alt::para{paraboxes(std::vector<parabox>{})};
+      m.edges = {top, top - 0.5};
+      return block::packed<block::bcontent_res>{std::move(m), next, margin_collapsing::initial_gap,
+                                                areas::set_top(a, top - 0.5)};
+    };
+    r.para_min_max = [](const page_info& pi, const css::style::style&, const prepack::para&, double) {
+      return stages::para_widths{pi, 10, 100};
+    };
+    saved = stages::set_stages(r);
+  }
+  ~chained_paras() { stages::set_stages(saved); }
+};
+
+TEST(Footnotes, AThousandFootnotesCalledInsideFootnotesInALoop) {
+  chained_paras paras;
+  chained_paras::last = 1000;
+  const auto first = footnote_thing(footnote_thing_alt::block_footnote{shared<prepack::block>(chained_paras::numbered(1))});
+  const auto with_first = [&](page_info pi) {
+    accum acc = *pi.accum;
+    acc.page_footnotes = rlist::snoc(acc.page_footnotes, first);
+    pi.accum = shared<accum>(std::move(acc));
+    return pi;
+  };
+  // In the flow's footnote area: each footnote fits the one it calls after
+  // it, one loop turn each.
+  const auto [fitted, a, n] = fit_page_footnotes(with_first(test::page_setup().make()), body);
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(fitted.packed_stuff->footnotes_boxes->size(), 1000u);
+  EXPECT_EQ(count_page_footnotes(fitted), 0);
+  EXPECT_DOUBLE_EQ(a.container.bottom, 600);
+
+  // In a positioned region: one stage per level, all in one box.
+  const auto absolute = test::styled([](css::style::style& s) { s.position = box::position_absolute{}; });
+  const auto [placed, boxes] =
+      pack_positioned_footnotes(with_first(test::page_setup().region(region::footnotes, absolute).make()));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_DOUBLE_EQ(boxes[0].box_h, 500);
+  EXPECT_EQ(count_page_footnotes(placed), 0);
+}
+
 }  // namespace
 }  // namespace zelvar::pack::footnotes
