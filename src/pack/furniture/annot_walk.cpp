@@ -100,7 +100,9 @@ struct walker {
       values.destinations.insert(values.destinations.begin(), {d->name, {page.pdf_page_num, pos}});
     if (!st || is_repeat_type(type)) return;
 
-    const css::style::style_ptr own = prepack::element_info_style(st->element_info);
+    const auto* plain = std::get_if<prepack::element_info_alt::element>(&st->element_info);
+    const css::style::style_ptr own =
+        plain && !plain->value.element ? nullptr : prepack::element_info_style(st->element_info);
     const css::style::style& es = own ? *own : s;
     const auto& resets = css::style::counter_reset(es);
     const auto& increments = css::style::counter_increment(es);
@@ -298,7 +300,7 @@ walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepac
   return {std::move(w.values), collected(std::move(all))};
 }
 
-link0 svg_link(const std::optional<matrix::matrix>&, links::link_anchor_location) {
+link0 svg_link(links::link_anchor_location, const prepack::element_origin&, const matrix::matrix&) {
   stages::not_built("links inside SVG images (SVG)");
 }
 

@@ -82,8 +82,10 @@ walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepac
 std::optional<matrix::matrix> apply_style_transform(const css::style::style& s, zelvar::util::pos pos, zelvar::util::size size,
                                                     const std::optional<matrix::matrix>& current);
 
-// A link found inside an SVG image; raises the not-built error until SVG
-// images are prepared.
-link0 svg_link(const std::optional<matrix::matrix>& transform, links::link_anchor_location anchor);
+// A link found inside an SVG image, placed on the page by the image's
+// placement matrix; raises the not-built error until SVG images are
+// prepared (they hold no links before).
+link0 svg_link(links::link_anchor_location anchor, const prepack::element_origin& origin,
+               const matrix::matrix& placement);
 
 }  // namespace zelvar::pack::page_stuff

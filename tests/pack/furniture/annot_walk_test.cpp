@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,7 +200,51 @@ TEST(AnnotationWalk, RequestedFormFieldsNameTheMissingLayer) {
   b.box_element_origin =
       shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});
   EXPECT_THROW((void)w.run({b}), abort::program_error);
-  EXPECT_THROW((void)svg_link(std::nullopt, links::link_anchor_location::link_anchor_page_body), abort::program_error);
+  EXPECT_THROW((void)svg_link(links::link_anchor_location::link_anchor_page_body, {}, matrix::identity()),
+               abort::program_error);
+}
+
+// A box whose element carries a tooltip of the given text.
+pack::box with_tooltip(pack::box b, const std::string& text) {
+  prepack::element_stuff st;
+  st.tooltip = prepack::text_things{prepack::text_thing_alt::text{textbuf::from_string(text)}};
+  b.box_element_origin =
+      shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});
+  return b;
+}
+
+TEST(AnnotationWalk, TooltipHolesOfALargeTableStayBounded) {
+  walk w;
+  const auto plain = test::styled([](css::style::style&) {});
+  // 100 x 100 cells of 5 x 5 points, each with its own tooltip, in a table
+  // with a tooltip of its own.
+  std::vector<rowbox> rows;
+  for (int r = 0; r < 100; ++r) {
+    std::vector<tablecellbox> cells;
+    for (int c = 0; c < 100; ++c) {
+      tablecellbox cell;
+      cell.tablecell_content = with_tooltip(box_at(plain, 5.0 * c, 600 - 5.0 * r, 5, 5, children({})), "cell");
+      cells.push_back(std::move(cell));
+    }
+    rows.push_back({box_at(plain, 0, 600 - 5.0 * r, 500, 5, box_content_alt::table_row{tablecellboxes(std::move(cells))}), 0});
+  }
+  tablebox grid;
+  grid.tbody = rowboxes(std::move(rows));
+  const pack::box table = with_tooltip(box_at(plain, 0, 600, 510, 510, box_content_alt::table{shared<tablebox>(grid)}), "table");
+  const auto start = std::chrono::steady_clock::now();
+  const walk_result r = w.run({table});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto* lists = std::get_if<annots::annot_lists>(&r.annots);
+  ASSERT_TRUE(lists);
+  ASSERT_EQ(lists->acc_tooltips.size(), 10001u);
+  // The table's own tooltip keeps the strips the cells leave free, in one
+  // piece per band of rows, however many holes were cut.
+  const auto& own = lists->acc_tooltips.front().first;
+  EXPECT_EQ(own.tooltip0_text_things, (prepack::text_things{prepack::text_thing_alt::text{textbuf::from_string("table")}}));
+  EXPECT_LE(own.tooltip0_hover_rect_pieces.size(), 200u);
+  std::printf("tooltip holes of a 100 x 100 table: %.3f s, %zu pieces\n", seconds,
+              own.tooltip0_hover_rect_pieces.size());
+  EXPECT_LT(seconds, 10.0);
 }
 
 }  // namespace
