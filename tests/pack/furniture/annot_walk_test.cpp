@@ -247,5 +247,56 @@ TEST(AnnotationWalk, TooltipHolesOfALargeTableStayBounded) {
   EXPECT_LT(seconds, 10.0);
 }
 
+TEST(AnnotationWalk, UserAnnotationsByKindAndFragment) {
+  const auto doc = test::small_doc();
+  const auto annotated = [&](user_annot::user_annot_type type, prepack::element_type fragment, bool rotated) {
+    prepack::element_stuff st;
+    st.element_info = prepack::element_info_alt::element{{dom::new_element(doc, xml::element{xmlname::xmlname_html_p, {}, {}})}};
+    user_annot::user_annot_spec spec;
+    spec.user_annot_type = type;
+    st.user_annot = prepack::opaque<user_annot::user_annot_spec>::make(std::make_shared<const user_annot::user_annot_spec>(spec));
+    pack::box b = box_at(test::styled([](css::style::style&) {}), 10, 500, 40, 20, children({}));
+    b.box_element_origin =
+        shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});
+    b.box_type = fragment;
+    b.rotate_content = rotated;
+    return b;
+  };
+  const user_annot::user_annot_type note = user_annot::type_alt::user_annot_text{};
+  const user_annot::user_annot_type mark = user_annot::type_alt::user_annot_text_markup{};
+  struct annot_case {
+    const char* what;
+    user_annot::user_annot_type type;
+    prepack::element_type fragment;
+    bool rotated;
+    std::optional<user_annot::user_annot_box> made;
+  };
+  const annot_case cases[] = {
+      {"a note on the first fragment", note, prepack::element_type_alt::original{}, false,
+       user_annot::user_annot_box{{10, 500}, {40, 20}}},
+      {"no note on a later fragment", note, prepack::element_type_alt::remaining{}, false, std::nullopt},
+      {"a mark on every fragment", mark, prepack::element_type_alt::remaining{}, false,
+       user_annot::user_annot_box{{10, 500}, {40, 20}}},
+      {"a turned box swaps its size", mark, prepack::element_type_alt::original{}, true,
+       user_annot::user_annot_box{{10, 480}, {20, 40}}},
+  };
+  for (const auto& c : cases) {
+    walk w;
+    const walk_result r = w.run({annotated(c.type, c.fragment, c.rotated)});
+    const auto* lists = std::get_if<annots::annot_lists>(&r.annots);
+    if (!c.made) {
+      EXPECT_TRUE(!lists || lists->acc_user_annots.empty()) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(lists) << c.what;
+    ASSERT_EQ(lists->acc_user_annots.size(), 1u) << c.what;
+    EXPECT_EQ(lists->acc_user_annots[0].user_annot_box, *c.made) << c.what;
+  }
+  walk off;
+  off.info.make_user_annots = maybe_make_user_annots::do_not_make_user_annots;
+  EXPECT_TRUE(std::holds_alternative<annots::empty_accum_annots>(
+      off.run({annotated(note, prepack::element_type_alt::original{}, false)}).annots));
+}
+
 }  // namespace
 }  // namespace zelvar::pack::page_stuff
