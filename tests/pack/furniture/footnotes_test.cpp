@@ -198,6 +198,28 @@ TEST(Footnotes, RunInFootnotesShareOneParagraph) {
   EXPECT_EQ(r2.packed_stuff->footnotes_height, 60);
 }
 
+TEST(Footnotes, RunInFootnotesOfAColumnShareOneParagraphToo) {
+  run_in_page page;
+  general g = *page.pi.general;
+  g.column_info.column_area = {700, 100, 100, 200};
+  page.pi.general = g;
+  const auto call = [&](const page_info& at, const areas::areas& a, footnote_thing f) {
+    return fit_column_footnotes(append_column_footnote(at, 7, std::move(f)), a, 7);
+  };
+  const areas::areas column = areas::from_area({700, 100, 100, 200});
+  const auto [p1, a1, n1] = call(page.pi, column, run_in({word("a")}));
+  ASSERT_EQ(n1, 1);
+  const auto [p2, a2, n2] = call(p1, a1, run_in({word("b"), word("c")}));
+  EXPECT_EQ(n2, 1);
+  EXPECT_EQ(p2.packed_stuff->footnotes_boxes->size(), 1u);
+  EXPECT_EQ(a2.container.bottom, 130);
+  EXPECT_EQ(count_column_footnotes(p2, 7), 0);
+  ASSERT_FALSE(p2.accum->prev_column_inline_footnotes->empty());
+  EXPECT_EQ(p2.accum->prev_column_inline_footnotes->front().key, 7);
+  ASSERT_TRUE(p2.accum->prev_column_inline_footnotes->front().items.ptr());
+  EXPECT_EQ(p2.accum->prev_column_inline_footnotes->front().items.ptr()->footnotes.size(), 2u);
+}
+
 TEST(Footnotes, FootnotesInsideRunInFootnotesLeaveOnlyTheirCalls) {
   run_in_page page;
   prepack::counter_content counter = prepack::counter_content_alt::footnote_counter{css::counter_styles::decimal_style()};
