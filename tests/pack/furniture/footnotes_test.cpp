@@ -117,7 +117,12 @@ struct word_paras {
     };
     saved = stages::set_stages(r);
   }
-  ~word_paras() { stages::set_stages(saved); }
+  // The kept paragraph goes with the test: shared content must not outlive
+  // the thread that releases it.
+  ~word_paras() {
+    stages::set_stages(saved);
+    last = {};
+  }
 };
 
 prepack::span word(const char* w) { return prepack::span_alt::text{textbuf::from_string(w)}; }
