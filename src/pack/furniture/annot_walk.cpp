@@ -289,13 +289,13 @@ walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targ
 
 walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepack::targets::page_num& page,
                                 const pdf::profile::pdf_profile* profile,
-                                const std::vector<static_::margin_box>& boxes, walk_values values) {
+                                const std::vector<pack::margin_box>& boxes, walk_values values) {
   walker w{info, page, profile, links::link_anchor_location::link_anchor_margin_box, std::move(values)};
   finds all;
-  for (const static_::margin_box& m : boxes) {
-    if (!m.margin_content) continue;
+  for (const pack::margin_box& m : boxes) {
+    if (m.margin_content->empty()) continue;
     const auto t = apply_style_transform(*m.margin_box_style, m.margin_pos, m.margin_size, std::nullopt);
-    append(all, w.box_annots(*m.margin_content, std::nullopt, t));
+    for (const pack::box& b : *m.margin_content) append(all, w.box_annots(b, std::nullopt, t));
   }
   return {std::move(w.values), collected(std::move(all))};
 }

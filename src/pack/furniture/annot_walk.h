@@ -75,7 +75,7 @@ walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targ
 // clip, anchored in the margin.
 walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepack::targets::page_num& page,
                                 const pdf::profile::pdf_profile* profile,
-                                const std::vector<static_::margin_box>& boxes, walk_values values);
+                                const std::vector<pack::margin_box>& boxes, walk_values values);
 
 // The style's transform at the box's place composed with the current one:
 // the box's own applies first. The current one when the style has none.

@@ -210,9 +210,13 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
                                       const areas::area& inner, images::images cache);
 
 // The page's margin boxes, packed in the order they are drawn: top row,
-// bottom row, left column, right column, overlay.
-std::pair<std::vector<margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box, const page_info& pi,
-                                                                 const static_stuff& stuff);
+// bottom row, left column, right column, overlay; as the packed page keeps
+// them.
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff);
+
+// A finished margin box as the packed page keeps it.
+pack::margin_box packed_margin_box(const margin_box& m);
 
 // Whether a top row box has content, which decides the gap at the body's
 // top.

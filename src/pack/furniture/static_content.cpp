@@ -190,12 +190,28 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
   return {std::move(out), std::move(st.pi), std::move(st.prev), std::move(st.cache)};
 }
 
-std::pair<std::vector<margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box, const page_info& pi,
-                                                                 const static_stuff& stuff) {
-  std::vector<margin_box> out;
+pack::margin_box packed_margin_box(const margin_box& m) {
+  pack::margin_box out;
+  std::vector<pack::box> content;
+  if (m.margin_content) content.push_back(*m.margin_content);
+  out.margin_content = list_of<pack::box>(std::move(content));
+  out.margin_box_style = m.margin_box_style;
+  if (m.margin_box_used_style.ptr())
+    out.margin_box_used_style = prepack::opaque<used_style::used_style>::make(m.margin_box_used_style.ptr());
+  out.margin_box_bg = list_of<prepack::bg>(m.margin_box_bg);
+  out.margin_pos = m.margin_pos;
+  out.margin_size = m.margin_size;
+  out.margin_bleed_box = m.margin_bleed_box;
+  out.margin_region = m.margin_region;
+  return out;
+}
+
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff) {
+  std::vector<pack::margin_box> out;
   page_info state = pi;
   const auto take = [&](std::pair<std::vector<margin_box>, page_info> r) {
-    out.insert(out.end(), r.first.begin(), r.first.end());
+    for (const margin_box& m : r.first) out.push_back(packed_margin_box(m));
     state = std::move(r.second);
   };
   take(pack_hori_staticboxes(bleed_box, state, stuff.top_row.type, stuff.top_row.static_boxes));
