@@ -1,8 +1,11 @@
 #include "pack/furniture/footnotes.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "base/abort.h"
@@ -12,7 +15,10 @@
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
 #include "pack/furniture/block_as.h"
+#include "pack/furniture/footnote_numbers.h"
 #include "pack/furniture/region.h"
+#include "pack/furniture/thing_blocks.h"
+#include "pack/knuth/knuth.h"
 
 namespace zelvar::pack::footnotes {
 namespace {
@@ -21,8 +27,10 @@ namespace box = css::box;
 namespace ft = footnote_thing_alt;
 using css::page::region;
 
-[[noreturn]] void inline_not_built() {
-  stages::not_built("inline footnotes (run-in footnote paragraphs need line breaking's continuation)");
+template <class T>
+const T& need(const held<T>& h, const char* what) {
+  if (!h.ptr()) abort::abort(std::string("footnotes: the page state has no ") + what);
+  return *h.ptr();
 }
 
 // A footnote's block, no longer a float.
@@ -34,23 +42,95 @@ prepack::block unfloated(const prepack::block& b) {
   return out;
 }
 
-const prepack::block& block_of(const footnote_thing& t) {
-  const auto* b = std::get_if<ft::block_footnote>(&t);
-  if (!b) inline_not_built();
-  return *b->block;
+prepack::block empty_run() {
+  prepack::block b{prepack::bcontent_alt::blocks{}, css::style::initial_style()};
+  b.block_element_origin = prepack::element_origin_alt::inline_footnotes{};
+  b.block_type = prepack::element_type_alt::original{};
+  return b;
 }
 
+furniture::made_piece span_piece(prepack::span s) {
+  return {furniture::made_piece::kind::span, std::move(s), std::nullopt};
+}
+furniture::made_piece block_piece(furniture::made_piece::kind k, const shared<prepack::block>& b) {
+  return {k, std::nullopt, b};
+}
+
+// The items of a split paragraph that its continuation takes in: the open
+// tags still unclosed and the items not yet set.
+std::pair<prepack::opaque<prepack::knuth_list>, prepack::opaque<prepack::knuth_list>> pass_in_of(
+    const prepack::para& p) {
+  if (const auto* k = std::get_if<prepack::para_content_alt::knuths>(&p.para_content))
+    return {k->unclosed_open_tags1, k->knuth_para1};
+  if (const auto* l = std::get_if<prepack::para_content_alt::knuth_lines>(&p.para_content)) {
+    if (!l->remain_lines || l->remain_lines.ptr()->empty() || !l->knuth_para2) abort::abort("R2549a");
+    const std::int64_t start = l->remain_lines.ptr()->front().start_index;
+    const prepack::knuth_list& all = *l->knuth_para2.ptr();
+    if (start < 0 || static_cast<std::size_t>(start) > all.size()) abort::abort("R2549a");
+    prepack::knuth_list rest(all.begin() + static_cast<std::ptrdiff_t>(start), all.end());
+    return {l->unclosed_open_tags2,
+            prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>(std::move(rest)))};
+  }
+  abort::abort("R2549b");
+}
+
+}  // namespace
+
+// One paragraph of run-in footnotes, a space between each two; a run that
+// starts with an earlier page's rest continues that paragraph.
+prepack::block inline_footnotes_block(const log::log& g, const resource::loader::loader& l,
+                                      const std::vector<inline_footnote>& run) {
+  if (run.empty()) return empty_run();
+  if (const auto* left = std::get_if<inline_footnote_alt::leftover_inline>(&run.front())) {
+    if (run.size() == 1) return *left->block;
+    const prepack::block rest = inline_footnotes_block(g, l, std::vector<inline_footnote>(run.begin() + 1, run.end()));
+    const auto* lp = std::get_if<prepack::bcontent_alt::para>(&left->block->block_content);
+    const auto* rp = std::get_if<prepack::bcontent_alt::para>(&rest.block_content);
+    if (lp && rp) {
+      prepack::para joined = *rp->value;
+      joined.pass_in = pass_in_of(*lp->value);
+      prepack::block out = rest;
+      out.block_content = prepack::bcontent_alt::para{shared<prepack::para>(std::move(joined))};
+      return out;
+    }
+    return furniture::make_block(
+        g, l, css::style::initial_style(), prepack::element_origin_alt::inline_footnotes{},
+        {block_piece(furniture::made_piece::kind::block, left->block),
+         block_piece(furniture::made_piece::kind::block, shared<prepack::block>(rest))});
+  }
+  const auto& first = std::get<inline_footnote_alt::span>(run.front());
+  const css::style::style_ptr anon = css::style::anonymous_box_style(first.style.ptr());
+  prepack::nested_span sep;
+  sep.span_content = prepack::spans({prepack::span(prepack::span_alt::text{textbuf::from_string(" ")})});
+  sep.span_style = prepack::style_ref(anon);
+  sep.span_element_origin = prepack::element_origin_alt::inline_footnote_separator{};
+  sep.span_type = prepack::element_type_alt::original{};
+  std::vector<furniture::made_piece> pieces;
+  for (const inline_footnote& f : run) {
+    if (!pieces.empty()) pieces.push_back(span_piece(sep));
+    if (const auto* s = std::get_if<inline_footnote_alt::span>(&f)) pieces.push_back(span_piece(*s->content));
+    else pieces.push_back(block_piece(furniture::made_piece::kind::inline_block,
+                                      std::get<inline_footnote_alt::leftover_inline>(f).block));
+  }
+  return furniture::make_block(g, l, anon, prepack::element_origin_alt::inline_footnotes{}, pieces);
+}
+
+namespace {
+
+// What packing one footnote box left: the page state and areas, the record
+// that undoes it, and the part that did not fit.
 struct packed_one {
   page_info pi;
   areas::areas areas;
-  std::optional<prepack::block> rest;  // the part that did not fit
+  real height = 0, reduction = 0;
+  bool max_page_area_before = true;
+  std::optional<prepack::block> rest;
 };
 
-// One footnote packed into the room left at the bottom of the areas, in
-// the footnote area's bounds; none when nothing of it fits.
+// One footnote block packed into the room left at the bottom of the areas,
+// in the footnote area's bounds; none when nothing of it fits.
 std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::areas& a, const areas::area& bounds,
-                                        const footnote_thing& t) {
-  const prepack::block b = unfloated(block_of(t));
+                                        const prepack::block& b) {
   const style_ref& rs = furniture::region_style(pi_in, region::footnotes);
   const auto used = box_rules::make_used_style(*rs, is_right_page(pi_in), {}, areas::area_width(bounds),
                                                areas::area_height(bounds));
@@ -80,35 +160,122 @@ std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::are
   boxes.insert(boxes.begin(), m->box);
   next.footnotes_boxes = list_of<pack::box>(std::move(boxes));
   next.footnotes_height += consumed;
-  packed_one out{r.pi, areas::shrink_bottom(areas::add_fragmn_cost(a, r.areas.fragmn_cost), reduction), std::nullopt};
+  packed_one out{r.pi, areas::shrink_bottom(areas::add_fragmn_cost(a, r.areas.fragmn_cost), reduction), consumed,
+                 reduction, pi_in.flags.max_page_area, std::nullopt};
   out.pi.packed_stuff = shared<packed_stuff::packed_stuff>(std::move(next));
   out.pi.flags.max_page_area = false;
   if (const auto* rem = std::get_if<block::remaining<prepack::block>>(&m->rest)) out.rest = rem->rest;
   return out;
 }
 
+// Takes the last footnote box back out, before a run-in paragraph is
+// packed again.
+std::pair<page_info, areas::areas> undo_footnote(const page_info& pi, const areas::areas& a,
+                                                 const prev_inline_footnote& rec) {
+  packed_stuff::packed_stuff st = *pi.packed_stuff;
+  std::vector<pack::box> boxes = *st.footnotes_boxes;
+  if (!boxes.empty()) boxes.erase(boxes.begin());
+  st.footnotes_boxes = list_of<pack::box>(std::move(boxes));
+  st.footnotes_height -= rec.height;
+  page_info out = pi;
+  out.packed_stuff = shared<packed_stuff::packed_stuff>(std::move(st));
+  out.flags.max_page_area = rec.max_page_area;
+  return {out, areas::shrink_bottom(a, -rec.reduction)};
+}
+
+std::deque<footnote_thing> as_deque(const grow_list<footnote_thing>& l);
+page_info with_page_footnotes(const page_info& pi, const std::deque<footnote_thing>& list);
+std::deque<footnote_thing> column_list(const accum& a, std::int64_t key);
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list);
+
 struct fitted {
-  page_info pi;
+  page_info pi;  // its pending list is what still waits, in order
   areas::areas areas;
-  std::vector<footnote_thing> pending;  // what is still waiting, in order
+  std::optional<prev_inline_footnote> carried;
   std::int64_t count = 0;
 };
 
-// Packs the list in order until one does not fit whole.
-fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, std::vector<footnote_thing> list) {
-  fitted out{pi, a, {}, 0};
-  std::size_t i = 0;
-  for (; i < list.size(); ++i) {
-    const auto one = pack_footnote(out.pi, out.areas, bounds, list[i]);
-    if (!one) break;
+const std::vector<inline_footnote>& run_of(const footnote_thing& t) {
+  return *std::get<ft::inline_footnote>(t).items;
+}
+
+// Packs a footnote's block with the page's and columns' pending material
+// left pending: footnotes called inside it join the end of the list and
+// are fitted by the caller's loop, so a chain of footnotes called inside
+// footnotes takes one loop turn each, never one nested call each.
+std::optional<packed_one> pack_footnote_flat(const page_info& pi, const areas::areas& a, const areas::area& bounds,
+                                             const prepack::block& b) {
+  page_info inner = pi;
+  inner.flags.pack_page_stuff = false;
+  inner.flags.pack_column_stuff = false;
+  auto one = pack_footnote(inner, a, bounds, b);
+  if (one) {
+    one->pi.flags.pack_page_stuff = pi.flags.pack_page_stuff;
+    one->pi.flags.pack_column_stuff = pi.flags.pack_column_stuff;
+  }
+  return one;
+}
+
+// Where one kind of pending list lives in the page state.
+struct pending_list {
+  std::function<std::deque<footnote_thing>(const page_info&)> get;
+  std::function<page_info(const page_info&, const std::deque<footnote_thing>&)> set;
+};
+
+// Packs the pending footnotes in order until one does not fit whole. Run-in
+// footnotes join the paragraph carried from the last box while there is
+// one.
+fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, const pending_list& list,
+           std::optional<prev_inline_footnote> carried) {
+  fitted out{pi, a, std::move(carried), 0};
+  // Only run-in footnotes are made into new blocks, which reads these.
+  const auto made = [&](const std::vector<inline_footnote>& run) {
+    return inline_footnotes_block(need(pi.general->log, "log"), need(pi.general->loader, "loader"), run);
+  };
+  const auto renumbered = [&](const std::vector<inline_footnote>& run) {
+    return remove_nested_footnotes(run, out.pi.general->footnote_counter).first;
+  };
+  std::deque<footnote_thing> pending = list.get(out.pi);
+  while (!pending.empty()) {
+    const footnote_thing head = pending.front();
+    const bool is_inline = std::holds_alternative<ft::inline_footnote>(head);
+    if (out.carried && !is_inline) {
+      out.carried.reset();  // the run-in paragraph stays as packed
+      continue;
+    }
+    page_info pi0 = out.pi;
+    areas::areas a0 = out.areas;
+    std::vector<inline_footnote> before;
+    if (out.carried) {
+      std::tie(pi0, a0) = undo_footnote(out.pi, out.areas, *out.carried);
+      before = out.carried->footnotes;
+    }
+    std::vector<inline_footnote> joined = before;
+    if (is_inline) joined.insert(joined.end(), run_of(head).begin(), run_of(head).end());
+    const prepack::block b = is_inline ? made(joined) : unfloated(*std::get<ft::block_footnote>(head).block);
+    // Taken off the list while it is packed.
+    std::deque<footnote_thing> others(pending.begin() + 1, pending.end());
+    const auto one = pack_footnote_flat(list.set(pi0, others), a0, bounds, b);
+    if (!one) break;  // the state as it was, the footnote still pending
+    out.carried.reset();
     out.pi = one->pi, out.areas = one->areas;
     ++out.count;
+    pending = list.get(out.pi);  // the others, then what the footnote called
     if (one->rest) {
-      list[i] = ft::block_footnote{shared<prepack::block>(*one->rest)};
+      const shared<prepack::block> rest(*one->rest);
+      pending.push_front(is_inline ? footnote_thing(ft::inline_footnote{list_of<inline_footnote>(
+                                         {inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
+                                   : footnote_thing(ft::block_footnote{rest}));
+      out.pi = list.set(out.pi, pending);
       break;
     }
+    if (is_inline) {
+      std::vector<inline_footnote> kept = before;
+      const auto fresh = renumbered(run_of(head));
+      kept.insert(kept.end(), fresh.begin(), fresh.end());
+      out.carried = prev_inline_footnote{std::move(kept), one->height, one->reduction, one->max_page_area_before};
+    }
   }
-  out.pending.assign(list.begin() + static_cast<std::ptrdiff_t>(i), list.end());
   return out;
 }
 
@@ -116,23 +283,47 @@ bool region_is_static(const page_info& pi) {
   return std::holds_alternative<box::position_static>(furniture::region_style(pi, region::footnotes)->position);
 }
 
-page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list) {
+std::deque<footnote_thing> as_deque(const grow_list<footnote_thing>& l) {
+  const std::vector<footnote_thing> v = rlist::to_list(l);
+  return {v.begin(), v.end()};
+}
+
+page_info with_page_footnotes(const page_info& pi, const std::deque<footnote_thing>& list) {
   page_info out = pi;
   accum acc = *pi.accum;
-  acc.page_footnotes = rlist::snoc_list(grow_list<footnote_thing>(), list);
+  acc.page_footnotes = rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin(), list.end()));
   out.accum = shared<accum>(std::move(acc));
   return out;
 }
 
-std::vector<footnote_thing> column_list(const accum& a, std::int64_t key) {
+page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list) {
+  return with_page_footnotes(pi, std::deque<footnote_thing>(list.begin(), list.end()));
+}
+
+held<prev_inline_footnote> hold(const std::optional<prev_inline_footnote>& r) {
+  if (!r) return {};
+  return held<prev_inline_footnote>(std::make_shared<const prev_inline_footnote>(*r));
+}
+std::optional<prev_inline_footnote> unhold(const held<prev_inline_footnote>& h) {
+  if (!h.ptr()) return std::nullopt;
+  return *h.ptr();
+}
+
+std::deque<footnote_thing> column_list(const accum& a, std::int64_t key) {
   for (const auto& k : *a.column_footnotes)
-    if (k.key == key) return rlist::to_list(k.items);
+    if (k.key == key) return as_deque(k.items);
   return {};
 }
 
-page_info with_column_footnotes(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list) {
+held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
+  for (const auto& k : *a.prev_column_inline_footnotes)
+    if (k.key == key) return k.items;
+  return {};
+}
+
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list) {
   std::vector<keyed<grow_list<footnote_thing>>> cols;
-  cols.push_back({key, rlist::snoc_list(grow_list<footnote_thing>(), list)});
+  cols.push_back({key, rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin(), list.end()))});
   for (const auto& k : *pi.accum->column_footnotes)
     if (k.key != key) cols.push_back(k);
   page_info out = pi;
@@ -142,24 +333,47 @@ page_info with_column_footnotes(const page_info& pi, std::int64_t key, const std
   return out;
 }
 
+page_info with_column_record(const page_info& pi, std::int64_t key, const std::optional<prev_inline_footnote>& carried) {
+  std::vector<keyed<held<prev_inline_footnote>>> records{{key, hold(carried)}};
+  for (const auto& k : *pi.accum->prev_column_inline_footnotes)
+    if (k.key != key) records.push_back(k);
+  page_info out = pi;
+  accum acc = *pi.accum;
+  acc.prev_column_inline_footnotes = list_of<keyed<held<prev_inline_footnote>>>(std::move(records));
+  out.accum = shared<accum>(std::move(acc));
+  return out;
+}
+
 }  // namespace
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_info& pi, const areas::areas& a) {
   if (!region_is_static(pi) || pi.accum->page_footnotes.is_empty()) return {pi, a, 0};
-  const fitted f = fit(pi, a, pi.general->body_wide_area, rlist::to_list(pi.accum->page_footnotes));
+  const pending_list list{[](const page_info& p) { return as_deque(p.accum->page_footnotes); },
+                          [](const page_info& p, const std::deque<footnote_thing>& l) {
+                            return with_page_footnotes(p, l);
+                          }};
+  const fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
   if (f.count == 0) return {pi, a, 0};
-  return {with_page_footnotes(f.pi, f.pending), f.areas, f.count};
+  page_info out = f.pi;
+  accum acc = *out.accum;
+  acc.prev_page_inline_footnote = hold(f.carried);
+  out.accum = shared<accum>(std::move(acc));
+  return {out, f.areas, f.count};
 }
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const page_info& pi, const areas::areas& a,
                                                                        std::int64_t column_key) {
-  std::vector<footnote_thing> list = column_list(*pi.accum, column_key);
-  if (list.empty()) return {pi, a, 0};
+  if (column_list(*pi.accum, column_key).empty()) return {pi, a, 0};
   const areas::area& body = pi.general->body_area;
   const areas::area& col = pi.general->column_info.column_area;
-  const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, std::move(list));
+  const pending_list list{[column_key](const page_info& p) { return column_list(*p.accum, column_key); },
+                          [column_key](const page_info& p, const std::deque<footnote_thing>& l) {
+                            return with_column_list(p, column_key, l);
+                          }};
+  const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, list,
+                       unhold(column_carried(*pi.accum, column_key)));
   if (f.count == 0) return {pi, a, 0};
-  return {with_column_footnotes(f.pi, column_key, f.pending), f.areas, f.count};
+  return {with_column_record(f.pi, column_key, f.carried), f.areas, f.count};
 }
 
 std::int64_t count_page_footnotes(const page_info& pi) {
@@ -170,13 +384,40 @@ std::int64_t count_column_footnotes(const page_info& pi, std::int64_t column_key
   return static_cast<std::int64_t>(column_list(*pi.accum, column_key).size());
 }
 
-std::vector<prepack::block> footnote_blocks(const std::vector<footnote_thing>& list) {
+std::vector<prepack::block> footnote_blocks(const log::log& g, const resource::loader::loader& l,
+                                            const std::vector<footnote_thing>& list) {
   std::vector<prepack::block> out;
-  for (const footnote_thing& t : list) out.push_back(unfloated(block_of(t)));
+  for (std::size_t i = 0; i < list.size();) {
+    if (const auto* b = std::get_if<ft::block_footnote>(&list[i])) {
+      out.push_back(unfloated(*b->block));
+      ++i;
+      continue;
+    }
+    // A run of run-in footnotes makes one paragraph.
+    std::vector<inline_footnote> run;
+    for (; i < list.size(); ++i) {
+      const auto* f = std::get_if<ft::inline_footnote>(&list[i]);
+      if (!f) break;
+      run.insert(run.end(), f->items->begin(), f->items->end());
+    }
+    out.push_back(inline_footnotes_block(g, l, run));
+  }
   return out;
 }
 
 namespace {
+
+// The blocks of pending footnotes; only run-in ones read the log and loader.
+std::vector<prepack::block> blocks_of(const page_info& pi, const std::vector<footnote_thing>& list) {
+  const bool runs = std::any_of(list.begin(), list.end(),
+                                [](const footnote_thing& t) { return std::holds_alternative<ft::inline_footnote>(t); });
+  if (!runs) {
+    std::vector<prepack::block> out;
+    for (const footnote_thing& t : list) out.push_back(unfloated(*std::get<ft::block_footnote>(t).block));
+    return out;
+  }
+  return footnote_blocks(need(pi.general->log, "log"), need(pi.general->loader, "loader"), list);
+}
 
 const used_style::used_style& used_of(const pack::box& b) { return *b.box_used_style.ptr(); }
 
@@ -272,8 +513,8 @@ std::pair<page_info, std::vector<pack::box>> pack_positioned_footnotes(const pag
       left_over = pending;
       break;
     }
-    const std::vector<prepack::block> blocks = footnote_blocks(pending);
-    const page_info packing = with_page_footnotes(state, {});
+    const std::vector<prepack::block> blocks = blocks_of(state, pending);
+    const page_info packing = with_page_footnotes(state, std::vector<footnote_thing>{});
     stage s = pack_stage(packing, blocks, area);
     if (!s.box) {
       left_over = pending;

@@ -6,9 +6,11 @@
 // fits in part stays pending with its rest; fitting stops at the first one
 // that does not fit at all, which waits for the next page or column.
 //
-// Inline footnotes (run-in footnote text gathered into one paragraph per
-// page) need line breaking's paragraph continuation, which is not wired in
-// yet: meeting one raises a program error saying so.
+// Run-in (inline) footnotes of one page or column share one paragraph:
+// while the last footnote box is that paragraph, packed whole, each further
+// run-in footnote takes it apart and packs it again with the newcomer, so
+// the cost is quadratic in the run-in footnotes one page holds. A block
+// footnote ends the sharing.
 //
 // Every operation returns new values; nothing is changed in place. A call
 // walks the pending list once, so a page with many footnotes fits them in
@@ -18,7 +20,22 @@
 #include <vector>
 
 #include "pack/block/areas.h"
+#include "pack/paginator/shared.h"
 #include "pack/paginator/page_state.h"
+
+namespace zelvar::pack {
+
+// The run-in footnotes packed together in the last footnote box of a page
+// or column, what that box added to the footnote height, what it took from
+// the bottom of the areas, and whether the page had its whole area before.
+struct prev_inline_footnote {
+  std::vector<inline_footnote> footnotes;
+  real height = 0;
+  real reduction = 0;
+  bool max_page_area = true;
+};
+
+}  // namespace zelvar::pack
 
 namespace zelvar::pack::footnotes {
 
@@ -31,8 +48,17 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const pag
 std::int64_t count_page_footnotes(const page_info& pi);
 std::int64_t count_column_footnotes(const page_info& pi, std::int64_t column_key);
 
-// The pending footnotes as blocks, no longer floats.
-std::vector<prepack::block> footnote_blocks(const std::vector<footnote_thing>& list);
+// The pending footnotes as blocks, no longer floats: one block per block
+// footnote, one paragraph per run of run-in footnotes, a space between
+// each two of them. A run that starts with the rest of an earlier page's
+// paragraph continues it; a rest that cannot be continued raises a program
+// error.
+std::vector<prepack::block> footnote_blocks(const log::log& g, const resource::loader::loader& l,
+                                            const std::vector<footnote_thing>& list);
+
+// One paragraph of run-in footnotes (a block list for an empty run).
+prepack::block inline_footnotes_block(const log::log& g, const resource::loader::loader& l,
+                                      const std::vector<inline_footnote>& run);
 
 // After the flow, floats and sidenotes of a page whose footnote region is
 // positioned: every pending page footnote packed into one footnote-area box

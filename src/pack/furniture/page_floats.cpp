@@ -1,5 +1,6 @@
 #include "pack/furniture/page_floats.h"
 
+#include <algorithm>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "pack/block/fits.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
+#include "pack/paginator/columns.h"
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/packed_stuff.h"
 #include "pack/furniture/region.h"
@@ -151,7 +153,57 @@ std::vector<page_float> column_list(const accum& a, std::int64_t key) {
   return {};
 }
 
-[[noreturn]] void columns_not_built() { stages::not_built("placing column floats (multi-column layout)"); }
+const columns::columns_info& columns_of(const page_info& pi) {
+  const auto& info = pi.general->column_info.columns_info.ptr();
+  if (!info) abort::abort("place_column_float: the page state has no column information");
+  return *info;
+}
+
+// How many columns a float spans, at most all of them.
+std::int64_t span_of(const css::style::style& s, std::int64_t total) {
+  const auto& span = css::style::column_span(s);
+  if (const auto* n = std::get_if<box::span_cols>(&span)) return std::clamp<std::int64_t>(n->value, 1, total);
+  return total;
+}
+
+// Whether the span and the column deferral let the float into the current
+// column, and whether `clear: page` waits for a cleared column.
+bool column_admits(const page_info& pi, const page_float& f, std::int64_t span) {
+  const column_info& ci = pi.general->column_info;
+  const std::int64_t total = columns_of(pi).column_total, col = ci.column_number;
+  if (col + span - 1 > total) return false;
+  const bool last = col + span == total + 1;
+  const bool right = is_right_page(pi);
+  bool ok = true;
+  if (const auto* n = std::get_if<box::defer_column>(&f.pf_defer_column)) {
+    ok = n->value < 0 ? col + span - 1 > total + n->value : n->value == 0 || last;
+  } else if (std::holds_alternative<box::defer_column_inside>(f.pf_defer_column)) {
+    ok = right ? col == 1 : last;
+  } else if (std::holds_alternative<box::defer_column_outside>(f.pf_defer_column)) {
+    ok = right ? last : col == 1;
+  } else {
+    ok = last;
+  }
+  if (!ok) return false;
+  return css::style::clear(style_of(f)) != box::clear::page || ci.prev_clear;
+}
+
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<page_float>& list) {
+  std::vector<keyed<grow_list<page_float>>> cols;
+  if (!list.empty()) cols.push_back({key, grow_of(list)});
+  for (const auto& k : *pi.accum->column_floats)
+    if (k.key != key) cols.push_back(k);
+  page_info out = pi;
+  accum acc = *pi.accum;
+  acc.column_floats = column_floats(std::move(cols));
+  out.accum = shared<accum>(std::move(acc));
+  return out;
+}
+
+void report_dropped(const page_info& pi) {
+  log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
+  log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+}
 
 }  // namespace
 
@@ -197,11 +249,66 @@ placed_float place_pending_float(const page_info& pi, const areas::areas& a, boo
   return place_top_bottom_float(pi, a, in_order, f, page_ref && page_ref->value != box::float_reference_page::normal);
 }
 
-std::tuple<page_info, areas::areas, std::optional<packed>> place_page_floats(const page_info& pi,
-                                                                             const areas::areas& a) {
-  std::vector<page_float> todo = rlist::to_list(pi.accum->page_floats);
-  if (todo.empty()) return {pi, a, std::nullopt};
-  page_info state = with_page_floats(pi, {});
+placed_float place_column_float(const page_info& pi_in, const areas::areas& a, bool in_order, const page_float& f) {
+  const general& g = *pi_in.general;
+  const column_info& ci = g.column_info;
+  const columns::columns_info& info = columns_of(pi_in);
+  const css::style::style& s = style_of(f);
+  const std::int64_t span = span_of(s, info.column_total);
+  if (!column_admits(pi_in, f, span)) return unplaced(pi_in, a);
+  const double run = areas::full_width_bottom_top(a) - a.container.bottom;
+  const auto position = placeable(pi_in, in_order, fits::fits(areas::area_height(ci.column_area), run), f);
+  if (!position) return unplaced(pi_in, a);
+  page_info pi = pi_in;
+  if (!fits::fits(areas::area_height(g.body_area), run) && !packed_stuff::is_empty(*pi.packed_stuff))
+    pi.flags.max_page_area = false;
+
+  const double width = static_cast<double>(span) * info.column_width + static_cast<double>(span - 1) * info.gap_width;
+  const bool rtl = ci.columns_style && css::style::direction(*ci.columns_style) == box::direction::rtl;
+  const double left = rtl ? ci.column_area.right - width : ci.column_area.left;
+  const areas::areas where = areas::from_area({g.body_area.top, g.body_area.top - run, left, left + width});
+  const auto r = pack_float(pi, f, where);
+  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  if (!m) return unplaced(pi_in, a);
+  const double d = where.container.top - r.areas.container.top;
+  const auto& st = *pi.packed_stuff;
+  bool top = false;
+  switch (*position) {
+    case box::float_position::top: top = true; break;
+    case box::float_position::bottom: top = false; break;
+    case box::float_position::snap: {
+      const areas::area& col = ci.column_area;
+      if (f.pf_natural_pos >= 0.5 * (col.top + col.bottom + d) && clear_allows(st, s, box::float_position::top))
+        top = true;
+      else if (clear_allows(st, s, box::float_position::bottom))
+        top = false;
+      else
+        return unplaced(pi_in, a);
+      break;
+    }
+    default: return unplaced(pi_in, a);
+  }
+  const auto [next, change] = packed_stuff::add_packed_float(
+      top ? packed_stuff::stack_position::top : packed_stuff::stack_position::bottom, m->box, span, r.pi, d);
+  const double raise = has_auto_vertical_margin(s) ? run : d - change;
+  return {result_of(*m), next, areas::shrink_bottom(areas::add_fragmn_cost(a, r.areas.fragmn_cost), raise)};
+}
+
+namespace {
+
+// Places pending floats in order with `place`: a float placed in part
+// leaves its rest first among those not placed, and placing stops; floats
+// not placed are kept aside, in order, ahead of whatever is pending after.
+struct placed_list {
+  page_info pi;
+  areas::areas areas;
+  std::vector<page_float> pending;
+  std::optional<packed> last;
+};
+template <class Place>
+placed_list place_list(const page_info& start, const areas::areas& a, const std::vector<page_float>& todo,
+                       Place&& place) {
+  page_info state = start;
   areas::areas room = a;
   std::vector<page_float> aside;
   std::optional<packed> last;
@@ -209,7 +316,7 @@ std::tuple<page_info, areas::areas, std::optional<packed>> place_page_floats(con
   std::size_t i = 0;
   for (; i < todo.size(); ++i) {
     const page_float& f = todo[i];
-    placed_float r = place_pending_float(state, room, in_order, f);
+    placed_float r = place(state, room, in_order, f);
     if (std::holds_alternative<res::none>(r.res)) {
       aside.push_back(f);
       if (is_in_order(style_of(f))) in_order = true;
@@ -226,19 +333,31 @@ std::tuple<page_info, areas::areas, std::optional<packed>> place_page_floats(con
     }
     last = packed::whole;
   }
-  // Kept aside first (a split float's rest at their head), then what was
-  // not tried, then whatever placing left pending.
   std::vector<page_float> pending = aside;
   pending.insert(pending.end(), todo.begin() + static_cast<std::ptrdiff_t>(i), todo.end());
-  for (const page_float& f : rlist::to_list(state.accum->page_floats)) pending.push_back(f);
-  return {with_page_floats(state, grow_of(pending)), room, last};
+  return {state, room, std::move(pending), last};
+}
+
+}  // namespace
+
+std::tuple<page_info, areas::areas, std::optional<packed>> place_page_floats(const page_info& pi,
+                                                                             const areas::areas& a) {
+  std::vector<page_float> todo = rlist::to_list(pi.accum->page_floats);
+  if (todo.empty()) return {pi, a, std::nullopt};
+  placed_list r = place_list(with_page_floats(pi, {}), a, todo, place_pending_float);
+  // Then whatever placing itself left pending.
+  for (const page_float& f : rlist::to_list(r.pi.accum->page_floats)) r.pending.push_back(f);
+  return {with_page_floats(r.pi, grow_of(r.pending)), r.areas, r.last};
 }
 
 std::tuple<page_info, areas::areas, std::optional<packed>> place_column_floats(const page_info& pi,
                                                                                const areas::areas& a,
                                                                                std::int64_t column_key) {
-  if (column_list(*pi.accum, column_key).empty()) return {pi, a, std::nullopt};
-  columns_not_built();
+  const std::vector<page_float> todo = column_list(*pi.accum, column_key);
+  if (todo.empty()) return {pi, a, std::nullopt};
+  placed_list r = place_list(with_column_list(pi, column_key, {}), a, todo, place_column_float);
+  for (const page_float& f : column_list(*r.pi.accum, column_key)) r.pending.push_back(f);
+  return {with_column_list(r.pi, column_key, r.pending), r.areas, r.last};
 }
 
 bool any_float_ready(const page_info& pi, bool in_order, const std::vector<page_float>& list) {
@@ -252,8 +371,13 @@ bool any_float_ready(const page_info& pi, bool in_order, const std::vector<page_
 bool page_float_ready(const page_info& pi) { return any_float_ready(pi, false, rlist::to_list(pi.accum->page_floats)); }
 
 bool column_float_ready(const page_info& pi, std::int64_t column_key) {
-  if (column_list(*pi.accum, column_key).empty()) return false;
-  columns_not_built();
+  bool in_order = false;
+  for (const page_float& f : column_list(*pi.accum, column_key)) {
+    const std::int64_t span = span_of(style_of(f), columns_of(pi).column_total);
+    if (column_admits(pi, f, span) && placeable(pi, in_order, true, f)) return true;
+    if (is_in_order(style_of(f))) in_order = true;
+  }
+  return false;
 }
 
 accum next_page(const accum& a) {
@@ -320,8 +444,7 @@ std::pair<page_info, areas::areas> place_tail_page_floats(const page_info& pi, c
     }
     // The document ends here: a tail float that fits nowhere is lost, and
     // says so.
-    log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
-    log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+    report_dropped(pi);
   }
   accum acc = *pi.accum;
   acc.page_floats = {};
@@ -332,8 +455,26 @@ std::pair<page_info, areas::areas> place_tail_page_floats(const page_info& pi, c
 
 std::pair<page_info, areas::areas> place_tail_column_floats(const page_info& pi, const areas::areas& a,
                                                             std::int64_t column_key) {
-  if (column_list(*pi.accum, column_key).empty()) return {pi, a};
-  columns_not_built();
+  const std::vector<page_float> todo = column_list(*pi.accum, column_key);
+  const auto& acc = *pi.accum;
+  const bool footnotes_pending = !acc.page_footnotes.is_empty() ||
+                                 std::any_of(acc.column_footnotes->begin(), acc.column_footnotes->end(),
+                                             [](const auto& k) { return !k.items.is_empty(); });
+  if (todo.empty() || !pi.flags.last_column || pi.flags.content_follows || footnotes_pending || !all_tail_floats(pi))
+    return {pi, a};
+  page_info state = with_column_list(pi, column_key, {});
+  areas::areas room = a;
+  for (const page_float& f : todo) {
+    placed_float r = place_column_float(state, room, false, f);
+    if (std::holds_alternative<res::packed_whole>(r.res)) {
+      state = r.pi, room = r.areas;
+      continue;
+    }
+    // Nothing follows in this column: a tail float that fits nowhere is
+    // lost, and says so.
+    report_dropped(pi);
+  }
+  return {state, room};
 }
 
 }  // namespace zelvar::pack::page_floats

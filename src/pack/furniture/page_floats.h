@@ -6,8 +6,11 @@
 // stays pending, in order, and waits for a later page with its settings
 // advanced (next_page).
 //
-// Column floats need the column geometry of multi-column layout, which is
-// not built yet: asking to place one raises a program error saying so.
+// Column floats go to the top or bottom of the current column of a
+// multi-column block, across as many columns as their column-span asks,
+// once their column deferral lets them in; they read the column
+// information of the page state, which multi-column layout sets for each
+// column (a page state without it raises a program error).
 //
 // Every operation returns new values; nothing is changed in place.
 #include <optional>
@@ -50,6 +53,11 @@ std::optional<css::box::float_position> placeable(const page_info& pi, bool in_o
 // or bottom of the page area.
 placed_float place_pending_float(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f);
 
+// One pending column float at the top or bottom of the current column
+// and the columns its span takes to the right (left in right-to-left
+// columns); none when its span or deferral keeps it out of this column.
+placed_float place_column_float(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f);
+
 // The pending page floats that can be placed now, in order.
 std::tuple<page_info, areas::areas, std::optional<packed>> place_page_floats(const page_info& pi,
                                                                              const areas::areas& a);
@@ -74,6 +82,8 @@ bool all_tail_floats(const page_info& pi);
 // still do not fit are dropped, each with the warning "dropping unpackable
 // block" and a dropped-content failure, never silently.
 std::pair<page_info, areas::areas> place_tail_page_floats(const page_info& pi, const areas::areas& a);
+// In the last column, with nothing following and no footnote pending, the
+// column's tail floats likewise.
 std::pair<page_info, areas::areas> place_tail_column_floats(const page_info& pi, const areas::areas& a,
                                                             std::int64_t column_key);
 

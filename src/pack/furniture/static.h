@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "css/page/page.h"
+#include "image/images.h"
 #include "css/props/page_region.h"
 #include "geom/real.h"
 #include "pack/paginator/page_state.h"
+#include "pack/paginator/page_step.h"
 #include "pack/paginator/shared.h"
 #include "prepack/bg.h"
+#include "prepack/running_values.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::static_ {
@@ -167,6 +170,53 @@ std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas
 // Boxes packed and aligned each on its own (the overlay).
 std::pair<std::vector<margin_box>, page_info> pack_staticbox_list(const areas::area& bleed_box, const page_info& pi,
                                                                    const std::vector<staticbox>& list);
+
+// ---- The page's margin boxes before packing ----
+
+// A top or bottom row: top-left corner, left, centre, right, top-right
+// corner (or the bottom ones), each in its area.
+struct hori_staticboxes {
+  static_type type = static_type::top;
+  std::vector<staticbox> static_boxes;
+};
+// A side column: each box starts with the whole side.
+struct verti_staticboxes {
+  staticbox top, middle, bottom;
+};
+struct static_stuff {
+  std::vector<staticbox> overlay;  // one box
+  hori_staticboxes top_row, bottom_row;
+  verti_staticboxes left_column, right_column;
+};
+
+struct static_stuff_result {
+  static_stuff stuff;
+  page_info pi;
+  prev_page_values prev;
+  images::images cache;
+};
+
+// Every margin box of a page with its area, backgrounds and content, from
+// the page style, the page's counter and string values so far, the outer
+// area (the trim box) and the inner one (the margin area). Contents are
+// evaluated in a fixed order (overlay, corners, top row, bottom row, left
+// column, right column), which decides which box takes a static flow's
+// block first: the page state and the carried flows pass from each box to
+// the next. A page state without its log, loader, fonts or document table
+// raises a program error.
+static_stuff_result make_static_stuff(const css::page::page_style& ps, const page_info& pi,
+                                      const prev_page_values& prev, const prepack::page_cvalues& curr_cvalues,
+                                      const prepack::page_tvalues& curr_tvalues, const areas::area& outer,
+                                      const areas::area& inner, images::images cache);
+
+// The page's margin boxes, packed in the order they are drawn: top row,
+// bottom row, left column, right column, overlay; as the packed page keeps
+// them.
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff);
+
+// A finished margin box as the packed page keeps it.
+pack::margin_box packed_margin_box(const margin_box& m);
 
 // Whether a top row box has content, which decides the gap at the body's
 // top.

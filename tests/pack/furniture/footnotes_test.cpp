@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "pack/block/stages.h"
 #include "pack/furniture/page_stuff_stages.h"
+#include "support/kept_log.h"
 
 namespace zelvar::pack::footnotes {
 namespace {
@@ -64,19 +65,6 @@ TEST(Footnotes, FittedAtTheBottomOfThePage) {
   }
 }
 
-TEST(Footnotes, InlineFootnotesStopPlainly) {
-  page_info pi = test::page_setup().make();
-  accum acc = *pi.accum;
-  acc.page_footnotes = rlist::snoc(acc.page_footnotes, footnote_thing{footnote_thing_alt::inline_footnote{}});
-  pi.accum = shared<accum>(std::move(acc));
-  try {
-    (void)fit_page_footnotes(pi, body);
-    ADD_FAILURE() << "an inline footnote was fitted";
-  } catch (const abort::program_error& e) {
-    EXPECT_NE(std::string(e.what()).find("inline footnotes"), std::string::npos) << e.what();
-  }
-}
-
 TEST(Footnotes, PositionedRegionAtTheBodyBottom) {
   const auto at_bottom = test::styled([](css::style::style& s) {
     s.position = box::position_absolute{};
@@ -99,6 +87,262 @@ TEST(Footnotes, BlockLayoutPlacesThemThroughTheRegistry) {
   const auto [next, a] = r.place_page_stuff(pi, body);
   EXPECT_EQ(a.container.bottom, 130);
   EXPECT_EQ(count_page_footnotes(next), 0);
+}
+
+// Paragraphs of run-in footnotes packed by a stand-in for line breaking:
+// 10 points per word, all or nothing. The last paragraph packed is kept.
+struct word_paras {
+  stages::registry saved;
+  static inline prepack::para last;
+  static std::size_t words(const prepack::spans& list) {
+    std::size_t n = 0;
+    for (const prepack::span& s : *list) {
+      if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) n += textbuf::to_string(t->value) != " ";
+      if (const auto* k = std::get_if<prepack::nested_span>(&s)) n += words(k->span_content);
+    }
+    return n;
+  }
+  word_paras() {
+    stages::registry r = stages::stages();
+    r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+                     const block::pack_less&, const prepack::para& p, const page_info& pi, const areas::areas& a) {
+      const double h = 10.0 * static_cast<double>(words(p.para_spans));
+      const double top = a.container.top;
+      if (top - h < a.container.bottom) return block::packed<block::bcontent_res>{block::bcontent_res_alt::none{}, pi, margin_collapsing::initial_gap, a};
+      last = p;
+      block::bcontent_res_alt::packed_main m;
+      m.content = box_content_alt::para{paraboxes(std::vector<parabox>{})};
+      m.edges = {top, top - h};
+      return block::packed<block::bcontent_res>{std::move(m), pi, margin_collapsing::initial_gap, areas::set_top(a, top - h)};
+    };
+    saved = stages::set_stages(r);
+  }
+  // The kept paragraph goes with the test: shared content must not outlive
+  // the thread that releases it.
+  ~word_paras() {
+    stages::set_stages(saved);
+    last = {};
+  }
+};
+
+prepack::span word(const char* w) { return prepack::span_alt::text{textbuf::from_string(w)}; }
+
+// A run-in footnote whose body holds the spans.
+footnote_thing run_in(std::vector<prepack::span> body) {
+  prepack::nested_span n;
+  n.span_content = prepack::spans(std::move(body));
+  n.span_style = style_ref(css::style::initial_style());
+  const inline_footnote f = inline_footnote_alt::span{shared<prepack::span>(prepack::span(n)), style_ref(css::style::initial_style())};
+  return footnote_thing_alt::inline_footnote{list_of<inline_footnote>({f})};
+}
+
+struct run_in_page {
+  zelvar::test::kept_log log;
+  std::shared_ptr<const resource::loader::loader> loader =
+      std::make_shared<const resource::loader::loader>(zelvar::test::make_loader(log.handle));
+  word_paras paras;
+  page_info pi;
+  run_in_page() {
+    pi = test::page_setup().make();
+    general g = *pi.general;
+    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
+    g.loader = held<resource::loader::loader>(loader);
+    g.footnote_counter = 4;
+    pi.general = std::move(g);
+  }
+  // The footnote called next, then fitted as line breaking does.
+  std::tuple<page_info, areas::areas, std::int64_t> call(const page_info& at, const areas::areas& a,
+                                                         footnote_thing f) {
+    page_info p = at;
+    accum acc = *p.accum;
+    acc.page_footnotes = rlist::snoc(acc.page_footnotes, std::move(f));
+    p.accum = shared<accum>(std::move(acc));
+    return fit_page_footnotes(p, a);
+  }
+};
+
+TEST(Footnotes, RunInFootnotesShareOneParagraph) {
+  run_in_page page;
+  const auto [p1, a1, n1] = page.call(page.pi, body, run_in({word("a")}));
+  ASSERT_EQ(n1, 1);
+  const auto [p2, a2, n2] = page.call(p1, a1, run_in({word("b")}));
+  EXPECT_EQ(n2, 1);
+  // The first box was taken back and both packed again in one paragraph,
+  // a single space between them.
+  EXPECT_EQ(p2.packed_stuff->footnotes_boxes->size(), 1u);
+  EXPECT_EQ(p2.packed_stuff->footnotes_height, 20);
+  EXPECT_EQ(a2.container.bottom, 120);
+  const auto& spans = *word_paras::last.para_spans;
+  ASSERT_EQ(spans.size(), 3u);
+  const auto* sep = std::get_if<prepack::nested_span>(&spans[1]);
+  ASSERT_TRUE(sep);
+  EXPECT_TRUE(std::holds_alternative<prepack::element_origin_alt::inline_footnote_separator>(sep->span_element_origin));
+  EXPECT_FALSE(sep->span_content->empty());
+  EXPECT_EQ(word_paras::words(sep->span_content), 0u) << "a space and nothing else";
+  ASSERT_TRUE(p2.accum->prev_page_inline_footnote.ptr());
+  EXPECT_EQ(p2.accum->prev_page_inline_footnote.ptr()->footnotes.size(), 2u);
+
+  // Room for one word only: the joint paragraph does not fit, and the page
+  // stays as it was with the newcomer pending.
+  const areas::areas tight = areas::from_area({700, 685, 100, 500});
+  const auto [q1, b1, m1] = page.call(page.pi, tight, run_in({word("a")}));
+  ASSERT_EQ(m1, 1);
+  const auto [q2, b2, m2] = page.call(q1, b1, run_in({word("b")}));
+  EXPECT_EQ(m2, 0);
+  EXPECT_EQ(q2.packed_stuff, q1.packed_stuff);
+  EXPECT_EQ(count_page_footnotes(q2), 1);
+
+  // A block footnote ends the sharing: the next run-in footnote starts a
+  // paragraph of its own.
+  const auto [r1, c1, k1] = page.call(p2, a2, note(30));
+  ASSERT_EQ(k1, 1);
+  EXPECT_FALSE(r1.accum->prev_page_inline_footnote.ptr());
+  const auto [r2, c2, k2] = page.call(r1, c1, run_in({word("c")}));
+  EXPECT_EQ(k2, 1);
+  EXPECT_EQ(r2.packed_stuff->footnotes_boxes->size(), 3u);
+  EXPECT_EQ(r2.packed_stuff->footnotes_height, 60);
+}
+
+TEST(Footnotes, RunInFootnotesOfAColumnShareOneParagraphToo) {
+  run_in_page page;
+  general g = *page.pi.general;
+  g.column_info.column_area = {700, 100, 100, 200};
+  page.pi.general = g;
+  const auto call = [&](const page_info& at, const areas::areas& a, footnote_thing f) {
+    return fit_column_footnotes(append_column_footnote(at, 7, std::move(f)), a, 7);
+  };
+  const areas::areas column = areas::from_area({700, 100, 100, 200});
+  const auto [p1, a1, n1] = call(page.pi, column, run_in({word("a")}));
+  ASSERT_EQ(n1, 1);
+  const auto [p2, a2, n2] = call(p1, a1, run_in({word("b"), word("c")}));
+  EXPECT_EQ(n2, 1);
+  EXPECT_EQ(p2.packed_stuff->footnotes_boxes->size(), 1u);
+  EXPECT_EQ(a2.container.bottom, 130);
+  EXPECT_EQ(count_column_footnotes(p2, 7), 0);
+  ASSERT_FALSE(p2.accum->prev_column_inline_footnotes->empty());
+  EXPECT_EQ(p2.accum->prev_column_inline_footnotes->front().key, 7);
+  ASSERT_TRUE(p2.accum->prev_column_inline_footnotes->front().items.ptr());
+  EXPECT_EQ(p2.accum->prev_column_inline_footnotes->front().items.ptr()->footnotes.size(), 2u);
+}
+
+TEST(Footnotes, FootnotesInsideRunInFootnotesLeaveOnlyTheirCalls) {
+  run_in_page page;
+  prepack::counter_content counter = prepack::counter_content_alt::footnote_counter{css::counter_styles::decimal_style()};
+  prepack::span_alt::gen_content generated;
+  generated.value = prepack::gen_content_alt::counter{std::move(counter)};
+  const prepack::span number = generated;
+  prepack::span_alt::footnote inner;
+  inner.call = shared<prepack::span>(number);
+  inner.footnote_body = prepack::footnote_body_alt::block_footnote{};
+  const auto [p, a, n] = page.call(page.pi, body, run_in({word("see"), number, prepack::span(inner)}));
+  ASSERT_EQ(n, 1);
+  const auto& kept = p.accum->prev_page_inline_footnote.ptr()->footnotes;
+  ASSERT_EQ(kept.size(), 1u);
+  const auto& content = *std::get<prepack::nested_span>(*std::get<inline_footnote_alt::span>(kept[0]).content).span_content;
+  ASSERT_EQ(content.size(), 3u);
+  // Its own number shows the running counter; the nested footnote's body is
+  // gone and its call shows the next number.
+  EXPECT_EQ(textbuf::to_string(std::get<prepack::span_alt::text>(content[1]).value), "4");
+  EXPECT_EQ(textbuf::to_string(std::get<prepack::span_alt::text>(content[2]).value), "5");
+}
+
+TEST(Footnotes, RestsThatCannotContinueAreProgramErrors) {
+  run_in_page page;
+  const auto para_block = [](prepack::para_content c) {
+    prepack::para p;
+    p.para_content = std::move(c);
+    return shared<prepack::block>(prepack::block{prepack::bcontent_alt::para{shared<prepack::para>(std::move(p))},
+                                                 css::style::initial_style()});
+  };
+  const inline_footnote next = std::get<footnote_thing_alt::inline_footnote>(run_in({word("b")})).items->front();
+  struct rest_case {
+    prepack::para_content content;
+    const char* code;
+  };
+  const rest_case cases[] = {
+      {prepack::para_content_alt::initial{}, "R2549b"},
+      {prepack::para_content_alt::knuth_lines{}, "R2549a"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<inline_footnote> run{inline_footnote_alt::leftover_inline{para_block(c.content)}, next};
+    try {
+      (void)inline_footnotes_block(*page.pi.general->log.ptr(), *page.loader, run);
+      ADD_FAILURE() << c.code;
+    } catch (const abort::program_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.code), std::string::npos) << e.what();
+    }
+  }
+  // A rest with nothing after it is used as it is.
+  const auto alone = para_block(prepack::para_content_alt::initial{});
+  EXPECT_EQ(inline_footnotes_block(*page.pi.general->log.ptr(), *page.loader,
+                                   {inline_footnote_alt::leftover_inline{alone}}),
+            *alone);
+}
+
+// Footnote n calls footnote n + 1 up to `last`: a stand-in for line
+// breaking packs each footnote's one line, half a point high, and leaves
+// the footnote it calls pending, as a call met in a line does.
+struct chained_paras {
+  stages::registry saved;
+  static inline int last = 0;
+  static prepack::block numbered(int n) {
+    prepack::para p;
+    p.para_spans = prepack::spans({prepack::span(prepack::span_alt::text{textbuf::from_string(std::to_string(n))})});
+    return prepack::block{prepack::bcontent_alt::para{shared<prepack::para>(std::move(p))}, css::style::initial_style()};
+  }
+  chained_paras() {
+    stages::registry r = furniture::with_page_stuff(stages::stages());
+    r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+                     const block::pack_less&, const prepack::para& p, const page_info& pi, const areas::areas& a) {
+      const int n = std::stoi(textbuf::to_string(std::get<prepack::span_alt::text>(p.para_spans->front()).value));
+      page_info next = pi;
+      if (n < last) {
+        accum acc = *pi.accum;
+        acc.page_footnotes = rlist::snoc(acc.page_footnotes, footnote_thing(footnote_thing_alt::block_footnote{
+                                                                  shared<prepack::block>(numbered(n + 1))}));
+        next.accum = shared<accum>(std::move(acc));
+      }
+      const double top = a.container.top;
+      if (top - 0.5 < a.container.bottom) return block::packed<block::bcontent_res>{block::bcontent_res_alt::none{}, pi, margin_collapsing::initial_gap, a};
+      block::bcontent_res_alt::packed_main m;
+      m.content = box_content_alt::para{paraboxes(std::vector<parabox>{})};
+      m.edges = {top, top - 0.5};
+      return block::packed<block::bcontent_res>{std::move(m), next, margin_collapsing::initial_gap,
+                                                areas::set_top(a, top - 0.5)};
+    };
+    r.para_min_max = [](const page_info& pi, const css::style::style&, const prepack::para&, double) {
+      return stages::para_widths{pi, 10, 100};
+    };
+    saved = stages::set_stages(r);
+  }
+  ~chained_paras() { stages::set_stages(saved); }
+};
+
+TEST(Footnotes, AThousandFootnotesCalledInsideFootnotesInALoop) {
+  chained_paras paras;
+  chained_paras::last = 1000;
+  const auto first = footnote_thing(footnote_thing_alt::block_footnote{shared<prepack::block>(chained_paras::numbered(1))});
+  const auto with_first = [&](page_info pi) {
+    accum acc = *pi.accum;
+    acc.page_footnotes = rlist::snoc(acc.page_footnotes, first);
+    pi.accum = shared<accum>(std::move(acc));
+    return pi;
+  };
+  // In the flow's footnote area: each footnote fits the one it calls after
+  // it, one loop turn each.
+  const auto [fitted, a, n] = fit_page_footnotes(with_first(test::page_setup().make()), body);
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(fitted.packed_stuff->footnotes_boxes->size(), 1000u);
+  EXPECT_EQ(count_page_footnotes(fitted), 0);
+  EXPECT_DOUBLE_EQ(a.container.bottom, 600);
+
+  // In a positioned region: one stage per level, all in one box.
+  const auto absolute = test::styled([](css::style::style& s) { s.position = box::position_absolute{}; });
+  const auto [placed, boxes] =
+      pack_positioned_footnotes(with_first(test::page_setup().region(region::footnotes, absolute).make()));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_DOUBLE_EQ(boxes[0].box_h, 500);
+  EXPECT_EQ(count_page_footnotes(placed), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/rlist.h"
 #include "fixture.h"
 #include "pack/furniture/packed_stuff.h"
+#include "pack/paginator/columns.h"
 #include "support/kept_log.h"
 
 namespace zelvar::pack::page_floats {
@@ -163,6 +164,94 @@ TEST(PageFloats, SidenotesAndTailFloats) {
   // Not every pending float a tail float: nothing happens.
   const page_info mixed = pending(tail, {});
   EXPECT_EQ(place_tail_page_floats(mixed, small).first, mixed);
+}
+
+// Three 100 point columns with 20 point gaps from x = 100.
+page_info in_column(const page_info& pi, std::int64_t column, bool rtl = false) {
+  general g = *pi.general;
+  g.column_info.columns_info =
+      held<columns::columns_info>(std::make_shared<const columns::columns_info>(columns::columns_info{100, 20, 3}));
+  g.column_info.columns_style = style_ref(css::style::set_direction(
+      css::style::initial_style(), rtl ? box::direction::rtl : box::direction::ltr));
+  g.column_info.column_number = column;
+  const double left = rtl ? 340 - 120.0 * static_cast<double>(column - 1) : 100 + 120.0 * static_cast<double>(column - 1);
+  g.column_info.column_area = {700, 100, left, left + 100};
+  page_info out = pi;
+  out.general = g;
+  return out;
+}
+
+page_info column_float(const page_info& pi, std::int64_t span, box::float_defer_column defer) {
+  const auto s = test::styled([&](css::style::style& st) {
+    st.height = box::width_length{50};
+    test::change_uninh(st, [&](css::style::misc_uninh_props& u) { u.mu_float_defer_column = defer; });
+  });
+  const auto spanning = css::style::set_column_span(s, box::span_cols{span});
+  const prepack::block b{prepack::bcontent_alt::blocks{}, spanning};
+  return add_column_float(pi, 7, shared<prepack::block>(b), *spanning, float_position::top,
+                          box::float_modifier::normal, 600);
+}
+
+TEST(PageFloats, ColumnFloatsBySpanAndDeferral) {
+  struct column_case {
+    const char* what;
+    std::int64_t span;
+    box::float_defer_column defer;
+    std::int64_t column;
+    bool rtl;
+    std::optional<std::pair<double, double>> placed;  // left and width of the box
+  };
+  const column_case cases[] = {
+      {"two of three columns from the first", 2, box::defer_column{0}, 1, false, std::pair{100.0, 220.0}},
+      {"two of three from the second", 2, box::defer_column{0}, 2, false, std::pair{220.0, 220.0}},
+      {"a span of two does not start in the last column", 2, box::defer_column{0}, 3, false, std::nullopt},
+      {"right to left spans leftwards", 2, box::defer_column{0}, 1, true, std::pair{220.0, 220.0}},
+      {"a span wider than the columns takes all", 9, box::defer_column{0}, 1, false, std::pair{100.0, 340.0}},
+      {"deferred by one waits outside the last column", 1, box::defer_column{1}, 1, false, std::nullopt},
+      {"last goes to the last column", 1, box::defer_column_last{}, 3, false, std::pair{340.0, 100.0}},
+      {"last waits before it", 1, box::defer_column_last{}, 2, false, std::nullopt},
+      {"inside starts a right page's first column", 1, box::defer_column_inside{}, 1, false, std::pair{100.0, 100.0}},
+      {"a negative count lands from the end", 1, box::defer_column{-1}, 3, false, std::pair{340.0, 100.0}},
+  };
+  for (const auto& c : cases) {
+    page p;
+    const page_info pi = column_float(in_column(p.pi, c.column, c.rtl), c.span, c.defer);
+    EXPECT_EQ(column_float_ready(pi, 7), c.placed.has_value()) << c.what;
+    const auto [next, a, how] = place_column_floats(pi, body, 7);
+    const auto& tops = *next.packed_stuff->tops.pf_boxes;
+    if (!c.placed) {
+      EXPECT_TRUE(tops.empty()) << c.what;
+      EXPECT_FALSE(how) << c.what;
+      EXPECT_EQ(column_float_ready(next, 7), false) << c.what;
+      continue;
+    }
+    ASSERT_EQ(tops.size(), 1u) << c.what;
+    EXPECT_DOUBLE_EQ(tops[0].box.box_x, c.placed->first) << c.what;
+    EXPECT_DOUBLE_EQ(tops[0].box.box_w, c.placed->second) << c.what;
+    EXPECT_EQ(a.container.bottom, 150) << c.what;
+    EXPECT_TRUE(rlist::to_list(next.accum->column_floats->empty() ? grow_list<page_float>()
+                                                                  : next.accum->column_floats->front().items)
+                    .empty())
+        << c.what;
+  }
+}
+
+TEST(PageFloats, ColumnTailFloatsThatFitNowhereAreReported) {
+  page p;
+  page_info pi = in_column(p.pi, 3);
+  const auto s = test::styled([&](css::style::style& st) {
+    st.height = box::width_length{900};  // taller than the column
+    test::change_uninh(st, [](css::style::misc_uninh_props& u) { u.mu_float_tail = box::float_tail::fill_page; });
+  });
+  pi = add_column_float(pi, 7, shared<prepack::block>(prepack::block{prepack::bcontent_alt::blocks{}, s}), *s,
+                        float_position::top, box::float_modifier::normal, 600);
+  // Content still follows: nothing happens yet.
+  EXPECT_EQ(place_tail_column_floats(pi, body, 7).first, pi);
+  pi.flags.last_column = true;
+  pi.flags.content_follows = false;
+  const auto [next, a] = place_tail_column_floats(pi, body, 7);
+  EXPECT_TRUE(next.accum->column_floats->empty());
+  EXPECT_EQ(p.log.count("dropping unpackable block"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+#include "pack/furniture/annot_walk.h"
+
+#include <algorithm>
+#include <numbers>
+#include <variant>
+
+#include "css/props/transform.h"
+#include "css/style/style.h"
+#include "pack/block/stages.h"
+#include "pack/block/util.h"
+#include "prepack/origin.h"
+#include "prepack/prepack.h"
+#include "xml/dom.h"
+
+namespace zelvar::pack::page_stuff {
+namespace {
+
+namespace et = prepack::element_type_alt;
+
+// One box's finds: links and tooltips (with their full rectangles), user
+// annotations and form controls, each in the order met.
+struct finds {
+  found_annots links;
+  std::vector<user_annot::user_annot> user_annots;
+  std::vector<forms::form_control> form_controls;
+};
+
+void append(finds& to, finds&& more) {
+  const auto move_all = [](auto& a, auto& b) {
+    a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+  };
+  move_all(to.links.links, more.links.links);
+  move_all(to.links.tooltips, more.links.tooltips);
+  move_all(to.user_annots, more.user_annots);
+  move_all(to.form_controls, more.form_controls);
+}
+
+bool is_original_type(const prepack::element_type& t) {
+  return std::holds_alternative<et::original>(t) || std::holds_alternative<et::original_frag>(t);
+}
+bool is_repeat_type(const prepack::element_type& t) {
+  return std::holds_alternative<et::remaining>(t) || std::holds_alternative<et::overflowing>(t) ||
+         std::holds_alternative<et::repeating>(t);
+}
+
+// The document element of an origin, not of a pseudo-element.
+dom::element_ref document_element(const prepack::element_stuff* st) {
+  if (!st) return nullptr;
+  const auto* e = std::get_if<prepack::element_info_alt::element>(&st->element_info);
+  return e ? e->value.element : nullptr;
+}
+
+// A value list put in front of its name's list; the entry moves to the
+// front.
+template <class V>
+void record_front(std::vector<std::pair<std::string, std::vector<V>>>& table, const std::string& name, V value) {
+  auto it = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == name; });
+  std::vector<V> list;
+  if (it != table.end()) {
+    list = std::move(it->second);
+    table.erase(it);
+  }
+  list.insert(list.begin(), std::move(value));
+  table.insert(table.begin(), {name, std::move(list)});
+}
+
+bool has_value(const prepack::page_tvalues& on_page, const prepack::text_values& prev, const std::string& name) {
+  for (const auto& [n, v] : on_page)
+    if (n == name && !v.empty()) return true;
+  for (const auto& [n, v] : prev)
+    if (n == name) return true;
+  return false;
+}
+
+struct walker {
+  const update_page_stuff_info& info;
+  const prepack::targets::page_num& page;
+  const pdf::profile::pdf_profile* profile;
+  links::link_anchor_location anchor;
+  walk_values values;
+
+  void record_targets(const css::style::style& s, const prepack::element_origin& origin,
+                      const prepack::element_type& type, zelvar::util::pos pos) {
+    const prepack::element_stuff* st = prepack::origin_stuff(origin);
+    // Anchors: the first position of a name wins.
+    if (const dom::element_ref e = document_element(st); e && is_original_type(type) && info.loader.ptr()) {
+      if (const dom::locator_ref base = dom::element_base_locator(e)) {
+        const auto doc = prepack::targets::locator_docname(*info.loader.ptr(), *base);
+        const auto footnote = prepack::targets::footnote_counter(e);
+        for (const std::string& id : dom::element_ids(e))
+          values.targets = prepack::targets::record_element_target(doc, page, pos, footnote, id,
+                                                                    std::move(values.targets));
+      }
+    }
+    if (st && !is_repeat_type(type) && st->bookmark_stuff)
+      values.pre_bookmarks.insert(values.pre_bookmarks.begin(),
+                                  prepack::bookmarks::pre_bookmark{*st->bookmark_stuff.ptr(), page, pos.y});
+    // Each fragment of an element names its destination once per page.
+    if (const auto* d = std::get_if<css::dest_props::dest::string>(&css::style::zelvar_pdf_destination(s).v))
+      values.destinations.insert(values.destinations.begin(), {d->name, {page.pdf_page_num, pos}});
+    if (!st || is_repeat_type(type)) return;
+
+    const auto* plain = std::get_if<prepack::element_info_alt::element>(&st->element_info);
+    const css::style::style_ptr own =
+        plain && !plain->value.element ? nullptr : prepack::element_info_style(st->element_info);
+    const css::style::style& es = own ? *own : s;
+    const auto& resets = css::style::counter_reset(es);
+    const auto& increments = css::style::counter_increment(es);
+    if (!resets.empty() || !increments.empty()) {
+      const prepack::counter_values in_scope =
+          prepack::scopes_to_counter_values(prepack::element_info_counter_scopes(st->element_info));
+      const auto record = [&](const std::string& name) {
+        for (const auto& [n, v] : in_scope)
+          if (n == name) {
+            record_front(values.curr_cvalues, name, v);
+            return;
+          }
+      };
+      for (const auto& r : resets) record(r.first);
+      for (const auto& i : increments) record(i.first);
+    }
+    const auto& sets = css::style::string_set(es);
+    for (const auto& [name, things] : st->text_values.to_list()) {
+      const bool named_here =
+          std::any_of(sets.begin(), sets.end(), [&](const auto& e) { return e.first == name; });
+      if (!has_value(values.curr_tvalues, values.prev_tvalues, name) || named_here)
+        record_front(values.curr_tvalues, name, things);
+    }
+  }
+
+  std::vector<user_annot::user_annot> user_annot_of(const prepack::element_origin& origin,
+                                                    const prepack::element_type& type,
+                                                    const std::optional<matrix::matrix>& transform, zelvar::util::pos pos,
+                                                    zelvar::util::size size, bool rotated, bool vertical) {
+    if (info.make_user_annots != maybe_make_user_annots::do_make_user_annots) return {};
+    const prepack::element_stuff* st = prepack::origin_stuff(origin);
+    if (!st || !st->user_annot) return {};
+    const auto& spec = *st->user_annot.ptr();
+    const bool note = std::holds_alternative<user_annot::type_alt::user_annot_text>(spec.user_annot_type);
+    if (note && !is_original_type(type)) return {};
+    if (rotated) {
+      const double w = size.w, h = size.h;
+      pos = vertical ? zelvar::util::pos{pos.x + w, pos.y} : zelvar::util::pos{pos.x, pos.y - h};
+      size = {h, w};
+    }
+    user_annot::user_annot u;
+    u.user_annot_id = links::new_link_id().value;
+    u.user_annot_spec = spec;
+    u.user_annot_anchor = anchor;
+    u.user_annot_matrix = transform.value_or(matrix::identity());
+    u.user_annot_box = {pos, size};
+    u.user_annot_origin = st->element_info;
+    return {std::move(u)};
+  }
+
+  finds box_annots(const pack::box& b, const std::optional<flt_rect::flt_rect>& clip,
+                   const std::optional<matrix::matrix>& current) {
+    const css::style::style& s = *b.box_style;
+    const zelvar::util::pos pos{b.box_x, b.box_y};
+    const zelvar::util::size size{b.box_w, b.box_h};
+    std::optional<matrix::matrix> transform = apply_style_transform(s, pos, size, current);
+    const bool vertical = css::style::writing_mode(s) != css::box::writing_mode::horizontal;
+    if (b.rotate_content) {
+      const used_style::used_style& u =
+          b.box_used_style.ptr() ? *b.box_used_style.ptr() : *used_style::zero_used_style();
+      const auto c = used_style::border_box_to_content_box(u, {b.box_x, b.box_y, b.box_w, b.box_h});
+      const matrix::matrix turn = vertical ? matrix::rotate_about({c.x + c.width, c.y}, -std::numbers::pi / 2)
+                                           : matrix::rotate_about({c.x, c.y - c.height}, std::numbers::pi / 2);
+      transform = compose_transform(turn, transform);
+    }
+    const box_clips clips = clips_of(s, b.box_used_style.ptr(), pos, size, clip);
+    const prepack::element_origin& origin = *b.box_element_origin;
+    record_targets(s, origin, b.box_type, pos);
+    finds content = content_annots(b.box_content, clips.content, transform);
+    finds out;
+    out.links = box_link_and_tooltip(page, profile, s, anchor, clips.own, transform, pos, size, origin,
+                                     std::move(content.links));
+    out.user_annots = user_annot_of(origin, b.box_type, transform, pos, size, b.rotate_content, vertical);
+    out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
+    if (std::holds_alternative<box_content_alt::form_control_placeholder>(b.box_content))
+      if (const prepack::element_stuff* st = prepack::origin_stuff(origin); document_element(st))
+        if (std::holds_alternative<prepack::maybe_form_control_alt::do_generate_form_control>(st->form_control))
+          stages::not_built("interactive form fields (the form layer)");
+    out.form_controls = std::move(content.form_controls);
+    return out;
+  }
+
+  finds boxes_of(const pack::boxes& list, const std::optional<flt_rect::flt_rect>& clip,
+                 const std::optional<matrix::matrix>& t) {
+    finds out;
+    for (const pack::box& b : *list) append(out, box_annots(b, clip, t));
+    return out;
+  }
+
+  finds span_content(const spanboxes& list, const std::optional<flt_rect::flt_rect>& clip,
+                     const std::optional<matrix::matrix>& t) {
+    finds out;
+    for (const spanbox& sb : *list) {
+      if (const auto* b = std::get_if<pack::box>(&sb)) append(out, box_annots(*b, clip, t));
+      else if (const auto* n = std::get_if<nested_spanbox>(&sb)) append(out, span_annots(*n, clip, t));
+    }
+    return out;
+  }
+
+  finds span_annots(const nested_spanbox& sp, const std::optional<flt_rect::flt_rect>& clip,
+                    const std::optional<matrix::matrix>& t) {
+    const css::style::style& s = *sp.spanbox_style;
+    const zelvar::util::pos pos{sp.spanbox_x, sp.spanbox_y};
+    const zelvar::util::size size{sp.spanbox_w, sp.spanbox_h};
+    const prepack::element_origin& origin = *sp.spanbox_element_origin;
+    record_targets(s, origin, sp.spanbox_type, pos);
+    finds content = span_content(sp.spanbox_content, clip, t);
+    finds out;
+    out.links = box_link_and_tooltip(page, profile, s, anchor, clip, t, pos, size, origin, std::move(content.links));
+    out.user_annots = user_annot_of(origin, sp.spanbox_type, t, pos, size, false, false);
+    out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
+    out.form_controls = std::move(content.form_controls);
+    return out;
+  }
+
+  finds content_annots(const box_content& c, const std::optional<flt_rect::flt_rect>& clip,
+                       const std::optional<matrix::matrix>& t) {
+    finds out;
+    const auto rows = [&](const rowboxes& list) {
+      for (const rowbox& r : *list) append(out, box_annots(r.row_content, clip, t));
+    };
+    std::visit(
+        [&](const auto& alt) {
+          using T = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_same_v<T, box_content_alt::with_abs>) {
+            append(out, content_annots(*alt.content, clip, t));
+            append(out, boxes_of(alt.abs_boxes, clip, t));
+          } else if constexpr (std::is_same_v<T, box_content_alt::boxes> ||
+                               std::is_same_v<T, box_content_alt::table_anony_box>) {
+            append(out, boxes_of(alt.children, clip, t));
+          } else if constexpr (std::is_same_v<T, box_content_alt::table>) {
+            rows(alt.grid->thead);
+            rows(alt.grid->tbody);
+            rows(alt.grid->tfoot);
+          } else if constexpr (std::is_same_v<T, box_content_alt::table_row>) {
+            for (const tablecellbox& cell : *alt.cells) append(out, box_annots(cell.tablecell_content, clip, t));
+          } else if constexpr (std::is_same_v<T, box_content_alt::flex>) {
+            for (const flexlinebox& line : *alt.lines) append(out, boxes_of(line.flexlinebox_items, clip, t));
+          } else if constexpr (std::is_same_v<T, box_content_alt::para>) {
+            for (const parabox& item : *alt.items) {
+              if (const auto* b = std::get_if<pack::box>(&item)) append(out, box_annots(*b, clip, t));
+              else append(out, span_content(std::get<linebox>(item).linebox_content, clip, t));
+            }
+          } else if constexpr (std::is_same_v<T, box_content_alt::list>) {
+            if (alt.item->markerbox) append(out, box_annots(*alt.item->markerbox, clip, t));
+            append(out, boxes_of(alt.item->list_content, clip, t));
+          } else if constexpr (std::is_same_v<T, box_content_alt::columns>) {
+            for (const columnbox& col : *alt.cols->columns) append(out, boxes_of(col.column_content, clip, t));
+          }
+          // SVG, image and form-control placeholder boxes have no children;
+          // SVG images hold no links until they are prepared.
+        },
+        c);
+    return out;
+  }
+};
+
+annots::accum_annots collected(finds&& f) {
+  std::vector<annots::tooltip_with_rect> tooltips;
+  for (found_tooltip& t : f.links.tooltips) tooltips.emplace_back(std::move(t.tooltip), t.full);
+  return annots::make_annots0(std::move(f.links.links), std::move(tooltips), std::move(f.user_annots),
+                              std::move(f.form_controls));
+}
+
+}  // namespace
+
+std::optional<matrix::matrix> apply_style_transform(const css::style::style& s, zelvar::util::pos pos, zelvar::util::size size,
+                                                    const std::optional<matrix::matrix>& current) {
+  const auto own =
+      css::transform::transform_matrix(css::style::transform(s), css::style::transform_origin(s), pos.x, pos.y, size.w, size.h);
+  if (!own) return current;
+  return compose_transform(*own, current);
+}
+
+walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targets::page_num& page,
+                         const pdf::profile::pdf_profile* profile, const std::optional<flt_rect::flt_rect>& clip,
+                         const std::optional<matrix::matrix>& transform, links::link_anchor_location anchor,
+                         const std::vector<pack::box>& boxes, walk_values values) {
+  walker w{info, page, profile, anchor, std::move(values)};
+  finds all;
+  for (const pack::box& b : boxes) append(all, w.box_annots(b, clip, transform));
+  return {std::move(w.values), collected(std::move(all))};
+}
+
+walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepack::targets::page_num& page,
+                                const pdf::profile::pdf_profile* profile,
+                                const std::vector<pack::margin_box>& boxes, walk_values values) {
+  walker w{info, page, profile, links::link_anchor_location::link_anchor_margin_box, std::move(values)};
+  finds all;
+  for (const pack::margin_box& m : boxes) {
+    if (m.margin_content->empty()) continue;
+    const auto t = apply_style_transform(*m.margin_box_style, m.margin_pos, m.margin_size, std::nullopt);
+    for (const pack::box& b : *m.margin_content) append(all, w.box_annots(b, std::nullopt, t));
+  }
+  return {std::move(w.values), collected(std::move(all))};
+}
+
+link0 svg_link(links::link_anchor_location, const prepack::element_origin&, const matrix::matrix&) {
+  stages::not_built("links inside SVG images (SVG)");
+}
+
+}  // namespace zelvar::pack::page_stuff

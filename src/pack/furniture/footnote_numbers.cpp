@@ -1,0 +1,269 @@
+#include "pack/furniture/footnote_numbers.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "base/abort.h"
+#include "css/props/counter_styles.h"
+#include "pack/knuth/knuth.h"
+
+namespace zelvar::pack {
+namespace {
+
+using namespace prepack;
+
+// One walk over content. With `drop_nested` the footnotes called inside
+// are taken out (their calls stay, numbered) and each takes the next
+// number; without it the number stays and footnotes are kept as they are.
+struct numbering {
+  std::int64_t n = 0;
+  bool drop_nested = false;
+
+  textbuf::textbuf formatted(const css::counter_styles::counter_style& style) const {
+    return textbuf::from_list(css::counter_styles::format_counter(style, n));
+  }
+
+  const counter_content_alt::footnote_counter* footnote_counter_of(const prepack::gen_content& g) const {
+    const auto* c = std::get_if<gen_content_alt::counter>(&g);
+    return c ? std::get_if<counter_content_alt::footnote_counter>(&c->content) : nullptr;
+  }
+
+  text_thing thing(const text_thing& t) {
+    if (const auto* g = std::get_if<text_thing_alt::gen_content>(&t))
+      if (const auto* f = footnote_counter_of(g->value)) return text_thing_alt::text{formatted(f->style)};
+    if (const auto* s = std::get_if<text_thing_alt::script_func>(&t)) return text_thing_alt::script_func{script(s->value)};
+    return t;
+  }
+  text_things things(const text_things& list) {
+    text_things out;
+    out.reserve(list.size());
+    for (const text_thing& t : list) out.push_back(thing(t));
+    return out;
+  }
+  prepack::script_func script(const prepack::script_func& f) {
+    prepack::script_func out = f;
+    std::vector<text_things> args;
+    for (const text_things& a : *f.script_func_args) args.push_back(things(a));
+    out.script_func_args = list_of<text_things>(std::move(args));
+    return out;
+  }
+
+  // None: the span goes.
+  std::optional<prepack::span> span(const prepack::span& s) {
+    return std::visit(
+        [&](const auto& alt) -> std::optional<prepack::span> {
+          using T = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_same_v<T, nested_span>) {
+            T out = alt;
+            out.span_content = spans(alt.span_content);
+            return prepack::span(std::move(out));
+          } else if constexpr (std::is_same_v<T, span_alt::expansion_text_span>) {
+            T out = alt;
+            out.expansion_text = things(alt.expansion_text);
+            out.expansion_text_content = spans(alt.expansion_text_content);
+            return prepack::span(std::move(out));
+          } else if constexpr (std::is_same_v<T, span_alt::inline_block> || std::is_same_v<T, span_alt::outflow_block>) {
+            return prepack::span(T{shared<prepack::block>(this->block(*alt.block))});
+          } else if constexpr (std::is_same_v<T, span_alt::footnote>) {
+            if (!drop_nested) return prepack::span(alt);
+            ++n;
+            if (!alt.call) return std::nullopt;
+            return update_span_counters(n, **alt.call);
+          } else if constexpr (std::is_same_v<T, span_alt::gen_content>) {
+            if (const auto* f = footnote_counter_of(alt.value)) return prepack::span(span_alt::text{formatted(f->style)});
+            return prepack::span(alt);
+          } else if constexpr (std::is_same_v<T, span_alt::script_func>) {
+            return prepack::span(span_alt::script_func{script(alt.value)});
+          } else {
+            return prepack::span(alt);
+          }
+        },
+        static_cast<const prepack::span::variant&>(s));
+  }
+  prepack::spans spans(const prepack::spans& list) {
+    std::vector<prepack::span> out;
+    for (const prepack::span& s : *list)
+      if (auto k = span(s)) out.push_back(std::move(*k));
+    return prepack::spans(std::move(out));
+  }
+
+  prepack::blocks blocks(const prepack::blocks& list) {
+    std::vector<prepack::block> out;
+    for (const prepack::block& b : *list) out.push_back(block(b));
+    return prepack::blocks(std::move(out));
+  }
+  prepack::rows rows(const prepack::rows& list) {
+    std::vector<prepack::row> out;
+    for (const prepack::row& r : *list) {
+      prepack::row nr = r;
+      std::vector<prepack::cell> cs;
+      for (const prepack::cell& c : *r.row_content) {
+        if (const auto* real = std::get_if<cell_alt::cell>(&c)) {
+          cell0 c0 = *real->value;
+          c0.cell_content.first = blocks(c0.cell_content.first);
+          cs.push_back(cell_alt::cell{shared<cell0>(std::move(c0))});
+        } else {
+          cs.push_back(c);
+        }
+      }
+      nr.row_content = prepack::cells(std::move(cs));
+      out.push_back(std::move(nr));
+    }
+    return prepack::rows(std::move(out));
+  }
+  prepack::rowgroup rowgroup(const prepack::rowgroup& g) {
+    prepack::rowgroup out = g;
+    out.rowgroup_content = rows(g.rowgroup_content);
+    return out;
+  }
+
+  prepack::bcontent content(const prepack::bcontent& c) {
+    return std::visit(
+        [&](const auto& alt) -> prepack::bcontent {
+          using T = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_same_v<T, bcontent_alt::blocks>) {
+            return T{blocks(alt.content), alt.column_id};
+          } else if constexpr (std::is_same_v<T, bcontent_alt::flex_row> || std::is_same_v<T, bcontent_alt::flex_col> ||
+                               std::is_same_v<T, bcontent_alt::flex_rows>) {
+            return T{blocks(alt.items)};
+          } else if constexpr (std::is_same_v<T, bcontent_alt::para>) {
+            prepack::para p = *alt.value;
+            p.para_spans = spans(p.para_spans);
+            return T{shared<prepack::para>(std::move(p))};
+          } else if constexpr (std::is_same_v<T, bcontent_alt::list_item>) {
+            prepack::list_item li = *alt.value;
+            li.content = blocks(li.content);
+            return T{shared<prepack::list_item>(std::move(li))};
+          } else if constexpr (std::is_same_v<T, bcontent_alt::table_anony_box>) {
+            prepack::table_anony_box t = *alt.value;
+            t.caption_tops = blocks(t.caption_tops);
+            if (t.table.header) t.table.header = rowgroup(*t.table.header);
+            std::vector<prepack::rowgroup> body;
+            for (const prepack::rowgroup& g : *t.table.body) body.push_back(rowgroup(g));
+            t.table.body = rowgroups(std::move(body));
+            if (t.table.footer) t.table.footer = rowgroup(*t.table.footer);
+            t.caption_bottoms = blocks(t.caption_bottoms);
+            return T{shared<prepack::table_anony_box>(std::move(t))};
+          } else if constexpr (std::is_same_v<T, bcontent_alt::computed_table_anony_box>) {
+            T out = alt;
+            out.caption_tops = blocks(alt.caption_tops);
+            out.table_blocks = blocks(alt.table_blocks);
+            out.caption_bottoms = blocks(alt.caption_bottoms);
+            return out;
+          } else if constexpr (std::is_same_v<T, bcontent_alt::computed_table>) {
+            computed_table t = *alt.value;
+            t.computed_header = rows(t.computed_header);
+            t.computed_body = rows(t.computed_body);
+            t.computed_footer = rows(t.computed_footer);
+            return T{shared<computed_table>(std::move(t))};
+          } else {
+            // Images, drawings, form controls and layout's own flex records
+            // hold no text of their own.
+            return alt;
+          }
+        },
+        static_cast<const prepack::bcontent::variant&>(c));
+  }
+  prepack::block block(const prepack::block& b) {
+    prepack::block out = b;
+    out.block_content = content(b.block_content);
+    return out;
+  }
+
+  // The rest of a split paragraph as items: footnote calls' footnotes go,
+  // numbered counters show their footnote's number.
+  knuth_list items(const knuth_list& list) {
+    knuth_list out;
+    out.reserve(list.size());
+    for (const knuth::knuth& k : list) {
+      if (std::holds_alternative<knuth::knuth_alt::footnote>(k)) {
+        ++n;
+        continue;
+      }
+      if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+        if (const auto* c = std::get_if<knuth::box_alt::counter>(&b->b)) {
+          const auto* f = c->content.ptr() ? std::get_if<counter_content_alt::footnote_counter>(c->content.ptr().get())
+                                           : nullptr;
+          if (f) {
+            knuth::box_alt::counter nc = *c;
+            const auto digits = css::counter_styles::format_counter(f->style, n);
+            nc.text = knuth::shared_text(std::u32string(digits.begin(), digits.end()));
+            out.push_back(knuth::knuth_alt::box{nc});
+            continue;
+          }
+        }
+        if (const auto* ib = std::get_if<knuth::box_alt::inline_block>(&b->b)) {
+          knuth::box_alt::inline_block nb = *ib;
+          nb.block = shared<prepack::block>(block(*ib->block));
+          out.push_back(knuth::knuth_alt::box{nb});
+          continue;
+        }
+        if (const auto* ob = std::get_if<knuth::box_alt::outflow_block>(&b->b)) {
+          knuth::box_alt::outflow_block nb = *ob;
+          nb.block = shared<prepack::block>(block(*ob->block));
+          out.push_back(knuth::knuth_alt::box{nb});
+          continue;
+        }
+      }
+      out.push_back(k);
+    }
+    return out;
+  }
+  opaque<knuth_list> items(const opaque<knuth_list>& list) {
+    return opaque<knuth_list>::make(std::make_shared<const knuth_list>(items(*list.ptr())));
+  }
+
+  prepack::block leftover(const prepack::block& b) {
+    const auto* p = std::get_if<bcontent_alt::para>(&b.block_content);
+    const auto missing = [] { abort::abort("remove_nested_footnotes_para_content: missing knuths"); };
+    if (!p) missing();
+    prepack::para para = *p->value;
+    if (auto* k = std::get_if<para_content_alt::knuths>(&para.para_content); k && k->knuth_para1) {
+      k->knuth_para1 = items(k->knuth_para1);
+    } else if (auto* l = std::get_if<para_content_alt::knuth_lines>(&para.para_content); l && l->knuth_para2) {
+      l->knuth_para2 = items(l->knuth_para2);
+    } else {
+      missing();
+    }
+    prepack::block out = b;
+    out.block_content = bcontent_alt::para{shared<prepack::para>(std::move(para))};
+    return out;
+  }
+};
+
+}  // namespace
+
+prepack::span update_span_counters(std::int64_t n, const prepack::span& s) {
+  numbering walk{n, false};
+  return *walk.span(s);
+}
+
+prepack::text_thing update_text_thing_counters(std::int64_t n, const prepack::text_thing& t) {
+  numbering walk{n, false};
+  return walk.thing(t);
+}
+
+}  // namespace zelvar::pack
+
+namespace zelvar::pack::footnotes {
+
+std::pair<std::vector<inline_footnote>, std::int64_t> remove_nested_footnotes(const std::vector<inline_footnote>& list,
+                                                                              std::int64_t n) {
+  numbering walk{n, true};
+  std::vector<inline_footnote> out;
+  out.reserve(list.size());
+  for (const inline_footnote& f : list) {
+    if (const auto* left = std::get_if<inline_footnote_alt::leftover_inline>(&f)) {
+      out.push_back(inline_footnote_alt::leftover_inline{shared<prepack::block>(walk.leftover(*left->block))});
+    } else {
+      const auto& s = std::get<inline_footnote_alt::span>(f);
+      // The footnote's body span: what goes is only what it calls.
+      out.push_back(inline_footnote_alt::span{shared<prepack::span>(*walk.span(*s.content)), s.style});
+    }
+  }
+  return {std::move(out), walk.n};
+}
+
+}  // namespace zelvar::pack::footnotes
