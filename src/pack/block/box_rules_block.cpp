@@ -134,7 +134,12 @@ struct rules {
       start = with_width(base, t->table_width);
       width = t->table_width;
     } else if (std::holds_alternative<bc::table_anony_box>(c)) {
-      stages::not_built("preparing tables for their width (table layout)");
+      // Table layout turns the wrapper into a computed one; its rules are
+      // then those of an already computed wrapper.
+      const auto& prepare = stages::stages().prepare_table;
+      if (!prepare) stages::not_built("preparing tables for their width (table layout)");
+      const stages::prepared_table t = prepare(pi, hb, b, wb, mb);
+      return rules{in_columns, kind, t.pi, hb, direction, t.block, wb, mb, sides}.run();
     } else if (std::holds_alternative<bc::flex>(c) || std::holds_alternative<bc::flex_row>(c) ||
                std::holds_alternative<bc::flex_rows>(c)) {
       stages::not_built("preparing flex containers for their width (flex layout)");

@@ -12,6 +12,7 @@
 #include "pack/block/records.h"  // first: see there
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -52,6 +53,17 @@ using place_page_stuff_fn =
 using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
 using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
 
+// A table wrapper (content table_anony_box) prepared for one width: its
+// content becomes the computed wrapper holding the computed table. The
+// bases are the height base, the width base and the margin base.
+struct prepared_table {
+  prepack::block block;
+  page_info pi;
+};
+using prepare_table_fn = std::function<prepared_table(const page_info& pi, std::optional<double> height_base,
+                                                      const prepack::block& wrapper, double width_base,
+                                                      double margin_base)>;
+
 struct registry {
   pack_para_fn pack_para;
   para_min_max_fn para_min_max;
@@ -63,6 +75,7 @@ struct registry {
   place_page_stuff_fn place_column_stuff;
   para_has_inflow_fn para_has_inflow;
   flex_has_inflow_fn flex_has_inflow;
+  prepare_table_fn prepare_table;
 };
 
 // The table of registered stages.

@@ -6,7 +6,7 @@
 
 #include "pack/block/blocks.h"
 #include "pack/flex/flex_stages.h"
-#include "support/kept_log.h"
+#include "pack/stage_fixture.h"
 #include "support/raised.h"
 
 namespace zelvar::pack::flex::col {
@@ -16,16 +16,7 @@ namespace bc = prepack::bcontent_alt;
 namespace box = css::box;
 using areas::area;
 
-struct page {
-  zelvar::test::kept_log log;
-  page_info pi;
-  page() {
-    general g;
-    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
-    g.body_area = area{800, 0, 0, 400};
-    pi.general = g;
-  }
-};
+using page = test::stage_page;
 
 // An item: a block of the given height property with its flex factors,
 // min-height 0, further changes by `more`.

@@ -29,6 +29,7 @@ std::vector<slot> slots() {
       {"place_column_stuff", [](const stages::registry& r) { return bool(r.place_column_stuff); }, true},
       {"para_has_inflow", [](const stages::registry& r) { return bool(r.para_has_inflow); }, true},
       {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, true},
+      {"prepare_table", [](const stages::registry& r) { return bool(r.prepare_table); }, true},
   };
 }
 
