@@ -138,10 +138,18 @@ struct rules {
       // then those of an already computed wrapper.
       const auto& prepare = stages::stages().prepare_table;
       if (!prepare) stages::not_built("preparing tables for their width (table layout)");
-      const stages::prepared_table t = prepare(pi, hb, b, wb, mb);
+      const stages::prepared_block t = prepare(pi, hb, b, wb, mb);
       return rules{in_columns, kind, t.pi, hb, direction, t.block, wb, mb, sides}.run();
-    } else if (std::holds_alternative<bc::flex>(c) || std::holds_alternative<bc::flex_row>(c) ||
-               std::holds_alternative<bc::flex_rows>(c)) {
+    } else if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::flex_rows>(c)) {
+      // Flex layout resolves the container from its heights, so the
+      // height rules run first; the resolved container then takes the
+      // ordinary rules.
+      const auto& prepare = stages::stages().prepare_flex;
+      if (!prepare) stages::not_built("preparing flex containers for their width (flex layout)");
+      const used_style_ptr heights = height_rules(absolute_y(), hb, s, start, mb, false);
+      const stages::prepared_block f = prepare(pi, b, width, heights->used_height, heights->used_max_height);
+      return rules{in_columns, kind, f.pi, hb, direction, f.block, wb, mb, sides}.run();
+    } else if (std::holds_alternative<bc::flex>(c)) {
       stages::not_built("preparing flex containers for their width (flex layout)");
     } else if (std::holds_alternative<bc::form_control>(c)) {
       stages::not_built("sizing form controls (form fields)");

@@ -53,16 +53,24 @@ using place_page_stuff_fn =
 using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
 using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
 
-// A table wrapper (content table_anony_box) prepared for one width: its
-// content becomes the computed wrapper holding the computed table. The
-// bases are the height base, the width base and the margin base.
-struct prepared_table {
+// Content that must know its width before packing, prepared by its stage:
+// the block comes back with the content in its computed form.
+struct prepared_block {
   prepack::block block;
   page_info pi;
 };
-using prepare_table_fn = std::function<prepared_table(const page_info& pi, std::optional<double> height_base,
+// A table wrapper (content table_anony_box) becomes the computed wrapper
+// holding the computed table. The bases are the height base, the width
+// base and the margin base.
+using prepare_table_fn = std::function<prepared_block(const page_info& pi, std::optional<double> height_base,
                                                       const prepack::block& wrapper, double width_base,
                                                       double margin_base)>;
+// A flex row or wrapping row container (content flex_row or flex_rows)
+// becomes its resolved form for its specified width and its used height
+// and maximum height.
+using prepare_flex_fn = std::function<prepared_block(const page_info& pi, const prepack::block& container,
+                                                     std::optional<double> width, std::optional<double> height,
+                                                     std::optional<double> max_height)>;
 
 struct registry {
   pack_para_fn pack_para;
@@ -76,6 +84,7 @@ struct registry {
   para_has_inflow_fn para_has_inflow;
   flex_has_inflow_fn flex_has_inflow;
   prepare_table_fn prepare_table;
+  prepare_flex_fn prepare_flex;
 };
 
 // The table of registered stages.

@@ -40,7 +40,7 @@ packed<block::bcontent_res> pack_wrapper_block(bool, const prepack::block& b, co
 
 }  // namespace
 
-stages::prepared_table prepare_table_wrapper(const page_info& pi_in, std::optional<double> hb,
+stages::prepared_block prepare_table_wrapper(const page_info& pi_in, std::optional<double> hb,
                                              const prepack::block& wrapper, double wb, double mb) {
   const auto* box = std::get_if<bc::table_anony_box>(&wrapper.block_content);
   if (box == nullptr) abort::abort("prepare_table_wrapper: expected a table wrapper");

@@ -9,7 +9,7 @@ namespace zelvar::pack::table_stages {
 // the width base (its available width is that base less the wrapper's
 // margins), and the wrapper holds the computed table as its only table
 // block, its captions and the table's border-box width.
-stages::prepared_table prepare_table_wrapper(const page_info& pi, std::optional<double> height_base,
+stages::prepared_block prepare_table_wrapper(const page_info& pi, std::optional<double> height_base,
                                              const prepack::block& wrapper, double width_base, double margin_base);
 
 // Fills the table slots of `r`, leaving the others as they are.

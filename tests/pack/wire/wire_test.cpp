@@ -30,6 +30,7 @@ std::vector<slot> slots() {
       {"para_has_inflow", [](const stages::registry& r) { return bool(r.para_has_inflow); }, true},
       {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, true},
       {"prepare_table", [](const stages::registry& r) { return bool(r.prepare_table); }, true},
+      {"prepare_flex", [](const stages::registry& r) { return bool(r.prepare_flex); }, true},
   };
 }
 
