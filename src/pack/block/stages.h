@@ -72,6 +72,18 @@ using prepare_flex_fn = std::function<prepared_block(const page_info& pi, const 
                                                      std::optional<double> width, std::optional<double> height,
                                                      std::optional<double> max_height)>;
 
+// A table wrapper's (min, max) widths in the containing width x with the
+// available width k, and the table's horizontal borders and paddings,
+// which the measure adds on its own. `ignore_width` as for min/max widths.
+struct table_widths {
+  page_info pi;
+  double min = 0, max = 0, edges = 0;
+};
+using table_min_max_fn = std::function<table_widths(const page_info& pi, bool ignore_width,
+                                                    const prepack::block& wrapper, double x, double k)>;
+// A flex row container's (min-content, max-content) content-box widths.
+using flex_min_max_fn = std::function<para_widths(const page_info& pi, const prepack::block& container)>;
+
 struct registry {
   pack_para_fn pack_para;
   para_min_max_fn para_min_max;
@@ -85,6 +97,9 @@ struct registry {
   flex_has_inflow_fn flex_has_inflow;
   prepare_table_fn prepare_table;
   prepare_flex_fn prepare_flex;
+  // Measures for min/max widths of content not yet prepared.
+  table_min_max_fn table_min_max;
+  flex_min_max_fn flex_min_max;
 };
 
 // The table of registered stages.

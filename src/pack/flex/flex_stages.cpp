@@ -34,6 +34,21 @@ stages::prepared_block prepare_flex(const page_info& pi, const prepack::block& b
   return {std::move(out), std::move(after)};
 }
 
+stages::para_widths flex_min_max(const page_info& pi, const prepack::block& b) {
+  const bool right = is_right_page(pi);
+  constexpr auto horizontal = resolve::physical_axis::ax_horizontal;
+  if (const auto* c = std::get_if<bc::resolved_flex_row>(&b.block_content)) {
+    const auto [mn, mx] = flex::row::flex_row_intrinsic_sizes(horizontal, right, std::nullopt, row_of(*c));
+    return {pi, mn, mx};
+  }
+  const auto* c = std::get_if<bc::flex_row>(&b.block_content);
+  if (c == nullptr) other_models();
+  const auto [row, after] =
+      flex::row::make_flex_row(horizontal, *b.block_style, std::nullopt, std::nullopt, std::nullopt, *c->items, pi);
+  const auto [mn, mx] = flex::row::flex_row_intrinsic_sizes(horizontal, right, std::nullopt, row);
+  return {after, mn, mx};
+}
+
 packed<block::bcontent_res> pack_flex(bool, const prepack::block& b, const used_style::used_style_ptr& used,
                                       std::int64_t, const block::pack_less&, const page_info& pi,
                                       const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a) {
@@ -72,6 +87,7 @@ void add_flex_stages(stages::registry& r) {
   r.pack_flex = pack_flex;
   r.flex_has_inflow = flex_has_inflow;
   r.prepare_flex = prepare_flex;
+  r.flex_min_max = flex_min_max;
 }
 
 }  // namespace zelvar::pack::flex_stages

@@ -12,6 +12,11 @@ namespace zelvar::pack::table_stages {
 stages::prepared_block prepare_table_wrapper(const page_info& pi, std::optional<double> height_base,
                                              const prepack::block& wrapper, double width_base, double margin_base);
 
+// A table wrapper's min/max widths: the grid's column widths and spacing
+// within the table's own limits.
+stages::table_widths table_wrapper_min_max(const page_info& pi, bool ignore_width, const prepack::block& wrapper,
+                                           double x, double k);
+
 // Fills the table slots of `r`, leaving the others as they are.
 void add_table_stages(stages::registry& r);
 

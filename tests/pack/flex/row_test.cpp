@@ -219,6 +219,11 @@ TEST(FlexRow, IntrinsicWidths) {
   EXPECT_EQ(sizes({item(0, 10, {wide()}, basis(1))}), std::pair(100.0, 100.0));
   EXPECT_EQ(sizes({item(0, 10, {wide()}, basis(0))}), std::pair(20.0, 20.0));
   EXPECT_EQ(sizes({}), std::pair(0.0, 0.0));
+  // The stage's measure of a container not yet resolved.
+  stages::registry r;
+  flex_stages::add_flex_stages(r);
+  const stages::para_widths w = r.flex_min_max(p.pi, row_of({item(30, 10), item(40, 10, {}, padded)}, [](auto&, auto&) {}));
+  EXPECT_EQ(std::pair(w.min, w.max), std::pair(75.0, 75.0));
 }
 
 }  // namespace

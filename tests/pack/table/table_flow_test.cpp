@@ -145,6 +145,29 @@ TEST(TableInFlow, ContinuesOnTheNextPageUnderItsHeader) {
   EXPECT_TRUE(m2.remain.empty());
 }
 
+TEST(TableInFlow, MinMaxWidths) {
+  const page p;
+  // Columns of 50 and 80 with 2 points of spacing: 136 both ways, unless
+  // the table's own width (when not ignored) is larger.
+  const prepack::table t = test::body_only({test::trow({cell_of('A', 50, 20), cell_of('B', 80, 20)})});
+  const auto sized = [](double w) {
+    return styled([w](css::style::style& s) { s.width = box::width_length{w}; }, spaced(2, 2));
+  };
+  struct measure_case {
+    css::style::style_ptr table_style;
+    bool ignore_width;
+    double expected;
+  };
+  for (const measure_case& c : {measure_case{spaced(2, 2), false, 136}, measure_case{sized(200), false, 200},
+                                measure_case{sized(200), true, 136}, measure_case{sized(100), false, 136}}) {
+    const stages::table_widths w =
+        table_stages::table_wrapper_min_max(p.pi, c.ignore_width, wrapper(t, c.table_style, css::style::initial_style()), 400, 400);
+    EXPECT_EQ(w.min, c.expected);
+    EXPECT_EQ(w.max, c.expected);
+    EXPECT_EQ(w.edges, 0);
+  }
+}
+
 TEST(TableInFlow, WithoutTheTableStageTheDocumentStopsByName) {
   const page p;
   stages::registry r = stages::stages();

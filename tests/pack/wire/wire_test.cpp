@@ -31,6 +31,8 @@ std::vector<slot> slots() {
       {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, true},
       {"prepare_table", [](const stages::registry& r) { return bool(r.prepare_table); }, true},
       {"prepare_flex", [](const stages::registry& r) { return bool(r.prepare_flex); }, true},
+      {"table_min_max", [](const stages::registry& r) { return bool(r.table_min_max); }, true},
+      {"flex_min_max", [](const stages::registry& r) { return bool(r.flex_min_max); }, true},
   };
 }
 
