@@ -193,6 +193,29 @@ TEST(FlexRow, ItemsContinueInTheirColumns) {
   EXPECT_TRUE(two.remain.empty());
 }
 
+TEST(FlexRow, UnbreakableItemTallerThanThePage) {
+  const with_flex installed;
+  // 800 points that must not break, in 500 points of an empty page: the
+  // row is placed rather than refused for ever.
+  const auto whole = styled([](auto& s, auto& u) {
+    s.height = box::width_length{800};
+    u.mu_page_break_inside = box::page_break::avoid;
+  });
+  const auto row = row_of({item(50, 0, {prepack::block{bc::blocks{}, whole}}, [](auto&, auto&) {}), item(50, 20)},
+                          [](auto&, auto&) {});
+  auto out = flow(row);
+  ASSERT_EQ(out.boxes.size(), 1u);
+  ASSERT_EQ(items_of(out.boxes[0]).size(), 2u);
+  // Whatever block layout makes of the item, the row comes to an end.
+  int fragments = 1;
+  while (!out.remain.empty() && fragments < 5) {
+    out = flow(out.remain);
+    ASSERT_EQ(out.boxes.size(), 1u);
+    ++fragments;
+  }
+  EXPECT_TRUE(out.remain.empty());
+}
+
 TEST(FlexRow, IntrinsicWidths) {
   const page p;
   const auto sizes = [&](std::vector<prepack::block> items) {
