@@ -136,9 +136,22 @@ struct rules {
       start = with_width(base, t->table_width);
       width = t->table_width;
     } else if (std::holds_alternative<bc::table_anony_box>(c)) {
-      stages::not_built("preparing tables for their width (table layout)");
-    } else if (std::holds_alternative<bc::flex>(c) || std::holds_alternative<bc::flex_row>(c) ||
-               std::holds_alternative<bc::flex_rows>(c)) {
+      // Table layout turns the wrapper into a computed one; its rules are
+      // then those of an already computed wrapper.
+      const auto& prepare = stages::stages().prepare_table;
+      if (!prepare) stages::not_built("preparing tables for their width (table layout)");
+      const stages::prepared_block t = prepare(pi, hb, b, wb, mb);
+      return rules{in_columns, kind, t.pi, hb, direction, t.block, wb, mb, sides}.run();
+    } else if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::flex_rows>(c)) {
+      // Flex layout resolves the container from its heights, so the
+      // height rules run first; the resolved container then takes the
+      // ordinary rules.
+      const auto& prepare = stages::stages().prepare_flex;
+      if (!prepare) stages::not_built("preparing flex containers for their width (flex layout)");
+      const used_style_ptr heights = height_rules(absolute_y(), hb, s, start, mb, false);
+      const stages::prepared_block f = prepare(pi, b, width, heights->used_height, heights->used_max_height);
+      return rules{in_columns, kind, f.pi, hb, direction, f.block, wb, mb, sides}.run();
+    } else if (std::holds_alternative<bc::flex>(c)) {
       stages::not_built("preparing flex containers for their width (flex layout)");
     } else if (const auto* fc = std::get_if<bc::form_control>(&c)) {
       if (!width && !std::holds_alternative<prepack::forms::form_control_block_info_alt::image_button>(

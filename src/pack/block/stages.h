@@ -70,6 +70,37 @@ using strut_baseline_fn = std::function<double(const page_info& pi, const css::s
 using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
 using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
 
+// Content that must know its width before packing, prepared by its stage:
+// the block comes back with the content in its computed form.
+struct prepared_block {
+  prepack::block block;
+  page_info pi;
+};
+// A table wrapper (content table_anony_box) becomes the computed wrapper
+// holding the computed table. The bases are the height base, the width
+// base and the margin base.
+using prepare_table_fn = std::function<prepared_block(const page_info& pi, std::optional<double> height_base,
+                                                      const prepack::block& wrapper, double width_base,
+                                                      double margin_base)>;
+// A flex row or wrapping row container (content flex_row or flex_rows)
+// becomes its resolved form for its specified width and its used height
+// and maximum height.
+using prepare_flex_fn = std::function<prepared_block(const page_info& pi, const prepack::block& container,
+                                                     std::optional<double> width, std::optional<double> height,
+                                                     std::optional<double> max_height)>;
+
+// A table wrapper's (min, max) widths in the containing width x with the
+// available width k, and the table's horizontal borders and paddings,
+// which the measure adds on its own. `ignore_width` as for min/max widths.
+struct table_widths {
+  page_info pi;
+  double min = 0, max = 0, edges = 0;
+};
+using table_min_max_fn = std::function<table_widths(const page_info& pi, bool ignore_width,
+                                                    const prepack::block& wrapper, double x, double k)>;
+// A flex row container's (min-content, max-content) content-box widths.
+using flex_min_max_fn = std::function<para_widths(const page_info& pi, const prepack::block& container)>;
+
 struct registry {
   pack_para_fn pack_para;
   para_min_max_fn para_min_max;
@@ -85,6 +116,11 @@ struct registry {
   reserve_wide_float_fn reserve_wide_float;
   para_has_inflow_fn para_has_inflow;
   flex_has_inflow_fn flex_has_inflow;
+  prepare_table_fn prepare_table;
+  prepare_flex_fn prepare_flex;
+  // Measures for min/max widths of content not yet prepared.
+  table_min_max_fn table_min_max;
+  flex_min_max_fn flex_min_max;
 };
 
 // The table of registered stages.

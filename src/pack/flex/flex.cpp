@@ -33,6 +33,28 @@ item_infos visual_item_order(const css::style::style& container, item_infos item
 double grow_factor(const item_info& i) { return css::style::flex_grow(*i.ii_orig_block.block_style).value; }
 double shrink_factor(const item_info& i) { return css::style::flex_shrink(*i.ii_orig_block.block_style).value; }
 
+double item_contribution(const item_info& i, std::optional<double> floor, const frag_info& f, double s, double b) {
+  if (floor) s = std::max(s, *floor);
+  if (s > b && !(grow_factor(i) > 0)) s = b;
+  if (s < b && !(shrink_factor(i) > 0)) s = b;
+  return clamp_main_size(f, s);
+}
+
+flex_fraction item_flex_fraction(const item_info& i, std::optional<double> floor, const frag_info& f, double s,
+                                 double b) {
+  const double d = item_contribution(i, floor, f, s, b) - b;
+  if (d < 0) {
+    const double factor = std::max(1.0, shrink_factor(i)) * b;
+    // A zero base cannot shrink: its fraction stays 0 rather than dividing by it.
+    return {factor == 0 ? 0 : d / factor, factor};
+  }
+  if (d > 0) {
+    const double factor = std::max(1.0, grow_factor(i));
+    return {d / factor, factor};
+  }
+  return {0, 1};
+}
+
 double free_main_space(const item_infos& items, const std::vector<frag_info>& frags,
                        const std::vector<double>& main_sizes, double container_main) {
   double free = container_main;

@@ -46,6 +46,18 @@ item_infos visual_item_order(const css::style::style& container, item_infos item
 double grow_factor(const item_info& i);
 double shrink_factor(const item_info& i);
 
+// An item's share of a container's intrinsic size: the desired size S
+// (raised to the floor when there is one) kept at the base B where the
+// item cannot grow or shrink towards S, then clamped. The fraction is
+// (S - B) over the factor that turns it back into a size.
+double item_contribution(const item_info& i, std::optional<double> floor, const frag_info& f, double desired,
+                         double base);
+struct flex_fraction {
+  double fraction = 0, factor = 1;
+};
+flex_fraction item_flex_fraction(const item_info& i, std::optional<double> floor, const frag_info& f, double desired,
+                                 double base);
+
 // The container's inner main size less every item's main size and main
 // edges; negative means overflow.
 double free_main_space(const item_infos& items, const std::vector<frag_info>& frags,

@@ -1,7 +1,7 @@
 #pragma once
 // The flex stages' entry points for block layout's stage table. Single-line
-// column containers are built; rows, wrapping rows and wrapping columns
-// fail by name until their models are.
+// rows and columns are built; wrapping containers fail by name until their
+// models are.
 #include "pack/block/stages.h"
 
 namespace zelvar::pack::flex_stages {

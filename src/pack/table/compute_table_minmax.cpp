@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "css/style/queries.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/minmax.h"
 #include "pack/block/resolve.h"
 #include "pack/paginator/break.h"
 #include "pack/table/border_collapse.h"
@@ -92,6 +94,23 @@ prepack::rowgroup inherit_row_backgrounds(const std::vector<prepack::col>& colum
 std::vector<prepack::row> reverse_rows_for_rtl(std::vector<prepack::row> rows) {
   for (auto& r : rows) r = reverse_row(r).front();
   return rows;
+}
+
+std::pair<double, double> cell_min_max(page_info& pi, const css::style::style& table_style, const prepack::cell0& cell,
+                                       double avail) {
+  const bool collapse = css::style::border_collapse(table_style) == box::border_collapse::collapse;
+  const box::borders& b = *cell.cell_borders;
+  const auto [left, right] =
+      minmax::cell_edges(collapse, b.borders_border_left_width.value, cell.cell_paddings.padding_left0,
+                         b.borders_border_right_width.value, cell.cell_paddings.padding_right0);
+  const css::style::style& s = *cell.cell_style;
+  const double f = box_rules::resolve_width(s, avail).value_or(avail - left - right);
+  const minmax::measured m = minmax::blocks_min_max(pi, false, cell.cell_content.first, f);
+  pi = m.pi;
+  std::optional<double> min_width, max_width;
+  if (const auto* v = std::get_if<box::min_width_length>(&css::style::min_width(s))) min_width = v->value;
+  if (const auto* v = std::get_if<box::max_width_length>(&css::style::max_width(s))) max_width = v->value;
+  return minmax::cell_limits(m.widths.min + left + right, m.widths.max + left + right, min_width, max_width);
 }
 
 prepack::computed_table compute_table(std::optional<double> hb, const css::style::style_ptr& style_ptr,

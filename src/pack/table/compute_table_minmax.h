@@ -10,10 +10,12 @@
 // Cell contents are measured through the caller's `cell_measure`, once per
 // real cell; the table's minimum and maximum content widths are the sums of
 // the column minimum and maximum widths plus the spacing around them.
+#include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <vector>
 
 #include "css/style/style.h"
+#include "pack/paginator/page_state.h"
 #include "pack/table/auto_table_layout.h"
 #include "prepack/bg.h"
 #include "prepack/table.h"
@@ -27,6 +29,14 @@ prepack::computed_table compute_table(std::optional<double> height_base, const c
                                       const std::vector<prepack::bg>& layers, const prepack::table& table,
                                       double width_base, double padding_base, double avail,
                                       const auto_table_layout::cell_measure& measure);
+
+// The automatic layout's measure of one real cell for the available width
+// `avail`: its content measured at the cell's own width (or what the
+// available width leaves inside the cell's edges), plus those edges, then
+// its min-width and max-width lengths. The maximum is not raised to the
+// minimum. `pi` carries footnote-counter resets from cell to cell.
+std::pair<double, double> cell_min_max(page_info& pi, const css::style::style& table_style,
+                                       const prepack::cell0& cell, double avail);
 
 prepack::colgroup inherit_colgroup_background(prepack::colgroup group);
 prepack::rowgroup inherit_row_backgrounds(const std::vector<prepack::col>& columns, prepack::rowgroup group);

@@ -1,6 +1,9 @@
 #include "pack/table/table_stages.h"
 
 #include "base/abort.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/minmax.h"
+#include "pack/table/compute_table_minmax.h"
 #include "pack/table/table.h"
 #include "pack/table/table_captions.h"
 
@@ -38,7 +41,61 @@ packed<block::bcontent_res> pack_wrapper_block(bool, const prepack::block& b, co
 
 }  // namespace
 
+stages::prepared_block prepare_table_wrapper(const page_info& pi_in, std::optional<double> hb,
+                                             const prepack::block& wrapper, double wb, double mb) {
+  const auto* box = std::get_if<bc::table_anony_box>(&wrapper.block_content);
+  if (box == nullptr) abort::abort("prepare_table_wrapper: expected a table wrapper");
+  const prepack::table_anony_box& t = *box->value;
+  const css::style::style& ws = *wrapper.block_style;
+  const bool right = is_right_page(pi_in);
+  const double aw = wb - box_rules::left_margin_value(ws, right, mb) - box_rules::right_margin_value(ws, right, mb);
+  page_info pi = pi_in;
+  const auto_table_layout::cell_measure measure = [&](const prepack::cell0& c, double avail) {
+    return compute_table_minmax::cell_min_max(pi, *t.table_style, c, avail);
+  };
+  prepack::computed_table ct =
+      compute_table_minmax::compute_table(hb, t.table_style.ptr(), *t.table_bg, t.table, wb, mb, aw, measure);
+  const used_style::used_style& tu = *ct.table_used_style.ptr();
+  const double w = tu.used_width + used_style::horizontal_borders_and_padding(tu);
+
+  prepack::block table_block;
+  table_block.block_content = bc::computed_table{std::move(ct)};
+  table_block.block_style = t.table_style;
+  table_block.block_element_origin = prepack::element_origin_alt::table_anonymous_wrapper{};
+  table_block.block_type = prepack::element_type_alt::original{};
+  table_block.block_bg = t.table_bg;
+
+  prepack::block out;
+  out.block_content = bc::computed_table_anony_box{w, t.caption_tops, prepack::blocks(std::vector{std::move(table_block)}),
+                                                   t.caption_bottoms, true};
+  out.block_style = wrapper.block_style;
+  out.block_element_origin = wrapper.block_element_origin;
+  out.block_type = wrapper.block_type;
+  return {std::move(out), std::move(pi)};
+}
+
+stages::table_widths table_wrapper_min_max(const page_info& pi_in, bool ignore_width, const prepack::block& wrapper,
+                                           double x, double k) {
+  const auto* box = std::get_if<bc::table_anony_box>(&wrapper.block_content);
+  if (box == nullptr) abort::abort("table_min_max: expected a table wrapper");
+  const prepack::table_anony_box& t = *box->value;
+  page_info pi = pi_in;
+  const auto_table_layout::cell_measure measure = [&](const prepack::cell0& c, double avail) {
+    return compute_table_minmax::cell_min_max(pi, *t.table_style, c, avail);
+  };
+  const prepack::computed_table ct =
+      compute_table_minmax::compute_table(std::nullopt, t.table_style.ptr(), *wrapper.block_bg, t.table, x, x, k, measure);
+  const std::vector<double> mins(ct.column_min_widths.begin(), ct.column_min_widths.end());
+  const std::vector<double> maxs(ct.column_max_widths.begin(), ct.column_max_widths.end());
+  const auto [grid_min, grid_max] = minmax::grid_min_max(mins, maxs, ct.table_used_cellspacing.horizontal);
+  const used_style::used_style& tu = *ct.table_used_style.ptr();
+  const auto [mn, mx] = minmax::table_min_max(grid_min, grid_max, minmax::own_width_limits(*t.table_style, tu, ignore_width));
+  return {std::move(pi), mn, mx, used_style::horizontal_borders_and_padding(tu)};
+}
+
 void add_table_stages(stages::registry& r) {
+  r.table_min_max = table_wrapper_min_max;
+  r.prepare_table = prepare_table_wrapper;
   r.pack_table = pack_table_block;
   r.pack_table_wrapper = pack_wrapper_block;
 }

@@ -6,7 +6,7 @@
 
 #include "pack/block/blocks.h"
 #include "pack/flex/flex_stages.h"
-#include "support/kept_log.h"
+#include "pack/stage_fixture.h"
 #include "support/raised.h"
 
 namespace zelvar::pack::flex::col {
@@ -16,16 +16,7 @@ namespace bc = prepack::bcontent_alt;
 namespace box = css::box;
 using areas::area;
 
-struct page {
-  zelvar::test::kept_log log;
-  page_info pi;
-  page() {
-    general g;
-    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
-    g.body_area = area{800, 0, 0, 400};
-    pi.general = g;
-  }
-};
+using page = test::stage_page;
 
 // An item: a block of the given height property with its flex factors,
 // min-height 0, further changes by `more`.
@@ -282,8 +273,8 @@ TEST(FlexColumnPlacing, PositionedChildrenInTheFirstFragmentOnly) {
 }
 
 TEST(FlexColumnPlacing, ThroughBlockPacking) {
-  // A column container reaches the flex stage from block packing; a row
-  // container fails by name while rows are not built.
+  // A column container reaches the flex stage from block packing; a
+  // wrapping container fails by name while wrapping is not built.
   stages::registry r = stages::stages();
   flex_stages::add_flex_stages(r);
   const stages::registry before = stages::set_stages(r);
@@ -302,8 +293,8 @@ TEST(FlexColumnPlacing, ThroughBlockPacking) {
   EXPECT_EQ(m.boxes[0].box_h, 200);
   const auto& lines = *std::get<box_content_alt::flex>(m.boxes[0].box_content).lines;
   EXPECT_EQ((*lines.at(0).flexlinebox_items)[1].box_y, 400);
-  const prepack::block row{bc::flex_row{std::vector{item(50)}}, css::style::initial_style()};
-  EXPECT_NE(test_support::raised_by([&] { flow(row); }).find("is not built yet"), std::string::npos);
+  const prepack::block rows{bc::flex_rows{std::vector{item(50)}}, css::style::initial_style()};
+  EXPECT_NE(test_support::raised_by([&] { flow(rows); }).find("is not built yet"), std::string::npos);
   stages::set_stages(before);
 }
 

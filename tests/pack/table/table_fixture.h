@@ -2,7 +2,9 @@
 // Tables for the table layout tests: cells tagged by a letter (kept in the
 // content's column id, which layout never reads), rows and groups, styles
 // with borders written straight into copies of the initial style, and a
-// one-line picture of a padded grid.
+// one-line picture of a padded grid, and the table stages installed for a
+// test.
+#include "pack/stage_fixture.h"  // first: it includes block layout's records
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,11 +13,17 @@
 
 #include "css/style/style.h"
 #include "pack/table/cells.h"
+#include "pack/table/table_stages.h"
 #include "prepack/table.h"
 
 namespace zelvar::pack::test {
 
 namespace box = css::box;
+
+// The table stages in block layout's stage table for one test.
+struct with_table_stages : with_stages {
+  with_table_stages() : with_stages(table_stages::add_table_stages) {}
+};
 
 inline css::color::color rgb(double r, double g, double b) { return css::color::color{css::color::computed::rgb{r, g, b}}; }
 

@@ -9,7 +9,7 @@
 #include "pack/block/stages.h"
 #include "pack/table/table_captions.h"
 #include "pack/table/table_stages.h"
-#include "support/kept_log.h"
+#include "pack/stage_fixture.h"
 #include "support/raised.h"
 #include "table_fixture.h"
 
@@ -23,17 +23,7 @@ using test::styled;
 
 // ---- Fixtures ----
 
-struct page {
-  zelvar::test::kept_log log;
-  page_info pi;
-  explicit page(bool empty = true) {
-    general g;
-    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
-    g.body_area = area{800, 0, 0, 400};
-    pi.general = g;
-    pi.flags.max_page_area = empty;
-  }
-};
+using page = test::stage_page;
 
 template <class F>
 css::style::style_ptr uninh(F&& change, const css::style::style_ptr& from = css::style::initial_style()) {
@@ -480,17 +470,6 @@ TEST(TableBorderBoxes, GeometryAndSpans) {
 
 // ---- Captions ----
 
-// The table stages in block layout's stage table for one test.
-struct with_table_stages {
-  stages::registry before;
-  with_table_stages() {
-    stages::registry r = stages::stages();
-    table_stages::add_table_stages(r);
-    before = stages::set_stages(r);
-  }
-  ~with_table_stages() { stages::set_stages(before); }
-};
-
 prepack::block caption(double h, box::caption_page when) {
   return prepack::block{bc::blocks{}, inh([&](auto& g) { g.mi_caption_page = when; }, tall(h))};
 }
@@ -513,7 +492,7 @@ const std::vector<pack::box>& wrapper_boxes(const block::packed<block::bcontent_
 }
 
 TEST(TableCaptions, CaptionsRepeatByTheirPageSetting) {
-  const with_table_stages installed;
+  const test::with_table_stages installed;
   const page p;
   using enum box::caption_page;
   const table_captions::wrapper w{100,
@@ -549,7 +528,7 @@ TEST(TableCaptions, CaptionsRepeatByTheirPageSetting) {
 }
 
 TEST(TableCaptions, CaptionsThatCannotGoWithTheTable) {
-  const with_table_stages installed;
+  const test::with_table_stages installed;
   using enum box::caption_page;
   // 200 points of captions in 150 points of room.
   const table_captions::wrapper w{100, std::vector<prepack::block>{caption(100, all_pages)},
@@ -607,7 +586,7 @@ TEST(TableRows, ShorterCellAreas) {
 }
 
 TEST(TableSafety, NestedUnbreakableContentPacksQuickly) {
-  const with_table_stages installed;
+  const test::with_table_stages installed;
   // Content that must not break, taller than the page, ten tables deep.
   const auto keep = uninh([](auto& g) { g.mu_page_break_inside = box::page_break::avoid; }, tall(2000));
   const prepack::computed_table t = nested(10, prepack::block{bc::blocks{}, keep});
@@ -619,7 +598,7 @@ TEST(TableSafety, NestedUnbreakableContentPacksQuickly) {
 }
 
 TEST(TableSafety, DeepNestingAndNegativeWidths) {
-  const with_table_stages installed;
+  const test::with_table_stages installed;
   const auto deep = pack_table(*css::style::initial_style(), nested(512, leaf(10)), page(true).pi, room);
   EXPECT_EQ(grid_of(deep).tbody->size(), 1u);
   // Fixed layouts may leave a negative column: it packs, without NaN.

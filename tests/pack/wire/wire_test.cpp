@@ -33,6 +33,10 @@ std::vector<slot> slots() {
       {"reserve_wide_float", [](const stages::registry& r) { return bool(r.reserve_wide_float); }, true},
       {"para_has_inflow", [](const stages::registry& r) { return bool(r.para_has_inflow); }, true},
       {"flex_has_inflow", [](const stages::registry& r) { return bool(r.flex_has_inflow); }, true},
+      {"prepare_table", [](const stages::registry& r) { return bool(r.prepare_table); }, true},
+      {"prepare_flex", [](const stages::registry& r) { return bool(r.prepare_flex); }, true},
+      {"table_min_max", [](const stages::registry& r) { return bool(r.table_min_max); }, true},
+      {"flex_min_max", [](const stages::registry& r) { return bool(r.flex_min_max); }, true},
   };
 }
 

@@ -1,0 +1,471 @@
+#include "pack/flex/row.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/abort.h"
+#include "css/style/queries.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/margin_collapsing.h"
+#include "pack/block/util.h"
+#include "pack/flex/items.h"
+#include "pack/table/table.h"
+
+namespace zelvar::pack::flex::row {
+namespace {
+
+namespace cb = css::box;
+namespace bc = prepack::bcontent_alt;
+namespace br = block::block_res_alt;
+namespace mc = margin_collapsing;
+constexpr physical_axis horizontal = physical_axis::ax_horizontal;
+constexpr physical_axis vertical = physical_axis::ax_vertical;
+constexpr double tiny = 1e-4;
+
+// What an item is in one fragment.
+struct item_used_style {
+  prepack::block block;
+  used_style::used_style_ptr used;
+};
+struct empty_stretch {
+  used_style::used_style_ptr used;
+};
+struct outer_size {
+  double size = 0;
+};
+using item_style = std::variant<item_used_style, empty_stretch, outer_size>;
+
+double margin_box_width(const item_style& s) {
+  if (const auto* o = std::get_if<outer_size>(&s)) return o->size;
+  const used_style::used_style& u =
+      std::holds_alternative<item_used_style>(s) ? *std::get<item_used_style>(s).used : *std::get<empty_stretch>(s).used;
+  return used_style::margin_box_width(u);
+}
+
+int auto_horizontal_margins(bool right_page, const css::style::style& s) {
+  const auto [l, r] = resolve::margin_specs_on_axis(horizontal, right_page, s);
+  return int(std::holds_alternative<cb::margin_auto>(l)) + int(std::holds_alternative<cb::margin_auto>(r));
+}
+
+bool is_overflowing(const prepack::element_type& t) {
+  return std::holds_alternative<prepack::element_type_alt::overflowing>(t);
+}
+
+// The height between the item's min-height and max-height against `base`:
+// raised to the minimum, then lowered to the maximum.
+double within_heights(const item_info& i, std::optional<double> base, double h) {
+  const css::style::style& s = *i.ii_orig_block.block_style;
+  h = std::max(h, resolve::min_size_on_axis(vertical, s, i.ii_cross_edges, base));
+  if (const auto mx = resolve::max_size_on_axis(vertical, s, i.ii_cross_edges, base)) h = std::min(h, *mx);
+  return h;
+}
+
+// The fixed inputs of one fragment.
+struct fragment {
+  const css::style::style& container;
+  const used_style::used_style& container_used;
+  const prepack::element_type& type;
+  const flex_row& row;
+  areas::area area;
+  const mc::gap& bottom_gap;
+  const mc::gap& gap_in;
+  bool right_page;
+  double w;
+  std::optional<double> h;
+  std::vector<frag_info> frags;
+  std::vector<double> main_sizes;
+
+  const css::style::style& style_of(const item_info& i) const { return *i.ii_orig_block.block_style; }
+
+  used_style::used_style_ptr make_item_used_style(const prepack::block& b, const item_info& i, double p) const {
+    const css::style::style& s = *b.block_style;
+    const auto pads = box_rules::used_paddings(s, w);
+    const auto [ls, rs] = resolve::margin_specs_on_axis(horizontal, right_page, s);
+    const double left = std::holds_alternative<cb::margin_auto>(ls) ? p : box_rules::margin_value(ls, w);
+    const double right = std::holds_alternative<cb::margin_auto>(rs) ? p : box_rules::margin_value(rs, w);
+    const auto margins = used_style::make_used_margins(box_rules::margin_value(s.margin_top, w), right,
+                                                       box_rules::margin_value(s.margin_bottom, w), left);
+    auto u = std::make_shared<used_style::used_style>(*used_style::make_used_style(s, margins, pads, *b.block_bg));
+    const double main = main_sizes.at(std::size_t(i.ii_index));
+    u->used_width = main;
+    std::optional<double> cross;
+    if (h && item_is_stretched(vertical, right_page, s))
+      cross = std::max(0.0, *h - i.ii_cross_edges.edges_mbp);
+    else if (auto v = resolve::size_on_axis(vertical, s, i.ii_cross_edges, h))
+      cross = std::max(0.0, *v);
+    else if (const auto ratio = intrinsic_ratio(i.ii_orig_block))
+      cross = transfer_through_ratio(vertical, main, *ratio);
+    if (cross) {
+      u->used_height = within_heights(i, h, *cross);
+    } else {
+      u->used_min_height = resolve::min_size_on_axis(vertical, s, i.ii_cross_edges, h);
+      u->used_max_height = resolve::max_size_on_axis(vertical, s, i.ii_cross_edges, h);
+    }
+    return used_style::canonical_used_style(std::move(u));
+  }
+
+  struct item_packing {
+    double bottom = 0;  // margin-box bottom
+    block::block_res res;
+    page_info pi;
+  };
+
+  item_packing pack_row_item(prepack::block b, const used_style::used_style_ptr& used, double x, double offset,
+                             const page_info& pi) const {
+    const double right_edge = x + used_style::margin_box_width(*used);
+    const areas::area item_area{area.top - offset, area.bottom, x, right_edge};
+    if (const auto* t = std::get_if<bc::table_anony_box>(&b.block_content)) {
+      // The table takes the width flex layout chose for its wrapper.
+      prepack::table_anony_box box = *t->value;
+      auto ts = std::make_shared<css::style::style>(*box.table_style);
+      ts->width = cb::width_length{used->used_width};
+      box.table_style = css::style::style_ptr(std::move(ts));
+      b.block_content = bc::table_anony_box{std::move(box)};
+    }
+    const cb::direction dir = css::style::direction(container);
+    const block_type kind = block_type_alt::flex_row_item{};
+    // The rules prepare content that needs its width (tables, nested
+    // flex containers); the used style is the one flex layout made.
+    const box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, std::nullopt, dir, b,
+                                                                 item_area.right - item_area.left,
+                                                                 item_area.top - item_area.bottom);
+    block::pack_block_args args;
+    args.direction = dir;
+    args.type = kind;
+    args.containing_width = w;
+    block::packed<block::block_res> r =
+        block::pack_block(args, ub.block, used, ub.pi, bottom_gap, gap_in, areas::from_area(item_area));
+    if (std::holds_alternative<br::packed_page_stuff>(r.res)) abort::abort("pack_row_item: packed page stuff");
+    const double bottom = mc::apply_gap(r.gap, r.areas).container.top;
+    return {bottom, std::move(r.res), std::move(r.pi)};
+  }
+};
+
+const pack::box* box_of(const block::block_res& r) {
+  const auto* m = std::get_if<br::packed_main>(&r);
+  return m ? &m->box : nullptr;
+}
+const prepack::block* rest_of(const block::block_res& r) {
+  const auto* m = std::get_if<br::packed_main>(&r);
+  if (m == nullptr) return nullptr;
+  const auto* rem = std::get_if<block::remaining<prepack::block>>(&m->rest);
+  return rem ? &rem->rest : nullptr;
+}
+
+double margin_box_bottom(const pack::box& b) {
+  return b.box_y - b.box_h - used_style::used_margin_bottom(*b.box_used_style.ptr());
+}
+
+double baseline_or_bottom(const pack::box& b) { return table::first_baseline(b).value_or(b.box_y - b.box_h); }
+
+// The empty box of a stretched item whose content is complete.
+pack::box empty_box(const item_info& i, used_style::used_style_ptr u, double x, double top, bool slice) {
+  if (slice) u = used_style::slice_top(u);
+  pack::box b;
+  b.box_x = x + used_style::used_margin_left(*u);
+  b.box_y = top - used_style::used_margin_top(*u);
+  b.box_w = used_style::border_box_width(*u);
+  b.box_h = 0;
+  b.box_content = box_content_alt::boxes{};
+  b.box_style = i.ii_orig_block.block_style;
+  b.box_used_style = held<used_style::used_style>(std::move(u));
+  b.box_element_origin = i.ii_orig_block.block_element_origin;
+  b.box_type = prepack::element_type_alt::remaining{};
+  return b;
+}
+
+bool slices(const css::style::style& s) {
+  return css::style::box_decoration_break(s) == cb::box_decoration_break::slice;
+}
+
+}  // namespace
+
+std::weak_ordering operator<=>(const flex_row& a, const flex_row& b) {
+  if (auto c = a.fr_row_items <=> b.fr_row_items; c != 0) return c;
+  const auto blocks_of = [](const flex_row& r) {
+    std::vector<prepack::block> out;
+    if (r.fr_item_infos)
+      for (const item_info& i : *r.fr_item_infos) out.push_back(i.ii_orig_block);
+    return out;
+  };
+  if (a.fr_item_infos != b.fr_item_infos)
+    if (auto c = blocks_of(a) <=> blocks_of(b); c != 0) return c;
+  return a.fr_abspos <=> b.fr_abspos;
+}
+
+std::pair<flex_row, page_info> make_flex_row(physical_axis main, const css::style::style& container,
+                                             std::optional<double> width, std::optional<double> height,
+                                             std::optional<double> max_height,
+                                             const std::vector<prepack::block>& children, const page_info& pi) {
+  flex_children split = split_flex_children(children);
+  item_infos infos;
+  infos.reserve(split.items.size());
+  page_info cur = pi;
+  for (std::size_t k = 0; k < split.items.size(); ++k) {
+    auto [info, after] = make_item_info(main, width, height, max_height, std::int64_t(k), split.items[k], cur);
+    infos.push_back(std::move(info));
+    cur = std::move(after);
+  }
+  flex_row r;
+  r.fr_num_items = std::int64_t(infos.size());
+  r.fr_row_items.assign(split.items.begin(), split.items.end());
+  r.fr_vis_item_infos = std::make_shared<const item_infos>(visual_item_order(container, infos));
+  r.fr_item_infos = std::make_shared<const item_infos>(std::move(infos));
+  r.fr_abspos = std::move(split.abspos);
+  return {std::move(r), std::move(cur)};
+}
+
+std::vector<frag_info> make_row_frag_info(physical_axis main, bool right_page, std::optional<double> width,
+                                          std::optional<double> height, const flex_row& row) {
+  const item_infos& infos = *row.fr_item_infos;
+  if (std::int64_t(infos.size()) < row.fr_num_items) abort::abort("make_row_frag_info: length mismatch");
+  std::vector<frag_info> out;
+  out.reserve(std::size_t(row.fr_num_items));
+  for (std::int64_t k = 0; k < row.fr_num_items; ++k)
+    out.push_back(make_frag_info(main, right_page, width, width, height, infos[std::size_t(k)]));
+  return out;
+}
+
+std::pair<double, double> flex_row_intrinsic_sizes(physical_axis a, bool right_page, std::optional<double> cross_base,
+                                                   const flex_row& row) {
+  const item_infos& infos = *row.fr_item_infos;
+  if (infos.empty()) return {0, 0};
+  struct entry {
+    double base_min, base_max;
+    flex_fraction min, max;
+    frag_info frag;
+  };
+  std::vector<entry> entries;
+  entries.reserve(infos.size());
+  for (const item_info& i : infos) {
+    const frag_info f = make_frag_info(a, right_page, std::nullopt, std::nullopt, cross_base, i);
+    const std::optional<double> b = flex_base_size(a, std::nullopt, cross_base, i, f);
+    const double bmin = b.value_or(i.ii_min_content), bmax = b.value_or(i.ii_max_content);
+    const std::optional<double> floor = resolve::size_on_axis(a, *i.ii_orig_block.block_style, f.fi_main_edges,
+                                                              std::nullopt);
+    entries.push_back({bmin, bmax, item_flex_fraction(i, floor, f, i.ii_min_content, bmin),
+                       item_flex_fraction(i, floor, f, i.ii_max_content, bmax), f});
+  }
+  const auto size = [&](bool max) {
+    double chosen = max ? entries[0].max.fraction : entries[0].min.fraction;
+    for (const entry& e : entries) chosen = std::max(chosen, max ? e.max.fraction : e.min.fraction);
+    double sum = 0;
+    for (std::size_t k = 0; k < infos.size(); ++k) {
+      const entry& e = entries[k];
+      const double b = max ? e.base_max : e.base_min;
+      const double v = chosen > 0 ? b + grow_factor(infos[k]) * chosen : b + shrink_factor(infos[k]) * b * chosen;
+      sum += clamp_main_size(e.frag, v) + e.frag.fi_main_edges.edges_mbp;
+    }
+    return sum;
+  };
+  return {size(false), size(true)};
+}
+
+bool row_has_inflow(const flex_row& row) {
+  return std::any_of(row.fr_row_items.begin(), row.fr_row_items.end(),
+                     [](const std::optional<prepack::block>& b) { return b && !is_overflowing(b->block_type); });
+}
+
+block::packed<block::bcontent_res> repack_flex_items(const css::style::style& container,
+                                                     const used_style::used_style& cu,
+                                                     const prepack::element_type& type, const flex_row& row,
+                                                     const areas::areas& a, const mc::gap& bottom_gap,
+                                                     const mc::gap& gap_in, const page_info& pi) {
+  const block::packed<block::bcontent_res> refused{block::bcontent_res_alt::none{}, pi, gap_in, a};
+  const item_infos& infos = *row.fr_item_infos;
+  const std::size_t n = infos.size();
+  if (row.fr_row_items.size() != n) abort::abort("make_item_used_styles: length mismatch");
+  fragment fr{container, cu, type, row, a.container, bottom_gap, gap_in, is_right_page(pi), cu.used_width,
+              cu.used_height, {}, {}};
+  const areas::area& A = fr.area;
+  fr.frags = make_row_frag_info(horizontal, fr.right_page, fr.w, fr.h, row);
+  const std::vector<double> bases = flex_base_sizes(horizontal, fr.w, fr.h, infos, fr.frags);
+  fr.main_sizes =
+      items::resolve_flexible_lengths(infos, fr.frags, bases, fr.w, std::vector<double>(n, 0.0)).targets;
+  const double free = free_main_space(infos, fr.frags, fr.main_sizes, fr.w);
+  const distribution d = distribute_main_space(horizontal, fr.right_page, container, infos, free);
+
+  std::vector<item_style> styles;
+  styles.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const item_info& i = infos[k];
+    const css::style::style& s = fr.style_of(i);
+    if (const auto& b = row.fr_row_items[k])
+      styles.push_back(item_used_style{*b, fr.make_item_used_style(*b, i, d.auto_margin)});
+    else if (!is_overflowing(type) && item_is_stretched(vertical, fr.right_page, s))
+      styles.push_back(empty_stretch{fr.make_item_used_style(i.ii_orig_block, i, d.auto_margin)});
+    else
+      styles.push_back(outer_size{fr.main_sizes[k] + fr.frags[k].fi_main_edges.edges_mbp +
+                                  auto_horizontal_margins(fr.right_page, s) * d.auto_margin});
+  }
+
+  std::vector<double> xs(n, 0);
+  double x = A.left + d.leading;
+  for (const item_info& i : *row.fr_vis_item_infos) {
+    const auto k = std::size_t(i.ii_index);
+    xs[k] = x;
+    x += margin_box_width(styles[k]) + d.between;
+  }
+
+  // First packing, in document order.
+  std::vector<std::optional<block::block_res>> results(n);
+  std::vector<std::optional<page_info>> started(n);
+  std::vector<std::optional<prepack::block>> next(n);
+  page_info cur = pi;
+  double lowest = A.top;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto* u = std::get_if<item_used_style>(&styles[k]);
+    if (u == nullptr) continue;
+    started[k] = cur;
+    fragment::item_packing p = fr.pack_row_item(u->block, u->used, xs[k], 0, cur);
+    if (box_of(p.res) == nullptr) return refused;
+    cur = std::move(p.pi);
+    lowest = std::min(lowest, p.bottom);
+    if (const prepack::block* rest = rest_of(p.res)) next[k] = *rest;
+    results[k] = std::move(p.res);
+  }
+
+  const double t = A.top + util::prev_frags_height(type);
+  const auto content_bottom_for = [&](double line_bottom) {
+    const double h = util::clamp_used_height(cu, t - line_bottom);
+    return std::pair{std::max(t - h, A.bottom), h};
+  };
+  double content_bottom = 0, line_baseline = 0;
+  if (util::is_original(type) && n > 0) {
+    // Baselines: the line's is the lowest of the baseline-aligned items'.
+    std::vector<double> baselines(n, 0);
+    std::optional<double> line_base;
+    double descent = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!results[k] || !item_has_baseline_alignment(vertical, fr.right_page, fr.style_of(infos[k]))) continue;
+      const pack::box& b = *box_of(*results[k]);
+      baselines[k] = baseline_or_bottom(b);
+      line_base = line_base ? std::min(*line_base, baselines[k]) : baselines[k];
+      descent = std::max(descent, baselines[k] - margin_box_bottom(b));
+    }
+    double line_bottom = lowest;
+    if (line_base) {
+      line_bottom = std::min(lowest, *line_base - descent);
+      line_baseline = *line_base;
+    } else {
+      const auto k = std::size_t(row.fr_vis_item_infos->front().ii_index);
+      line_baseline = results[k] ? baseline_or_bottom(*box_of(*results[k])) : lowest;
+    }
+    const auto [bottom, h] = content_bottom_for(line_bottom);
+    content_bottom = bottom;
+
+    // The line's cross size, known only when the whole line ends here.
+    const bool continues = std::any_of(next.begin(), next.end(), [](const std::optional<prepack::block>& b) {
+      return b && util::counts_as_inflow(*b, true);
+    });
+    std::optional<double> l;
+    if (util::height_limit_reached(type, cu, A.top - A.bottom) || (t - h + 0.1 >= A.bottom && !continues))
+      l = A.top - (t - h);
+
+    // Cross alignment; an item moves or changes only by packing it again.
+    std::optional<page_info> after_repack;
+    bool previous_repacked = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto* u = std::get_if<item_used_style>(&styles[k]);
+      if (u == nullptr) {
+        previous_repacked = false;
+        continue;
+      }
+      if (!results[k]) abort::abort("repack_flex_items: missing item");
+      const pack::box& b = *box_of(*results[k]);
+      const css::style::style& s = fr.style_of(infos[k]);
+      const used_style::used_style& used = *u->used;
+      double cross_free = 0;
+      if (l && (!next[k] || is_overflowing(next[k]->block_type)))
+        cross_free = *l - (b.box_h + used_style::used_margin_top(used) + used_style::used_margin_bottom(used));
+      double offset = 0;
+      used_style::used_style_ptr changed;
+      const bool top_auto = std::holds_alternative<cb::margin_auto>(s.margin_top);
+      const bool bottom_auto = std::holds_alternative<cb::margin_auto>(s.margin_bottom);
+      if (!top_auto && !bottom_auto) {
+        switch (s.align_self) {
+          case cb::align_items::flex_start: break;
+          case cb::align_items::flex_end: offset = cross_free; break;
+          case cb::align_items::center: offset = cross_free / 2; break;
+          case cb::align_items::baseline:
+            if (item_has_baseline_alignment(vertical, fr.right_page, s)) offset = baselines[k] - line_baseline;
+            break;
+          case cb::align_items::stretch:
+            if (l && !used.used_height) {
+              auto v = std::make_shared<used_style::used_style>(used);
+              v->used_height = within_heights(infos[k], *l, std::max(0.0, *l - infos[k].ii_cross_edges.edges_mbp));
+              changed = used_style::canonical_used_style(std::move(v));
+            }
+            break;
+        }
+      } else if (std::abs(cross_free) > tiny) {
+        double top = used_style::used_margin_top(used);
+        if (cross_free > 0 && top_auto) top = bottom_auto ? cross_free / 2 : cross_free;
+        auto v = std::make_shared<used_style::used_style>(used);
+        v->used_margins = used_style::set_vertical_used_margins(used.used_margins, top, 0);
+        changed = used_style::canonical_used_style(std::move(v));
+      }
+      if (!changed && std::abs(offset) <= tiny) {
+        previous_repacked = false;
+        continue;
+      }
+      const page_info& from = previous_repacked && after_repack ? *after_repack : *started[k];
+      const used_style::used_style_ptr style = changed ? changed : u->used;
+      fragment::item_packing p = fr.pack_row_item(u->block, style, xs[k], offset, from);
+      if (box_of(p.res) == nullptr) return refused;
+      styles[k] = item_used_style{u->block, style};
+      next[k] = rest_of(p.res) ? std::optional(*rest_of(p.res)) : std::nullopt;
+      results[k] = std::move(p.res);
+      after_repack = std::move(p.pi);
+      previous_repacked = true;
+    }
+    if (after_repack) cur = *after_repack;
+  } else {
+    content_bottom = content_bottom_for(lowest).first;
+    line_baseline = content_bottom - cu.used_padding_bottom - used_style::border_bottom_width(cu) -
+                    used_style::used_margin_bottom(cu);
+  }
+
+  const bool continues = std::any_of(next.begin(), next.end(), [](const auto& b) { return b.has_value(); });
+  std::vector<pack::box> placed;
+  std::vector<std::int64_t> orders;
+  for (const item_info& i : *row.fr_vis_item_infos) {
+    const auto k = std::size_t(i.ii_index);
+    const css::style::style& s = fr.style_of(i);
+    const bool stretched = item_is_stretched(vertical, fr.right_page, s);
+    pack::box b;
+    bool continuation;
+    if (const auto* e = std::get_if<empty_stretch>(&styles[k])) {
+      b = empty_box(i, e->used, xs[k], A.top, slices(s));
+      continuation = true;
+    } else if (results[k]) {
+      b = *box_of(*results[k]);
+      continuation = !util::is_starting(b.box_type);
+    } else {
+      continue;
+    }
+    if (stretched && (continuation || continues)) {
+      if (continues && slices(s)) b.box_used_style = held<used_style::used_style>(used_style::slice_bottom(b.box_used_style.ptr()));
+      b.box_h = b.box_y - (content_bottom + used_style::used_margin_bottom(*b.box_used_style.ptr()));
+    }
+    placed.push_back(std::move(b));
+    orders.push_back(i.ii_index + 1);
+  }
+
+  block::cookie_or_rem<prepack::bcontent> remains =
+      block::all_packed<prepack::bcontent>{block::less_cookie_alt::pack_less_not_yet_implemented{}};
+  if (continues) {
+    flex_row rest = row;
+    rest.fr_row_items = std::move(next);
+    remains = block::remaining<prepack::bcontent>{
+        bc::resolved_flex_row{prepack::opaque<flex_row>::make(std::make_shared<const flex_row>(std::move(rest)))}};
+  }
+  cur = add_abspos_static_positions(type, container, row.fr_abspos, A.left, A.right, A.top, content_bottom, cur);
+  flexlinebox line{A.left, A.top, fr.w, A.top - content_bottom, line_baseline, boxes(std::move(placed)),
+                   list_of<std::int64_t>(std::move(orders))};
+  return {block::bcontent_res_alt::packed_main{box_content_alt::flex{flexlineboxes(std::vector{std::move(line)})},
+                                               std::move(remains), block::top_bottom{A.top, content_bottom}},
+          std::move(cur), mc::initial_gap, areas::set_top(a, content_bottom)};
+}
+
+}  // namespace zelvar::pack::flex::row

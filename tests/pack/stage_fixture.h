@@ -1,0 +1,41 @@
+#pragma once
+// For the tests of the stages that block layout calls back into (tables,
+// flex): a page state over an 800 x 400 pt body area with a log that keeps
+// its lines, and a scope that puts a stage's entry points into block
+// layout's stage table and restores the previous table afterwards.
+#include "pack/block/records.h"  // first: see there
+#include <memory>
+
+#include "pack/block/stages.h"
+#include "pack/paginator/page_state.h"
+#include "support/kept_log.h"
+
+namespace zelvar::pack::test {
+
+struct stage_page {
+  zelvar::test::kept_log log;
+  page_info pi;
+  // `empty`: nothing has taken room from the page yet.
+  explicit stage_page(bool empty = true) {
+    general g;
+    g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
+    g.body_area = areas::area{800, 0, 0, 400};
+    pi.general = g;
+    pi.flags.max_page_area = empty;
+  }
+};
+
+// `add` fills its stage's slots of a registry.
+struct with_stages {
+  stages::registry before;
+  explicit with_stages(void (*add)(stages::registry&)) {
+    stages::registry r = stages::stages();
+    add(r);
+    before = stages::set_stages(r);
+  }
+  ~with_stages() { stages::set_stages(before); }
+  with_stages(const with_stages&) = delete;
+  with_stages& operator=(const with_stages&) = delete;
+};
+
+}  // namespace zelvar::pack::test
