@@ -142,7 +142,9 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
   const unicodes* text = &input;
   if (set.magic != linebreak_magic_level::no_magic) {
     changed = apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
-    text = &changed;
+    // The magic only ever inserts break characters: the same length is the
+    // same text, and the span in hand can be kept.
+    if (changed.size() != input.size()) text = &changed;
   }
   if (thai_break::has_thai(*text)) {
     changed = thai_break::find_breaks(g, engine, codepoint::zero_width_space, *text);
