@@ -65,6 +65,7 @@ template <class Ctx, class Enter, class Visit, class Leave>
 span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, Leave leave) {
   std::vector<walk_frame<Ctx>> stack;
   stack.push_back({&input, 0, {}, nullptr, std::move(top)});
+  stack.back().out.reserve(input.size());
   while (true) {
     walk_frame<Ctx>& f = stack.back();
     if (f.i == f.list->size()) {
@@ -78,6 +79,7 @@ span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, 
     if (const span_list* inner = children_of(s)) {
       Ctx c = enter(s, f.ctx);
       stack.push_back({inner, 0, {}, &s, std::move(c)});
+      stack.back().out.reserve(inner->size());
       continue;
     }
     visit(s, f);
@@ -133,31 +135,40 @@ struct break_settings {
 break_settings settings_of(const css::style::style& s) { return {&s, magic_level(s), word_break_mode(s)}; }
 
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
-                const unicodes& input, break_state& state, span_list& out) {
+                const span& original, const unicodes& input, break_state& state, span_list& out) {
   if (input.empty()) return;
-  unicodes text = set.magic == linebreak_magic_level::no_magic
-                      ? input
-                      : apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
-  if (thai_break::has_thai(text)) text = thai_break::find_breaks(g, engine, codepoint::zero_width_space, text);
-  unicodes piece;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unicode c = text[i];
-    bool has_before = i > 0 || state.has_previous;
-    unicode before = i == 0 ? state.previous : text[i - 1];
-    word_break mode = i == 0 ? state.boundary : set.mode;
-    if (has_before) {
-      if (auto sep = boundary_separator(before, c, mode)) {
-        if (!piece.empty()) out.push_back(text_span(std::move(piece)));
-        piece.clear();
-        out.push_back(sep_span(*sep));
-      }
-    }
-    piece.push_back(c);
+  // The text is only copied when a step changes it.
+  unicodes changed;
+  const unicodes* text = &input;
+  if (set.magic != linebreak_magic_level::no_magic) {
+    changed = apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
+    // The magic only ever inserts break characters: the same length is the
+    // same text, and the span in hand can be kept.
+    if (changed.size() != input.size()) text = &changed;
   }
-  if (!piece.empty()) out.push_back(text_span(std::move(piece)));
+  if (thai_break::has_thai(*text)) {
+    changed = thai_break::find_breaks(g, engine, codepoint::zero_width_space, *text);
+    text = &changed;
+  }
+  const unicodes& t = *text;
+  size_t piece_start = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    bool has_before = i > 0 || state.has_previous;
+    if (!has_before) continue;
+    unicode before = i == 0 ? state.previous : t[i - 1];
+    word_break mode = i == 0 ? state.boundary : set.mode;
+    if (auto sep = boundary_separator(before, t[i], mode)) {
+      if (i > piece_start) out.push_back(text_span(unicodes(t.begin() + piece_start, t.begin() + i)));
+      piece_start = i;
+      out.push_back(sep_span(*sep));
+    }
+  }
   state.has_previous = true;
-  state.previous = text.back();
+  state.previous = t.back();
   state.boundary = set.mode;
+  if (piece_start == 0 && text == &input) out.push_back(original);
+  else if (piece_start == 0) out.push_back(text_span(std::move(changed)));
+  else out.push_back(text_span(unicodes(t.begin() + piece_start, t.end())));
 }
 
 // ---- White space ----
@@ -308,10 +319,10 @@ void white_space_text(const css::style::style& s, const unicodes& input, bool& f
       ++i;
       continue;
     }
-    unicodes word;
     size_t end = i;
-    for (; end < n && !ends_word(text[end]); ++end)
-      if (!is_directional_mark(text[end])) word.push_back(text[end]);
+    while (end < n && !ends_word(text[end])) ++end;
+    unicodes word(text.begin() + i, text.begin() + end);
+    std::erase_if(word, is_directional_mark);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
     word_to_spans(ws, s, std::move(word), emit);
     i = end;
@@ -404,7 +415,7 @@ spans insert_break_opportunities(const resource::loader::loader& engine, const l
   };
   auto visit = [&](const span& s, frame& f) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      break_text(engine, g, f.ctx, chars_of(*t), state, f.out);
+      break_text(engine, g, f.ctx, s, chars_of(*t), state, f.out);
       return;
     }
     f.out.push_back(s);

@@ -30,7 +30,12 @@ bool style_opens_level(const css::style::style& s) {
 // a raised level even in left-to-right text (two of them around a space
 // show in reverse order), and embedding controls, which only resolution
 // takes out of the text.
+constexpr unicode first_rtl_block = 0x0590;
+
 bool char_needs_bidi(unicode c) {
+  // No character before the Hebrew block is right-to-left, an Arabic digit or
+  // an embedding control; most text is answered here without a lookup.
+  if (c < first_rtl_block) return false;
   bidi_class b = unicode::bidi::char_bidi_class(c);
   return b == bidi_class::r || b == bidi_class::al || b == bidi_class::an ||
          (b >= bidi_class::lre && b <= bidi_class::pdf);

@@ -53,14 +53,18 @@ bool is_quote(const css::style::style& s, unicode c, open_close role) {
 }
 
 unicodes apply_linebreak_magic(const css::style::style& s, bool fraction_mode, const unicodes& text) {
+  auto is_candidate = [](unicode t) {
+    return t == codepoint::solidus || t == codepoint::reverse_solidus || t == en_dash || t == em_dash;
+  };
+  // Most text has no slash or dash at all: one scan, one copy.
+  if (std::none_of(text.begin(), text.end(), is_candidate)) return text;
   unicodes out;
   out.reserve(text.size() + 4);
   size_t n = text.size();
   size_t start = 0;  // where the scan last began: no character before it is looked at
   for (size_t i = 0; i < n; ++i) {
     unicode t = text[i];
-    bool candidate = t == codepoint::solidus || t == codepoint::reverse_solidus || t == en_dash || t == em_dash;
-    if (!candidate || i == start || i + 2 >= n) {
+    if (!is_candidate(t) || i == start || i + 2 >= n) {
       out.push_back(t);
       continue;
     }

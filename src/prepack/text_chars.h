@@ -57,7 +57,9 @@ struct charlike_width {
   bool breakable = false;
 };
 std::optional<charlike_width> charlike_space_info(unicode c);
-inline bool is_charlike_space(unicode c) { return charlike_space_info(c).has_value(); }
+// Every space-like character lies at U+00A0 or above: the test is inline for
+// the common case of text in the Basic Latin block.
+inline bool is_charlike_space(unicode c) { return c >= 0xA0 && charlike_space_info(c).has_value(); }
 
 // The style's text-transform applied to one word.
 unicodes transform_word(css::text::text_transform t, const unicodes& word);

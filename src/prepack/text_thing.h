@@ -3,6 +3,9 @@
 // counters, footnote numbers, script functions), kept as text things until
 // the paginator evaluates them line by line.
 #include <compare>
+#include <concepts>
+#include <memory>
+#include <type_traits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +64,37 @@ using counter_content =
     std::variant<counter_content_alt::pages_counter, counter_content_alt::page_context_counter,
                  counter_content_alt::target_counter, counter_content_alt::footnote_counter>;
 
+// A counter's content held behind a shared pointer. A target counter is
+// large (a target name, a counter style, a join string), and it would set
+// the size of every span, each word and each space among them; boxed, a
+// generated-text span is no larger than a nested one. It reads as the
+// counter_content it holds, is made from one or any of its alternatives,
+// and compares by value.
+class counter_content_box {
+ public:
+  template <class U>
+    requires(!std::same_as<std::remove_cvref_t<U>, counter_content_box> && std::constructible_from<counter_content, U &&>)
+  counter_content_box(U&& v) : p_(std::make_shared<const counter_content>(std::forward<U>(v))) {}
+
+  // Moving copies the pointer, so that no box is ever empty.
+  counter_content_box(const counter_content_box&) = default;
+  counter_content_box& operator=(const counter_content_box&) = default;
+
+  const counter_content& get() const { return *p_; }
+  operator const counter_content&() const { return get(); }
+
+  friend bool operator==(const counter_content_box& a, const counter_content_box& b) {
+    return a.p_ == b.p_ || a.get() == b.get();
+  }
+  friend std::weak_ordering operator<=>(const counter_content_box& a, const counter_content_box& b) {
+    if (a.p_ == b.p_) return std::weak_ordering::equivalent;
+    return std::compare_weak_order_fallback(a.get(), b.get());
+  }
+
+ private:
+  std::shared_ptr<const counter_content> p_;
+};
+
 namespace gen_content_alt {
 struct string {
   std::string name{};
@@ -68,7 +102,7 @@ struct string {
   ZELVAR_PREPACK_ORDER(string)
 };
 struct counter {
-  counter_content content;
+  counter_content_box content;
   ZELVAR_PREPACK_ORDER(counter)
 };
 }  // namespace gen_content_alt

@@ -28,7 +28,7 @@ constexpr std::array<range, 20> upright = {{
 }};
 }  // namespace
 
-bool is_cjk(codepoint::unicode c) { return in_ranges(c, cjk); }
+bool is_cjk(codepoint::unicode c) { return c >= cjk.front().first && in_ranges(c, cjk); }
 
 bool is_vertical_upright(codepoint::unicode c) {
   return in_ranges(c, upright) || unicode_props::is_emoji_presentation(c) != 0;

@@ -32,6 +32,9 @@ bool member(const std::array<char32_t, N>& set, char32_t c) {
 }  // namespace
 
 bool may_break_between(codepoint::unicode earlier, codepoint::unicode later) {
+  // Below the first stop and the first East Asian character nothing breaks:
+  // the common case of alphabetic text answers without a table search.
+  if (earlier < stops.front() && later < stops.front()) return false;
   bool a_cjk = east_asian::is_cjk(earlier), b_cjk = east_asian::is_cjk(later);
   if (a_cjk && b_cjk) return true;
   if (a_cjk) return !member(no_start, later);

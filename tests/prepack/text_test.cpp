@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "base/utf8.h"
 #include "support/kept_log.h"
+#include "unicode/bidi.h"
 #include "xml/dom.h"
 
 namespace zelvar::prepack::text {
@@ -212,6 +213,20 @@ TEST_F(TextToSpans, Bidi) {
       {rtl, {txt("\u05D0 "), nested(ltr, {txt("ab \u05D1")})}, "\"\u05D0\" ws 2[b2[\"ab\"]] 1[ws \"\u05D1\"]"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.block, r.input), r.expected);
+}
+
+// Text without right-to-left letters, Arabic digits or embedding controls
+// skips bidi resolution; the scan answers the common scripts without a
+// lookup, so check it against the character data over the first blocks.
+TEST(TextSpans, NeedsBidiFollowsTheCharacterClass) {
+  using unicode::bidi::bidi_class;
+  for (unicode c = 1; c < 0x800; ++c) {
+    bidi_class b = unicode::bidi::char_bidi_class(c);
+    bool expected = b == bidi_class::r || b == bidi_class::al || b == bidi_class::an ||
+                    (b >= bidi_class::lre && b <= bidi_class::pdf);
+    ASSERT_EQ(needs_bidi(span_alt::text{textbuf::textbuf{{c}}}), expected) << codepoint::to_u_plus(c);
+  }
+  EXPECT_TRUE(needs_bidi(txt("a\u202Bb")));
 }
 
 TEST_F(TextToSpans, CounterTakesTheClassOfItsStyle) {
