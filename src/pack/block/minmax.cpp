@@ -191,7 +191,22 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     }
     return {pi, fixed(forms::intrinsic_width(pi, s, *fc->info.ptr()) + z)};
   }
-  if (std::holds_alternative<bc::table_anony_box>(c)) stages::not_built("measuring tables (table layout)");
+  if (std::holds_alternative<bc::table_anony_box>(c)) {
+    const auto& measure = stages::stages().table_min_max;
+    if (!measure) stages::not_built("measuring tables (table layout)");
+    // The table's own edges come from table layout; the wrapper adds only
+    // its margins.
+    const stages::table_widths t = measure(pi, ignore_width, b, x, k);
+    const double h = used_style::horizontal_margins(*u);
+    return {t.pi, {t.min + h + t.edges, t.max + h + t.edges, t.min + h + t.edges}};
+  }
+  if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::resolved_flex_row>(c)) {
+    const auto& measure = stages::stages().flex_min_max;
+    if (measure) {
+      const stages::para_widths w = measure(pi, b);
+      return {w.pi, standard_finish(w.min, w.max, w.min, l, z)};
+    }
+  }
   stages::not_built("measuring flex containers (flex layout)");
 }
 
