@@ -23,6 +23,7 @@
 #include "base/rlist.h"
 #include "css/page/page.h"
 #include "css/props/box.h"
+#include "image/color_conversion.h"
 #include "log/context.h"
 #include "pack/paginator/box.h"
 #include "pack/paginator/pack.h"
@@ -49,9 +50,6 @@ struct fonts;
 }
 namespace zelvar::pdf::profile {
 struct pdf_profile;
-}
-namespace zelvar::color_conversion {
-struct color_conversion;
 }
 namespace zelvar::resource::locator {
 struct locator;

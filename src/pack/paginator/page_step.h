@@ -88,6 +88,11 @@ struct page_inputs {
 };
 
 struct page_outputs {
+  // The settings of the section the page was packed from, and whether it
+  // was a blank page: the search may go on from an older page than the
+  // last one packed.
+  prepack::opaque<prepack::page_desc> section_desc;
+  bool blank = false;
   std::optional<progress_stats> progress;
   block_tail remaining_blocks;  // of the current section
   pack::sections rest_sections;
