@@ -244,17 +244,11 @@ TEST(StackingContext, HundredThousandNestedContextsBuildAndFree) {
   EXPECT_EQ(root.sub_levels.values(), std::vector<sc_level>{0});
 }
 
-TEST(StackingContext, ABoxWithoutContentIsRefusedNotLoopedOn) {
-  // A box's default content is a positioned-boxes wrapper around nothing,
-  // which reads as the same wrapper again.
+TEST(StackingContext, ABoxWithoutContentHasNoChildren) {
+  // A box's default content is an empty child list: nothing to walk.
   pack::box empty;
   empty.box_style = make_style();
-  try {
-    make_stacking_context(block({empty}));
-    ADD_FAILURE() << "no error";
-  } catch (const abort::program_error& e) {
-    EXPECT_STREQ(e.what(), "make_subnodes_for_content: with_abs");
-  }
+  EXPECT_NO_THROW(make_stacking_context(block({empty})));
   EXPECT_TRUE(content_child_boxes(empty.box_content).empty());
 }
 

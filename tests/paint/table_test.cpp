@@ -113,7 +113,6 @@ TEST(TableGrid, CollapsedTablePaintsCellBackgroundsBelowTheGrid) {
     b.box_w = 20;
     b.box_h = 10;
     b.box_style = paint_test::make_style();
-    b.box_content = pack::box_content_alt::boxes{};
     auto u = std::make_shared<used_style::used_style>();
     u->used_background_color = css::color::color{css::color::computed::rgb{g, 0, 1}};
     // Cells keep their own borders; the collapsed grid stands in for them.

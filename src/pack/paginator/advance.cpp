@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "prepack/page_sec.h"
 
 namespace zelvar::pack {
 namespace {
@@ -56,6 +57,76 @@ prev_page_values next_prev_page_values(const prev_page_values& carried, const ac
   out.prev_tvalues = carry_newest(*carried.prev_tvalues, newest_values(strings));
   out.prev_first_page = false;
   return out;
+}
+
+bool tail_empty(const block_tail& t) { return tail_size(t) == 0; }
+
+std::int64_t tail_size(const block_tail& t) {
+  const auto own = static_cast<std::int64_t>(t.list->size());
+  return static_cast<std::int64_t>(t.front->size()) + std::max<std::int64_t>(0, own - t.from);
+}
+
+const prepack::block* tail_first(const block_tail& t) {
+  if (!t.front->empty()) return &t.front->front();
+  if (t.from < static_cast<std::int64_t>(t.list->size())) return &(*t.list)[static_cast<std::size_t>(t.from)];
+  return nullptr;
+}
+
+prepack::blocks tail_blocks(const block_tail& t) {
+  if (t.front->empty() && t.from == 0) return t.list;
+  std::vector<prepack::block> out(t.front->begin(), t.front->end());
+  if (t.from < static_cast<std::int64_t>(t.list->size()))
+    out.insert(out.end(), t.list->begin() + t.from, t.list->end());
+  return out;
+}
+
+const prepack::page_desc& desc_of(const section& s) {
+  static const prepack::page_desc none{};
+  return s.desc ? *s.desc.ptr() : none;
+}
+
+section with_desc(const section& s, prepack::page_desc d) {
+  return {prepack::opaque<prepack::page_desc>::make(std::make_shared<const prepack::page_desc>(std::move(d))),
+          s.blocks};
+}
+
+std::pair<sections, sections> release_deferred_sections(bool next_page_is_right, const sections& deferred,
+                                                        const sections& secs) {
+  if (deferred->empty()) return {secs, deferred};
+  using side = css::box::float_defer_side;
+  std::vector<section> kept, released;
+  for (const section& s : *deferred) {
+    prepack::page_desc d = desc_of(s);
+    d.sec_defer_page.count = std::max<std::int64_t>(0, d.sec_defer_page.count - 1);
+    const bool waits = d.sec_defer_page.count > 0 || (d.sec_defer_page.side == side::left && next_page_is_right) ||
+                       (d.sec_defer_page.side == side::right && !next_page_is_right);
+    (waits ? kept : released).push_back(with_desc(s, std::move(d)));
+  }
+  // The deferred list is newest first: putting each released section in
+  // front in turn gives them back in document order.
+  std::vector<section> out(released.rbegin(), released.rend());
+  out.insert(out.end(), secs->begin(), secs->end());
+  return {sections(std::move(out)), sections(std::move(kept))};
+}
+
+std::pair<sections, sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
+                                                     const sections& deferred) {
+  using fside = css::box::float_defer_side;
+  auto qualifies = [&](const section& s) {
+    const auto& d = desc_of(s).sec_defer_page;
+    if (d.count > 0) return true;
+    if (!side) return d.side != fside::either;
+    return (d.side == fside::left && *side == page_side::right) ||
+           (d.side == fside::right && *side == page_side::left);
+  };
+  std::size_t n = 0;
+  while (n < secs->size() && qualifies((*secs)[n])) ++n;
+  if (n == 0 || n == secs->size()) return {secs, deferred};
+  std::vector<section> waiting;
+  for (std::size_t i = n; i-- > 0;) waiting.push_back((*secs)[i]);
+  waiting.insert(waiting.end(), deferred->begin(), deferred->end());
+  return {sections(std::vector<section>(secs->begin() + static_cast<std::ptrdiff_t>(n), secs->end())),
+          sections(std::move(waiting))};
 }
 
 void warn_unplaced_footnotes(const page_info& pi) {

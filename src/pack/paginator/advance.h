@@ -1,7 +1,11 @@
 #pragma once
 // Steps of turning an accepted page's outcome into the next page's inputs.
+#include <optional>
+#include <utility>
+
 #include "pack/paginator/page_state.h"
 #include "pack/paginator/page_step.h"
+#include "prepack/page_sec.h"
 
 namespace zelvar::pack {
 
@@ -16,5 +20,25 @@ void warn_unplaced_footnotes(const page_info& pi);
 // page's order; the carried names that took none follow as they were.
 prev_page_values next_prev_page_values(const prev_page_values& carried, const accum& page_accum,
                                        const prepack::page_cvalues& counters, const prepack::page_tvalues& strings);
+
+// A section's settings; a section made without any reads as the defaults.
+const prepack::page_desc& desc_of(const section& s);
+// The section with other settings and the same blocks.
+section with_desc(const section& s, prepack::page_desc d);
+
+// Sections set aside by `zelvar-float-defer-page` wait in a list, newest
+// first, until their count of pages has run down and a page of their side
+// comes. Both steps return (sections, deferred).
+//
+// Each deferred section's count goes down by one; those whose time has come
+// go back in front of the sections, in document order.
+std::pair<sections, sections> release_deferred_sections(bool next_page_is_right, const sections& deferred,
+                                                        const sections& secs);
+// Leading sections that must wait for this page (a count above 0, or a side
+// this page is not; with no side known yet, any side at all) move onto the
+// deferred list. When every section would wait, none does: something must
+// be packed.
+std::pair<sections, sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
+                                                     const sections& deferred);
 
 }  // namespace zelvar::pack

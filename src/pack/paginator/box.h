@@ -291,7 +291,9 @@ struct form_control_placeholder {
 };
 }  // namespace box_content_alt
 
-using box_content = std::variant<box_content_alt::with_abs, box_content_alt::boxes, box_content_alt::table_anony_box,
+// The empty child list comes first, so that a default content is that list:
+// a default `with_abs` would wrap another default content without end.
+using box_content = std::variant<box_content_alt::boxes, box_content_alt::with_abs, box_content_alt::table_anony_box,
                                  box_content_alt::table, box_content_alt::table_row, box_content_alt::flex,
                                  box_content_alt::para, box_content_alt::list, box_content_alt::columns,
                                  box_content_alt::svg, box_content_alt::image,

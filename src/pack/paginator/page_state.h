@@ -24,6 +24,7 @@
 #include "css/page/page.h"
 #include "image/color_conversion.h"
 #include "css/props/box.h"
+#include "image/color_conversion.h"
 #include "log/context.h"
 #include "pack/paginator/box.h"
 #include "pack/paginator/pack.h"

@@ -25,11 +25,28 @@ struct pre_bookmark;
 
 namespace zelvar::pack {
 
+// The blocks of a section still to pack: the rests of blocks broken on the
+// last page (`front`), then the section's own list from `from` on. The list
+// is shared by every page of the section, so a long section never copies
+// what is left of it page after page.
+struct block_tail {
+  prepack::blocks front;
+  prepack::blocks list;
+  std::int64_t from = 0;
+  ZELVAR_PACK_ORDER(block_tail)
+};
+bool tail_empty(const block_tail& t);
+std::int64_t tail_size(const block_tail& t);
+// The first block, if any.
+const prepack::block* tail_first(const block_tail& t);
+// The blocks as one new list (only where a whole list is needed).
+prepack::blocks tail_blocks(const block_tail& t);
+
 // A page section: its settings and the blocks still to pack. The settings'
 // order travels with them from the stage that makes them.
 struct section {
   prepack::opaque<prepack::page_desc> desc;
-  prepack::blocks blocks;
+  block_tail blocks;
   ZELVAR_PACK_ORDER(section)
 };
 using sections = list_of<section>;
@@ -71,8 +88,13 @@ struct page_inputs {
 };
 
 struct page_outputs {
+  // The settings of the section the page was packed from, and whether it
+  // was a blank page: the search may go on from an older page than the
+  // last one packed.
+  prepack::opaque<prepack::page_desc> section_desc;
+  bool blank = false;
   std::optional<progress_stats> progress;
-  prepack::blocks remaining_blocks;  // of the current section
+  block_tail remaining_blocks;  // of the current section
   pack::sections rest_sections;
   pack::sections deferred_sections;
   shared<prepack::page_cvalues> page_cvalues;

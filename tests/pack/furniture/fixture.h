@@ -44,8 +44,6 @@ inline pack::box styled_box(css::style::style_ptr s, double x, double y, double 
   auto u = std::make_shared<used_style::used_style>();
   u->used_margins = used_style::make_used_margins(margin_top, 0, margin_bottom, 0);
   pack::box b;
-  // A box's default content wraps itself without end: give it an empty list.
-  b.box_content = box_content_alt::boxes{};
   b.box_x = x, b.box_y = y, b.box_w = w, b.box_h = h;
   b.box_style = std::move(s);
   b.box_used_style = held<used_style::used_style>(u);

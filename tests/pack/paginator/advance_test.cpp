@@ -90,3 +90,90 @@ TEST(PageAdvance, RunningValuesCarryTheNewest) {
 
 }  // namespace
 }  // namespace zelvar::pack
+
+namespace zelvar::pack {
+namespace {
+
+using fside = css::box::float_defer_side;
+
+// A section with a deferral, told from the others by its number of blocks.
+section sec(int name, std::int64_t count, fside side = fside::either) {
+  prepack::page_desc d;
+  d.sec_defer_page = {count, side};
+  section s{prepack::opaque<prepack::page_desc>::make(std::make_shared<const prepack::page_desc>(d)), {}};
+  s.blocks.list = prepack::blocks(std::vector<prepack::block>(static_cast<std::size_t>(name)));
+  return s;
+}
+std::vector<int> names(const sections& l) {
+  std::vector<int> out;
+  for (const auto& s : *l) out.push_back(static_cast<int>(tail_size(s.blocks)));
+  return out;
+}
+
+TEST(SectionDeferral, LeadingSectionsWaitUnlessAllWould) {
+  struct defer_case {
+    const char* what;
+    std::optional<page_side> side;
+    std::vector<section> secs;
+    std::vector<int> stay, deferred;  // deferred newest first
+  };
+  const defer_case cases[] = {
+      {"counted ones wait, in front of the list", page_side::right, {sec(1, 2), sec(2, 1), sec(3, 0)}, {3}, {2, 1}},
+      {"a side the page is not", page_side::right, {sec(1, 0, fside::left), sec(2, 0)}, {2}, {1}},
+      {"the page's own side goes", page_side::left, {sec(1, 0, fside::left), sec(2, 0)}, {1, 2}, {}},
+      {"no side known yet: any side waits", std::nullopt, {sec(1, 0, fside::right), sec(2, 0)}, {2}, {1}},
+      {"only leading ones", page_side::left, {sec(1, 0), sec(2, 3)}, {1, 2}, {}},
+      {"all would wait: none does", page_side::left, {sec(1, 1), sec(2, 2)}, {1, 2}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto [stay, deferred] = defer_leading_sections(c.side, sections(c.secs), sections());
+    EXPECT_EQ(names(stay), c.stay) << c.what;
+    EXPECT_EQ(names(deferred), c.deferred) << c.what;
+  }
+}
+
+TEST(SectionDeferral, ReleaseCountsDownAndRestoresDocumentOrder) {
+  // Deferred newest first: 2 was met after 1.
+  const sections deferred(std::vector<section>{sec(2, 1), sec(1, 1), sec(0, 3)});
+  const auto [secs, still] = release_deferred_sections(true, deferred, sections(std::vector<section>{sec(9, 0)}));
+  EXPECT_EQ(names(secs), (std::vector<int>{1, 2, 9}));
+  ASSERT_EQ(names(still), (std::vector<int>{0}));
+  EXPECT_EQ(desc_of((*still)[0]).sec_defer_page.count, 2);
+  EXPECT_EQ(desc_of((*secs)[0]).sec_defer_page.count, 0);
+
+  // A sided section waits for its side once its count has run down.
+  const sections left(std::vector<section>{sec(5, 1, fside::left)});
+  EXPECT_EQ(names(release_deferred_sections(true, left, sections()).second), (std::vector<int>{5}));
+  EXPECT_EQ(names(release_deferred_sections(false, left, sections()).first), (std::vector<int>{5}));
+}
+
+TEST(SectionDeferral, TwoPagesLaterAcrossThePages) {
+  // Met before page 1 with a count of 2: still waiting after page 1,
+  // released after page 2, so it starts on page 3.
+  auto [secs, deferred] = defer_leading_sections(page_side::right, sections(std::vector<section>{sec(1, 2), sec(2, 0)}),
+                                                 sections());
+  std::tie(secs, deferred) = release_deferred_sections(false, deferred, secs);
+  EXPECT_EQ(names(deferred), (std::vector<int>{1}));
+  std::tie(secs, deferred) = release_deferred_sections(true, deferred, secs);
+  EXPECT_EQ(names(secs), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(deferred->empty());
+}
+
+TEST(BlockTail, FrontThenTheRestOfTheSharedList) {
+  prepack::block a, b, c;
+  a.block_type = prepack::element_type_alt::remaining{};
+  c.block_type = prepack::element_type_alt::repeating{};
+  block_tail t{prepack::blocks(std::vector<prepack::block>{a}), prepack::blocks(std::vector<prepack::block>{b, c}), 1};
+  EXPECT_EQ(tail_size(t), 2);
+  EXPECT_EQ(*tail_first(t), a);
+  const prepack::blocks all = tail_blocks(t);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[1], c);
+  t.front = {};
+  t.from = 2;
+  EXPECT_TRUE(tail_empty(t));
+  EXPECT_EQ(tail_first(t), nullptr);
+}
+
+}  // namespace
+}  // namespace zelvar::pack

@@ -14,7 +14,6 @@ box plain_box(double x) {
   b.box_y = 100;
   b.box_w = 50;
   b.box_h = 20;
-  b.box_content = box_content_alt::boxes{};
   return b;
 }
 

@@ -84,6 +84,11 @@ TEST(TreeServices, BoxChildren) {
     return out;
   };
   EXPECT_TRUE(box_children(kc::para{}).empty());
+  // A default box holds an empty child list: nothing to walk, and no
+  // wrapper that wraps itself.
+  EXPECT_TRUE(std::holds_alternative<kc::boxes>(box{}.box_content));
+  EXPECT_TRUE(box_children(box{}.box_content).empty());
+  EXPECT_TRUE(box_children(kc::with_abs{}).empty());
   const kc::boxes two{boxes(std::vector<box>{sized(1), sized(2)})};
   const kc::with_abs wrapped{box_content(two), boxes(std::vector<box>{sized(9)})};
   EXPECT_EQ(widths(box_children(wrapped)), (std::vector<double>{1, 2, 9}));

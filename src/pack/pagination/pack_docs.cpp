@@ -1,0 +1,371 @@
+#include "pack/pagination/pack_docs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "base/abort.h"
+#include "css/page/page.h"
+#include "pack/furniture/page_floats.h"
+#include "pack/pagination/advance_inputs.h"
+#include "pack/pagination/pack_page.h"
+#include "pack/paginator/advance.h"
+#include "pack/paginator/pagn_state.h"
+#include "prepack/content_count.h"
+#include "resource/locator.h"
+#include "xml/dom.h"
+
+namespace zelvar::pack {
+namespace {
+
+using css::box::page_break;
+
+// A handle to something the caller owns for the whole pass.
+template <class T>
+held<T> borrowed(const T& v) {
+  return held<T>(std::shared_ptr<const T>(std::shared_ptr<const T>(), &v));
+}
+
+std::int64_t count_blocks(const prepack::block* first, const prepack::block* end) {
+  std::int64_t n = 0;
+  for (const prepack::block* b = first; b != end; ++b) n += std::max<std::int64_t>(1, prepack::content_count::block_count(*b));
+  return n;
+}
+
+std::int64_t tail_count(const block_tail& t) {
+  std::int64_t n = count_blocks(t.front->data(), t.front->data() + t.front->size());
+  if (t.from < static_cast<std::int64_t>(t.list->size()))
+    n += count_blocks(t.list->data() + t.from, t.list->data() + t.list->size());
+  return n;
+}
+
+// The break between a section and what follows it.
+page_break combined_break(page_break after, page_break before) {
+  switch (before) {
+    case page_break::left:
+    case page_break::right:
+    case page_break::recto:
+    case page_break::verso: return before;
+    default: break;
+  }
+  if (after != page_break::auto_ && after != page_break::avoid) return after;
+  if (before == page_break::auto_) return after;
+  return before;
+}
+
+// Whether the break asks for a blank page before the next page.
+bool needs_blank(page_break b, const general& g) {
+  const bool left = css::page::is_left_page(g.document_progression_flags, g.pdf_page_num);
+  const bool verso = css::page::page_side(g.document_progression_flags, g.pdf_page_num) == 1;
+  switch (b) {
+    case page_break::left: return !left;
+    case page_break::right: return left;
+    case page_break::recto: return verso;
+    case page_break::verso: return !verso;
+    default: return false;
+  }
+}
+
+page_break first_break_before(const sections& secs) {
+  return secs->empty() ? page_break::auto_ : desc_of(secs->front()).sec_page_break_before;
+}
+
+sections sections_of(const prepack::pack_document& d) {
+  std::vector<section> out;
+  out.reserve(d.pack_doc_content.size());
+  for (const auto& s : d.pack_doc_content)
+    out.push_back(section{prepack::opaque<prepack::page_desc>::make(std::make_shared<const prepack::page_desc>(s.desc)),
+                          block_tail{{}, prepack::blocks(s.content), 0}});
+  return sections(std::move(out));
+}
+
+sections rest_of(const sections& secs) {
+  return sections(std::vector<section>(secs->begin() + 1, secs->end()));
+}
+
+// The state threaded from document to document.
+struct pass_state {
+  page_info pi;
+  misc_accum misc;
+  pagn_state::page_list pages;
+  std::optional<progress_stats> progress;
+  images::images cache;
+  bool first_document = true;
+};
+
+// A page with nothing left to pack on which none of the pending floats and
+// footnotes found room never gets better: the first of them goes, loudly.
+// A float still waiting out its deferral is not stuck.
+page_outputs drop_unpackable(const log::log& g, const page_info& before, page_outputs out) {
+  const accum& was = *before.accum;
+  const accum& now = *out.output_page_info.accum;
+  const auto first_float = rlist::first(now.page_floats);
+  const auto first_note = rlist::first(now.page_footnotes);
+  if (!first_float && !first_note) return out;
+  if (first_float != rlist::first(was.page_floats) || first_note != rlist::first(was.page_footnotes)) return out;
+  const bool float_stuck = first_float && page_floats::placeable(before, false, true, *first_float).has_value();
+  if (!float_stuck && !first_note) return out;
+  accum a = now;
+  if (float_stuck) {
+    auto list = rlist::to_list(a.page_floats);
+    a.page_floats = rlist::snoc_list(grow_list<page_float>(), std::vector<page_float>(list.begin() + 1, list.end()));
+  } else {
+    auto list = rlist::to_list(a.page_footnotes);
+    a.page_footnotes =
+        rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin() + 1, list.end()));
+  }
+  log::warning(g, page_log_context(out.output_page_info), "dropping unpackable block");
+  log::note_failure(g, log::fail_type::dropped_content_fail);
+  page_info pi = out.output_page_info;
+  pi.accum = shared<accum>(std::move(a));
+  out.output_page_info = std::move(pi);
+  return out;
+}
+
+// The page loop of one document.
+void pack_sections(const log::log& g, const prepack::pack_document& doc, page_break break_after_doc, page_inputs start,
+                   pass_state& st) {
+  auto cur = std::make_shared<const page_inputs>(std::move(start));
+  pagn_state::pagn_state search = pagn_state::initial_state();
+  pagn_state::page_list pages = st.pages;
+  while (!cur->sections->empty()) {
+    const section& head = cur->sections->front();
+    const sections rest = rest_of(cur->sections);
+    const std::optional<progress_stats> progress = maybe_do_sec_progress(g, head.blocks, cur->progress);
+    const accum& acc = *cur->input_page_info.accum;
+    const bool pending_notes = !acc.page_footnotes.is_empty();
+    bool content = !tail_empty(head.blocks);
+    if (!content && !rest->empty())
+      content = page_floats::page_float_ready(cur->input_page_info) || pending_notes;
+    if (!content && rest->empty())
+      content = !cur->deferred_sections->empty() || !acc.page_floats.is_empty() || pending_notes;
+    bool blank = false;
+    if (!content) {
+      const page_break next_before = rest->empty() ? break_after_doc : first_break_before(rest);
+      blank = needs_blank(combined_break(desc_of(head).sec_page_break_after, next_before), *cur->input_page_info.general);
+      if (!blank) {
+        pages = pagn_state::flush_pending(search, pages);
+        search = pagn_state::initial_state();
+        page_inputs next = *cur;
+        next.sections = rest;
+        next.progress = progress;
+        cur = std::make_shared<const page_inputs>(std::move(next));
+        continue;
+      }
+    }
+
+    const pagn_types::goal_gap goal = pagn_state::page_goal(search);
+    const real goal_height = pagn_types::packer_gap_goal(goal);
+    page_request req{&doc,          blank,
+                     head,          goal_height,
+                     rest->empty(), cur->group_page_num,
+                     cur->prev_page_values, cur->input_page_info,
+                     cur->misc_accum, cur->shrink_scale,
+                     std::move(st.cache)};
+    page_result packed = pack_page(req);
+    if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
+        near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
+      // Overshot the facing page by far: try without a goal, and keep the
+      // first try only when the second is clearly worse.
+      page_request again = req;
+      again.goal = 0.0;
+      again.image_cache = std::move(packed.image_cache);
+      page_result second = pack_page(std::move(again));
+      const bool keep_first =
+          second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
+                            range_arith::abs_range(range_arith::difference(*packed.gap, near->gap)).max +
+                                std::max(3.0, 0.25 * packed.line_height);
+      const real h = packed.line_height;
+      if (keep_first) {
+        packed.image_cache = std::move(second.image_cache);
+      } else {
+        packed = std::move(second);
+        packed.line_height = h;
+      }
+    }
+    st.cache = std::move(packed.image_cache);
+
+    page_outputs outputs;
+    outputs.section_desc = head.desc;
+    outputs.blank = blank;
+    outputs.progress = blank ? progress : cur->progress;
+    outputs.remaining_blocks = packed.remaining;
+    outputs.rest_sections = rest;
+    outputs.deferred_sections = cur->deferred_sections;
+    outputs.page_cvalues = std::move(packed.cvalues);
+    outputs.page_tvalues = std::move(packed.tvalues);
+    outputs.group_page_num = packed.group_page_num;
+    outputs.prev_page_values = std::move(packed.prev_page_values);
+    outputs.output_page_info = std::move(packed.pi);
+    outputs.misc_accum = std::move(packed.misc_accum);
+    outputs.shrink_scale = packed.shrink_scale;
+    if (!blank && tail_empty(outputs.remaining_blocks) && rest->empty() && cur->deferred_sections->empty())
+      outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
+    auto out_ptr = std::make_shared<const page_outputs>(std::move(outputs));
+    if (blank) pagn_state::check_plain_state(search, packed.gap);
+
+    pagn_state::page_step step{shared<page_inputs>(*cur),
+                               shared<annotated_packed_page>(std::move(packed.page)),
+                               shared<page_outputs>(*out_ptr),
+                               packed.gap,
+                               pages,
+                               packed.line_height,
+                               packed.used_height,
+                               packed.cost};
+    const shared<page_outputs> this_page = step.outputs;
+    auto result = pagn_state::search_step(step, std::move(search));
+    search = std::move(result.state);
+    pages = std::move(result.pages);
+
+    page_inputs next;
+    if (const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest)) {
+      if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
+      // The search may go on from an older page than this one: each page's
+      // outputs name the section and kind of the page they came from.
+      const page_outputs& from = *adv->outputs;
+      next = advance_page_inputs(desc_of(section{from.section_desc, {}}), from.blank, from);
+    } else {
+      if (blank) abort::abort("L5600");
+      next = *std::get<pagn_types::pack_dest_alt::backtrack>(result.dest).inputs;
+    }
+    const page_side side = is_right_page(next.input_page_info) ? page_side::right : page_side::left;
+    std::tie(next.sections, next.deferred_sections) =
+        defer_leading_sections(side, next.sections, next.deferred_sections);
+    cur = std::make_shared<const page_inputs>(std::move(next));
+  }
+  st.pages = pagn_state::flush_pending(search, pages);
+  st.pi = cur->input_page_info;
+  st.misc = cur->misc_accum;
+  st.progress = cur->progress;
+}
+
+}  // namespace
+
+std::optional<progress_stats> maybe_do_sec_progress(const log::log& g, const block_tail& remaining,
+                                                    const std::optional<progress_stats>& stats) {
+  if (!stats) return std::nullopt;
+  const std::int64_t c = stats->section_counts->empty() ? 0 : stats->section_counts->front();
+  const std::int64_t r = tail_count(remaining);
+  // With no content at all there is nothing to divide; the pass is done.
+  const std::int64_t pct = stats->total > 0 ? std::max<std::int64_t>(0, (stats->done + c - r) * 100 / stats->total) : 100;
+  log::progress(g, pct);
+  progress_stats out;
+  out.done = stats->done + c;
+  if (!stats->section_counts->empty())
+    out.section_counts = std::vector<std::int64_t>(stats->section_counts->begin() + 1, stats->section_counts->end());
+  out.total = stats->total;
+  return out;
+}
+
+page_info initial_page_info(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
+                            const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs) {
+  general g;
+  g.log = borrowed(env.log);
+  g.loader = borrowed(env.loader);
+  if (const auto* used = std::get_if<hostjs::host_js_used>(&env.host_js)) g.host_js = held<hostjs::host_js>(used->host);
+  if (env.pdf_profile) g.pdf_profile = held<pdf::profile::pdf_profile>(std::make_shared<const pdf::profile::pdf_profile>(*env.pdf_profile));
+  g.generate_tagged_pdf = env.tagged_pdf_version;
+  g.doc_env = borrowed(env.doc_env);
+  g.base = held<resource::locator::locator>(
+      std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("about:blank")));
+  g.doc = held<dom::dom_document>(docs.front().pack_doc);
+  g.target_page_nums = prev_targets;
+  g.user_pages_totals = prev_page_totals;
+  g.document_progression_flags = css::page::default_progression_flags();
+  g.page_context_counters = counter_list(std::vector<prepack::counters::counter>{{"page", 0}});
+  g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(css::page::default_page_style()));
+  g.fonts = borrowed(env.fonts);
+  g.column_id_mutvar = cell<std::int64_t>(std::make_shared<std::int64_t>(0));
+  g.column_info.columns_style = css::style::initial_style();
+  g.column_info.prev_clear = true;
+  g.hyph = cell<void>(std::make_shared<int>(0));
+  g.lang_ranges = cell<void>(std::make_shared<int>(0));
+  page_info pi;
+  pi.general = shared<general>(std::move(g));
+  return pi;
+}
+
+pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
+                           const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs,
+                           images::images image_cache) {
+  if (docs.empty()) abort::abort("pack_docs: no input documents");
+  pass_state st;
+  if (log::is_progress_log(env.log)) {
+    progress_stats stats;
+    std::vector<std::int64_t> counts;
+    for (const auto& d : docs)
+      for (const auto& s : d.pack_doc_content) {
+        counts.push_back(count_blocks(s.content.data(), s.content.data() + s.content.size()));
+        stats.total += counts.back();
+      }
+    stats.section_counts = std::move(counts);
+    st.progress = std::move(stats);
+  }
+  st.pi = initial_page_info(env, prev_targets, prev_page_totals, docs);
+  st.misc.target_page_nums = prepack::targets::empty_target_page_nums();
+  st.cache = std::move(image_cache);
+
+  std::vector<sections> all;
+  all.reserve(docs.size());
+  for (const auto& d : docs) all.push_back(sections_of(d));
+
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const prepack::pack_document& doc = docs[i];
+    general g = *st.pi.general;
+    g.base = held<resource::locator::locator>(dom::document_base(doc.pack_doc));
+    g.doc = held<dom::dom_document>(doc.pack_doc);
+    g.document_page_num = 1;
+    accum a = *st.pi.accum;
+    a.static_flows = {};
+    for (const auto& [name, blocks] : doc.static_flows) {
+      grow_list<static_flow_entry> entries;
+      for (const auto& [first_shown, b] : blocks)
+        entries = rlist::snoc(entries, static_flow_entry{first_shown, shared<prepack::block>(b)});
+      std::vector<keyed_name<grow_list<static_flow_entry>>> flows(a.static_flows->begin(), a.static_flows->end());
+      flows.push_back({name, entries});
+      a.static_flows = std::move(flows);
+    }
+    auto [secs, deferred] = defer_leading_sections(std::nullopt, all[i], sections());
+    if (st.first_document && !secs->empty())
+      g.document_progression_flags =
+          css::page::progression_flags(*dom::element_style(dom::document_element(doc.pack_doc)), first_break_before(secs));
+    st.first_document = false;
+    page_break after = page_break::auto_;
+    for (std::size_t j = i + 1; j < docs.size(); ++j)
+      if (!all[j]->empty()) {
+        after = first_break_before(all[j]);
+        break;
+      }
+    page_inputs start;
+    start.sections = secs;
+    start.deferred_sections = deferred;
+    start.group_page_num = 1;
+    start.prev_page_values.prev_first_page = i == 0;
+    start.progress = st.progress;
+    start.input_page_info = st.pi;
+    start.input_page_info.general = shared<general>(std::move(g));
+    start.input_page_info.accum = shared<accum>(std::move(a));
+    start.misc_accum = st.misc;
+    pack_sections(env.log, doc, after, std::move(start), st);
+  }
+
+  pack_docs_result out;
+  for (const auto& p : rlist::to_list(st.pages)) out.pages.push_back(*p);
+  out.page_labels.assign(st.misc.page_labels->rbegin(), st.misc.page_labels->rend());
+  out.destinations.assign(st.misc.destinations->rbegin(), st.misc.destinations->rend());
+  out.target_page_nums = *st.misc.target_page_nums;
+  out.pre_bookmarks.assign(st.misc.pre_bookmarks->rbegin(), st.misc.pre_bookmarks->rend());
+  const accum& a = *st.pi.accum;
+  out.link_to_page_context_counters = rlist::to_list(a.link_to_page_context_counters);
+  out.link_to_footnote_counter = rlist::to_list(a.link_to_footnote_counter);
+  out.link_to_pages_counter = a.link_to_pages_counter;
+  const general& g = *st.pi.general;
+  std::vector<std::int64_t> totals{g.user_pages_counter ? *g.user_pages_counter - 1 : 1};
+  totals.insert(totals.end(), g.new_user_pages_totals->begin(), g.new_user_pages_totals->end());
+  out.page_totals.assign(totals.rbegin(), totals.rend());
+  out.image_cache = std::move(st.cache);
+  return out;
+}
+
+}  // namespace zelvar::pack

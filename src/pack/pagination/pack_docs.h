@@ -1,0 +1,73 @@
+#pragma once
+// The paginator's entry: one layout pass over every prepared document of a
+// job. Documents are packed in order, page by page; each page step asks the
+// page-break search for a goal, packs the page (twice when the first try
+// overshoots a spread goal badly), and follows the search back or on. Page
+// sides run on across documents; page numbers restart per document while
+// the PDF page number continues.
+//
+// Nothing survives a call except through its result; the engine compares
+// results between passes to decide whether cross-references need another.
+// Everything is immutable but the three cells of the pass (column ids,
+// hyphenation dictionaries, language ranges) and the image cache, which is
+// threaded through and handed back.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "css/styledom/hostjs.h"
+#include "fonts/font_context.h"
+#include "image/images.h"
+#include "log/log.h"
+#include "pack/paginator/page_step.h"
+#include "pdf/profile.h"
+#include "prepack/bookmarks.h"
+#include "prepack/doc_env.h"
+#include "prepack/prepare.h"
+#include "prepack/targets.h"
+#include "resource/loader.h"
+
+namespace zelvar::pack {
+
+// What stays the same through a pass. The references must outlive the call.
+struct pack_docs_env {
+  const log::log& log;
+  const resource::loader::loader& loader;
+  const fonts::fonts& fonts;
+  hostjs::opt_host_js host_js = hostjs::host_js_disabled{};
+  std::optional<pdf::profile::pdf_profile> pdf_profile;
+  std::optional<std::int64_t> tagged_pdf_version;  // none for untagged output
+  const doc_env::doc_env& doc_env;
+};
+
+struct pack_docs_result {
+  std::vector<annotated_packed_page> pages;  // of all documents, in page order
+  std::vector<std::pair<std::int64_t, std::optional<page_label>>> page_labels;  // in page order
+  std::vector<destination> destinations;
+  prepack::targets::target_page_nums target_page_nums;
+  std::vector<prepack::opaque<prepack::bookmarks::pre_bookmark>> pre_bookmarks;  // in the order found
+  // The targets whose page context counters or footnote number some text
+  // shows, and whether some text shows the "pages" counter.
+  std::vector<prepack::targets::target_page_counter> link_to_page_context_counters;
+  std::vector<prepack::targets::target_name> link_to_footnote_counter;
+  bool link_to_pages_counter = false;
+  std::vector<std::int64_t> page_totals;  // one per group of the "pages" counter
+  images::images image_cache;
+};
+
+// Raises "pack_docs: no input documents" for an empty list.
+pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
+                           const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs,
+                           images::images image_cache);
+
+// The page state a pass starts from.
+page_info initial_page_info(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
+                            const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs);
+
+// The progress a pass reports in the structured log's progress mode: the
+// current section's remaining blocks give the percentage; the section then
+// counts as passed. Nothing without statistics.
+std::optional<progress_stats> maybe_do_sec_progress(const log::log& g, const block_tail& remaining,
+                                                    const std::optional<progress_stats>& stats);
+
+}  // namespace zelvar::pack

@@ -1,0 +1,458 @@
+#include "pack/pagination/pack_page.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/abort.h"
+#include "css/sheets/page_rules.h"
+#include "css/style/queries.h"
+#include "css/styledom/restyle.h"
+#include "pack/block/abs_pos.h"
+#include "pack/block/areas.h"
+#include "pack/block/blocks.h"
+#include "pack/block/page_paper.h"
+#include "pack/block/positioned.h"
+#include "pack/block/util.h"
+#include "pack/furniture/aside_notes.h"
+#include "pack/furniture/footnotes.h"
+#include "pack/furniture/furniture_boxes.h"
+#include "pack/furniture/page_floats.h"
+#include "pack/furniture/region.h"
+#include "pack/furniture/static.h"
+#include "pack/pagination/furniture_ops.h"
+#include "pack/paginator/advance.h"
+#include "pack/paginator/page_counters.h"
+#include "pack/paginator/page_paper.h"
+#include "xml/dom.h"
+
+namespace zelvar::pack {
+namespace {
+
+using areas::area;
+namespace mc = margin_collapsing;
+
+prepack::targets::page_num page_num_of(const general& g) {
+  return {g.pdf_page_num, g.document_page_num,
+          std::vector<std::pair<std::string, std::int64_t>>(g.page_context_counters->begin(),
+                                                            g.page_context_counters->end())};
+}
+
+// The page facts the @page selectors test.
+css::page::page_facts facts_of(const general& g, std::int64_t group_page_num, const prepack::page_desc& d,
+                               bool blank) {
+  css::page::page_facts f;
+  f.flags = g.document_progression_flags;
+  f.number = g.pdf_page_num;
+  f.ordinal = group_page_num;
+  if (const auto* n = std::get_if<css::box::page_named>(&d.sec_page_name)) f.name = n->name;
+  f.blank = blank;
+  return f;
+}
+
+paper_areas to_paper_areas(const page_paper::paper_areas& p) {
+  paper_areas out;
+  out.pa_used_paper_style = prepack::opaque<used_style::used_style>::make(p.pa_used_paper_style);
+  out.pa_real_media_box = p.pa_real_media_box;
+  out.pa_real_bleed_box = p.pa_real_bleed_box;
+  out.pa_real_trim_box = p.pa_real_trim_box;
+  out.pa_real_margin_area = p.pa_real_margin_area;
+  out.pa_real_body_wide_area = p.pa_real_body_wide_area;
+  out.pa_real_body_area = p.pa_real_body_area;
+  out.pa_body_bleed_box = p.pa_body_bleed_box;
+  out.pa_body_trim_box = p.pa_body_trim_box;
+  out.pa_body_wide_area = p.pa_body_wide_area;
+  out.pa_body_area = p.pa_body_area;
+  out.pa_body_margin_area = p.pa_body_margin_area;
+  out.pa_scaled_margin_area = p.pa_scaled_margin_area;
+  out.pa_hfs_bleed_box = p.pa_hfs_bleed_box;
+  out.pa_hfs_trim_box = p.pa_hfs_trim_box;
+  out.pa_hfs_margin_area = p.pa_hfs_margin_area;
+  out.pa_shrink_to_fit = p.pa_shrink_to_fit;
+  return out;
+}
+
+page_info with_general(const page_info& pi, general g) {
+  page_info out = pi;
+  out.general = shared<general>(std::move(g));
+  return out;
+}
+page_info with_accum(const page_info& pi, accum a) {
+  page_info out = pi;
+  out.accum = shared<accum>(std::move(a));
+  return out;
+}
+
+// Pending footnotes, then the floats now due, then the footnotes they
+// called: what is placed, and whether a float went whole or in part.
+struct settled {
+  page_info pi;
+  areas::areas areas;
+  std::optional<page_floats::packed> floats;
+  std::int64_t footnotes = 0;
+};
+settled settle(const page_info& pi, const areas::areas& a) {
+  auto [pi1, a1, n1] = footnotes::fit_page_footnotes(pi, a);
+  auto [pi2, a2, placed] = page_floats::place_page_floats(pi1, a1);
+  auto [pi3, a3, n2] = footnotes::fit_page_footnotes(pi2, a2);
+  return {std::move(pi3), std::move(a3), placed, n1 + n2};
+}
+
+// The absolutely positioned blocks the page collected, in the order they
+// were met, placed against the body area; the page state forgets them.
+std::pair<page_info, std::vector<box>> place_collected_abs(const page_info& pi, const area& body,
+                                                           css::box::direction dir) {
+  if (pi.accum->abs_blocks.is_empty()) return {pi, {}};
+  const std::vector<abs_block> met = rlist::to_list(pi.accum->abs_blocks);
+  accum a = *pi.accum;
+  a.abs_blocks = {};
+  auto placed = abs_pos::place_abs_blocks(with_accum(pi, std::move(a)), body, dir, met);
+  return {std::move(placed.pi), std::move(placed.boxes)};
+}
+
+std::vector<box> stuff_list(const aside_notes::page_stuff_boxes& s) {
+  std::vector<box> out{s.body};
+  if (s.top_floats) out.push_back(*s.top_floats);
+  if (s.bottom_floats) out.push_back(*s.bottom_floats);
+  out.insert(out.end(), s.sidenotes.begin(), s.sidenotes.end());
+  out.insert(out.end(), s.footnotes.begin(), s.footnotes.end());
+  return out;
+}
+
+// The page's running values for its margin boxes, then the boxes.
+page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style, const paper_areas& pa,
+                                              const page_info& pi, const prev_page_values& prev,
+                                              const prepack::page_cvalues& cvalues,
+                                              const prepack::page_tvalues& tvalues, images::images cache) {
+  general g = *pi.general;
+  g.page_values = prepack::page_values{*prev.prev_cvalues, *prev.prev_tvalues, cvalues, tvalues};
+  return page_walk::margin_boxes()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
+                                   std::move(cache));
+}
+
+page_walk::walk_acc walk_start(const misc_accum& m, images::images cache) {
+  page_walk::walk_acc acc;
+  acc.targets = *m.target_page_nums;
+  acc.pre_bookmarks.assign(m.pre_bookmarks->begin(), m.pre_bookmarks->end());
+  acc.destinations.assign(m.destinations->begin(), m.destinations->end());
+  acc.image_cache = std::move(cache);
+  return acc;
+}
+
+misc_accum walk_end(const misc_accum& m, const page_walk::walk_acc& acc) {
+  misc_accum out = m;
+  out.target_page_nums = acc.targets;
+  out.pre_bookmarks = acc.pre_bookmarks;
+  out.destinations = acc.destinations;
+  return out;
+}
+
+misc_accum push_label(const misc_accum& m, std::pair<std::int64_t, std::optional<page_label>> entry) {
+  std::vector<std::pair<std::int64_t, std::optional<page_label>>> labels{std::move(entry)};
+  labels.insert(labels.end(), m.page_labels->begin(), m.page_labels->end());
+  misc_accum out = m;
+  out.page_labels = std::move(labels);
+  return out;
+}
+
+box flow_wrapper(std::vector<box> boxes, const area& body, double bottom) {
+  return furniture::area_box(body.left, body.top, areas::area_width(body), std::max(0.0, body.top - bottom),
+                             std::move(boxes), css::style::initial_style(), used_style::zero_used_style(),
+                             prepack::element_origin_alt::unknown_origin{});
+}
+
+// The packed page both kinds share: geometry, styles, backgrounds.
+packed_page make_packed_page(const css::page::page_style& style, const paper_areas& pa, prepack::bgs paper_bg,
+                             std::vector<margin_box> margins) {
+  packed_page p;
+  p.packed_page_style =
+      prepack::opaque<css::page::page_style>::make(std::make_shared<const css::page::page_style>(style));
+  p.paper_areas = pa;
+  p.rotate_body = rotate_body_of(style.zelvar_rotate_body);
+  p.shrink_margin_boxes = style.zelvar_shrink_margin_boxes;
+  p.scaled = pa.pa_shrink_to_fit;
+  p.paper_style = style.region_body;
+  p.paper_used_style = pa.pa_used_paper_style;
+  p.paper_bg = std::move(paper_bg);
+  p.body_style = css::style::initial_style();
+  p.margin_boxes = std::move(margins);
+  p.zelvar_pdf_page_colorspace = static_cast<page_colorspace>(style.zelvar_pdf_page_colorspace);
+  const area& m = pa.pa_body_margin_area;
+  p.body_box.body_pos = {m.left, m.top};
+  p.body_box.body_size = {areas::area_width(m), areas::area_height(m)};
+  return p;
+}
+
+bool positive(const css::box::margin& m) {
+  using namespace css::box;
+  if (const auto* l = std::get_if<margin_length>(&m)) return l->value > 0;
+  if (const auto* p = std::get_if<margin_percent>(&m)) return p->value > 0;
+  if (const auto* pl = std::get_if<margin_percent_plus_length>(&m)) return pl->percent > 0 || pl->length > 0;
+  return false;
+}
+bool nonzero(const css::box::padding& p) {
+  using namespace css::box;
+  if (const auto* l = std::get_if<padding_length>(&p)) return l->value != 0;
+  if (const auto* c = std::get_if<padding_percent>(&p)) return c->value != 0;
+  const auto& pl = std::get<padding_percent_plus_length>(p);
+  return pl.percent != 0 || pl.length != 0;
+}
+
+// The first in-flow block of a list and what follows it: yes, no, or
+// undecided (the list held no in-flow block).
+std::optional<bool> top_spacing_in(const std::vector<prepack::block>& list, std::size_t from);
+
+std::optional<bool> top_spacing_of(const prepack::block& b) {
+  const css::style::style& s = *b.block_style;
+  if (!css::style::queries::is_in_flow(s)) return std::nullopt;
+  if (std::holds_alternative<prepack::element_type_alt::original>(b.block_type) &&
+      (positive(s.margin_top) || nonzero(s.padding_top) || css::style::border_top_width(s) != 0 ||
+       css::style::column_break_before(s) == css::box::column_break::always))
+    return true;
+  if (const auto* inner = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content))
+    if (auto r = top_spacing_in(*inner->content, 0)) return r;
+  return false;
+}
+
+std::optional<bool> top_spacing_in(const std::vector<prepack::block>& list, std::size_t from) {
+  for (std::size_t i = from; i < list.size(); ++i)
+    if (auto r = top_spacing_of(list[i])) return r;
+  return std::nullopt;
+}
+
+}  // namespace
+
+page_info start_page_info(const css::style::style& doc_style, const css::page::page_style& style,
+                          const area& wide_body, const area& body, const page_info& pi) {
+  general g = *pi.general;
+  g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(style));
+  g.body_wide_area = wide_body;
+  g.body_area = body;
+  column_info ci;
+  ci.columns_style = css::style::initial_style();
+  ci.prev_clear = true;
+  ci.column_number = 1;
+  ci.column_area = body;
+  g.column_info = std::move(ci);
+  g.frainer_direction = css::style::direction(doc_style);
+  for (const auto& [name, value] : css::style::counter_reset(*style.region_body))
+    if (name == "footnote") g.footnote_counter = value;
+  page_info out = with_general(pi, std::move(g));
+  out.flags = flags{};
+  out.packed_stuff = {};
+  return out;
+}
+
+mc::gap initial_flow_gap(const prepack::page_desc& desc, const css::page::page_style& style,
+                         const area& body_trim_box, const area& body_wide_area) {
+  if (!desc.sec_start) return mc::margin_eater{};
+  const css::style::style& page_box = *style.region_body;
+  if (static_::top_boxes_have_content(style) || css::style::border_top_width(page_box) > 0 ||
+      nonzero(page_box.padding_top))
+    return mc::initial_gap;
+  const double d = body_trim_box.top - body_wide_area.top;
+  return mc::normal{d, 0.0, d, mc::pushdown::no_pushdown};
+}
+
+bool starts_with_top_spacing(const block_tail& t) {
+  if (auto r = top_spacing_in(*t.front, 0)) return *r;
+  if (auto r = top_spacing_in(*t.list, static_cast<std::size_t>(std::max<std::int64_t>(0, t.from)))) return *r;
+  return true;
+}
+
+page_result pack_page(page_request r) {
+  if (r.doc == nullptr) abort::abort("pack_page: no document");
+  const prepack::pack_document& doc = *r.doc;
+  const prepack::page_desc& desc = desc_of(r.current);
+  const general& g0 = *r.pi.general;
+
+  page_result out;
+  if (!r.blank && desc.sec_page_group == css::box::page_group::start)
+    out.group_page_num = 1;
+  else if (std::holds_alternative<css::box::page_name_auto>(desc.sec_page_name))
+    out.group_page_num = g0.document_page_num;
+  else
+    out.group_page_num = r.group_page_num;
+
+  const dom::element_ref root = dom::document_element(doc.pack_doc);
+  const css::style::style_ptr root_style = dom::element_style(root);
+  const css::page_size_info size_info = styledom::page_size_info(root);
+  out.line_height = util::line_height(*root_style).second;
+  const css::style::style& doc_style = *doc.doc_style;
+
+  const css::page::page_style style = css::page::page_style_for_page(
+      root_style, size_info, facts_of(g0, out.group_page_num, desc, r.blank), doc.pack_doc_pages);
+
+  page_info pi = page_style_counters(*style.region_body, r.pi);
+  if (!r.blank)
+    pi = section_counters(desc.sec_page_counter_reset_and_increment, desc.sec_pages_counter_reset_and_increment, pi);
+
+  // Only a page that must find its shrink factor measures its blocks.
+  const bool measures = style.zelvar_shrink_to_fit != css::page::shrink_to_fit::none && !r.shrink_scale;
+  auto [raw_areas, factor] = page_paper::page_paper_areas(pi, measures ? tail_blocks(r.current.blocks) : prepack::blocks{},
+                                                          style, is_right_page(pi), r.shrink_scale);
+  out.shrink_scale = factor;
+  const paper_areas pa = to_paper_areas(raw_areas);
+
+  area wide = pa.pa_body_wide_area, body = pa.pa_body_area;
+  if (style.page_fill == css::page::page_fill::prefer_balance && r.goal != 0.0) {
+    wide.bottom += r.goal;
+    body.bottom += r.goal;
+  }
+  pi = start_page_info(doc_style, style, wide, body, pi);
+  areas::areas flow_areas = areas::from_area(body);
+
+  misc_accum misc = r.misc_accum;
+  const general& g = *pi.general;
+  if (g.loader.ptr() && g.base.ptr())
+    misc.target_page_nums = prepack::targets::record_document_target(*g.loader.ptr(), *g.base.ptr(), page_num_of(g),
+                                                                     *misc.target_page_nums, body.top);
+
+  images::images cache = std::move(r.image_cache);
+  prepack::bgs doc_bg, paper_bg;
+  std::tie(doc_bg, cache) = furniture::region_backgrounds(pi, doc_style, std::move(cache));
+  std::tie(paper_bg, cache) = furniture::region_backgrounds(pi, *style.region_body, std::move(cache));
+
+  const int quarter_turns = static_cast<int>(rotate_body_of(style.zelvar_rotate_body));
+
+  if (r.blank) {
+    auto margins = page_margin_boxes(style, pa, pi, r.prev_page_values, {}, {}, std::move(cache));
+    auto walked = page_walk::margin_boxes_annots()(margins.pi, margins.boxes, walk_start(misc, std::move(margins.image_cache)));
+    misc = walk_end(misc, walked.acc);
+    auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
+                                          margins.pi);
+    out.misc_accum = push_label(misc, std::move(label));
+    out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+    out.page.annots = annots::page_annots(annots::empty_annots(), walked.annots, pa.pa_shrink_to_fit,
+                                          style.zelvar_shrink_margin_boxes, quarter_turns, pa.pa_real_media_box);
+    out.remaining = r.current.blocks;
+    out.used_height = 0;
+    out.gap = std::nullopt;
+    out.cost = 0;
+    out.prev_page_values = std::move(margins.prev);
+    out.pi = std::move(pi_l);
+    out.image_cache = std::move(walked.acc.image_cache);
+    return out;
+  }
+
+  // Before the flow: what is pending and due on this page.
+  settled before = settle(pi, flow_areas);
+  pi = std::move(before.pi);
+  flow_areas = std::move(before.areas);
+
+  std::vector<box> flow;
+  block_tail remaining = r.current.blocks;
+  double m = 0;
+  bool flow_packed = false;
+  if (before.floats != page_floats::packed::partial) {
+    if (r.last_section) {
+      pi.flags.content_follows = false;
+    }
+    blocks::remain_list list{std::vector<prepack::block>(remaining.front->begin(), remaining.front->end()),
+                             remaining.list, static_cast<std::size_t>(remaining.from)};
+    const used_style::used_style_ptr container =
+        used_style::set_used_height(used_style::zero_used_style(), areas::area_height(body));
+    auto packed = blocks::pack_blocks(container, css::style::direction(doc_style), false, std::nullopt, std::nullopt, list, pi,
+                                      mc::margin_eater{}, initial_flow_gap(desc, style, pa.pa_body_trim_box, wide),
+                                      flow_areas);
+    pi = std::move(packed.pi);
+    m = std::max(0.0, mc::pending_margin(packed.gap));
+    if (auto* main = std::get_if<blocks::blocks_res_alt::packed_main>(&packed.res)) {
+      flow_areas = std::move(packed.areas);
+      flow.push_back(flow_wrapper(std::move(main->boxes), body, areas::container(flow_areas).top));
+      remaining = block_tail{main->remain.front, main->remain.list, static_cast<std::int64_t>(main->remain.from)};
+      flow_packed = true;
+    } else if (auto* stuff = std::get_if<blocks::blocks_res_alt::packed_page_stuff>(&packed.res)) {
+      flow_areas = std::move(packed.areas);
+      remaining = block_tail{stuff->remain.front, stuff->remain.list, static_cast<std::int64_t>(stuff->remain.from)};
+      flow_packed = true;
+    }
+  }
+  // A deferred section's empty page, kept until the sections it waits for
+  // come back, packs an empty flow on purpose.
+  const bool nothing_due = tail_empty(r.current.blocks);
+  if (!flow_packed && !before.floats && before.footnotes == 0 && !nothing_due)
+    abort::abort("pack error: packed nothing.");
+
+  const css::box::direction dir = css::style::direction(doc_style);
+  auto [pi_abs, abs_first] = place_collected_abs(pi, body, dir);
+  pi = std::move(pi_abs);
+
+  settled mid = settle(pi, flow_areas);
+  pi = std::move(mid.pi);
+  flow_areas = std::move(mid.areas);
+
+  auto [first_pass, cache1] = aside_notes::place_page_stuff(flow, pi, aside_notes::pass::first, std::move(cache));
+  auto flow_walk = page_walk::boxes_annots()(pi, stuff_list(first_pass), links::link_anchor_location::link_anchor_page_body,
+                                             walk_start(misc, std::move(cache1)));
+  out.cvalues = flow_walk.acc.cvalues;
+  out.tvalues = flow_walk.acc.tvalues;
+
+  auto margins = page_margin_boxes(style, pa, pi, r.prev_page_values, out.cvalues, out.tvalues,
+                                   std::move(flow_walk.acc.image_cache));
+  pi = std::move(margins.pi);
+
+  settled after = settle(pi, flow_areas);
+  pi = std::move(after.pi);
+  flow_areas = std::move(after.areas);
+  if (r.last_section && tail_empty(remaining)) std::tie(pi, flow_areas) = page_floats::place_tail_page_floats(pi, flow_areas);
+
+  auto [final_pass, cache2] = aside_notes::place_page_stuff(flow, pi, aside_notes::pass::final, std::move(margins.image_cache));
+  auto [pi_abs2, abs_second] = place_collected_abs(pi, body, dir);
+  pi = std::move(pi_abs2);
+
+  std::vector<box> footnote_area;
+  if (!std::holds_alternative<css::box::position_static>(furniture::region_style(pi, css::page::region::footnotes)->position))
+    std::tie(pi, footnote_area) = footnotes::pack_positioned_footnotes(pi);
+  auto [pi_pos, positioned] = positioned::place_region_blocks(pi, pa.pa_body_trim_box, pa.pa_scaled_margin_area);
+  pi = std::move(pi_pos);
+
+  std::vector<box> out_of_flow = abs_first;
+  out_of_flow.insert(out_of_flow.end(), abs_second.begin(), abs_second.end());
+  out_of_flow.insert(out_of_flow.end(), footnote_area.begin(), footnote_area.end());
+  out_of_flow.insert(out_of_flow.end(), positioned.begin(), positioned.end());
+
+  page_walk::walk_acc acc = std::move(flow_walk.acc);
+  acc.image_cache = std::move(cache2);
+  auto oof_walk = page_walk::boxes_annots()(pi, out_of_flow, links::link_anchor_location::link_anchor_margin_box, std::move(acc));
+  auto margin_walk = page_walk::margin_boxes_annots()(pi, margins.boxes, std::move(oof_walk.acc));
+  misc = walk_end(misc, margin_walk.acc);
+  out.page.annots = annots::page_annots(flow_walk.annots, annots::merge_annots0(oof_walk.annots, margin_walk.annots),
+                                        pa.pa_shrink_to_fit, style.zelvar_shrink_margin_boxes, quarter_turns,
+                                        pa.pa_real_media_box);
+
+  // The flow box carries the page's out-of-flow boxes.
+  final_pass.body.box_content =
+      box_content_alt::with_abs{shared<box_content>(std::move(final_pass.body.box_content)), boxes(out_of_flow)};
+  std::vector<box> body_boxes = stuff_list(final_pass);
+
+  general gl = *pi.general;
+  gl.page_values = prepack::page_values{*margins.prev.prev_cvalues, *margins.prev.prev_tvalues, out.cvalues, out.tvalues};
+  pi = with_general(pi, std::move(gl));
+  auto [label, pi_l] = page_label_entry(style, *pi.general->page_values, pi.general->pdf_page_num, pi);
+  out.misc_accum = push_label(misc, std::move(label));
+  pi = std::move(pi_l);
+
+  out.cost = areas::fragmn_cost(flow_areas);
+  const area& container = areas::container(flow_areas);
+  out.used_height = body.top - container.top;
+  if (style.page_fill != css::page::page_fill::prefer_fill && !starts_with_top_spacing(remaining)) {
+    double x = r.goal;
+    if (container.bottom == body.bottom) x += container.top - container.bottom;
+    out.gap = range_arith::range{std::max(0.0, x - m), std::max(0.0, x)};
+  }
+
+  out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+  out.page.page.body_style = doc.doc_style;
+  out.page.page.body_bg = std::move(doc_bg);
+  out.page.page.body_box.body_content = std::move(body_boxes);
+  out.remaining = std::move(remaining);
+  out.prev_page_values = std::move(margins.prev);
+  out.pi = std::move(pi);
+  out.image_cache = std::move(margin_walk.acc.image_cache);
+  return out;
+}
+
+}  // namespace zelvar::pack

@@ -1,0 +1,153 @@
+// Whole documents through the pagination driver: styled, prepared, packed.
+// The page-furniture operations that are not built yet (annotation walks,
+// margin boxes) are doubles that find nothing, so these documents carry no
+// links, ids or margin-box content.
+#include "pack/pagination/pack_docs.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fonts/job_fonts.h"
+#include "pack/pagination/furniture_ops.h"
+#include "pack/paginator/tree.h"
+#include "pack/wire/wire.h"
+#include "styled_docs.h"
+#include "support/raised.h"
+
+namespace zelvar::pack {
+namespace {
+
+using prepack::testing::job;
+using prepack::testing::page;
+using prepack::testing::styled_at;
+
+// Furniture doubles for one test, the previous table restored after it.
+struct furniture_doubles {
+  page_walk::furniture_ops previous;
+  furniture_doubles() {
+    wire::install_stages();
+    page_walk::furniture_ops ops;
+    ops.boxes_annots = [](const page_info&, const std::vector<box>&, links::link_anchor_location,
+                          page_walk::walk_acc acc) { return page_walk::walk_result{std::move(acc), {}}; };
+    ops.margin_boxes_annots = [](const page_info&, const std::vector<margin_box>&, page_walk::walk_acc acc) {
+      return page_walk::walk_result{std::move(acc), {}};
+    };
+    ops.margin_boxes = [](const css::page::page_style&, const paper_areas&, const page_info& pi,
+                          const prev_page_values& prev, const prepack::page_cvalues&, const prepack::page_tvalues&,
+                          images::images cache) { return page_walk::margin_boxes_out{pi, prev, {}, std::move(cache)}; };
+    previous = page_walk::set_furniture(std::move(ops));
+  }
+  ~furniture_doubles() { page_walk::set_furniture(std::move(previous)); }
+};
+
+// The job's fonts as a conversion sets them up: the installed fonts under
+// the default font sheet of the data folder, which stands for the
+// installation prefix. Layout asks them for the metrics of every paragraph.
+const fonts::fonts& layout_fonts() {
+  static const fonts::fonts f = [] {
+    namespace ld = resource::loader;
+    auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
+                                              ld::local_files::use_local_files{});
+    static const auto loader = ld::new_loader(job().log.handle, options, {ZELVAR_DATA_DIR}, {ZELVAR_DATA_DIR}, {});
+    if (!loader) throw std::runtime_error(loader.message());
+    auto made = fonts::setup_job_fonts(job().log.handle, *loader, true);
+    if (!made) throw std::runtime_error(made.message());
+    return *made;
+  }();
+  return f;
+}
+
+struct packed_docs {
+  std::vector<styledom::styled_doc> styled;
+  prepack::prepared prepared;
+  pack_docs_result result;
+};
+
+packed_docs paginate(const std::vector<std::string>& bodies, const std::string& css) {
+  packed_docs p;
+  int n = 0;
+  for (const auto& b : bodies) p.styled.push_back(styled_at("file:///d" + std::to_string(++n) + ".html", page(b, css)));
+  const prepack::prepare_env env{job().log.handle, job().loader, layout_fonts(), {}, nullptr,
+                                 hostjs::host_js_disabled{}, nullptr, {}};
+  p.prepared = prepack::prepare_documents(env, p.styled, {});
+  const pack_docs_env penv{job().log.handle, job().loader, layout_fonts(), hostjs::host_js_disabled{}, std::nullopt,
+                           std::nullopt, p.prepared.docs};
+  p.result = pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, p.prepared.documents,
+                       std::move(p.prepared.image_cache));
+  return p;
+}
+
+// The tops of the divs on each page, in points: the page's flow holds the
+// root box, which holds the body's.
+std::vector<std::vector<double>> flow_tops(const pack_docs_result& r) {
+  std::vector<std::vector<double>> out;
+  for (const auto& p : r.pages) {
+    std::vector<double> tops;
+    const auto& content = *p.page.body_box.body_content;
+    if (!content.empty()) {
+      const auto& flow = std::get<box_content_alt::with_abs>(content.front().box_content);
+      for (const box& root : box_children(*flow.content))
+        for (const box& body : box_children(root.box_content))
+          for (const box& div : box_children(body.box_content)) tops.push_back(div.box_y);
+    }
+    out.push_back(std::move(tops));
+  }
+  return out;
+}
+
+// Letter paper, 54 pt margins: the body runs from 738 down to 54 (684 pt).
+// These documents are styled without the default style sheet.
+const char* blocks_css = "head { display: none } html, body, div { display: block } div { height: 300pt; break-inside: avoid }";
+
+TEST(PackDocs, BlocksFillPagesInOrder) {
+  furniture_doubles doubles;
+  const auto p = paginate({"<div></div><div></div><div></div><div></div><div></div>"}, blocks_css);
+  EXPECT_EQ(flow_tops(p.result), (std::vector<std::vector<double>>{{738, 438}, {738, 438}, {738}}));
+  ASSERT_EQ(p.result.page_labels.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p.result.page_labels[i].first, static_cast<std::int64_t>(i + 1));
+  const auto& body = p.result.pages[0].page.body_box;
+  EXPECT_EQ(body.body_pos.x, 54);
+  EXPECT_EQ(body.body_pos.y, 738);
+  EXPECT_EQ(p.result.page_totals, (std::vector<std::int64_t>{3}));
+}
+
+TEST(PackDocs, ForcedBreaksAndBlankPages) {
+  furniture_doubles doubles;
+  const struct {
+    const char* what;
+    std::vector<std::string> docs;
+    std::string css;
+    std::size_t pages;
+  } cases[] = {
+      {"a break before starts a page", {"<div></div><div style='break-before: page'></div>"}, blocks_css, 2},
+      // Page 1 is a right page; a section that wants a right page after it
+      // gets a blank left page first.
+      {"right after a right page: one blank page",
+       {"<div></div><div style='break-before: right'></div>"}, blocks_css, 3},
+      {"left after a right page: no blank page", {"<div></div><div style='break-before: left'></div>"}, blocks_css, 2},
+      {"documents continue the page sides", {"<div></div>", "<div style='break-before: right'></div>"}, blocks_css, 3},
+      {"an empty body still has its root box", {"", "<div></div>"}, blocks_css, 2},
+  };
+  for (const auto& c : cases) {
+    const auto p = paginate(c.docs, c.css);
+    EXPECT_EQ(p.result.pages.size(), c.pages) << c.what;
+  }
+}
+
+TEST(PackDocs, RefusesNoDocumentsAndUnbuiltFurniture) {
+  wire::install_stages();
+  const doc_env::doc_env none;
+  const pack_docs_env env{job().log.handle, job().loader, job().fonts, hostjs::host_js_disabled{}, std::nullopt,
+                          std::nullopt, none};
+  EXPECT_EQ(test_support::raised_by([&] { pack_docs(env, prepack::targets::empty_target_page_nums(), {1}, {}, {}); }),
+            "pack_docs: no input documents");
+  // Without the furniture operations a page stops, naming what is missing.
+  const std::string missing = test_support::raised_by([] { paginate({"<div></div>"}, blocks_css); });
+  EXPECT_EQ(missing.rfind("page furniture is not built yet: ", 0), 0u) << missing;
+}
+
+}  // namespace
+}  // namespace zelvar::pack
