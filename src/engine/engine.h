@@ -122,6 +122,8 @@ struct stages {
 };
 
 const stages& job_stages();
+// The built paginator in the form of the table's slot.
+pass_result paginate(pass_input in);
 // Replaces the table (start-up, and tests with doubles); returns the old one.
 stages set_job_stages(stages s);
 

@@ -315,11 +315,20 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
 void paint_backgrounds(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
                        const std::vector<prepack::bg>& layers, const used_style::box_rect& r, drawings& out,
                        bool rotate_content) {
-  if (!ctx.tables) abort::abort("paint_backgrounds: no resource tables");
+  // Colours and shadows name no resource; an image or gradient layer must
+  // be named in the document's tables, or it would be drawn but never written.
+  resource_tables scratch;
+  resource_tables* tables = ctx.tables;
+  if (!tables) {
+    for (const auto& layer : layers)
+      if (std::holds_alternative<prepack::bg_alt::bg_image>(layer))
+        abort::abort("paint_backgrounds: no resource tables");
+    tables = &scratch;
+  }
   drawings bg;
   background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area}, ctx.transform,
                                   s, u, rotate_content, layers, {r.x, r.y}, {r.width, r.height}, bg,
-                                  {ctx.tables->images, ctx.tables->forms, ctx.tables->patterns});
+                                  {tables->images, tables->forms, tables->patterns});
   for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
 }
 

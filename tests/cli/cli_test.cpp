@@ -132,7 +132,6 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
     std::string message;
   };
   const std::vector<not_built_case> cases = {
-      {{"-", "--no-parallel-downloads"}, "pagination is not built yet"},
       {{"--capture=cap", "a.html"}, "storing a capture is not built yet"},
       {{"--replay=cap", "-o", "x.pdf"}, "replaying a capture is not built yet"},
       {{"--scanfonts", "f.ttf"}, "font scanning is not built yet"},
@@ -145,6 +144,10 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("zelvar: error: " + c.message + "\n"), std::string::npos) << r.err;
   }
+  // Standard input (empty here) converts, and the PDF goes to standard output.
+  const run_result piped = run_zelvar({"-", "--no-parallel-downloads"});
+  EXPECT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("%PDF-", 0), 0u) << piped.err;
   // Control mode always logs in the buffered structured form, so its error
   // is not on the console.
   const run_result control = run_zelvar({"--control"});

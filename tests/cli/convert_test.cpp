@@ -59,23 +59,25 @@ TEST(Convert, InputsThatCannotBeLoadedStopTheJobBeforeAnythingIsWritten) {
   }
 }
 
-TEST(Convert, AJobStopsWhereLayoutBeginsAndLeavesTheTargetAlone) {
+TEST(Convert, TwoInputsConvertIntoOnePdfThatReplacesTheTarget) {
   folder dir;
-  dir.write("a.html", "<!DOCTYPE html><title>A</title><p>A");
-  dir.write("b.xhtml", "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>B</p></body></html>");
+  dir.write("a.html", "<!DOCTYPE html><title>A</title><p>Alpha");
+  dir.write("b.xhtml",
+            "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='break-before: page'>Beta</p></body></html>");
   dir.write("out.pdf", "earlier file");
   const run_result r = run_zelvar({"--verbose", "a.html", "b.xhtml", "-o", "out.pdf"}, dir.path);
-  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
   std::size_t at = 0;
   for (const std::string line :
        {"zelvar: Loading document...\n", "zelvar: loading HTML5 input: a.html\n", "zelvar: Applying style sheets...\n",
         "zelvar: loading XML input: b.xhtml\n", "zelvar: Applying style sheets...\n",
-        "zelvar: Preparing document...\n", "zelvar: error: pagination is not built yet\n",
-        "zelvar: Finished: failure\n"}) {
+        "zelvar: Preparing document...\n", "zelvar: Converting document...\n", "zelvar: Finished: success\n"}) {
     at = r.err.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << "\n" << r.err;
   }
-  EXPECT_EQ(read_file(dir.path + "/out.pdf"), "earlier file");
+  const std::string pdf = read_file(dir.path + "/out.pdf");
+  ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u) << pdf.substr(0, 40);
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
 }
 
 TEST(Convert, AnIframesDocumentIsLoadedAndStyledWhilePreparing) {
@@ -90,6 +92,18 @@ TEST(Convert, AnIframesDocumentIsLoadedAndStyledWhilePreparing) {
   EXPECT_LT(preparing, inner);
   EXPECT_NE(r.err.find("zelvar: Applying style sheets...\n", inner), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("iframe not loaded"), std::string::npos) << r.err;
+}
+
+TEST(Convert, HyphenatedJustifiedTextConverts) {
+  // Line breaking looks words up in the pass's dictionary store; a pass
+  // whose store was of another type crashed at the first long word.
+  folder dir;
+  dir.write("h.html",
+            "<!DOCTYPE html><html lang=en><p style='width: 6em; text-align: justify; hyphens: auto'>"
+            "international characteristic environmental administration nevertheless</p>");
+  const run_result r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.path + "/h.pdf").rfind("%PDF-", 0), 0u);
 }
 
 }  // namespace

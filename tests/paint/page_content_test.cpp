@@ -150,12 +150,8 @@ TEST(PageContent, UnbuiltPaintersFailByName) {
     s.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
   });
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{pack::linebox{}})};
-  pack::box shadowed = block(0.1, {}, [](auto&, auto& m) {
-    m.mu_box_shadow = cb::box_shadow{cb::box_shadow0{}};
-  });
   const row rows[] = {
       {"text shadow", para, "text-shadow painting is not built yet"},
-      {"box shadow", shadowed, "box-shadow painting is not built yet"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

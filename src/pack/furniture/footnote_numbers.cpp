@@ -27,7 +27,7 @@ struct numbering {
 
   const counter_content_alt::footnote_counter* footnote_counter_of(const prepack::gen_content& g) const {
     const auto* c = std::get_if<gen_content_alt::counter>(&g);
-    return c ? std::get_if<counter_content_alt::footnote_counter>(&c->content) : nullptr;
+    return c ? std::get_if<counter_content_alt::footnote_counter>(&c->content.get()) : nullptr;
   }
 
   text_thing thing(const text_thing& t) {

@@ -7,6 +7,7 @@
 
 #include "base/abort.h"
 #include "css/page/page.h"
+#include "hyph/hyph.h"
 #include "pack/furniture/page_floats.h"
 #include "pack/pagination/advance_inputs.h"
 #include "pack/pagination/pack_page.h"
@@ -279,7 +280,9 @@ page_info initial_page_info(const pack_docs_env& env, const prepack::targets::ta
   g.column_id_mutvar = cell<std::int64_t>(std::make_shared<std::int64_t>(0));
   g.column_info.columns_style = css::style::initial_style();
   g.column_info.prev_clear = true;
-  g.hyph = cell<void>(std::make_shared<int>(0));
+  // Line breaking reads the hyphenation cell as the dictionary store, so it
+  // must hold one; the language-range cell is only compared by identity.
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
   g.lang_ranges = cell<void>(std::make_shared<int>(0));
   page_info pi;
   pi.general = shared<general>(std::move(g));

@@ -38,6 +38,9 @@ stages::registry built_stages() {
   return r;
 }
 
-void install_stages() { stages::set_stages(built_stages()); }
+void install_stages() {
+  stages::set_stages(built_stages());
+  install_furniture();
+}
 
 }  // namespace zelvar::pack::wire

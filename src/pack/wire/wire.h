@@ -15,7 +15,12 @@ namespace zelvar::pack::wire {
 // The stage table of this build: every entry point that is linked in.
 stages::registry built_stages();
 
-// Puts built_stages() into pack::stages. Call once at program start-up.
+// Puts built_stages() into pack::stages, and page furniture's walks and
+// margin boxes into the page packer's table. Call once at program start-up.
 void install_stages();
+
+// Page furniture's operations in the page packer's table (part of
+// install_stages; tests that lay out whole pages call it too).
+void install_furniture();
 
 }  // namespace zelvar::pack::wire

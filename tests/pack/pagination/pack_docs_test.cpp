@@ -145,7 +145,9 @@ TEST(PackDocs, RefusesNoDocumentsAndUnbuiltFurniture) {
   EXPECT_EQ(test_support::raised_by([&] { pack_docs(env, prepack::targets::empty_target_page_nums(), {1}, {}, {}); }),
             "pack_docs: no input documents");
   // Without the furniture operations a page stops, naming what is missing.
+  const page_walk::furniture_ops installed = page_walk::set_furniture({});
   const std::string missing = test_support::raised_by([] { paginate({"<div></div>"}, blocks_css); });
+  page_walk::set_furniture(installed);
   EXPECT_EQ(missing.rfind("page furniture is not built yet: ", 0), 0u) << missing;
 }
 

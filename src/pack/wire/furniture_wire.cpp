@@ -1,0 +1,96 @@
+// The page packer reaches page furniture's annotation walks and margin boxes
+// through its own small table; here furniture's operations are fitted to it.
+// The packer threads its lists newest first, as the walks grow them, so each
+// walk starts from empty lists and its finds go in front of what the page
+// state already holds: a page costs what it finds, not what the document
+// found before it.
+#include <utility>
+
+#include "pack/furniture/annot_walk.h"
+#include "pack/furniture/static.h"
+#include "pack/pagination/furniture_ops.h"
+#include "pack/paginator/user_annot.h"
+#include "pack/wire/wire.h"
+
+namespace zelvar::pack::wire {
+namespace {
+
+namespace ps = page_stuff;
+
+prepack::targets::page_num page_num_of(const general& g) {
+  return {g.pdf_page_num, g.document_page_num,
+          std::vector<std::pair<std::string, std::int64_t>>(g.page_context_counters->begin(),
+                                                            g.page_context_counters->end())};
+}
+
+ps::update_page_stuff_info walk_info(const general& g) {
+  ps::update_page_stuff_info info;
+  info.log = g.log;
+  info.loader = g.loader;
+  info.fonts = g.fonts;
+  info.lang_ranges = g.lang_ranges;
+  const std::optional<bool> tagged = g.generate_tagged_pdf.has_value();
+  info.make_user_annots = user_annot::allowed_by_profile(g.pdf_profile.ptr().get(), tagged)
+                              ? ps::maybe_make_user_annots::do_make_user_annots
+                              : ps::maybe_make_user_annots::do_not_make_user_annots;
+  return info;
+}
+
+ps::walk_values values_of(const general& g, page_walk::walk_acc& acc) {
+  ps::walk_values v;
+  v.targets = std::move(acc.targets);
+  v.curr_cvalues = std::move(acc.cvalues);
+  v.curr_tvalues = std::move(acc.tvalues);
+  v.prev_tvalues = g.page_values->prev_tvalues;
+  v.images = std::move(acc.image_cache);
+  return v;
+}
+
+page_walk::walk_result result_of(ps::walk_result r, page_walk::walk_acc acc) {
+  page_walk::walk_acc out;
+  out.targets = std::move(r.values.targets);
+  out.cvalues = std::move(r.values.curr_cvalues);
+  out.tvalues = std::move(r.values.curr_tvalues);
+  out.image_cache = std::move(r.values.images);
+  out.pre_bookmarks.reserve(r.values.pre_bookmarks.size() + acc.pre_bookmarks.size());
+  for (auto& b : r.values.pre_bookmarks)
+    out.pre_bookmarks.push_back(
+        prepack::opaque<prepack::bookmarks::pre_bookmark>::make(std::make_shared<const prepack::bookmarks::pre_bookmark>(std::move(b))));
+  for (auto& b : acc.pre_bookmarks) out.pre_bookmarks.push_back(std::move(b));
+  out.destinations.reserve(r.values.destinations.size() + acc.destinations.size());
+  for (auto& [name, where] : r.values.destinations)
+    out.destinations.push_back(destination{std::move(name), links::internal{where.first, where.second.y}});
+  for (auto& d : acc.destinations) out.destinations.push_back(std::move(d));
+  return {std::move(out), std::move(r.annots)};
+}
+
+page_walk::walk_result walk_boxes(const page_info& pi, const std::vector<box>& boxes,
+                                  links::link_anchor_location anchor, page_walk::walk_acc acc) {
+  const general& g = *pi.general;
+  auto r = ps::boxes_annots(walk_info(g), page_num_of(g), g.pdf_profile.ptr().get(), std::nullopt, std::nullopt,
+                            anchor, boxes, values_of(g, acc));
+  return result_of(std::move(r), std::move(acc));
+}
+
+page_walk::walk_result walk_margin_boxes(const page_info& pi, const std::vector<margin_box>& boxes,
+                                         page_walk::walk_acc acc) {
+  const general& g = *pi.general;
+  auto r = ps::margin_boxes_annots(walk_info(g), page_num_of(g), g.pdf_profile.ptr().get(), boxes, values_of(g, acc));
+  return result_of(std::move(r), std::move(acc));
+}
+
+page_walk::margin_boxes_out margin_boxes(const css::page::page_style& style, const paper_areas& areas,
+                                         const page_info& pi, const prev_page_values& prev,
+                                         const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues,
+                                         images::images cache) {
+  auto made = static_::make_static_stuff(style, pi, prev, cvalues, tvalues, areas.pa_hfs_trim_box,
+                                         areas.pa_hfs_margin_area, std::move(cache));
+  auto [boxes, packed_pi] = static_::pack_static_stuff(areas.pa_hfs_bleed_box, made.pi, made.stuff);
+  return {std::move(packed_pi), std::move(made.prev), std::move(boxes), std::move(made.cache)};
+}
+
+}  // namespace
+
+void install_furniture() { page_walk::set_furniture({walk_boxes, walk_margin_boxes, margin_boxes}); }
+
+}  // namespace zelvar::pack::wire
