@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,20 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
   const run_result r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(read_file(dir.path + "/h.pdf").rfind("%PDF-", 0), 0u);
+}
+
+TEST(Convert, TheSampleDocumentConverts) {
+  // The README's first command converts this file.
+  const char* source = std::getenv("ZELVAR_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ZELVAR_SOURCE_DIR is not set: the sample document cannot be found";
+  folder dir;
+  const run_result r =
+      run_zelvar({"--verbose", std::string(source) + "/examples/hello.html", "-o", "hello.pdf"}, dir.path);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.err.find("zelvar: Finished: success\n"), std::string::npos) << r.err;
+  const std::string pdf = read_file(dir.path + "/hello.pdf");
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("/FontFile"), std::string::npos) << "the text's font is embedded";
 }
 
 }  // namespace
