@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <random>
 
 #include "breakers_fixture.h"
@@ -148,8 +148,15 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
   }
 }
 
+// CPU time of this thread: wall time on a loaded machine says more about
+// the other processes than about the breaker.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 TEST(FirstFit, HostileParagraphsStayNearLinear) {
-  using clock = std::chrono::steady_clock;
   // 100,000 zero-width breaks on one line: no break may rebuild the line.
   std::vector<knuth> v;
   knuth x = word("x", 0.001), z = zwsp();
@@ -159,23 +166,22 @@ TEST(FirstFit, HostileParagraphsStayNearLinear) {
   }
   bench b;
   kn::items para = list(v);
-  auto t0 = clock::now();
+  double t0 = thread_seconds();
   auto out = first_fit_line_with(b.sv, args(1000), para, page_info{}, area_of(1000));
-  double secs = std::chrono::duration<double>(clock::now() - t0).count();
+  double secs = thread_seconds() - t0;
   ASSERT_TRUE(out.result && out.result->line);
   EXPECT_EQ(out.result->line->line.size(), 199999u);
-  // Quadratic work would take minutes; a loaded machine takes a few seconds.
+  // Quadratic work would take minutes.
   EXPECT_LT(secs, 5.0);
 }
 
 TEST(FirstFit, AHugeWordIsCutInTimeOfWhatStays) {
-  using clock = std::chrono::steady_clock;
   // A 1 MB word under break-word, cut line after line.
   std::string big(1 << 20, 'w');
   knuth bigword = word(big, 0.5, breaking_words(true));
   bench b2;
   kn::items rest = list({bigword, forced()});
-  auto t0 = clock::now();
+  double t0 = thread_seconds();
   int lines = 0;
   while (!rest.empty() && lines < 50) {
     auto o = first_fit_line_with(b2.sv, args(100), rest, page_info{}, area_of(100));
@@ -184,7 +190,7 @@ TEST(FirstFit, AHugeWordIsCutInTimeOfWhatStays) {
     rest = o.remaining;
     ++lines;
   }
-  double secs = std::chrono::duration<double>(clock::now() - t0).count();
+  double secs = thread_seconds() - t0;
   EXPECT_LT(secs, 5.0) << lines << " lines";
 }
 
