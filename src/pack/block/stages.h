@@ -101,6 +101,13 @@ using table_min_max_fn = std::function<table_widths(const page_info& pi, bool ig
 // A flex row container's (min-content, max-content) content-box widths.
 using flex_min_max_fn = std::function<para_widths(const page_info& pi, const prepack::block& container)>;
 
+// A footnote's body with its footnote counters showing the number n, as the
+// record the page's pending footnotes hold (an inline body keeps the
+// footnote's style): page furniture numbers footnotes, and line breaking
+// queues a footnote when it meets its call.
+using number_footnote_fn =
+    std::function<footnote_thing(std::int64_t n, const prepack::footnote_body& body, const style_ref& style)>;
+
 struct registry {
   pack_para_fn pack_para;
   para_min_max_fn para_min_max;
@@ -121,6 +128,7 @@ struct registry {
   // Measures for min/max widths of content not yet prepared.
   table_min_max_fn table_min_max;
   flex_min_max_fn flex_min_max;
+  number_footnote_fn number_footnote;
 };
 
 // The table of registered stages.

@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "css/props/counter_styles.h"
 #include "pack/knuth/knuth.h"
+#include "pack/paginator/eval_text.h"
 
 namespace zelvar::pack {
 namespace {
@@ -30,25 +31,14 @@ struct numbering {
     return c ? std::get_if<counter_content_alt::footnote_counter>(&c->content.get()) : nullptr;
   }
 
-  text_thing thing(const text_thing& t) {
-    if (const auto* g = std::get_if<text_thing_alt::gen_content>(&t))
-      if (const auto* f = footnote_counter_of(g->value)) return text_thing_alt::text{formatted(f->style)};
-    if (const auto* s = std::get_if<text_thing_alt::script_func>(&t)) return text_thing_alt::script_func{script(s->value)};
-    return t;
-  }
-  text_things things(const text_things& list) {
+  text_thing thing(const text_thing& t) const { return resolve_footnote_counter_thing(n, t); }
+  text_things things(const text_things& list) const {
     text_things out;
     out.reserve(list.size());
     for (const text_thing& t : list) out.push_back(thing(t));
     return out;
   }
-  prepack::script_func script(const prepack::script_func& f) {
-    prepack::script_func out = f;
-    std::vector<text_things> args;
-    for (const text_things& a : *f.script_func_args) args.push_back(things(a));
-    out.script_func_args = list_of<text_things>(std::move(args));
-    return out;
-  }
+  prepack::script_func script(const prepack::script_func& f) const { return resolve_footnote_counter_script(n, f); }
 
   // None: the span goes.
   std::optional<prepack::span> span(const prepack::span& s) {
@@ -248,6 +238,15 @@ prepack::text_thing update_text_thing_counters(std::int64_t n, const prepack::te
 }  // namespace zelvar::pack
 
 namespace zelvar::pack::footnotes {
+
+footnote_thing number_footnote(std::int64_t n, const prepack::footnote_body& body, const style_ref& style) {
+  numbering walk{n, false};
+  if (const auto* b = std::get_if<prepack::footnote_body_alt::block_footnote>(&body))
+    return footnote_thing_alt::block_footnote{shared<prepack::block>(walk.block(*b->block))};
+  const auto& span = *std::get<prepack::footnote_body_alt::inline_footnote>(body).span;
+  return footnote_thing_alt::inline_footnote{
+      list_of<inline_footnote>({inline_footnote(inline_footnote_alt::span{shared<prepack::span>(*walk.span(span)), style})})};
+}
 
 std::pair<std::vector<inline_footnote>, std::int64_t> remove_nested_footnotes(const std::vector<inline_footnote>& list,
                                                                               std::int64_t n) {

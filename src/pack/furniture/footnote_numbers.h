@@ -26,6 +26,11 @@ prepack::text_thing update_text_thing_counters(std::int64_t n, const prepack::te
 
 namespace zelvar::pack::footnotes {
 
+// A footnote's body numbered n, as a pending footnote: a block body with
+// every footnote counter in it showing n, or an inline body as its numbered
+// span with the footnote's style.
+footnote_thing number_footnote(std::int64_t n, const prepack::footnote_body& body, const style_ref& style);
+
 // The run-in footnotes renumbered from n (the number of the first footnote
 // the page has not numbered yet), with the footnotes called inside them
 // removed, each counting one number; the number after them. A leftover

@@ -2,7 +2,11 @@
 
 #include "base/abort.h"
 #include "base/utf8.h"
+#include "pack/block/stages.h"
 #include "pack/knuth/line_ends.h"
+#include "pack/paginator/eval_text.h"
+#include "prepack/targets.h"
+#include "prepack/text_chars.h"
 
 namespace zelvar::pack::knuth {
 
@@ -62,13 +66,72 @@ knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
     out.t.width = w + util::word_spacing(st, w);
     return make_box(out);
   }
-  if (std::holds_alternative<counter>(b)) not_built("counter text at layout time (page counters) is");
   if (auto* p = std::get_if<pre_space>(&b)) return make_box(eval_pre_space(m, n, *p).box);
   if (auto* c = std::get_if<charlike_space>(&b)) return make_box(eval_charlike_space(m, n, *c).box);
   if (std::holds_alternative<inline_block>(b)) not_built("inline blocks need block layout, which is");
-  // newline, grapheme_seq, close, outflow_block, indent; an open's tooltip
-  // is resolved against footnote counters once element origins carry one.
+  // newline, grapheme_seq, close, outflow_block, indent, and an open
+  // whose element has no tooltip.
   return make_box(b);
+}
+
+// A counter's text on this page, measured in the line's style. The page
+// state comes back noting which page numbers the text read, so that a
+// change of them calls for another pass.
+eval_out eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, const box_alt::counter& c,
+                      const items& after) {
+  if (!c.content.ptr()) abort::abort("eval_knuth: counter without content");
+  auto [utf8_text, next] = eval_gen_content(footnote_number(pi.general->footnote_counter),
+                                            prepack::gen_content_alt::counter{*c.content.ptr()}, pi);
+  const codepoint::unicodes cps = utf8::string_to_list(utf8_text);
+  const std::u32string text(cps.begin(), cps.end());
+  box_alt::counter out = c;
+  out.t.direction = prepack::text::has_strong_rtl(cps) ? css::box::direction::rtl : css::box::direction::ltr;
+  out.t = measured_text(m, out.t, styles_for_line(n, c.t.font_req, c.t.style, c.t.first_line), text);
+  out.text = shared_text(text);
+  return {make_box(out), std::move(next), after, false};
+}
+
+// An inline element's tooltip shows the footnote number of the page it
+// lands on. The open is rebuilt only when its tooltip holds such a counter.
+std::optional<knuth> eval_open(const page_info& pi, const box_alt::open& o) {
+  const prepack::element_stuff* stuff = prepack::origin_stuff(*o.box_element_origin);
+  if (!stuff || !stuff->tooltip) return std::nullopt;
+  prepack::text_things tooltip;
+  tooltip.reserve(stuff->tooltip->size());
+  for (const prepack::text_thing& t : *stuff->tooltip)
+    tooltip.push_back(resolve_footnote_counter_thing(pi.general->footnote_counter, t));
+  if (tooltip == *stuff->tooltip) return std::nullopt;
+  prepack::element_stuff resolved = *stuff;
+  resolved.tooltip = std::move(tooltip);
+  box_alt::open out = o;
+  out.box_element_origin = shared<prepack::element_origin>(
+      prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(resolved))});
+  return make_box(out);
+}
+
+// A footnote call numbers its footnote and queues it for the page or the
+// column; the call itself stays as it is.
+page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
+  general g = *pi.general;
+  for (const auto& [name, value] : css::style::counter_reset(style_of(f.style)))
+    if (name == "footnote") g.footnote_counter = value;
+  ++g.footnote_counter;
+  const std::int64_t number = g.footnote_counter;
+  // The element remembers its number for target-counter(..., footnote).
+  if (f.element.ptr())
+    prepack::targets::set_footnote_counter(std::const_pointer_cast<dom::dom_element>(f.element.ptr()), number);
+  if (!f.body.ptr()) abort::abort("eval_knuth: footnote call without a body");
+  const auto& number_footnote = stages::stages().number_footnote;
+  if (!number_footnote) stages::not_built("footnote numbering (page furniture)");
+  footnote_thing record = number_footnote(number, *f.body.ptr(), f.style);
+  page_info out = pi;
+  out.general = shared<general>(std::move(g));
+  if (const auto* col = std::get_if<footnote_type_alt::column>(&f.type))
+    return append_column_footnote(out, col->column_number, std::move(record));
+  accum a = *out.accum;
+  a.page_footnotes = rlist::snoc(a.page_footnotes, std::move(record));
+  out.accum = shared<accum>(std::move(a));
+  return out;
 }
 
 }  // namespace
@@ -127,8 +190,16 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
   }
   if (std::holds_alternative<knuth_alt::script_func_head>(item))
     not_built("script functions at layout time need the script host, which is");
-  if (std::holds_alternative<knuth_alt::footnote>(item)) not_built("footnote calls need footnote numbering, which is");
+  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) {
+    out.pi = queue_footnote(pi, *f);
+    return out;
+  }
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter(m, n, pi, *c, after);
+    if (auto* o = std::get_if<box_alt::open>(&b->b)) {
+      if (auto resolved = eval_open(pi, *o)) out.item = std::move(*resolved);
+      return out;
+    }
     out.item = eval_box(m, n, b->b);
     return out;
   }

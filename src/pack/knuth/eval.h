@@ -6,10 +6,13 @@
 // Each evaluation starts again from the item's own fields; only the page
 // state threads along the line.
 //
-// Counters, script functions, footnote calls and inline blocks depend on
-// the paginator's counters, the script host, footnote numbering and block
-// layout; until those are built, evaluating one stops the job with a message
-// that names what is missing.
+// A counter's text comes from the page's values, and the page state notes
+// which page numbers it read. A footnote call numbers its footnote (the
+// counter's reset in the footnote's style first), stores the number on the
+// footnote's element and queues the numbered footnote for the page or its
+// column. Script functions and inline blocks depend on the script host and
+// block layout; until those are built, evaluating one stops the job with a
+// message that names what is missing.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "pack/paginator/eval_text.h"
 
 #include "base/textbuf.h"
+#include "css/props/counter_styles.h"
 #include "log/log.h"
 #include "prepack/generated.h"
 
@@ -103,6 +104,30 @@ text_and_state eval_script_span(prepack::script_func_context context, const prep
           ? footnote_number(pi.general->footnote_counter)
           : std::nullopt;
   return eval_script_function(footnote, func, pi);
+}
+
+prepack::text_thing resolve_footnote_counter_thing(std::int64_t n, const prepack::text_thing& thing) {
+  if (const auto* g = std::get_if<prepack::text_thing_alt::gen_content>(&thing))
+    if (const auto* c = std::get_if<prepack::gen_content_alt::counter>(&g->value))
+      if (const auto* f = std::get_if<cca::footnote_counter>(&c->content.get()))
+        return prepack::text_thing_alt::text{textbuf::from_list(css::counter_styles::format_counter(f->style, n))};
+  if (const auto* s = std::get_if<prepack::text_thing_alt::script_func>(&thing))
+    return prepack::text_thing_alt::script_func{resolve_footnote_counter_script(n, s->value)};
+  return thing;
+}
+
+prepack::script_func resolve_footnote_counter_script(std::int64_t n, const prepack::script_func& func) {
+  std::vector<prepack::text_things> args;
+  args.reserve(func.script_func_args->size());
+  for (const prepack::text_things& arg : *func.script_func_args) {
+    prepack::text_things resolved;
+    resolved.reserve(arg.size());
+    for (const prepack::text_thing& t : arg) resolved.push_back(resolve_footnote_counter_thing(n, t));
+    args.push_back(std::move(resolved));
+  }
+  prepack::script_func out = func;
+  out.script_func_args = list_of<prepack::text_things>(std::move(args));
+  return out;
 }
 
 }  // namespace zelvar::pack

@@ -31,4 +31,9 @@ text_and_state eval_script_function(const footnote_number& footnote, const prepa
 text_and_state eval_script_span(prepack::script_func_context context, const prepack::script_func& func,
                                 const page_info& pi);
 
+// The thing with every footnote counter in it shown as n in that counter's
+// style, a script function's arguments likewise; other things unchanged.
+prepack::text_thing resolve_footnote_counter_thing(std::int64_t n, const prepack::text_thing& thing);
+prepack::script_func resolve_footnote_counter_script(std::int64_t n, const prepack::script_func& func);
+
 }  // namespace zelvar::pack

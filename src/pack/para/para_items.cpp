@@ -6,11 +6,17 @@
 
 #include "base/abort.h"
 #include "base/utf8.h"
+#include "css/style/derived.h"
 #include "css/style/style.h"
 #include "fonts/font_context.h"
 #include "pack/block/box_rules.h"
+#include "hyph/apply_case.h"
+#include "hyph/hyph.h"
+#include "pack/costs/break_cost.h"
 #include "pack/costs/break_tuning.h"
+#include "pack/costs/style_access.h"
 #include "pack/knuth/line_ends.h"
+#include "pack/paginator/eval_text.h"
 #include "css/style/queries.h"
 #include "prepack/prepack.h"
 #include "prepack/text.h"
@@ -198,19 +204,73 @@ void sep_items(const page_info& pi, const span_context& c, const prepack::separa
   (void)pi;
 }
 
-// Text things of an expansion text: plain text only until the page's
-// generated content is evaluated at layout time.
-std::string expansion_string(const prepack::text_things& ts) {
-  std::u32string s;
-  for (const auto& t : ts) {
-    auto* txt = std::get_if<prepack::text_thing_alt::text>(&t);
-    if (!txt) not_built("generated content inside expansion text (the paginator's page values) is");
-    s.append(txt->value.tb.begin(), txt->value.tb.end());
-  }
-  return utf8::code_points_to_string(codepoint::unicodes(s.begin(), s.end()));
+// Generated text evaluated while items are made sees the page's footnote
+// number only inside a footnote call.
+footnote_number footnote_of(const page_info& pi, const span_context& c) {
+  if (c.context != prepack::script_func_context::script_func_context_footnote_call) return std::nullopt;
+  return pi.general->footnote_counter;
+}
+
+// A named string that only the page knows: its text now, turned into spans
+// in the enclosing style and breakable as inside an inline element.
+void string_items(const page_info& pi, const span_context& c, const prepack::gen_content& g,
+                  std::vector<knuth::knuth>& out) {
+  const std::string text = eval_gen_content(footnote_of(pi, c), g, pi).first;
+  if (text.empty()) return;
+  const auto& log = pi.general->log.ptr();
+  const auto& loader = pi.general->loader.ptr();
+  if (!log || !loader) abort::abort("para_items: the page state has no log or loader for a named string");
+  const prepack::spans spans = prepack::text::text_to_spans(
+      *loader, *log, c.style.ptr(),
+      prepack::spans(std::vector<prepack::span>{prepack::span_alt::text{textbuf::from_string(text)}}));
+  span_context inner = c;
+  inner.cost = c.cost + break_tuning::wrap_inside_auto_cost();
+  spans_items(pi, inner, spans, out);
 }
 
 shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
+
+// The hyphenation points of a text with their scores, from the dictionary
+// of the style's patterns for its language; none without a dictionary.
+hyphen_opportunity::hyphen_opportunities hyphenation_points(const page_info& pi, const css::style::style& s,
+                                                            const std::string& text) {
+  const auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(s).v);
+  const general& g = *pi.general;
+  auto store = std::static_pointer_cast<hyph::hyph>(g.hyph.ptr());
+  if (!url || !store || !g.log.ptr() || !g.loader.ptr()) return {};
+  auto dict = hyph::get_hyphen_dict(*g.log.ptr(), *g.loader.ptr(), url->loc, style_access::lang_string(s), *store);
+  if (!dict) return {};
+  return apply_case::find_hyphen_opportunities(*dict, static_cast<long>(css::style::hyphenate_before(s)),
+                                               static_cast<long>(css::style::hyphenate_after(s)), text);
+}
+
+// One hyphenation dot between two pieces of a word: a small inline element
+// holding a middle dot, sized by how good the point is.
+void dot_items(const page_info& pi, const span_context& c, double factor, std::vector<knuth::knuth>& out) {
+  const hyphen_dot dot = hyphen_dot_style(pi, c.style, factor);
+  knuth::maybe_first_line first_line;
+  if (c.first_line) {
+    const hyphen_dot fl = hyphen_dot_style(pi, c.first_line->style, factor);
+    first_line = knuth::first_line_styles{fl.font_req, fl.style};
+  }
+  box_alt::open o;
+  o.box_font_req = dot.font_req;
+  o.box_style = dot.style;
+  o.box_used_style = held<used_style::used_style>(used_style::borders_only_used_style(*dot.style));
+  o.box_first_line_style = first_line;
+  o.box_parent_style = c.style;
+  o.box_dir = c.direction;
+  o.box_element_origin = prepack::shared<prepack::element_origin>(prepack::element_origin_alt::unknown_origin{});
+  o.box_element_type = prepack::element_type_alt::original{};
+  out.push_back(make_box(o));
+  span_context inner = c;
+  inner.font_req = dot.font_req;
+  inner.style = dot.style;
+  inner.first_line = first_line;
+  out.push_back(make_box(box_alt::non_word{text_fields(pi, inner), shared_text(U"\u00B7")}));
+  out.push_back(make_box(box_alt::close{0}));
+}
+
 
 }  // namespace
 
@@ -221,6 +281,48 @@ real wrap_inside_cost(const css::style::style& s) {
     case css::text::zelvar_wrap_inside::avoid: return break_tuning::wrap_inside_avoid_cost();
   }
   return 0;
+}
+
+hyphen_dot hyphen_dot_style(const page_info& pi, const style_ref& style, double factor) {
+  const double size = style->font_size.value;
+  auto dot = std::make_shared<css::style::style>(
+      *css::style::set_line_height(css::style::make_anonymous_box_style(style.ptr()), css::fonts::lh::none{}));
+  dot->font_size.value = size * factor;
+  dot->vertical_align = css::box::vertical_align_length{(size - size * factor) * 0.375};
+  const style_ref canonical(css::style::compute_vals::canonical_style(std::move(dot)));
+  return {canonical, font_req_of(pi, *canonical)};
+}
+
+void dotted_word_items(const page_info& pi, const span_context& c, const textbuf::textbuf& text,
+                       std::vector<knuth::knuth>& out) {
+  const std::u32string whole(text.tb.begin(), text.tb.end());
+  const std::string utf8_text = utf8::code_points_to_string(codepoint::unicodes(whole.begin(), whole.end()));
+  const auto points = hyphenation_points(pi, *c.style, utf8_text);
+  const auto word = [&](const std::u32string& t) {
+    out.push_back(make_box(box_alt::non_word{text_fields(pi, c), shared_text(t)}));
+  };
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    const codepoint::unicodes cps = utf8::string_to_list(std::string_view(utf8_text).substr(from, to - from));
+    return std::u32string(cps.begin(), cps.end());
+  };
+  std::u32string run;
+  std::size_t from = 0;
+  for (const auto& p : points) {
+    const auto at = static_cast<std::size_t>(p.location_ix);
+    if (at <= from || at >= utf8_text.size()) continue;  // the dictionary's points ascend within the text
+    run += piece(from, at);
+    from = at;
+    const double factor = break_cost::hyphen_score_factor(p.cost);
+    if (factor == 1.0) {
+      run += U'\u00B7';
+      continue;
+    }
+    word(run);
+    run.clear();
+    dot_items(pi, c, factor, out);
+  }
+  run += piece(from, utf8_text.size());
+  word(run);
 }
 
 style_ref first_line_style(const style_ref& style, const prepack::element_decls& pairs) {
@@ -294,7 +396,7 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
           o.box_dir = c.direction;
           o.box_element_origin = prepack::shared<prepack::element_origin>(prepack::element_origin_alt::expansion_text_span{});
           o.box_element_type = prepack::element_type_alt::original{};
-          o.box_expansion_text = expansion_string(v.expansion_text);
+          o.box_expansion_text = eval_text_things(footnote_of(pi, c), v.expansion_text, pi).first;
           out.push_back(make_box(o));
           span_context inner = c;
           inner.cost = c.cost + break_tuning::wrap_inside_auto_cost();
@@ -322,8 +424,9 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
         } else if constexpr (std::is_same_v<T, sa::text>) {
           if (css::style::hyphens(*c.style) == css::text::hyphens::zelvar_expand_all &&
               !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
-            not_built("hyphenation dots (hyphens: zelvar-expand-all) are");
-          out.push_back(make_box(box_alt::word{text_fields(pi, c), text_of(v.value), c.cost}));
+            dotted_word_items(pi, c, v.value, out);
+          else
+            out.push_back(make_box(box_alt::word{text_fields(pi, c), text_of(v.value), c.cost}));
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
           penalty_alt::soft soft{0, {}, c.font_req, c.style, c.first_line};
           if (v.type == prepack::hyphen_type::soft) {
@@ -348,11 +451,12 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
           l.leader_writing_mode = pi.general->writing_mode;
           out.push_back(knuth_alt::leader{l});
         } else if constexpr (std::is_same_v<T, sa::gen_content>) {
-          auto* counter = std::get_if<prepack::gen_content_alt::counter>(&v.value);
-          if (!counter) not_built("named strings at layout time (the paginator's page values) are");
-          out.push_back(make_box(box_alt::counter{
-              text_fields(pi, c),
-              held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(counter->content)), {}}));
+          if (auto* counter = std::get_if<prepack::gen_content_alt::counter>(&v.value))
+            out.push_back(make_box(box_alt::counter{
+                text_fields(pi, c),
+                held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(counter->content)), {}}));
+          else
+            string_items(pi, c, v.value, out);
         } else {  // first_letter
           prepack::span letter = first_letter_span(c.style, v.decls, v.text);
           // A floated letter (a drop cap) is a box of its own beside the text.
@@ -380,13 +484,18 @@ void spans_items(const page_info& pi, const span_context& c, const prepack::span
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
                  real container_width) {
   if (!style) abort::abort("para_items: paragraph without a style");
+  std::optional<style_ref> first_line;
+  if (p.first_line_style) first_line = first_line_style(style, *p.first_line_style);
+  return para_items(pi, style, first_line, dir, p, container_width);
+}
+
+items para_items(const page_info& pi, const style_ref& style, const std::optional<style_ref>& first_line,
+                 css::box::direction dir, const prepack::para& p, real container_width) {
+  if (!style) abort::abort("para_items: paragraph without a style");
   span_context c;
   c.font_req = font_req_of(pi, *style);
   c.style = style;
-  if (p.first_line_style) {
-    const style_ref fl = first_line_style(style, *p.first_line_style);
-    c.first_line = knuth::first_line_styles{font_req_of(pi, *fl), fl};
-  }
+  if (first_line) c.first_line = knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
   c.direction = dir;
   c.width = container_width;
   std::vector<knuth::knuth> own;

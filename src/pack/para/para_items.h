@@ -19,10 +19,13 @@
 // A first letter becomes inline elements around the letter, or an inline
 // block of its own when it floats.
 //
-// Content known only at layout time that needs a stage not built yet (the
-// page's script functions and named strings, hyphenation dots) raises a
-// program error naming it.
+// Named strings and expansion texts known only on the page are evaluated
+// with the page's values when the items are made; counters stay items of
+// their own, evaluated on the line they land on. Script functions, which
+// need the script host, and hyphenation dots raise a program error naming
+// what is not built.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "pack/knuth/knuth.h"
@@ -48,6 +51,11 @@ struct span_context {
 // The paragraph's items in order, ending in a forced break.
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
                  real container_width);
+// The same with the paragraph's first-line style already computed (none
+// when the paragraph has no ::first-line declarations), so that a caller
+// that needs that style too computes it once.
+items para_items(const page_info& pi, const style_ref& style, const std::optional<style_ref>& first_line,
+                 css::box::direction dir, const prepack::para& p, real container_width);
 
 // One span's items appended to `out`, in order.
 void span_items(const page_info& pi, const span_context& c, const prepack::span& s, std::vector<knuth::knuth>& out);
@@ -66,6 +74,22 @@ style_ref first_line_style(const style_ref& style, const prepack::element_decls&
 // declarations cascaded over the style outside it.
 prepack::span first_letter_span(const style_ref& style, const prepack::element_decls& pairs,
                                 const textbuf::textbuf& text);
+
+// A text under hyphens: zelvar-expand-all shows its hyphenation points:
+// middling points as middle dots inside the word, good and poor ones as
+// larger and smaller dots of their own (see hyphen_dot_style); a word the
+// dictionary cannot hyphenate stays whole.
+void dotted_word_items(const page_info& pi, const span_context& c, const textbuf::textbuf& text,
+                       std::vector<knuth::knuth>& out);
+
+// The style of a hyphenation dot of size factor f in a text's style: the
+// font f times as large, raised by 0.375 of what it lost, with no line
+// height of its own; and its font request.
+struct hyphen_dot {
+  style_ref style;
+  knuth::req_ref font_req;
+};
+hyphen_dot hyphen_dot_style(const page_info& pi, const style_ref& style, double factor);
 
 // The break cost an element's zelvar-wrap-inside adds inside it.
 real wrap_inside_cost(const css::style::style& s);

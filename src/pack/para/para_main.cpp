@@ -359,7 +359,7 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
   if (std::holds_alternative<pc::initial>(para.para_content)) {
-    all = para_items(pi, style, css::style::direction(s), para, wc);
+    all = para_items(pi, style, c.p.first_line, css::style::direction(s), para, wc);
     r = whole_or_by_line({}, all, false, true);
   } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
     all = knuth::from_vector(vec_of(k->knuth_para1));

@@ -101,7 +101,12 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
   }
   m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
   m2 = std::max<double>(m2, line_with_indent(line));
-  return {pi, m1, m2};
+  // Measuring evaluates the items as packing will, and evaluating a footnote
+  // call numbers and queues its footnote. Callers carry the state on into
+  // packing the same paragraph, which would number and queue every footnote
+  // a second time; so the measure hands back the state it was given. What
+  // else evaluation noted (the page values text read) packing notes again.
+  return {pi0, m1, m2};
 }
 
 stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x) {

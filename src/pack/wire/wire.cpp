@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pack/flex/flex_stages.h"
+#include "pack/furniture/footnote_numbers.h"
 #include "pack/furniture/packed_stuff.h"
 #include "pack/furniture/page_floats.h"
 #include "pack/furniture/page_stuff_stages.h"
@@ -35,6 +36,7 @@ stages::registry built_stages() {
   r.place_floats = place_floats;
   r.wide_float_areas = packed_stuff::widen_for_wide_float;
   r.reserve_wide_float = packed_stuff::reserve_wide_float;
+  r.number_footnote = footnotes::number_footnote;
   return r;
 }
 

@@ -93,7 +93,6 @@ TEST(ItemEvaluation, ServicesNotBuiltYetFailClearly) {
   } catch (const abort::program_error& e) {
     EXPECT_NE(std::string(e.what()).find("not built yet"), std::string::npos);
   }
-  EXPECT_THROW(eval(knuth_alt::footnote{}), abort::program_error);
   EXPECT_THROW(eval(knuth_alt::script_func_head{}), abort::program_error);
 }
 

@@ -7,6 +7,7 @@
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
 #include "prepack/prepack.h"
+#include "support/kept_log.h"
 
 namespace zelvar::pack::para_main {
 namespace {
@@ -110,9 +111,81 @@ TEST(ParaItems, PassedInItemsComeFirst) {
   EXPECT_EQ(shape(para_items(page_info{}, normal, css::box::direction::ltr, p, 100)), "wFwgwF");
 }
 
-TEST(ParaItems, LayoutTimeContentOfStagesNotBuiltFailsClearly) {
+// Page 7, whose chapter string was "Intro" when it began and was set to
+// "Second  part" on it; the page's log and loader serve text into spans.
+struct page_with_strings {
+  test::kept_log log;
+  resource::loader::loader loader = test::make_loader(log.handle);
+  page_info pi;
+  static pp::text_things things(const std::string& s) {
+    return {pp::text_thing(pp::text_thing_alt::text{textbuf::from_string(s)})};
+  }
+  page_with_strings() {
+    general g;
+    g.log = held<log::log>(std::shared_ptr<const log::log>(&log.handle, [](const log::log*) {}));
+    g.loader = held<resource::loader::loader>(
+        std::shared_ptr<const resource::loader::loader>(&loader, [](const resource::loader::loader*) {}));
+    pp::page_values v;
+    v.prev_tvalues = {{"chapter", things("Intro")}};
+    v.curr_tvalues = {{"chapter", {things("Second  part")}}};
+    g.page_values = std::move(v);
+    g.page_context_counters = counter_list({{"page", 7}});
+    pi.general = std::move(g);
+  }
+};
+
+std::string words_of(const kn::items& its) {
+  std::string out;
+  for (const kn::knuth& k : its)
+    if (const auto* t = kn::word_text(k)) {
+      for (char32_t c : t->str()) out += static_cast<char>(c);
+      out += '|';
+    }
+  return out;
+}
+
+TEST(ParaItems, NamedStringsAreTheirTextOnThePage) {
+  namespace cc = css::content;
+  const page_with_strings page;
+  struct string_case {
+    const char* what;
+    std::string name;
+    cc::page_policy policy;
+    std::string shape, words;
+  } cases[] = {
+      {"the value set on the page", "chapter", cc::page_policy::page_policy_first, "wgwF", "Second|part|"},
+      {"the value the page began with", "chapter", cc::page_policy::page_policy_start, "wF", "Intro|"},
+      {"a string never set", "part", cc::page_policy::page_policy_first, "F", ""},
+  };
+  for (const auto& c : cases) {
+    pp::para p;
+    p.para_spans = pp::spans(std::vector<pp::span>{pp::span_alt::gen_content{pp::gen_content_alt::string{c.name, c.policy}}});
+    const kn::items its = para_items(page.pi, normal, css::box::direction::ltr, p, 100);
+    EXPECT_EQ(shape(its), c.shape) << c.what;
+    EXPECT_EQ(words_of(its), c.words) << c.what;
+    if (c.shape == "wgwF") {
+      EXPECT_DOUBLE_EQ(kn::item_cost(kn::to_vector(its)[1]), break_tuning::wrap_inside_auto_cost()) << c.what;
+    }
+  }
+}
+
+TEST(ParaItems, ExpansionTextsAreEvaluatedOnThePage) {
+  const page_with_strings page;
+  pp::span_alt::expansion_text_span x;
+  x.expansion_text = page_with_strings::things("p. ");
+  x.expansion_text.push_back(pp::text_thing(pp::text_thing_alt::gen_content{pp::gen_content_alt::counter{
+      pp::counter_content_alt::page_context_counter{"page", css::counter_styles::decimal_style()}}}));
+  x.expansion_text_content = pp::spans(std::vector<pp::span>{text("x")});
   pp::para p;
-  p.para_spans = pp::spans(std::vector<pp::span>{pp::span_alt::gen_content{pp::gen_content_alt::string{"s", {}}}});
+  p.para_spans = pp::spans(std::vector<pp::span>{x});
+  const auto its = kn::to_vector(para_items(page.pi, normal, css::box::direction::ltr, p, 100));
+  ASSERT_EQ(shape(kn::from_vector(its)), "[w]F");
+  EXPECT_EQ(kn::box_as<kn::box_alt::open>(its[0])->box_expansion_text, "p. 7");
+}
+
+TEST(ParaItems, ScriptFunctionsWithoutTheScriptHostFailClearly) {
+  pp::para p;
+  p.para_spans = pp::spans(std::vector<pp::span>{pp::span_alt::script_func{}});
   try {
     para_items(page_info{}, normal, css::box::direction::ltr, p, 100);
     ADD_FAILURE() << "no error";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/abort.h"
+#include "base/rlist.h"
 #include <cstdint>
 #include <string>
 #include "pack/costs/break_tuning.h"
@@ -245,6 +246,33 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
     EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
     EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
   }
+}
+
+TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
+  namespace ti = test::items;
+  // Evaluation as the product does it for a footnote call: the number goes
+  // up and the footnote waits for the page.
+  bench b;
+  b.sv.scan.eval = [](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items& after) {
+    page_info out = pi;
+    if (std::holds_alternative<knuth::knuth_alt::footnote>(item)) {
+      general g = *pi.general;
+      ++g.footnote_counter;
+      out.general = shared<general>(std::move(g));
+      accum a = *pi.accum;
+      a.page_footnotes = rlist::snoc(a.page_footnotes, footnote_thing(footnote_thing_alt::block_footnote{}));
+      out.accum = shared<accum>(std::move(a));
+    }
+    return knuth::eval_out{item, out, after, false};
+  };
+  const page_info before = page(200);
+  const auto w = para_min_max_with(
+      b.sv, before, *para_style(),
+      para_of({ti::word("aaaaa"), knuth::knuth_alt::footnote{}, ti::glue(), ti::word("bb"),
+               ti::forced(css::text::zelvar_forced_breaks::short_)}),
+      200);
+  EXPECT_DOUBLE_EQ(w.min, 25);
+  EXPECT_EQ(w.pi, before) << "packing numbers and queues the footnote, once";
 }
 
 TEST(ParagraphPacking, RemainingContentInFlow) {
