@@ -2,6 +2,7 @@
 
 #include "base/abort.h"
 #include "base/utf8.h"
+#include "pack/knuth/eval_inline.h"
 #include "pack/knuth/line_ends.h"
 
 namespace zelvar::pack::knuth {
@@ -65,9 +66,9 @@ knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
   if (std::holds_alternative<counter>(b)) not_built("counter text at layout time (page counters) is");
   if (auto* p = std::get_if<pre_space>(&b)) return make_box(eval_pre_space(m, n, *p).box);
   if (auto* c = std::get_if<charlike_space>(&b)) return make_box(eval_charlike_space(m, n, *c).box);
-  if (std::holds_alternative<inline_block>(b)) not_built("inline blocks need block layout, which is");
-  // newline, grapheme_seq, close, outflow_block, indent; an open's tooltip
-  // is resolved against footnote counters once element origins carry one.
+  // newline, grapheme_seq, close, outflow_block, indent (an inline block is
+  // laid out before it gets here); an open's tooltip is resolved against
+  // footnote counters once element origins carry one.
   return make_box(b);
 }
 
@@ -129,6 +130,7 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
     not_built("script functions at layout time need the script host, which is");
   if (std::holds_alternative<knuth_alt::footnote>(item)) not_built("footnote calls need footnote numbering, which is");
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) return eval_inline_block(in, pi, *ib, after);
     out.item = eval_box(m, n, b->b);
     return out;
   }

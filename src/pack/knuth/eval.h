@@ -6,10 +6,10 @@
 // Each evaluation starts again from the item's own fields; only the page
 // state threads along the line.
 //
-// Counters, script functions, footnote calls and inline blocks depend on
-// the paginator's counters, the script host, footnote numbering and block
-// layout; until those are built, evaluating one stops the job with a message
-// that names what is missing.
+// Inline blocks are laid out by block layout (eval_inline.h). Counters,
+// script functions and footnote calls depend on the paginator's counters,
+// the script host and footnote numbering; until those are built,
+// evaluating one stops the job with a message that names what is missing.
 #include <cstdint>
 #include <functional>
 #include <optional>
