@@ -46,14 +46,6 @@ page_info with_flags(const page_info& pi, const flags& f) {
   return out;
 }
 
-page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
-  page_info out = pi;
-  accum a = *pi.accum;
-  a.abs_blocks = list;
-  out.accum = shared<accum>(std::move(a));
-  return out;
-}
-
 const char* content_name(const prepack::bcontent& c) { return prepack::bcontent_name(c); }
 
 // ---- The content dispatch ----
@@ -738,7 +730,7 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
   return stack_guard::run([&]() -> packed<block_res> {
     const util::depth_guard guard("pack_block", depth);
     const grow_list<abs_block> before = pi.accum->abs_blocks;
-    body_result body = block_body(args, b, used, with_abs_blocks(pi, {}), bottom_gap, gap, a);
+    body_result body = block_body(args, b, used, util::with_abs_blocks(pi, {}), bottom_gap, gap, a);
     if (body.pushed) return {block_res_alt::none{}, pi, gap, a};
     // The positioned blocks met inside, in the order met.
     std::vector<abs_block> met = rlist::to_list(body.pi.accum->abs_blocks);
@@ -774,11 +766,11 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
           abs_pos::place_abs_blocks(body.pi, containing, css::style::direction(s), met);
       m->box.box_content = box_content_alt::with_abs{shared<box_content>(std::move(m->box.box_content)),
                                                      boxes(std::move(placed.boxes))};
-      body.pi = with_abs_blocks(placed.pi, before);
+      body.pi = util::with_abs_blocks(placed.pi, before);
     } else {
       grow_list<abs_block> all = before;
       for (const abs_block& x : met) all = rlist::snoc(all, x);
-      body.pi = with_abs_blocks(body.pi, all);
+      body.pi = util::with_abs_blocks(body.pi, all);
     }
 
     if (std::holds_alternative<bt::inflow_block>(args.type)) {

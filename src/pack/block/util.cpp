@@ -341,6 +341,14 @@ std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blo
   return {move_box(b, dx, dy), move_abs_blocks(blocks, dx, dy)};
 }
 
+page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
+  page_info out = pi;
+  accum a = *pi.accum;
+  a.abs_blocks = list;
+  out.accum = shared<accum>(std::move(a));
+  return out;
+}
+
 double prev_frags_height(const prepack::element_type& t) {
   const auto* r = std::get_if<prepack::element_type_alt::remaining>(&t);
   return r && r->prev_frag_size ? double(r->prev_frag_size->accum_height) : 0;

@@ -74,6 +74,9 @@ proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, dou
 // The box and the positioned blocks found inside it, whose static
 // positions move with it.
 std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blocks, double dx, double dy);
+// The page state with `list` as the positioned blocks waiting for their
+// containing block: packers clear it to collect what one block meets.
+page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list);
 
 // ---- Fragments and heights ----
 

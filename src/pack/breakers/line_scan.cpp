@@ -1,12 +1,20 @@
 #include "pack/breakers/line_scan.h"
 
 #include "base/abort.h"
+#include "pack/breakers/outflow.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
 
 namespace zelvar::pack::line_scan {
 
 using namespace knuth;
+
+std::optional<outflow_placed> product_place_outflow(const outflow_request& r) {
+  para_main::outflow_out o =
+      para_main::pack_outflow(r.used_height, r.direction, r.pi, r.areas, r.container_width, r.x, r.item);
+  if (!o.ok) return std::nullopt;
+  return outflow_placed{std::move(o.boxes), std::move(o.pi), std::move(o.areas)};
+}
 
 product_services::product_services(const page_info& pi) {
   const auto& f = pi.general->fonts.ptr();
@@ -15,9 +23,7 @@ product_services::product_services(const page_info& pi) {
   s_.eval = eval_knuth;
   s_.measurer = m_.get();
   s_.log = pi.general->log.ptr().get();
-  s_.place_outflow = [](const outflow_request&) -> std::optional<outflow_placed> {
-    abort::abort("pack_outflow: placing floats and positioned boxes met in a line is not built yet");
-  };
+  s_.place_outflow = product_place_outflow;
 }
 
 bool fits(real a, real b) { return a <= b + 1e-4; }

@@ -51,9 +51,12 @@ struct services {
   const log::log* log = nullptr;
 };
 
-// The product's services for a page state: eval_knuth, the page's fonts,
-// and the placement of floats and positioned boxes met in a line, which
-// line packing provides (not built yet: placing one stops with a message).
+// The product's placement of an out-of-flow block met in a line
+// (pack_outflow, outflow.h); none when a side float cannot go here.
+std::optional<outflow_placed> product_place_outflow(const outflow_request& r);
+
+// The product's services for a page state: eval_knuth, the page's fonts
+// and product_place_outflow.
 class product_services {
  public:
   explicit product_services(const page_info& pi);

@@ -3,6 +3,7 @@
 #include "base/abort.h"
 #include "base/utf8.h"
 #include "pack/block/stages.h"
+#include "pack/knuth/eval_inline.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/paginator/eval_text.h"
 #include "prepack/targets.h"
@@ -68,9 +69,8 @@ knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
   }
   if (auto* p = std::get_if<pre_space>(&b)) return make_box(eval_pre_space(m, n, *p).box);
   if (auto* c = std::get_if<charlike_space>(&b)) return make_box(eval_charlike_space(m, n, *c).box);
-  if (std::holds_alternative<inline_block>(b)) not_built("inline blocks need block layout, which is");
-  // newline, grapheme_seq, close, outflow_block, indent, and an open
-  // whose element has no tooltip.
+  // newline, grapheme_seq, close, outflow_block, indent (an inline block is
+  // laid out before it gets here), and an open whose element has no tooltip.
   return make_box(b);
 }
 
@@ -200,6 +200,7 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
       if (auto resolved = eval_open(pi, *o)) out.item = std::move(*resolved);
       return out;
     }
+    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) return eval_inline_block(in, pi, *ib, after);
     out.item = eval_box(m, n, b->b);
     return out;
   }

@@ -10,9 +10,9 @@
 // which page numbers it read. A footnote call numbers its footnote (the
 // counter's reset in the footnote's style first), stores the number on the
 // footnote's element and queues the numbered footnote for the page or its
-// column. Script functions and inline blocks depend on the script host and
-// block layout; until those are built, evaluating one stops the job with a
-// message that names what is missing.
+// column. Inline blocks are laid out by block layout
+// (eval_inline.h). Script functions depend on the script host; until it is
+// built, evaluating one stops the job with a message that names it.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -11,6 +11,7 @@
 #include "pack/block/relative.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/util.h"
+#include "pack/breakers/outflow.h"
 #include "pack/para/para_halign.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_valign.h"
@@ -99,7 +100,10 @@ proto_spanbox mirror(const proto_spanbox& b, real left, real right) {
     return m;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {
-    const real nx = left + right - ib->box.box_x - ib->box.box_w;
+    // The margin box is reflected; its margins stay on their own sides.
+    const used_style::used_style* u = ib->box.box_used_style.ptr().get();
+    const real margins = u ? used_style::used_margin_left(*u) - used_style::used_margin_right(*u) : 0.0;
+    const real nx = left + right - ib->box.box_x - ib->box.box_w + margins;
     auto [moved, abs] = util::move_box_with_abs(ib->box, ib->abs_blocks, nx - ib->box.box_x, 0);
     return proto_inline_box{moved, abs};
   }
@@ -401,7 +405,10 @@ placed_items place_line_items(const std::vector<knuth::knuth>& line, real body_l
       knuth::knuth placed = k;
       if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
         ba::inline_block m = *ib;
-        auto [moved, abs] = util::move_box_with_abs(ib->packed->box, ib->packed->abs_blocks, x - ib->packed->box.box_x, 0);
+        // Its margin box starts at x: the border box keeps its left margin.
+        const box& pb = ib->packed->box;
+        const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
+        auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
         m.packed = knuth::packed_inline{moved, abs};
         placed = knuth::make_box(m);
       }
@@ -446,19 +453,6 @@ knuth::knuth continue_open_item(const knuth::knuth& item) {
   m.box_start_edge = 0;
   m.box_element_type = prepack::element_type_alt::remaining{std::nullopt};
   return knuth::make_box(m);
-}
-
-page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, css::box::direction dir, real x,
-                         real top) {
-  const bool r = dir == css::box::direction::rtl;
-  static_pos::static_pos pos{r ? static_pos::static_pos_x::right : static_pos::static_pos_x::left,
-                             static_pos::static_pos_y::top, x, top};
-  pack::accum acc = *pi.accum;
-  acc.abs_blocks = rlist::snoc(
-      acc.abs_blocks, abs_block{b, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(pos))});
-  page_info out = pi;
-  out.accum = shared<pack::accum>(std::move(acc));
-  return out;
 }
 
 page_info add_outflow(css::box::direction dir, const areas::area& container,

@@ -82,10 +82,6 @@ knuth::knuth continue_open_item(const knuth::knuth& open);
 page_info add_outflow(css::box::direction dir, const areas::area& container,
                       const std::vector<shared<prepack::block>>& blocks, const page_info& pi);
 
-// A positioned block met at a static position, appended to the page's.
-page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, css::box::direction dir, real x,
-                         real top);
-
 // How often a leader's pattern may repeat in one line: a hostile leader
 // width cannot make a line of millions of glyphs.
 inline constexpr std::int64_t max_leader_repeats = 10000;

@@ -163,11 +163,6 @@ items drop_items(items l, std::int64_t n) {
 
 product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   s_.scan = base_.get();
-  s_.scan.place_outflow = [](const line_scan::outflow_request& r) -> std::optional<line_scan::outflow_placed> {
-    outflow_out o = pack_outflow(r.used_height, r.direction, r.pi, r.areas, r.container_width, r.x, r.item);
-    if (!o.ok) return std::nullopt;
-    return line_scan::outflow_placed{std::move(o.boxes), std::move(o.pi), std::move(o.areas)};
-  };
   const knuth::text_measurer* m = s_.scan.measurer;
   s_.line.measurer = m;
   s_.line.strut_of = [m](const page_info& p, const css::style::style& st) {
@@ -243,60 +238,6 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       cur.force = false;
     }
   }
-  return out;
-}
-
-outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
-                         const areas::areas& a, real container_width, real x, const knuth::knuth& item) {
-  const auto* ib = knuth::box_as<ba::inline_block>(item);
-  if (!ib) abort::abort("pack_outflow: unexpected type.");
-  const prepack::shared<prepack::block> hb = ib->block;
-  const prepack::block& b = *hb;
-  const css::style::style& s = *b.block_style;
-  outflow_out out{pi, a, {}, true};
-  if (const auto* f = std::get_if<css::box::flow_static>(&s.flow); f && f->when == css::box::flow_when::current) {
-    out.pi = page_stuff::add_static_flow_block(pi, f->name, hb);
-    return out;
-  }
-  if (const auto* rn = std::get_if<css::box::position_running>(&s.position)) {
-    out.pi = page_stuff::add_static_flow_block(pi, rn->name, hb);
-    return out;
-  }
-  if (const auto* pg = std::get_if<css::box::float_placement_page>(&s.float_placement)) {
-    const double top = a.container.top;
-    const bool column = std::holds_alternative<css::box::float_reference_column>(css::style::float_reference(s));
-    out.pi = column && pi.general->column_id
-                 ? add_column_float(pi, *pi.general->column_id, hb, s, pg->value, css::style::float_modifier(s), top)
-                 : add_page_float(pi, hb, s, pg->value, css::style::float_modifier(s), top);
-    return out;
-  }
-  if (const auto* rg = std::get_if<css::box::float_placement_region>(&s.float_placement)) {
-    out.pi = page_stuff::add_region_block(pi, rg->value, hb);
-    return out;
-  }
-  if (css::box::is_absolutely_positioned(s.position)) {
-    out.pi = with_abs_block(pi, hb, dir, x, a.container.top);
-    return out;
-  }
-  // A side float: laid out now, beside the lines to come.
-  const block_type kind = block_type_alt::float_block{};
-  box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, used_height, dir, b, container_width,
-                                                         areas::container_height(a));
-  block::pack_block_args args;
-  args.containing_height = used_height;
-  args.direction = dir;
-  args.type = kind;
-  args.containing_width = container_width;
-  block::packed<block::block_res> r = block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
-                                                        margin_collapsing::initial_gap, a);
-  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
-  if (!m) {
-    out.ok = false;
-    return out;
-  }
-  out.pi = r.pi;
-  out.areas = r.areas;
-  out.boxes.push_back(parabox{m->box});
   return out;
 }
 

@@ -22,6 +22,7 @@
 #include "pack/breakers/badness.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/line_scan.h"
+#include "pack/breakers/outflow.h"
 #include "pack/para/para_line.h"
 #include "pack/totalfit/total_fit.h"
 #include "prepack/used_indent.h"
@@ -153,16 +154,6 @@ struct outflows_out {
 outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::optional<real> used_height,
                                 css::box::direction dir, const page_info& pi, const areas::areas& a,
                                 real container_width, const items& line);
-
-// One out-of-flow block met in a line, placed.
-struct outflow_out {
-  page_info pi;
-  areas::areas areas;
-  std::vector<parabox> boxes;
-  bool ok = true;
-};
-outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
-                         const areas::areas& a, real container_width, real x, const knuth::knuth& item);
 
 // Whether a list holds at least n items, and the list without its first n.
 bool has_at_least(const items& l, std::int64_t n);

@@ -8,6 +8,7 @@
 #include "css/sheets/quirks.h"
 #include "css/style/style.h"
 #include "fonts/glyphs.h"
+#include "pack/block/baseline.h"
 #include "pack/block/util.h"
 #include "pack/knuth/measure.h"
 #include "prepack/used_style.h"
@@ -126,9 +127,11 @@ span_t place_span(const css::style::style& block, const fm& parent, const span_t
   return out;
 }
 
-proto_inline_box place_inline_box(const fm& parent, const proto_inline_box& ib, vinfo& r) {
+proto_inline_box place_inline_box(const css::style::style& block, const fm& parent, const proto_inline_box& ib,
+                                   vinfo& r) {
   const css::style::style& q = style_of(ib.box.box_style, "inline box");
-  const double m = ib.box.box_used_style.ptr() ? double(used_style::used_margin_top(*ib.box.box_used_style.ptr())) : double(0);
+  const used_style::used_style* u = ib.box.box_used_style.ptr().get();
+  const double m = u ? double(used_style::used_margin_top(*u)) : double(0);
   const double h = util::box_margin_height(ib.box).first;
   auto k = keyword(q);
   if (to_line(k)) {
@@ -137,9 +140,15 @@ proto_inline_box place_inline_box(const fm& parent, const proto_inline_box& ib, 
   }
   vinfo nr = r;
   double t = 0;
-  if (!k || *k == va::baseline)
-    abort::abort("valign_line: baselines of inline boxes (block layout's box baselines) are not built yet");
-  switch (*k) {
+  if (!k || *k == va::baseline) {
+    // On the box's own baseline, or on the bottom of its margin box when
+    // it has none (an image, an empty block, a baseline below its bottom).
+    const double margin_bottom = ib.box.box_y - ib.box.box_h - (u ? double(used_style::used_margin_bottom(*u)) : 0.0);
+    const double beta = baseline::inline_box_baseline(block, ib.box).value_or(margin_bottom);
+    t = (ib.box.box_y + m) - beta + length_of(q);
+    nr.top = std::max(nr.top, t);
+    nr.bottom = std::min(nr.bottom, t - h);
+  } else switch (*k) {
     case va::sub: t = h - parent.down / 2; nr.top = std::max(nr.top, t); break;
     case va::super: t = h + parent.up / 2; nr.top = std::max(nr.top, t); break;
     case va::text_top:
@@ -174,7 +183,7 @@ boxes_t place(const css::style::style& block, const css::style::style& s, const 
     } else if (auto* sp = std::get_if<span_t>(&b)) {
       out.push_back(place_span(block, m, *sp, r));
     } else {
-      out.push_back(place_inline_box(m, std::get<proto_inline_box>(b), r));
+      out.push_back(place_inline_box(block, m, std::get<proto_inline_box>(b), r));
     }
   }
   return out;

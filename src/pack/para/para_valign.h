@@ -5,9 +5,10 @@
 // baseline and height of the line box, and everything moves to page
 // coordinates (y grows upwards).
 //
-// An atomic inline box aligned on its baseline needs block layout's
-// baseline of a packed box; until that is built such a line stops with a
-// program error naming it.
+// An atomic inline box aligned on its baseline takes block layout's
+// baseline of an inline-level box (the last line of an inline block, the
+// chosen row of an inline table); a box without one sits on the bottom of
+// its margin box.
 #include <vector>
 
 #include "fonts/font_metrics.h"

@@ -6,6 +6,7 @@
 
 #include "pack/block/list_item.h"
 #include "pack/block/stages.h"
+#include "../stage_fixture.h"
 #include "page_fixture.h"
 #include "style_fixture.h"
 
@@ -100,29 +101,6 @@ TEST(Baselines, InlineBoxes) {
   }
 }
 
-// A paragraph of one 16pt line whose baseline is 12pt below its top.
-struct one_line_paras {
-  stages::registry saved;
-  one_line_paras() {
-    stages::registry r = stages::stages();
-    r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
-                     const block::pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
-      linebox l;
-      l.linebox_x = a.container.left;
-      l.linebox_w = areas::container_width(a);
-      l.linebox_base = a.container.top - 12;
-      const double top = a.container.top;
-      // Everything fits: the default rest is all packed with no break left.
-      block::bcontent_res_alt::packed_main m;
-      m.content = bx::para{paraboxes({l})};
-      m.edges = {top, top - 16};
-      return block::packed<block::bcontent_res>{std::move(m), pi, mc::initial_gap, areas::set_top(a, top - 16)};
-    };
-    saved = stages::set_stages(r);
-  }
-  ~one_line_paras() { stages::set_stages(saved); }
-};
-
 prepack::block para_block(const css::style::style_ptr& s) { return prepack::block{bc::para{prepack::para{}}, s}; }
 
 prepack::list_item outside(std::vector<prepack::block> content, std::optional<prepack::block> marker) {
@@ -132,7 +110,7 @@ prepack::list_item outside(std::vector<prepack::block> content, std::optional<pr
 }
 
 TEST(ListItems, OutsideMarkers) {
-  const one_line_paras doubles;
+  const test::with_stages doubles(test::one_line_paras);
   const page p;
   auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
   u->used_padding_left = 10;

@@ -1,0 +1,85 @@
+#include "pack/block/records.h"  // first: see there
+#include "pack/breakers/outflow.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/abort.h"
+#include "base/rlist.h"
+#include "pack/block/block.h"
+#include "pack/block/box_rules.h"
+#include "pack/block/margin_collapsing.h"
+#include "pack/block/static_pos.h"
+
+namespace zelvar::pack::para_main {
+
+namespace ba = knuth::box_alt;
+
+page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, css::box::direction dir, real x,
+                         real top) {
+  const bool r = dir == css::box::direction::rtl;
+  static_pos::static_pos pos{r ? static_pos::static_pos_x::right : static_pos::static_pos_x::left,
+                             static_pos::static_pos_y::top, x, top};
+  pack::accum acc = *pi.accum;
+  acc.abs_blocks = rlist::snoc(
+      acc.abs_blocks, abs_block{b, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(pos))});
+  page_info out = pi;
+  out.accum = shared<pack::accum>(std::move(acc));
+  return out;
+}
+
+outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
+                         const areas::areas& a, real container_width, real x, const knuth::knuth& item) {
+  const auto* ib = knuth::box_as<ba::inline_block>(item);
+  if (!ib) abort::abort("pack_outflow: unexpected type.");
+  const prepack::shared<prepack::block> hb = ib->block;
+  const prepack::block& b = *hb;
+  const css::style::style& s = *b.block_style;
+  outflow_out out{pi, a, {}, true};
+  if (const auto* f = std::get_if<css::box::flow_static>(&s.flow); f && f->when == css::box::flow_when::current) {
+    out.pi = page_stuff::add_static_flow_block(pi, f->name, hb);
+    return out;
+  }
+  if (const auto* rn = std::get_if<css::box::position_running>(&s.position)) {
+    out.pi = page_stuff::add_static_flow_block(pi, rn->name, hb);
+    return out;
+  }
+  if (const auto* pg = std::get_if<css::box::float_placement_page>(&s.float_placement)) {
+    const double top = a.container.top;
+    const bool column = std::holds_alternative<css::box::float_reference_column>(css::style::float_reference(s));
+    out.pi = column && pi.general->column_id
+                 ? add_column_float(pi, *pi.general->column_id, hb, s, pg->value, css::style::float_modifier(s), top)
+                 : add_page_float(pi, hb, s, pg->value, css::style::float_modifier(s), top);
+    return out;
+  }
+  if (const auto* rg = std::get_if<css::box::float_placement_region>(&s.float_placement)) {
+    out.pi = page_stuff::add_region_block(pi, rg->value, hb);
+    return out;
+  }
+  if (css::box::is_absolutely_positioned(s.position)) {
+    out.pi = with_abs_block(pi, hb, dir, x, a.container.top);
+    return out;
+  }
+  // A side float: laid out now, beside the lines to come.
+  const block_type kind = block_type_alt::float_block{};
+  box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, used_height, dir, b, container_width,
+                                                         areas::container_height(a));
+  block::pack_block_args args;
+  args.containing_height = used_height;
+  args.direction = dir;
+  args.type = kind;
+  args.containing_width = container_width;
+  block::packed<block::block_res> r = block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
+                                                        margin_collapsing::initial_gap, a);
+  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  if (!m) {
+    out.ok = false;
+    return out;
+  }
+  out.pi = r.pi;
+  out.areas = r.areas;
+  out.boxes.push_back(parabox{m->box});
+  return out;
+}
+
+}  // namespace zelvar::pack::para_main

@@ -1,0 +1,16 @@
+#pragma once
+// Evaluating an inline block: the block is laid out by block layout in the
+// container of its line, as wide as its used style makes it and as deep as
+// it needs, each time a breaker reaches it. The positioned blocks met
+// inside travel with the packed box (the line hands them to the page when
+// it is finished), so the page state that comes back keeps its own.
+#include "pack/knuth/eval.h"
+
+namespace zelvar::pack::knuth {
+
+// The item laid out; "eval_knuth: pack inline_block failed." when block
+// layout packs nothing.
+eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
+                           const items& after);
+
+}  // namespace zelvar::pack::knuth
