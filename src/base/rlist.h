@@ -59,6 +59,10 @@ class rlist {
   friend std::vector<U> to_list_onto(const rlist<U>& r, const std::vector<U>& tail);
   template <class U>
   friend std::optional<U> first(const rlist<U>& r);
+  template <class U>
+  friend rlist<U> drop_last(const rlist<U>& r);
+  template <class U>
+  friend const U* last(const rlist<U>& r);
 
   std::shared_ptr<cell> cell_;
 };
@@ -114,5 +118,18 @@ std::optional<T> first(const rlist<T>& r) {
 
 template <class T>
 bool is_empty(const rlist<T>& r) { return r.is_empty(); }
+
+// The last element added; null for nil.
+template <class T>
+const T* last(const rlist<T>& r) {
+  return r.cell_ ? &r.cell_->last : nullptr;
+}
+
+// The list without its last element, sharing the rest; nil stays nil.
+template <class T>
+rlist<T> drop_last(const rlist<T>& r) {
+  if (!r.cell_) return r;
+  return rlist<T>(r.cell_->before);
+}
 
 }  // namespace zelvar::rlist

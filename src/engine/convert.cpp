@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "css/styledom/styledom.h"
 #include "engine/engine.h"
+#include "pack/furniture/page_stuff.h"
 #include "pdf/profile.h"
 
 namespace zelvar::engine {
@@ -16,33 +17,22 @@ namespace loader = resource::loader;
 
 namespace {
 
-// Links whose target did not resolve are dropped; so are tooltips while
-// nothing evaluates their texts after layout.
-std::vector<writepdf::page_with_annots> resolve_pages(const log::log& g, const loader::loader& l,
-                                                      const pass_result& pass) {
+// Page furniture finishes each page's annotations: links whose target did
+// not resolve, or that run a named action the profile refuses, are dropped;
+// tooltips are evaluated (without the page's named strings, which the pass
+// does not hand back) and the writer says they are not built yet.
+std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, const doc_env::doc_env& docs,
+                                                      const metadata::pdf_options& options, const pass_result& pass) {
+  const std::optional<pdf::profile::pdf_profile>& profile = options.pdf_profile;
+  const auto allow = [&profile](const std::string& action) {
+    return !profile || pdf::profile::named_action_allowed(*profile, action);
+  };
+  const prepack::page_values no_values;
+  const prepack::generated::pages_total total = pass.page_totals.empty() ? 1 : pass.page_totals.back();
+  const pack::page_stuff::finish_env env{l, docs, no_values, pass.target_pages, total, allow};
   std::vector<writepdf::page_with_annots> pages;
   pages.reserve(pass.pages.size());
-  bool tooltips_reported = false;
-  for (const auto& p : pass.pages) {
-    pack::packed_page_annots annots;
-    for (const auto& link : *p.annots.links) {
-      const auto* named = std::get_if<prepack::link_name_alt::link_locator>(&link.link0_name);
-      if (!named) continue;
-      auto target = prepack::targets::resolve_link_target(l, pass.target_pages, named->locator);
-      if (!target) continue;
-      annots.page_links.push_back(links::link{link.link0_id, std::move(*target), link.link0_type,
-                                              link.link0_altdesc, link.link0_anchor_location, link.link0_pos,
-                                              link.link0_size, link.link0_quad_ccw, link.link0_origin});
-    }
-    if (!p.annots.tooltips->empty() && !tooltips_reported) {
-      log::warning(g, log::internal{}, "tooltips not shown: tooltips are not built yet");
-      tooltips_reported = true;
-    }
-    // The page keeps value-ordered handles; the writer takes the records.
-    for (const auto& u : *p.annots.user_annots) annots.user_annots.push_back(u.ptr());
-    for (const auto& f : *p.annots.form_controls) annots.form_controls.push_back(f.ptr());
-    pages.emplace_back(p.page, std::move(annots));
-  }
+  for (const auto& p : pass.pages) pages.emplace_back(p.page, pack::page_stuff::finish_page_annots(env, p.annots));
   return pages;
 }
 
@@ -142,7 +132,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
     if (moved)
       log::warning(g, log::internal{},
                    "cross-references did not settle after " + std::to_string(max_reference_passes) + " passes");
-    auto pages = resolve_pages(g, l, result);
+    auto pages = resolve_pages(l, target_docs, pdf_options, result);
     return layout{std::move(result), std::move(pages)};
   }
 }

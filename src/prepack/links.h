@@ -36,8 +36,18 @@ struct tooltip_id {
   std::uint64_t value = 0;
   friend auto operator<=>(const tooltip_id&, const tooltip_id&) = default;
 };
-link_id new_link_id();
-tooltip_id new_tooltip_id();
+// The source of a layout pass's identities: one counter for both kinds
+// (user annotations draw link identities too), owned by the pass, so that
+// a job's output depends on the job alone and not on what the process
+// converted before it. Not thread-safe: a pass lays out its pages in turn.
+class identities {
+ public:
+  link_id new_link_id() { return {next_++}; }
+  tooltip_id new_tooltip_id() { return {next_++}; }
+
+ private:
+  std::uint64_t next_ = 1;
+};
 
 struct link {
   link_id id;

@@ -1,30 +1,47 @@
 #pragma once
-// For the tests of the stages that block layout calls back into (tables,
-// flex): a page state over an 800 x 400 pt body area with a log that keeps
-// its lines, a scope that puts a stage's entry points into block layout's
-// stage table and restores the previous table afterwards, and a double of
-// line breaking whose paragraphs are one line.
+// Page states for the layout tests, with a log that keeps its lines: `page`
+// over a 200 x 500 pt body area (block layout's tests), `stage_page` over
+// an 800 x 400 pt one (the stages block layout calls back into: tables,
+// flex); blocks made of block lists; and a scope that puts a stage's entry
+// points into block layout's stage table and restores the previous table
+// afterwards; and a double of line breaking whose paragraphs are one line.
 #include "pack/block/records.h"  // first: see there
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "pack/block/stages.h"
 #include "pack/paginator/page_state.h"
+#include "prepack/prepack.h"
 #include "support/kept_log.h"
 
 namespace zelvar::pack::test {
 
-struct stage_page {
+struct page {
   zelvar::test::kept_log log;
   page_info pi;
-  // `empty`: nothing has taken room from the page yet.
-  explicit stage_page(bool empty = true) {
+  // `right`: the page is a right (odd) page.
+  explicit page(bool right = true, const areas::area& body = areas::area{500, 0, 0, 200}) {
     general g;
     g.log = held<log::log>(std::make_shared<const log::log>(log.handle));
-    g.body_area = areas::area{800, 0, 0, 400};
+    g.body_area = body;
+    g.pdf_page_num = right ? 1 : 2;
     pi.general = g;
-    pi.flags.max_page_area = empty;
   }
 };
+
+struct stage_page : page {
+  // `empty`: nothing has taken room from the page yet.
+  explicit stage_page(bool empty = true) : page(true, areas::area{800, 0, 0, 400}) { pi.flags.max_page_area = empty; }
+};
+
+inline prepack::block leaf(const css::style::style_ptr& s) {
+  return prepack::block{prepack::bcontent_alt::blocks{}, s};
+}
+inline prepack::block parent(const css::style::style_ptr& s, std::vector<prepack::block> kids) {
+  return prepack::block{prepack::bcontent_alt::blocks{prepack::blocks(std::move(kids)), std::nullopt}, s};
+}
 
 // `add` fills its stage's slots of a registry.
 struct with_stages {

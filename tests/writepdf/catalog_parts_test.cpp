@@ -10,6 +10,9 @@
 namespace zelvar::test {
 namespace {
 
+// Link and tooltip identities for the documents these tests build.
+zelvar::links::identities ids;
+
 std::string text_of(const pdf::object& o) {
   pdf::buffer_t b(nullptr, 64);
   pdf::implementation_limits lim = pdf::implementation_limits::unchecked;
@@ -88,7 +91,7 @@ TEST(Resources, DictionaryOrderAndSharedNames) {
 
 links::link link_at(double x, double y, double w, double h) {
   links::link l;
-  l.id = links::new_link_id();
+  l.id = ids.new_link_id();
   l.target = links::internal{1, 0};
   l.link_pos = {x, y};
   l.link_size = {w, h};
@@ -120,7 +123,7 @@ TEST(AnnotationRotation, LinksRectanglesAndTurns) {
   auto margin = l;
   margin.anchor = links::link_anchor_location::link_anchor_margin_box;
   EXPECT_EQ(rot::rotate_link(annot_rotation::annot_rotate_90_cw, media, margin), margin);
-  links::tooltip_info tip{links::new_tooltip_id(), links::link_anchor_location::link_anchor_margin_box,
+  links::tooltip_info tip{ids.new_tooltip_id(), links::link_anchor_location::link_anchor_margin_box,
                           {{1, 2, 3, 4}}, "t"};
   EXPECT_EQ(rot::rotate_tooltip(annot_rotation::annot_rotate_180, media, tip), tip);
   auto quad = l;
@@ -181,12 +184,12 @@ TEST(LinkTargets, LinkAnnotations) {
 
 TEST(AnnotBookkeeping, LinksReplaceAndTooltipsSortByNumber) {
   auto infos = writepdf::annots::empty_annot_infos();
-  const auto id = links::new_link_id();
+  const auto id = ids.new_link_id();
   writepdf::annots::add_link(id, {pdf::ref{1}, pdf::ref{2}, 0}, infos);
   writepdf::annots::add_link(id, {pdf::ref{1}, pdf::ref{5}, 1}, infos);
   ASSERT_EQ(infos.links.size(), 1u);
   EXPECT_EQ(infos.links.at(id).obj.index, 5);
-  const auto a = links::new_tooltip_id(), b = links::new_tooltip_id();
+  const auto a = ids.new_tooltip_id(), b = ids.new_tooltip_id();
   writepdf::annots::add_tooltip(b, 0, {pdf::ref{1}, pdf::ref{7}, {}}, infos);
   writepdf::annots::add_tooltip(b, 1, {pdf::ref{1}, pdf::ref{3}, {}}, infos);
   writepdf::annots::add_tooltip(a, 0, {pdf::ref{1}, pdf::ref{9}, {}}, infos);

@@ -5,6 +5,9 @@
 namespace zelvar::test {
 namespace {
 
+// Link and tooltip identities for the documents these tests build.
+zelvar::links::identities ids;
+
 // A document using most of what the writer makes, with its identifier fixed.
 writepdf::pdf_document busy_document() {
   auto doc = simple_document(12);
@@ -12,7 +15,7 @@ writepdf::pdf_document busy_document() {
   doc.metadata.title = "Determinism";
   for (int i = 0; i < 12; ++i) {
     links::link l;
-    l.id = links::new_link_id();
+    l.id = ids.new_link_id();
     l.target = links::internal{(i + 3) % 12 + 1, 500};
     l.link_pos = {72, 700};
     l.link_size = {200, 14};

@@ -10,6 +10,9 @@
 namespace zelvar::test {
 namespace {
 
+// Link and tooltip identities for the documents these tests build.
+zelvar::links::identities ids;
+
 writepdf::pdf_document plain(int pages) {
   auto doc = simple_document(pages);
   doc.pdf_options.pdf_id = "00112233445566778899AABBCCDDEEFF";
@@ -101,7 +104,7 @@ TEST(PageWriter, BoxesAnnotsAndProfiles) {
     doc.pages_with_annots[0].first = pack::plain_page(r.width, 842);
     for (int i = 0; i < r.links; ++i) {
       links::link l;
-      l.id = links::new_link_id();
+      l.id = ids.new_link_id();
       l.target = links::internal{1, 100.0 * i};
       l.link_pos = {10, 700};
       l.link_size = {100, 20};
@@ -129,12 +132,12 @@ TEST(PageWriter, RotatedLinksAndFurnitureNotBuilt) {
   auto& [page, annots] = doc.pages_with_annots[0];
   page.rotate_body = pack::zelvar_rotate_body::rotate_body_90;
   links::link l;
-  l.id = links::new_link_id();
+  l.id = ids.new_link_id();
   l.target = links::external{resource::locator::parse_absolute("https://example.com/")};
   l.link_pos = {10, 700};
   l.link_size = {100, 20};
   annots.page_links.push_back(l);
-  links::tooltip_info tip{links::new_tooltip_id(), links::link_anchor_location::link_anchor_page_body, {}, "tip"};
+  links::tooltip_info tip{ids.new_tooltip_id(), links::link_anchor_location::link_anchor_page_body, {}, "tip"};
   annots.tooltips = {tip, tip};
   doc.pages_with_annots.push_back(doc.pages_with_annots[0]);
   auto pdf = t.write(doc);

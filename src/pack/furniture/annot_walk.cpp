@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <numbers>
+#include <string>
 #include <variant>
 
+#include "base/abort.h"
 #include "css/props/transform.h"
 #include "css/style/style.h"
 #include "pack/block/stages.h"
@@ -72,8 +74,14 @@ bool has_value(const prepack::page_tvalues& on_page, const prepack::text_values&
   return false;
 }
 
+links::identities& identities_of(const update_page_stuff_info& info, const char* walk) {
+  if (!info.identities.ptr()) abort::abort(std::string(walk) + ": no identity counter");
+  return *info.identities.ptr();
+}
+
 struct walker {
   const update_page_stuff_info& info;
+  links::identities& ids;
   const prepack::targets::page_num& page;
   const pdf::profile::pdf_profile* profile;
   links::link_anchor_location anchor;
@@ -144,7 +152,7 @@ struct walker {
       size = {h, w};
     }
     user_annot::user_annot u;
-    u.user_annot_id = links::new_link_id().value;
+    u.user_annot_id = ids.new_link_id().value;
     u.user_annot_spec = spec;
     u.user_annot_anchor = anchor;
     u.user_annot_matrix = transform.value_or(matrix::identity());
@@ -173,7 +181,7 @@ struct walker {
     record_targets(s, origin, b.box_type, pos);
     finds content = content_annots(b.box_content, clips.content, transform);
     finds out;
-    out.links = box_link_and_tooltip(page, profile, s, anchor, clips.own, transform, pos, size, origin,
+    out.links = box_link_and_tooltip(ids, page, profile, s, anchor, clips.own, transform, pos, size, origin,
                                      std::move(content.links));
     out.user_annots = user_annot_of(origin, b.box_type, transform, pos, size, b.rotate_content, vertical);
     out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
@@ -211,7 +219,8 @@ struct walker {
     record_targets(s, origin, sp.spanbox_type, pos);
     finds content = span_content(sp.spanbox_content, clip, t);
     finds out;
-    out.links = box_link_and_tooltip(page, profile, s, anchor, clip, t, pos, size, origin, std::move(content.links));
+    out.links =
+        box_link_and_tooltip(ids, page, profile, s, anchor, clip, t, pos, size, origin, std::move(content.links));
     out.user_annots = user_annot_of(origin, sp.spanbox_type, t, pos, size, false, false);
     out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
     out.form_controls = std::move(content.form_controls);
@@ -281,7 +290,7 @@ walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targ
                          const pdf::profile::pdf_profile* profile, const std::optional<flt_rect::flt_rect>& clip,
                          const std::optional<matrix::matrix>& transform, links::link_anchor_location anchor,
                          const std::vector<pack::box>& boxes, walk_values values) {
-  walker w{info, page, profile, anchor, std::move(values)};
+  walker w{info, identities_of(info, "boxes_annots"), page, profile, anchor, std::move(values)};
   finds all;
   for (const pack::box& b : boxes) append(all, w.box_annots(b, clip, transform));
   return {std::move(w.values), collected(std::move(all))};
@@ -290,7 +299,8 @@ walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targ
 walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepack::targets::page_num& page,
                                 const pdf::profile::pdf_profile* profile,
                                 const std::vector<pack::margin_box>& boxes, walk_values values) {
-  walker w{info, page, profile, links::link_anchor_location::link_anchor_margin_box, std::move(values)};
+  walker w{info, identities_of(info, "margin_boxes_annots"), page, profile,
+           links::link_anchor_location::link_anchor_margin_box, std::move(values)};
   finds all;
   for (const pack::margin_box& m : boxes) {
     if (m.margin_content->empty()) continue;

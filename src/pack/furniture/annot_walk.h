@@ -43,6 +43,7 @@ struct update_page_stuff_info {
   held<fonts::fonts> fonts;
   cell<void> lang_ranges;
   maybe_make_user_annots make_user_annots = maybe_make_user_annots::do_make_user_annots;
+  cell<links::identities> identities;  // the pass's; a walk without one stops
   ZELVAR_PACK_ORDER(update_page_stuff_info)
 };
 

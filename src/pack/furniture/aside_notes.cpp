@@ -96,11 +96,11 @@ std::vector<pack::box> reversed(std::vector<pack::box> v) {
 std::vector<pack::box> footnote_area(const page_info& pi, const used_style::used_style_ptr& used, double left,
                                      double width, double bottom, double body_top) {
   const auto& st = stuff_of(pi);
-  if (st.footnotes_boxes->empty()) return {};
+  if (st.footnotes_boxes.is_empty()) return {};
   const double fh = footnotes::footnote_area_height(pi);
   const style_ref& style = furniture::region_style(pi, region::footnotes);
   const std::vector<pack::box> stacked =
-      stack_floats(reversed(*st.footnotes_boxes), 0, (body_top - (bottom + fh)) + used_style::top_edge_height(*used));
+      stack_floats(rlist::to_list(st.footnotes_boxes), 0, (body_top - (bottom + fh)) + used_style::top_edge_height(*used));
   const pack::box area = stack_area(left, bottom + fh, width, fh, stacked, style, used, origin::footnotes_area{});
   std::vector<pack::box> out;
   if (const auto* clip = std::get_if<css::box::border_clip_length>(&css::style::border_clip(*style))) {

@@ -138,7 +138,7 @@ std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::are
   double room = areas::full_width_bottom_top(a) - a.container.bottom;
   if (areas::area_height(bounds) > room) pi.flags.max_page_area = false;
   const auto& st = *pi.packed_stuff;
-  const bool first = st.footnotes_boxes->empty();
+  const bool first = st.footnotes_boxes.is_empty();
   const double edges = used_style::vertical_margins_borders_padding(*used);
   if (first) room -= edges;
   if (const auto mh = box_rules::resolve_max_height(*rs, areas::area_height(bounds)))
@@ -156,9 +156,7 @@ std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::are
   const double consumed = where.container.top - r.areas.container.top;
   const double reduction = consumed + (first ? edges : 0);
   packed_stuff::packed_stuff next = *r.pi.packed_stuff;
-  std::vector<pack::box> boxes = *next.footnotes_boxes;
-  boxes.insert(boxes.begin(), m->box);
-  next.footnotes_boxes = list_of<pack::box>(std::move(boxes));
+  next.footnotes_boxes = rlist::snoc(next.footnotes_boxes, m->box);
   next.footnotes_height += consumed;
   packed_one out{r.pi, areas::shrink_bottom(areas::add_fragmn_cost(a, r.areas.fragmn_cost), reduction), consumed,
                  reduction, pi_in.flags.max_page_area, std::nullopt};
@@ -173,9 +171,7 @@ std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::are
 std::pair<page_info, areas::areas> undo_footnote(const page_info& pi, const areas::areas& a,
                                                  const prev_inline_footnote& rec) {
   packed_stuff::packed_stuff st = *pi.packed_stuff;
-  std::vector<pack::box> boxes = *st.footnotes_boxes;
-  if (!boxes.empty()) boxes.erase(boxes.begin());
-  st.footnotes_boxes = list_of<pack::box>(std::move(boxes));
+  st.footnotes_boxes = rlist::drop_last(st.footnotes_boxes);
   st.footnotes_height -= rec.height;
   page_info out = pi;
   out.packed_stuff = shared<packed_stuff::packed_stuff>(std::move(st));

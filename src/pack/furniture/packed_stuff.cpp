@@ -313,7 +313,7 @@ namespace zelvar::pack::footnotes {
 
 double footnote_area_height(const page_info& pi) {
   const auto& s = *pi.packed_stuff;
-  if (s.footnotes_boxes->empty()) return 0;
+  if (s.footnotes_boxes.is_empty()) return 0;
   const areas::area& body = pi.general->body_area;
   const auto u = box_rules::make_used_style(*furniture::region_style(pi, css::page::region::footnotes),
                                             is_right_page(pi), {}, areas::area_width(body), areas::area_height(body));

@@ -28,8 +28,8 @@ std::optional<links::link> resolve_link(const resource::loader::loader& loader,
   if (!named) return std::nullopt;
   const auto target = prepack::targets::resolve_link_target(loader, targets, named->locator);
   if (!target || !link_target_allowed(allow, *target)) return std::nullopt;
-  return links::link{l.link0_id,           *target,          l.link0_type,  l.link0_altdesc,
-                     l.link0_anchor_location, l.link0_pos, l.link0_size, l.link0_quad_ccw};
+  return links::link{l.link0_id,   *target,     l.link0_type,     l.link0_altdesc, l.link0_anchor_location,
+                     l.link0_pos, l.link0_size, l.link0_quad_ccw, l.link0_origin};
 }
 
 namespace {
@@ -183,7 +183,8 @@ transformed_rect transform_rect(const std::optional<matrix::matrix>& m, util::po
   return out;
 }
 
-found_annots box_link_and_tooltip(const prepack::targets::page_num& page, const pdf::profile::pdf_profile* profile,
+found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets::page_num& page,
+                                  const pdf::profile::pdf_profile* profile,
                                   const css::style::style& s, links::link_anchor_location anchor,
                                   const std::optional<flt_rect::flt_rect>& clip,
                                   const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,
@@ -195,7 +196,7 @@ found_annots box_link_and_tooltip(const prepack::targets::page_num& page, const 
   if (rect) {
     const transformed_rect t = transform_rect(transform, rect->first, rect->second);
     link0 l;
-    l.link0_id = links::new_link_id();
+    l.link0_id = ids.new_link_id();
     l.link0_name = prepack::link_name_alt::link_locator{*target};
     l.link0_type = css::style::zelvar_pdf_link_type(s);
     l.link0_altdesc = alt_description(origin, profile, *target);
@@ -225,7 +226,7 @@ found_annots box_link_and_tooltip(const prepack::targets::page_num& page, const 
       flt_rect::flt_rects pieces = flt_rect::subtract_rects(full, holes);
       if (!pieces.empty()) {
         tooltip_info0 t;
-        t.tooltip0_id = links::new_tooltip_id();
+        t.tooltip0_id = ids.new_tooltip_id();
         t.tooltip0_anchor_location = anchor;
         t.tooltip0_hover_rect_pieces = std::move(pieces);
         t.tooltip0_text_things = *st->tooltip;

@@ -114,7 +114,9 @@ struct found_annots {
 // box clips its overflow); the box's tooltip with holes where the content
 // has tooltips of other text. A link or tooltip the clip cuts thinner than
 // 0.125 points is left out.
-found_annots box_link_and_tooltip(const prepack::targets::page_num& page, const pdf::profile::pdf_profile* profile,
+// New links and tooltips draw their identities from `ids`.
+found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets::page_num& page,
+                                  const pdf::profile::pdf_profile* profile,
                                   const css::style::style& s, links::link_anchor_location anchor,
                                   const std::optional<flt_rect::flt_rect>& clip,
                                   const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,

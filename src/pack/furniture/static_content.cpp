@@ -47,7 +47,7 @@ std::optional<prepack::block> flow_content(eval_state& st, const std::string& na
   gen::entry_flows entry;
   for (const auto& [n, e] : *st.prev.prev_flows)
     if (n == name) {
-      entry.push_back({n, {e.first_shown, *e.block}});
+      entry.push_back({n, {e.not_yet_stripped, *e.block}});
       break;
     }
   gen::page_flows on_page;
@@ -56,7 +56,7 @@ std::optional<prepack::block> flow_content(eval_state& st, const std::string& na
     if (k.name == name) {
       items = rlist::to_list(k.items);
       gen::flagged_blocks newest_first;
-      for (auto it = items.rbegin(); it != items.rend(); ++it) newest_first.push_back({it->first_shown, *it->block});
+      for (auto it = items.rbegin(); it != items.rend(); ++it) newest_first.push_back({it->not_yet_stripped, *it->block});
       on_page.push_back({name, std::move(newest_first)});
       break;
     }
@@ -70,7 +70,7 @@ std::optional<prepack::block> flow_content(eval_state& st, const std::string& na
     bool changed = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const gen::flagged_block& f = after[items.size() - 1 - i];
-      if (f.not_yet_stripped != items[i].first_shown) {
+      if (f.not_yet_stripped != items[i].not_yet_stripped) {
         items[i] = static_flow_entry{f.not_yet_stripped, shared<prepack::block>(f.value)};
         changed = true;
       }
@@ -87,7 +87,7 @@ std::optional<prepack::block> flow_content(eval_state& st, const std::string& na
   if (!r.entry.empty() && r.entry.front().second.not_yet_stripped == false) {
     std::vector<std::pair<std::string, static_flow_entry>> carried = *st.prev.prev_flows;
     for (auto& [n, e] : carried)
-      if (n == name && e.first_shown) e = static_flow_entry{false, shared<prepack::block>(r.entry.front().second.value)};
+      if (n == name && e.not_yet_stripped) e = static_flow_entry{false, shared<prepack::block>(r.entry.front().second.value)};
     st.prev.prev_flows = list_of<std::pair<std::string, static_flow_entry>>(std::move(carried));
   }
   return r.value;

@@ -29,7 +29,7 @@ page_inputs advance_page_inputs(const prepack::page_desc& desc, bool blank, cons
   page_inputs in;
   in.prev_page_values =
       next_prev_page_values(outputs.prev_page_values, *done.accum, *outputs.page_cvalues, *outputs.page_tvalues);
-  std::vector<section> secs;
+  sections secs = outputs.rest_sections;
   if (!blank) {
     prepack::page_desc cont = desc;
     cont.sec_page_break_before = css::box::page_break::auto_;
@@ -37,14 +37,13 @@ page_inputs advance_page_inputs(const prepack::page_desc& desc, bool blank, cons
     cont.sec_pages_counter_reset_and_increment.reset();
     cont.sec_page_group = css::box::page_group::auto_;
     cont.sec_start = false;
-    secs.push_back(with_desc(section{{}, outputs.remaining_blocks}, std::move(cont)));
+    secs = secs.with_front(with_desc(section{{}, outputs.remaining_blocks}, std::move(cont)));
   }
-  secs.insert(secs.end(), outputs.rest_sections->begin(), outputs.rest_sections->end());
   in.group_page_num = outputs.group_page_num + 1;
   warn_unplaced_footnotes(done);
   in.input_page_info = next_page_info(done);
   std::tie(in.sections, in.deferred_sections) =
-      release_deferred_sections(is_right_page(in.input_page_info), outputs.deferred_sections, sections(std::move(secs)));
+      release_deferred_sections(is_right_page(in.input_page_info), outputs.deferred_sections, secs);
   in.progress = outputs.progress;
   in.misc_accum = outputs.misc_accum;
   in.shrink_scale = outputs.shrink_scale;

@@ -34,13 +34,6 @@ std::int64_t count_blocks(const prepack::block* first, const prepack::block* end
   return n;
 }
 
-std::int64_t tail_count(const block_tail& t) {
-  std::int64_t n = count_blocks(t.front->data(), t.front->data() + t.front->size());
-  if (t.from < static_cast<std::int64_t>(t.list->size()))
-    n += count_blocks(t.list->data() + t.from, t.list->data() + t.list->size());
-  return n;
-}
-
 // The break between a section and what follows it.
 page_break combined_break(page_break after, page_break before) {
   switch (before) {
@@ -69,7 +62,7 @@ bool needs_blank(page_break b, const general& g) {
 }
 
 page_break first_break_before(const sections& secs) {
-  return secs->empty() ? page_break::auto_ : desc_of(secs->front()).sec_page_break_before;
+  return secs.empty() ? page_break::auto_ : desc_of(secs.front()).sec_page_break_before;
 }
 
 sections sections_of(const prepack::pack_document& d) {
@@ -78,11 +71,7 @@ sections sections_of(const prepack::pack_document& d) {
   for (const auto& s : d.pack_doc_content)
     out.push_back(section{prepack::opaque<prepack::page_desc>::make(std::make_shared<const prepack::page_desc>(s.desc)),
                           block_tail{{}, prepack::blocks(s.content), 0}});
-  return sections(std::move(out));
-}
-
-sections rest_of(const sections& secs) {
-  return sections(std::vector<section>(secs->begin() + 1, secs->end()));
+  return sections(out);
 }
 
 // The state threaded from document to document.
@@ -130,27 +119,27 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
   auto cur = std::make_shared<const page_inputs>(std::move(start));
   pagn_state::pagn_state search = pagn_state::initial_state();
   pagn_state::page_list pages = st.pages;
-  while (!cur->sections->empty()) {
-    const section& head = cur->sections->front();
-    const sections rest = rest_of(cur->sections);
-    const std::optional<progress_stats> progress = maybe_do_sec_progress(g, head.blocks, cur->progress);
+  while (!cur->sections.empty()) {
+    const section& head = cur->sections.front();
+    const sections rest = cur->sections.rest();
+    const auto [counted, passed] = do_sec_progress(g, head.blocks, cur->progress);
     const accum& acc = *cur->input_page_info.accum;
     const bool pending_notes = !acc.page_footnotes.is_empty();
     bool content = !tail_empty(head.blocks);
-    if (!content && !rest->empty())
+    if (!content && !rest.empty())
       content = page_floats::page_float_ready(cur->input_page_info) || pending_notes;
-    if (!content && rest->empty())
-      content = !cur->deferred_sections->empty() || !acc.page_floats.is_empty() || pending_notes;
+    if (!content && rest.empty())
+      content = !cur->deferred_sections.empty() || !acc.page_floats.is_empty() || pending_notes;
     bool blank = false;
     if (!content) {
-      const page_break next_before = rest->empty() ? break_after_doc : first_break_before(rest);
+      const page_break next_before = rest.empty() ? break_after_doc : first_break_before(rest);
       blank = needs_blank(combined_break(desc_of(head).sec_page_break_after, next_before), *cur->input_page_info.general);
       if (!blank) {
         pages = pagn_state::flush_pending(search, pages);
         search = pagn_state::initial_state();
         page_inputs next = *cur;
         next.sections = rest;
-        next.progress = progress;
+        next.progress = passed;
         cur = std::make_shared<const page_inputs>(std::move(next));
         continue;
       }
@@ -160,7 +149,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const real goal_height = pagn_types::packer_gap_goal(goal);
     page_request req{&doc,          blank,
                      head,          goal_height,
-                     rest->empty(), cur->group_page_num,
+                     rest.empty(), cur->group_page_num,
                      cur->prev_page_values, cur->input_page_info,
                      cur->misc_accum, cur->shrink_scale,
                      std::move(st.cache)};
@@ -190,7 +179,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     page_outputs outputs;
     outputs.section_desc = head.desc;
     outputs.blank = blank;
-    outputs.progress = blank ? progress : cur->progress;
+    outputs.progress = blank ? passed : counted;
     outputs.remaining_blocks = packed.remaining;
     outputs.rest_sections = rest;
     outputs.deferred_sections = cur->deferred_sections;
@@ -201,7 +190,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     outputs.output_page_info = std::move(packed.pi);
     outputs.misc_accum = std::move(packed.misc_accum);
     outputs.shrink_scale = packed.shrink_scale;
-    if (!blank && tail_empty(outputs.remaining_blocks) && rest->empty() && cur->deferred_sections->empty())
+    if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
       outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
     auto out_ptr = std::make_shared<const page_outputs>(std::move(outputs));
     if (blank) pagn_state::check_plain_state(search, packed.gap);
@@ -243,20 +232,36 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
 
 }  // namespace
 
-std::optional<progress_stats> maybe_do_sec_progress(const log::log& g, const block_tail& remaining,
-                                                    const std::optional<progress_stats>& stats) {
-  if (!stats) return std::nullopt;
-  const std::int64_t c = stats->section_counts->empty() ? 0 : stats->section_counts->front();
-  const std::int64_t r = tail_count(remaining);
+sec_progress do_sec_progress(const log::log& g, const block_tail& remaining,
+                             const std::optional<progress_stats>& stats) {
+  if (!stats) return {};
+  progress_stats counted = *stats;
+  const progress_suffix* suffix = counted.counted.ptr().get();
+  if (suffix == nullptr || !suffix->list.same(remaining.list)) {
+    // Counted once per list: the pages of a long section only look up
+    // where their rest starts.
+    progress_suffix fresh;
+    fresh.list = remaining.list;
+    const std::vector<prepack::block>& list = *remaining.list;
+    fresh.from.assign(list.size() + 1, 0);
+    for (std::size_t i = list.size(); i-- > 0;) fresh.from[i] = fresh.from[i + 1] + count_blocks(&list[i], &list[i] + 1);
+    counted.counted = held<progress_suffix>(std::make_shared<const progress_suffix>(std::move(fresh)));
+    suffix = counted.counted.ptr().get();
+  }
+  const auto from = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(remaining.from, 0, static_cast<std::int64_t>(remaining.list->size())));
+  const std::int64_t r =
+      count_blocks(remaining.front->data(), remaining.front->data() + remaining.front->size()) + suffix->from[from];
+  const auto index = static_cast<std::size_t>(stats->section);
+  const std::int64_t c = index < stats->section_counts->size() ? (*stats->section_counts)[index] : 0;
   // With no content at all there is nothing to divide; the pass is done.
   const std::int64_t pct = stats->total > 0 ? std::max<std::int64_t>(0, (stats->done + c - r) * 100 / stats->total) : 100;
   log::progress(g, pct);
-  progress_stats out;
-  out.done = stats->done + c;
-  if (!stats->section_counts->empty())
-    out.section_counts = std::vector<std::int64_t>(stats->section_counts->begin() + 1, stats->section_counts->end());
-  out.total = stats->total;
-  return out;
+  progress_stats passed = *stats;
+  passed.done = stats->done + c;
+  passed.section = stats->section + 1;
+  passed.counted = {};
+  return {std::move(counted), std::move(passed)};
 }
 
 page_info initial_page_info(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
@@ -278,6 +283,7 @@ page_info initial_page_info(const pack_docs_env& env, const prepack::targets::ta
   g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(css::page::default_page_style()));
   g.fonts = borrowed(env.fonts);
   g.column_id_mutvar = cell<std::int64_t>(std::make_shared<std::int64_t>(0));
+  g.link_ids = cell<links::identities>(std::make_shared<links::identities>());
   g.column_info.columns_style = css::style::initial_style();
   g.column_info.prev_clear = true;
   // Line breaking reads the hyphenation cell as the dictionary store, so it
@@ -323,20 +329,20 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
     a.static_flows = {};
     for (const auto& [name, blocks] : doc.static_flows) {
       grow_list<static_flow_entry> entries;
-      for (const auto& [first_shown, b] : blocks)
-        entries = rlist::snoc(entries, static_flow_entry{first_shown, shared<prepack::block>(b)});
+      for (const auto& [not_yet_stripped, b] : blocks)
+        entries = rlist::snoc(entries, static_flow_entry{not_yet_stripped, shared<prepack::block>(b)});
       std::vector<keyed_name<grow_list<static_flow_entry>>> flows(a.static_flows->begin(), a.static_flows->end());
       flows.push_back({name, entries});
       a.static_flows = std::move(flows);
     }
     auto [secs, deferred] = defer_leading_sections(std::nullopt, all[i], sections());
-    if (st.first_document && !secs->empty())
+    if (st.first_document && !secs.empty())
       g.document_progression_flags =
           css::page::progression_flags(*dom::element_style(dom::document_element(doc.pack_doc)), first_break_before(secs));
     st.first_document = false;
     page_break after = page_break::auto_;
     for (std::size_t j = i + 1; j < docs.size(); ++j)
-      if (!all[j]->empty()) {
+      if (!all[j].empty()) {
         after = first_break_before(all[j]);
         break;
       }
@@ -355,10 +361,10 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
 
   pack_docs_result out;
   for (const auto& p : rlist::to_list(st.pages)) out.pages.push_back(*p);
-  out.page_labels.assign(st.misc.page_labels->rbegin(), st.misc.page_labels->rend());
-  out.destinations.assign(st.misc.destinations->rbegin(), st.misc.destinations->rend());
+  out.page_labels = rlist::to_list(st.misc.page_labels);
+  out.destinations = rlist::to_list(st.misc.destinations);
   out.target_page_nums = *st.misc.target_page_nums;
-  out.pre_bookmarks.assign(st.misc.pre_bookmarks->rbegin(), st.misc.pre_bookmarks->rend());
+  out.pre_bookmarks = rlist::to_list(st.misc.pre_bookmarks);
   const accum& a = *st.pi.accum;
   out.link_to_page_context_counters = rlist::to_list(a.link_to_page_context_counters);
   out.link_to_footnote_counter = rlist::to_list(a.link_to_footnote_counter);

@@ -8,9 +8,11 @@
 //
 // Nothing survives a call except through its result; the engine compares
 // results between passes to decide whether cross-references need another.
-// Everything is immutable but the three cells of the pass (column ids,
-// hyphenation dictionaries, language ranges) and the image cache, which is
-// threaded through and handed back.
+// Everything is immutable but the cells of the pass (column ids, link and
+// tooltip identities, hyphenation dictionaries, language ranges) and the
+// image cache, which is threaded through and handed back. The identities
+// start afresh with each pass, so a document gives the same output however
+// many documents the process converted before it.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -65,9 +67,15 @@ page_info initial_page_info(const pack_docs_env& env, const prepack::targets::ta
                             const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs);
 
 // The progress a pass reports in the structured log's progress mode: the
-// current section's remaining blocks give the percentage; the section then
-// counts as passed. Nothing without statistics.
-std::optional<progress_stats> maybe_do_sec_progress(const log::log& g, const block_tail& remaining,
-                                                    const std::optional<progress_stats>& stats);
+// current section's remaining blocks give the percentage. Returns the
+// statistics to carry while the section goes on (with the counts of its
+// block list kept, so later pages do not count it again) and those once it
+// counts as passed; none without statistics.
+struct sec_progress {
+  std::optional<progress_stats> counted;
+  std::optional<progress_stats> passed;
+};
+sec_progress do_sec_progress(const log::log& g, const block_tail& remaining,
+                             const std::optional<progress_stats>& stats);
 
 }  // namespace zelvar::pack

@@ -25,7 +25,6 @@
 #include "pack/pagination/furniture_ops.h"
 #include "pack/paginator/advance.h"
 #include "pack/paginator/page_counters.h"
-#include "pack/paginator/page_paper.h"
 #include "xml/dom.h"
 
 namespace zelvar::pack {
@@ -33,12 +32,6 @@ namespace {
 
 using areas::area;
 namespace mc = margin_collapsing;
-
-prepack::targets::page_num page_num_of(const general& g) {
-  return {g.pdf_page_num, g.document_page_num,
-          std::vector<std::pair<std::string, std::int64_t>>(g.page_context_counters->begin(),
-                                                            g.page_context_counters->end())};
-}
 
 // The page facts the @page selectors test.
 css::page::page_facts facts_of(const general& g, std::int64_t group_page_num, const prepack::page_desc& d,
@@ -50,28 +43,6 @@ css::page::page_facts facts_of(const general& g, std::int64_t group_page_num, co
   if (const auto* n = std::get_if<css::box::page_named>(&d.sec_page_name)) f.name = n->name;
   f.blank = blank;
   return f;
-}
-
-paper_areas to_paper_areas(const page_paper::paper_areas& p) {
-  paper_areas out;
-  out.pa_used_paper_style = prepack::opaque<used_style::used_style>::make(p.pa_used_paper_style);
-  out.pa_real_media_box = p.pa_real_media_box;
-  out.pa_real_bleed_box = p.pa_real_bleed_box;
-  out.pa_real_trim_box = p.pa_real_trim_box;
-  out.pa_real_margin_area = p.pa_real_margin_area;
-  out.pa_real_body_wide_area = p.pa_real_body_wide_area;
-  out.pa_real_body_area = p.pa_real_body_area;
-  out.pa_body_bleed_box = p.pa_body_bleed_box;
-  out.pa_body_trim_box = p.pa_body_trim_box;
-  out.pa_body_wide_area = p.pa_body_wide_area;
-  out.pa_body_area = p.pa_body_area;
-  out.pa_body_margin_area = p.pa_body_margin_area;
-  out.pa_scaled_margin_area = p.pa_scaled_margin_area;
-  out.pa_hfs_bleed_box = p.pa_hfs_bleed_box;
-  out.pa_hfs_trim_box = p.pa_hfs_trim_box;
-  out.pa_hfs_margin_area = p.pa_hfs_margin_area;
-  out.pa_shrink_to_fit = p.pa_shrink_to_fit;
-  return out;
 }
 
 page_info with_general(const page_info& pi, general g) {
@@ -132,11 +103,11 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
                                    std::move(cache));
 }
 
+// The page's walks start with empty bookmark and destination lists: what
+// they find, newest first, joins the pass's lists at the end.
 page_walk::walk_acc walk_start(const misc_accum& m, images::images cache) {
   page_walk::walk_acc acc;
   acc.targets = *m.target_page_nums;
-  acc.pre_bookmarks.assign(m.pre_bookmarks->begin(), m.pre_bookmarks->end());
-  acc.destinations.assign(m.destinations->begin(), m.destinations->end());
   acc.image_cache = std::move(cache);
   return acc;
 }
@@ -144,16 +115,16 @@ page_walk::walk_acc walk_start(const misc_accum& m, images::images cache) {
 misc_accum walk_end(const misc_accum& m, const page_walk::walk_acc& acc) {
   misc_accum out = m;
   out.target_page_nums = acc.targets;
-  out.pre_bookmarks = acc.pre_bookmarks;
-  out.destinations = acc.destinations;
+  for (auto it = acc.pre_bookmarks.rbegin(); it != acc.pre_bookmarks.rend(); ++it)
+    out.pre_bookmarks = rlist::snoc(out.pre_bookmarks, *it);
+  for (auto it = acc.destinations.rbegin(); it != acc.destinations.rend(); ++it)
+    out.destinations = rlist::snoc(out.destinations, *it);
   return out;
 }
 
 misc_accum push_label(const misc_accum& m, std::pair<std::int64_t, std::optional<page_label>> entry) {
-  std::vector<std::pair<std::int64_t, std::optional<page_label>>> labels{std::move(entry)};
-  labels.insert(labels.end(), m.page_labels->begin(), m.page_labels->end());
   misc_accum out = m;
-  out.page_labels = std::move(labels);
+  out.page_labels = rlist::snoc(m.page_labels, std::move(entry));
   return out;
 }
 
@@ -291,10 +262,9 @@ page_result pack_page(page_request r) {
 
   // Only a page that must find its shrink factor measures its blocks.
   const bool measures = style.zelvar_shrink_to_fit != css::page::shrink_to_fit::none && !r.shrink_scale;
-  auto [raw_areas, factor] = page_paper::page_paper_areas(pi, measures ? tail_blocks(r.current.blocks) : prepack::blocks{},
-                                                          style, is_right_page(pi), r.shrink_scale);
+  auto [pa, factor] = page_paper::page_paper_areas(pi, measures ? tail_blocks(r.current.blocks) : prepack::blocks{},
+                                                   style, is_right_page(pi), r.shrink_scale);
   out.shrink_scale = factor;
-  const paper_areas pa = to_paper_areas(raw_areas);
 
   area wide = pa.pa_body_wide_area, body = pa.pa_body_area;
   if (style.page_fill == css::page::page_fill::prefer_balance && r.goal != 0.0) {

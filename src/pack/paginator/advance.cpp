@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/abort.h"
 #include "log/log.h"
 #include "prepack/page_sec.h"
 
@@ -80,6 +81,34 @@ prepack::blocks tail_blocks(const block_tail& t) {
   return out;
 }
 
+sections::sections(const std::vector<section>& in_order) {
+  for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) cells_ = rlist::snoc(cells_, *it);
+}
+
+const section& sections::front() const {
+  const section* s = rlist::last(cells_);
+  if (!s) abort::abort("sections::front: no section");
+  return *s;
+}
+
+sections sections::rest() const {
+  sections out;
+  out.cells_ = rlist::drop_last(cells_);
+  return out;
+}
+
+sections sections::with_front(section s) const {
+  sections out;
+  out.cells_ = rlist::snoc(cells_, std::move(s));
+  return out;
+}
+
+std::vector<section> sections::to_vector() const {
+  std::vector<section> out = rlist::to_list(cells_);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 const prepack::page_desc& desc_of(const section& s) {
   static const prepack::page_desc none{};
   return s.desc ? *s.desc.ptr() : none;
@@ -92,10 +121,10 @@ section with_desc(const section& s, prepack::page_desc d) {
 
 std::pair<sections, sections> release_deferred_sections(bool next_page_is_right, const sections& deferred,
                                                         const sections& secs) {
-  if (deferred->empty()) return {secs, deferred};
+  if (deferred.empty()) return {secs, deferred};
   using side = css::box::float_defer_side;
   std::vector<section> kept, released;
-  for (const section& s : *deferred) {
+  for (const section& s : deferred.to_vector()) {
     prepack::page_desc d = desc_of(s);
     d.sec_defer_page.count = std::max<std::int64_t>(0, d.sec_defer_page.count - 1);
     const bool waits = d.sec_defer_page.count > 0 || (d.sec_defer_page.side == side::left && next_page_is_right) ||
@@ -104,9 +133,9 @@ std::pair<sections, sections> release_deferred_sections(bool next_page_is_right,
   }
   // The deferred list is newest first: putting each released section in
   // front in turn gives them back in document order.
-  std::vector<section> out(released.rbegin(), released.rend());
-  out.insert(out.end(), secs->begin(), secs->end());
-  return {sections(std::move(out)), sections(std::move(kept))};
+  sections out = secs;
+  for (section& s : released) out = out.with_front(std::move(s));
+  return {std::move(out), sections(kept)};
 }
 
 std::pair<sections, sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
@@ -119,14 +148,16 @@ std::pair<sections, sections> defer_leading_sections(std::optional<page_side> si
     return (d.side == fside::left && *side == page_side::right) ||
            (d.side == fside::right && *side == page_side::left);
   };
-  std::size_t n = 0;
-  while (n < secs->size() && qualifies((*secs)[n])) ++n;
-  if (n == 0 || n == secs->size()) return {secs, deferred};
-  std::vector<section> waiting;
-  for (std::size_t i = n; i-- > 0;) waiting.push_back((*secs)[i]);
-  waiting.insert(waiting.end(), deferred->begin(), deferred->end());
-  return {sections(std::vector<section>(secs->begin() + static_cast<std::ptrdiff_t>(n), secs->end())),
-          sections(std::move(waiting))};
+  // Only the leading sections are looked at: the rest stays shared.
+  sections stay = secs, waiting = deferred;
+  bool moved = false;
+  while (!stay.empty() && qualifies(stay.front())) {
+    waiting = waiting.with_front(stay.front());
+    stay = stay.rest();
+    moved = true;
+  }
+  if (!moved || stay.empty()) return {secs, deferred};
+  return {std::move(stay), std::move(waiting)};
 }
 
 void warn_unplaced_footnotes(const page_info& pi) {

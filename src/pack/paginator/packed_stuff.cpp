@@ -50,7 +50,7 @@ const packed_stuff& empty() {
 
 bool is_empty(const packed_stuff& s) {
   return s.tops.pf_boxes->empty() && s.bottoms.pf_boxes->empty() && no_notes(s.leftnotes) &&
-         no_notes(s.rightnotes) && s.footnotes_boxes->empty();
+         no_notes(s.rightnotes) && s.footnotes_boxes.is_empty();
 }
 
 page_info reset(const page_info& pi) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/rlist.h"
 #include "pack/paginator/box.h"
 #include "pack/paginator/shared.h"
 
@@ -58,7 +59,7 @@ struct packed_stuff {
   packed_floats bottoms;
   sidenotes leftnotes;
   sidenotes rightnotes;
-  list_of<pack::box> footnotes_boxes;
+  rlist::rlist<pack::box> footnotes_boxes;  // in the order packed
   real footnotes_height = 0;
   ZELVAR_PACK_ORDER(packed_stuff)
 };

@@ -83,4 +83,10 @@ counter_scopes margin_box_counters(const css::style::style& style, const plain_c
   return stack;
 }
 
+prepack::targets::page_num page_num_of(const general& g) {
+  return {g.pdf_page_num, g.document_page_num,
+          std::vector<std::pair<std::string, std::int64_t>>(g.page_context_counters->begin(),
+                                                            g.page_context_counters->end())};
+}
+
 }  // namespace zelvar::pack

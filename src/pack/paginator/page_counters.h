@@ -34,4 +34,8 @@ prepack::counters::counter_list section_page_counter(const prepack::counter_rese
 counter_scopes margin_box_counters(const css::style::style& margin_box_style,
                                    const prepack::counters::counter_list& page_counters);
 
+// The page's numbers as targets and tooltips record them: PDF page number,
+// page number in its document and the page context counters.
+prepack::targets::page_num page_num_of(const general& g);
+
 }  // namespace zelvar::pack

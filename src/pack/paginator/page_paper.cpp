@@ -83,8 +83,11 @@ std::pair<paper_areas, std::optional<double>> page_paper_areas(const css::page::
                           used_style::border_bottom_width(u) + u.used_padding_bottom,
                           used_style::border_left_width(u) + u.used_padding_left);
   area body = wide;
-  body.left = wide.left + total_width(used.left_notes);
-  body.right = std::max(body.left, wide.right - total_width(used.right_notes));
+  if (used.notes) {
+    const auto [left_notes, right_notes] = used.notes(wide);
+    body.left = wide.left + total_width(left_notes);
+    body.right = std::max(body.left, wide.right - total_width(right_notes));
+  }
 
   const zelvar_rotate_body rotation = rotate_body_of(style.zelvar_rotate_body);
   const area turned_wide = turn_area(rotation, media, wide);
@@ -96,7 +99,8 @@ std::pair<paper_areas, std::optional<double>> page_paper_areas(const css::page::
       factor = carried_factor;
     } else {
       const double width = areas::area_width(turned_body);
-      factor = width > 0 ? measure() / width : 1.0;
+      // A body with no width has nothing to shrink into.
+      factor = width > 0 ? measure(width) / width : 1.0;
     }
   }
   const double s = factor && *factor > 1 ? *factor : 1.0;

@@ -1,13 +1,20 @@
 #pragma once
 // A page's paper geometry and its page-label entry, both derived from its
-// page style.
+// page style: the rectangles of the sheet (media, bleed and trim boxes, the
+// area inside the page margins, the body areas with and without the
+// sidenote columns), turned for a rotated body and grown for shrink-to-fit.
 //
-// The paper frame has its origin at the media box's bottom-left corner. The
-// body is laid out in its own frame: the paper frame turned by the body
-// rotation and, on a page shrunk to fit, enlarged by the factor, so content
-// too wide for the page is laid out at full size and painted scaled down.
-// The factor found on the first page of a run is carried to the next pages
-// so that they all scale alike.
+// All rectangles are in points, y up, with the origin at the media box's
+// bottom-left corner. "Real" boxes are the sheet as printed; "body" boxes
+// are in the frame the body is laid out in: the paper frame turned by the
+// body rotation and, on a page shrunk to fit, enlarged by the factor, so
+// content too wide for the page is laid out at full size and painted scaled
+// down. The margin boxes use the grown boxes only when the page shrinks
+// them too. The factor found on the first page of a run is carried to the
+// next pages so that they all scale alike.
+//
+// The used styles come from block layout, which sits above this library
+// and hands them in (pack/block/page_paper.h resolves them from the style).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,18 +26,20 @@
 namespace zelvar::pack {
 
 // What block layout resolves for the page box: the page box's used style
-// (region_body against the page size, for the page's side) and the used
-// styles of the two sidenote columns (against the body-wide area), absent
-// when the page has none.
+// (region_body against the page size, for the page's side) and, given the
+// body-wide area, the used styles of the two sidenote columns resolved
+// against it; a column that is absent (null, or no function at all) takes
+// no room.
 struct paper_used_styles {
+  using notes_fn =
+      std::function<std::pair<used_style::used_style_ptr, used_style::used_style_ptr>(const areas::area& wide)>;
   used_style::used_style_ptr paper = nullptr;
-  used_style::used_style_ptr left_notes = nullptr;
-  used_style::used_style_ptr right_notes = nullptr;
+  notes_fn notes = nullptr;  // left, then right
 };
 
-// The widest content of the blocks waiting for the page, measured only when
-// a shrink factor must be found.
-using widest_content = std::function<double()>;
+// The widest content of the blocks waiting for the page, laid out in the
+// body's width; measured only when a shrink factor must be found.
+using widest_content = std::function<double(double body_width)>;
 
 // The areas and the factor to carry to the next page (none unless the page
 // style shrinks to fit).

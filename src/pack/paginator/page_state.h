@@ -196,6 +196,7 @@ struct general {
   held<fonts::fonts> fonts;
   std::optional<std::int64_t> column_id;
   cell<std::int64_t> column_id_mutvar;
+  cell<links::identities> link_ids;  // of the pass's links, tooltips and user annotations
   pack::column_info column_info;
   std::int64_t footnote_counter = 0;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
@@ -205,8 +206,11 @@ struct general {
   ZELVAR_PACK_ORDER(general)
 };
 
+// A block sent to a named flow. Until a margin box first shows it, it still
+// carries what it sends elsewhere (footnotes, floats); showing it strips
+// that, and the stripped copy replaces it.
 struct static_flow_entry {
-  bool first_shown = false;
+  bool not_yet_stripped = false;
   shared<prepack::block> block;
   ZELVAR_PACK_ORDER(static_flow_entry)
 };

@@ -49,13 +49,34 @@ struct section {
   block_tail blocks;
   ZELVAR_PACK_ORDER(section)
 };
-using sections = list_of<section>;
 
+// Page sections, the current one first. The list shares its tail: taking
+// the head off or putting a section in front makes one cell, never a copy
+// of the sections after it, so a page costs nothing per section still to
+// come.
+class sections {
+ public:
+  sections() = default;
+  explicit sections(const std::vector<section>& in_order);  // head first
+  bool empty() const { return cells_.is_empty(); }
+  const section& front() const;  // raises on an empty list
+  sections rest() const;         // empty for an empty list
+  sections with_front(section s) const;
+  std::vector<section> to_vector() const;  // head first; walks the whole list
+  friend bool operator==(const sections&, const sections&) = default;
+  friend auto operator<=>(const sections&, const sections&) = default;
+
+ private:
+  rlist::rlist<section> cells_;  // the head is the last cell added
+};
+
+// What the pass gathers page by page. The lists grow by a cell per entry,
+// sharing what the pages before found, so a page never copies them.
 struct misc_accum {
-  list_of<std::pair<std::int64_t, std::optional<page_label>>> page_labels;  // newest first
-  list_of<destination> destinations;                                       // newest first
+  grow_list<std::pair<std::int64_t, std::optional<page_label>>> page_labels;  // in page order
+  grow_list<destination> destinations;                                       // in the order found
   shared<prepack::targets::target_page_nums> target_page_nums;
-  list_of<prepack::opaque<prepack::bookmarks::pre_bookmark>> pre_bookmarks;
+  grow_list<prepack::opaque<prepack::bookmarks::pre_bookmark>> pre_bookmarks;  // in the order found
   ZELVAR_PACK_ORDER(misc_accum)
 };
 
@@ -68,10 +89,19 @@ struct prev_page_values {
 };
 
 // Progress logging only: content done, each section's count, the total.
+// The remaining-content counts of one block list, summed from each block to
+// its end, so that a page finds what is left of a long section without
+// counting it again.
+struct progress_suffix {
+  prepack::blocks list;
+  std::vector<std::int64_t> from;  // one more entry than the list: 0 last
+};
 struct progress_stats {
   std::int64_t done = 0;
-  list_of<std::int64_t> section_counts;
+  list_of<std::int64_t> section_counts;  // every section's, in order
+  std::int64_t section = 0;              // the current section's place in them
   std::int64_t total = 0;
+  held<progress_suffix> counted;  // of the list the current section's blocks come from
   ZELVAR_PACK_ORDER(progress_stats)
 };
 

@@ -9,6 +9,7 @@
 #include "pack/furniture/annot_walk.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/furniture_ops.h"
+#include "pack/paginator/page_counters.h"
 #include "pack/paginator/user_annot.h"
 #include "pack/wire/wire.h"
 
@@ -17,18 +18,13 @@ namespace {
 
 namespace ps = page_stuff;
 
-prepack::targets::page_num page_num_of(const general& g) {
-  return {g.pdf_page_num, g.document_page_num,
-          std::vector<std::pair<std::string, std::int64_t>>(g.page_context_counters->begin(),
-                                                            g.page_context_counters->end())};
-}
-
 ps::update_page_stuff_info walk_info(const general& g) {
   ps::update_page_stuff_info info;
   info.log = g.log;
   info.loader = g.loader;
   info.fonts = g.fonts;
   info.lang_ranges = g.lang_ranges;
+  info.identities = g.link_ids;
   const std::optional<bool> tagged = g.generate_tagged_pdf.has_value();
   info.make_user_annots = user_annot::allowed_by_profile(g.pdf_profile.ptr().get(), tagged)
                               ? ps::maybe_make_user_annots::do_make_user_annots

@@ -7,7 +7,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/positioned.h"
 #include "pack/block/static_pos.h"
-#include "page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "style_fixture.h"
 
 namespace zelvar::pack::abs_pos {

@@ -6,8 +6,7 @@
 
 #include "pack/block/list_item.h"
 #include "pack/block/stages.h"
-#include "../stage_fixture.h"
-#include "page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "style_fixture.h"
 
 namespace zelvar::pack::baseline {

@@ -8,7 +8,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
-#include "page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "style_fixture.h"
 #include "support/kept_log.h"
 #include "support/raised.h"

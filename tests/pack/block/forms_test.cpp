@@ -8,7 +8,7 @@
 #include "fonts/font_context.h"
 #include "pack/block/blocks.h"
 #include "pack/block/stages.h"
-#include "page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "resource/loader.h"
 #include "style_fixture.h"
 #include "support/kept_log.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/block/svg.h"
-#include "page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "support/raised.h"
 
 namespace zelvar::pack::image {

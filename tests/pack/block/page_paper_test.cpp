@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "style_fixture.h"
 
 namespace zelvar::pack::page_paper {
@@ -82,48 +82,28 @@ TEST(PagePaper, RotatedBodyTurnsWithinTheSheet) {
   EXPECT_DOUBLE_EQ(areas::area_height(a.pa_body_area), 580);
   EXPECT_DOUBLE_EQ(areas::area_width(a.pa_body_trim_box), 800);
   expect_area(a.pa_real_margin_area, {790, 10, 10, 590}, "real stays");
+
+  // A half turn turns all three body-frame boxes, the sheet's too.
+  ps.zelvar_rotate_body = css::page::zelvar_rotate_body::rotate_body_180;
+  ps.trim = {0, 0, 20, 10};
+  const paper_areas h = page_paper_areas(p.pi, {}, ps, true, std::nullopt).first;
+  expect_area(h.pa_real_trim_box, {820, 20, 10, 610}, "real trim");
+  expect_area(h.pa_body_trim_box, {800, 0, 0, 600}, "turned trim");
+  expect_area(h.pa_body_bleed_box, {800, 0, 0, 600}, "turned bleed");
+  expect_area(h.pa_body_margin_area, {790, 10, 10, 590}, "turned margins");
 }
 
-// Items become their literal text, counters "#".
-std::pair<std::string, page_info> as_text(const std::vector<css::content::text_content>& items, const page_info& pi) {
-  std::string out;
-  for (const auto& i : items) {
-    if (const auto* t = std::get_if<css::content::tc::text>(&i.v)) out += t->value;
-    else out += "#";
-  }
-  return {out, pi};
-}
-
-TEST(PageLabels, NumberingContinuesAPageCounter) {
-  page p;
-  {
-    general g = *p.pi.general;
-    g.page_context_counters = counter_list({{"page", 5}});
-    p.pi.general = g;
-  }
-  auto counter = [](const char* name, css::counter_styles::counter_style style) {
-    css::content::tc::counter c;
-    c.name = name;
-    c.style = style;
-    return css::content::text_content(c);
-  };
-  const auto decimal = css::counter_styles::decimal_style();
-  const css::counter_styles::counter_style greek =
-      css::counter_styles::counter_style::alphabetic{css::list_styles::list_style_alphabetic::lower_greek};
-  const css::content::text_content text = css::content::tc::text{"A-"};
-  auto label = [&](std::vector<css::content::text_content> items) {
-    css::page::page_style ps;
-    ps.zelvar_pdf_page_label = css::page::page_label{std::move(items)};
-    return page_label_of_page(ps, as_text, p.pi, 3).first;
-  };
-  const auto numbered = label({text, counter("page", decimal)});
-  EXPECT_EQ(numbered.first, 3);
-  EXPECT_EQ(numbered.second, (page_label{"A-", page_label_numbering{page_label_counter_style::decimal, 2}}));
-  EXPECT_EQ(label({text, counter("page", greek)}).second, (page_label{"A-#", std::nullopt}));
-  EXPECT_EQ(label({counter("page", decimal)}).second,
-            (page_label{std::nullopt, page_label_numbering{page_label_counter_style::decimal, 2}}));
-  EXPECT_EQ(label({text, counter("chapter", decimal)}).second, (page_label{"A-#", std::nullopt}));
-  EXPECT_EQ(page_label_of_page(css::page::page_style{}, as_text, p.pi, 3).first.second, std::nullopt);
+TEST(PagePaper, SidenoteColumnsResolveAgainstTheWideBody) {
+  const page p;
+  css::page::page_style ps = paper(600, 800, 50);
+  ps.regions[static_cast<std::size_t>(css::page::region::leftnotes)] =
+      styled([](css::style::style& s) { s.width = css::box::width_percent{10}; });
+  ps.regions[static_cast<std::size_t>(css::page::region::rightnotes)] =
+      styled([](css::style::style& s) { s.width = css::box::width_length{100}; });
+  const paper_areas a = page_paper_areas(p.pi, {}, ps, true, std::nullopt).first;
+  // 10% of the 500-wide body-wide area on the left, 100 on the right.
+  expect_area(a.pa_real_body_wide_area, {750, 50, 50, 550}, "wide");
+  expect_area(a.pa_real_body_area, {750, 50, 100, 450}, "body");
 }
 
 }  // namespace

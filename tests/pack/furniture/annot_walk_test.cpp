@@ -61,7 +61,10 @@ struct walk {
       std::make_shared<const resource::loader::loader>(zelvar::test::make_loader(log.handle));
   update_page_stuff_info info;
   prepack::targets::page_num page{3, 3, {{"page", 3}}};
-  walk() { info.loader = held<resource::loader::loader>(loader); }
+  walk() {
+    info.loader = held<resource::loader::loader>(loader);
+    info.identities = cell<links::identities>(std::make_shared<links::identities>());
+  }
 
   walk_result run(const std::vector<pack::box>& list, walk_values values = {}) {
     return boxes_annots(info, page, nullptr, std::nullopt, std::nullopt,

@@ -198,7 +198,7 @@ TEST(PageStuffBoxes, FootnoteSeparatorAndColumnAreas) {
   });
   page_info pi = page_with_log(log, test::page_setup().region(region::footnotes, css::style::set_direction(rtl_clip, box::direction::rtl)));
   packed_stuff::packed_stuff st;
-  st.footnotes_boxes = list_of<pack::box>({test::styled_box(css::style::initial_style(), 50, 700, 500, 30)});
+  st.footnotes_boxes = rlist::singleton(test::styled_box(css::style::initial_style(), 50, 700, 500, 30));
   st.footnotes_height = 30;
   pi.packed_stuff = st;
   const auto [boxes, cache] = place_page_stuff({}, pi, pass::first, {});

@@ -169,7 +169,7 @@ TEST(Footnotes, RunInFootnotesShareOneParagraph) {
   EXPECT_EQ(n2, 1);
   // The first box was taken back and both packed again in one paragraph,
   // a single space between them.
-  EXPECT_EQ(p2.packed_stuff->footnotes_boxes->size(), 1u);
+  EXPECT_EQ(rlist::to_list(p2.packed_stuff->footnotes_boxes).size(), 1u);
   EXPECT_EQ(p2.packed_stuff->footnotes_height, 20);
   EXPECT_EQ(a2.container.bottom, 120);
   const auto& spans = *word_paras::last.para_spans;
@@ -199,7 +199,7 @@ TEST(Footnotes, RunInFootnotesShareOneParagraph) {
   EXPECT_FALSE(r1.accum->prev_page_inline_footnote.ptr());
   const auto [r2, c2, k2] = page.call(r1, c1, run_in({word("c")}));
   EXPECT_EQ(k2, 1);
-  EXPECT_EQ(r2.packed_stuff->footnotes_boxes->size(), 3u);
+  EXPECT_EQ(rlist::to_list(r2.packed_stuff->footnotes_boxes).size(), 3u);
   EXPECT_EQ(r2.packed_stuff->footnotes_height, 60);
 }
 
@@ -216,7 +216,7 @@ TEST(Footnotes, RunInFootnotesOfAColumnShareOneParagraphToo) {
   ASSERT_EQ(n1, 1);
   const auto [p2, a2, n2] = call(p1, a1, run_in({word("b"), word("c")}));
   EXPECT_EQ(n2, 1);
-  EXPECT_EQ(p2.packed_stuff->footnotes_boxes->size(), 1u);
+  EXPECT_EQ(rlist::to_list(p2.packed_stuff->footnotes_boxes).size(), 1u);
   EXPECT_EQ(a2.container.bottom, 130);
   EXPECT_EQ(count_column_footnotes(p2, 7), 0);
   ASSERT_FALSE(p2.accum->prev_column_inline_footnotes->empty());
@@ -332,7 +332,7 @@ TEST(Footnotes, AThousandFootnotesCalledInsideFootnotesInALoop) {
   // it, one loop turn each.
   const auto [fitted, a, n] = fit_page_footnotes(with_first(test::page_setup().make()), body);
   EXPECT_EQ(n, 1000);
-  EXPECT_EQ(fitted.packed_stuff->footnotes_boxes->size(), 1000u);
+  EXPECT_EQ(rlist::to_list(fitted.packed_stuff->footnotes_boxes).size(), 1000u);
   EXPECT_EQ(count_page_footnotes(fitted), 0);
   EXPECT_DOUBLE_EQ(a.container.bottom, 600);
 

@@ -220,7 +220,7 @@ TEST(SideRoom, IntrusionsNotesAndFootnotes) {
   EXPECT_EQ(right_notes_used(pi), 30);
 
   packed_stuff s = *pi.packed_stuff;
-  s.footnotes_boxes = list_of<pack::box>({pack::box{}});
+  s.footnotes_boxes = rlist::singleton(pack::box{});
   s.footnotes_height = 42;
   pi.packed_stuff = s;
   EXPECT_EQ(footnotes::footnote_area_height(pi), 50);

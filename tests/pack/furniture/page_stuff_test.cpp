@@ -14,6 +14,8 @@ link0 link_to(prepack::link_name name) {
   l.link0_name = std::move(name);
   l.link0_pos = {10, 700};
   l.link0_size = {50, 12};
+  l.link0_id = {7};
+  l.link0_origin = prepack::element_origin_alt::inline_footnotes{};  // not the default
   return l;
 }
 
@@ -33,6 +35,8 @@ TEST(LinkFinishing, DroppedUnlessTheyLeadSomewhereAllowed) {
   const auto kept = resolve_link(loader, none, only_next, link_to(web));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->link_pos.x, 10);
+  EXPECT_EQ(kept->id, links::link_id{7});
+  EXPECT_EQ(kept->link_origin, link_to(web).link0_origin) << "the link keeps the element that made it";
   EXPECT_TRUE(std::holds_alternative<links::external>(kept->target));
 
   EXPECT_FALSE(resolve_link(loader, none, only_next, link_to(prepack::link_name_alt::link_self{})))
@@ -69,7 +73,8 @@ link0 content_link(double x, double y, double w, double h) {
 
 found_annots links_of(const css::style::style& s, std::optional<flt_rect::flt_rect> clip,
                       std::vector<link0> content) {
-  return box_link_and_tooltip({}, nullptr, s, links::link_anchor_location::link_anchor_page_body, clip, std::nullopt,
+  links::identities ids;
+  return box_link_and_tooltip(ids, {}, nullptr, s, links::link_anchor_location::link_anchor_page_body, clip, std::nullopt,
                               {0, 100}, {100, 100}, prepack::element_origin_alt::unknown_origin{},
                               {std::move(content), {}});
 }
@@ -112,11 +117,12 @@ prepack::element_origin with_tooltip(prepack::text_things t) {
 
 TEST(BoxTooltips, HolesWhereChildrenShowOtherText) {
   const prepack::text_things mine{}, other{prepack::text_thing{prepack::text_thing_alt::text{}}};
+  links::identities ids;
   const auto walk = [&](const prepack::text_things& parent, const prepack::text_things& child) {
     const found_annots inner =
-        box_link_and_tooltip({}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+        box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
                              std::nullopt, std::nullopt, {20, 80}, {20, 20}, with_tooltip(child), {});
-    return box_link_and_tooltip({}, nullptr, *css::style::initial_style(),
+    return box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(),
                                 links::link_anchor_location::link_anchor_page_body, std::nullopt, std::nullopt,
                                 {0, 100}, {100, 100}, with_tooltip(parent), inner);
   };

@@ -151,11 +151,11 @@ TEST(MarginBoxContent, StaticFlowsByPagePolicy) {
   // Every block shown is marked so; the carried one too.
   const auto on_page = rlist::to_list(r.pi.accum->static_flows->front().items);
   ASSERT_EQ(on_page.size(), 2u);
-  EXPECT_FALSE(on_page[0].first_shown);
-  EXPECT_FALSE(on_page[1].first_shown);
-  EXPECT_FALSE(r.prev.prev_flows->front().second.first_shown);
+  EXPECT_FALSE(on_page[0].not_yet_stripped);
+  EXPECT_FALSE(on_page[1].not_yet_stripped);
+  EXPECT_FALSE(r.prev.prev_flows->front().second.not_yet_stripped);
   // The page state given in is untouched.
-  EXPECT_TRUE(rlist::to_list(pi.accum->static_flows->front().items)[0].first_shown);
+  EXPECT_TRUE(rlist::to_list(pi.accum->static_flows->front().items)[0].not_yet_stripped);
 }
 
 TEST(MarginBoxContent, FallbackContentWhenTheImageFails) {

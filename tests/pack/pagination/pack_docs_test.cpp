@@ -6,23 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "fonts/job_fonts.h"
 #include "pack/pagination/furniture_ops.h"
 #include "pack/paginator/tree.h"
 #include "pack/wire/wire.h"
-#include "styled_docs.h"
+#include "paginate_fixture.h"
 #include "support/raised.h"
 
 namespace zelvar::pack {
 namespace {
 
 using prepack::testing::job;
-using prepack::testing::page;
-using prepack::testing::styled_at;
+using test::paginate;
 
 // Furniture doubles for one test, the previous table restored after it.
 struct furniture_doubles {
@@ -42,43 +39,6 @@ struct furniture_doubles {
   }
   ~furniture_doubles() { page_walk::set_furniture(std::move(previous)); }
 };
-
-// The job's fonts as a conversion sets them up: the installed fonts under
-// the default font sheet of the data folder, which stands for the
-// installation prefix. Layout asks them for the metrics of every paragraph.
-const fonts::fonts& layout_fonts() {
-  static const fonts::fonts f = [] {
-    namespace ld = resource::loader;
-    auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
-                                              ld::local_files::use_local_files{});
-    static const auto loader = ld::new_loader(job().log.handle, options, {ZELVAR_DATA_DIR}, {ZELVAR_DATA_DIR}, {});
-    if (!loader) throw std::runtime_error(loader.message());
-    auto made = fonts::setup_job_fonts(job().log.handle, *loader, true);
-    if (!made) throw std::runtime_error(made.message());
-    return *made;
-  }();
-  return f;
-}
-
-struct packed_docs {
-  std::vector<styledom::styled_doc> styled;
-  prepack::prepared prepared;
-  pack_docs_result result;
-};
-
-packed_docs paginate(const std::vector<std::string>& bodies, const std::string& css) {
-  packed_docs p;
-  int n = 0;
-  for (const auto& b : bodies) p.styled.push_back(styled_at("file:///d" + std::to_string(++n) + ".html", page(b, css)));
-  const prepack::prepare_env env{job().log.handle, job().loader, layout_fonts(), {}, nullptr,
-                                 hostjs::host_js_disabled{}, nullptr, {}};
-  p.prepared = prepack::prepare_documents(env, p.styled, {});
-  const pack_docs_env penv{job().log.handle, job().loader, layout_fonts(), hostjs::host_js_disabled{}, std::nullopt,
-                           std::nullopt, p.prepared.docs};
-  p.result = pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, p.prepared.documents,
-                       std::move(p.prepared.image_cache));
-  return p;
-}
 
 // The tops of the divs on each page, in points: the page's flow holds the
 // root box, which holds the body's.

@@ -106,7 +106,7 @@ section sec(int name, std::int64_t count, fside side = fside::either) {
 }
 std::vector<int> names(const sections& l) {
   std::vector<int> out;
-  for (const auto& s : *l) out.push_back(static_cast<int>(tail_size(s.blocks)));
+  for (const auto& s : l.to_vector()) out.push_back(static_cast<int>(tail_size(s.blocks)));
   return out;
 }
 
@@ -138,8 +138,8 @@ TEST(SectionDeferral, ReleaseCountsDownAndRestoresDocumentOrder) {
   const auto [secs, still] = release_deferred_sections(true, deferred, sections(std::vector<section>{sec(9, 0)}));
   EXPECT_EQ(names(secs), (std::vector<int>{1, 2, 9}));
   ASSERT_EQ(names(still), (std::vector<int>{0}));
-  EXPECT_EQ(desc_of((*still)[0]).sec_defer_page.count, 2);
-  EXPECT_EQ(desc_of((*secs)[0]).sec_defer_page.count, 0);
+  EXPECT_EQ(desc_of(still.front()).sec_defer_page.count, 2);
+  EXPECT_EQ(desc_of(secs.front()).sec_defer_page.count, 0);
 
   // A sided section waits for its side once its count has run down.
   const sections left(std::vector<section>{sec(5, 1, fside::left)});
@@ -156,7 +156,7 @@ TEST(SectionDeferral, TwoPagesLaterAcrossThePages) {
   EXPECT_EQ(names(deferred), (std::vector<int>{1}));
   std::tie(secs, deferred) = release_deferred_sections(true, deferred, secs);
   EXPECT_EQ(names(secs), (std::vector<int>{1, 2}));
-  EXPECT_TRUE(deferred->empty());
+  EXPECT_TRUE(deferred.empty());
 }
 
 TEST(BlockTail, FrontThenTheRestOfTheSharedList) {

@@ -36,7 +36,7 @@ TEST(PackedStuff, EmptinessLooksAtPlacedThingsOnly) {
       held<intervals::intervals>(std::shared_ptr<const intervals::intervals>(std::make_shared<int>(0), nullptr));
   s.tops.pf_height = 40;
   EXPECT_TRUE(is_empty(s)) << "reserved extents and heights are not placed things";
-  s.footnotes_boxes = list_of<pack::box>({pack::box{}});
+  s.footnotes_boxes = rlist::singleton(pack::box{});
   EXPECT_FALSE(is_empty(s));
 
   page_info pi;

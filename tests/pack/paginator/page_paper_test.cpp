@@ -33,10 +33,15 @@ css::page::page_style letter() {
   return s;
 }
 
-const widest_content never = [] () -> double { throw std::logic_error("measured"); };
+// The page box with sidenote columns of fixed widths (null: none).
+paper_used_styles with_notes(used_style::used_style_ptr left, used_style::used_style_ptr right) {
+  return {page_box(), [=](const area&) { return std::pair{left, right}; }};
+}
+
+const widest_content never = [](double) -> double { throw std::logic_error("measured"); };
 
 TEST(PagePaper, BoxesMarginsAndSidenotes) {
-  const auto [p, factor] = page_paper_areas(letter(), {page_box(), notes(40), nullptr}, std::nullopt, never);
+  const auto [p, factor] = page_paper_areas(letter(), with_notes(notes(40), nullptr), std::nullopt, never);
   EXPECT_FALSE(factor);
   const area sheet{792, 0, 0, 612};
   EXPECT_EQ(p.pa_real_media_box, sheet);
@@ -52,7 +57,7 @@ TEST(PagePaper, BoxesMarginsAndSidenotes) {
 
   // Sidenote columns wider than the body leave it empty at the left column's
   // edge.
-  const auto narrow = page_paper_areas(letter(), {page_box(), notes(400), notes(300)}, std::nullopt, never).first;
+  const auto narrow = page_paper_areas(letter(), with_notes(notes(400), notes(300)), std::nullopt, never).first;
   EXPECT_EQ(narrow.pa_real_body_area, (area{710, 46, 428, 428}));
 }
 
@@ -101,13 +106,16 @@ TEST(PagePaper, ShrinkToFit) {
   const double body_width = 548 - 28;
 
   // Narrower content: no scaling, but the factor is handed on.
-  auto [p, factor] = page_paper_areas(s, {page_box()}, std::nullopt, [&] { return body_width / 2; });
+  auto [p, factor] = page_paper_areas(s, {page_box()}, std::nullopt, [&](double w) {
+    EXPECT_EQ(w, body_width);  // measured in the body's width
+    return w / 2;
+  });
   EXPECT_EQ(factor, 0.5);
   EXPECT_FALSE(p.pa_shrink_to_fit);
   EXPECT_EQ(p.pa_body_area, p.pa_real_body_area);
 
   // Twice too wide: the body frame doubles, the margin boxes stay real.
-  std::tie(p, factor) = page_paper_areas(s, {page_box()}, std::nullopt, [&] { return 2 * body_width; });
+  std::tie(p, factor) = page_paper_areas(s, {page_box()}, std::nullopt, [&](double w) { return 2 * w; });
   EXPECT_EQ(factor, 2.0);
   EXPECT_EQ(p.pa_shrink_to_fit, 2.0);
   EXPECT_EQ(p.pa_real_margin_area, (area{720, 36, 18, 558}));
@@ -123,7 +131,7 @@ TEST(PagePaper, ShrinkToFit) {
   EXPECT_EQ(p.pa_hfs_trim_box, (area{1584, 0, 0, 1224}));
 
   // No room at all: factor 1, nothing scaled.
-  std::tie(p, factor) = page_paper_areas(s, {page_box(), notes(600)}, std::nullopt, [] { return 100.0; });
+  std::tie(p, factor) = page_paper_areas(s, with_notes(notes(600), nullptr), std::nullopt, [](double) { return 100.0; });
   EXPECT_EQ(factor, 1.0);
   EXPECT_FALSE(p.pa_shrink_to_fit);
 }
@@ -157,6 +165,10 @@ TEST(PageLabel, Entries) {
        3,
        page_label{std::nullopt, page_label_numbering{page_label_counter_style::decimal, -7}}},
       {"a counter at 0 is no numbering", {text, page_counter(cs::decimal_style())}, 0, page_label{"A-0", {}}},
+      {"another counter than the page's stays text",
+       {text, css::content::text_content(css::content::tc::counter{"chapter", cs::decimal_style()})},
+       3,
+       page_label{"A-0", {}}},
   };
   for (const auto& c : cases) {
     general g;

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "../block/page_fixture.h"
+#include "pack/stage_fixture.h"
 #include "../block/style_fixture.h"
 #include "css/page/page.h"
 #include "pack/wire/wire.h"

@@ -20,6 +20,9 @@
 
 namespace {
 
+// Link and tooltip identities for the documents these tests build.
+zelvar::links::identities ids;
+
 using namespace zelvar;
 using namespace zelvar::test;
 using pdf::profile::profile_kind;
@@ -162,7 +165,7 @@ std::vector<doc_case> cases(const std::filesystem::path& dir) {
                    [](auto& d, auto&) {
                      d.destinations = {{"second", {2, 500}}, {"first", {1, 700.5}}};
                      links::link l;
-                     l.id = links::new_link_id();
+                     l.id = ids.new_link_id();
                      l.target = links::internal{3, 100};
                      l.link_pos = {72, 700};
                      l.link_size = {100, 14};

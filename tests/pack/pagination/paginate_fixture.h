@@ -1,0 +1,54 @@
+#pragma once
+// Whole documents through the pagination driver: small HTML documents styled
+// (without the default style sheet), prepared and paginated by pack_docs
+// with the job's installed fonts, and a print of what each page holds: the
+// text of its lines in tree order with their baselines, and its margin
+// boxes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/pagination/pack_docs.h"
+#include "styled_docs.h"
+
+namespace zelvar::pack::test {
+
+// The job's fonts as a conversion sets them up: the installed fonts under
+// the default font sheet of the data folder, which stands for the
+// installation prefix.
+const fonts::fonts& layout_fonts();
+
+struct packed_docs {
+  std::vector<styledom::styled_doc> styled;
+  prepack::prepared prepared;
+  pack_docs_result result;
+};
+
+// Each body in a document of its own under `css`; `totals` are the page
+// totals of an earlier pass.
+packed_docs paginate(const std::vector<std::string>& bodies, const std::string& css,
+                     const std::vector<std::int64_t>& totals = {1});
+
+// One line of a page: its text and where its baseline starts.
+struct line_print {
+  std::string text;
+  double x = 0, base = 0;
+};
+
+// The lines of a page's body (flow, floats, footnotes, positioned boxes)
+// in tree order.
+std::vector<line_print> page_lines(const packed_page& p);
+// The texts alone, page by page.
+std::vector<std::vector<std::string>> page_texts(const pack_docs_result& r);
+
+// A margin box with content: its region's name ("top-center"), its text
+// and its border box.
+struct margin_print {
+  std::string region;
+  std::string text;
+  double x = 0, y = 0, w = 0, h = 0;
+};
+std::vector<margin_print> margin_prints(const packed_page& p);
+
+}  // namespace zelvar::pack::test
