@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/canon.h"
+#include "css/select/prules.h"
+#include "css/styledom/attr_hints.h"
 #include "css/styledom/gather.h"
 #include "css/styledom/styledom.h"
 #include "html_document.h"
@@ -135,6 +137,8 @@ void BM_style_document(benchmark::State& state) {
   const auto& loader = s.loader;
   const dom::document_ref& doc = s.doc;
   int elements = 0;
+  styledom::prules::reset_rules_tried();
+  const std::uint64_t computed_before = styledom::attr_hints::styles_computed();
   for (auto _ : state) {
     state.PauseTiming();
     canon::reset();
@@ -156,6 +160,11 @@ void BM_style_document(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * elements);
   state.counters["elements"] = elements;
   state.counters["distinct_styles"] = static_cast<double>(styles.size());
+  // What the sharing and the rule index spare, per element styled.
+  const double styled = static_cast<double>(state.iterations()) * elements;
+  state.counters["computed/element"] =
+      static_cast<double>(styledom::attr_hints::styles_computed() - computed_before) / styled;
+  state.counters["rules_tried/element"] = static_cast<double>(styledom::prules::rules_tried()) / styled;
 }
 BENCHMARK(BM_style_document)->Unit(benchmark::kMillisecond);
 

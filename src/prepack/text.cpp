@@ -404,21 +404,30 @@ word_break word_break_mode(const css::style::style& s) {
   return s.text->word_break;
 }
 
-spans insert_break_opportunities(const resource::loader::loader& engine, const log::log& g,
-                                 const css::style::style_ptr& style, word_break boundary_mode,
-                                 std::optional<unicode> previous, const spans& input) {
-  using frame = walk_frame<break_settings>;
-  break_state state{previous.has_value(), previous.value_or(0), boundary_mode};
-  auto enter = [](const span& s, const break_settings& outer) {
+namespace {
+
+// The break-opportunity step, one span at a time, for a walk whose context
+// carries break settings.
+struct break_step {
+  const resource::loader::loader& engine;
+  const log::log& g;
+  break_state state;
+
+  static break_settings enter(const span& s, const break_settings& outer) {
     if (auto* n = std::get_if<nested_span>(&s)) return settings_of(*n->span_style);
     return outer;
-  };
-  auto visit = [&](const span& s, frame& f) {
+  }
+  // Puts the pieces of a text span into `out` through `put`; any other span
+  // goes as it is and ends the text the next boundary looks back at.
+  template <class Put>
+  void visit(const span& s, const break_settings& set, span_list& pieces, Put put) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      break_text(engine, g, f.ctx, s, chars_of(*t), state, f.out);
+      pieces.clear();
+      break_text(engine, g, set, s, chars_of(*t), state, pieces);
+      for (span& p : pieces) put(std::move(p));
       return;
     }
-    f.out.push_back(s);
+    put(s);
     if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
       if (!inline_block_in_flow(*b)) return;
     } else if (std::holds_alternative<span_alt::outflow_block>(s) || std::holds_alternative<span_alt::footnote>(s)) {
@@ -426,77 +435,135 @@ spans insert_break_opportunities(const resource::loader::loader& engine, const l
     }
     state.has_previous = false;
     state.boundary = word_break::keep_all;
-  };
-  auto leave = [&](frame& done, frame& parent) {
-    parent.out.push_back(with_content(*done.owner, std::move(done.out)));
-    // After a nested span the next boundary follows the enclosing style.
-    if (std::holds_alternative<nested_span>(*done.owner)) state.boundary = parent.ctx.mode;
-  };
-  return spans(walk_spans(*input, settings_of(*style), enter, visit, leave));
-}
+  }
+  // After a nested span the next boundary follows the enclosing style.
+  void leave(const span& owner, const break_settings& parent) {
+    if (std::holds_alternative<nested_span>(owner)) state.boundary = parent.mode;
+  }
+};
 
-maybe_ends_with_charlike_space ends_with_charlike_space(const spans& input) { return ends_with_charlike(*input); }
+// The white-space step, one span at a time.
+struct white_space_step {
+  // Whether a collapsible space before would swallow the next one.
+  bool flag;
 
-std::pair<bool, spans> process_white_space(const css::style::style& style, bool collapse, const spans& input) {
   struct context {
     const css::style::style* style;
     // What each container span in the output ends with, by its place
     // there, so that no test looks deeper than one level.
     std::vector<std::pair<size_t, maybe_ends_with_charlike_space>> container_ends = {};
   };
-  using frame = walk_frame<context>;
-  bool flag = collapse;
-  auto enter = [](const span& s, const context& outer) {
+
+  static context enter(const span& s, const context& outer) {
     if (auto* n = std::get_if<nested_span>(&s)) return context{&*n->span_style};
     return context{outer.style};
-  };
-  auto visit = [&](const span& s, frame& f) {
+  }
+  // Copies a span it is lent, moves one it is given.
+  template <class S>
+  void visit(S&& s, const context& ctx, span_list& out) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      white_space_text(*f.ctx.style, chars_of(*t), flag, f.out);
+      white_space_text(*ctx.style, chars_of(*t), flag, out);
       return;
     }
     if (std::holds_alternative<span_alt::sep>(s)) {
-      proc_text_space(flag, s, f.out);
+      proc_text_space(flag, span(std::forward<S>(s)), out);
       return;
     }
     if (std::holds_alternative<span_alt::outflow_block>(s)) {
-      f.out.push_back(s);
+      out.push_back(std::forward<S>(s));
       return;
     }
     if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
       if (!inline_block_in_flow(*b)) {
-        f.out.push_back(s);
+        out.push_back(std::forward<S>(s));
         return;
       }
       // A hidden form input takes no room: a space before it goes after it,
       // so that it never ends up alone at the start of a line.
-      if (is_hidden_input(*b) && is_sep_of<separator_alt::wrap_space>(f.out.empty() ? nullptr : &f.out.back())) {
-        span space = std::move(f.out.back());
-        f.out.pop_back();
-        f.out.push_back(s);
+      if (is_hidden_input(*b) && is_sep_of<separator_alt::wrap_space>(out.empty() ? nullptr : &out.back())) {
+        span space = std::move(out.back());
+        out.pop_back();
+        out.push_back(std::forward<S>(s));
         flag = false;
-        proc_text_space(flag, std::move(space), f.out);
+        proc_text_space(flag, std::move(space), out);
         return;
       }
     }
-    f.out.push_back(s);
+    out.push_back(std::forward<S>(s));
     flag = false;
-  };
-  auto leave = [](frame& done, frame& parent) {
-    maybe_ends_with_charlike_space ends = ends_of(done.out, done.ctx.container_ends);
+  }
+  // Puts the rebuilt container into its parent's output.
+  static void leave(const span& owner, const context& done_ctx, span_list done_out, context& parent_ctx,
+                    span_list& parent_out) {
+    maybe_ends_with_charlike_space ends = ends_of(done_out, done_ctx.container_ends);
     // A breakable space-like character at the end of an inline element
     // lets the line break after the element, not only inside it.
     bool wrap_after = false;
-    if (auto* c = std::get_if<ends_alt::charlike_space>(&ends); c && wraps(css::style::white_space(*done.ctx.style))) {
+    if (auto* c = std::get_if<ends_alt::charlike_space>(&ends); c && wraps(css::style::white_space(*done_ctx.style))) {
       auto info = charlike_space_info(c->ch);
       wrap_after = info && info->breakable;
     }
-    parent.ctx.container_ends.push_back({parent.out.size(), ends});
-    parent.out.push_back(with_content(*done.owner, std::move(done.out)));
-    if (wrap_after) parent.out.push_back(sep_span(separator_alt::wrap_opportunity{}));
+    parent_ctx.container_ends.push_back({parent_out.size(), ends});
+    parent_out.push_back(with_content(owner, std::move(done_out)));
+    if (wrap_after) parent_out.push_back(sep_span(separator_alt::wrap_opportunity{}));
+  }
+};
+
+// Both steps in one walk: the pieces break_text makes of a text span go
+// straight through the white-space step, so the span tree is rebuilt once
+// instead of twice. The same result as the two walks one after the other.
+spans breaks_and_white_space(const resource::loader::loader& engine, const log::log& g,
+                             const css::style::style_ptr& style, const spans& input) {
+  struct context {
+    break_settings breaks;
+    white_space_step::context space;
   };
-  span_list result = walk_spans(*input, context{&style}, enter, visit, leave);
-  return {flag, spans(std::move(result))};
+  using frame = walk_frame<context>;
+  break_step breaks{engine, g, break_state{false, 0, word_break::keep_all}};
+  white_space_step space{true};
+  span_list pieces;
+  auto enter = [](const span& s, const context& outer) {
+    return context{break_step::enter(s, outer.breaks), white_space_step::enter(s, outer.space)};
+  };
+  auto visit = [&](const span& s, frame& f) {
+    breaks.visit(s, f.ctx.breaks, pieces, [&](span p) { space.visit(std::move(p), f.ctx.space, f.out); });
+  };
+  auto leave = [&](frame& done, frame& parent) {
+    white_space_step::leave(*done.owner, done.ctx.space, std::move(done.out), parent.ctx.space, parent.out);
+    breaks.leave(*done.owner, parent.ctx.breaks);
+  };
+  return spans(walk_spans(*input, context{settings_of(*style), {&*style}}, enter, visit, leave));
+}
+
+}  // namespace
+
+spans insert_break_opportunities(const resource::loader::loader& engine, const log::log& g,
+                                 const css::style::style_ptr& style, word_break boundary_mode,
+                                 std::optional<unicode> previous, const spans& input) {
+  using frame = walk_frame<break_settings>;
+  break_step breaks{engine, g, break_state{previous.has_value(), previous.value_or(0), boundary_mode}};
+  span_list pieces;
+  auto visit = [&](const span& s, frame& f) {
+    breaks.visit(s, f.ctx, pieces, [&](span p) { f.out.push_back(std::move(p)); });
+  };
+  auto leave = [&](frame& done, frame& parent) {
+    parent.out.push_back(with_content(*done.owner, std::move(done.out)));
+    breaks.leave(*done.owner, parent.ctx);
+  };
+  return spans(walk_spans(*input, settings_of(*style), break_step::enter, visit, leave));
+}
+
+maybe_ends_with_charlike_space ends_with_charlike_space(const spans& input) { return ends_with_charlike(*input); }
+
+std::pair<bool, spans> process_white_space(const css::style::style& style, bool collapse, const spans& input) {
+  using frame = walk_frame<white_space_step::context>;
+  white_space_step space{collapse};
+  auto visit = [&](const span& s, frame& f) { space.visit(s, f.ctx, f.out); };
+  auto leave = [](frame& done, frame& parent) {
+    white_space_step::leave(*done.owner, done.ctx, std::move(done.out), parent.ctx, parent.out);
+  };
+  span_list result = walk_spans(*input, white_space_step::context{&style}, white_space_step::enter, visit, leave);
+  return {space.flag, spans(std::move(result))};
 }
 
 textbuf::textbuf apply_text_transform(const css::style::style& s, const textbuf::textbuf& word) {
@@ -521,8 +588,7 @@ spans text_to_spans(const resource::loader::loader& engine, const log::log& g, c
   } else if (std::any_of(input->begin(), input->end(), [](const span& s) { return needs_bidi(s); })) {
     current = resolve_bidi(style, 0, std::nullopt, current);
   }
-  current = insert_break_opportunities(engine, g, style, word_break::keep_all, std::nullopt, current);
-  return process_white_space(*style, true, current).second;
+  return breaks_and_white_space(engine, g, style, current);
 }
 
 }  // namespace zelvar::prepack::text

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "prepack/prepack.h"
@@ -132,6 +135,34 @@ TEST(Records, DeepTreesCompareAndFreeWithoutExhaustingTheStack) {
   for (std::size_t i = 0; i < depth; ++i)
     deep = block{.block_content = bcontent_alt::blocks{.content = blocks{std::vector<block>{deep}}}};
   EXPECT_TRUE(deep == deep);
+}
+
+// A thread's objects are destroyed in the reverse order of their making,
+// so an object made before the thread's first release outlives whatever
+// that release set up; the records it holds must still free, nested ones
+// included, when it goes (as a static holding them does at exit).
+std::atomic<int> live_probes{0};
+struct live_probe {
+  live_probe() { ++live_probes; }
+  live_probe(const live_probe&) { ++live_probes; }
+  ~live_probe() { --live_probes; }
+  friend bool operator==(const live_probe&, const live_probe&) = default;
+  friend auto operator<=>(const live_probe&, const live_probe&) = default;
+};
+struct probe_holder {
+  shared<live_probe> inner;
+  friend bool operator==(const probe_holder&, const probe_holder&) = default;
+  friend auto operator<=>(const probe_holder&, const probe_holder&) = default;
+};
+
+TEST(Records, RecordsHeldByObjectsOutlivingTheFirstReleaseStillFree) {
+  std::thread([] {
+    thread_local std::optional<shared<probe_holder>> kept;
+    kept.emplace(probe_holder{shared<live_probe>{live_probe{}}});
+    { shared<probe_holder> first{probe_holder{shared<live_probe>{live_probe{}}}}; }
+    EXPECT_EQ(live_probes, 1);
+  }).join();
+  EXPECT_EQ(live_probes, 0);
 }
 
 }  // namespace

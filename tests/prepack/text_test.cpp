@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -99,7 +100,18 @@ struct text_fixture : ::testing::Test {
   test::kept_log log;
   resource::loader::loader loader = test::make_loader(log.handle);
   std::string run(const css::style::style_ptr& s, std::vector<span> input) {
-    return dump(text_to_spans(loader, log.handle, s, spans(std::move(input))));
+    const spans in(std::move(input));
+    std::string out = dump(text_to_spans(loader, log.handle, s, in));
+    // Without bidi, the single walk gives what the two steps give one
+    // after the other.
+    if (css::style::direction(*s) == css::box::direction::ltr &&
+        css::style::unicode_bidi(*s) != css::box::unicode_bidi::bidi_override &&
+        std::none_of(in->begin(), in->end(), [](const span& x) { return needs_bidi(x); })) {
+      const spans breaks = insert_break_opportunities(loader, log.handle, s, css::text::word_break::keep_all,
+                                                      std::nullopt, in);
+      EXPECT_EQ(dump(process_white_space(*s, true, breaks).second), out);
+    }
+    return out;
   }
 };
 

@@ -501,6 +501,103 @@ bool matches(const sel::selector& s, const element_ref& e) {
   return s.pseudo_elements.empty() && match_selector0(s.s0, nullptr, nullptr, e);
 }
 
+namespace {
+
+// Names hash with a kind byte in front, so that a class and a tag spelled
+// alike stay apart; the finishing mix spreads the bits both probes take.
+std::uint32_t name_hash(char kind, std::string_view text, bool lower) {
+  std::uint32_t h = (2166136261u ^ static_cast<unsigned char>(kind)) * 16777619u;
+  for (char c : text) {
+    if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+
+// Type selectors match only names equal to theirs but for ASCII case, so
+// tags hash lower-cased on both sides; ids and classes compare exactly.
+std::uint32_t tag_hash(std::string_view local) { return name_hash('t', local, true); }
+std::uint32_t id_hash(std::string_view id) { return name_hash('#', id, false); }
+std::uint32_t class_hash(std::string_view name) { return name_hash('.', name, false); }
+
+}  // namespace
+
+void ancestor_filter::add(std::uint32_t h) {
+  names_.push_back(h);
+  for (std::uint32_t slot : {h & mask, (h >> 16) & mask})
+    if (counts_[slot] != 255) ++counts_[slot];
+}
+
+void ancestor_filter::push(const element_ref& e) {
+  marks_.push_back(names_.size());
+  add(tag_hash(xmlname::local_name(dom::element_name(e))));
+  dom::any_attribute(e, [&](xmlname::xmlname n, const std::string& v) {
+    if (n == xmlname::xmlname_id || n == xmlname::xmlname_xml_id) {
+      add(id_hash(v));
+    } else if (n == xmlname::xmlname_class) {
+      const std::string_view list = v;
+      for (std::size_t i = 0; i < list.size();) {
+        while (i < list.size() && sel::is_selector_space(list[i])) ++i;
+        std::size_t j = i;
+        while (j < list.size() && !sel::is_selector_space(list[j])) ++j;
+        if (j > i) add(class_hash(list.substr(i, j - i)));
+        i = j;
+      }
+    }
+    return false;
+  });
+}
+
+void ancestor_filter::pop() {
+  if (marks_.empty()) return;
+  for (std::size_t k = marks_.back(); k < names_.size(); ++k)
+    for (std::uint32_t slot : {names_[k] & mask, (names_[k] >> 16) & mask})
+      if (counts_[slot] != 255) --counts_[slot];
+  names_.resize(marks_.back());
+  marks_.pop_back();
+}
+
+ancestor_names required_ancestor_names(const sel::selector0& s) {
+  ancestor_names out;
+  const auto put = [&](std::uint32_t h) {
+    if (out.count < out.hashes.size()) out.hashes[out.count++] = h;
+  };
+  for (std::size_t k = 1; k < s.chain.size(); ++k) {
+    // Leftward relations keep every later ancestor compound an ancestor of
+    // the subject (an ancestor of a sibling is one of the subject's); the
+    // downward and forward ones of :has() arguments do not.
+    const relation r = s.chain[k - 1].rel;
+    if (r != relation::depend_ancestor && r != relation::depend_parent &&
+        r != relation::depend_prev_direct_sibling && r != relation::depend_prev_indirect_sibling)
+      break;
+    if (r != relation::depend_ancestor && r != relation::depend_parent) continue;
+    const sel::compound& c = s.chain[k];
+    if (const auto* el = std::get_if<sel::ts::element>(&c.type)) {
+      if (const auto* any = std::get_if<sel::nt::any_namespace>(&el->name))
+        put(tag_hash(any->local));
+      else
+        put(tag_hash(xmlname::local_name(std::get<sel::nt::name>(el->name).name)));
+    }
+    for (const auto& simple : c.simples) {
+      if (const auto* i = std::get_if<sel::sm::id>(&simple)) put(id_hash(i->value));
+      if (const auto* cl = std::get_if<sel::sm::classes>(&simple))
+        for (const auto& name : cl->names) put(class_hash(name.name));
+    }
+  }
+  return out;
+}
+
+bool may_match_ancestors(const ancestor_filter& f, const ancestor_names& names) {
+  for (std::uint8_t k = 0; k < names.count; ++k)
+    if (!f.may_hold(names.hashes[k])) return false;
+  return true;
+}
+
 std::uint64_t compound_tests() { return tests_made; }
 void reset_compound_tests() { tests_made = 0; }
 

@@ -11,6 +11,7 @@
 // fail, so one match costs at most (compounds x elements) compound tests,
 // whatever mix of descendant, child and sibling combinators the chain holds.
 // Pseudo-class arguments recurse, as deep as the parser lets them nest.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,42 @@ struct relation_memo {
   // Some 100 MB of answers at most.
   static constexpr std::size_t max_entries = std::size_t{1} << 21;
 };
+
+// The names (lower-cased local name, ids, classes) of the ancestors of the
+// element a walk is at, in a counting Bloom filter: a rule whose ancestor
+// compounds ask for a name no ancestor carries fails without climbing the
+// tree. The filter may answer "maybe" wrongly, never "no". The walk pushes
+// an element before visiting its children and pops it after.
+class ancestor_filter {
+ public:
+  ancestor_filter() { counts_.fill(0); }
+  void push(const dom::element_ref& e);
+  // Pops the element pushed last.
+  void pop();
+  bool may_hold(std::uint32_t name_hash) const {
+    return counts_[name_hash & mask] != 0 && counts_[(name_hash >> 16) & mask] != 0;
+  }
+
+ private:
+  static constexpr std::uint32_t mask = 4095;
+  void add(std::uint32_t h);
+  // A counter that reached its top stays there: a pop cannot tell how many
+  // names it stands for, and a stuck counter only answers "maybe".
+  std::array<std::uint8_t, mask + 1> counts_;
+  std::vector<std::uint32_t> names_;
+  std::vector<std::size_t> marks_;
+};
+
+// What the ancestors of any element matching a selector must carry between
+// them: up to four name hashes taken from the compounds that stand to the
+// subject as ancestors. Empty when none does.
+struct ancestor_names {
+  std::array<std::uint32_t, 4> hashes{};
+  std::uint8_t count = 0;
+};
+ancestor_names required_ancestor_names(const css::selector::selector0& s);
+// Whether the filter may hold every name.
+bool may_match_ancestors(const ancestor_filter& f, const ancestor_names& names);
 
 // Null pointers stand for no_context and no_scope_elements.
 bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);

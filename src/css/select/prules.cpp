@@ -34,40 +34,54 @@ prules_named& bucket_for(prules& index, const sel::type_selector& t) {
   return index.rules_ns_any;
 }
 
+// Adds `id` to the set under `key`, making the set when new.
+void index_under(string_map<sparse_set>& by_name, std::string_view key, rule_id id) {
+  auto it = by_name.find(key);
+  if (it == by_name.end()) it = by_name.emplace(std::string(key), sparse_set{}).first;
+  it->second.insert(id);
+}
+
 void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   const sel::compound& subject = s.s0.chain.front();
   prules_named& bucket = bucket_for(index, subject.type);
-  if (auto el = std::get_if<sel::ts::element>(&subject.type)) {
-    bucket.rules_named[lower_local(el->name)].push_back(rule{s, std::move(list)});
-    return;
-  }
+  const match::ancestor_names ancestors = match::required_ancestor_names(s.s0);
   std::vector<std::string_view> names, ids;
   for (const auto& simple : subject.simples) {
     if (auto cl = std::get_if<sel::sm::classes>(&simple))
       for (const auto& c : cl->names) names.push_back(c.name);
     if (auto i = std::get_if<sel::sm::id>(&simple)) ids.push_back(i->value);
   }
+  if (auto el = std::get_if<sel::ts::element>(&subject.type)) {
+    named_rules& named = bucket.rules_named[lower_local(el->name)];
+    const auto id = static_cast<rule_id>(named.rules.size());
+    named.rules.push_back(rule{s, std::move(list), ancestors});
+    // Any one class the rule requires is enough to find it by; so is its id.
+    if (!names.empty())
+      index_under(named.by_class, names.front(), id);
+    else if (!ids.empty())
+      index_under(named.by_id, ids.front(), id);
+    else
+      named.plain.insert(id);
+    return;
+  }
   auto& other = bucket.rules_other;
   // One id names the rule well enough; classes go first, as before ids.
   auto& by_name = names.empty() ? other.id_rule_index : other.class_rule_index;
   if (names.empty()) names.assign(ids.begin(), ids.begin() + (ids.empty() ? 0 : 1));
   if (names.empty()) {
-    other.non_class_rules.push_back(rule{s, std::move(list)});
+    other.non_class_rules.push_back(rule{s, std::move(list), ancestors});
     return;
   }
   const auto id = static_cast<rule_id>(other.indirect_rules.size());
-  other.indirect_rules.push_back(rule{s, std::move(list)});
-  for (auto n : names) {
-    auto it = by_name.find(n);
-    if (it == by_name.end()) it = by_name.emplace(std::string(n), sparse_set{}).first;
-    it->second.insert(id);
-  }
+  other.indirect_rules.push_back(rule{s, std::move(list), ancestors});
+  for (auto n : names) index_under(by_name, n, id);
 }
 
 struct lookup {
   const dom::element_ref& e;
   match::context ctx;
   match::relation_memo* memo;
+  const match::ancestor_filter* ancestors;
   // The declaration lists of the matching rules, by pseudo-element list, in
   // the order the rules were tried; they are ordered by weight once, at the
   // end, so that an element matched by n rules costs one sort, not n merges.
@@ -82,8 +96,9 @@ struct lookup {
   void match_rule(const rule& r) {
     ++tried;
     const sel::compound& subject = r.sel.s0.chain.front();
-    if (!match::match_type_selector(subject.type, e) || !match::match_compound(subject.simples, nullptr, &ctx, e) ||
-        !match::match_relations(r.sel.s0, nullptr, e, memo))
+    if (!match::match_type_selector(subject.type, e) ||
+        (ancestors != nullptr && !match::may_match_ancestors(*ancestors, r.ancestors)) ||
+        !match::match_compound(subject.simples, nullptr, &ctx, e) || !match::match_relations(r.sel.s0, nullptr, e, memo))
       return;
     auto it = std::find_if(found.begin(), found.end(),
                            [&](const pending& g) { return g.pseudo_elements == r.sel.pseudo_elements; });
@@ -92,50 +107,58 @@ struct lookup {
     it->last_match = ++matches;
   }
 
-  void class_part(const prules0_with_class_index& other) {
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> found;
-    auto gather = [&](const sparse_set& set) { found.insert(found.end(), set.blocks.begin(), set.blocks.end()); };
-    if (!other.id_rule_index.empty()) {
-      for (auto name : {xmlname::xmlname_id, xmlname::xmlname_xml_id})
-        if (const std::string* v = dom::find_attribute_value(e, name))
-          if (auto it = other.id_rule_index.find(*v); it != other.id_rule_index.end()) gather(it->second);
-    }
-    if (!other.class_rule_index.empty()) {
-      if (const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class)) {
-        std::string_view v = *list;
-        std::size_t i = 0;
-        while (i < v.size()) {
-          while (i < v.size() && sel::is_selector_space(v[i])) ++i;
-          std::size_t j = i;
-          while (j < v.size() && !sel::is_selector_space(v[j])) ++j;
-          if (j > i) {
-            auto it = other.class_rule_index.find(v.substr(i, j - i));
-            if (it != other.class_rule_index.end()) gather(it->second);
-          }
-          i = j;
-        }
+  // The element's ids and class words, found once for every bucket.
+  std::vector<std::string_view> ids;
+  std::vector<std::string_view> classes;
+  void read_names() {
+    for (auto name : {xmlname::xmlname_id, xmlname::xmlname_xml_id})
+      if (const std::string* v = dom::find_attribute_value(e, name)) ids.push_back(*v);
+    if (const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class)) {
+      const std::string_view v = *list;
+      for (std::size_t i = 0; i < v.size();) {
+        while (i < v.size() && sel::is_selector_space(v[i])) ++i;
+        std::size_t j = i;
+        while (j < v.size() && !sel::is_selector_space(v[j])) ++j;
+        if (j > i) classes.push_back(v.substr(i, j - i));
+        i = j;
       }
     }
+  }
+
+  // Tries the rules of `rules` whose ids are in `plain` or in a set the
+  // element's ids or classes lead to, each once, in ascending id.
+  void try_indexed(const std::vector<rule>& rules, const sparse_set* plain, const string_map<sparse_set>& by_id,
+                   const string_map<sparse_set>& by_class) {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> sets;
+    auto gather = [&](const sparse_set& set) { sets.insert(sets.end(), set.blocks.begin(), set.blocks.end()); };
+    if (plain != nullptr) gather(*plain);
+    if (!by_id.empty())
+      for (std::string_view v : ids)
+        if (auto it = by_id.find(v); it != by_id.end()) gather(it->second);
+    if (!by_class.empty())
+      for (std::string_view v : classes)
+        if (auto it = by_class.find(v); it != by_class.end()) gather(it->second);
     // The union, in ascending rule id: each rule once however many of the
     // element's classes lead to it.
-    std::sort(found.begin(), found.end());
-    for (std::size_t k = 0; k < found.size();) {
-      const std::uint32_t block = found[k].first;
+    std::sort(sets.begin(), sets.end());
+    for (std::size_t k = 0; k < sets.size();) {
+      const std::uint32_t block = sets[k].first;
       std::uint64_t bits = 0;
-      for (; k < found.size() && found[k].first == block; ++k) bits |= found[k].second;
+      for (; k < sets.size() && sets[k].first == block; ++k) bits |= sets[k].second;
       while (bits) {
         const int bit = std::countr_zero(bits);
         bits &= bits - 1;
-        match_rule(other.indirect_rules[block * 64 + static_cast<std::uint32_t>(bit)]);
+        match_rule(rules[block * 64 + static_cast<std::uint32_t>(bit)]);
       }
     }
-    for (const auto& r : other.non_class_rules) match_rule(r);
   }
 
   void named_rules(const prules_named& bucket, std::string_view key) {
     if (auto it = bucket.rules_named.find(key); it != bucket.rules_named.end())
-      for (const auto& r : it->second) match_rule(r);
-    class_part(bucket.rules_other);
+      try_indexed(it->second.rules, &it->second.plain, it->second.by_id, it->second.by_class);
+    const prules0_with_class_index& other = bucket.rules_other;
+    try_indexed(other.indirect_rules, nullptr, other.id_rule_index, other.class_rule_index);
+    for (const auto& r : other.non_class_rules) match_rule(r);
   }
 };
 
@@ -253,8 +276,9 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 }
 
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
-                                 match::relation_memo* memo) {
-  lookup l{e, match::context{std::move(lang)}, memo, {}, 0};
+                                 match::relation_memo* memo, const match::ancestor_filter* ancestors) {
+  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, {}, {}};
+  l.read_names();
   const xmlname::xmlname name = dom::element_name(e);
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));
   l.named_rules(index.rules_ns_any, key);

@@ -45,6 +45,8 @@ struct sparse_set {
 struct rule {
   css::selector::selector sel;
   pdeclarations decls;
+  // What the matched element's ancestors must carry, for the walk's filter.
+  match::ancestor_names ancestors;
 };
 
 struct string_hash {
@@ -67,10 +69,24 @@ struct prules0_with_class_index {
   std::vector<rule> non_class_rules;
 };
 
+// The rules filed under one type name, in selector order, indexed by what
+// their subjects require besides the name: an element tries only the rules
+// requiring none of its classes and ids or one of them, still in selector
+// order, so a sheet's many "p.note" rules are not tried on every p.
+struct named_rules {
+  std::vector<rule> rules;
+  // Rules requiring a class, by each class they require.
+  string_map<sparse_set> by_class;
+  // Rules requiring no class but an id, by that id.
+  string_map<sparse_set> by_id;
+  // Rules requiring neither.
+  sparse_set plain;
+  std::size_t size() const { return rules.size(); }
+};
+
 struct prules_named {
-  // Lower-cased local name of the subject's type to its rules, in selector
-  // order.
-  string_map<std::vector<rule>> rules_named;
+  // Lower-cased local name of the subject's type to its rules.
+  string_map<named_rules> rules_named;
   prules0_with_class_index rules_other;
 };
 
@@ -93,10 +109,13 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 // The declaration lists of the rules matching the element, in the order they
 // were found, by pseudo-element list, the group found last first; the lists
 // live in the index. What element_rules merges. A walk over one unchanging
-// tree passes its relation memo, so that deep or wide trees stay linear.
+// tree passes its relation memo, so that deep or wide trees stay linear,
+// and the filter of the element's ancestors, which most rules with
+// ancestor compounds fail without climbing.
 using matched_lists = std::vector<std::pair<pseudo_list, std::vector<const pdeclarations*>>>;
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
-                                 match::relation_memo* memo = nullptr);
+                                 match::relation_memo* memo = nullptr,
+                                 const match::ancestor_filter* ancestors = nullptr);
 
 // A counting hook for tests and benchmarks: rules tested by lookups on this
 // thread.

@@ -204,6 +204,7 @@ double points_to_px(double points) { return units::pt_to_px(points); }
 // ---- Attribute readings ----
 
 std::optional<std::string_view> lookup_attr(const context& ctx, xmlname::xmlname name) {
+  ctx.context_attrs_read = true;
   for (const auto& [n, text] : ctx.context_attrs)
     if (n == name) return std::string_view(text);
   return std::nullopt;

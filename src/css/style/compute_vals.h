@@ -41,6 +41,10 @@ struct compute_style_context {
   std::optional<resource::locator::locator> context_base;
   // Searched front to back; the first attribute of a name wins.
   std::vector<std::pair<xmlname::xmlname, std::string>> context_attrs;
+  // Set by every reading of `context_attrs`: a computation that never read
+  // them gives the same style to any element it would be run for with other
+  // attributes, which lets the cascade walk share it.
+  mutable bool context_attrs_read = false;
   std::optional<language_tag::language_tag> context_lang;
 };
 

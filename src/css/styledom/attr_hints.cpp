@@ -21,6 +21,8 @@ std::optional<std::string> lowered(std::string v) {
   return v;
 }
 
+thread_local std::uint64_t computed = 0;
+
 bool parent_is_element(const dom::element_ref& e) {
   return std::holds_alternative<dom::element_ref>(dom::element_parent(e));
 }
@@ -89,6 +91,8 @@ static_assert(std::is_nothrow_move_constructible_v<frame>);
 
 }  // namespace
 
+std::uint64_t styles_computed() { return computed; }
+
 element_place place_of(const dom::element_ref& e) {
   auto lang = dom::element_lang(e);
   return element_place{dom::element_base_locator(e), std::move(lang)};
@@ -142,7 +146,8 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
   const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
   prules::matched_lists found =
-      prules::element_rule_lists(e, index, place.lang, cache != nullptr ? &cache->relations : nullptr);
+      cache != nullptr ? prules::element_rule_lists(e, index, place.lang, &cache->relations, &cache->ancestors)
+                       : prules::element_rule_lists(e, index, place.lang);
   std::vector<const prules::pdeclarations*> own_lists;
   styled_element out;
   for (auto& [path, lists] : found) {
@@ -157,29 +162,44 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   };
   if (attrs.empty() && cache != nullptr) {
     std::vector<const void*> key(own_lists.begin(), own_lists.end());
-    auto [it, inserted] = cache->lists.try_emplace(std::move(key));
-    if (inserted) it->second = canonical(own_lists.empty() ? css::pdecls::pdeclarations<>{}
-                                                           : prules::merge_all_pdeclarations(own_lists));
-    out.own = it->second;
+    if (const auto it = cache->lists.find(key); it != cache->lists.end()) {
+      out.own = it->second;
+    } else {
+      out.own = canonical(own_lists.empty() ? css::pdecls::pdeclarations<>{}
+                                            : prules::merge_all_pdeclarations(own_lists));
+      cache->lists.emplace(std::move(key), out.own);
+    }
   } else {
     own_lists.insert(own_lists.begin(), &attrs);
     out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
-  const auto compute = [&] {
-    return css::style::compute_style::compute_style(context_of(page, root_font_size, place, e),
-                                                    css::pdecls::add_to_spec_style(out.own->list, parent));
+  const auto compute = [&](bool& reads_attributes) {
+    ++computed;
+    const auto ctx = context_of(page, root_font_size, place, e);
+    css::style::style_ptr s =
+        css::style::compute_style::compute_style(ctx, css::pdecls::add_to_spec_style(out.own->list, parent));
+    reads_attributes = ctx.context_attrs_read;
+    return s;
   };
   const auto* above = std::get_if<css::style::parent_yes>(&parent.spec_style_parent);
-  if (cache != nullptr && above != nullptr && parent.spec_style_props.empty() && !dom::any_attribute(e, [](auto, auto&) {
-        return true;
-      })) {
-    own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base.get(),
-                                          place.lang};
-    auto [it, inserted] = cache->styles.try_emplace(std::move(key));
-    if (inserted) it->second = compute();
-    out.style = it->second;
+  bool reads_attributes = false;
+  if (cache == nullptr || above == nullptr || !parent.spec_style_props.empty()) {
+    out.style = compute(reads_attributes);
+    return out;
+  }
+  own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base.get(),
+                                        place.lang};
+  const auto it = cache->styles.find(key);
+  if (it == cache->styles.end()) {
+    // Stored only once computed: a computation that throws leaves no entry.
+    own_declarations_cache::shared_style entry{compute(reads_attributes), reads_attributes, {}};
+    if (reads_attributes) entry.attributes = dom::element_attribute_pairs(e);
+    out.style = entry.style;
+    cache->styles.emplace(std::move(key), std::move(entry));
+  } else if (!it->second.reads_attributes || it->second.attributes == dom::element_attribute_pairs(e)) {
+    out.style = it->second.style;
   } else {
-    out.style = compute();
+    out.style = compute(reads_attributes);
   }
   return out;
 }
@@ -207,8 +227,14 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     dom::maybe_element first = dom::first_element_child(el);
     return frame{el, std::move(place), std::move(r), below, std::move(first)};
   };
+  // The filter starts with the ancestors of the subtree's root.
+  std::vector<dom::element_ref> above_root;
+  for (auto p = dom::element_parent(e); std::holds_alternative<dom::element_ref>(p);)
+    p = dom::element_parent(above_root.emplace_back(std::get<dom::element_ref>(p)));
+  for (auto a = above_root.rbegin(); a != above_root.rend(); ++a) cache.ancestors.push(*a);
   std::vector<frame> stack;
   stack.push_back(enter(e, place_of(e), parent, root_font_size));
+  cache.ancestors.push(e);
   while (!stack.empty()) {
     frame& top = stack.back();
     if (top.next_child) {
@@ -219,11 +245,13 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       const spec_style above = css::style::spec_style_without_props(css::style::parent_yes{top.result.style});
       const double rfs = top.children_root_font_size;
       stack.push_back(enter(child, std::move(place), above, rfs));
+      cache.ancestors.push(stack.back().element);
       continue;
     }
     if (w.prefetching) prefetch_backgrounds(w.g, w.loader, *top.result.style);
     store(top.element, std::move(top.result));
     stack.pop_back();
+    cache.ancestors.pop();
   }
   return warnings;
 }

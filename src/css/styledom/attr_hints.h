@@ -69,9 +69,16 @@ struct own_declarations_cache {
   std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
   // What the selector matching of this walk learnt about the tree.
   match::relation_memo relations;
-  // The styles of elements without attributes, by what decides them: the
-  // parent's style, the own declarations, the root font size, the base and
-  // the language. Siblings such as the items of a list compute once.
+  // The names of the ancestors of the element being styled; the walk that
+  // owns the cache keeps it in step as it enters and leaves elements.
+  match::ancestor_filter ancestors;
+  // The styles already computed, by what decides them: the parent's style,
+  // the own declarations (rules, hints and style attribute merged), the
+  // root font size, the base and the language. The attributes decide only
+  // where an attr() reading looked at them: a style whose computation never
+  // did serves every element with the same key, whatever its attributes, so
+  // the items of a list or the cells of a table with their different ids
+  // and titles compute once. One that did serves only the same attributes.
   struct style_key {
     const void* parent;
     const void* own;
@@ -83,8 +90,17 @@ struct own_declarations_cache {
   struct style_key_hash {
     std::size_t operator()(const style_key& k) const;
   };
-  std::unordered_map<style_key, css::style::style_ptr, style_key_hash> styles;
+  struct shared_style {
+    css::style::style_ptr style;
+    bool reads_attributes = false;
+    xml::attributes attributes;  // only when it reads them
+  };
+  std::unordered_map<style_key, shared_style, style_key_hash> styles;
 };
+
+// A counting hook for tests and benchmarks: style computations run by the
+// lookups on this thread, shared styles not counted.
+std::uint64_t styles_computed();
 
 // Builds the rule index from `rules` and styles the tree below and
 // including `root` with the quirks at the root; returns `warnings` with

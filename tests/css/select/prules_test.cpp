@@ -142,7 +142,8 @@ TEST(rule_index, equals_brute_force) {
     for (int k = 0; k < 60; ++k) {
       std::string text = std::string(types[rng() % 6]) + simples[rng() % 7];
       if (text.empty()) text = "*";
-      if (rng() % 3 == 0) text = "div " + text;
+      const char* leads[] = {"div ", ".a ", "div > ", "#i p ", "p ~ ", ".b > * "};
+      if (rng() % 2 == 0) text = leads[rng() % 6] + text;
       text += pes[rng() % 4];
       add(tree, text, {decl(props[rng() % 3], std::to_string(rng() % 3) + "px", index++)});
     }
@@ -174,6 +175,15 @@ TEST(rule_index, equals_brute_force) {
         }
       }
       ASSERT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute)) << closed;
+      // The filter of the element's ancestors only spares work.
+      styledom::match::ancestor_filter above;
+      std::vector<dom::element_ref> chain;
+      for (auto a = dom::element_parent(e); std::holds_alternative<dom::element_ref>(a);)
+        a = dom::element_parent(chain.emplace_back(std::get<dom::element_ref>(a)));
+      for (auto a = chain.rbegin(); a != chain.rend(); ++a) above.push(*a);
+      EXPECT_EQ(pr::element_rule_lists(e, built, dom::element_lang(e), nullptr, &above),
+                pr::element_rule_lists(e, built, dom::element_lang(e)))
+          << closed;
     }
   }
 }

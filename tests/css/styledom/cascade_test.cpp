@@ -227,13 +227,16 @@ TEST(CascadeWalk, WideTree) {
 }
 
 // What the walk shares between elements (merged declarations, the styles
-// of attribute-less siblings, relation answers) changes nothing: every
-// stored style equals the element computed alone.
+// of siblings, relation answers, the filter of ancestor names) changes
+// nothing: every stored style equals the element computed alone.
 TEST(CascadeWalk, SharingChangesNothing) {
   const std::string html =
       "<html><head><style>li { margin-top: 1em } ul ul li { color: rgb(1, 2, 3) } li + li { margin-left: 2pt }"
-      ":lang(de) li { padding-top: 3pt } td { padding-left: 1pt }</style></head><body>"
+      ":lang(de) li { padding-top: 3pt } td { padding-left: 1pt } .k li { padding-right: 2pt }"
+      "#top p em { color: blue } div.k > p > em { margin-right: 1pt }</style></head><body>"
       "<ul style='font-size: 20pt'><li>a</li><li>b</li><li>c</li></ul>"
+      "<div id=top class='j k'><p><em>e</em></p><ul><li title=a>a</li><li title=b>b</li></ul></div>"
+      "<div class=k><p title=x><em>e</em></p></div><p><em>e</em></p>"
       "<ul><li>a</li><li>b<ul><li>x</li><li>y</li></ul></li></ul>"
       "<div lang=de><ul><li>a</li><li>b</li></ul></div>"
       "<table cellpadding=4><tr><td>1</td><td>2</td></tr></table><table><tr><td>1</td></tr></table>"
@@ -261,6 +264,45 @@ TEST(CascadeWalk, SharingChangesNothing) {
   }
   EXPECT_GT(checked, 25);
   fixture().lines();
+}
+
+// Attributes no selector mentions and no attr() reads do not keep elements
+// from sharing one computation; a selector that tells them apart, or a
+// value read from them, does.
+TEST(CascadeWalk, AttributesShareAStyleUnlessSomethingTellsThemApart) {
+  const auto items = [](const char* element) {
+    std::string out;
+    for (int i = 0; i < 40; ++i) {
+      const std::string n = std::to_string(i);
+      out += std::string("<") + element + " id=" + element + n + " title=t" + n + " data-x=" + n + ">x</" +
+             element + ">";
+    }
+    return out;
+  };
+  const auto computations = [&](const std::string& css, const char* element) {
+    const std::uint64_t before = sd::attr_hints::styles_computed();
+    const auto doc = styled({{css::origin::author, css}},
+                            std::string("<body><div>") + items(element) + "</div></body>");
+    return std::pair{sd::attr_hints::styles_computed() - before, doc};
+  };
+  {
+    const auto [n, doc] = computations("li { margin-top: 2pt } #li7 { color: red }", "li");
+    EXPECT_LE(n, 8u);  // the root, body, div, one item and the one with an id rule
+    EXPECT_EQ(value_of(doc, "li7", "color"), "rgb(255, 0, 0)");
+    EXPECT_EQ(value_of(doc, "li8", "color"), value_of(doc, "li9", "color"));
+  }
+  {
+    const auto [n, doc] = computations("p[title=t5] { margin-top: 7pt } p { margin-top: 1pt }", "p");
+    EXPECT_LE(n, 8u);
+    EXPECT_EQ(value_of(doc, "p5", "margin-top"), "7.0pt");
+    EXPECT_EQ(value_of(doc, "p6", "margin-top"), "1.0pt");
+  }
+  {
+    const auto [n, doc] = computations("h2 { string-set: head attr(title) }", "h2");
+    EXPECT_GE(n, 40u);
+    EXPECT_NE(value_of(doc, "h25", "string-set"), value_of(doc, "h26", "string-set"));
+    EXPECT_NE(value_of(doc, "h26", "string-set").find("t6"), std::string::npos) << value_of(doc, "h26", "string-set");
+  }
 }
 
 TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
