@@ -519,8 +519,9 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
                        text_deco::empty_state());
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);
-  } else if (std::holds_alternative<pack::box_content_alt::svg>(b->box_content)) {
-    not_built("SVG painting");
+  } else if (const auto* svg = std::get_if<pack::box_content_alt::svg>(&b->box_content)) {
+    // A placeholder (no drawing) was reported while preparing; it paints nothing.
+    if (svg->drawing->svgbox_content.ptr()) not_built("SVG painting");
   }
 }
 

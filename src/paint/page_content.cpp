@@ -265,7 +265,10 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
     inner.clips = std::move(clips);
   }
   // 6. A drawing's own root filter comes with drawings.
-  if (std::holds_alternative<alt::svg>(b.box_content)) not_built("SVG painting");
+  // A placeholder (no drawing) was already reported while preparing; it
+  // keeps its place and paints nothing.
+  if (const auto* svg = std::get_if<alt::svg>(&b.box_content); svg && svg->drawing->svgbox_content.ptr())
+    not_built("SVG painting");
 
   // 9. The layers.
   drawings bg, rest;

@@ -73,7 +73,7 @@ TEST(CommandLine, EveryErrorIsLoggedWithTheHelpHintAndStatusOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
-    const run_result r = run_zelvar(c.args);
+    const zelvar_run r = run_zelvar(c.args);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "zelvar: error: " + c.message + "\n" + try_help);
@@ -84,7 +84,7 @@ TEST(CommandLine, NoInputOrSeveralInputsShowTheUsageWithStatusZero) {
   const std::string usage = zelvar_main::usage_hint_text();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"a.html", "b.html"}, {"--verbose"}, {"--", "x", "y", "z"}}) {
-    const run_result r = run_zelvar(args);
+    const zelvar_run r = run_zelvar(args);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.err, "");
@@ -92,22 +92,22 @@ TEST(CommandLine, NoInputOrSeveralInputsShowTheUsageWithStatusZero) {
 }
 
 TEST(CommandLine, TextsGoToStandardOutput) {
-  const run_result help = run_zelvar({"-v", "--help", "a.html"});
+  const zelvar_run help = run_zelvar({"-v", "--help", "a.html"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.out, zelvar_main::help_text());
   EXPECT_EQ(help.err, "");
 
-  const run_result credits = run_zelvar({"--credits", "--no-network"});
+  const zelvar_run credits = run_zelvar({"--credits", "--no-network"});
   EXPECT_EQ(credits.exit_status, 0);
   EXPECT_EQ(credits.out, zelvar_main::credits_text());
 
-  const run_result version = run_zelvar({"--version"});
+  const zelvar_run version = run_zelvar({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, zelvar_main::version_text(false));
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 2);
   EXPECT_EQ(version.err, "");
 
-  const run_result debug = run_zelvar({"--version", "--debug"});
+  const zelvar_run debug = run_zelvar({"--version", "--debug"});
   EXPECT_EQ(debug.exit_status, 0);
   EXPECT_EQ(std::count(debug.out.begin(), debug.out.end(), '\n'), 5);
   EXPECT_NE(debug.out.find("build-commit: "), std::string::npos);
@@ -139,35 +139,35 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
-    const run_result r = run_zelvar(c.args);
+    const zelvar_run r = run_zelvar(c.args);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("zelvar: error: " + c.message + "\n"), std::string::npos) << r.err;
   }
   // Standard input (empty here) converts, and the PDF goes to standard output.
-  const run_result piped = run_zelvar({"-", "--no-parallel-downloads"});
+  const zelvar_run piped = run_zelvar({"-", "--no-parallel-downloads"});
   EXPECT_EQ(piped.exit_status, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind("%PDF-", 0), 0u) << piped.err;
   // Control mode always logs in the buffered structured form, so its error
   // is not on the console.
-  const run_result control = run_zelvar({"--control"});
+  const zelvar_run control = run_zelvar({"--control"});
   EXPECT_EQ(control.exit_status, 1);
 }
 
 TEST(CommandLine, PageOptionsAreParsedAsCss) {
   // Good values pass silently; the run stops only because a.html is missing.
-  const run_result good = run_zelvar({"--page-size=A4", "--page-margin=20mm 1in", "--mirror-margins", "a.html"});
+  const zelvar_run good = run_zelvar({"--page-size=A4", "--page-margin=20mm 1in", "--mirror-margins", "a.html"});
   EXPECT_EQ(good.exit_status, 1);
   EXPECT_EQ(good.err.find("invalid --page"), std::string::npos) << good.err;
   EXPECT_NE(good.err.find("failed to load all input documents"), std::string::npos) << good.err;
 
-  const run_result bad = run_zelvar({"--page-size=A4 sideways", "--page-margin=2em 5", "a.html"});
+  const zelvar_run bad = run_zelvar({"--page-size=A4 sideways", "--page-margin=2em 5", "a.html"});
   EXPECT_NE(bad.err.find("zelvar: warning: invalid --page-size: A4 sideways\n"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("zelvar: warning: invalid --page-margin: 2em 5\n"), std::string::npos) << bad.err;
 }
 
 TEST(CommandLine, WarningsOfTheDerivedSettingsDoNotStopTheRun) {
-  const run_result r = run_zelvar({"--max-passes=0", "--structured-log=Normal", "--auth-method=basic,bogus",
+  const zelvar_run r = run_zelvar({"--max-passes=0", "--structured-log=Normal", "--auth-method=basic,bogus",
                                    "--auth-scheme=ftp", "--auth-user=u", "a.html"});
   EXPECT_EQ(r.exit_status, 1);  // only because a.html is missing
   EXPECT_NE(r.err.find("zelvar: error: invalid value for option `--max-passes'\n"), std::string::npos);
@@ -179,7 +179,7 @@ TEST(CommandLine, WarningsOfTheDerivedSettingsDoNotStopTheRun) {
 
 TEST(CommandLine, PasswordsNeverReachTheLog) {
   const std::string dir = make_temp_dir();
-  const run_result r = run_zelvar(
+  const zelvar_run r = run_zelvar(
       {"--debug", "--verbose", "--auth-user=someone", "--auth-password=Secret1", "--user-password=Secret2",
        "--owner-password=Secret3", "--ssl-key-password=Secret4", "--auth=http://u:Secret5@host.test/path",
        "--auth=ftp://u:Secret6@host.test/", "--auth=//u:Secret7@/", "--http-proxy=http://p:Secret8@proxy.test/",
@@ -195,7 +195,7 @@ TEST(CommandLine, PasswordsNeverReachTheLog) {
 
 TEST(CommandLine, LogFileTakesEveryMessage) {
   const std::string dir = make_temp_dir();
-  const run_result r = run_zelvar({"--log=" + dir + "/log.txt", "a.html"});
+  const zelvar_run r = run_zelvar({"--log=" + dir + "/log.txt", "a.html"});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, "");
   const std::string file = read_file(dir + "/log.txt");
@@ -206,7 +206,7 @@ TEST(CommandLine, LogFileTakesEveryMessage) {
   ::rmdir(dir.c_str());
 
   // A log file that cannot be opened: the console takes over, after saying why.
-  const run_result bad = run_zelvar({"--log=/nonexistent-dir/x/log.txt", "a.html"});
+  const zelvar_run bad = run_zelvar({"--log=/nonexistent-dir/x/log.txt", "a.html"});
   EXPECT_EQ(bad.exit_status, 1);
   EXPECT_EQ(bad.err.find("zelvar: /nonexistent-dir/x/log.txt: error: "), 0u) << bad.err;
   EXPECT_NE(bad.err.find("failed to load all input documents"), std::string::npos);
@@ -214,16 +214,16 @@ TEST(CommandLine, LogFileTakesEveryMessage) {
 
 TEST(CommandLine, UnreadableInputListFails) {
   const std::string dir = make_temp_dir();
-  const run_result missing = run_zelvar({"-l", "missing.txt", "-o", "out.pdf"}, dir);
+  const zelvar_run missing = run_zelvar({"-l", "missing.txt", "-o", "out.pdf"}, dir);
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.err.find("zelvar: missing.txt: error: "), 0u) << missing.err;
   EXPECT_NE(missing.err.find("zelvar: error: error loading input list\n"), std::string::npos);
 
   write_file(dir + "/list.txt", "\xEF\xBB\xBF" "a.html\n\n  b.html  \n");
-  const run_result ok = run_zelvar({"-l", "list.txt", "-o", "out.pdf"}, dir);
+  const zelvar_run ok = run_zelvar({"-l", "list.txt", "-o", "out.pdf"}, dir);
   EXPECT_NE(ok.err.find("failed to load all input documents"), std::string::npos) << ok.err;
 
-  const run_result no_output = run_zelvar({"-l", "list.txt"}, dir);
+  const zelvar_run no_output = run_zelvar({"-l", "list.txt"}, dir);
   EXPECT_EQ(no_output.err, "zelvar: error: no output filename specified\n" + try_help);
   ::unlink((dir + "/list.txt").c_str());
   ::rmdir(dir.c_str());

@@ -1,33 +1,21 @@
-// End-to-end runs of conversion jobs on the paths that already reach their
-// end: inputs that cannot be loaded, and a job that stops where layout
-// begins. In each, nothing is written and an earlier output file stays.
+// End-to-end runs of conversion jobs: the inputs a job takes (files of each
+// kind, several at once, standard input), where its PDF goes, and the runs
+// that must stop without writing anything.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pdf_tools.h"
 #include "run.h"
+#include "support/pinned_fonts.h"
 
 namespace zelvar::test {
 namespace {
-
-struct folder {
-  std::string path = make_temp_dir();
-  std::vector<std::string> files;
-  std::string write(const std::string& name, const std::string& text) {
-    write_file(path + "/" + name, text);
-    files.push_back(path + "/" + name);
-    return files.back();
-  }
-  bool exists(const std::string& name) const { return ::access((path + "/" + name).c_str(), F_OK) == 0; }
-  ~folder() {
-    for (const auto& f : files) ::unlink(f.c_str());
-    ::rmdir(path.c_str());
-  }
-};
 
 TEST(Convert, InputsThatCannotBeLoadedStopTheJobBeforeAnythingIsWritten) {
   struct missing_case {
@@ -43,7 +31,7 @@ TEST(Convert, InputsThatCannotBeLoadedStopTheJobBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.args.front());
     folder dir;
     dir.write("a.html", "<!DOCTYPE html><title>A</title><p>A");
-    const run_result r = run_zelvar(c.args, dir.path);
+    const zelvar_run r = run_zelvar(c.args, dir.path);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     const auto loading = r.err.find("zelvar: " + c.missing + ": error: could not load input file\n");
@@ -66,7 +54,7 @@ TEST(Convert, TwoInputsConvertIntoOnePdfThatReplacesTheTarget) {
   dir.write("b.xhtml",
             "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='break-before: page'>Beta</p></body></html>");
   dir.write("out.pdf", "earlier file");
-  const run_result r = run_zelvar({"--verbose", "a.html", "b.xhtml", "-o", "out.pdf"}, dir.path);
+  const zelvar_run r = run_zelvar({"--verbose", "a.html", "b.xhtml", "-o", "out.pdf"}, dir.path);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   std::size_t at = 0;
   for (const std::string line :
@@ -79,13 +67,171 @@ TEST(Convert, TwoInputsConvertIntoOnePdfThatReplacesTheTarget) {
   const std::string pdf = read_file(dir.path + "/out.pdf");
   ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u) << pdf.substr(0, 40);
   EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  EXPECT_EQ(qpdf_problems(dir.at("out.pdf")), "");
+  // a's pages come first, each document starts a page, and a's title is the PDF's.
+  EXPECT_EQ(pdf_info(dir.at("out.pdf"), "Pages"), "2");
+  EXPECT_EQ(pdf_info(dir.at("out.pdf"), "Title"), "A");
+  const std::string text = pdf_text(dir.at("out.pdf"));
+  EXPECT_TRUE(in_order(text, {"Alpha", "\f", "Beta"})) << text;
+}
+
+TEST(Convert, EachKindOfInputGoesToItsParser) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  struct kind_case {
+    std::string file;
+    std::string source;
+    std::vector<std::string> options;
+    std::string loading;  // the log line naming the parser
+  };
+  const std::string xhtml =
+      "<?xml version='1.0'?><html xmlns='http://www.w3.org/1999/xhtml'><head><title>X</title>"
+      "<link rel='stylesheet' href='s.css'/></head><body><p class='c'>Kind text</p></body></html>";
+  const std::string xml = "<?xml version='1.0'?><?xml-stylesheet type='text/css' href='s.css'?>"
+                          "<doc><para>Kind text</para></doc>";
+  const std::vector<kind_case> cases = {
+      {"d.xhtml", xhtml, {}, "loading XML input: d.xhtml"},
+      {"d.xml", xml, {}, "loading XML input: d.xml"},
+      // Without an extension the content decides.
+      {"plain", xml, {}, "loading XML input: plain"},
+      {"page", "<!DOCTYPE html><p>Kind text", {}, "loading HTML5 input: page"},
+      // A parser named on the command line wins over the extension.
+      {"old.xhtml", "<HTML><BODY><P>Kind text</BODY></HTML>", {"--input=html4"}, "loading HTML4 input: old.xhtml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    folder dir;
+    dir.write("s.css", "para { display: block; color: #030 } .c { color: #030 }");
+    dir.write(c.file, c.source);
+    std::vector<std::string> args = {"--verbose", "--debug", c.file, "-o", "x.pdf"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const zelvar_run r = run_zelvar(args, dir.path);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.loading + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(qpdf_problems(dir.at("x.pdf")), "");
+    EXPECT_NE(pdf_text(dir.at("x.pdf")).find("Kind text"), std::string::npos);
+  }
+}
+
+TEST(Convert, StandardInputAndStandardOutputCarryTheDocumentAndThePdf) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  dir.write("d.html", "<!DOCTYPE html><title>Piped</title><p>Through the pipe");
+  run_setup piped;
+  piped.directory = dir.path;
+  piped.stdin_path = dir.at("d.html");
+  for (const auto& args : {std::vector<std::string>{"--verbose", "-"}, {"--verbose", "d.html", "-o", "-"}}) {
+    SCOPED_TRACE(args[1]);
+    const zelvar_run r = run_zelvar_with(args, piped);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    // Standard input is HTML5 with the display name "-".
+    if (args[1] == "-") {
+      EXPECT_NE(r.err.find("zelvar: loading HTML5 input: -\n"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.out.rfind("%PDF-", 0), 0u);
+    dir.write("stdout.pdf", r.out);
+    EXPECT_EQ(qpdf_problems(dir.at("stdout.pdf")), "");
+    EXPECT_NE(pdf_text(dir.at("stdout.pdf")).find("Through the pipe"), std::string::npos);
+    EXPECT_FALSE(dir.exists("-"));
+  }
+}
+
+// Runs that end as the table says: exit status, messages in the order
+// given, and whether x.pdf was written.
+TEST(Convert, RunsEndAsTheirOptionsAndContentSay) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  struct row {
+    std::string name;
+    std::string source;
+    std::vector<std::string> args;  // before the input; the output is x.pdf
+    int status;
+    std::vector<std::string> messages;
+    bool written;
+  };
+  const std::string plain = "<!DOCTYPE html><p>Plain text";
+  const std::vector<row> rows = {
+      {"fail-missing-glyphs with a private-use character",
+       "<!DOCTYPE html><p>Private \xEE\x80\x80 use",
+       {"--fail-missing-glyphs"},
+       1,
+       {"not generating PDF due to fail-safe option"},
+       false},
+      {"missing glyphs without the fail-safe", "<!DOCTYPE html><p>Private \xEE\x80\x80 use", {}, 0, {}, true},
+      {"PDF/A-1b with encryption and the profile fail-safe",
+       plain,
+       {"--pdf-profile=PDF/A-1b", "--encrypt", "--fail-pdf-profile-error"},
+       1,
+       {"PDF/A-1b does not support encryption", "PDF generation triggered fail-safe option"},
+       false},
+      {"inline SVG", "<!DOCTYPE html><p>Before<svg style='display: block' width=20 height=20><rect width=10 height=10/></svg>After",
+       {}, 0, {"inline SVG not drawn: SVG is not built yet"}, true},
+      {"a script with --javascript", "<!DOCTYPE html><p>Scripted<script>document.title = 'x'</script>",
+       {"--javascript"}, 0, {"scripts not run: JavaScript is not built yet"}, true},
+  };
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.name);
+    folder dir;
+    dir.write("d.html", c.source);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"d.html", "-o", "x.pdf"});
+    const zelvar_run r = run_zelvar(args, dir.path);
+    EXPECT_EQ(r.exit_status, c.status) << r.err;
+    std::size_t at = 0;
+    for (const auto& m : c.messages) {
+      at = r.err.find(m, at);
+      ASSERT_NE(at, std::string::npos) << m << "\n" << r.err;
+    }
+    EXPECT_EQ(dir.exists("x.pdf"), c.written) << r.err;
+    if (c.written && !missing_pdf_tool()) {
+      EXPECT_EQ(qpdf_problems(dir.at("x.pdf")), "");
+    }
+  }
+}
+
+TEST(Convert, AnImageElementShowsTheImageItsSourceNames) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  dir.write("wide.png", solid_png(30, 10, 200, 0, 0));
+  dir.write("tall.png", solid_png(7, 21, 0, 0, 200));
+  dir.write("d.html",
+            "<!DOCTYPE html><style>img { display: block }</style><p>Pictures</p>"
+            "<img src=wide.png alt=wide><img src=tall.png alt=tall><img src=missing.png alt=gone><p>End");
+  const zelvar_run r = run_zelvar({"d.html", "-o", "x.pdf"}, dir.path);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(qpdf_problems(dir.at("x.pdf")), "");
+  EXPECT_EQ(pdf_images(dir.at("x.pdf")), (std::vector<std::string>{"30 x 10", "7 x 21"}));
+  // The one that cannot be loaded is named.
+  EXPECT_NE(r.err.find("missing.png"), std::string::npos) << r.err;
+}
+
+TEST(Convert, ATableWithAShortRowConvertsAndTheProgramEndsCleanly) {
+  // The grid fills the short row with a cell kept for the whole run; it
+  // used to be freed at exit into the release queue already gone.
+  folder dir;
+  dir.write("t.html", "<!DOCTYPE html><table><tr><td>a<td>b<tr><td>c</table>");
+  const zelvar_run r = run_zelvar({"t.html", "-o", "x.pdf"}, dir.path);
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Convert, AnOutputInAMissingFolderIsAnOpenErrorNamingThePath) {
+  folder dir;
+  dir.write("d.html", "<!DOCTYPE html><p>Nowhere to go");
+  const std::string target = dir.at("no-such-folder/x.pdf");
+  const zelvar_run r = run_zelvar({"--verbose", "d.html", "-o", target}, dir.path);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("zelvar: " + target + ": error: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("zelvar: Finished: failure\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.exists("no-such-folder"));
 }
 
 TEST(Convert, AnIframesDocumentIsLoadedAndStyledWhilePreparing) {
   folder dir;
   dir.write("outer.html", "<!DOCTYPE html><p>outer<iframe src=inner.html></iframe>");
   dir.write("inner.html", "<p>inner");
-  const run_result r = run_zelvar({"--verbose", "--iframes", "outer.html", "-o", "out.pdf"}, dir.path);
+  const zelvar_run r = run_zelvar({"--verbose", "--iframes", "outer.html", "-o", "out.pdf"}, dir.path);
   const auto preparing = r.err.find("zelvar: Preparing document...\n");
   const auto inner = r.err.find("zelvar: loading HTML5 input: inner.html\n");
   ASSERT_NE(preparing, std::string::npos) << r.err;
@@ -102,7 +248,7 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
   dir.write("h.html",
             "<!DOCTYPE html><html lang=en><p style='width: 6em; text-align: justify; hyphens: auto'>"
             "international characteristic environmental administration nevertheless</p>");
-  const run_result r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
+  const zelvar_run r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(read_file(dir.path + "/h.pdf").rfind("%PDF-", 0), 0u);
 }
@@ -112,7 +258,7 @@ TEST(Convert, TheSampleDocumentConverts) {
   const char* source = std::getenv("ZELVAR_SOURCE_DIR");
   if (!source) GTEST_SKIP() << "ZELVAR_SOURCE_DIR is not set: the sample document cannot be found";
   folder dir;
-  const run_result r =
+  const zelvar_run r =
       run_zelvar({"--verbose", std::string(source) + "/examples/hello.html", "-o", "hello.pdf"}, dir.path);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.err.find("zelvar: Finished: success\n"), std::string::npos) << r.err;
