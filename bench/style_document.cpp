@@ -6,7 +6,9 @@
 // custom properties read through var()), plus the installation's own
 // sheets. Each run gathers and parses the sheets, walks the cascade and
 // stores every style, from cold canonical tables. Reports elements per
-// second and the distinct styles made. Aim: 300,000 elements a second.
+// second, the distinct styles made, and per element the style computations
+// run (the rest are shared) and the rules tried. Aim: 300,000 elements a
+// second.
 #include <benchmark/benchmark.h>
 
 #include <optional>

@@ -46,10 +46,12 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   prules_named& bucket = bucket_for(index, subject.type);
   const match::ancestor_names ancestors = match::required_ancestor_names(s.s0);
   std::vector<std::string_view> names, ids;
+  std::optional<std::string> attribute;
   for (const auto& simple : subject.simples) {
     if (auto cl = std::get_if<sel::sm::classes>(&simple))
       for (const auto& c : cl->names) names.push_back(c.name);
     if (auto i = std::get_if<sel::sm::id>(&simple)) ids.push_back(i->value);
+    if (auto a = std::get_if<sel::attribute>(&simple); a && !attribute) attribute = lower_local(a->name);
   }
   if (auto el = std::get_if<sel::ts::element>(&subject.type)) {
     named_rules& named = bucket.rules_named[lower_local(el->name)];
@@ -60,6 +62,8 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
       index_under(named.by_class, names.front(), id);
     else if (!ids.empty())
       index_under(named.by_id, ids.front(), id);
+    else if (attribute)
+      index_under(named.by_attribute, *attribute, id);
     else
       named.plain.insert(id);
     return;
@@ -69,7 +73,12 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   auto& by_name = names.empty() ? other.id_rule_index : other.class_rule_index;
   if (names.empty()) names.assign(ids.begin(), ids.begin() + (ids.empty() ? 0 : 1));
   if (names.empty()) {
+    const auto id = static_cast<rule_id>(other.non_class_rules.size());
     other.non_class_rules.push_back(rule{s, std::move(list), ancestors});
+    if (attribute)
+      index_under(other.non_class_by_attribute, *attribute, id);
+    else
+      other.non_class_plain.insert(id);
     return;
   }
   const auto id = static_cast<rule_id>(other.indirect_rules.size());
@@ -92,11 +101,15 @@ struct lookup {
   };
   std::vector<pending> found;
   std::uint64_t matches = 0;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch;
 
   void match_rule(const rule& r) {
     ++tried;
     const sel::compound& subject = r.sel.s0.chain.front();
-    if (!match::match_type_selector(subject.type, e) ||
+    // A rule filed under the element's own name needs no second look at it.
+    const auto* el = std::get_if<sel::ts::element>(&subject.type);
+    const auto* exact = el != nullptr ? std::get_if<sel::nt::name>(&el->name) : nullptr;
+    if (!(exact != nullptr && xmlname::equal(exact->name, name) ? true : match::match_type_selector(subject.type, e)) ||
         (ancestors != nullptr && !match::may_match_ancestors(*ancestors, r.ancestors)) ||
         !match::match_compound(subject.simples, nullptr, &ctx, e) || !match::match_relations(r.sel.s0, nullptr, e, memo))
       return;
@@ -107,10 +120,17 @@ struct lookup {
     it->last_match = ++matches;
   }
 
-  // The element's ids and class words, found once for every bucket.
+  // The element's name, ids, class words and lower-cased attribute names,
+  // found once for every bucket.
+  xmlname::xmlname name;
   std::vector<std::string_view> ids;
   std::vector<std::string_view> classes;
+  std::vector<std::string> attributes;
   void read_names() {
+    dom::any_attribute(e, [&](xmlname::xmlname n, const std::string&) {
+      attributes.push_back(keyword::ascii_lower(xmlname::local_name(n)));
+      return false;
+    });
     for (auto name : {xmlname::xmlname_id, xmlname::xmlname_xml_id})
       if (const std::string* v = dom::find_attribute_value(e, name)) ids.push_back(*v);
     if (const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class)) {
@@ -128,10 +148,14 @@ struct lookup {
   // Tries the rules of `rules` whose ids are in `plain` or in a set the
   // element's ids or classes lead to, each once, in ascending id.
   void try_indexed(const std::vector<rule>& rules, const sparse_set* plain, const string_map<sparse_set>& by_id,
-                   const string_map<sparse_set>& by_class) {
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> sets;
+                   const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute) {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>>& sets = scratch;
+    sets.clear();
     auto gather = [&](const sparse_set& set) { sets.insert(sets.end(), set.blocks.begin(), set.blocks.end()); };
     if (plain != nullptr) gather(*plain);
+    if (!by_attribute.empty())
+      for (const std::string& v : attributes)
+        if (auto it = by_attribute.find(v); it != by_attribute.end()) gather(it->second);
     if (!by_id.empty())
       for (std::string_view v : ids)
         if (auto it = by_id.find(v); it != by_id.end()) gather(it->second);
@@ -155,10 +179,12 @@ struct lookup {
 
   void named_rules(const prules_named& bucket, std::string_view key) {
     if (auto it = bucket.rules_named.find(key); it != bucket.rules_named.end())
-      try_indexed(it->second.rules, &it->second.plain, it->second.by_id, it->second.by_class);
+      try_indexed(it->second.rules, &it->second.plain, it->second.by_id, it->second.by_class,
+                  it->second.by_attribute);
     const prules0_with_class_index& other = bucket.rules_other;
-    try_indexed(other.indirect_rules, nullptr, other.id_rule_index, other.class_rule_index);
-    for (const auto& r : other.non_class_rules) match_rule(r);
+    static const string_map<sparse_set> none;
+    try_indexed(other.indirect_rules, nullptr, other.id_rule_index, other.class_rule_index, none);
+    try_indexed(other.non_class_rules, &other.non_class_plain, none, none, other.non_class_by_attribute);
   }
 };
 
@@ -277,9 +303,9 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
                                  match::relation_memo* memo, const match::ancestor_filter* ancestors) {
-  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, {}, {}};
+  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, {}, dom::element_name(e), {}, {}, {}};
   l.read_names();
-  const xmlname::xmlname name = dom::element_name(e);
+  const xmlname::xmlname name = l.name;
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));
   l.named_rules(index.rules_ns_any, key);
   if (auto ns = xmlname::namespace_of(name)) {

@@ -65,8 +65,12 @@ struct prules0_with_class_index {
   // Rules requiring no class but an id: a sheet's many id-led rules would
   // otherwise be tried on every element.
   string_map<sparse_set> id_rule_index;
-  // Rules requiring neither, in selector order.
+  // Rules requiring neither, in selector order, and the same indexed by
+  // the attribute they require (its lower-cased local name) where they
+  // require one: the element tries only those of its own attributes.
   std::vector<rule> non_class_rules;
+  sparse_set non_class_plain;
+  string_map<sparse_set> non_class_by_attribute;
 };
 
 // The rules filed under one type name, in selector order, indexed by what
@@ -79,7 +83,9 @@ struct named_rules {
   string_map<sparse_set> by_class;
   // Rules requiring no class but an id, by that id.
   string_map<sparse_set> by_id;
-  // Rules requiring neither.
+  // Rules requiring neither but an attribute, by its lower-cased local name.
+  string_map<sparse_set> by_attribute;
+  // Rules requiring none of these.
   sparse_set plain;
   std::size_t size() const { return rules.size(); }
 };

@@ -127,7 +127,7 @@ TEST(rule_index, equal_weights_keep_different_declarations) {
 TEST(rule_index, equals_brute_force) {
   std::mt19937 rng(7);
   const char* types[] = {"", "p", "div", "*", "P", "|p"};
-  const char* simples[] = {"", ".a", ".b", ".a.b", "[t]", ":first-child", "#i"};
+  const char* simples[] = {"", ".a", ".b", ".a.b", "[t]", ":first-child", "#i", "[T]"};
   const char* pes[] = {"", "", "::before", "::after"};
   const char* props[] = {"margin-top", "margin-left", "padding-top"};
   auto canonical = [](pr::decls g) {
@@ -140,7 +140,7 @@ TEST(rule_index, equals_brute_force) {
     selector::rules tree;
     int index = 0;
     for (int k = 0; k < 60; ++k) {
-      std::string text = std::string(types[rng() % 6]) + simples[rng() % 7];
+      std::string text = std::string(types[rng() % 6]) + simples[rng() % 8];
       if (text.empty()) text = "*";
       const char* leads[] = {"div ", ".a ", "div > ", "#i p ", "p ~ ", ".b > * "};
       if (rng() % 2 == 0) text = leads[rng() % 6] + text;
