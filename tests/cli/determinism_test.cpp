@@ -57,6 +57,11 @@ TEST(Determinism, ARepeatedRunAndAnyRasterThreadCountGiveTheSameBytes) {
   for (int i = 0; i < image_count; ++i) write_file(dir.at(image_name(i)), image_png(i));
   const std::string first = convert({"d.html"}, dir.path);
   ASSERT_EQ(first.rfind("%PDF-", 0), 0u) << first;
+  if (!missing_pdf_tool()) {
+    // Every image is drawn twice, in two orders, so their numbering shows.
+    write_file(dir.at("first.pdf"), first);
+    EXPECT_EQ(pdf_images(dir.at("first.pdf")).size(), 2u * image_count);
+  }
   // The same job again, and with one and with eight raster threads.
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, {"--raster-threads=1"}, {"--raster-threads=8"}}) {
