@@ -182,6 +182,15 @@ struct rules {
   }
 };
 
+page_info with_writing_mode(const page_info& pi, css::box::writing_mode m) {
+  if (pi.general->writing_mode == m) return pi;
+  page_info out = pi;
+  general g = *pi.general;
+  g.writing_mode = m;
+  out.general = shared<general>(std::move(g));
+  return out;
+}
+
 // A block in another writing mode than its fragmentainer: its content is
 // turned into the block's own frame and sized there. Its inline size is its
 // extent along the fragmentainer's block axis: the used height when the
@@ -192,28 +201,35 @@ used_block orthogonal_used_style(const block_type& kind, const page_info& pi, st
                                  css::box::direction direction, const prepack::block& b, double container_width,
                                  double container_height, abs_sides sides) {
   const css::box::writing_mode own = css::style::writing_mode(*b.block_style);
-  if (std::holds_alternative<bc::table_anony_box>(b.block_content))
-    stages::not_built("tables across writing modes (table layout)");
   const used_style::used_margins margins =
       make_used_style(*b.block_style, is_right_page(pi), {}, container_width, container_width)->used_margins;
   prepack::block turned = b;
   turned.block_content = block::turn_content(own, b.block_content);
-  rules first{false, kind, pi, height_base, direction, turned, container_width, container_width, sides};
-  used_block out = first.run();
-  double extent = 0;
-  if (out.used->used_height) {
-    extent = *out.used->used_height;
-  } else {
+  // The turned block sized as a float in its own frame, where the room is
+  // the containing height: its width there is its extent down the page.
+  const auto measure_turned = [&](const page_info& from) {
     prepack::block measured = turned;
     measured.block_style = block::turn_style(own, b.block_style.ptr());
-    page_info in_own = out.pi;
-    general g = *in_own.general;
-    g.writing_mode = own;
-    in_own.general = shared<general>(std::move(g));
-    rules second{false, bt::float_block{}, in_own, height_base, direction, measured,
-                 height_base ? *height_base : container_height, container_width, sides};
-    extent = second.run().used->used_width;
+    rules r{false, bt::float_block{}, with_writing_mode(from, own), height_base, direction, measured,
+            height_base ? *height_base : container_height, container_width, sides};
+    used_block m = r.run();
+    m.pi = with_writing_mode(m.pi, pi.general->writing_mode);
+    return m;
+  };
+  if (std::holds_alternative<bc::table_anony_box>(b.block_content)) {
+    // Table layout prepares the table in its own frame; across the page it
+    // spans its specified width, else the whole container.
+    used_block out = measure_turned(pi);
+    auto u = std::make_shared<used_style::used_style>(*out.used);
+    u->used_margins = margins;
+    u->used_height = out.used->used_width;
+    u->used_width = resolve_width(*b.block_style, container_width).value_or(container_width);
+    out.used = used_style::canonical_used_style(std::move(u));
+    return out;
   }
+  rules first{false, kind, pi, height_base, direction, turned, container_width, container_width, sides};
+  used_block out = first.run();
+  const double extent = out.used->used_height ? *out.used->used_height : measure_turned(out.pi).used->used_width;
   auto u = std::make_shared<used_style::used_style>(*out.used);
   u->used_margins = margins;
   u->used_height = extent;

@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "css/props/transform.h"
 #include "css/style/style.h"
+#include "pack/block/forms.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
 #include "prepack/origin.h"
@@ -24,7 +25,7 @@ namespace et = prepack::element_type_alt;
 struct finds {
   found_annots links;
   std::vector<user_annot::user_annot> user_annots;
-  std::vector<forms::form_control> form_controls;
+  std::vector<zelvar::forms::form_control> form_controls;
 };
 
 void append(finds& to, finds&& more) {
@@ -161,6 +162,26 @@ struct walker {
     return {std::move(u)};
   }
 
+  // The field record of a control's placeholder, as block layout makes it.
+  std::optional<zelvar::forms::form_control> form_control_of(const pack::box& b,
+                                                     const box_content_alt::form_control_placeholder& f,
+                                                     const dom::element_ref& e,
+                                                     const std::optional<matrix::matrix>& transform,
+                                                     zelvar::util::pos pos, zelvar::util::size size) {
+    if (!f.control->formcontrolbox_block_info.ptr())
+      abort::abort("form_control_of: placeholder without its control");
+    if (!info.log.ptr() || !info.loader.ptr() || !info.fonts.ptr())
+      abort::abort("form_control_of: no fonts to lay out a field in");
+    // The pass's language-range cell holds the table its fields load.
+    auto* ranges = static_cast<zelvar::lang_ranges::lang_ranges*>(info.lang_ranges.ptr().get());
+    const pack::forms::field_env env{*info.log.ptr(), *info.loader.ptr(), *info.fonts.ptr(), ranges};
+    const pack::forms::control_place where{anchor, transform, pos, size, b.rotate_content};
+    const used_style::used_style_ptr used =
+        b.box_used_style.ptr() ? b.box_used_style.ptr() : used_style::zero_used_style();
+    return pack::forms::make_form_control(env, e, b.box_style, used, where,
+                                          *f.control->formcontrolbox_block_info.ptr());
+  }
+
   finds box_annots(const pack::box& b, const std::optional<flt_rect::flt_rect>& clip,
                    const std::optional<matrix::matrix>& current) {
     const css::style::style& s = *b.box_style;
@@ -185,11 +206,13 @@ struct walker {
                                      std::move(content.links));
     out.user_annots = user_annot_of(origin, b.box_type, transform, pos, size, b.rotate_content, vertical);
     out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
-    if (std::holds_alternative<box_content_alt::form_control_placeholder>(b.box_content))
+    if (const auto* f = std::get_if<box_content_alt::form_control_placeholder>(&b.box_content))
       if (const prepack::element_stuff* st = prepack::origin_stuff(origin); document_element(st))
         if (std::holds_alternative<prepack::maybe_form_control_alt::do_generate_form_control>(st->form_control))
-          stages::not_built("interactive form fields (the form layer)");
-    out.form_controls = std::move(content.form_controls);
+          if (auto field = form_control_of(b, *f, document_element(st), transform, pos, size))
+            out.form_controls.push_back(std::move(*field));
+    out.form_controls.insert(out.form_controls.end(), std::make_move_iterator(content.form_controls.begin()),
+                             std::make_move_iterator(content.form_controls.end()));
     return out;
   }
 

@@ -183,15 +183,38 @@ bool serves_page_stuff_better(const attempt& r2, const attempt& best) {
   return k2 < k1 || (k2 == k1 && stuff_extent(r2.pi) > stuff_extent(best.pi));
 }
 
+// How deep the fragment being balanced lies in other multi-column blocks'
+// attempts, on this thread. Every attempt of an outer block packs its inner
+// ones again, so retries made at each level would multiply: a fragment
+// nested d deep gets max_balance_retries / 10^d of them (10 one level in,
+// 1 two levels in, none deeper), and a fragment at any depth costs at most
+// about 101 x 11 x 2 passes of its innermost content.
+thread_local int balancing_depth = 0;
+
+int retries_at_depth(int depth) {
+  int r = max_balance_retries;
+  for (int i = 0; i < depth && r > 0; ++i) r /= 10;
+  return r;
+}
+
+struct nested_balancing {
+  nested_balancing() { ++balancing_depth; }
+  ~nested_balancing() { --balancing_depth; }
+  nested_balancing(const nested_balancing&) = delete;
+  nested_balancing& operator=(const nested_balancing&) = delete;
+};
+
 // The first pass, then shorter columns while a goal calls for them.
 attempt best_attempt(const fragment& fr, const area& a) {
+  const int budget = retries_at_depth(balancing_depth);
+  const nested_balancing inside;
   attempt best = pack_attempt(fr, fr.pi.flags.max_page_area, a);
   const double line = util::line_height(*fr.f.style).second;
   const double unit = retry_unit(line);
   if (!(best.cols.max_column_height > unit)) return best;
   std::optional<retry_goal> goal = choose_goal(fr, best);
   std::optional<double> y = a.top - best.cols.max_column_height;
-  for (int tries = 0; goal && y && tries < max_balance_retries; ++tries) {
+  for (int tries = 0; goal && y && tries < budget; ++tries) {
     area shorter = a;
     shorter.bottom = *y + 0.9 * line;
     if (!(shorter.bottom < a.top)) break;

@@ -14,8 +14,10 @@
 // follow it.
 //
 // Retries are bounded: each shortens the columns by at least half a point
-// and a fragment makes at most max_balance_retries of them, so a tiny line
-// height cannot multiply the work through nested columns.
+// and a fragment makes at most max_balance_retries of them, a tenth of that
+// inside another multi-column block's attempts and a hundredth two levels
+// in, so neither a tiny line height nor nesting multiplies the work past a
+// fixed bound.
 #include "pack/block/records.h"  // first: see there
 #include <cstdint>
 #include <optional>

@@ -13,6 +13,7 @@
 #include "pack/pagination/pack_page.h"
 #include "pack/paginator/advance.h"
 #include "pack/paginator/pagn_state.h"
+#include "textbreak/lang_ranges.h"
 #include "prepack/content_count.h"
 #include "resource/locator.h"
 #include "xml/dom.h"
@@ -287,9 +288,10 @@ page_info initial_page_info(const pack_docs_env& env, const prepack::targets::ta
   g.column_info.columns_style = css::style::initial_style();
   g.column_info.prev_clear = true;
   // Line breaking reads the hyphenation cell as the dictionary store, so it
-  // must hold one; the language-range cell is only compared by identity.
+  // must hold one; form fields read the language-range cell as the table
+  // they load on first use.
   g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
-  g.lang_ranges = cell<void>(std::make_shared<int>(0));
+  g.lang_ranges = cell<void>(std::make_shared<lang_ranges::lang_ranges>(lang_ranges::new_lang_ranges()));
   page_info pi;
   pi.general = shared<general>(std::move(g));
   return pi;

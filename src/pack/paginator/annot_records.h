@@ -12,6 +12,7 @@
 
 #include "base/util.h"
 #include "geom/matrix.h"
+#include "pack/paginator/shared.h"
 #include "prepack/annot_common.h"
 #include "prepack/links.h"
 #include "prepack/origin.h"
@@ -19,7 +20,7 @@
 #include "prepack/user_annot.h"
 
 namespace zelvar::forms {
-struct form_control_element_type;
+struct form_control_type;  // the field by kind, from block layout's form model
 }
 
 namespace zelvar::user_annot {
@@ -51,12 +52,14 @@ struct user_annot {
 
 namespace zelvar::forms {
 
+using form_control_type_ref = pack::held<form_control_type>;  // by identity
+
 struct form_control {
   std::uint64_t form_control_id = 0;
   prepack::element_key form_control_element;
   prepack::style_ref form_control_style;
   prepack::shared<used_style::used_style> form_control_used_style;
-  prepack::opaque<form_control_element_type> form_control_type;
+  form_control_type_ref form_control_type;
   std::optional<std::string> form_control_name;
   std::optional<std::string> form_control_alt_name;
   std::optional<std::string> form_control_mapping_name;

@@ -194,7 +194,9 @@ TEST(AnnotationWalk, MarginBoxesAnchorInTheMargin) {
   EXPECT_EQ(links[0].link0_anchor_location, links::link_anchor_location::link_anchor_margin_box);
 }
 
-TEST(AnnotationWalk, RequestedFormFieldsNameTheMissingLayer) {
+// A field is laid out in the walk's fonts: a walk without them, or a
+// placeholder without its control, is a program error, not a crash.
+TEST(AnnotationWalk, RequestedFormFieldsNeedTheirControlAndFonts) {
   walk w;
   const auto doc = test::small_doc();
   prepack::element_stuff st;

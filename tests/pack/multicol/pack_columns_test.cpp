@@ -132,6 +132,24 @@ TEST_F(Columns, AThousandNarrowColumnsBalanceWithinTheRetryBudget) {
   EXPECT_NEAR(main_of(r).boxes[0].box_h, 450.5, 1e-9);
 }
 
+// Columns inside columns, four deep and two to a level, balanced with
+// half-point steps. Every attempt of an outer block packs its inner blocks
+// anew, each starting on a fresh column id, so the job's id counter counts
+// the inner packings: at most 1 + 2 x 101 + 4 x 101 x 11 + 8 x 101 x 11 x 2
+// = 22423 of them, where a budget of a hundred retries at every depth
+// makes millions (minutes of work).
+TEST_F(Columns, NestedColumnsShareOneBoundedRetryBudget) {
+  const page p;
+  const multicol_style ms{.gap = 0, .line_height = 0};
+  prepack::block inner = parent(ms.make(), tall_blocks(4, 20));
+  for (int depth = 0; depth < 3; ++depth) inner = parent(ms.make(), {inner, inner});
+  const auto r = flow(p.pi, {inner});
+  EXPECT_TRUE(main_of(r).remain.empty());
+  EXPECT_LE(*p.ids, 22423);
+  // Nothing is lost, and the outer block does not reach down the page.
+  EXPECT_LT(main_of(r).boxes.at(0).box_h, 500);
+}
+
 TEST_F(Columns, AUsedHeightFixesAutoFilledColumns) {
   const page p;
   const multicol_style ms{.fill = css::box::column_fill::auto_, .height = 300};

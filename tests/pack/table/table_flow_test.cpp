@@ -168,6 +168,53 @@ TEST(TableInFlow, MinMaxWidths) {
   }
 }
 
+css::style::style_ptr upright(css::style::style_ptr s = css::style::initial_style()) {
+  return styled(
+      [](css::style::style& v) {
+        auto g = std::make_shared<css::style::misc_inh_props>(*v.misc_inh_props);
+        g->mi_writing_mode = box::writing_mode::vertical;
+        v.misc_inh_props = std::shared_ptr<const css::style::misc_inh_props>(std::move(g));
+      },
+      s);
+}
+
+// A table in vertical writing mode on a horizontal page is laid out in its
+// own frame and turned: its cells' blocks are turned with it, so cells of
+// 50 x 20 and 80 x 20 points stand 20 wide and 50 and 80 high there. The
+// table is then 20 + 20 + 3 x 2 = 46 wide and 2 + 80 + 2 = 84 high, which
+// on the page is 84 across and 46 down, whole and marked to be turned.
+TEST(TableInFlow, AVerticalTableOnAHorizontalPageIsTurnedWhole) {
+  const test::with_table_stages installed;
+  const page p;
+  const auto cell = [](char tag, double w, double h) {
+    prepack::cell c = test::tcell(tag, 1, 1, upright());
+    prepack::cell0 v = test::cell0_of(c);
+    prepack::block b = leaf(w, h);
+    b.block_style = upright(b.block_style.ptr());
+    v.cell_content.first = std::vector{b};
+    return prepack::cell(prepack::cell_alt::cell{std::move(v)});
+  };
+  const prepack::table t = test::body_only({test::trow({cell('A', 50, 20), cell('B', 80, 20)})});
+  const auto out =
+      flow(p, blocks::remain_list{{}, prepack::blocks(std::vector{wrapper(t, upright(spaced(2, 2)), upright())}), 0});
+  const auto& m = main_of(out);
+  ASSERT_EQ(m.boxes.size(), 1u);
+  const pack::box& w = m.boxes[0];
+  EXPECT_TRUE(w.rotate_content);
+  EXPECT_EQ(w.box_x, 0);
+  EXPECT_EQ(w.box_y, 800);
+  EXPECT_EQ(w.box_w, 84);
+  EXPECT_EQ(w.box_h, 46);
+  EXPECT_TRUE(m.remain.empty());
+  // Laid out in its own frame, the table is 46 wide and its second cell
+  // starts after the first and the spacing.
+  const pack::box& table = table_box(w);
+  EXPECT_EQ(table.box_w, 46);
+  const auto& cells = cells_of(grid_of(table).tbody->at(0));
+  EXPECT_EQ(cells.at(1).tablecell_content.box_w, 20);
+  EXPECT_EQ(cells.at(1).tablecell_content.box_x - cells.at(0).tablecell_content.box_x, 22);
+}
+
 TEST(TableInFlow, WithoutTheTableStageTheDocumentStopsByName) {
   const page p;
   stages::registry r = stages::stages();
