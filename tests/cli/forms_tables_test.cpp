@@ -29,7 +29,7 @@ std::pair<int, std::string> shell(const std::string& command) {
 
 struct converted {
   std::string dir = make_temp_dir();
-  run_result run;
+  zelvar_run run;
   explicit converted(const std::string& html, std::vector<std::string> args = {}) {
     write_file(dir + "/in.html", html);
     args.insert(args.end(), {"in.html", "-o", "out.pdf"});

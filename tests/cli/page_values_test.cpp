@@ -67,7 +67,7 @@ nav a::after { content: " on page " target-counter(attr(href), page) }
 <p>Second text<span class=note>Note about beta</span> and a third<span class=note>Note again</span>.</p>
 </body></html>
 )");
-  const run_result r = run_zelvar({"book.html", "-o", "book.pdf"}, dir);
+  const zelvar_run r = run_zelvar({"book.html", "-o", "book.pdf"}, dir);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::vector<std::string> pages = pages_of(dir + "/book.pdf", dir);
   if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
