@@ -200,7 +200,20 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     const double h = used_style::horizontal_margins(*u);
     return {t.pi, {t.min + h + t.edges, t.max + h + t.edges, t.min + h + t.edges}};
   }
-  if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::resolved_flex_row>(c)) {
+  if (std::holds_alternative<bc::flex>(c)) {
+    // A column container of the older model is as wide as its lines, all
+    // three measures alike; a specified width settles it at once.
+    if (l.width) return {pi, fixed(*l.width + z)};
+    const auto& compute = stages::stages().compute_flex;
+    const auto& measure = stages::stages().flex_min_max;
+    if (compute && measure) {
+      const stages::sized_flex f = compute(pi, b, std::nullopt, u, x);
+      const stages::para_widths w = measure(f.pi, f.block);
+      return {w.pi, fixed(w.max + z)};
+    }
+  }
+  if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::resolved_flex_row>(c) ||
+      std::holds_alternative<bc::flex_rows>(c) || std::holds_alternative<bc::computed_flex_rows>(c)) {
     const auto& measure = stages::stages().flex_min_max;
     if (measure) {
       const stages::para_widths w = measure(pi, b);
