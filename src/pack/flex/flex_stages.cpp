@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/abort.h"
+#include "pack/block/minmax.h"
 #include "pack/block/util.h"
 #include "pack/flex/col.h"
 #include "pack/flex/flex_old.h"
@@ -99,6 +100,7 @@ packed<block::bcontent_res> pack_flex(bool in_columns, const prepack::block& b, 
                                       const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a) {
   const css::style::style& s = *b.block_style;
   const flex::measure_scope measuring;
+  const minmax::measure_scope widths;
   const flex::packing_scope packing;
   packed<block::bcontent_res> r;
   if (const auto* c = std::get_if<bc::flex_col>(&b.block_content)) {

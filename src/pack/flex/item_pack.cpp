@@ -6,6 +6,7 @@
 #include "base/abort.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
+#include "pack/block/minmax.h"
 #include "pack/table/table.h"
 
 namespace zelvar::pack::flex {
@@ -23,7 +24,7 @@ struct packing_key {
   std::tuple<const void*, std::size_t, int, double, std::optional<double>> cheap;
   areas::areas a;
   mc::gap bottom, gap_in;
-  prepack::block block;
+  minmax::block_identity block;
   page_info pi;
   friend auto operator<=>(const packing_key&, const packing_key&) = default;
 };
@@ -66,9 +67,10 @@ packed_item pack_item_block(prepack::block b, const used_style::used_style_ptr& 
                             cb::direction dir, double container_width, std::optional<double> container_height,
                             const areas::areas& a, const mc::gap& bottom_gap, const mc::gap& gap_in,
                             const page_info& pi) {
-  if (memo.scopes == 0)
+  const std::optional<minmax::block_identity> id = memo.scopes == 0 ? std::nullopt : minmax::identity_of(b);
+  if (!id)
     return pack_item_once(std::move(b), used, kind, dir, container_width, container_height, a, bottom_gap, gap_in, pi);
-  packing_key key{{used.get(), kind.index(), int(dir), container_width, container_height}, a, bottom_gap, gap_in, b,
+  packing_key key{{used.get(), kind.index(), int(dir), container_width, container_height}, a, bottom_gap, gap_in, *id,
                   pi};
   if (auto it = memo.results.find(key); it != memo.results.end()) return it->second;
   packed_item r = pack_item_once(std::move(b), used, kind, dir, container_width, container_height, a, bottom_gap,
