@@ -1,15 +1,46 @@
 #pragma once
-// A wrapping column flex container in the older flex model. Until flex
-// layout computes more of it, its setup only holds the items in order.
+// A wrapping column flex container in the older flex model. Box
+// preparation makes its set-up (the in-flow children sorted by `order`,
+// with their places in document order, and the absolutely positioned
+// children); flex layout later replaces it by its measured lines, a record
+// of its own that this library only holds.
+#include <cstdint>
+#include <variant>
+#include <vector>
+
 #include "prepack/prepack.h"
 
 namespace zelvar::pack::flex_old {
 
-struct computed_flex {
-  prepack::blocks items{};
-  ZELVAR_PREPACK_ORDER(computed_flex)
+struct flex_setup {
+  prepack::blocks flex_setup_items{};                    // sorted by `order`
+  std::vector<std::int64_t> flex_setup_item_src_orders{};  // 1-based, document order
+  prepack::blocks flex_setup_abspos{};
+  ZELVAR_PREPACK_ORDER(flex_setup)
 };
 
-prepack::opaque<computed_flex> setup_flex(prepack::blocks items);
+struct flex_cross;  // the measured lines, flex layout's record
+
+namespace computed_flex_alt {
+struct computed_flex_setup {
+  flex_setup value{};
+  ZELVAR_PREPACK_ORDER(computed_flex_setup)
+};
+struct computed_flex_cross {
+  prepack::opaque<flex_cross> value{};
+  ZELVAR_PREPACK_ORDER(computed_flex_cross)
+};
+}  // namespace computed_flex_alt
+
+// The phase between the two (items sized on the main axis only) lives
+// only inside flex layout's sizing and is never stored.
+struct computed_flex : std::variant<computed_flex_alt::computed_flex_setup, computed_flex_alt::computed_flex_cross> {
+  using variant::variant;
+};
+
+// The set-up of a container whose children are `children`: in-flow
+// children are items, absolutely and fixed positioned ones are set aside,
+// any other child (floated, running, moved elsewhere) is dropped.
+prepack::opaque<computed_flex> setup_flex(const prepack::blocks& children);
 
 }  // namespace zelvar::pack::flex_old

@@ -18,14 +18,6 @@
 #include "prepack/tables.h"
 #include "prepack/thing.h"
 
-namespace zelvar::pack::flex_old {
-
-prepack::opaque<computed_flex> setup_flex(prepack::blocks items) {
-  return prepack::opaque<computed_flex>::make(std::make_shared<const computed_flex>(computed_flex{std::move(items)}));
-}
-
-}  // namespace zelvar::pack::flex_old
-
 namespace zelvar::prepack::thing {
 
 namespace {

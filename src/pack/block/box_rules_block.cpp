@@ -152,7 +152,13 @@ struct rules {
       const stages::prepared_block f = prepare(pi, b, width, heights->used_height, heights->used_max_height);
       return rules{in_columns, kind, f.pi, hb, direction, f.block, wb, mb, sides}.run();
     } else if (std::holds_alternative<bc::flex>(c)) {
-      stages::not_built("preparing flex containers for their width (flex layout)");
+      // The older column model settles the container's width and height
+      // itself, measuring its items on the way.
+      const auto& compute = stages::stages().compute_flex;
+      if (!compute) stages::not_built("preparing flex containers for their width (flex layout)");
+      const used_style_ptr heights = height_rules(absolute_y(), hb, s, start, mb, false);
+      stages::sized_flex f = compute(pi, b, hb, heights, wb);
+      return {std::move(f.block), std::move(f.used), std::move(f.pi)};
     } else if (const auto* fc = std::get_if<bc::form_control>(&c)) {
       if (!width && !std::holds_alternative<prepack::forms::form_control_block_info_alt::image_button>(
                         *fc->info.ptr())) {

@@ -1,6 +1,8 @@
 #include "pack/block/minmax.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <numeric>
 
 #include "base/abort.h"
@@ -112,12 +114,43 @@ measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blo
   return out;
 }
 
+namespace {
+
+struct measure_key {
+  std::tuple<bool, bool, double> flags_and_width;
+  block_identity block;
+  page_info pi;
+  friend auto operator<=>(const measure_key&, const measure_key&) = default;
+};
+
+struct measure_memo {
+  int scopes = 0;
+  std::map<measure_key, measured> results;
+};
+thread_local measure_memo memo;
+
+}  // namespace
+
+measure_scope::measure_scope() { ++memo.scopes; }
+measure_scope::~measure_scope() {
+  if (--memo.scopes == 0) memo.results.clear();
+}
+
 measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
   const int depth = util::depth_guard::current_depth();
-  return stack_guard::run([&] {
-    const util::depth_guard guard("block_min_max", depth);
-    return measure_block(pi, ignore_width, in_columns, b, x);
-  });
+  const auto measure = [&] {
+    return stack_guard::run([&] {
+      const util::depth_guard guard("block_min_max", depth);
+      return measure_block(pi, ignore_width, in_columns, b, x);
+    });
+  };
+  const std::optional<block_identity> id = memo.scopes == 0 ? std::nullopt : identity_of(b);
+  if (!id) return measure();
+  measure_key key{{ignore_width, in_columns, x}, *id, pi};
+  if (auto it = memo.results.find(key); it != memo.results.end()) return it->second;
+  measured m = measure();
+  memo.results.emplace(std::move(key), m);
+  return m;
 }
 
 static measured measure_block(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
@@ -200,7 +233,20 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     const double h = used_style::horizontal_margins(*u);
     return {t.pi, {t.min + h + t.edges, t.max + h + t.edges, t.min + h + t.edges}};
   }
-  if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::resolved_flex_row>(c)) {
+  if (std::holds_alternative<bc::flex>(c)) {
+    // A column container of the older model is as wide as its lines, all
+    // three measures alike; a specified width settles it at once.
+    if (l.width) return {pi, fixed(*l.width + z)};
+    const auto& compute = stages::stages().compute_flex;
+    const auto& measure = stages::stages().flex_min_max;
+    if (compute && measure) {
+      const stages::sized_flex f = compute(pi, b, std::nullopt, u, x);
+      const stages::para_widths w = measure(f.pi, f.block);
+      return {w.pi, fixed(w.max + z)};
+    }
+  }
+  if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::resolved_flex_row>(c) ||
+      std::holds_alternative<bc::flex_rows>(c) || std::holds_alternative<bc::computed_flex_rows>(c)) {
     const auto& measure = stages::stages().flex_min_max;
     if (measure) {
       const stages::para_widths w = measure(pi, b);
@@ -208,6 +254,38 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     }
   }
   stages::not_built("measuring flex containers (flex layout)");
+}
+
+const void* content_identity(const prepack::bcontent& c) {
+  namespace bc = prepack::bcontent_alt;
+  return std::visit(
+      [](const auto& x) -> const void* {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, bc::blocks>) return &*x.content;
+        else if constexpr (std::is_same_v<T, bc::flex>) return x.value.ptr().get();
+        else if constexpr (std::is_same_v<T, bc::computed_table> ||
+                           std::is_same_v<T, bc::computed_flex_col> || std::is_same_v<T, bc::para> ||
+                           std::is_same_v<T, bc::table_anony_box> || std::is_same_v<T, bc::list_item>)
+          return &*x.value;
+        else if constexpr (std::is_same_v<T, bc::flex_row> || std::is_same_v<T, bc::flex_col> ||
+                           std::is_same_v<T, bc::flex_rows>)
+          return &*x.items;
+        else if constexpr (std::is_same_v<T, bc::resolved_flex_row>) return x.row.ptr().get();
+        else if constexpr (std::is_same_v<T, bc::computed_flex_rows>) return x.rows.ptr().get();
+        else if constexpr (std::is_same_v<T, bc::computed_table_anony_box>) return &*x.table_blocks;
+        else if constexpr (std::is_same_v<T, bc::svg> || std::is_same_v<T, bc::form_control>) return x.info.ptr().get();
+        else return nullptr;
+      },
+      static_cast<const prepack::bcontent::variant&>(c));
+}
+
+std::optional<block_identity> identity_of(const prepack::block& b) {
+  const void* content = content_identity(b.block_content);
+  if (content == nullptr) return std::nullopt;
+  return block_identity{{content, b.block_content.index(), b.block_style.ptr().get(), &*b.block_bg},
+                        b.block_type,
+                        b.block_size_info,
+                        b.block_element_origin};
 }
 
 }  // namespace zelvar::pack::minmax

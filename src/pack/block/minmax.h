@@ -13,6 +13,7 @@
 #include "pack/block/records.h"  // first: see there
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,37 @@ std::pair<double, double> cell_limits(double min, double max, std::optional<doub
 struct measured {
   page_info pi;
   min_max widths;
+};
+
+// The address of the record a content's value is kept in (its list of
+// blocks, paragraph, table or flex record): blocks made from one another
+// share it. Null for content held by value (images).
+const void* content_identity(const prepack::bcontent& c);
+
+// A block by the identity of its content, style and backgrounds, with the
+// small fields by value: what a memo of layout results keys a block by, so
+// that finding one never walks a tree. None when the content has no
+// identity.
+struct block_identity {
+  std::tuple<const void*, std::size_t, const void*, const void*> ids;
+  prepack::element_type type;
+  zelvar::block_size_info::block_size_info size_info;
+  prepack::element_origin origin;
+  friend auto operator<=>(const block_identity&, const block_identity&) = default;
+};
+std::optional<block_identity> identity_of(const prepack::block& b);
+
+// While one is alive on the thread, a block measured again with the same
+// page info, flags and containing width gives its first result. Flex
+// layout keeps one alive while it packs: each level of nested containers
+// measures everything below it, and without this nesting would cost the
+// square of its depth. The last one to end forgets the results.
+class measure_scope {
+ public:
+  measure_scope();
+  ~measure_scope();
+  measure_scope(const measure_scope&) = delete;
+  measure_scope& operator=(const measure_scope&) = delete;
 };
 
 // A block in a containing width, multi-column blocks included. With

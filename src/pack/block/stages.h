@@ -89,6 +89,20 @@ using prepare_flex_fn = std::function<prepared_block(const page_info& pi, const 
                                                      std::optional<double> width, std::optional<double> height,
                                                      std::optional<double> max_height)>;
 
+// A wrapping column flex container of the older model (content flex)
+// sized for its containing width and height base: the used style it
+// settles (horizontal margins, width, height) and the block holding its
+// measured lines. `used` is the container's used style after the height
+// rules.
+struct sized_flex {
+  prepack::block block;
+  used_style::used_style_ptr used;
+  page_info pi;
+};
+using compute_flex_fn = std::function<sized_flex(const page_info& pi, const prepack::block& container,
+                                                 std::optional<double> height_base,
+                                                 const used_style::used_style_ptr& used, double width_base)>;
+
 // A table wrapper's (min, max) widths in the containing width x with the
 // available width k, and the table's horizontal borders and paddings,
 // which the measure adds on its own. `ignore_width` as for min/max widths.
@@ -98,7 +112,8 @@ struct table_widths {
 };
 using table_min_max_fn = std::function<table_widths(const page_info& pi, bool ignore_width,
                                                     const prepack::block& wrapper, double x, double k)>;
-// A flex row container's (min-content, max-content) content-box widths.
+// A flex container's (min-content, max-content) content-box widths: rows
+// and wrapping rows, and a measured container of the older column model.
 using flex_min_max_fn = std::function<para_widths(const page_info& pi, const prepack::block& container)>;
 
 // A footnote's body with its footnote counters showing the number n, as the
@@ -125,6 +140,7 @@ struct registry {
   flex_has_inflow_fn flex_has_inflow;
   prepare_table_fn prepare_table;
   prepare_flex_fn prepare_flex;
+  compute_flex_fn compute_flex;
   // Measures for min/max widths of content not yet prepared.
   table_min_max_fn table_min_max;
   flex_min_max_fn flex_min_max;

@@ -7,6 +7,7 @@
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
+#include "pack/flex/item_pack.h"
 #include "pack/flex/items.h"
 #include "pack/table/table.h"
 
@@ -48,15 +49,8 @@ std::pair<prepack::flex_col, page_info> make_col_frag_info(const css::style::sty
   const double w = used.used_width;
   const std::optional<double> h = used.used_height;
   const bool right = is_right_page(pi);
-  flex_children split = split_flex_children(children);
-  item_infos infos;
-  infos.reserve(split.items.size());
-  page_info cur = pi;
-  for (std::size_t k = 0; k < split.items.size(); ++k) {
-    auto [info, after] = make_item_info(vertical, w, h, std::nullopt, std::int64_t(k), split.items[k], cur);
-    infos.push_back(std::move(info));
-    cur = std::move(after);
-  }
+  container_items c = make_item_infos(vertical, w, h, std::nullopt, children, pi);
+  const item_infos& infos = c.infos;
   std::vector<frag_info> frags;
   frags.reserve(infos.size());
   for (const item_info& i : infos) frags.push_back(make_frag_info(vertical, right, w, h, w, i));
@@ -82,11 +76,11 @@ std::pair<prepack::flex_col, page_info> make_col_frag_info(const css::style::sty
   out.flex_col_between = d.between;
   out.flex_col_auto_margins = d.auto_margin;
   out.flex_col_end_offset = d.trailing;
-  out.flex_col_abspos = std::move(split.abspos);
+  out.flex_col_abspos = std::move(c.abspos);
   out.flex_col_shrink = lengths.shrink ? prepack::flex_col_shrink::may_shrink : prepack::flex_col_shrink::does_not_shrink;
   out.flex_col_overflow = d.trailing + 0.0001 >= 0 ? prepack::flex_col_overflow::flex_col_does_not_overflow
                                                    : prepack::flex_col_overflow::flex_col_overflows;
-  return {std::move(out), std::move(cur)};
+  return {std::move(out), std::move(c.pi)};
 }
 
 item_result pack_col_item(const col_info& ci, const prepack::flex_col_item& item, const areas::areas& a,

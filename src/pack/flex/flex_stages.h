@@ -1,7 +1,7 @@
 #pragma once
-// The flex stages' entry points for block layout's stage table. Single-line
-// rows and columns are built; wrapping containers fail by name until their
-// models are.
+// The flex stages' entry points for block layout's stage table: every flex
+// model (single-line and wrapping rows, single-line columns and the older
+// model of wrapping columns).
 #include "pack/block/stages.h"
 
 namespace zelvar::pack::flex_stages {

@@ -8,15 +8,14 @@
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/util.h"
+#include "pack/flex/item_pack.h"
 #include "pack/flex/items.h"
-#include "pack/table/table.h"
 
 namespace zelvar::pack::flex::row {
 namespace {
 
 namespace cb = css::box;
 namespace bc = prepack::bcontent_alt;
-namespace br = block::block_res_alt;
 namespace mc = margin_collapsing;
 constexpr physical_axis horizontal = physical_axis::ax_horizontal;
 constexpr physical_axis vertical = physical_axis::ax_vertical;
@@ -79,15 +78,8 @@ struct fragment {
 
   used_style::used_style_ptr make_item_used_style(const prepack::block& b, const item_info& i, double p) const {
     const css::style::style& s = *b.block_style;
-    const auto pads = box_rules::used_paddings(s, w);
-    const auto [ls, rs] = resolve::margin_specs_on_axis(horizontal, right_page, s);
-    const double left = std::holds_alternative<cb::margin_auto>(ls) ? p : box_rules::margin_value(ls, w);
-    const double right = std::holds_alternative<cb::margin_auto>(rs) ? p : box_rules::margin_value(rs, w);
-    const auto margins = used_style::make_used_margins(box_rules::margin_value(s.margin_top, w), right,
-                                                       box_rules::margin_value(s.margin_bottom, w), left);
-    auto u = std::make_shared<used_style::used_style>(*used_style::make_used_style(s, margins, pads, *b.block_bg));
     const double main = main_sizes.at(std::size_t(i.ii_index));
-    u->used_width = main;
+    auto u = row_item_used_style(s, right_page, w, p, *b.block_bg, main);
     std::optional<double> cross;
     if (h && item_is_stretched(vertical, right_page, s))
       cross = std::max(0.0, *h - i.ii_cross_edges.edges_mbp);
@@ -110,73 +102,14 @@ struct fragment {
     page_info pi;
   };
 
-  item_packing pack_row_item(prepack::block b, const used_style::used_style_ptr& used, double x, double offset,
+  item_packing pack_row_item(const prepack::block& b, const used_style::used_style_ptr& used, double x, double offset,
                              const page_info& pi) const {
-    const double right_edge = x + used_style::margin_box_width(*used);
-    const areas::area item_area{area.top - offset, area.bottom, x, right_edge};
-    if (const auto* t = std::get_if<bc::table_anony_box>(&b.block_content)) {
-      // The table takes the width flex layout chose for its wrapper.
-      prepack::table_anony_box box = *t->value;
-      auto ts = std::make_shared<css::style::style>(*box.table_style);
-      ts->width = cb::width_length{used->used_width};
-      box.table_style = css::style::style_ptr(std::move(ts));
-      b.block_content = bc::table_anony_box{std::move(box)};
-    }
-    const cb::direction dir = css::style::direction(container);
-    const block_type kind = block_type_alt::flex_row_item{};
-    // The rules prepare content that needs its width (tables, nested
-    // flex containers); the used style is the one flex layout made.
-    const box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, std::nullopt, dir, b,
-                                                                 item_area.right - item_area.left,
-                                                                 item_area.top - item_area.bottom);
-    block::pack_block_args args;
-    args.direction = dir;
-    args.type = kind;
-    args.containing_width = w;
-    block::packed<block::block_res> r =
-        block::pack_block(args, ub.block, used, ub.pi, bottom_gap, gap_in, areas::from_area(item_area));
-    if (std::holds_alternative<br::packed_page_stuff>(r.res)) abort::abort("pack_row_item: packed page stuff");
-    const double bottom = mc::apply_gap(r.gap, r.areas).container.top;
-    return {bottom, std::move(r.res), std::move(r.pi)};
+    const areas::area item_area{area.top - offset, area.bottom, x, x + used_style::margin_box_width(*used)};
+    packed_item p = pack_item_block(b, used, block_type_alt::flex_row_item{}, css::style::direction(container), w,
+                                    std::nullopt, areas::from_area(item_area), bottom_gap, gap_in, pi);
+    return {p.bottom, std::move(p.res), std::move(p.pi)};
   }
 };
-
-const pack::box* box_of(const block::block_res& r) {
-  const auto* m = std::get_if<br::packed_main>(&r);
-  return m ? &m->box : nullptr;
-}
-const prepack::block* rest_of(const block::block_res& r) {
-  const auto* m = std::get_if<br::packed_main>(&r);
-  if (m == nullptr) return nullptr;
-  const auto* rem = std::get_if<block::remaining<prepack::block>>(&m->rest);
-  return rem ? &rem->rest : nullptr;
-}
-
-double margin_box_bottom(const pack::box& b) {
-  return b.box_y - b.box_h - used_style::used_margin_bottom(*b.box_used_style.ptr());
-}
-
-double baseline_or_bottom(const pack::box& b) { return table::first_baseline(b).value_or(b.box_y - b.box_h); }
-
-// The empty box of a stretched item whose content is complete.
-pack::box empty_box(const item_info& i, used_style::used_style_ptr u, double x, double top, bool slice) {
-  if (slice) u = used_style::slice_top(u);
-  pack::box b;
-  b.box_x = x + used_style::used_margin_left(*u);
-  b.box_y = top - used_style::used_margin_top(*u);
-  b.box_w = used_style::border_box_width(*u);
-  b.box_h = 0;
-  b.box_content = box_content_alt::boxes{};
-  b.box_style = i.ii_orig_block.block_style;
-  b.box_used_style = held<used_style::used_style>(std::move(u));
-  b.box_element_origin = i.ii_orig_block.block_element_origin;
-  b.box_type = prepack::element_type_alt::remaining{};
-  return b;
-}
-
-bool slices(const css::style::style& s) {
-  return css::style::box_decoration_break(s) == cb::box_decoration_break::slice;
-}
 
 }  // namespace
 
@@ -197,22 +130,15 @@ std::pair<flex_row, page_info> make_flex_row(physical_axis main, const css::styl
                                              std::optional<double> width, std::optional<double> height,
                                              std::optional<double> max_height,
                                              const std::vector<prepack::block>& children, const page_info& pi) {
-  flex_children split = split_flex_children(children);
-  item_infos infos;
-  infos.reserve(split.items.size());
-  page_info cur = pi;
-  for (std::size_t k = 0; k < split.items.size(); ++k) {
-    auto [info, after] = make_item_info(main, width, height, max_height, std::int64_t(k), split.items[k], cur);
-    infos.push_back(std::move(info));
-    cur = std::move(after);
-  }
+  container_items c = make_item_infos(main, width, height, max_height, children, pi);
   flex_row r;
-  r.fr_num_items = std::int64_t(infos.size());
-  r.fr_row_items.assign(split.items.begin(), split.items.end());
-  r.fr_vis_item_infos = std::make_shared<const item_infos>(visual_item_order(container, infos));
-  r.fr_item_infos = std::make_shared<const item_infos>(std::move(infos));
-  r.fr_abspos = std::move(split.abspos);
-  return {std::move(r), std::move(cur)};
+  r.fr_num_items = std::int64_t(c.infos.size());
+  r.fr_row_items.reserve(c.infos.size());
+  for (const item_info& i : c.infos) r.fr_row_items.emplace_back(i.ii_orig_block);
+  r.fr_vis_item_infos = std::make_shared<const item_infos>(visual_item_order(container, c.infos));
+  r.fr_item_infos = std::make_shared<const item_infos>(std::move(c.infos));
+  r.fr_abspos = std::move(c.abspos);
+  return {std::move(r), std::move(c.pi)};
 }
 
 std::vector<frag_info> make_row_frag_info(physical_axis main, bool right_page, std::optional<double> width,
@@ -228,7 +154,11 @@ std::vector<frag_info> make_row_frag_info(physical_axis main, bool right_page, s
 
 std::pair<double, double> flex_row_intrinsic_sizes(physical_axis a, bool right_page, std::optional<double> cross_base,
                                                    const flex_row& row) {
-  const item_infos& infos = *row.fr_item_infos;
+  return line_intrinsic_sizes(a, right_page, cross_base, *row.fr_item_infos);
+}
+
+std::pair<double, double> line_intrinsic_sizes(physical_axis a, bool right_page, std::optional<double> cross_base,
+                                               const item_infos& infos) {
   if (infos.empty()) return {0, 0};
   struct entry {
     double base_min, base_max;
@@ -436,7 +366,7 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
     pack::box b;
     bool continuation;
     if (const auto* e = std::get_if<empty_stretch>(&styles[k])) {
-      b = empty_box(i, e->used, xs[k], A.top, slices(s));
+      b = empty_item_box(i, e->used, xs[k], A.top, slices(s));
       continuation = true;
     } else if (results[k]) {
       b = *box_of(*results[k]);

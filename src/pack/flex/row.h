@@ -50,6 +50,9 @@ std::vector<frag_info> make_row_frag_info(physical_axis main, bool right_page, s
 // fractions.
 std::pair<double, double> flex_row_intrinsic_sizes(physical_axis a, bool right_page, std::optional<double> cross_base,
                                                    const flex_row& row);
+// The same over the items of one line.
+std::pair<double, double> line_intrinsic_sizes(physical_axis a, bool right_page, std::optional<double> cross_base,
+                                               const item_infos& items);
 
 // One fragment of the container in the content areas `a`.
 block::packed<block::bcontent_res> repack_flex_items(const css::style::style& container,

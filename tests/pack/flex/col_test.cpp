@@ -7,7 +7,6 @@
 #include "pack/block/blocks.h"
 #include "pack/flex/flex_stages.h"
 #include "pack/stage_fixture.h"
-#include "support/raised.h"
 
 namespace zelvar::pack::flex::col {
 namespace {
@@ -293,8 +292,13 @@ TEST(FlexColumnPlacing, ThroughBlockPacking) {
   EXPECT_EQ(m.boxes[0].box_h, 200);
   const auto& lines = *std::get<box_content_alt::flex>(m.boxes[0].box_content).lines;
   EXPECT_EQ((*lines.at(0).flexlinebox_items)[1].box_y, 400);
+  // The wrapping row model is reached through the same dispatch.
   const prepack::block rows{bc::flex_rows{std::vector{item(50)}}, css::style::initial_style()};
-  EXPECT_NE(test_support::raised_by([&] { flow(rows); }).find("is not built yet"), std::string::npos);
+  const auto packed_rows = flow(rows);
+  const auto& w = std::get<blocks::blocks_res_alt::packed_main>(packed_rows.res);
+  ASSERT_EQ(w.boxes.size(), 1u);
+  EXPECT_EQ(std::get<box_content_alt::flex>(w.boxes[0].box_content).lines->size(), 1u);
+  EXPECT_EQ(w.boxes[0].box_h, 50);
   stages::set_stages(before);
 }
 

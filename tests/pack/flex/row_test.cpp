@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "pack/block/blocks.h"
-#include "pack/flex/flex_stages.h"
-#include "pack/stage_fixture.h"
+#include "flex_fixture.h"
 
 namespace zelvar::pack::flex::row {
 namespace {
@@ -17,64 +15,22 @@ using areas::area;
 
 using page = test::stage_page;
 
-template <class F>
-css::style::style_ptr styled(F&& more) {
-  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
-  auto u = std::make_shared<css::style::misc_uninh_props>(*s->misc_uninh_props);
-  more(*s, *u);
-  s->misc_uninh_props = std::shared_ptr<const css::style::misc_uninh_props>(std::move(u));
-  return s;
-}
+using test::flow;
+using test::item;
+using test::leaf;
+using test::styled;
+using test::with_flex;
 
-prepack::block leaf(double h) {
-  return prepack::block{bc::blocks{}, styled([&](auto& s, auto&) { s.height = box::width_length{h}; })};
-}
-
-// An item `w` wide holding `content`; its height is auto unless `h` > 0.
-template <class F>
-prepack::block item(double w, double h, std::vector<prepack::block> content, F&& more) {
-  return prepack::block{bc::blocks{prepack::blocks(std::move(content)), std::nullopt}, styled([&](auto& s, auto& u) {
-                          s.width = box::width_length{w};
-                          if (h > 0) s.height = box::width_length{h};
-                          u.mu_flex_shrink.value = 0;
-                          more(s, u);
-                        })};
-}
-prepack::block item(double w, double h) {
-  return item(w, h, {}, [](auto&, auto&) {});
-}
 
 template <class F>
 prepack::block row_of(std::vector<prepack::block> items, F&& more) {
   return prepack::block{bc::flex_row{prepack::blocks(std::move(items))}, styled(more)};
 }
 
-struct flow_result {
-  std::vector<pack::box> boxes;
-  blocks::remain_list remain;
-};
-
-// The row packed in a flow of blocks in a 300-point wide area.
-flow_result flow(const blocks::remain_list& list, double bottom = 0) {
-  const page p;
-  const auto r = blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt,
-                                     std::nullopt, list, p.pi, margin_collapsing::margin_eater{},
-                                     margin_collapsing::margin_eater{}, areas::from_area(area{500, bottom, 0, 300}));
-  const auto& m = std::get<blocks::blocks_res_alt::packed_main>(r.res);
-  return {m.boxes, m.remain};
-}
-flow_result flow(const prepack::block& b, double bottom = 0) {
-  return flow(blocks::remain_list{{}, prepack::blocks(std::vector{b}), 0}, bottom);
-}
-
 const flexlinebox& line_of(const pack::box& container) {
   return std::get<box_content_alt::flex>(container.box_content).lines->at(0);
 }
 const std::vector<pack::box>& items_of(const pack::box& container) { return *line_of(container).flexlinebox_items; }
-
-struct with_flex : test::with_stages {
-  with_flex() : with_stages(flex_stages::add_flex_stages) {}
-};
 
 TEST(FlexRow, GrowAndMainAxisPlacement) {
   const with_flex installed;
