@@ -106,6 +106,8 @@ TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) 
   EXPECT_DOUBLE_EQ(b.box_w, 40);
   // After a 25pt word and a 3pt space, behind its 5pt margin.
   EXPECT_DOUBLE_EQ(b.box_x, 33);
+  // Its margin box's 52 between the two words and their spaces.
+  EXPECT_DOUBLE_EQ(l.linebox_w, 25 + 3 + 52 + 3 + 25);
 }
 
 
