@@ -85,14 +85,6 @@ TEST(ItemEvaluation, LeadersSpacesAndHyphens) {
 }
 
 TEST(ItemEvaluation, ServicesNotBuiltYetFailClearly) {
-  box_alt::inline_block ib;
-  ib.block_style = css::style::initial_style();
-  try {
-    eval(make_box(ib));
-    FAIL() << "an inline block was evaluated without block layout";
-  } catch (const abort::program_error& e) {
-    EXPECT_NE(std::string(e.what()).find("not built yet"), std::string::npos);
-  }
   EXPECT_THROW(eval(knuth_alt::script_func_head{}), abort::program_error);
 }
 

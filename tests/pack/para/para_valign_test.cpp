@@ -67,8 +67,7 @@ proto_spanbox_alt::proto_inline_box inline_box(std::optional<double> base_above_
   s->display.kind = css::box::display_kind::inline_block;
   s->vertical_align = va;
   auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
-  u->used_margin_top0 = margin_top;
-  u->used_margin_bottom0 = margin_bottom;
+  u->used_margins = used_style::four_used_margins{margin_top, 0, margin_bottom, 0};
   box b;
   b.box_y = 500;  // where block layout left it: the line moves it
   b.box_h = 30;

@@ -1,0 +1,165 @@
+// Inline-level and out-of-flow blocks met in a paragraph's lines, laid out
+// by block layout: an inline block takes its margin box's room in the line
+// and lifts the line to its last baseline; a side float is placed at once
+// and the lines beside it get narrower; a positioned block waits for the
+// page at the place it was met.
+#include "pack/block/records.h"  // first: see there
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../block/page_fixture.h"
+#include "../block/style_fixture.h"
+#include "../stage_fixture.h"
+#include "base/rlist.h"
+#include "pack/block/static_pos.h"
+#include "pack/knuth/eval_inline.h"
+#include "para_fixture.h"
+
+namespace zelvar::pack::para_main {
+namespace {
+
+using namespace zelvar::test::para;
+namespace rs = block::bcontent_res_alt;
+namespace bx = box_content_alt;
+namespace it = zelvar::test::items;
+
+// The bench with block layout behind evaluation and out-of-flow placement,
+// as the product has them; text stays as measured by hand.
+struct layout_bench : bench {
+  layout_bench() {
+    sv.scan.eval = [](const k::eval_in& in, const page_info& pi, const k::knuth& item, const k::items& after) {
+      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item)) return k::eval_inline_block(in, pi, *ib, after);
+      return k::eval_out{item, pi, after, false};
+    };
+    sv.scan.place_outflow = line_scan::product_place_outflow;
+  }
+};
+
+template <class F>
+k::knuth block_item(prepack::bcontent content, F&& change) {
+  auto s = test::styled([&](css::style::style& st) {
+    st.display.kind = css::box::display_kind::inline_block;
+    change(st);
+  });
+  prepack::block b{std::move(content), s};
+  return k::make_box(k::box_alt::inline_block{0, shared<prepack::block>(b), style_ref(css::style::style_ptr(s)), {}});
+}
+
+void size(css::style::style& s, double w, double h) {
+  s.width = css::box::width_length{w};
+  s.height = css::box::width_length{h};
+}
+
+std::vector<k::knuth> words_around(const k::knuth& item, int before, int after) {
+  std::vector<k::knuth> v;
+  for (int i = 0; i < before; ++i) v.insert(v.end(), {it::word("aaaaa"), it::glue()});
+  v.push_back(item);
+  for (int i = 0; i < after; ++i) v.insert(v.end(), {it::glue(), it::word("bbbbb")});
+  v.push_back(it::forced(css::text::zelvar_forced_breaks::short_));
+  return v;
+}
+
+struct packed_lines {
+  std::vector<linebox> lines;
+  std::vector<box> floats;
+  page_info pi;
+};
+packed_lines pack(const std::vector<k::knuth>& items, double width) {
+  layout_bench b;
+  const auto r = pack_para_with(b.sv, *para_style(), used_style::zero_used_style(), {}, std::nullopt, para_of(items),
+                                page(width), area(width, 500));
+  packed_lines out{{}, {}, r.pi};
+  for (const parabox& p : *std::get<bx::para>(std::get<rs::packed_main>(r.res).content).items) {
+    if (const auto* l = std::get_if<linebox>(&p)) out.lines.push_back(*l);
+    if (const auto* f = std::get_if<box>(&p)) out.floats.push_back(*f);
+  }
+  return out;
+}
+
+const box& inline_box_of(const linebox& l) {
+  for (const spanbox& s : *l.linebox_content)
+    if (const auto* b = std::get_if<box>(&s)) return *b;
+  throw std::runtime_error("no inline box in the line");
+}
+
+TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) {
+  const test::with_stages paras(test::one_line_paras);
+  // 40 x 24 with margins 5 and 7: 52 of the line. Its one line's baseline
+  // lies 12 below its top, 12 above its bottom.
+  const k::knuth ib = block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
+    size(s, 40, 24);
+    s.margin_left = css::box::margin_length{5};
+    s.margin_right = css::box::margin_length{7};
+  });
+  const packed_lines r = pack(words_around(ib, 1, 1), 200);
+  ASSERT_EQ(r.lines.size(), 1u);
+  const linebox& l = r.lines[0];
+  // The strut alone sets the baseline 9 below the line's top; the block's
+  // 12 above the baseline set it 12 below, and its 12 below the baseline
+  // make the line 24 high.
+  EXPECT_DOUBLE_EQ(l.linebox_base, 988);
+  const box& b = inline_box_of(l);
+  EXPECT_DOUBLE_EQ(b.box_y, 1000);
+  EXPECT_DOUBLE_EQ(b.box_h, 24);
+  EXPECT_DOUBLE_EQ(b.box_w, 40);
+  // After a 25pt word and a 3pt space, behind its 5pt margin.
+  EXPECT_DOUBLE_EQ(b.box_x, 33);
+  // Its margin box's 52 between the two words and their spaces.
+  EXPECT_DOUBLE_EQ(l.linebox_w, 25 + 3 + 52 + 3 + 25);
+}
+
+
+// A 40 x 30 float met at the start of a paragraph in a 100pt measure:
+// two words (53pt) to a line beside it, down to the line that still
+// overlaps its bottom (976 to 964, the float ends at 970), then three.
+TEST(InlineBoxes, ASideFloatIsPlacedAtOnceAndTheLinesWrapAroundIt) {
+  const struct {
+    const char* name;
+    css::box::float_placement side;
+    double float_x, beside_x;
+  } rows[] = {
+      {"left", css::box::float_placement_left{}, 0, 40},
+      {"right", css::box::float_placement_right{}, 60, 0},
+  };
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.name);
+    const k::knuth f = block_item(prepack::bcontent_alt::blocks{}, [&](css::style::style& s) {
+      size(s, 40, 30);
+      s.float_placement = c.side;
+    });
+    const packed_lines r = pack(words_around(f, 0, 11), 100);
+    ASSERT_EQ(r.floats.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.floats[0].box_x, c.float_x);
+    EXPECT_DOUBLE_EQ(r.floats[0].box_y, 1000);
+    EXPECT_DOUBLE_EQ(r.floats[0].box_w, 40);
+    ASSERT_EQ(r.lines.size(), 5u);
+    const double widths[] = {53, 53, 53, 81, 53};
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+      EXPECT_DOUBLE_EQ(r.lines[i].linebox_w, widths[i]) << i;
+      EXPECT_DOUBLE_EQ(r.lines[i].linebox_x, i < 3 ? c.beside_x : 0) << i;
+      EXPECT_DOUBLE_EQ(r.lines[i].linebox_base, 991 - 12 * static_cast<double>(i)) << i;
+    }
+  }
+}
+
+// A positioned block inside a line waits for the page with its static
+// position where it was met: after "aaaaa " at the line's top.
+TEST(InlineBoxes, APositionedBlockWaitsForThePageWhereItWasMet) {
+  const k::knuth a = block_item(prepack::bcontent_alt::blocks{}, [](css::style::style& s) {
+    size(s, 40, 30);
+    s.position = css::box::position_absolute{};
+  });
+  const packed_lines r = pack(words_around(a, 1, 1), 200);
+  ASSERT_EQ(r.lines.size(), 1u);
+  const std::vector<abs_block> waiting = rlist::to_list(r.pi.accum->abs_blocks);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_DOUBLE_EQ(waiting[0].pos.ptr()->x, 28);
+  EXPECT_DOUBLE_EQ(waiting[0].pos.ptr()->y, 1000);
+  // It takes no room in the line: two words and two spaces.
+  EXPECT_DOUBLE_EQ(r.lines[0].linebox_w, 56);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::para_main
