@@ -82,11 +82,13 @@ nav a::after { content: " on page " target-counter(attr(href), page) }
   // Headers from the named string, directly and inside a running element.
   EXPECT_TRUE(has(pages[1], "now in Alpha")) << pages[1];
   EXPECT_TRUE(has(pages[2], "now in Beta")) << pages[2];
-  // Footnotes are numbered on through the document and sit on their
-  // call's page.
-  EXPECT_TRUE(has(pages[1], "Note about alpha")) << pages[1];
-  EXPECT_TRUE(has(pages[2], "Note about beta")) << pages[2];
-  EXPECT_TRUE(has(pages[2], "Note again")) << pages[2];
+  // Footnotes are numbered on through the document, call and marker alike,
+  // and sit on their call's page.
+  EXPECT_TRUE(has(pages[1], "First text1 here")) << pages[1];
+  EXPECT_TRUE(has(pages[1], "1. Note about alpha")) << pages[1];
+  EXPECT_TRUE(has(pages[2], "Second text2 and a third3")) << pages[2];
+  EXPECT_TRUE(has(pages[2], "2. Note about beta")) << pages[2];
+  EXPECT_TRUE(has(pages[2], "3. Note again")) << pages[2];
   EXPECT_FALSE(has(pages[1], "Note about beta")) << pages[1];
   for (const std::string f : {"book.html", "book.pdf"}) ::unlink((dir + "/" + f).c_str());
   ::rmdir(dir.c_str());

@@ -125,6 +125,9 @@ struct numbering {
           } else if constexpr (std::is_same_v<T, bcontent_alt::list_item>) {
             prepack::list_item li = *alt.value;
             li.content = blocks(li.content);
+            // A footnote's marker sits outside its body and shows the number too.
+            if (auto* out = std::get_if<marker_alt::outside>(&li.marker); out && out->block)
+              out->block = shared<prepack::block>(block(**out->block));
             return T{shared<prepack::list_item>(std::move(li))};
           } else if constexpr (std::is_same_v<T, bcontent_alt::table_anony_box>) {
             prepack::table_anony_box t = *alt.value;

@@ -82,7 +82,8 @@ TEST(CounterText, OnTheFirstLineTheTextIsShownTransformedButKeptAsIs) {
   const knuth k = counter_box(cca::page_context_counter{"page", symbols({"a", "b", "c", "d"})},
                               css::style::initial_style(), first_line_styles{{}, css::style::style_ptr(upper)});
   for (std::int64_t n : {1, 2}) {
-    const auto& b = std::get<box_alt::counter>(std::get<knuth_alt::box>(eval_on(page_four(), k, n).item).b);
+    const eval_out out = eval_on(page_four(), k, n);
+    const auto& b = std::get<box_alt::counter>(std::get<knuth_alt::box>(out.item).b);
     ASSERT_EQ(b.t.graphemes.size(), 1u);
     EXPECT_EQ(b.t.graphemes[0].base_glyph->origin, n == 1 ? U'D' : U'd') << "line " << n;
     EXPECT_EQ(b.text.str(), U"d") << "line " << n;

@@ -7,6 +7,9 @@
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
 #include "prepack/prepack.h"
+#include "base/utf8.h"
+#include "hyph/hyph.h"
+#include "styled_para.h"
 #include "support/kept_log.h"
 
 namespace zelvar::pack::para_main {
@@ -181,6 +184,52 @@ TEST(ParaItems, ExpansionTextsAreEvaluatedOnThePage) {
   const auto its = kn::to_vector(para_items(page.pi, normal, css::box::direction::ltr, p, 100));
   ASSERT_EQ(shape(kn::from_vector(its)), "[w]F");
   EXPECT_EQ(kn::box_as<kn::box_alt::open>(its[0])->box_expansion_text, "p. 7");
+}
+
+// The items of a paragraph under hyphens: zelvar-expand-all, as text with
+// each dot element shown as "<text size>".
+std::string dotted(const std::string& lang, const std::string& word) {
+  page_with_strings page;
+  general g = *page.pi.general;
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>());
+  page.pi.general = std::move(g);
+  const pp::block& b =
+      test::para::styled_first_para("<p lang=" + lang + ">" + word + "</p>", "p { hyphens: zelvar-expand-all }");
+  const auto& para = *std::get<pp::bcontent_alt::para>(b.block_content).value;
+  std::string out;
+  double dot_size = 0;  // inside a dot element when positive
+  for (const kn::knuth& k : para_items(page.pi, b.block_style, css::box::direction::ltr, para, 100)) {
+    if (const auto* o = kn::box_as<kn::box_alt::open>(k)) dot_size = o->box_style->font_size.value;
+    if (const auto* t = kn::word_text(k)) {
+      const std::string text = utf8::code_points_to_string(codepoint::unicodes(t->str().begin(), t->str().end()));
+      out += dot_size > 0 ? "<" + text + " " + std::to_string(dot_size) + ">" : text;
+    }
+    if (kn::box_as<kn::box_alt::close>(k)) dot_size = 0;
+  }
+  return out;
+}
+
+TEST(ParaItems, HyphenationDotsShowWhereWordsMayBreak) {
+  // The English patterns rate every point as middling: middle dots inside
+  // the word.
+  EXPECT_EQ(dotted("en", "hyphenation"), "hy\u00B7phen\u00B7ation");
+  EXPECT_EQ(dotted("en", "international"), "in\u00B7ter\u00B7na\u00B7tion\u00B7al");
+  EXPECT_EQ(dotted("en", "a"), "a") << "too short to hyphenate";
+  EXPECT_EQ(dotted("xx", "hyphenation"), "hyphenation") << "no patterns for the language";
+
+  // Good points get larger dots, poor ones smaller, raised or lowered to
+  // sit in the text.
+  auto ten_pt = std::make_shared<css::style::style>(*css::style::initial_style());
+  ten_pt->font_size.value = 10;
+  const style_ref ten(css::style::style_ptr(std::move(ten_pt)));
+  for (const auto& [factor, size, raise] : {std::tuple{1.25, 12.5, -0.9375}, std::tuple{0.5, 5.0, 1.875}}) {
+    const hyphen_dot dot = hyphen_dot_style(page_info{}, ten, factor);
+    EXPECT_DOUBLE_EQ(dot.style->font_size.value, size);
+    const auto* va = std::get_if<css::box::vertical_align_length>(&dot.style->vertical_align);
+    ASSERT_NE(va, nullptr);
+    EXPECT_DOUBLE_EQ(va->value, raise);
+    EXPECT_TRUE(std::holds_alternative<css::fonts::lh::none>(dot.style->misc_inh_props->mi_line_height.v));
+  }
 }
 
 TEST(ParaItems, ScriptFunctionsWithoutTheScriptHostFailClearly) {
