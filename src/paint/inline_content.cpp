@@ -395,11 +395,11 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     drawings d;
     paint_box_node(single_layer{self_inline{}}, c, label, node, d);
     if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
-  }
-  else if (std::holds_alternative<nb::spanbox>(node.info.box))
+  } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
     state = paint_nested_spanbox(c, label, node, out, state);
-  else if (std::holds_alternative<nb::linebox>(node.info.box))
+  } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
     paint_linebox(c, style, label, node, out);
+  }
   return state;
 }
 
