@@ -1,5 +1,7 @@
 #include "paint/filter_add.h"
 
+#include <algorithm>
+
 #include "base/abort.h"
 #include "base/stack_guard.h"
 
@@ -136,6 +138,51 @@ std::optional<separate_top_layer> separate_top_layer_of(const filter::filter_kin
   alone.layers = true;
   return separate_top_layer{filter::resolved{{filter::filter_funcs{{alone}}}}, std::nullopt,
                             color_interpolation_filters::sRGB};
+}
+
+gir::graphics_object without_marking(const gir::graphics_object& g) {
+  return stack_guard::run([&]() -> gir::graphics_object {
+    const auto& v = g.get().v;
+    if (const auto* c = std::get_if<gir::compound>(&v)) {
+      gir::compound out;
+      out.children.reserve(c->children.size());
+      for (const auto& child : c->children) out.children.push_back(without_marking(child));
+      return out;
+    }
+    if (const auto* a = std::get_if<gir::annotated>(&v)) {
+      if (std::holds_alternative<gir::marked_content>(a->annotation) ||
+          std::holds_alternative<gir::marked_artifact>(a->annotation))
+        return without_marking(a->object);
+      return gir::annotated{without_marking(a->object), a->annotation};
+    }
+    if (const auto* s = std::get_if<gir::special_graphics_state>(&v)) {
+      if (const auto* saved = std::get_if<gir::save_graphics_state>(&s->op)) return gir::save(without_marking(saved->object));
+      return g;
+    }
+    if (const auto* t = std::get_if<gir::transparency_group>(&v)) {
+      gir::transparency_group out = *t;
+      out.group.transp_group_body = without_marking(t->group.transp_group_body);
+      if (auto* m = std::get_if<gir::soft_mask_from_group>(&out.mask))
+        m->group.transp_group_body = without_marking(m->group.transp_group_body);
+      return out;
+    }
+    if (const auto* f = std::get_if<gir::filter>(&v)) {
+      gir::filter out = *f;
+      out.content = without_marking(f->content);
+      return out;
+    }
+    return g;
+  });
+}
+
+bool draws_content_unfiltered(const gir::filter& f) {
+  const auto* funcs = std::get_if<filter::filter_funcs>(&f.resolved);
+  if (!funcs) return true;
+  // The layers flag set means the shadow is drawn without its source.
+  return std::none_of(funcs->funcs.begin(), funcs->funcs.end(), [](const fp::filter_func& fn) {
+    const auto* shadow = std::get_if<fp::drop_shadow>(&fn);
+    return shadow && shadow->layers;
+  });
 }
 
 gir::path_object region_clip_path(const matrix::matrix& m, const filter::coords_rect& r) {

@@ -55,6 +55,17 @@ gir::graphics_object strip_direct_image_filters(const gir::graphics_object& cont
 // Raises "SVG filter effects are not built yet" for an SVG filter element.
 std::optional<separate_top_layer> separate_top_layer_of(const filter::filter_kind& k);
 
+// The drawing without its marked-content and artifact wrappers. A separate
+// top layer repeats content that is also drawn as vector above it; the
+// copy must not claim the content items a second time.
+gir::graphics_object without_marking(const gir::graphics_object& content);
+
+// Whether a filter node written without its effect should still draw its
+// content. A shadow drawn without its source leaves the source out of its
+// result, so its content drawn plainly would show the source a second time
+// (twice extracted as text, too): such a node draws nothing unfiltered.
+bool draws_content_unfiltered(const gir::filter& f);
+
 // The region through the pixel matrix: one rectangle when it stays axis
 // aligned, else a closed quadrilateral; clips even-odd, paints nothing.
 gir::path_object region_clip_path(const matrix::matrix& pixel_matrix, const filter::coords_rect& region);

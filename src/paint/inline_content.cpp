@@ -15,6 +15,7 @@
 #include "paint/page_content.h"
 #include "paint/paint_color.h"
 #include "paint/paint_parts.h"
+#include "paint/text_shadow.h"
 #include "pdf/content_item.h"
 
 namespace zelvar::writepdf::page_content {
@@ -296,8 +297,43 @@ const font_metrics::font_metrics_scaled& metrics_of(const pack::held<font_metric
   return m.ptr() ? *m.ptr() : none;
 }
 
-void refuse_text_shadows(const css::style::style& s) {
-  if (!css::style::text_shadow(s).empty()) not_built("text-shadow painting");
+// The text shadows of one painted piece, as a layout artifact; nothing for
+// a piece that casts none (a nested span draws its own).
+void push_text_shadows(const write_info& ctx, const css::style::style& s, const gir::graphics_object& piece,
+                       drawings& out) {
+  const auto& shadows = css::style::text_shadow(s);
+  if (shadows.empty()) return;
+  const auto source = text_shadow::shadow_source(piece);
+  if (gir::paints_nothing(source)) return;
+  const auto g = text_shadow::text_shadows(ctx.info0.color_opts, css::style::zelvar_filter_resolution(s),
+                                           paint_color::conversion_flag(ctx.info0.color_conversion, s), source,
+                                           shadows);
+  if (gir::paints_nothing(g)) return;
+  // Readers take every shown glyph for text, whatever its colour: the
+  // shadows' copies stand for no text at all, so the text reads once.
+  const gir::graphics_object silent = gir::annotated{
+      g, gir::marked_content{pdf::marked_content_tag_special{"Span"}, ci::null_content_item(), std::string{}}};
+  out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, silent));
+}
+
+// Each piece after its text shadows; with a clip, each piece is clipped
+// and its shadows are not. Without shadows the pieces share one clip.
+void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style& s, const drawings& pieces,
+                                 const std::optional<gir::subpath>& clip, drawings& out) {
+  if (css::style::text_shadow(s).empty()) {
+    if (!clip || pieces.empty()) {
+      out.insert(out.end(), pieces.begin(), pieces.end());
+      return;
+    }
+    drawings clipped{clip_evenodd(*clip)};
+    clipped.insert(clipped.end(), pieces.begin(), pieces.end());
+    out.push_back(gir::save(gir::to_graphics_object(clipped)));
+    return;
+  }
+  for (const auto& piece : pieces) {
+    push_text_shadows(ctx, s, piece, out);
+    out.push_back(clip ? gir::save(gir::append(clip_evenodd(*clip), piece)) : piece);
+  }
 }
 
 void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label, const sc::sc_node& node,
@@ -311,9 +347,10 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   auto state = text_deco::line_state(css::style::visibility(style), line.linebox_content_order,
                                      metrics_of(line.linebox_font_metrics), ctx.text_decos, x, x + w,
                                      line.linebox_base);
-  refuse_text_shadows(style);
+  drawings pieces;
   paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label,
-                     node_list(node.info.subnodes, line.linebox_content_order), out, std::move(state));
+                     node_list(node.info.subnodes, line.linebox_content_order), pieces, std::move(state));
+  paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
 }
 
 text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::style::style& style,
@@ -352,12 +389,17 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
   write_info c = ctx;
   const css::style::style* own = sc::sc_node_style(node.info.box);
   if (own && !c.text_decos.empty() && !css::style::queries::is_in_flow(*own)) c.text_decos.clear();
-  if (std::holds_alternative<nb::inline_box>(node.info.box))
-    paint_box_node(single_layer{self_inline{}}, c, label, node, out);
-  else if (std::holds_alternative<nb::spanbox>(node.info.box))
+  if (std::holds_alternative<nb::inline_box>(node.info.box)) {
+    // Its lines cast their own shadows; the line around it must not cast
+    // them a second time.
+    drawings d;
+    paint_box_node(single_layer{self_inline{}}, c, label, node, d);
+    if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
+  } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
     state = paint_nested_spanbox(c, label, node, out, state);
-  else if (std::holds_alternative<nb::linebox>(node.info.box))
+  } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
     paint_linebox(c, style, label, node, out);
+  }
   return state;
 }
 
@@ -468,40 +510,49 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   const auto m = margins_of(u).value_or(std::pair{0.0, 0.0});
   const auto outer = text_deco::advance(state, x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
 
+  // 3. A drop shadow's group is drawn in the line's coordinates, so inside
+  // it neither the transforms around the span nor the page's count.
+  std::optional<filter::filter_kind> css_filter;
+  if (!css::style::filter(s).empty()) css_filter = filter::simple{css::style::filter(s)};
+  const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
+  write_info c = ctx;
+  if (top) {
+    c.info0.page_transform = matrix::identity();
+    c.transform = matrix::identity();
+  }
+
   // 2. Its own backgrounds and borders.
   drawings d;
   if (css::style::visibility(s) != css::box::visibility::hidden) {
-    paint_backgrounds(ctx, s, u, u.background_image, rect, d);
-    draw_box_borders(ctx, s, u, rect, d);
+    paint_backgrounds(c, s, u, u.background_image, rect, d);
+    draw_box_borders(c, s, u, rect, d);
   }
-  if (!css::style::filter(s).empty()) not_built("filter painting");
-  refuse_text_shadows(s);
 
-  // 4, 5. The content, clipped by the span's overflow.
+  // 4, 5. The content after its shadows, clipped by the span's overflow.
   const graphemes* ellipsis = nullptr;
   if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
     ellipsis = ellipsis_of(sub->spanbox_ellipsis);
   drawings pieces;
-  inner = paint_line_content(ctx, s, ellipsis, label, node_list(node.info.subnodes, span.spanbox_content_order),
+  inner = paint_line_content(c, s, ellipsis, label, node_list(node.info.subnodes, span.spanbox_content_order),
                              pieces, std::move(inner));
-  if (!pieces.empty() && css::box::overflow_clips(css::style::overflow(s))) {
-    auto clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
-    drawings clipped{clip_evenodd(clip)};
-    clipped.insert(clipped.end(), pieces.begin(), pieces.end());
-    pieces = {gir::save(gir::to_graphics_object(clipped))};
-  }
-  d.insert(d.end(), pieces.begin(), pieces.end());
+  std::optional<gir::subpath> clip;
+  if (css::box::overflow_clips(css::style::overflow(s))) clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
+  paint_text_shadows_and_clip(c, s, pieces, clip, d);
 
   // 6. The decorations that run to the span's end.
   if (const auto pend = text_deco::pending(inner)) {
     const bool reversed = pend->first == pack::content_order::reverse_of_logical_order;
     drawings first, second;
-    if (!reversed && pend->second < x + w) push_decorations(ctx, inner, pend->second, x + w, first, second);
-    if (reversed && pend->second > x) push_decorations(ctx, inner, x, pend->second, first, second);
+    if (!reversed && pend->second < x + w) push_decorations(c, inner, pend->second, x + w, first, second);
+    if (reversed && pend->second > x) push_decorations(c, inner, x, pend->second, first, second);
     d.insert(d.end(), first.begin(), first.end());
     d.insert(d.end(), second.begin(), second.end());
   }
-  if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
+  if (d.empty()) return outer;
+  // 7. The span's filter.
+  auto g = gir::to_graphics_object(d);
+  if (css_filter) g = apply_box_filter(ctx, s, *css_filter, top, std::nullopt, g);
+  out.push_back(gir::annotated{g, gir::do_not_apply_text_shadow{}});
   return outer;
 }
 

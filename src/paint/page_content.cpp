@@ -13,6 +13,7 @@
 #include "paint/border.h"
 #include "paint/column_rule.h"
 #include "paint/draw.h"
+#include "paint/filter_add.h"
 #include "paint/marks.h"
 #include "paint/paint_color.h"
 #include "paint/paint_parts.h"
@@ -230,30 +231,40 @@ gir::graphics_object without_outer_save(const gir::graphics_object& g) {
 }
 
 void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
-                      drawings& out) {
+                      const filter::filter_kind* css_filter, drawings& out) {
   const pack::box& b = node_box(node.info.box);
   const auto& s = *b.box_style;
   const double x = b.box_x, y = b.box_y, w = b.box_w, h = b.box_h;
   const auto& u = used_of(b);
 
-  // 1. The CSS transform.
+  // 1, 7. The CSS transform. A drop shadow's group is drawn under the
+  // transform, so inside it neither the transform nor the page's counts.
   const auto m = css::transform::transform_matrix(css::style::transform(s), css::style::transform_origin(s), x, y, w, h);
+  const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
   write_info own = ctx;
-  if (m) own.transform = matrix::multiply(*m, ctx.transform);
+  if (top) {
+    own.info0.page_transform = matrix::identity();
+    own.transform = matrix::identity();
+  } else if (m) {
+    own.transform = matrix::multiply(*m, ctx.transform);
+  }
   // 2. The clip rectangle of an absolutely positioned box.
   const auto clip = clip_rect_path(s, x, y, w, h);
   // 3, 4. The content box and the content's rotation.
   const auto content = used_style::border_box_to_content_box(u, {x, y, w, h});
   const bool vertical = css::style::writing_mode(s) == css::box::writing_mode::vertical;
-  std::optional<matrix::matrix> rotation;
+  std::optional<matrix::matrix> rotation, filter_frame;
   const double quarter = std::numbers::pi * 0.5;
   if (b.rotate_content) {
     rotation = vertical ? matrix::rotate_about({content.x + content.width, content.y}, -quarter)
                         : matrix::rotate_about({content.x, content.y - content.height}, quarter);
-  } else if (vertical && (std::holds_alternative<alt::image>(b.box_content) ||
-                          std::holds_alternative<alt::svg>(b.box_content))) {
-    rotation = matrix::multiply(matrix::translate(0, -content.height),
-                                matrix::rotate_about({content.x, content.y - content.height}, quarter));
+  } else if (vertical) {
+    // Filters of vertical boxes are computed in the turned frame images
+    // and drawings are drawn in.
+    filter_frame = matrix::multiply(matrix::translate(0, -content.height),
+                                    matrix::rotate_about({content.x, content.y - content.height}, quarter));
+    if (std::holds_alternative<alt::image>(b.box_content) || std::holds_alternative<alt::svg>(b.box_content))
+      rotation = filter_frame;
   }
   // 5. The overflow clip; rows never clip.
   write_info inner = own;
@@ -303,6 +314,7 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
     d = gir::save(gir::to_graphics_object(wrapped));
   }
   auto x2 = gir::append(g, d);
+  if (css_filter) x2 = apply_box_filter(ctx, s, *css_filter, top, filter_frame, x2);
   if (m || clip) {
     drawings wrapped;
     if (m) wrapped.push_back(gir::concat_matrix(*m));
@@ -345,8 +357,43 @@ std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(
   return {path, out};
 }
 
+gir::graphics_object apply_box_filter(const write_info& ctx, const css::style::style& s, const filter::filter_kind& f,
+                                      const std::optional<filter_add::separate_top_layer>& top,
+                                      const std::optional<matrix::matrix>& frame, const gir::graphics_object& content) {
+  const filter::filter_params params = filter::not_svg{};
+  const auto& resolution = css::style::zelvar_filter_resolution(s);
+  const auto conv = paint_color::conversion_flag(ctx.info0.color_conversion, s);
+  // The filter works in the frame; the content is drawn back out of it.
+  const auto framed = [&](const gir::graphics_object& g) {
+    return frame ? gir::append(gir::concat_matrix(matrix::invert(*frame)), g) : g;
+  };
+  const auto placed = [&](const gir::graphics_object& filtered) {
+    const auto g = frame ? gir::append(gir::concat_matrix(*frame), filtered) : filtered;
+    return gir::modifies_graphics_state(g) ? gir::save(g) : g;
+  };
+  if (top) {
+    // The shadow alone is rasterised, from a copy that claims no content
+    // item; the content itself stays vector above it.
+    drawings d{placed(filter_add::wrap_in_filters(filter_add::resolved_filters(top->layer), params, resolution, conv,
+                                                  gir::maybe_add_invisible_text::do_not_add_invisible_text,
+                                                  filter_add::without_marking(framed(content))))};
+    if (top->region)
+      if (const auto pixels = filter::default_pixel_matrix(params))
+        d.push_back(filter_add::region_clip_path(*pixels, *top->region));
+    d.push_back(content);
+    const gir::transparency_group_xobject group{gir::to_graphics_object(d), std::nullopt,
+                                                gir::transparency_group_colorspace::transparency_group_colorspace_sRGB};
+    return gir::append(gir::graphics_state{gir::set_alpha_fill{1}}, gir::transparency_group{group, gir::none{}});
+  }
+  if (!filter_add::needs_filter(f, content)) return content;
+  resource_tables scratch;
+  auto& images = ctx.tables ? ctx.tables->images : scratch.images;
+  return placed(filter_add::add_filters(f, params, resolution, conv,
+                                        gir::maybe_add_invisible_text::do_add_invisible_text, framed(content), images));
+}
+
 void paint_box_node(const layers& which, const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
-                    drawings& out) {
+                    drawings& out, const filter::filter_kind* css_filter) {
   stack_guard::run([&] {
     if (std::holds_alternative<nb::linebox>(node.info.box) || std::holds_alternative<nb::charsbox>(node.info.box))
       return;
@@ -359,7 +406,7 @@ void paint_box_node(const layers& which, const write_info& ctx, sc::sc_label lab
         paint_nested_spanbox(ctx, label, node, out, text_deco::empty_state());
       return;
     }
-    paint_block_node(which, ctx, label, node, out);
+    paint_block_node(which, ctx, label, node, css_filter, out);
   });
 }
 
@@ -368,20 +415,22 @@ void paint_sc_node(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     const css::style::style* s = sc::sc_node_style(node.info.box);
     write_info c = ctx;
     if (s && !c.text_decos.empty() && !css::style::queries::is_in_flow(*s)) c.text_decos.clear();
-    if (s && !css::style::filter(*s).empty()) not_built("filter painting");
+    std::optional<filter::filter_kind> css_filter;
+    if (s && !css::style::filter(*s).empty()) css_filter = filter::simple{css::style::filter(*s)};
+    const filter::filter_kind* f = css_filter ? &*css_filter : nullptr;
     const double opacity = s ? css::style::opacity(*s).value : 1;
     drawings body;
     gir::graphics_object g;
     if (opacity != 1) {
       c.info0.page_transform = matrix::identity();
       c.transform = matrix::identity();
-      paint_box_node(all_layers{}, c, label, node, body);
+      paint_box_node(all_layers{}, c, label, node, body, f);
       g = gir::append(gir::graphics_state{gir::set_alpha_fill{opacity}},
                       gir::transparency_group{gir::transparency_group_xobject{gir::to_graphics_object(body), std::nullopt,
                                                                               {}},
                                               gir::none{}});
     } else {
-      paint_box_node(all_layers{}, c, label, node, body);
+      paint_box_node(all_layers{}, c, label, node, body, f);
       g = gir::to_graphics_object(body);
     }
     if (!body.empty()) out.push_back(gir::annotated{g, gir::do_not_apply_text_shadow{}});

@@ -9,16 +9,17 @@
 //
 // Painting builds drawings and writes nothing but the document's resource
 // tables, where images are named as they are drawn. Painters a box needs
-// that are not built yet (SVG, filters, shadows, background images and
-// gradients) fail with a program error naming what is missing: a page is
-// never drawn with parts left out. Walks of deeply nested boxes continue on
-// fresh stacks.
+// that are not built yet (SVG) fail with a program error naming what is
+// missing: a page is never drawn with parts left out. Filtered content and
+// blurred text shadows become filter nodes for the output to rasterise.
+// Walks of deeply nested boxes continue on fresh stacks.
 #include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "css/style/style.h"
+#include "filter/kind.h"
 #include "gir/gir.h"
 #include "image/color_conversion.h"
 #include "pack/paginator/box.h"
@@ -121,9 +122,12 @@ using drawings = std::vector<gir::graphics_object>;
 // appended to `out`.
 void paint_sc_node(const write_info& ctx, stacking_context::sc_label label, const stacking_context::sc_node& node,
                    drawings& out);
-// The node's drawing for the layers asked, appended to `out`.
+// The node's drawing for the layers asked, appended to `out`; a block's
+// drawing goes through `css_filter` when one is given (a span reads its
+// own).
 void paint_box_node(const layers& which, const write_info& ctx, stacking_context::sc_label label,
-                    const stacking_context::sc_node& node, drawings& out);
+                    const stacking_context::sc_node& node, drawings& out,
+                    const filter::filter_kind* css_filter = nullptr);
 // One top-level box of a page in full.
 void paint_top_box(const write_info& ctx, const pack::box& box, drawings& out);
 

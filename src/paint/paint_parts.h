@@ -4,9 +4,11 @@
 // used style (the zero style when layout left none), its borders, and the
 // refusal of a painter that is not built yet.
 #include <memory>
+#include <optional>
 
 #include "gir/gir.h"
 #include "paint/artifacts.h"
+#include "paint/filter_add.h"
 #include "paint/page_content.h"
 #include "prepack/used_style.h"
 
@@ -25,6 +27,15 @@ const used_style::used_style& used_of(const std::shared_ptr<const used_style::us
 // The box's borders as a layout artifact; nothing when none is drawn.
 void draw_box_borders(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
                       const used_style::box_rect& r, drawings& out);
+
+// A box's or span's CSS filter around its drawing. A lone drop shadow
+// becomes a rasterised shadow layer under the content, which stays vector,
+// in an sRGB group; any other filter wraps the drawing in filter nodes when
+// it needs them. `frame` is the turned frame of a vertical box, which the
+// filter is computed in.
+gir::graphics_object apply_box_filter(const write_info& ctx, const css::style::style& s, const filter::filter_kind& f,
+                                      const std::optional<filter_add::separate_top_layer>& top,
+                                      const std::optional<matrix::matrix>& frame, const gir::graphics_object& content);
 
 // The self_inline layer of a box: a paragraph's lines and floats, an image
 // or a drawing.

@@ -67,18 +67,19 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
 
   const auto& conversion = conversion_of(info);
   const auto dest = conversion ? colorconv::simple_dest(*conversion) : colorconv::simple_colorconv_dest::no_color_conversion;
+  const gir::graphics_object converted = conversion ? colorconv::convert_graphics_object(*conversion, tree) : tree;
   transparency_group::transparency_groups groups = transparency_group::new_transparency_groups();
   painted_page out;
   out.marked_content =
-      writegir::write_page_gir(page_ref, content, tree, dest, {state, groups, *info.colorspaces, w.limits});
+      writegir::write_page_gir(page_ref, content, converted, dest, {state, groups, *info.colorspaces, w.limits});
 
-  const transparency_group::group_settings settings{g, *info.ctx->loader, info.compress, *info.device_colors,
-                                                     *info.icc, conversion ? &*conversion : nullptr};
+  // The content stream is still open: the groups are named now and
+  // written once it is ended.
   const auto& media = page.paper_areas.pa_real_media_box;
   const gir_bbox::corners bbox{{media.left, media.bottom}, {media.right, media.top}};
-  for (auto& [name, ref] :
-       transparency_group::write_used_groups(settings, bbox, page_ref, groups, *info.colorspaces, w))
-    out.group_xobjects.emplace_back(name, ref);
+  auto refs = transparency_group::reserve_all(groups, w);
+  for (auto it = refs.rbegin(); it != refs.rend(); ++it) out.group_xobjects.emplace_back(it->first, it->second);
+  if (!refs.empty()) pending_ = pending_groups{page_ref, bbox, std::move(groups), std::move(refs)};
   out.used = state.used_resources;
   out.xobjects_use_transparency =
       image::any_used_image_has_transparency(tables_.images, out.used.image_xobject_resources) ||
@@ -91,6 +92,17 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
                                                              page.zelvar_pdf_page_colorspace))
       out.blending_colorspace = colorspace::group_colorspace_object(*space);
   return out;
+}
+
+void document_painter::finish_page(const write_page_info& info, pdf::pdf_writer& w) {
+  if (!pending_) return;
+  const auto p = std::move(*pending_);
+  pending_.reset();
+  const auto& conversion = conversion_of(info);
+  const transparency_group::group_settings settings{*info.ctx->log,  *info.ctx->loader, info.compress,
+                                                     *info.device_colors, *info.icc,
+                                                     conversion ? &*conversion : nullptr};
+  transparency_group::write_reserved(settings, p.bbox, p.page, p.refs, p.groups, *info.colorspaces, w);
 }
 
 void document_painter::write_page_resources(const write_page_info& info, pdf::pdf_writer& w) {
@@ -124,6 +136,7 @@ void document_painter::write_page_resources(const write_page_info& info, pdf::pd
     to_write.push_back({used[i], &records_[i], &infos[i]});
   const font::type3_services type3{images, *info.colorspaces, errors};
   font::write_fonts(g, o.embed_fonts, o.compress, to_write, &type3, w);
+  unconverted_colors_ = errors == image::colorconv_errors::some_colorconv_errors;
 }
 
 std::unique_ptr<page_painter> make_page_painter(const fonts::fonts& f) {

@@ -2,7 +2,8 @@
 // The page painter the PDF writer plugs in: every laid-out page becomes one
 // drawing (page_content::paint_page) written into the page's content
 // stream, with its transparency groups written after it; after the last
-// page, the images and fonts the pages named are written once each.
+// page, the images and fonts the pages named are written once each. With a
+// colour conversion, the page's drawing is converted before it is written.
 //
 // One painter serves one written document and belongs to the writing
 // thread. Before the first page it splits the job's used fonts into PDF
@@ -11,10 +12,14 @@
 // draw. Patterns and form XObjects are not written yet: a document whose
 // pages used one stops with "pattern resources are not built yet".
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fonts/font_context.h"
 #include "paint/page_content.h"
+#include "paint/transparency_group.h"
 #include "writepdf/writepdf.h"
 
 namespace zelvar::writepdf::painter {
@@ -25,7 +30,9 @@ class document_painter final : public page_painter {
   result<painted_page> paint_page(const write_page_info& info, pdf::ref page_ref, const pack::packed_page& page,
                                   std::int64_t page_number, bool strip_transparency, pdf::buffer_t& content,
                                   pdf::content::gs& state, pdf::pdf_writer& w) override;
+  void finish_page(const write_page_info& info, pdf::pdf_writer& w) override;
   void write_page_resources(const write_page_info& info, pdf::pdf_writer& w) override;
+  bool unconverted_colors() const override { return unconverted_colors_; }
 
  private:
   void prepare_fonts(const log::log& g, const metadata::pdf_options& o);
@@ -33,6 +40,16 @@ class document_painter final : public page_painter {
   fonts::fonts fonts_;
   bool fonts_ready_ = false;
   bool raster_reported_ = false;
+  bool unconverted_colors_ = false;
+  // The groups the last page's content recorded, at references already
+  // named in its resources, written once its stream is ended.
+  struct pending_groups {
+    pdf::ref page;
+    gir_bbox::corners bbox;
+    transparency_group::transparency_groups groups;
+    std::vector<std::pair<std::string, pdf::ref>> refs;
+  };
+  std::optional<pending_groups> pending_;
   std::vector<fonts::used_font_record> records_;
   page_content::resource_tables tables_;
 };

@@ -61,6 +61,8 @@ std::optional<pdf::color::colorspace> group_space(const group_settings& s, gcs k
   return colorspace::conversion_colorspace(*s.conversion);
 }
 
+}  // namespace
+
 std::vector<std::pair<std::string, pdf::ref>> reserve_all(const transparency_groups& t, pdf::pdf_writer& w) {
   std::vector<std::pair<std::string, pdf::ref>> out;
   for (const auto& [name, info] : t.groups) out.emplace_back(name, pdf::new_ref(w));  // the map is in name order
@@ -72,8 +74,6 @@ void write_reserved(const group_settings& s, const gir_bbox::corners& bbox, std:
                     colorspace::colorspace_map& m, pdf::pdf_writer& w) {
   for (const auto& [name, r] : refs) write_transparency_group(s, bbox, page, r, t.groups.at(name), m, w);
 }
-
-}  // namespace
 
 std::vector<std::pair<std::string, pdf::ref>> write_used_groups(const group_settings& s,
                                                                 const gir_bbox::corners& default_bbox,

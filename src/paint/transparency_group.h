@@ -81,6 +81,14 @@ std::vector<std::pair<std::string, pdf::ref>> write_used_groups(const group_sett
                                                                 const transparency_groups& t,
                                                                 colorspace::colorspace_map& m, pdf::pdf_writer& w);
 
+// The two halves of write_used_groups, for a stream whose groups may only
+// be written once the stream itself is ended: references for every group in
+// name order, then the groups at those references.
+std::vector<std::pair<std::string, pdf::ref>> reserve_all(const transparency_groups& t, pdf::pdf_writer& w);
+void write_reserved(const group_settings& s, const gir_bbox::corners& default_bbox, std::optional<pdf::ref> page,
+                    const std::vector<std::pair<std::string, pdf::ref>>& refs, const transparency_groups& t,
+                    colorspace::colorspace_map& m, pdf::pdf_writer& w);
+
 // One group at the reference given.
 void write_transparency_group(const group_settings& s, const gir_bbox::corners& default_bbox,
                               std::optional<pdf::ref> page, pdf::ref r, const group_info& info,

@@ -8,6 +8,7 @@
 #include "base/int_util.h"
 #include "base/stack_guard.h"
 #include "fonts/font_context.h"
+#include "paint/filter_add.h"
 #include "pdf/content_item.h"
 
 namespace zelvar::writepdf::writegir {
@@ -268,8 +269,11 @@ struct walker {
                      [&](const gir::form_xobject_do& f) { content::paint_form_xobject(b, f.id.name, s.state); },
                      [&](const gir::transparency_group& t) { group(t); },
                      // Filters that must take effect were rasterised before
-                     // writing; one that reaches here is drawn unfiltered.
-                     [&](const gir::filter& f) { node(f.content); },
+                     // writing; one that reaches here is drawn unfiltered,
+                     // unless its result leaves its content out.
+                     [&](const gir::filter& f) {
+                       if (filter_add::draws_content_unfiltered(f)) node(f.content);
+                     },
                  },
                  o.get().v);
     });

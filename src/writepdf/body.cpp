@@ -117,10 +117,10 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
       device_colors::choose_device_colors(*ctx.loader, options, profile, written_intent);
   color_separations::write_separation_colorspaces({g, *ctx.loader, device, icc, conversion, options.color_conversion},
                                                   doc.color_rules, colorspaces, w);
-  // The page painter does not take the conversion yet, so page content
-  // keeps its own colours: PDF/X-1a, which allows no colour but CMYK,
-  // cannot be claimed.
-  if (profile && pdf::profile::is_pdfx_1a(*profile)) {
+  // PDF/X-1a allows no colour but CMYK: without a converter to its output
+  // intent, the file cannot claim it.
+  const bool pdfx_1a = profile && pdf::profile::is_pdfx_1a(*profile);
+  if (pdfx_1a && !conversion) {
     log::note_failure(g, log::fail_type::pdf_profile_error_fail);
     flag = metadata::identify_pdf_profile::no_identify_pdf_profile;
   }
@@ -162,6 +162,12 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   if (!pages_ok) return out;
 
   ctx.painter->write_page_resources(info, w);
+  // Nor when some colour kept its own space because it could not be
+  // converted.
+  if (pdfx_1a && ctx.painter->unconverted_colors()) {
+    log::note_failure(g, log::fail_type::pdf_profile_error_fail);
+    flag = metadata::identify_pdf_profile::no_identify_pdf_profile;
+  }
   if (w.stripped_image_transparency && w.profile) {
     log::warning(g, log::internal{},
                  "stripped image transparency to comply with " +

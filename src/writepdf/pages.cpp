@@ -71,6 +71,7 @@ bool write_page(const write_page_info& info, pdf::ref page_ref, const page_with_
   pdf::content::gs content_state = pdf::content::new_gs(strip);
   auto painted = info.ctx->painter->paint_page(info, page_ref, packed, page_number, strip, stream->out(), content_state, w);
   pdf::end_stream(w, std::move(stream));
+  info.ctx->painter->finish_page(info, w);
   if (!painted) {
     log::error(g, log::page{static_cast<int>(page_number)}, painted.message());
     return false;

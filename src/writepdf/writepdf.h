@@ -86,8 +86,16 @@ class page_painter {
                                           const pack::packed_page& page, std::int64_t page_number,
                                           bool strip_transparency, pdf::buffer_t& content, pdf::content::gs& state,
                                           pdf::pdf_writer& w) = 0;
+  // After the page's content stream is ended: what that stream recorded to
+  // be written as objects of their own (its transparency groups), which
+  // must not be written while the stream is open.
+  virtual void finish_page(const write_page_info&, pdf::pdf_writer&) {}
   // After the pages: the patterns, images and fonts they used.
   virtual void write_page_resources(const write_page_info& info, pdf::pdf_writer& w) = 0;
+  // After write_page_resources: whether a colour of the pages or their
+  // resources could not be converted (each logged as "cannot convert
+  // color: ..."), so that a profile requiring conversion is not claimed.
+  virtual bool unconverted_colors() const { return false; }
 };
 
 // Until page painting lands: every page fails with "page painting is not

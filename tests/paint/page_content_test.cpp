@@ -143,15 +143,11 @@ TEST(PageContent, UnbuiltPaintersFailByName) {
     pack::box box;
     const char* message;
   };
-  // A line whose paragraph casts text shadows.
-  pack::box para = block(0.1, {}, [](auto& s, auto&) {
-    auto mi = *s.misc_inh_props;
-    mi.mi_text_shadow = cb::text_shadow{cb::text_shadow0{}};
-    s.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
-  });
-  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{pack::linebox{}})};
+  // A box holding a drawing.
+  pack::box drawing = block(0.1);
+  drawing.box_content = alt::svg{pack::shared<pack::svgbox>(pack::svgbox{})};
   const row rows[] = {
-      {"text shadow", para, "text-shadow painting is not built yet"},
+      {"SVG box", drawing, "SVG painting is not built yet"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

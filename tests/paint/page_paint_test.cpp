@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "support/pinned_fonts.h"
 #include "support/scratch.h"
 #include "support/tools.h"
+#include "writepdf/drawing_walk.h"
 #include "writepdf/writepdf.h"
 
 namespace zelvar::writepdf::page_content {
@@ -61,8 +63,11 @@ pack::held<used_style::used_style> used(const css::color::color& bg, const css::
 
 // A 300 x 200 page with one block (20, 180) 260 x 100, light blue with a
 // 2 pt red border, holding one line of text at baseline 150.
-pack::packed_page text_page(const std::vector<fonts::grapheme>& text) {
+pack::packed_page text_page(const std::vector<fonts::grapheme>& text,
+                            const css::style::style_ptr& style = make_style(),
+                            const pdf::content_item::content_item& item = {}) {
   pack::charsbox run;
+  run.charsbox_content_item = item;
   run.charsbox_x = 30;
   run.charsbox_y = 150;
   run.charsbox_w = fonts::graphemes_width(false, text, 12);
@@ -77,12 +82,18 @@ pack::packed_page text_page(const std::vector<fonts::grapheme>& text) {
   block.box_y = 180;
   block.box_w = 260;
   block.box_h = 100;
-  block.box_style = make_style();
+  block.box_style = style;
   block.box_used_style = used(rgb(0.8, 0.9, 1), solid_borders(2, rgb(1, 0, 0)));
   block.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
   pack::packed_page page = pack::plain_page(300, 200);
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{block});
   return page;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 struct written {
@@ -91,7 +102,8 @@ struct written {
 };
 
 written write_document(test::font_job& job, const std::vector<pack::packed_page>& pages,
-                       const images::images* cache = nullptr) {
+                       const images::images* cache = nullptr,
+                       const std::function<void(pdf_document&)>& edit = {}) {
   painter::document_painter p(job.f);
   unbuilt_page_rasteriser raster;
   write_context ctx;
@@ -103,6 +115,7 @@ written write_document(test::font_job& job, const std::vector<pack::packed_page>
   ctx.clock = [] { return isodate::date{2026, 12, 17, isodate::time{8, 0, 0, isodate::utc{}}}; };
   pdf_document doc;
   doc.pdf_options = metadata::default_pdf_options();
+  if (edit) edit(doc);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     doc.pages_with_annots.emplace_back(pages[i], pack::packed_page_annots{});
     doc.page_labels.emplace_back(static_cast<std::int64_t>(i + 1), std::nullopt);
@@ -112,6 +125,14 @@ written write_document(test::font_job& job, const std::vector<pack::packed_page>
   w.ok = write_pdf(ctx, out, doc, metadata::identify_pdf_profile::may_identify_pdf_profile, nullptr);
   w.pdf = std::string(out.view());
   return w;
+}
+
+// The file written into `dir`, after qpdf has checked it.
+std::string checked_file(test::scratch_dir& dir, const std::string& name, const std::string& pdf) {
+  const std::string file = dir.write(name, pdf);
+  const auto check = test::run({"qpdf", "--check", file}, file);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  return file;
 }
 
 std::vector<fonts::grapheme> shape(test::font_job& job, std::u32string_view text) {
@@ -133,9 +154,7 @@ TEST(PagePainting, ABlockWithBorderBackgroundAndTextBecomesAReadablePdf) {
   const written w = write_document(job, {page, page});
   ASSERT_TRUE(w.ok) << job.err->text();
   test::scratch_dir dir;
-  const std::string file = dir.write("page.pdf", w.pdf);
-  const auto check = test::run({"qpdf", "--check", file}, file);
-  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const std::string file = checked_file(dir, "page.pdf", w.pdf);
   const auto text = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file).out;
   EXPECT_EQ(text, "Painted pages\n\n\fPainted pages\n\n\f");
   if (test::have("pdffonts")) {
@@ -147,6 +166,28 @@ TEST(PagePainting, ABlockWithBorderBackgroundAndTextBecomesAReadablePdf) {
   const auto qdf = test::run({"qpdf", "--qdf", "--object-streams=disable", file, "-"}, file).out;
   EXPECT_NE(qdf.find("0.8000 0.9000 1.0000 rg"), std::string::npos);
   EXPECT_NE(qdf.find("1.0000 0.0000 0.0000 rg"), std::string::npos) << "the solid border is filled";
+}
+
+TEST(PagePainting, PdfX1aPagesAreConvertedToCmykAndClaimTheProfile) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  if (!test::have("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  test::font_job job(true);
+  const written w = write_document(job, {text_page(shape(job, U"Painted pages"))}, nullptr, [](pdf_document& d) {
+    d.metadata.title = "Painted pages";
+    d.pdf_options.pdf_profile = pdf::profile::make(pdf::profile::profile_kind::pdfx_1a_2001);
+    d.pdf_options.pdf_output_intent = test::file_locator(ZELVAR_DATA_DIR "/icc/ISOcoated_v2_300_bas.icc");
+  });
+  ASSERT_TRUE(w.ok) << job.err->text();
+  test::scratch_dir dir;
+  const std::string file = checked_file(dir, "x1a.pdf", w.pdf);
+  // The fill, the border and the text are CMYK; nothing is left in RGB.
+  const auto qdf = test::run({"qpdf", "--qdf", "--object-streams=disable", file, "-"}, file).out;
+  EXPECT_EQ(qdf.find(" rg\n"), std::string::npos);
+  EXPECT_EQ(qdf.find(" RG\n"), std::string::npos);
+  EXPECT_GE(count_of(qdf, " k\n"), 3u);
+  // So the file claims the profile.
+  EXPECT_NE(qdf.find("/GTS_PDFXVersion"), std::string::npos) << job.err->text();
+  EXPECT_FALSE(job.logged("pdf_profile_error")) << job.err->text();
 }
 
 // ---- The driver's geometry, on the written content ----
@@ -481,9 +522,7 @@ TEST(PagePainting, AnImageDrawnOnTwoPagesIsWrittenOnce) {
   const written w = write_document(job, {page, page}, &cache);
   ASSERT_TRUE(w.ok) << job.err->text();
   test::scratch_dir dir;
-  const std::string file = dir.write("image.pdf", w.pdf);
-  const auto check = test::run({"qpdf", "--check", file}, file);
-  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const std::string file = checked_file(dir, "image.pdf", w.pdf);
   const auto list = test::run({"pdfimages", "-list", file}, file).out;
   // A header of two lines, then one line per placement.
   std::vector<std::string> lines;
@@ -559,12 +598,6 @@ std::string underlined_line(test::font_job& job, const paint_test::style_edit& s
   return paint_test::stream().page(paint_page(write_info0{}, page, tagged, tagged, tables));
 }
 
-std::size_t count_of(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(PagePainting, DecorationsAcrossSpans) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -633,6 +666,143 @@ TEST(PagePainting, HundredThousandNestedSpans) {
   pack::packed_page page = pack::plain_page(300, 200);
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{std::move(para)});
   EXPECT_EQ(paint_written(page, false), "0.0000 1.0000 0.0000 rg\n/GS1 gs\n/GS2 gs\n/GS3 gs\n30.0000 96.0000 20.0000 14.0000 re\nf*\n");
+}
+
+
+// ---- Filters and text shadows ----
+
+css::style::style_ptr inh_style(const std::function<void(css::style::misc_inh_props&)>& edit,
+                                const paint_test::style_edit& more = {}) {
+  return make_style([&](auto& s, auto& m) {
+    auto mi = *s.misc_inh_props;
+    edit(mi);
+    s.misc_inh_props =
+        css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+    if (more) more(s, m);
+  });
+}
+
+css::box::text_shadow0 text_shadow(double x, double y, double blur, const css::color::color& c) {
+  return {{x}, {y}, {blur}, c};
+}
+
+paint_test::style_edit css_filter(std::vector<css::filter_props::filter_func> funcs) {
+  return [funcs](auto&, auto& m) {
+    m.mu_filter.clear();
+    for (const auto& f : funcs) m.mu_filter.push_back(css::filter_props::filter0{f});
+  };
+}
+
+const css::filter_props::drop_shadow black_drop_shadow{2, 2, 3, {0, 0, 0, 1}, false};
+
+// A page whose top box holds one block (20, 180) 260 x 100 in `style`, with
+// one line "ab" at baseline 150, tagged as a paragraph's when asked.
+pack::packed_page styled_text_page(test::font_job& job, const css::style::style_ptr& style,
+                                   const pdf::content_item::content_item& item = {}) {
+  pack::packed_page page = text_page(shape(job, U"ab"), style, item);
+  const pack::box block = page.body_box.body_content->front();
+  pack::box top;
+  top.box_x = 0;
+  top.box_y = 200;
+  top.box_w = 300;
+  top.box_h = 200;
+  top.box_style = make_style();
+  top.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  top.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{block})};
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{top});
+  return page;
+}
+
+int count_nodes(const gir::graphics_object& tree, const std::function<bool(const gir::graphics_object&)>& which) {
+  int n = 0;
+  drawing_walk::walk(tree, [&](const gir::graphics_object& g) {
+    if (which(g)) ++n;
+    return drawing_walk::step::go_on;
+  });
+  return n;
+}
+
+// Marked content that claims a content item.
+bool claims_content_item(const gir::graphics_object& g) {
+  const auto* a = g.get_if<gir::annotated>();
+  const auto* mc = a ? std::get_if<gir::marked_content>(&a->annotation) : nullptr;
+  return mc && !mc->item.is_null();
+}
+
+struct shadow_case {
+  const char* what;
+  css::style::style_ptr style;
+  int filters;  // filter nodes in the drawing
+};
+
+std::vector<shadow_case> shadow_cases() {
+  const auto red = rgb(1, 0, 0), blue = rgb(0, 0, 1);
+  return {
+      {"sharp and blurred text shadows",
+       inh_style([&](auto& mi) { mi.mi_text_shadow = {text_shadow(2, 3, 0, red), text_shadow(1, 1, 4, blue)}; }), 1},
+      {"a drop-shadow filter", make_style(css_filter({black_drop_shadow})), 1},
+      {"a blur filter", make_style(css_filter({css::filter_props::blur{2}})), 1},
+      {"a drop-shadow filter over text with a shadow",
+       inh_style([&](auto& mi) { mi.mi_text_shadow = {text_shadow(1, 1, 0, red)}; }, css_filter({black_drop_shadow})),
+       1},
+      // Its group, like a drop shadow's, is written once the page's content
+      // stream is ended.
+      {"opacity", make_style([](auto&, auto& m) { m.mu_opacity = {0.5}; }), 0},
+  };
+}
+
+TEST(FilteredPages, TextIsMarkedOnceAndReadOnce) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const bool tools = test::have("qpdf") && test::have("pdftotext");
+  for (const auto& c : shadow_cases()) {
+    SCOPED_TRACE(c.what);
+    test::font_job job(true);
+    const auto plain = styled_text_page(job, c.style);
+    // Tagged: the copies a shadow or a filter's shadow layer repeat never
+    // claim the run's content item, so it is marked exactly once.
+    {
+      auto item = pdf::content_item::new_content_item(true);
+      pdf::content_item::reference_content_item(item, 1, pdf::marked_content_tag_from_parent{"P"});
+      const auto tagged = styled_text_page(job, c.style, item);
+      painter::prepare_fonts(job.g, job.f, {});
+      resource_tables tables;
+      const auto tree = paint_page(write_info0{}, tagged, true, true, tables);
+      EXPECT_EQ(count_nodes(tree, claims_content_item), 1);
+      EXPECT_EQ(count_nodes(tree, [](const auto& g) { return g.template is<gir::filter>(); }), c.filters);
+    }
+    if (!tools) continue;
+    // Written, the file is sound, and the text reads once: a shadow layer
+    // that cannot be rasterised draws nothing.
+    const written w = write_document(job, {plain});
+    ASSERT_TRUE(w.ok) << job.err->text();
+    test::scratch_dir dir;
+    const std::string file = checked_file(dir, "shadow.pdf", w.pdf);
+    EXPECT_EQ(test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file).out, "ab\n\n\f");
+    // The rasteriser is not built: said once for a document with filters.
+    EXPECT_EQ(count_of(job.err->text(), "error during rasterisation: raster output is not built yet"),
+              c.filters > 0 ? 1u : 0u)
+        << job.err->text();
+  }
+  if (!tools) GTEST_SKIP() << "qpdf or pdftotext (poppler-utils) is not installed";
+}
+
+TEST(FilteredPages, ShadowsOfAClippedSpanStayOutsideItsClip) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const std::string line = underlined_line(job, [](auto& s, auto& m) {
+    m.mu_overflow = cb::overflow::hidden;
+    auto mi = *s.misc_inh_props;
+    mi.mi_text_shadow = {text_shadow(2, 3, 0, rgb(1, 0, 0))};
+    s.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+  });
+  // The shadow of "cd", moved by (2, -3) in red and standing for no text,
+  // closes before the span's clip; "cd" itself is drawn inside the clip.
+  EXPECT_NE(line.find("/Span <</ActualText ()>> BDC\nq\n1.0000 0.0000 0.0000 1.0000 2.0000 -3.0000 cm\n"
+                      "1.0000 0.0000 0.0000 rg\n1.0000 0.0000 0.0000 RG\nBT\n30.0000 100.0000 Td\n(cd) Tj\nET\nQ\n"
+                      "EMC\nq\n30.0000 96.0000 20.0000 14.0000 re\nW*\nn\nBT\n0 g\n30.0000 100.0000 Td\n(cd) Tj\n"),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(count_of(line, "(cd) Tj"), 2u) << line;
 }
 
 }  // namespace

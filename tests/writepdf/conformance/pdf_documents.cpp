@@ -101,12 +101,9 @@ std::vector<doc_case> cases(const std::filesystem::path& dir) {
                             std::pair{profile_kind::pdfx_3_2003, "pdfx-3-2003"}, std::pair{profile_kind::pdfx_4, "pdfx-4"}}) {
     expectations e;
     e.pdfx = true;
-    // PDF/X-1a allows CMYK alone, and page content is not converted until
-    // the painter takes the conversion: such a file is written without
-    // claiming the profile.
-    e.identification = kind == profile_kind::pdfx_4                                            ? claims::pdfx_info_xmp
-                       : kind == profile_kind::pdfx_3_2002 || kind == profile_kind::pdfx_3_2003 ? claims::pdfx_info
-                                                                                             : claims::nothing;
+    // PDF/X-1a allows CMYK alone: it is claimed, like PDF/X-3, because the
+    // output intent gives the converter the pages are converted with.
+    e.identification = kind == profile_kind::pdfx_4 ? claims::pdfx_info_xmp : claims::pdfx_info;
     out.push_back({name,
                    [kind](auto& d, auto& l) {
                      d.pdf_options.pdf_profile = pdf::profile::make(kind);
