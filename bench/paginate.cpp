@@ -1,0 +1,189 @@
+// bench-libs: zelvar_pack_pagination zelvar_pack_wire zelvar_prepack zelvar_css_styledom zelvar_html zelvar_fonts
+// Pagination through pack_docs on one core, line breaking included: a
+// generated book-like document (chapters opening on a new page with a
+// running header, headings, justified paragraphs, lists, tables and a
+// footnote every few paragraphs), prepared once and paginated repeatedly,
+// with the page-fill policy prefer-fill and prefer-balance; reports pages
+// per second. Aim: 3,500 pages a second with prefer-fill, prefer-balance at
+// most three times slower.
+//
+// Then documents that would be quadratic if a page copied what is left of
+// its document: many short sections, one long section in the progress
+// log's mode, and many footnotes on one long page. Each runs at several
+// sizes; the time per item should stay flat (benchmark's complexity fit
+// reports it as O(N)).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "css/styledom/styledom.h"
+#include "fonts/job_fonts.h"
+#include "html_document.h"
+#include "log/log.h"
+#include "log/server_log.h"
+#include "log/stream.h"
+#include "pack/pagination/pack_docs.h"
+#include "pack/wire/wire.h"
+#include "prepack/prepare.h"
+#include "resource/loader.h"
+
+namespace {
+
+using namespace zelvar;
+
+const char* const words[] = {"page", "column", "margin", "line",  "word",   "book",    "paper",  "letter",
+                             "ink",  "press",  "type",   "sheet", "folio", "chapter", "section", "index"};
+
+std::string sentence(std::mt19937& rng, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += std::string(i ? " " : "") + words[rng() % 16];
+  return out + ".";
+}
+
+// About `pages` A4 pages of chapters of ten pages each.
+std::string make_book(int pages, const std::string& fill) {
+  std::mt19937 rng(7);
+  std::string out =
+      "<!DOCTYPE html><html><head><style>"
+      "@page { size: A4; margin: 2.5cm 2cm; zelvar-page-fill: " + fill + ";"
+      " @top-center { content: string(chapter) } }"
+      "body { font-family: serif; font-size: 11pt; line-height: 1.35 }"
+      "p { text-align: justify; margin: 0 0 0.5em }"
+      "h1 { string-set: chapter content(); break-before: page; font-size: 20pt }"
+      "h2 { font-size: 14pt; break-after: avoid }"
+      "td { border: 0.5pt solid black; padding: 2pt }"
+      ".fn { float: footnote }"
+      "</style></head><body>";
+  // A page holds about three and a half of these paragraphs.
+  const int paragraphs = pages * 7 / 2;
+  for (int p = 0; p < paragraphs; ++p) {
+    if (p % 35 == 0) out += "<h1>Chapter " + std::to_string(p / 35 + 1) + "</h1>";
+    if (p % 7 == 3) out += "<h2>" + sentence(rng, 3) + "</h2>";
+    out += "<p>" + sentence(rng, 40);
+    if (p % 5 == 0) out += "<span class=fn>" + sentence(rng, 8) + "</span>";
+    out += " " + sentence(rng, 30) + "</p>";
+    if (p % 20 == 10) out += "<ul><li>" + sentence(rng, 6) + "</li><li>" + sentence(rng, 6) + "</li></ul>";
+    if (p % 40 == 25) {
+      out += "<table>";
+      for (int r = 0; r < 4; ++r) out += "<tr><td>" + sentence(rng, 2) + "</td><td>" + sentence(rng, 3) + "</td></tr>";
+      out += "</table>";
+    }
+  }
+  return out + "</body></html>";
+}
+
+// `n` sections of one short paragraph each, every one on a page of its own.
+std::string many_sections(int n) {
+  std::string out = "<!DOCTYPE html><html><head><style>section { break-before: page }</style></head><body>";
+  for (int i = 0; i < n; ++i) out += "<section><p>Section " + std::to_string(i) + "</p></section>";
+  return out + "</body></html>";
+}
+
+// `n` one-line paragraphs in one section.
+std::string one_long_section(int n) {
+  std::string out = "<!DOCTYPE html><html><head></head><body>";
+  for (int i = 0; i < n; ++i) out += "<p>Paragraph " + std::to_string(i) + "</p>";
+  return out + "</body></html>";
+}
+
+// `n` paragraphs, each calling a one-line footnote, on one page tall
+// enough for all of them.
+std::string footnotes_on_one_page(int n) {
+  std::string out = "<!DOCTYPE html><html><head><style>@page { size: 600pt " + std::to_string(40 * n + 200) +
+                    "pt } .fn { float: footnote }</style></head><body>";
+  for (int i = 0; i < n; ++i) out += "<p>Call " + std::to_string(i) + "<span class=fn>Note</span></p>";
+  return out + "</body></html>";
+}
+
+// The progress lines go nowhere: the bench times making them, not a terminal.
+struct discard : log::out_stream {
+  void write(std::string_view) override {}
+  void flush() override {}
+};
+
+struct job {
+  log::log g;
+  resource::loader::loader loader;
+  fonts::fonts fonts;
+};
+
+job& the_job(bool progress = false) {
+  static auto make = [](bool with_progress) {
+    using log::server_log::server_log_type;
+    auto server = log::server_log::new_server_log(
+        with_progress ? server_log_type::server_log_progress : server_log_type::server_log_buffered,
+        log::lock::new_lock(), std::make_shared<discard>());
+    const log::log g = log::new_log({}, log::verbosity{log::verbosity_base::normal, {}}, nullptr, server);
+    auto options = resource::loader::default_loader_options("bench", resource::loader::use_network::dont_use_network,
+                                                            resource::loader::local_files::use_local_files{});
+    auto loader = resource::loader::new_loader(g, options, {ZELVAR_BUILD_PREFIX}, {ZELVAR_BUILD_PREFIX}, {});
+    if (!loader) throw std::runtime_error(loader.message());
+    auto fonts = fonts::setup_job_fonts(g, *loader, true);
+    if (!fonts) throw std::runtime_error(fonts.message());
+    return std::make_unique<job>(job{g, *loader, *fonts});
+  };
+  static const bool wired = (pack::wire::install_stages(), true);
+  static std::unique_ptr<job> plain = make(false);
+  static std::unique_ptr<job> logged = make(true);
+  (void)wired;
+  return progress ? *logged : *plain;
+}
+
+// Prepares `html` once and paginates it every iteration; returns the page
+// count of the last.
+std::size_t paginate(benchmark::State& state, const std::string& html, bool progress = false) {
+  job& j = the_job(progress);
+  const auto tree = bench::parse_html_document(html);
+  const auto styled = styledom::style_document(j.g, j.loader, metadata::empty_metadata(), {}, {},
+                                               metadata::default_pdf_options(), tree);
+  const prepack::prepare_env env{j.g, j.loader, j.fonts};
+  auto prepared = prepack::prepare_documents(env, {styled}, images::init_images({}));
+  const pack::pack_docs_env penv{j.g, j.loader, j.fonts, hostjs::host_js_disabled{}, std::nullopt, std::nullopt,
+                                 prepared.docs};
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    auto r = pack::pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, prepared.documents,
+                             images::init_images({}));
+    pages = r.pages.size();
+    benchmark::DoNotOptimize(r.pages.data());
+  }
+  return pages;
+}
+
+void BM_paginate_book(benchmark::State& state, const char* fill) {
+  const std::size_t pages = paginate(state, make_book(static_cast<int>(state.range(0)), fill));
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_CAPTURE(BM_paginate_book, prefer_fill, "prefer-fill")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_paginate_book, prefer_balance, "prefer-balance")->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_many_sections(benchmark::State& state) {
+  paginate(state, many_sections(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_many_sections)->RangeMultiplier(2)->Range(625, 5000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_one_long_section_with_progress(benchmark::State& state) {
+  paginate(state, one_long_section(static_cast<int>(state.range(0))), true);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_one_long_section_with_progress)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_footnotes_on_one_page(benchmark::State& state) {
+  paginate(state, footnotes_on_one_page(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_footnotes_on_one_page)->RangeMultiplier(2)->Range(250, 2000)->Complexity()->Unit(benchmark::kMillisecond);
+
+}  // namespace

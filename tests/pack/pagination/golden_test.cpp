@@ -1,0 +1,271 @@
+// Golden documents through the pagination driver with every stage and page
+// furniture wired: which text lands on which page, and where, worked out by
+// hand from the page geometry and the CSS. Letter paper with 54 pt margins
+// leaves a body from 738 down to 54 (684 pt) and from 54 to 558 across.
+// Lines are 20 pt (line-height) and most paragraphs are one word, so no
+// figure depends on the widths of the installed font; where a baseline
+// matters, only differences between baselines of the same font are used.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "pack/wire/wire.h"
+#include "paginate_fixture.h"
+
+namespace zelvar::pack {
+namespace {
+
+using test::page_lines;
+using test::page_texts;
+using test::paginate;
+using texts = std::vector<std::vector<std::string>>;
+
+const std::string base_css =
+    "head { display: none } html, body, div, p, h1, section { display: block }"
+    " body { font-size: 10pt; line-height: 20pt }";
+
+// A block `h` points high holding one word.
+std::string block(const std::string& word, double h, const std::string& style = "") {
+  return "<div style='height: " + std::to_string(h) + "pt; " + style + "'>" + word + "</div>";
+}
+// A paragraph of one word per line.
+std::string lines(const std::string& stem, int n, const std::string& style = "") {
+  std::string out = "<p style='white-space: pre-line; " + style + "'>";
+  for (int i = 1; i <= n; ++i) out += (i > 1 ? "\n" : "") + stem + std::to_string(i);
+  return out + "</p>";
+}
+std::vector<std::string> numbered(const std::string& stem, int from, int to) {
+  std::vector<std::string> out;
+  for (int i = from; i <= to; ++i) out.push_back(stem + std::to_string(i));
+  return out;
+}
+
+class Golden : public ::testing::Test {
+ protected:
+  void SetUp() override { wire::install_stages(); }
+};
+
+TEST_F(Golden, PageBreaks) {
+  const struct {
+    const char* what;
+    std::string body;
+    texts pages;
+  } cases[] = {
+      {"two 300 pt blocks to a page", block("A", 300) + block("B", 300) + block("C", 300), {{"A", "B"}, {"C"}}},
+      {"break after", block("A", 300, "break-after: page") + block("B", 300) + block("C", 300), {{"A"}, {"B", "C"}}},
+      {"break before", block("A", 300) + block("B", 300, "break-before: page") + block("C", 300), {{"A"}, {"B", "C"}}},
+      // Avoiding the break between B and C moves it between A and B.
+      {"avoid before", block("A", 300) + block("B", 300) + block("C", 300, "break-before: avoid"), {{"A"}, {"B", "C"}}},
+      {"avoid after", block("A", 300) + block("B", 300, "break-after: avoid") + block("C", 300), {{"A"}, {"B", "C"}}},
+      // Page 1 is a right page: a right break needs a blank left page, a
+      // left break none.
+      {"right", block("A", 300) + block("B", 300, "break-before: right"), {{"A"}, {}, {"B"}}},
+      {"left", block("A", 300) + block("B", 300, "break-before: left"), {{"A"}, {"B"}}},
+      // 184 pt left after A: nine lines would fit, eight leave two widows.
+      {"a paragraph breaks", block("A", 500) + lines("b", 10),
+       {{"A", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"}, {"b9", "b10"}}},
+      {"unless it avoids breaking inside", block("A", 500) + lines("b", 10, "break-inside: avoid"),
+       {{"A"}, numbered("b", 1, 10)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_texts(paginate({c.body}, base_css).result), c.pages) << c.what;
+}
+
+TEST_F(Golden, WidowsAndOrphans) {
+  const struct {
+    const char* what;
+    double spacer;  // leaves 684 - spacer for the paragraph on page 1
+    int lines;
+    std::string style;
+    std::size_t on_first;
+  } cases[] = {
+      {"84 pt: four lines and two widows", 600, 6, "", 4},
+      {"three widows", 600, 6, "widows: 3", 3},
+      {"one line would be a widow", 600, 5, "", 3},
+      {"44 pt: two orphans may stay", 640, 6, "", 2},
+      {"three orphans cannot", 640, 6, "orphans: 3", 0},
+  };
+  for (const auto& c : cases) {
+    const auto p = paginate({block("S", c.spacer) + lines("w", c.lines, c.style)}, base_css);
+    std::vector<std::string> first = numbered("w", 1, static_cast<int>(c.on_first));
+    first.insert(first.begin(), "S");
+    EXPECT_EQ(page_texts(p.result), (texts{first, numbered("w", static_cast<int>(c.on_first) + 1, c.lines)}))
+        << c.what;
+  }
+}
+
+TEST_F(Golden, PageFloatsGoToTheTopOrBottom) {
+  // The float goes in the page's top (bottom) stack; the flow runs below
+  // (above) it.
+  const auto top = paginate({block("A", 200) + block("F", 100, "float: top") + block("B", 200)}, base_css);
+  ASSERT_EQ(top.result.pages.size(), 1u);
+  auto base_of = [](const std::vector<test::line_print>& ls, const std::string& t) {
+    for (const auto& l : ls)
+      if (l.text == t) return l.base;
+    ADD_FAILURE() << t << " not on the page";
+    return 0.0;
+  };
+  const auto t = page_lines(top.result.pages[0].page);
+  EXPECT_DOUBLE_EQ(base_of(t, "F") - base_of(t, "A"), 100) << "A starts below the 100 pt float";
+  EXPECT_DOUBLE_EQ(base_of(t, "A") - base_of(t, "B"), 200);
+
+  const auto bottom = paginate({block("A", 200) + block("F", 100, "float: bottom") + block("B", 200)}, base_css);
+  ASSERT_EQ(bottom.result.pages.size(), 1u);
+  const auto b = page_lines(bottom.result.pages[0].page);
+  // A's top is the body's, 738; F's is 54 + 100.
+  EXPECT_DOUBLE_EQ(base_of(b, "A") - base_of(b, "F"), 738 - 154);
+  EXPECT_DOUBLE_EQ(base_of(b, "A") - base_of(b, "B"), 200);
+
+  // A float with no room left on its page waits for the next one.
+  const auto later = paginate({block("A", 600) + block("F", 100, "float: top") + block("B", 50)}, base_css);
+  EXPECT_EQ(page_texts(later.result), (texts{{"A", "B"}, {"F"}}));
+}
+
+TEST_F(Golden, NamedPagesWithTheirOwnSizes) {
+  const std::string css = base_css + " @page wide { size: 800pt 600pt } .w { page: wide }";
+  const auto p = paginate({block("A", 100) + "<section class=w>" + block("B", 100) + "</section>" + block("C", 100)},
+                          css);
+  EXPECT_EQ(page_texts(p.result), (texts{{"A"}, {"B"}, {"C"}}));
+  std::vector<areas::area> media;
+  for (const auto& page : p.result.pages) media.push_back(page.page.paper_areas.pa_real_media_box);
+  EXPECT_EQ(media, (std::vector<areas::area>{{792, 0, 0, 612}, {600, 0, 0, 800}, {792, 0, 0, 612}}));
+}
+
+TEST_F(Golden, MarginBoxes) {
+  const std::string css = base_css +
+                          " @page { @top-center { content: 'Title' } @top-left { width: 200pt; content: 'L' }"
+                          " @bottom-center { content: 'Foot' } }";
+  const auto p = paginate({block("A", 100)}, css);
+  ASSERT_EQ(p.result.pages.size(), 1u);
+  const auto boxes = test::margin_prints(p.result.pages[0].page);
+  auto find = [&](const std::string& region) {
+    for (const auto& m : boxes)
+      if (m.region == region) return m;
+    ADD_FAILURE() << region << " missing";
+    return test::margin_print{};
+  };
+  const auto left = find("top-left"), centre = find("top-center"), foot = find("bottom-center");
+  EXPECT_EQ(left.text, "L");
+  EXPECT_DOUBLE_EQ(left.x, 54);
+  EXPECT_DOUBLE_EQ(left.w, 200);
+  EXPECT_EQ(centre.text, "Title");
+  EXPECT_DOUBLE_EQ(centre.x + centre.w / 2, 306) << "the centre box stays centred beside a fixed left one";
+  EXPECT_EQ(foot.text, "Foot");
+  EXPECT_DOUBLE_EQ(foot.x + foot.w / 2, 306);
+  // The top boxes fill the top margin, the bottom ones the bottom margin.
+  EXPECT_DOUBLE_EQ(centre.y, 792);
+  EXPECT_DOUBLE_EQ(centre.h, 54);
+  EXPECT_DOUBLE_EQ(foot.y, 54);
+}
+
+TEST_F(Golden, RunningHeadersFromStringSet) {
+  // Alpha and Beta on page 1, plain text on page 2, Gamma opens page 3.
+  const std::string body = "<h1>Alpha</h1>" + block("x", 100) + "<h1>Beta</h1>" + block("y", 600) +
+                           "<h1 style='break-before: page'>Gamma</h1>";
+  const struct {
+    const char* policy;
+    std::vector<std::string> heads;
+  } cases[] = {
+      {"first", {"Alpha", "Beta", "Gamma"}},
+      {"last", {"Beta", "Beta", "Gamma"}},
+      {"start", {"Alpha", "Beta", "Gamma"}},
+  };
+  for (const auto& c : cases) {
+    const std::string css = base_css + " h1 { string-set: chapter content() }" +
+                            " @page { @top-center { content: string(chapter, " + c.policy + ") } }";
+    const auto p = paginate({body}, css);
+    std::vector<std::string> heads;
+    for (const auto& page : p.result.pages) {
+      std::string text;
+      for (const auto& m : test::margin_prints(page.page))
+        if (m.region == "top-center") text = m.text;
+      heads.push_back(text);
+    }
+    EXPECT_EQ(heads, c.heads) << c.policy;
+  }
+}
+
+TEST_F(Golden, Footnotes) {
+  const std::string css = base_css + " .fn { float: footnote; display: block }";
+  // Two short notes on page 1, a third on page 2: each below its page's flow.
+  const auto p = paginate({"<p>one<span class=fn>N1</span></p><p>two<span class=fn>N2</span></p>" +
+                           block("S", 500) + "<p style='break-before: page'>three<span class=fn>N3</span></p>"},
+                          css);
+  ASSERT_EQ(p.result.pages.size(), 2u);
+  auto has = [](const std::vector<test::line_print>& ls, const std::string& t) {
+    for (const auto& l : ls)
+      if (l.text.find(t) != std::string::npos) return l.base;
+    return -1.0;
+  };
+  const auto first = page_lines(p.result.pages[0].page), second = page_lines(p.result.pages[1].page);
+  EXPECT_GT(has(first, "N1"), has(first, "N2")) << "notes in call order";
+  // The flow ends at 738 - 540 = 198.
+  EXPECT_LT(has(first, "N1"), 198) << "below the flow";
+  EXPECT_LT(has(first, "N2"), 198);
+  EXPECT_EQ(has(first, "N3"), -1);
+  EXPECT_GT(has(second, "N3"), 54);
+  EXPECT_LT(has(second, "N3"), has(second, "three"));
+
+  // A note too long for the room left under its call continues on the
+  // next page: every line once, in order.
+  const auto split = paginate({block("S", 560) + "<p>call<span class=fn style='white-space: pre-line'>" +
+                               [] {
+                                 std::string t;
+                                 for (int i = 1; i <= 12; ++i) t += (i > 1 ? "\n" : "") + ("n" + std::to_string(i));
+                                 return t;
+                               }() +
+                               "</span></p>" + block("T", 300)},
+                              css);
+  std::vector<std::string> notes;
+  std::vector<std::size_t> per_page;
+  for (const auto& page : split.result.pages) {
+    std::size_t n = 0;
+    for (const auto& l : page_lines(page.page))
+      if (l.text.size() > 1 && l.text[0] == 'n' && std::isdigit(static_cast<unsigned char>(l.text[1]))) {
+        notes.push_back(l.text);
+        ++n;
+      }
+    per_page.push_back(n);
+  }
+  EXPECT_EQ(notes, numbered("n", 1, 12));
+  ASSERT_GE(per_page.size(), 2u);
+  EXPECT_GT(per_page[0], 0u) << "the note starts on its call's page";
+  EXPECT_GT(per_page[1], 0u) << "and continues on the next";
+}
+
+TEST_F(Golden, TwoColumns) {
+  // 300 pt wide with a 12 pt gap: columns of 144 at 54 and 54 + 156; six
+  // lines balance three and three.
+  const std::string css = base_css + " .cols { width: 300pt; column-count: 2; column-gap: 12pt }";
+  const auto p = paginate({"<div class=cols>" + lines("c", 6) + "</div>"}, css);
+  ASSERT_EQ(p.result.pages.size(), 1u);
+  const auto ls = page_lines(p.result.pages[0].page);
+  ASSERT_EQ(ls.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(ls[i].text, "c" + std::to_string(i + 1));
+    EXPECT_DOUBLE_EQ(ls[i].x, i < 3 ? 54 : 210) << ls[i].text;
+  }
+  EXPECT_DOUBLE_EQ(ls[0].base, ls[3].base) << "both columns start at the top";
+  EXPECT_DOUBLE_EQ(ls[0].base - ls[2].base, 40);
+}
+
+TEST_F(Golden, LinkIdentitiesRepeatFromPassToPass) {
+  // Two passes in one process, as two jobs would run: the same links with
+  // the same identities, so the same output.
+  const std::string css = base_css + " a[href] { zelvar-link: attr(href url) }";
+  const std::string body = "<p><a href='https://example.org/a'>one</a> <a href='https://example.org/b'>two</a></p>";
+  auto ids = [&] {
+    std::vector<std::uint64_t> out;
+    for (const auto& page : paginate({body}, css).result.pages)
+      for (const auto& l : *page.annots.links) out.push_back(l.link0_id.value);
+    return out;
+  };
+  const auto first = ids();
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_NE(first.front(), first.back()) << "each link its own identity";
+  EXPECT_EQ(ids(), first);
+}
+
+}  // namespace
+}  // namespace zelvar::pack
