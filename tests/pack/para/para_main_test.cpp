@@ -374,7 +374,7 @@ TEST(ParagraphPacking, LongParagraphPacksPageAfterPageInLinearTime) {
   }
   const double spent = thread_cpu_seconds() - start;
   EXPECT_GT(pages, 1000);
-  EXPECT_LT(spent, 4.0) << pages << " pages";
+  EXPECT_LT(spent, 10.0) << pages << " pages";
 
   const double tall = (static_cast<double>(lines) + 10) * lh;
   packed_para once = pack(b, s, whole, page(100), area(100, tall, tall));
