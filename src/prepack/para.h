@@ -19,6 +19,8 @@
 namespace zelvar::pack::knuth {
 struct knuth;       // a paragraph item
 struct knuth_line;  // a line chosen by total fit
+template <class T>
+class plist;  // a list with shared tails
 }  // namespace zelvar::pack::knuth
 
 namespace zelvar::prepack {
@@ -30,20 +32,23 @@ using spans = list_of<span>;
 // Paragraph items and lines, made and ordered by line breaking.
 using knuth_list = std::vector<pack::knuth::knuth>;
 using knuth_line_list = std::vector<pack::knuth::knuth_line>;
+// The paragraph's own items travel as the shared list line breaking holds:
+// a continuation per page shares the rest instead of copying it.
+using knuth_items = pack::knuth::plist<pack::knuth::knuth>;
 
 namespace para_content_alt {
 // The rest of a paragraph as items, with the opening items of the inline
 // elements still open at the split.
 struct knuths {
   opaque<knuth_list> unclosed_open_tags1{};
-  opaque<knuth_list> knuth_para1{};
+  opaque<knuth_items> knuth_para1{};
   ZELVAR_PREPACK_ORDER(knuths)
 };
 // The rest of a paragraph whose remaining lines were chosen for line_width.
 struct knuth_lines {
   geom::real line_width{};
   opaque<knuth_list> unclosed_open_tags2{};
-  opaque<knuth_list> knuth_para2{};
+  opaque<knuth_items> knuth_para2{};
   opaque<knuth_line_list> remain_lines{};
   ZELVAR_PREPACK_ORDER(knuth_lines)
 };

@@ -7,6 +7,7 @@
 
 #include "base/abort.h"
 #include "css/props/counter_styles.h"
+#include "pack/knuth/item_list.h"
 #include "pack/knuth/knuth.h"
 #include "pack/paginator/eval_text.h"
 
@@ -167,9 +168,8 @@ struct numbering {
 
   // The rest of a split paragraph as items: footnote calls' footnotes go,
   // numbered counters show their footnote's number.
-  knuth_list items(const knuth_list& list) {
+  knuth_list items(const knuth_items& list) {
     knuth_list out;
-    out.reserve(list.size());
     for (const knuth::knuth& k : list) {
       if (std::holds_alternative<knuth::knuth_alt::footnote>(k)) {
         ++n;
@@ -204,8 +204,8 @@ struct numbering {
     }
     return out;
   }
-  opaque<knuth_list> items(const opaque<knuth_list>& list) {
-    return opaque<knuth_list>::make(std::make_shared<const knuth_list>(items(*list.ptr())));
+  opaque<knuth_items> items(const opaque<knuth_items>& list) {
+    return opaque<knuth_items>::make(std::make_shared<const knuth_items>(knuth::from_vector(items(*list.ptr()))));
   }
 
   prepack::block leftover(const prepack::block& b) {

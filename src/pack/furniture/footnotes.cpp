@@ -18,6 +18,7 @@
 #include "pack/furniture/footnote_numbers.h"
 #include "pack/furniture/region.h"
 #include "pack/furniture/thing_blocks.h"
+#include "pack/knuth/item_list.h"
 #include "pack/knuth/knuth.h"
 
 namespace zelvar::pack::footnotes {
@@ -60,16 +61,21 @@ furniture::made_piece block_piece(furniture::made_piece::kind k, const shared<pr
 // tags still unclosed and the items not yet set.
 std::pair<prepack::opaque<prepack::knuth_list>, prepack::opaque<prepack::knuth_list>> pass_in_of(
     const prepack::para& p) {
+  const auto vec = [](const knuth::items& l) {
+    return prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>(knuth::to_vector(l)));
+  };
   if (const auto* k = std::get_if<prepack::para_content_alt::knuths>(&p.para_content))
-    return {k->unclosed_open_tags1, k->knuth_para1};
+    return {k->unclosed_open_tags1, k->knuth_para1 ? vec(*k->knuth_para1.ptr()) : prepack::opaque<prepack::knuth_list>{}};
   if (const auto* l = std::get_if<prepack::para_content_alt::knuth_lines>(&p.para_content)) {
     if (!l->remain_lines || l->remain_lines.ptr()->empty() || !l->knuth_para2) abort::abort("R2549a");
     const std::int64_t start = l->remain_lines.ptr()->front().start_index;
-    const prepack::knuth_list& all = *l->knuth_para2.ptr();
-    if (start < 0 || static_cast<std::size_t>(start) > all.size()) abort::abort("R2549a");
-    prepack::knuth_list rest(all.begin() + static_cast<std::ptrdiff_t>(start), all.end());
-    return {l->unclosed_open_tags2,
-            prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>(std::move(rest)))};
+    if (start < 0) abort::abort("R2549a");
+    knuth::items rest = *l->knuth_para2.ptr();
+    for (std::int64_t i = 0; i < start; ++i) {
+      if (rest.empty()) abort::abort("R2549a");
+      rest = rest.tail();
+    }
+    return {l->unclosed_open_tags2, vec(rest)};
   }
   abort::abort("R2549b");
 }

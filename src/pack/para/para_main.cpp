@@ -44,6 +44,11 @@ const std::vector<T>& vec_of(const prepack::opaque<std::vector<T>>& o) {
   static const std::vector<T> none;
   return o.ptr() ? *o.ptr() : none;
 }
+// The paragraph's items travel shared: handing the rest on costs one handle.
+prepack::opaque<items> opaque_of(items l) {
+  return prepack::opaque<items>::make(std::make_shared<const items>(std::move(l)));
+}
+items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : items{}; }
 
 const knuth::knuth* item_at(const items& l, std::int64_t i) {
   if (i < 0) return nullptr;
@@ -161,7 +166,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   if (!at.state.rest.empty()) {
     m.rest = block::remaining<prepack::bcontent>{remaining_para(
         c.para, static_cast<std::int64_t>(chosen.size()),
-        pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(knuth::to_vector(at.state.para)),
+        pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(at.state.para),
                         opaque_of(at.state.rest.to_vector())})};
   } else {
     auto older = std::make_shared<total_fit_choices>();
@@ -222,7 +227,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
       rs::packed_main m{box_content_alt::para{paraboxes(q.out.boxes)},
                         block::remaining<prepack::bcontent>{remaining_para(
                             c.para, q.i,
-                            pc::knuths{opaque_of(q.out.open_tags), opaque_of(knuth::to_vector(q.out.rest))})},
+                            pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest)})},
                         {top, q.i == 0 ? top : q.out.areas.container.top}};
       return {m, q.out.pi, margin_collapsing::initial_gap, std::move(ar)};
     };
@@ -362,11 +367,11 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
     all = para_items(pi, style, c.p.first_line, css::style::direction(s), para, wc);
     r = whole_or_by_line({}, all, false, true);
   } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
-    all = knuth::from_vector(vec_of(k->knuth_para1));
+    all = items_of(k->knuth_para1);
     r = whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, true);
   } else {
     const auto& kl = std::get<pc::knuth_lines>(para.para_content);
-    all = knuth::from_vector(vec_of(kl.knuth_para2));
+    all = items_of(kl.knuth_para2);
     const line_vec& lines = vec_of(kl.remain_lines);
     const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
     if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
@@ -389,10 +394,10 @@ packed_para pack_para(const css::style::style& s, const used_style::used_style_p
 bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
   items its;
   if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
-    its = knuth::from_vector(vec_of(k->knuth_para1));
+    its = items_of(k->knuth_para1);
   } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
     const line_vec& lines = vec_of(kl->remain_lines);
-    its = knuth::from_vector(vec_of(kl->knuth_para2));
+    its = items_of(kl->knuth_para2);
     if (lines.empty() || !has_at_least(its, lines.front().start_index))
       abort::abort("remaining_inflow_content: unexpected condition");
     its = drop_items(its, lines.front().start_index);

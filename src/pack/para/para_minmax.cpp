@@ -43,7 +43,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
   const css::box::direction dir = css::style::direction(s);
   items rest;
   if (const auto* k = std::get_if<prepack::para_content_alt::knuths>(&p.para_content); k && k->knuth_para1.ptr())
-    rest = knuth::from_vector(*k->knuth_para1.ptr());
+    rest = *k->knuth_para1.ptr();
   else
     rest = para_items(pi, style_ref(std::make_shared<const css::style::style>(s)), dir, p, x);
   const used_style::used_indent indent = box_rules::used_text_indent(s, x);

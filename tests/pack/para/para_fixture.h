@@ -102,7 +102,7 @@ inline prepack::para para_of(const std::vector<k::knuth>& v, std::int64_t line =
   p.current_line_number = line;
   p.para_content = prepack::para_content_alt::knuths{
       prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>()),
-      prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>(v))};
+      prepack::opaque<prepack::knuth_items>::make(std::make_shared<const prepack::knuth_items>(k::from_vector(v)))};
   return p;
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/abort.h"
 #include "base/rlist.h"
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include "pack/costs/break_tuning.h"
@@ -367,6 +369,45 @@ TEST(ParagraphPacking, RandomParagraphsKeepTheirWordsInOrder) {
     }
     EXPECT_EQ(got, want) << "round " << round << " width " << width;
   }
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A paragraph of 200,000 words packed page after page: each page hands the
+// rest on as the list it already is, so the whole run costs about as much as
+// packing the paragraph once. Copying the rest per page made this run take
+// minutes. The pages together hold the lines a single tall area holds.
+TEST(ParagraphPacking, LongParagraphPacksPageAfterPageInLinearTime) {
+  auto s = para_style();
+  const double lh = line_h(*s);
+  bench b;
+  const prepack::para whole = para_of(prose(200000));
+  const double start = thread_cpu_seconds();
+  prepack::para p = whole;
+  std::size_t lines = 0;
+  int pages = 0;
+  for (;; ++pages) {
+    ASSERT_LT(pages, 100000);
+    packed_para r = pack(b, s, p, page(100), area(100, 50 * lh));
+    const std::size_t n = lines_of(r).size();
+    ASSERT_GT(n, 0u);
+    lines += n;
+    const prepack::para* rest = rest_of(r);
+    if (!rest) break;
+    p = *rest;
+  }
+  const double spent = thread_cpu_seconds() - start;
+  EXPECT_GT(pages, 1000);
+  EXPECT_LT(spent, 10.0) << pages << " pages";
+
+  const double tall = (static_cast<double>(lines) + 10) * lh;
+  packed_para once = pack(b, s, whole, page(100), area(100, tall, tall));
+  EXPECT_EQ(lines_of(once).size(), lines);
+  EXPECT_FALSE(rest_of(once));
 }
 
 }  // namespace
