@@ -45,7 +45,7 @@ TEST(Flex, WrappingCardsConvert) {
              "<div class=col><div>C1x</div><div>C2x</div></div>"
              "<div class=wcol><div>W1x</div><div>W2x</div><div>W3x</div></div>"
              "</body></html>");
-  const run_result r = run_zelvar({"cards.html", "-o", "cards.pdf"}, dir);
+  const zelvar_run r = run_zelvar({"cards.html", "-o", "cards.pdf"}, dir);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::string pdf = dir + "/cards.pdf";
   ASSERT_EQ(read_file(pdf).rfind("%PDF-", 0), 0u);

@@ -20,8 +20,8 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-run_result run(const std::vector<std::string>& args, const std::string& scratch) {
-  run_result r;
+zelvar_run run(const std::vector<std::string>& args, const std::string& scratch) {
+  zelvar_run r;
   std::string out = scratch + ".out", err = scratch + ".err";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);

@@ -7,14 +7,14 @@
 
 namespace zelvar::test {
 
-struct run_result {
+struct zelvar_run {
   int status = -1;
   std::string out, err;
 };
 
 std::string slurp(const std::string& path);
 // The outputs go through the files scratch + ".out" and ".err".
-run_result run(const std::vector<std::string>& args, const std::string& scratch);
+zelvar_run run(const std::vector<std::string>& args, const std::string& scratch);
 bool have(const std::string& tool);
 // Debian's mupdf prints this notice for every file.
 std::string without_mupdf_notice(std::string err);
