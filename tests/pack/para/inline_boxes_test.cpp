@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "../block/page_fixture.h"
 #include "../block/style_fixture.h"
 #include "../stage_fixture.h"
 #include "base/rlist.h"
