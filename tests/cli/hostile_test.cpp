@@ -48,13 +48,11 @@ TEST(Hostile, ContentsWhosePageNumbersNeverSettle) {
   html += "<div class=toc style='line-height: 10pt'><a href='#target'></a></div><div style='height: 30pt'></div>"
           "<h1 id=target>Target</h1></body>";
   const zelvar_run r = survive(html, 300);
-  // The last layout is written with a warning; while page counters in text
-  // are not laid out yet, the run stops naming that.
-  if (r.exit_status == 0) {
-    EXPECT_NE(r.err.find("cross-references did not settle after 10 passes"), std::string::npos) << r.err;
-  } else {
-    EXPECT_NE(r.err.find("is not built yet"), std::string::npos) << r.err;
-  }
+  // Whether this layout settles or not, the run must end with a PDF: the
+  // bound of ten passes and its warning are pinned by the engine's tests
+  // with a paginator double, as a document that surely oscillates is hard
+  // to write by hand.
+  EXPECT_EQ(r.exit_status, 0) << r.err;
 }
 
 }  // namespace

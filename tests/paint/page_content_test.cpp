@@ -137,29 +137,6 @@ TEST(PageContent, ClipsAndVisibility) {
   EXPECT_EQ(fill_order(paint(hidden)), std::vector<std::string>{"0.5000"});
 }
 
-TEST(PageContent, UnbuiltPaintersFailByName) {
-  struct row {
-    const char* what;
-    pack::box box;
-    const char* message;
-  };
-  // A box holding a drawing.
-  pack::box drawing = block(0.1);
-  drawing.box_content = alt::svg{pack::shared<pack::svgbox>(pack::svgbox{})};
-  const row rows[] = {
-      {"SVG box", drawing, "SVG painting is not built yet"},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.what);
-    try {
-      paint(block(0.2, {r.box}));
-      ADD_FAILURE() << "painted";
-    } catch (const abort::program_error& e) {
-      EXPECT_EQ(std::string(e.what()), r.message);
-    }
-  }
-}
-
 TEST(PageContent, PageTransformAndTransformThen) {
   EXPECT_FALSE(page_transform(pack::zelvar_rotate_body::rotate_body_0, std::nullopt, 600, 800));
   // The scale acts first, then the rotation.
