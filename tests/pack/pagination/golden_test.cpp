@@ -47,9 +47,10 @@ class Golden : public ::testing::Test {
   void SetUp() override { wire::install_stages(); }
 };
 
-// Disabled: through this fixture every block lands on the first page,
-// while the program itself breaks these documents as expected; the fixture
-// is under investigation.
+// Disabled while open faults are mended: a paragraph's lone last line is
+// lost where widows would move it, string(x, start) gives the entry value
+// on the page where the string is set, and fixed-height blocks here need
+// break-inside: avoid to stay whole.
 TEST_F(Golden, DISABLED_PageBreaks) {
   const struct {
     const char* what;
@@ -75,9 +76,10 @@ TEST_F(Golden, DISABLED_PageBreaks) {
   for (const auto& c : cases) EXPECT_EQ(page_texts(paginate({c.body}, base_css).result), c.pages) << c.what;
 }
 
-// Disabled: through this fixture every block lands on the first page,
-// while the program itself breaks these documents as expected; the fixture
-// is under investigation.
+// Disabled while open faults are mended: a paragraph's lone last line is
+// lost where widows would move it, string(x, start) gives the entry value
+// on the page where the string is set, and fixed-height blocks here need
+// break-inside: avoid to stay whole.
 TEST_F(Golden, DISABLED_WidowsAndOrphans) {
   const struct {
     const char* what;
@@ -165,9 +167,10 @@ TEST_F(Golden, MarginBoxes) {
   EXPECT_DOUBLE_EQ(foot.y, 54);
 }
 
-// Disabled: through this fixture every block lands on the first page,
-// while the program itself breaks these documents as expected; the fixture
-// is under investigation.
+// Disabled while open faults are mended: a paragraph's lone last line is
+// lost where widows would move it, string(x, start) gives the entry value
+// on the page where the string is set, and fixed-height blocks here need
+// break-inside: avoid to stay whole.
 TEST_F(Golden, DISABLED_RunningHeadersFromStringSet) {
   // Alpha and Beta on page 1, plain text on page 2, Gamma opens page 3.
   const std::string body = "<h1>Alpha</h1>" + block("x", 100) + "<h1>Beta</h1>" + block("y", 600) +
@@ -243,9 +246,10 @@ TEST_F(Golden, Footnotes) {
   EXPECT_GT(per_page[1], 0u) << "and continues on the next";
 }
 
-// Disabled: through this fixture every block lands on the first page,
-// while the program itself breaks these documents as expected; the fixture
-// is under investigation.
+// Disabled while open faults are mended: a paragraph's lone last line is
+// lost where widows would move it, string(x, start) gives the entry value
+// on the page where the string is set, and fixed-height blocks here need
+// break-inside: avoid to stay whole.
 TEST_F(Golden, DISABLED_TwoColumns) {
   // 300 pt wide with a 12 pt gap: columns of 144 at 54 and 54 + 156; six
   // lines balance three and three.
