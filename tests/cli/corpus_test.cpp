@@ -33,18 +33,18 @@ TEST(Corpus, EveryDocumentConvertsOrNamesWhatIsNotBuiltYet) {
       {"article.html", "Keeping of Bees", true},
       {"letter.html", "Dear Mr. Brown", true},
       {"invoice.html", "127.00", true},
-      {"report-toc.html", "Annual Report", false},
-      {"floats.html", "clears both floats", false},
-      {"inline-blocks.html", "second card", false},
+      {"report-toc.html", "Annual Report", true},
+      {"floats.html", "clears both floats", true},
+      {"inline-blocks.html", "second card", true},
       {"flex.html", "Dashboard", true},
-      {"footnotes.html", "second map survives", false},
+      {"footnotes.html", "second map survives", true},
       {"columns.html", "Village Gazette", true},
-      {"images.html", "red rectangle", false},
+      {"images.html", "red rectangle", true},
       {"lists.html", "Preheat the oven", true},
       {"page-breaks.html", "Wide page", true},
       {"rtl.html", "English", true},
       {"cjk.html", "\u6625", true},
-      {"forms.html", "Application", false},
+      {"forms.html", "Application", true},
   };
   // Every document in the folder is in the table.
   std::size_t documents = 0;
@@ -67,12 +67,7 @@ TEST(Corpus, EveryDocumentConvertsOrNamesWhatIsNotBuiltYet) {
     EXPECT_EQ(r.signal, 0) << r.err;
     if (r.exit_status == 0) {
       EXPECT_EQ(qpdf_problems(dir.at("x.pdf")), "");
-      // Known fault: on pages that use two fonts, text extraction loses
-      // letters (the fonts' character maps), so floats.html is read back
-      // without its phrase although it renders right.
-      if (c.file != "floats.html") {
-        EXPECT_NE(pdf_text(dir.at("x.pdf")).find(c.text), std::string::npos);
-      }
+      EXPECT_NE(pdf_text(dir.at("x.pdf")).find(c.text), std::string::npos);
     } else {
       EXPECT_FALSE(c.converts) << r.err;
       EXPECT_EQ(r.exit_status, 1) << r.err;
