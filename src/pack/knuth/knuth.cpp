@@ -291,6 +291,13 @@ bool has_content(const knuth& k) {
   if (!b) return false;
   if (std::holds_alternative<box_alt::newline>(*b) || std::holds_alternative<box_alt::charlike_space>(*b))
     return true;
+  // Text is shaped only when a line takes it: a word not yet measured has
+  // no graphemes but will show its text, and a glyph chosen by index shows
+  // that glyph, so a paragraph's rest holding only one of them is still a
+  // line to set, not nothing.
+  if (auto* w = std::get_if<box_alt::word>(b)) return !w->t.graphemes.empty() || !w->text.empty();
+  if (auto* w = std::get_if<box_alt::non_word>(b)) return !w->t.graphemes.empty() || !w->text.empty();
+  if (std::holds_alternative<box_alt::glyph_index>(*b)) return true;
   if (auto* t = text_box_fields(k)) return !t->graphemes.empty();
   if (auto* p = std::get_if<box_alt::pre_space>(b)) return !p->graphemes.empty();
   if (auto* ib = std::get_if<box_alt::inline_block>(b)) return block_in_flow(ib->block_style);
