@@ -200,26 +200,31 @@ TEST_F(Golden, MarginBoxes) {
   EXPECT_DOUBLE_EQ(foot.y, 54);
 }
 
-// Disabled while open faults are mended: a paragraph's lone last line is
-// lost where widows would move it, string(x, start) gives the entry value
-// on the page where the string is set, and fixed-height blocks here need
-// break-inside: avoid to stay whole.
-TEST_F(Golden, DISABLED_RunningHeadersFromStringSet) {
+TEST_F(Golden, RunningHeadersFromStringSet) {
   // Alpha and Beta on page 1, plain text on page 2, Gamma opens page 3.
-  const std::string body = "<h1>Alpha</h1>" + block("x", 100) + "<h1>Beta</h1>" + block("y", 600) +
-                           "<h1 style='break-before: page'>Gamma</h1>";
+  const std::string opens = "<h1>Alpha</h1>" + block("x", 100) + "<h1>Beta</h1>" + block("y", 600) +
+                            "<h1 style='break-before: page'>Gamma</h1>";
+  // The same headings each below a block: none opens its page.
+  const std::string below = block("w", 100) + "<h1>Alpha</h1>" + block("x", 100) + "<h1>Beta</h1>" +
+                            block("y", 600) + "<div style='break-before: page'>z</div><h1>Gamma</h1>";
   const struct {
     const char* policy;
+    const std::string& body;
     std::vector<std::string> heads;
   } cases[] = {
-      {"first", {"Alpha", "Beta", "Gamma"}},
-      {"last", {"Beta", "Beta", "Gamma"}},
-      {"start", {"Alpha", "Beta", "Gamma"}},
+      {"first", opens, {"Alpha", "Beta", "Gamma"}},
+      {"last", opens, {"Beta", "Beta", "Gamma"}},
+      {"first-except", opens, {"", "Beta", ""}},
+      // A string set by the element that opens the page is its value at
+      // the start; one set lower down leaves the value the page came with.
+      {"start", opens, {"Alpha", "Beta", "Gamma"}},
+      {"start", below, {"", "Beta", "Beta"}},
+      {"first", below, {"Alpha", "Beta", "Gamma"}},
   };
   for (const auto& c : cases) {
     const std::string css = base_css + " h1 { string-set: chapter content() }" +
                             " @page { @top-center { content: string(chapter, " + c.policy + ") } }";
-    const auto p = paginate({body}, css);
+    const auto p = paginate({c.body}, css);
     std::vector<std::string> heads;
     for (const auto& page : p.result.pages) {
       std::string text;
@@ -227,7 +232,7 @@ TEST_F(Golden, DISABLED_RunningHeadersFromStringSet) {
         if (m.region == "top-center") text = m.text;
       heads.push_back(text);
     }
-    EXPECT_EQ(heads, c.heads) << c.policy;
+    EXPECT_EQ(heads, c.heads) << c.policy << (&c.body == &opens ? "" : ", headings below a block");
   }
 }
 
