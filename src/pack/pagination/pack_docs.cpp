@@ -148,12 +148,9 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
 
     const pagn_types::goal_gap goal = pagn_state::page_goal(search);
     const real goal_height = pagn_types::packer_gap_goal(goal);
-    page_request req{&doc,          blank,
-                     head,          goal_height,
-                     rest.empty(), cur->group_page_num,
-                     cur->prev_page_values, cur->input_page_info,
-                     cur->misc_accum, cur->shrink_scale,
-                     std::move(st.cache)};
+    page_request req{&doc, blank, head, goal_height, rest.empty(),
+                     page_carry{cur->group_page_num, cur->prev_page_values, cur->input_page_info, cur->misc_accum,
+                                cur->shrink_scale, std::move(st.cache)}};
     page_result packed = pack_page(req);
     if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
         near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
@@ -161,7 +158,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       // first try only when the second is clearly worse.
       page_request again = req;
       again.goal = 0.0;
-      again.image_cache = std::move(packed.image_cache);
+      again.carry.image_cache = std::move(packed.carry.image_cache);
       page_result second = pack_page(std::move(again));
       const bool keep_first =
           second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
@@ -169,13 +166,13 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
                                 std::max(3.0, 0.25 * packed.line_height);
       const real h = packed.line_height;
       if (keep_first) {
-        packed.image_cache = std::move(second.image_cache);
+        packed.carry.image_cache = std::move(second.carry.image_cache);
       } else {
         packed = std::move(second);
         packed.line_height = h;
       }
     }
-    st.cache = std::move(packed.image_cache);
+    st.cache = std::move(packed.carry.image_cache);
 
     page_outputs outputs;
     outputs.section_desc = head.desc;
@@ -186,11 +183,11 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     outputs.deferred_sections = cur->deferred_sections;
     outputs.page_cvalues = std::move(packed.cvalues);
     outputs.page_tvalues = std::move(packed.tvalues);
-    outputs.group_page_num = packed.group_page_num;
-    outputs.prev_page_values = std::move(packed.prev_page_values);
-    outputs.output_page_info = std::move(packed.pi);
-    outputs.misc_accum = std::move(packed.misc_accum);
-    outputs.shrink_scale = packed.shrink_scale;
+    outputs.group_page_num = packed.carry.group_page_num;
+    outputs.prev_page_values = std::move(packed.carry.prev_page_values);
+    outputs.output_page_info = std::move(packed.carry.pi);
+    outputs.misc_accum = std::move(packed.carry.misc_accum);
+    outputs.shrink_scale = packed.carry.shrink_scale;
     if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
       outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
     auto out_ptr = std::make_shared<const page_outputs>(std::move(outputs));

@@ -252,15 +252,15 @@ page_result pack_page(page_request r) {
   if (r.doc == nullptr) abort::abort("pack_page: no document");
   const prepack::pack_document& doc = *r.doc;
   const prepack::page_desc& desc = desc_of(r.current);
-  const general& g0 = *r.pi.general;
+  const general& g0 = *r.carry.pi.general;
 
   page_result out;
   if (!r.blank && desc.sec_page_group == css::box::page_group::start)
-    out.group_page_num = 1;
+    out.carry.group_page_num = 1;
   else if (std::holds_alternative<css::box::page_name_auto>(desc.sec_page_name))
-    out.group_page_num = g0.document_page_num;
+    out.carry.group_page_num = g0.document_page_num;
   else
-    out.group_page_num = r.group_page_num;
+    out.carry.group_page_num = r.carry.group_page_num;
 
   const dom::element_ref root = dom::document_element(doc.pack_doc);
   const css::style::style_ptr root_style = dom::element_style(root);
@@ -269,17 +269,17 @@ page_result pack_page(page_request r) {
   const css::style::style& doc_style = *doc.doc_style;
 
   const css::page::page_style style = css::page::page_style_for_page(
-      root_style, size_info, facts_of(g0, out.group_page_num, desc, r.blank), doc.pack_doc_pages);
+      root_style, size_info, facts_of(g0, out.carry.group_page_num, desc, r.blank), doc.pack_doc_pages);
 
-  page_info pi = page_style_counters(*style.region_body, r.pi);
+  page_info pi = page_style_counters(*style.region_body, r.carry.pi);
   if (!r.blank)
     pi = section_counters(desc.sec_page_counter_reset_and_increment, desc.sec_pages_counter_reset_and_increment, pi);
 
   // Only a page that must find its shrink factor measures its blocks.
-  const bool measures = style.zelvar_shrink_to_fit != css::page::shrink_to_fit::none && !r.shrink_scale;
+  const bool measures = style.zelvar_shrink_to_fit != css::page::shrink_to_fit::none && !r.carry.shrink_scale;
   auto [pa, factor] = page_paper::page_paper_areas(pi, measures ? tail_blocks(r.current.blocks) : prepack::blocks{},
-                                                   style, is_right_page(pi), r.shrink_scale);
-  out.shrink_scale = factor;
+                                                   style, is_right_page(pi), r.carry.shrink_scale);
+  out.carry.shrink_scale = factor;
 
   area wide = pa.pa_body_wide_area, body = pa.pa_body_area;
   if (style.page_fill == css::page::page_fill::prefer_balance && r.goal != 0.0) {
@@ -289,13 +289,13 @@ page_result pack_page(page_request r) {
   pi = start_page_info(doc_style, style, wide, body, pi);
   areas::areas flow_areas = areas::from_area(body);
 
-  misc_accum misc = r.misc_accum;
+  misc_accum misc = r.carry.misc_accum;
   const general& g = *pi.general;
   if (g.loader.ptr() && g.base.ptr())
     misc.target_page_nums = prepack::targets::record_document_target(*g.loader.ptr(), *g.base.ptr(), page_num_of(g),
                                                                      *misc.target_page_nums, body.top);
 
-  images::images cache = std::move(r.image_cache);
+  images::images cache = std::move(r.carry.image_cache);
   prepack::bgs doc_bg, paper_bg;
   std::tie(doc_bg, cache) = furniture::region_backgrounds(pi, doc_style, std::move(cache));
   std::tie(paper_bg, cache) = furniture::region_backgrounds(pi, *style.region_body, std::move(cache));
@@ -303,12 +303,12 @@ page_result pack_page(page_request r) {
   const int quarter_turns = static_cast<int>(rotate_body_of(style.zelvar_rotate_body));
 
   if (r.blank) {
-    auto margins = page_margin_boxes(style, pa, pi, r.prev_page_values, {}, {}, std::move(cache));
+    auto margins = page_margin_boxes(style, pa, pi, r.carry.prev_page_values, {}, {}, std::move(cache));
     auto walked = page_walk::margin_boxes_annots()(margins.pi, margins.boxes, walk_start(misc, std::move(margins.image_cache)));
     misc = walk_end(misc, walked.acc);
     auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
                                           margins.pi);
-    out.misc_accum = push_label(misc, std::move(label));
+    out.carry.misc_accum = push_label(misc, std::move(label));
     out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
     out.page.annots = annots::page_annots(annots::empty_annots(), walked.annots, pa.pa_shrink_to_fit,
                                           style.zelvar_shrink_margin_boxes, quarter_turns, pa.pa_real_media_box);
@@ -316,9 +316,9 @@ page_result pack_page(page_request r) {
     out.used_height = 0;
     out.gap = std::nullopt;
     out.cost = 0;
-    out.prev_page_values = std::move(margins.prev);
-    out.pi = std::move(pi_l);
-    out.image_cache = std::move(walked.acc.image_cache);
+    out.carry.prev_page_values = std::move(margins.prev);
+    out.carry.pi = std::move(pi_l);
+    out.carry.image_cache = std::move(walked.acc.image_cache);
     return out;
   }
 
@@ -375,7 +375,7 @@ page_result pack_page(page_request r) {
   out.cvalues = flow_walk.acc.cvalues;
   out.tvalues = flow_walk.acc.tvalues;
 
-  auto margins = page_margin_boxes(style, pa, pi, entry_at_start(r.prev_page_values, flow_walk.acc.start_tvalues),
+  auto margins = page_margin_boxes(style, pa, pi, entry_at_start(r.carry.prev_page_values, flow_walk.acc.start_tvalues),
                                    out.cvalues, out.tvalues, std::move(flow_walk.acc.image_cache));
   pi = std::move(margins.pi);
 
@@ -417,7 +417,7 @@ page_result pack_page(page_request r) {
   gl.page_values = prepack::page_values{*margins.prev.prev_cvalues, *margins.prev.prev_tvalues, out.cvalues, out.tvalues};
   pi = with_general(pi, std::move(gl));
   auto [label, pi_l] = page_label_entry(style, *pi.general->page_values, pi.general->pdf_page_num, pi);
-  out.misc_accum = push_label(misc, std::move(label));
+  out.carry.misc_accum = push_label(misc, std::move(label));
   pi = std::move(pi_l);
 
   out.cost = areas::fragmn_cost(flow_areas);
@@ -435,10 +435,10 @@ page_result pack_page(page_request r) {
   out.page.page.body_box.body_content = std::move(body_boxes);
   out.remaining = std::move(remaining);
   // The next page starts from what this page set, not from its start.
-  margins.prev.prev_tvalues = r.prev_page_values.prev_tvalues;
-  out.prev_page_values = std::move(margins.prev);
-  out.pi = std::move(pi);
-  out.image_cache = std::move(margin_walk.acc.image_cache);
+  margins.prev.prev_tvalues = r.carry.prev_page_values.prev_tvalues;
+  out.carry.prev_page_values = std::move(margins.prev);
+  out.carry.pi = std::move(pi);
+  out.carry.image_cache = std::move(margin_walk.acc.image_cache);
   return out;
 }
 

@@ -22,18 +22,27 @@
 
 namespace zelvar::pack {
 
-struct page_request {
-  const prepack::pack_document* doc = nullptr;  // base URL, style and @page data
-  bool blank = false;
-  section current;  // settings and the blocks still to pack
-  real goal = 0;    // the gap the search would like at the page's foot
-  bool last_section = false;
+// What a page hands on to the next through the packer: the page number
+// within its page group, the running values of the pages before, the page
+// state, the pass's accumulators, the shrink factor once found, and the
+// image cache. A request holds it as the page found it, a result as the
+// page leaves it.
+struct page_carry {
   std::int64_t group_page_num = 1;
   pack::prev_page_values prev_page_values;
   page_info pi;
   pack::misc_accum misc_accum;
   std::optional<real> shrink_scale;
   images::images image_cache;
+};
+
+struct page_request {
+  const prepack::pack_document* doc = nullptr;  // base URL, style and @page data
+  bool blank = false;
+  section current;  // settings and the blocks still to pack
+  real goal = 0;    // the gap the search would like at the page's foot
+  bool last_section = false;
+  page_carry carry;
 };
 
 struct page_result {
@@ -45,12 +54,7 @@ struct page_result {
   real used_height = 0;
   std::optional<range_arith::range> gap;
   real cost = 0;
-  std::int64_t group_page_num = 1;
-  pack::prev_page_values prev_page_values;
-  page_info pi;
-  pack::misc_accum misc_accum;
-  std::optional<real> shrink_scale;
-  images::images image_cache;
+  page_carry carry;
 };
 
 page_result pack_page(page_request r);
