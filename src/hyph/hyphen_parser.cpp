@@ -161,6 +161,9 @@ void hyphen_rules::make_dense() {
       taken = 0;
     }
   }
+  // Every base lies below the end, so this padding keeps base + id inside
+  // the array for every state and letter: a step needs no bound check.
+  cells.resize(cells.size() + letters.size() + 1);
   cells_ = std::move(cells);
 }
 

@@ -99,10 +99,12 @@ class hyphen_rules {
     uint32_t base = 0;
     uint32_t points = no_points;  // index into dense_points, or no_points
   };
-  // The child state of `state` along letter `id` (not 0), or 0 when none.
+  // The child state of `state` along letter `id` (1 .. the number of
+  // letters), or 0 when none. The array ends with a free cell for every
+  // letter id past the highest base, so the cell looked at always exists.
   uint32_t dense_child(uint32_t state, uint32_t id) const {
     size_t t = size_t{cells_[state].base} + id;
-    return t < cells_.size() && cells_[t].parent == state + 1 ? static_cast<uint32_t>(t) : 0;
+    return cells_[t].parent == state + 1 ? static_cast<uint32_t>(t) : 0;
   }
   const cell& dense_cell(uint32_t state) const { return cells_[state]; }
   // The points of the patterns ending at a state, the last one marked:
