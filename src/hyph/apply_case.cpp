@@ -131,23 +131,65 @@ namespace {
 // that matched ends inside the word, so every point falls on 0 .. n.
 void fill_best(const hyphen_parser::hyphen_rules& trie, const filtered& f, size_t n, scratch& s) {
   std::vector<int>& best = s.best;
-  best.assign(n + 1, -1);
-  if (trie.dense()) {
+  // No priority counts as 0: both are even, and every priority is at least 0.
+  best.assign(n + 1, 0);
+  if (trie.automaton()) {
     const uint32_t* ids = s.ids.data();
+    const uint16_t* delta = trie.ac_delta();
+    const size_t width = trie.ac_width();
+    const auto* states = trie.ac_states();
+    const auto* points = trie.ac_points();
+    int* b = best.data();
+    uint32_t state = 0;
+    for (size_t k = 0; k < n; ++k) {
+      state = delta[state * width + ids[k]];
+      const auto& st = states[state];
+      // A match ending at letter k, with its point d back, breaks at k+1-d;
+      // no pattern is longer than the letters read, so that is never below 0.
+      int* at = b + k + 1;
+      const auto* p = points + st.out;
+      const auto* any_end = p + st.any_count;
+      for (; p != any_end; ++p) at[-static_cast<ptrdiff_t>(p->back)] = std::max<int>(at[-static_cast<ptrdiff_t>(p->back)], p->prio);
+      if (k + 1 == n)
+        for (const auto* e = any_end; e != any_end + st.end_count; ++e)
+          at[-static_cast<ptrdiff_t>(e->back)] = std::max<int>(at[-static_cast<ptrdiff_t>(e->back)], e->prio);
+    }
+    // Patterns tied to the start: one walk from the first letter.
+    const auto* cells = trie.dense_cells();
+    const auto* cell_points = trie.dense_points();
+    state = 0;
+    for (size_t k = 0; k < n && ids[k] != 0; ++k) {
+      uint32_t t = cells[state].base + ids[k];
+      if (cells[t].parent != state + 1) break;
+      state = t;
+      const auto& c = cells[t];
+      const auto* p = cell_points + c.points + c.any_count;
+      for (const auto* e = p + c.typed_count; p != e; ++p)
+        if (type_allows(p->type, true, k + 1 == n)) b[p->ix] = std::max<int>(b[p->ix], p->prio);
+    }
+    return;
+  }
+  if (trie.dense()) {
+    // Raw arrays in locals: the stores into best would otherwise make the
+    // compiler fetch the arrays' addresses again on every step.
+    const uint32_t* ids = s.ids.data();
+    const auto* cells = trie.dense_cells();
+    const auto* points = trie.dense_points();
+    int* b = best.data();
     for (size_t a = 0; a < n; ++a) {
       uint32_t state = 0;
       for (size_t k = a; k < n && ids[k] != 0; ++k) {
-        state = trie.dense_child(state, ids[k]);
-        if (state == 0) break;
-        const auto& cell = trie.dense_cell(state);
-        if (cell.points == hyphen_parser::hyphen_rules::no_points) continue;
-        for (const auto* p = trie.dense_points(cell);; ++p) {
-          if (p->type == pattern_type::any || type_allows(p->type, a == 0, k + 1 == n)) {
-            int& b = best[a + p->ix];
-            b = std::max<int>(b, p->prio);
-          }
-          if (p->last) break;
-        }
+        uint32_t t = cells[state].base + ids[k];
+        if (cells[t].parent != state + 1) break;
+        state = t;
+        const auto& c = cells[t];
+        const auto* p = points + c.points;
+        const auto* any_end = p + c.any_count;
+        const auto* typed_end = any_end + c.typed_count;
+        int* at = b + a;
+        for (; p != any_end; ++p) at[p->ix] = std::max<int>(at[p->ix], p->prio);
+        for (; p != typed_end; ++p)
+          if (type_allows(p->type, a == 0, k + 1 == n)) at[p->ix] = std::max<int>(at[p->ix], p->prio);
       }
     }
     return;
@@ -177,7 +219,7 @@ void fill_ids(const hyphen_parser::hyphen_rules& trie, const filtered& f, scratc
   for (size_t k = 0; k < n; ++k) s.ids[k] = f.lowered[k] == 0 ? 0 : trie.letter_id(f.lowered[k]);
 }
 
-bool allows_break(const std::vector<int>& best, size_t p) { return best[p] >= 0 && best[p] % 2 == 1; }
+bool allows_break(const std::vector<int>& best, size_t p) { return (best[p] & 1) != 0; }
 
 void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char32_t> word, scratch& s,
                   std::vector<size_t>& out) {
@@ -186,7 +228,7 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
   filter_and_fold(word, f);
   size_t n = f.lowered.size();
   if (n < 3) return;
-  if (trie.dense()) fill_ids(trie, f, s);
+  if (trie.dense()) fill_ids(trie, f, s);  // the automaton form is dense too
   fill_best(trie, f, n, s);
   for (size_t p = 1; p + 2 <= n; ++p) {
     if (!allows_break(s.best, p)) continue;
@@ -199,16 +241,22 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
 // s.ids, otherwise the lowered letters to s.f.lowered. False for any other
 // word.
 bool ascii_letters(const hyphen_parser::hyphen_rules& trie, std::string_view word, scratch& s) {
+  if (trie.dense()) {
+    s.ids.resize(word.size());
+    uint32_t* ids = s.ids.data();
+    unsigned bad = 0;
+    for (size_t k = 0; k < word.size(); ++k) {
+      unsigned b = static_cast<unsigned char>(word[k]) | 0x20u;
+      bad |= static_cast<unsigned>(b - 'a' > 'z' - 'a');
+      ids[k] = trie.letter_id(b);
+    }
+    return bad == 0;
+  }
+  s.f.lowered.clear();
   for (char ch : word) {
     auto b = static_cast<unsigned char>(ch);
     if ((b | 0x20) < 'a' || (b | 0x20) > 'z') return false;
-  }
-  if (trie.dense()) {
-    s.ids.resize(word.size());
-    for (size_t k = 0; k < word.size(); ++k) s.ids[k] = trie.letter_id(static_cast<unsigned char>(word[k]) | 0x20);
-  } else {
-    s.f.lowered.clear();
-    for (char ch : word) s.f.lowered.push_back(static_cast<unsigned char>(ch) | 0x20);
+    s.f.lowered.push_back(b | 0x20);
   }
   return true;
 }
@@ -270,8 +318,17 @@ void pattern_hyphen_offsets_into(const hyphen_parser::hyphen_rules& trie, const 
     size_t n = word.size();
     if (n < 3) return;
     fill_best(trie, s.f, n, s);
-    for (size_t p = 1; p + 2 <= n; ++p)
-      if (allows_break(s.best, p) && in_limits(l, static_cast<int64_t>(p))) out.push_back(static_cast<int64_t>(p));
+    // Without a branch per place: whether a place breaks is data the
+    // processor cannot foresee.
+    int64_t from = std::max<int64_t>(l.lo, 1), to = std::min<int64_t>(l.hi, static_cast<int64_t>(n) - 2);
+    if (from > to) return;
+    out.resize(static_cast<size_t>(to - from + 1));
+    size_t m = 0;
+    for (int64_t p = from; p <= to; ++p) {
+      out[m] = p;
+      m += static_cast<size_t>(s.best[static_cast<size_t>(p)] & 1);
+    }
+    out.resize(m);
     return;
   }
   auto& cps = s.cps;
