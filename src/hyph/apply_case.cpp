@@ -122,57 +122,104 @@ bool in_limits(const limits& l, int64_t location) { return l.lo <= location && l
 
 namespace {
 
-// The code point indices of the word where the patterns allow a break,
-// into `out` (cleared first).
-// The highest priority at each place 0 .. n of the lowered letters, into
-// s.best.
-void fill_best(const hyphen_parser::hyphen_rules& trie, const filtered& f, scratch& s) {
-  size_t n = f.lowered.size();
+// The highest priority at each place 0 .. n of the word's n letters, into
+// s.best. In the dense form the letters are given as letter ids (s.ids; 0
+// for a letter no pattern holds or one that lowers to several), otherwise
+// as the lowered letters (f.lowered).
+//
+// A pattern's points lie at most its length past its start, and a pattern
+// that matched ends inside the word, so every point falls on 0 .. n.
+void fill_best(const hyphen_parser::hyphen_rules& trie, const filtered& f, size_t n, scratch& s) {
   std::vector<int>& best = s.best;
-  best.assign(n + 1, -1);
-  auto apply = [&](uint32_t node, size_t a, size_t k) {
-    for (const auto& info : trie.endable(node)) {
-      if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
-      for (const auto& p : trie.points(info)) {
-        size_t ix = a + static_cast<size_t>(p.ix);
-        if (ix <= n) best[ix] = std::max(best[ix], p.prio);
-      }
+  // No priority counts as 0: both are even, and every priority is at least 0.
+  best.assign(n + 1, 0);
+  if (trie.automaton()) {
+    const uint32_t* ids = s.ids.data();
+    const uint16_t* delta = trie.ac_delta();
+    const size_t width = trie.ac_width();
+    const auto* states = trie.ac_states();
+    const auto* points = trie.ac_points();
+    int* b = best.data();
+    uint32_t state = 0;
+    for (size_t k = 0; k < n; ++k) {
+      state = delta[state * width + ids[k]];
+      const auto& st = states[state];
+      // A match ending at letter k, with its point d back, breaks at k+1-d;
+      // no pattern is longer than the letters read, so that is never below 0.
+      int* at = b + k + 1;
+      const auto* p = points + st.out;
+      const auto* any_end = p + st.any_count;
+      for (; p != any_end; ++p) at[-static_cast<ptrdiff_t>(p->back)] = std::max<int>(at[-static_cast<ptrdiff_t>(p->back)], p->prio);
+      if (k + 1 == n)
+        for (const auto* e = any_end; e != any_end + st.end_count; ++e)
+          at[-static_cast<ptrdiff_t>(e->back)] = std::max<int>(at[-static_cast<ptrdiff_t>(e->back)], e->prio);
     }
-  };
+    // Patterns tied to the start: one walk from the first letter.
+    const auto* cells = trie.dense_cells();
+    const auto* cell_points = trie.dense_points();
+    state = 0;
+    for (size_t k = 0; k < n && ids[k] != 0; ++k) {
+      uint32_t t = cells[state].base + ids[k];
+      if (cells[t].parent != state + 1) break;
+      state = t;
+      const auto& c = cells[t];
+      const auto* p = cell_points + c.points + c.any_count;
+      for (const auto* e = p + c.typed_count; p != e; ++p)
+        if (type_allows(p->type, true, k + 1 == n)) b[p->ix] = std::max<int>(b[p->ix], p->prio);
+    }
+    return;
+  }
   if (trie.dense()) {
-    auto& ids = s.ids;
-    ids.resize(n);
-    for (size_t k = 0; k < n; ++k) ids[k] = f.lowered[k] == 0 ? 0 : trie.letter_id(f.lowered[k]);
+    // Raw arrays in locals: the stores into best would otherwise make the
+    // compiler fetch the arrays' addresses again on every step.
+    const uint32_t* ids = s.ids.data();
+    const auto* cells = trie.dense_cells();
+    const auto* points = trie.dense_points();
+    int* b = best.data();
     for (size_t a = 0; a < n; ++a) {
       uint32_t state = 0;
       for (size_t k = a; k < n && ids[k] != 0; ++k) {
-        state = trie.dense_child(state, ids[k]);
-        if (state == 0) break;
-        const auto& cell = trie.dense_cell(state);
-        if (cell.points == hyphen_parser::hyphen_rules::no_points) continue;
-        for (const auto* p = trie.dense_points(cell);; ++p) {
-          size_t ix = a + p->ix;
-          bool allowed = p->type == pattern_type::any || type_allows(p->type, a == 0, k + 1 == n);
-          if (ix <= n && allowed) best[ix] = std::max<int>(best[ix], p->prio);
-          if (p->last) break;
-        }
+        uint32_t t = cells[state].base + ids[k];
+        if (cells[t].parent != state + 1) break;
+        state = t;
+        const auto& c = cells[t];
+        const auto* p = points + c.points;
+        const auto* any_end = p + c.any_count;
+        const auto* typed_end = any_end + c.typed_count;
+        int* at = b + a;
+        for (; p != any_end; ++p) at[p->ix] = std::max<int>(at[p->ix], p->prio);
+        for (; p != typed_end; ++p)
+          if (type_allows(p->type, a == 0, k + 1 == n)) at[p->ix] = std::max<int>(at[p->ix], p->prio);
       }
     }
-  } else {
-    for (size_t a = 0; a < n; ++a) {
-      uint32_t node = 0;
-      for (size_t k = a; k < n; ++k) {
-        char32_t c = f.lowered[k];
-        if (c == 0) break;
-        node = trie.child(node, c);
-        if (node == 0) break;
-        apply(node, a, k);
+    return;
+  }
+  for (size_t a = 0; a < n; ++a) {
+    uint32_t node = 0;
+    for (size_t k = a; k < n; ++k) {
+      char32_t c = f.lowered[k];
+      if (c == 0) break;
+      node = trie.child(node, c);
+      if (node == 0) break;
+      for (const auto& info : trie.endable(node)) {
+        if (!type_allows(info.type, a == 0, k + 1 == n)) continue;
+        for (const auto& p : trie.points(info)) {
+          size_t ix = a + static_cast<size_t>(p.ix);
+          best[ix] = std::max(best[ix], p.prio);
+        }
       }
     }
   }
 }
 
-bool allows_break(const std::vector<int>& best, size_t p) { return best[p] >= 0 && best[p] % 2 == 1; }
+// The letter ids of the lowered letters, for the dense form.
+void fill_ids(const hyphen_parser::hyphen_rules& trie, const filtered& f, scratch& s) {
+  size_t n = f.lowered.size();
+  s.ids.resize(n);
+  for (size_t k = 0; k < n; ++k) s.ids[k] = f.lowered[k] == 0 ? 0 : trie.letter_id(f.lowered[k]);
+}
+
+bool allows_break(const std::vector<int>& best, size_t p) { return (best[p] & 1) != 0; }
 
 void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char32_t> word, scratch& s,
                   std::vector<size_t>& out) {
@@ -181,7 +228,8 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
   filter_and_fold(word, f);
   size_t n = f.lowered.size();
   if (n < 3) return;
-  fill_best(trie, f, s);
+  if (trie.dense()) fill_ids(trie, f, s);  // the automaton form is dense too
+  fill_best(trie, f, n, s);
   for (size_t p = 1; p + 2 <= n; ++p) {
     if (!allows_break(s.best, p)) continue;
     if (p >= f.origin.size()) require_sorted::fail("R2286");
@@ -189,14 +237,26 @@ void match_points(const hyphen_parser::hyphen_rules& trie, std::span<const char3
   }
 }
 
-// A word of ASCII letters only, lowered into f.lowered; false for any
-// other word.
-bool lower_ascii_letters(std::string_view word, filtered& f) {
-  f.lowered.clear();
+// A word of ASCII letters only: in the dense form their letter ids go to
+// s.ids, otherwise the lowered letters to s.f.lowered. False for any other
+// word.
+bool ascii_letters(const hyphen_parser::hyphen_rules& trie, std::string_view word, scratch& s) {
+  if (trie.dense()) {
+    s.ids.resize(word.size());
+    uint32_t* ids = s.ids.data();
+    unsigned bad = 0;
+    for (size_t k = 0; k < word.size(); ++k) {
+      unsigned b = static_cast<unsigned char>(word[k]) | 0x20u;
+      bad |= static_cast<unsigned>(b - 'a' > 'z' - 'a');
+      ids[k] = trie.letter_id(b);
+    }
+    return bad == 0;
+  }
+  s.f.lowered.clear();
   for (char ch : word) {
     auto b = static_cast<unsigned char>(ch);
     if ((b | 0x20) < 'a' || (b | 0x20) > 'z') return false;
-    f.lowered.push_back(b | 0x20);
+    s.f.lowered.push_back(b | 0x20);
   }
   return true;
 }
@@ -248,19 +308,28 @@ std::vector<int64_t> points_to_offsets(std::string_view word, const std::vector<
   return out;
 }
 
-std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
-                                            std::string_view word) {
+void pattern_hyphen_offsets_into(const hyphen_parser::hyphen_rules& trie, const limits& l, std::string_view word,
+                                 std::vector<int64_t>& out) {
   scratch& s = thread_scratch();
-  std::vector<int64_t> out;
-  if (lower_ascii_letters(word, s.f)) {
+  out.clear();
+  if (ascii_letters(trie, word, s)) {
     // Most words of most texts: each letter is one byte and one code point
     // and none is dropped or folded, so places are byte offsets.
-    size_t n = s.f.lowered.size();
-    if (n < 3) return out;
-    fill_best(trie, s.f, s);
-    for (size_t p = 1; p + 2 <= n; ++p)
-      if (allows_break(s.best, p) && in_limits(l, static_cast<int64_t>(p))) out.push_back(static_cast<int64_t>(p));
-    return out;
+    size_t n = word.size();
+    if (n < 3) return;
+    fill_best(trie, s.f, n, s);
+    // Without a branch per place: whether a place breaks is data the
+    // processor cannot foresee.
+    int64_t from = std::max<int64_t>(l.lo, 1), to = std::min<int64_t>(l.hi, static_cast<int64_t>(n) - 2);
+    if (from > to) return;
+    out.resize(static_cast<size_t>(to - from + 1));
+    size_t m = 0;
+    for (int64_t p = from; p <= to; ++p) {
+      out[m] = p;
+      m += static_cast<size_t>(s.best[static_cast<size_t>(p)] & 1);
+    }
+    out.resize(m);
+    return;
   }
   auto& cps = s.cps;
   auto& starts = s.starts;
@@ -270,6 +339,12 @@ std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& t
     if (p < 1 || p >= cps.size()) require_sorted::fail("R3066");
     if (in_limits(l, starts[p])) out.push_back(starts[p]);
   }
+}
+
+std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
+                                            std::string_view word) {
+  std::vector<int64_t> out;
+  pattern_hyphen_offsets_into(trie, l, word, out);
   return out;
 }
 
@@ -328,11 +403,9 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
         lo = grapheme_clusters::move_clusters(window, p - w0, before);
         hi = grapheme_clusters::move_clusters(window, q - w0, -after);
       }
-      if (lo && hi && *hi >= *lo) {
-        auto word = hyphen_dict::hyphenate_word(
-            d, {static_cast<int64_t>(*lo + w0 - p), static_cast<int64_t>(*hi + w0 - p)}, text.substr(p, q - p));
-        for (const auto& o : word) out.push_back({o.location_ix + static_cast<int64_t>(p), o.cost});
-      }
+      if (lo && hi && *hi >= *lo)
+        hyphen_dict::append_word(d, {static_cast<int64_t>(*lo + w0 - p), static_cast<int64_t>(*hi + w0 - p)},
+                                 text.substr(p, q - p), static_cast<int64_t>(p), out);
     }
     p = q;
   }

@@ -34,6 +34,10 @@ std::vector<size_t> pattern_hyphen_points(const hyphen_parser::hyphen_rules& tri
 // limits.
 std::vector<int64_t> pattern_hyphen_offsets(const hyphen_parser::hyphen_rules& trie, const limits& l,
                                             std::string_view word);
+// The same into `out` (cleared first), which the caller keeps from word to
+// word.
+void pattern_hyphen_offsets_into(const hyphen_parser::hyphen_rules& trie, const limits& l, std::string_view word,
+                                 std::vector<int64_t>& out);
 
 // The byte offset of each code point index (ascending, 1 .. m-1), code
 // points counted as the UTF-8 decoder counts them (one per stray byte).

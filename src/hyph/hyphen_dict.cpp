@@ -176,16 +176,50 @@ std::vector<int64_t> camel_case_splits(std::string_view word, size_t length) {
   return out;
 }
 
-hyphen_opportunity::hyphen_opportunities hyphenate_word(const hyphen_dict& d, const apply_case::limits& l,
-                                                        std::string_view word) {
+namespace {
+
+// False when the word cannot have a camel-case boundary: a boundary needs
+// a capital after at least two characters, so only a capital or a non-ASCII
+// byte from the third byte on can make one (a NUL anywhere goes to the full
+// scan, which refuses it). Most words of running text end here.
+bool may_have_camel_boundary(std::string_view word) {
+  for (size_t i = 0; i < word.size(); ++i) {
+    auto b = static_cast<unsigned char>(word[i]);
+    if (b == 0 || (i >= 2 && ((b >= 'A' && b <= 'Z') || b >= 0x80))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void append_word(const hyphen_dict& d, const apply_case::limits& l, std::string_view word, int64_t shift,
+                 ho::hyphen_opportunities& out) {
   check_dict("R2744", d);
   if (l.lo > l.hi) fail("R6397");
-  if (d.camel_case) {
+  if (d.camel_case && may_have_camel_boundary(word)) {
     auto splits = camel_case_splits(word, word.size());
-    if (!splits.empty())
-      return ho::add_cost_to_all(hyphenate_camel_segments(d, l, word, 0, splits), hyphen_costs::camel_case_extra());
+    if (!splits.empty()) {
+      for (const auto& o : hyphenate_camel_segments(d, l, word, 0, splits))
+        out.push_back({o.location_ix + shift, o.cost + hyphen_costs::camel_case_extra()});
+      return;
+    }
   }
-  return segment(d, l, word);
+  if (!d.search && !trace_switch()) {
+    // The pattern route straight into the caller's list: no list of its own
+    // per word.
+    thread_local std::vector<int64_t> offsets;
+    apply_case::pattern_hyphen_offsets_into(*d.trie, l, word, offsets);
+    for (int64_t o : offsets) out.push_back({o + shift, hyphen_costs::pattern_hyphen()});
+    return;
+  }
+  for (const auto& o : segment(d, l, word)) out.push_back({o.location_ix + shift, o.cost});
+}
+
+hyphen_opportunity::hyphen_opportunities hyphenate_word(const hyphen_dict& d, const apply_case::limits& l,
+                                                        std::string_view word) {
+  ho::hyphen_opportunities out;
+  append_word(d, l, word, 0, out);
+  return out;
 }
 
 hyphen_opportunity::hyphen_opportunities hyphenate_camel_segments(const hyphen_dict& d, const apply_case::limits& l,

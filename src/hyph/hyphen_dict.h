@@ -51,6 +51,10 @@ enum class case_state : uint8_t { upper = 0, lower1 = 1, lower2 = 2 };
 // Offsets are relative to the word; limits as in apply_case.h.
 hyphen_opportunity::hyphen_opportunities hyphenate_word(const hyphen_dict& d, const apply_case::limits& l,
                                                         std::string_view word);
+// The same, appended to `out` with every location moved by `shift`; the text
+// entries call this once per word.
+void append_word(const hyphen_dict& d, const apply_case::limits& l, std::string_view word, int64_t shift,
+                 hyphen_opportunity::hyphen_opportunities& out);
 hyphen_opportunity::hyphen_opportunities hyphenate_segment(const hyphen_dict& d, const apply_case::limits& l,
                                                            std::string_view word);
 // Ascending byte offsets where a capital follows a run of at least two

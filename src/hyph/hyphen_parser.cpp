@@ -35,7 +35,7 @@ void hyphen_rules::insert(const hyphen_rule0& rule) {
   building_[at].endable.push_back({rule.type, rule.points});
 }
 
-void hyphen_rules::freeze(bool dense_form) {
+void hyphen_rules::freeze(form f) {
   if (building_.empty()) return;
   nodes_.assign(building_.size(), {});
   for (size_t i = 0; i < building_.size(); ++i) {
@@ -45,36 +45,139 @@ void hyphen_rules::freeze(bool dense_form) {
     n.edge_count = static_cast<uint32_t>(b.branches.size());
     edges_.insert(edges_.end(), b.branches.begin(), b.branches.end());
     n.info_begin = static_cast<uint32_t>(infos_.size());
-    n.info_count = static_cast<uint32_t>(b.endable.size());
-    for (const auto& info : b.endable) {
-      infos_.push_back({info.type, static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(info.points.size())});
-      points_.insert(points_.end(), info.points.begin(), info.points.end());
+    // The patterns ending here merged into one per type, with the highest
+    // priority per place: matching keeps only the highest anyway, and a
+    // file that repeats a pattern a million times then costs no more to
+    // match than one that has it once.
+    std::array<std::array<int, max_pattern_letters + 1>, 4> merged;
+    for (auto& row : merged) row.fill(-1);
+    for (const auto& info : b.endable)
+      for (const auto& p : info.points) {
+        int& m = merged[static_cast<size_t>(info.type)][static_cast<size_t>(p.ix)];
+        m = std::max(m, p.prio);
+      }
+    for (size_t t = 0; t < merged.size(); ++t) {
+      auto begin = static_cast<uint32_t>(points_.size());
+      for (size_t ix = 0; ix <= max_pattern_letters; ++ix)
+        if (merged[t][ix] >= 0) points_.push_back({static_cast<index>(ix), merged[t][ix]});
+      if (points_.size() > begin)
+        infos_.push_back({static_cast<pattern_type>(t), begin, static_cast<uint32_t>(points_.size()) - begin});
     }
+    n.info_count = static_cast<uint32_t>(infos_.size()) - n.info_begin;
   }
   for (const auto& [c, child] : building_[0].branches)
     if (c < root_latin1_.size()) root_latin1_[c] = child;
   building_.clear();
   building_.shrink_to_fit();
-  if (dense_form) make_dense();
+  if (f == form::edges) return;
+  make_dense();
+  if (f == form::automaton && dense()) make_automaton();
 }
 
-uint32_t hyphen_rules::add_points(uint32_t node) {
-  if (nodes_[node].info_count == 0) return no_points;
-  auto begin = static_cast<uint32_t>(dense_points_.size());
-  std::array<int, max_pattern_letters + 1> any;
-  any.fill(-1);
-  for (const auto& info : endable(node)) {
-    for (const auto& p : points(info)) {
-      auto ix = static_cast<size_t>(p.ix);
-      if (info.type == pattern_type::any) any[ix] = std::max(any[ix], p.prio);
-      else dense_points_.push_back({info.type, static_cast<uint8_t>(ix), static_cast<uint8_t>(p.prio), false});
+void hyphen_rules::make_automaton() {
+  // States are numbered breadth first, so the rows of the shallow states,
+  // which nearly every step visits, lie together at the table's start.
+  std::vector<uint32_t> order{0};  // trie node of each state
+  std::vector<uint32_t> rank(nodes_.size(), 0);
+  for (size_t q = 0; q < order.size(); ++q) {
+    const auto& n = nodes_[order[q]];
+    for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e) {
+      if (letter_id(edges_[e].first) == 0) continue;  // a NUL letter never matches
+      rank[edges_[e].second] = static_cast<uint32_t>(order.size());
+      order.push_back(edges_[e].second);
     }
   }
-  for (size_t ix = 0; ix < any.size(); ++ix)
-    if (any[ix] >= 0) dense_points_.push_back({pattern_type::any, static_cast<uint8_t>(ix), static_cast<uint8_t>(any[ix]), false});
-  if (dense_points_.size() == begin) dense_points_.push_back({pattern_type::any, 0, 0, false});
-  dense_points_.back().last = true;
-  return begin;
+  // States are 16-bit, and the table is held to 4 Mi entries (8 MiB): real
+  // files have some ten thousand states and a few dozen letters.
+  size_t states = order.size();
+  size_t width = 1;  // letter ids and the id 0
+  for (uint32_t id : letter_small_) width = std::max<size_t>(width, size_t{id} + 1);
+  for (const auto& e : letter_large_) width = std::max<size_t>(width, size_t{e.second} + 1);
+  if (states > 0xFFFF || states * width > (size_t{1} << 22)) return;
+  std::vector<uint16_t> delta(states * width, 0);  // letter id 0 leads back to the root
+  std::vector<uint16_t> fail(states, 0);
+  std::vector<uint8_t> depth(states, 0);
+  // Merged points per state: the highest priority per distance back, for
+  // patterns of any place and for those tied to the end.
+  using row = std::array<int8_t, max_pattern_letters + 1>;
+  std::vector<row> any_rows(states), end_rows(states);
+  for (uint32_t s = 0; s < states; ++s) {
+    uint16_t* own = delta.data() + size_t{s} * width;
+    // Own points first, then those of the longest proper suffix (a state
+    // already done, being shallower).
+    row& any = any_rows[s];
+    row& end = end_rows[s];
+    any.fill(-1);
+    end.fill(-1);
+    for (const auto& info : endable(order[s])) {
+      if (info.type != pattern_type::any && info.type != pattern_type::end) continue;
+      row& r = info.type == pattern_type::any ? any : end;
+      for (const auto& p : points(info)) {
+        int8_t& b = r[static_cast<size_t>(depth[s] - p.ix)];
+        b = std::max(b, static_cast<int8_t>(p.prio));
+      }
+    }
+    if (s != 0) {
+      for (size_t i = 0; i <= max_pattern_letters; ++i) {
+        any[i] = std::max(any[i], any_rows[fail[s]][i]);
+        end[i] = std::max(end[i], end_rows[fail[s]][i]);
+      }
+    }
+    const auto& n = nodes_[order[s]];
+    for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e) {
+      uint32_t id = letter_id(edges_[e].first);
+      if (id == 0) continue;
+      uint32_t child = rank[edges_[e].second];
+      own[id] = static_cast<uint16_t>(child);
+      fail[child] = s == 0 ? 0 : delta[size_t{fail[s]} * width + id];
+      depth[child] = static_cast<uint8_t>(depth[s] + 1);
+    }
+    if (s != 0) {
+      const uint16_t* fallback = delta.data() + size_t{fail[s]} * width;
+      for (size_t id = 1; id < width; ++id)
+        if (own[id] == 0) own[id] = fallback[id];
+    }
+  }
+  std::vector<ac_state> out(states);
+  std::vector<ac_point> points_out;
+  for (size_t s = 0; s < states; ++s) {
+    out[s].out = static_cast<uint32_t>(points_out.size());
+    for (size_t back = 0; back <= max_pattern_letters; ++back)
+      if (any_rows[s][back] >= 0) {
+        points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(any_rows[s][back])});
+        ++out[s].any_count;
+      }
+    for (size_t back = 0; back <= max_pattern_letters; ++back)
+      if (end_rows[s][back] >= 0) {
+        points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(end_rows[s][back])});
+        ++out[s].end_count;
+      }
+  }
+  delta_ = std::move(delta);
+  width_ = static_cast<uint32_t>(width);
+  ac_states_ = std::move(out);
+  ac_points_ = std::move(points_out);
+}
+
+void hyphen_rules::add_points(uint32_t node, cell& c) {
+  c.points = static_cast<uint32_t>(dense_points_.size());
+  // The highest priority per type and place; duplicate patterns thus cost
+  // nothing at matching time.
+  constexpr pattern_type order[] = {pattern_type::any, pattern_type::front, pattern_type::end, pattern_type::whole};
+  std::array<std::array<int, max_pattern_letters + 1>, 4> best;
+  for (auto& row : best) row.fill(-1);
+  auto row_of = [](pattern_type t) { return t == pattern_type::any ? 0 : t == pattern_type::front ? 1 : t == pattern_type::end ? 2 : 3; };
+  for (const auto& info : endable(node))
+    for (const auto& p : points(info)) {
+      int& b = best[static_cast<size_t>(row_of(info.type))][static_cast<size_t>(p.ix)];
+      b = std::max(b, p.prio);
+    }
+  for (size_t r = 0; r < 4; ++r)
+    for (size_t ix = 0; ix <= max_pattern_letters; ++ix)
+      if (best[r][ix] >= 0) {
+        dense_points_.push_back({order[r], static_cast<uint8_t>(ix), static_cast<uint8_t>(best[r][ix])});
+        ++(r == 0 ? c.any_count : c.typed_count);
+      }
 }
 
 void hyphen_rules::make_dense() {
@@ -102,8 +205,8 @@ void hyphen_rules::make_dense() {
   letter_large_ = std::move(large);
 
   std::vector<cell> cells(1);
-  cells[0].parent = no_points;  // the root's cell is never free
-  cells[0].points = add_points(0);
+  cells[0].parent = root_parent;  // the root's cell is never free
+  add_points(0, cells[0]);
   std::vector<std::pair<uint32_t, uint32_t>> queue{{0, 0}};  // (node, state)
   std::vector<std::pair<uint32_t, uint32_t>> kids;           // (letter id, child node)
   std::vector<uint32_t> free_cells;  // ascending; free cells below the end, and some taken
@@ -151,7 +254,7 @@ void hyphen_rules::make_dense() {
     for (const auto& [id, child] : kids) {
       auto& c = cells[base + id];
       c.parent = state + 1;
-      c.points = add_points(child);
+      add_points(child, c);
       queue.push_back({child, static_cast<uint32_t>(base + id)});
     }
     // Taken cells leave the list in batches, which keeps its upkeep linear.
@@ -161,6 +264,9 @@ void hyphen_rules::make_dense() {
       taken = 0;
     }
   }
+  // Every base lies below the end, so this padding keeps base + id inside
+  // the array for every state and letter: a step needs no bound check.
+  cells.resize(cells.size() + letters.size() + 1);
   cells_ = std::move(cells);
 }
 
@@ -191,7 +297,7 @@ std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
   return r;
 }
 
-hyphen_rules parse_patterns(std::string_view bytes, bool dense_form) {
+hyphen_rules parse_patterns(std::string_view bytes, hyphen_rules::form f) {
   hyphen_rules trie;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -200,7 +306,7 @@ hyphen_rules parse_patterns(std::string_view bytes, bool dense_form) {
     if (auto rule = parse_pattern_line(bytes.substr(start, end - start))) trie.insert(*rule);
     start = end + 1;
   }
-  trie.freeze(dense_form);
+  trie.freeze(f);
   return trie;
 }
 

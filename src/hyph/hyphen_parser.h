@@ -9,9 +9,10 @@
 //
 // Pattern files come from documents, so the reader is bounded: a file over
 // 16 MiB is refused like a load failure, a pattern of more than 64 letters
-// is skipped, and each trie step is one load of the dense form or a binary
-// search over the node's edges, so matching a word costs at most its length
-// times 64 steps of at most logarithmic cost.
+// is skipped, repeated patterns are merged when the trie is frozen (at most
+// one point per type and place at a node), and each trie step is one table
+// load or a binary search over the node's edges, so matching a word costs
+// at most its length times 64 steps of at most logarithmic cost.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -93,27 +94,53 @@ class hyphen_rules {
                                [](const auto& e, char32_t x) { return e.first < x; });
     return (it != letter_large_.end() && it->first == c) ? it->second : 0;
   }
-  static constexpr uint32_t no_points = 0xFFFFFFFFu;
+  static constexpr uint32_t root_parent = 0xFFFFFFFFu;
+  // A state's cell. Its points are those of the patterns ending at the
+  // state, merged into one priority per place and type (matching keeps the
+  // highest anyway): first the points of patterns tied to neither end, which
+  // always apply, then those of the others, which the caller tests.
   struct cell {
     uint32_t parent = 0;  // the parent state + 1; 0 for a free cell
     uint32_t base = 0;
-    uint32_t points = no_points;  // index into dense_points, or no_points
+    uint32_t points = 0;  // index of the first point in dense_points
+    uint16_t any_count = 0, typed_count = 0;
   };
-  // The child state of `state` along letter `id` (not 0), or 0 when none.
-  uint32_t dense_child(uint32_t state, uint32_t id) const {
-    size_t t = size_t{cells_[state].base} + id;
-    return t < cells_.size() && cells_[t].parent == state + 1 ? static_cast<uint32_t>(t) : 0;
-  }
-  const cell& dense_cell(uint32_t state) const { return cells_[state]; }
-  // The points of the patterns ending at a state, the last one marked:
-  // those of patterns tied to neither end merged into one priority per
-  // place (matching keeps the highest anyway), the others as they are.
   struct dense_point {
     pattern_type type = pattern_type::any;
     uint8_t ix = 0, prio = 0;
-    bool last = false;
   };
-  const dense_point* dense_points(const cell& c) const { return dense_points_.data() + c.points; }
+  // The child state of `state` along letter `id` (1 .. the number of
+  // letters), or 0 when none. The array ends with a free cell for every
+  // letter id past the highest base, so the cell looked at always exists.
+  uint32_t dense_child(uint32_t state, uint32_t id) const {
+    size_t t = size_t{cells_[state].base} + id;
+    return cells_[t].parent == state + 1 ? static_cast<uint32_t>(t) : 0;
+  }
+  // The arrays themselves, for the matcher's inner loop.
+  const cell* dense_cells() const { return cells_.data(); }
+  const dense_point* dense_points() const { return dense_points_.data(); }
+  // The automaton form, built on top of the dense one when small enough
+  // (every real pattern file is): a state per trie node, a full table of
+  // transitions by letter id (failure links folded in), and per state the
+  // points of every pattern tied to neither end, or to the word's end only,
+  // that ends there, its own and those of its suffixes, each as a distance
+  // back from the end of the match. A word is then read once, one table
+  // step per letter, instead of walking the trie from every letter: each
+  // of those walks ended in a branch the processor could not foresee.
+  // Patterns tied to the word's start are matched by one walk from the
+  // first letter.
+  bool automaton() const { return !delta_.empty(); }
+  struct ac_state {
+    uint32_t out = 0;  // index of the first point in ac_points
+    uint8_t any_count = 0, end_count = 0;
+  };
+  struct ac_point {
+    uint8_t back = 0, prio = 0;
+  };
+  const uint16_t* ac_delta() const { return delta_.data(); }
+  uint32_t ac_width() const { return width_; }
+  const ac_state* ac_states() const { return ac_states_.data(); }
+  const ac_point* ac_points() const { return ac_points_.data(); }
   std::span<const packed_info> endable(uint32_t node) const {
     const auto& n = nodes_[node];
     return {infos_.data() + n.info_begin, n.info_count};
@@ -123,9 +150,10 @@ class hyphen_rules {
   }
   bool empty() const;
   void insert(const hyphen_rule0& rule);
-  // Without dense_form the trie keeps only the edge search (tests compare
-  // the two).
-  void freeze(bool dense_form = true);
+  // The forms a frozen trie is matched in; a smaller form is kept when the
+  // larger one would be too big (tests compare the three).
+  enum class form : uint8_t { edges, double_array, automaton };
+  void freeze(form f = form::automaton);
 
  private:
   struct node_info {
@@ -148,13 +176,18 @@ class hyphen_rules {
   std::vector<std::pair<char32_t, uint32_t>> letter_large_;  // sorted by code point
   std::vector<cell> cells_;                                  // state 0 is the root
   std::vector<dense_point> dense_points_;
+  std::vector<uint16_t> delta_;  // state * width_ + letter id -> state
+  uint32_t width_ = 0;
+  std::vector<ac_state> ac_states_;
+  std::vector<ac_point> ac_points_;
   void make_dense();
-  uint32_t add_points(uint32_t node);
+  void make_automaton();
+  void add_points(uint32_t node, cell& c);
 };
 
 // Parses one line; nothing when it adds no pattern.
 std::optional<hyphen_rule0> parse_pattern_line(std::string_view line);
-hyphen_rules parse_patterns(std::string_view bytes, bool dense_form = true);
+hyphen_rules parse_patterns(std::string_view bytes, hyphen_rules::form f = hyphen_rules::form::automaton);
 result<hyphen_rules> load_patterns(const log::log& g, const resource::loader::loader& l,
                                    const resource::locator::locator& loc);
 

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "base/foreign_lock.h"
@@ -86,11 +87,46 @@ std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader
   return found;
 }
 
+namespace {
+
+// Answers already given, per checker. Compound splitting asks about the same
+// parts over and over (every word of German text is split, and parts such as
+// Haus or Arbeits recur in thousands of words), and one hunspell check of a
+// German part costs tens of microseconds. The memo is bounded: a checker's
+// answers are dropped once it holds max_answers of them.
+constexpr size_t max_answers = size_t{1} << 18;
+
+struct answers {
+  std::mutex mutex;  // never held together with the lock of foreign calls
+  std::unordered_map<spell_dict_ptr, std::unordered_map<std::string, bool>> by_checker;
+};
+
+answers& memo() {
+  static answers a;
+  return a;
+}
+
+}  // namespace
+
 bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_word) {
   std::string word = latin1 ? to_latin1::to_latin1(utf8_word) : std::string(utf8_word);
   if (word.empty()) return false;
-  std::lock_guard lock(foreign_lock::foreign_calls());
-  return Hunspell_spell(static_cast<Hunhandle*>(handle), word.c_str()) != 0;
+  auto& m = memo();
+  {
+    std::lock_guard lock(m.mutex);
+    auto& known = m.by_checker[handle];
+    if (auto it = known.find(word); it != known.end()) return it->second;
+  }
+  bool correct = false;
+  {
+    std::lock_guard lock(foreign_lock::foreign_calls());
+    correct = Hunspell_spell(static_cast<Hunhandle*>(handle), word.c_str()) != 0;
+  }
+  std::lock_guard lock(m.mutex);
+  auto& known = m.by_checker[handle];
+  if (known.size() >= max_answers) known.clear();
+  known.emplace(std::move(word), correct);
+  return correct;
 }
 
 bool spell_word(const spell_dict& d, std::string_view utf8_word) {

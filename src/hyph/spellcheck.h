@@ -7,10 +7,15 @@
 // to_latin1. Nothing is logged: a missing dictionary only means that
 // hyphenation does without.
 //
+// A checker's answers are remembered (up to a bound), so a word asked about
+// again, as compound splitting does all the time, costs no second check.
+//
 // Locks: the cache has a mutex of its own, held only to read or extend it;
 // hunspell is not thread-safe, so every call into it (creating a checker,
 // asking its encoding, checking a word) runs under the process-wide lock of
-// foreign calls, taken after (never while waiting for) the cache mutex.
+// foreign calls, taken after (never while waiting for) the cache mutex. The
+// remembered answers have a mutex of their own, never held together with
+// the lock of foreign calls.
 #include <compare>
 #include <optional>
 #include <string>

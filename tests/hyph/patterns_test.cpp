@@ -68,13 +68,36 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
   };
   for (const auto& r : rows) EXPECT_EQ(points(r.patterns, r.word), r.breaks) << r.patterns << " / " << r.word;
 
-  // The edge search, which a trie keeps when its dense form would be too
+  // The smaller forms, which a trie keeps when a larger one would be too
   // big, must match the same.
-  EXPECT_TRUE(parse_patterns(rows[13].patterns).dense());
+  EXPECT_TRUE(parse_patterns(rows[13].patterns).automaton());
   for (const auto& r : rows) {
-    auto sparse = parse_patterns(r.patterns, false);
+    auto sparse = parse_patterns(r.patterns, hyphen_rules::form::edges);
     EXPECT_FALSE(sparse.dense());
     EXPECT_EQ(apply_case::pattern_hyphen_points(sparse, cps(r.word)), r.breaks) << "edges: " << r.patterns;
+    auto dense = parse_patterns(r.patterns, hyphen_rules::form::double_array);
+    EXPECT_FALSE(dense.automaton());
+    EXPECT_EQ(apply_case::pattern_hyphen_points(dense, cps(r.word)), r.breaks) << "double array: " << r.patterns;
+  }
+}
+
+TEST(PatternMatch, RepeatedPatternsCostNoMore) {
+  // A style sheet may name a file that repeats one pattern endlessly; each
+  // repeat must not be one more step at every match.
+  std::string repeated;
+  for (int i = 0; i < 2000; ++i) repeated += ".a1b.\na3b\n.a4b\n";
+  for (auto form : {hyphen_rules::form::edges, hyphen_rules::form::double_array, hyphen_rules::form::automaton}) {
+    auto trie = parse_patterns(repeated + "a5b\n", form);
+    uint32_t ab = trie.child(trie.child(0, 'a'), 'b');
+    ASSERT_NE(ab, 0u);
+    size_t stored = 0;
+    for (const auto& info : trie.endable(ab)) stored += trie.points(info).size();
+    EXPECT_EQ(stored, 3u);  // one point per type and place
+    if (trie.dense()) {
+      const auto& cell = trie.dense_cells()[trie.dense_child(trie.dense_child(0, trie.letter_id('a')), trie.letter_id('b'))];
+      EXPECT_EQ(cell.any_count + cell.typed_count, 3);
+    }
+    EXPECT_EQ(apply_case::pattern_hyphen_points(trie, cps("abab")), (std::vector<size_t>{1})) << static_cast<int>(form);
   }
 }
 

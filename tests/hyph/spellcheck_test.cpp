@@ -94,5 +94,20 @@ TEST(SpellCheck, Latin1DictionariesAndRefusedEncodings) {
   EXPECT_TRUE(again->latin1);
 }
 
+TEST(SpellCheck, RememberedAnswersStayWithTheirDictionary) {
+  prefix_with_dictionaries p;
+  auto sp = spellcheck::get_spell_dict(p.log.g, p.l, "sp");
+  auto lt = spellcheck::get_spell_dict(p.log.g, p.l, "lt");
+  ASSERT_TRUE(sp && lt);
+  // Asked twice each, in both orders: one dictionary's answer must never
+  // come back from the other.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(spellcheck::spell_word(*sp, "Haus")) << round;
+    EXPECT_FALSE(spellcheck::spell_word(*lt, "Haus")) << round;
+    EXPECT_FALSE(spellcheck::spell_word(*sp, "Stra\xC3\x9F" "e")) << round;
+    EXPECT_TRUE(spellcheck::spell_word(*lt, "Stra\xC3\x9F" "e")) << round;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar
