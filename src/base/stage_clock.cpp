@@ -10,23 +10,24 @@ namespace zelvar::stage_clock {
 
 namespace {
 
+std::int64_t wall_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 struct counters {
   std::atomic<std::int64_t> wall_ns{0};
   std::atomic<std::int64_t> cpu_ns{0};
   std::atomic<std::int64_t> calls{0};
 };
 
+const std::int64_t loaded_at = wall_now();
 std::atomic<bool> on{false};
 std::array<counters, stage_count> all;
 // How deep the current thread is inside each stage.
 thread_local std::array<int, stage_count> depth{};
 
 int index(stage s) { return static_cast<int>(s); }
-
-std::int64_t wall_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::int64_t cpu_now() {
   timespec t{};
@@ -68,6 +69,8 @@ totals read(stage s) {
   return {c.wall_ns.load(std::memory_order_relaxed), c.cpu_ns.load(std::memory_order_relaxed),
           c.calls.load(std::memory_order_relaxed)};
 }
+
+std::int64_t wall_since_start_ns() { return wall_now() - loaded_at; }
 
 scope::scope(stage s, bool with_cpu) noexcept : stage_(s) {
   if (!on.load(std::memory_order_relaxed)) return;

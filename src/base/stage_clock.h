@@ -44,6 +44,10 @@ struct totals {
 };
 totals read(stage s);
 
+// Wall time since the program was loaded (its static data initialised):
+// what start-up took before a job began.
+std::int64_t wall_since_start_ns();
+
 // Times the stage from construction to destruction while recording.
 // With CPU time the scope also reads the thread's CPU clock, which costs a
 // system call: for the engine's few coarse stages, not for per-word probes.

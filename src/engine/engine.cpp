@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -76,6 +77,7 @@ class stage_timing {
     if (!on_) return;
     stage_clock::start_recording();
     wall_start_ = std::chrono::steady_clock::now();
+    startup_wall_ = stage_clock::wall_since_start_ns();
     cpu_start_ = process_usage().first;
   }
   ~stage_timing() {
@@ -94,6 +96,12 @@ class stage_timing {
  private:
   void report() const {
     using stage_clock::stage;
+    // Set-up before the first job (installed fonts, the default style
+    // sheet, the command line) is paid by every conversion too; later jobs
+    // of the same process do not pay it again.
+    static std::atomic<bool> startup_reported{false};
+    if (!startup_reported.exchange(true))
+      log::debug(g_, "time: start-up before the job " + seconds(startup_wall_) + " (CPU " + seconds(cpu_start_) + ")");
     for (int i = 0; i < stage_clock::stage_count; ++i) {
       const auto s = static_cast<stage>(i);
       const stage_clock::totals t = stage_clock::read(s);
@@ -116,6 +124,7 @@ class stage_timing {
   const log::log& g_;
   bool on_;
   std::chrono::steady_clock::time_point wall_start_{};
+  std::int64_t startup_wall_ = 0;
   std::int64_t cpu_start_ = 0;
 };
 

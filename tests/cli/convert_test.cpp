@@ -249,7 +249,7 @@ TEST(Convert, DebugMessagesEndWithTheTimeOfEachStage) {
   EXPECT_EQ(quiet.err.find("time:"), std::string::npos) << quiet.err;
   const zelvar_run r = run_zelvar({"--debug", "d.html", "-o", "x.pdf"}, dir.path);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(in_order(r.err, {"time: parsing ", "time: styling ", "time: box preparation ",
+  EXPECT_TRUE(in_order(r.err, {"time: start-up before the job ", "time: parsing ", "time: styling ", "time: box preparation ",
                                "time: font mapping and shaping ", "time: hyphenation ",
                                "time: line breaking, layout and pagination ", "time: painting and writing ",
                                "time: font subsetting ", "time: the whole job ", "peak memory ", "Finished: success"}))
