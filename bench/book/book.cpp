@@ -1,11 +1,13 @@
 // Converts a generated book, and the same book four times over, with the
 // zelvar program pinned to one core, and reports wall time and peak memory
 // of each run. Not a Google Benchmark: the figures are those of a whole
-// process, as a user meets them.
+// process, as a user meets them. With --split the 1x book is converted once
+// more with debug messages, and the time of each stage is printed.
 //
-//   bench_book [--zelvar PATH] [--dir DIR] [--runs N] [--seed N] [--keep]
+//   bench_book [--zelvar PATH] [--dir DIR] [--runs N] [--seed N] [--keep] [--split]
 #include <sched.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +43,9 @@ int first_allowed_core() {
   return 0;
 }
 
-run_figures run_once(const std::string& zelvar, const std::string& in, const std::string& out, int core) {
+// With a log path the run has debug messages, written to that file.
+run_figures run_once(const std::string& zelvar, const std::string& in, const std::string& out, int core,
+                     const std::string& debug_log = "") {
   run_figures f;
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -54,8 +58,14 @@ run_figures run_once(const std::string& zelvar, const std::string& in, const std
     CPU_ZERO(&set);
     CPU_SET(core, &set);
     sched_setaffinity(0, sizeof set, &set);
-    std::vector<char*> argv{const_cast<char*>(zelvar.c_str()), const_cast<char*>(in.c_str()),
-                            const_cast<char*>("-o"), const_cast<char*>(out.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(zelvar.c_str())};
+    if (!debug_log.empty()) {
+      const int fd = open(debug_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+      argv.push_back(const_cast<char*>("--debug"));
+    }
+    argv.insert(argv.end(), {const_cast<char*>(in.c_str()), const_cast<char*>("-o"), const_cast<char*>(out.c_str()),
+                             nullptr});
     execv(zelvar.c_str(), argv.data());
     std::perror(zelvar.c_str());
     _exit(127);
@@ -73,7 +83,9 @@ run_figures run_once(const std::string& zelvar, const std::string& in, const std
 }
 
 [[noreturn]] void usage_error(const char* what) {
-  std::fprintf(stderr, "bench_book: %s\nusage: bench_book [--zelvar PATH] [--dir DIR] [--runs N] [--seed N] [--keep]\n",
+  std::fprintf(stderr,
+               "bench_book: %s\n"
+               "usage: bench_book [--zelvar PATH] [--dir DIR] [--runs N] [--seed N] [--keep] [--split]\n",
                what);
   std::exit(2);
 }
@@ -86,6 +98,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   std::uint32_t seed = 1;
   bool keep = false;
+  bool split = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -102,6 +115,8 @@ int main(int argc, char** argv) {
       seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     else if (a == "--keep")
       keep = true;
+    else if (a == "--split")
+      split = true;
     else
       usage_error(("unknown option " + a).c_str());
   }
@@ -135,7 +150,18 @@ int main(int argc, char** argv) {
                 scale, html.size(), static_cast<long long>(counts.elements), static_cast<long long>(counts.words),
                 best.status, best.seconds, runs, peak, ec ? -1LL : static_cast<long long>(pdf_size));
     if (scale == 1) one_x = best.seconds;
+    if (scale == 1 && split) {
+      // The stage timing comes from a run of its own: debug messages cost
+      // a little, and the figures above stay those of a plain run.
+      const std::string log = dir + "/book1-debug.log";
+      const run_figures f = run_once(zelvar, in, out, core, log);
+      std::printf("book 1x with --debug: exit %d, %.3f s\n", f.status, f.seconds);
+      std::ifstream lines(log);
+      for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find("time: "); at != std::string::npos) std::printf("  %s\n", line.c_str() + at + 6);
+    }
     if (scale == 4 && one_x > 0) std::printf("4x / 1x time: %.2f\n", best.seconds / one_x);
+    std::fflush(stdout);  // a long run shows each book's figures as they come
     worst = std::max(worst, best.status);
   }
   if (!keep) fs::remove_all(dir);

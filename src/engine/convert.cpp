@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/stage_clock.h"
 #include "css/styledom/styledom.h"
 #include "engine/engine.h"
 #include "pack/furniture/page_stuff.h"
@@ -76,6 +77,7 @@ void repeat_layout(const log::log& g, const loader::loader& l, const fonts::font
     fonts::font_request::reset_font_faces(fonts);
     std::vector<std::pair<dom::document_ref, css::page::pages>> trees;
     for (const auto& d : inputs.documents) {
+      const stage_clock::scope timed(stage_clock::stage::styling, true);
       dom::clear_changed(d.pack_doc);
       auto restyled = styledom::restyle_document(g, l, {}, d.pack_doc);
       fonts::font_request::add_font_face_rules(fonts, restyled.fonts);
@@ -87,7 +89,11 @@ void repeat_layout(const log::log& g, const loader::loader& l, const fonts::font
     env.pdf_options = &inputs.pdf_options;
     env.host = inputs.host_js;
     env.hooks = &hooks;
-    auto again = prepack::prepare_documents_again(env, inputs.target_docs, trees, std::move(current.pass.image_cache));
+    std::pair<prepack::pack_documents, images::images> again;
+    {
+      const stage_clock::scope timed(stage_clock::stage::preparation, true);
+      again = prepack::prepare_documents_again(env, inputs.target_docs, trees, std::move(current.pass.image_cache));
+    }
     inputs.documents = std::move(again.first);
     current = layout_documents(g, l, fonts, inputs.pdf_options, inputs.documents, inputs.target_docs,
                                std::move(again.second));
@@ -113,6 +119,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
                         const doc_env::doc_env& target_docs, images::images image_cache) {
   const auto pack_docs = job_stages().pack_docs;
   if (!pack_docs) abort::abort("pagination is not built yet");
+  const stage_clock::scope timed(stage_clock::stage::layout, true);
   prepack::targets::target_page_nums targets = prepack::targets::empty_target_page_nums();
   std::vector<std::int64_t> totals{1};
   for (int pass = 1;; ++pass) {

@@ -1,5 +1,10 @@
 #include "engine/engine.h"
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -7,6 +12,7 @@
 #include "base/abort.h"
 #include "base/canon.h"
 #include "base/isodate.h"
+#include "base/stage_clock.h"
 #include "css/syntax/units.h"
 #include "fonts/job_fonts.h"
 #include "pdf/bulkio.h"
@@ -46,6 +52,81 @@ std::optional<write_outputs_info> load_and_convert(const log::log& g, const load
   }
   return convert(g, l, f, std::move(*inputs));
 }
+
+std::string seconds(std::int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
+// The process's CPU time, all threads, and its peak resident memory in
+// kilobytes.
+std::pair<std::int64_t, long> process_usage() {
+  rusage u{};
+  if (getrusage(RUSAGE_SELF, &u) != 0) return {0, 0};
+  const auto ns = [](const timeval& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_usec * 1000; };
+  return {ns(u.ru_utime) + ns(u.ru_stime), u.ru_maxrss};
+}
+
+// With debug messages a job records the time of each stage and logs the
+// split when it ends, however it ends, so that a slow conversion names the
+// stage that overran.
+class stage_timing {
+ public:
+  explicit stage_timing(const log::log& g) : g_(g), on_(log::is_debug(g)) {
+    if (!on_) return;
+    stage_clock::start_recording();
+    wall_start_ = std::chrono::steady_clock::now();
+    startup_wall_ = stage_clock::wall_since_start_ns();
+    cpu_start_ = process_usage().first;
+  }
+  ~stage_timing() {
+    if (!on_) return;
+    stage_clock::stop_recording();
+    try {
+      report();
+    } catch (...) {
+      // A report that cannot be logged must not turn a finished job into a
+      // failure.
+    }
+  }
+  stage_timing(const stage_timing&) = delete;
+  stage_timing& operator=(const stage_timing&) = delete;
+
+ private:
+  void report() const {
+    using stage_clock::stage;
+    // Set-up before the first job (installed fonts, the default style
+    // sheet, the command line) is paid by every conversion too; later jobs
+    // of the same process do not pay it again.
+    static std::atomic<bool> startup_reported{false};
+    if (!startup_reported.exchange(true))
+      log::debug(g_, "time: start-up before the job " + seconds(startup_wall_) + " (CPU " + seconds(cpu_start_) + ")");
+    for (int i = 0; i < stage_clock::stage_count; ++i) {
+      const auto s = static_cast<stage>(i);
+      const stage_clock::totals t = stage_clock::read(s);
+      std::string line = "time: " + std::string(stage_clock::stage_name(s)) + " " + seconds(t.wall_ns);
+      if (t.cpu_ns > 0) line += " (CPU " + seconds(t.cpu_ns) + ")";
+      if (s == stage::shaping || s == stage::hyphenation)
+        line += " in " + std::to_string(t.calls) + " calls, included in the stages above";
+      else if (s == stage::subsetting)
+        line += " in " + std::to_string(t.calls) + " calls, within painting and writing";
+      log::debug(g_, line);
+    }
+    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall_start_);
+    const auto [cpu, peak_kib] = process_usage();
+    char peak[32];
+    std::snprintf(peak, sizeof peak, "%.1f MiB", static_cast<double>(peak_kib) / 1024.0);
+    log::debug(g_, "time: the whole job " + seconds(wall.count()) + " (CPU of all threads " +
+                       seconds(cpu - cpu_start_) + "), peak memory " + peak);
+  }
+
+  const log::log& g_;
+  bool on_;
+  std::chrono::steady_clock::time_point wall_start_{};
+  std::int64_t startup_wall_ = 0;
+  std::int64_t cpu_start_ = 0;
+};
 
 }  // namespace
 
@@ -103,6 +184,7 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
   struct canon_reset {
     ~canon_reset() { canon::reset(); }
   } reset_on_exit;
+  const stage_timing timing(g);
 
   const loader::loader parallel = enable_parallel_downloads(g, pool, e.loader);
   std::optional<write_outputs_info> info;
@@ -119,6 +201,7 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
   }
   if (!info) return job_result::job_errored;
   try {
+    const stage_clock::scope timed(stage_clock::stage::writing, true);
     return write_outputs(g, e.loader, e.fonts, pool, *info, j) ? job_result::job_done : job_result::job_errored;
   } catch (...) {
     log::internal_error(g, abort::exception_message(std::current_exception()));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/stage_clock.h"
 #include "css/style/style.h"
 #include "css/syntax/css.h"
 #include "docload/gimmexml.h"
@@ -134,23 +135,27 @@ std::optional<styledom::styled_doc> process_document(const log::log& g, const lo
                                                      const job::input_doc& input) {
   const auto& opts = input.input_options;
   const auto* loc = std::get_if<locator::locator>(&input.input_src);
-  const doctype::doctype dt =
-      opts.input_doctype ? *opts.input_doctype
-                         : sniff_doctype(g, l, loc ? std::optional<locator::locator>(*loc) : std::nullopt);
-  const std::string name = locator::display_string(job::input_src_locator(input.input_src));
-  log::info(g, "loading " + std::string(parser_name(dt)) + " input: " + name);
-  const auto parsed = parse_input(g, l, dt, input);
-  if (!parsed) {
-    log::error_in_file(g, name, "could not load input file");
-    return std::nullopt;
+  dom::document_ref doc;
+  {
+    const stage_clock::scope timed(stage_clock::stage::parsing, true);
+    const doctype::doctype dt =
+        opts.input_doctype ? *opts.input_doctype
+                           : sniff_doctype(g, l, loc ? std::optional<locator::locator>(*loc) : std::nullopt);
+    const std::string name = locator::display_string(job::input_src_locator(input.input_src));
+    log::info(g, "loading " + std::string(parser_name(dt)) + " input: " + name);
+    const auto parsed = parse_input(g, l, dt, input);
+    if (!parsed) {
+      log::error_in_file(g, name, "could not load input file");
+      return std::nullopt;
+    }
+    log::debug(g, "loaded document: " + (parsed->doc_url ? locator::display_string(*parsed->doc_url) : name));
+    const doctype::xmltype xt = doctype::sniff_xmltype(*parsed);
+    log::debug(g, "sniffed doctype: " + std::string(doctype::xmltype_name(xt)));
+    doc = dom::new_document(dt, xt, opts.doc_style_info,
+                            std::make_shared<const css::page_size_info>(css::default_page_size_info()), *parsed);
   }
-  log::debug(g, "loaded document: " + (parsed->doc_url ? locator::display_string(*parsed->doc_url) : name));
-  const doctype::xmltype xt = doctype::sniff_xmltype(*parsed);
-  log::debug(g, "sniffed doctype: " + std::string(doctype::xmltype_name(xt)));
-  const auto doc = dom::new_document(dt, xt, opts.doc_style_info,
-                                     std::make_shared<const css::page_size_info>(css::default_page_size_info()),
-                                     *parsed);
   if (opts.input_base) dom::set_document_base(doc, std::make_shared<const locator::locator>(*opts.input_base));
+  const stage_clock::scope timed(stage_clock::stage::styling, true);
   auto styled = styledom::style_document(g, l, metadata, {}, opts.html_options, pdf_options, doc);
   fonts::font_request::add_font_face_rules(fonts, styled.doc_fonts);
   return styled;
@@ -198,6 +203,7 @@ std::optional<pack_inputs_etc> load_and_prepare(const log::log& g, const loader:
   out.doc_style_info = dom::document_style_info(first.doc_doc);
   out.color_rules = merge_color_rules(styled);
 
+  const stage_clock::scope timed(stage_clock::stage::preparation, true);
   typ_patch::load_patch(g, l);
   log::status(g, "Preparing document...");
 

@@ -1,6 +1,7 @@
 #include "fonts/glyph_mapping.h"
 
 #include "base/abort.h"
+#include "base/stage_clock.h"
 #include "fonts/glyph_cp1252.h"
 #include "fonts/glyphs.h"
 #include "fonts/shaping/shape_run.h"
@@ -472,6 +473,7 @@ std::uint64_t text_hash(std::uint64_t h) {
 
 std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
                                             bool vertical, std::u32string_view text) {
+  const stage_clock::scope timed(stage_clock::stage::shaping);
   run_switches sw = switches_of(req.props);
   std::vector<std::vector<grapheme>> out;
   auto add = [&](std::uint32_t tag, std::u32string run) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/require_sorted.h"
+#include "base/stage_clock.h"
 #include "base/utf8.h"
 #include "hyph/hyphen_dict.h"
 #include "unicode/grapheme_clusters.h"
@@ -414,6 +415,7 @@ hyphen_opportunity::hyphen_opportunities hyphenate_words(const hyphen_dict::hyph
 
 hyphen_opportunity::hyphen_opportunities find_hyphen_opportunities(const hyphen_dict::hyphen_dict& d, long before,
                                                                    long after, std::string_view text) {
+  const stage_clock::scope timed(stage_clock::stage::hyphenation);
   hyphen_dict::check_dict("R3815", d);
   return hyphenate_words(d, std::max(before, 1L), std::max(after, 2L), text);
 }

@@ -1,5 +1,7 @@
 #include "hyph/hyph.h"
 
+#include "base/stage_clock.h"
+
 namespace zelvar::hyph {
 
 hyph new_hyph() { return {}; }
@@ -7,6 +9,7 @@ hyph new_hyph() { return {}; }
 std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const resource::loader::loader& l,
                                                         const resource::locator::locator& patterns,
                                                         std::string_view language, hyph& store) {
+  const stage_clock::scope timed(stage_clock::stage::hyphenation);
   const auto& url = resource::locator::url(patterns);
   for (const auto& e : store.entries)
     if (e.url == url) {

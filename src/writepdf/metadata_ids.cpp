@@ -50,7 +50,12 @@ file_identifier make_file_identifier(const log::log& g, const metadata::pdf_opti
                     "file identifier required for " +
                         pdf::profile::profile_name(pdf::profile::pdf_profile_name_alt::full, *profile),
                     out.flag);
-    if (!made || options.pdf_id) made = uuid::new_random_uuid();
+    // A fixed identifier fixes the DocumentID too: a fresh random one would
+    // make two runs of the same job differ.
+    if (options.pdf_id)
+      made = uuid::name_based_uuid(out.id);
+    else if (!made)
+      made = uuid::new_random_uuid();
     if (made)
       out.metadata.document_uuid = uuid::uuid_to_bytes(*made);
     else

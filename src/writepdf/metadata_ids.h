@@ -25,7 +25,8 @@ std::string identifier_from_text(std::string_view text);
 // From the options' pdf_id when set (a text that yields no byte keeps the
 // empty identifier, with a warning), else a random UUID's 16 bytes. Under
 // PDF/X-4 an empty identifier is an error of the profile, and the metadata
-// gets a DocumentID.
+// gets a DocumentID: the random UUID, or with pdf_id one derived from the
+// identifier's bytes, so a fixed identifier gives the same file every run.
 file_identifier make_file_identifier(const log::log& g, const metadata::pdf_options& options,
                                      const metadata::metadata& m, metadata::identify_pdf_profile flag);
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/md5.h"
+
 namespace zelvar::uuid {
 
 std::optional<uuid> new_random_uuid() {
@@ -22,6 +24,14 @@ std::optional<uuid> new_random_uuid() {
     filled += static_cast<std::size_t>(got);
   }
   raw[6] = static_cast<char>((static_cast<unsigned char>(raw[6]) & 0x0F) | 0x40);
+  raw[8] = static_cast<char>((static_cast<unsigned char>(raw[8]) & 0x3F) | 0x80);
+  return uuid{bytes::adopt(std::move(raw))};
+}
+
+uuid name_based_uuid(std::string_view name) {
+  const bulkio::crypt::md5::digest d = bulkio::crypt::md5::md5(name);
+  std::string raw(d.begin(), d.end());
+  raw[6] = static_cast<char>((static_cast<unsigned char>(raw[6]) & 0x0F) | 0x30);
   raw[8] = static_cast<char>((static_cast<unsigned char>(raw[8]) & 0x3F) | 0x80);
   return uuid{bytes::adopt(std::move(raw))};
 }

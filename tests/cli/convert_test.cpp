@@ -188,21 +188,75 @@ TEST(Convert, RunsEndAsTheirOptionsAndContentSay) {
   }
 }
 
-TEST(Convert, AnImageElementShowsTheImageItsSourceNames) {
-  ZELVAR_REQUIRE_PINNED_FONTS();
-  ZELVAR_REQUIRE_PDF_TOOLS();
-  folder dir;
+// Converts d.html beside a wide and a tall image into x.pdf, which must
+// be clean and show exactly those two, in this order.
+zelvar_run convert_beside_two_images(const folder& dir, const std::string& html) {
   dir.write("wide.png", solid_png(30, 10, 200, 0, 0));
   dir.write("tall.png", solid_png(7, 21, 0, 0, 200));
-  dir.write("d.html",
-            "<!DOCTYPE html><style>img { display: block }</style><p>Pictures</p>"
-            "<img src=wide.png alt=wide><img src=tall.png alt=tall><img src=missing.png alt=gone><p>End");
+  dir.write("d.html", html);
   const zelvar_run r = run_zelvar({"d.html", "-o", "x.pdf"}, dir.path);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(qpdf_problems(dir.at("x.pdf")), "");
   EXPECT_EQ(pdf_images(dir.at("x.pdf")), (std::vector<std::string>{"30 x 10", "7 x 21"}));
+  return r;
+}
+
+TEST(Convert, AnImageElementShowsTheImageItsSourceNames) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const zelvar_run r = convert_beside_two_images(
+      dir, "<!DOCTYPE html><style>img { display: block }</style><p>Pictures</p>"
+           "<img src=wide.png alt=wide><img src=tall.png alt=tall><img src=missing.png alt=gone><p>End");
   // The one that cannot be loaded is named.
   EXPECT_NE(r.err.find("missing.png"), std::string::npos) << r.err;
+}
+
+// Generated content shows the first image of a fall-back chain that loads,
+// else its text; a comma list without the fall-back function is no value
+// at all, so nothing of it shows.
+TEST(Convert, GeneratedContentShowsTheFirstImageThatLoadsElseItsText) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const zelvar_run r = convert_beside_two_images(
+      dir, "<!DOCTYPE html><style>"
+           ".a::before { content: zelvar-fallback(url(missing.png)), zelvar-fallback(url(wide.png)), 'alt A' }"
+           ".b::before { content: zelvar-fallback(url(missing.png)), zelvar-fallback(url(gone.png)), 'alt B' }"
+           ".c { content: zelvar-fallback(url(gone.png)) }"
+           ".d::after { content: ' then ' url(tall.png) ' done' }"
+           ".e::after { content: url(missing.png), 'never' }"
+           "</style><p class=a>Para A</p><p class=b>Para B</p><div class=c>Kept C</div><p class=d>Para D</p>"
+           "<p class=e>Para E</p>");
+  const std::string text = pdf_text(dir.at("x.pdf"));
+  EXPECT_TRUE(in_order(text, {"Para A", "alt B", "Para B", "Kept C", "Para D then", "Para E"})) << text;
+  // The text after the image shares its line; extraction may read it last.
+  EXPECT_NE(text.find("done"), std::string::npos) << text;
+  EXPECT_EQ(text.find("alt A"), std::string::npos) << text;
+  EXPECT_EQ(text.find("never"), std::string::npos) << text;
+  // Every image of a chain that did not load is named.
+  for (const char* name : {"missing.png", "gone.png"}) EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+}
+
+// With debug messages a job ends with the time of each stage, so a slow
+// conversion names the stage that overran; without them nothing is said.
+TEST(Convert, DebugMessagesEndWithTheTimeOfEachStage) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  folder dir;
+  dir.write("d.html", "<!DOCTYPE html><p style='hyphens: auto' lang=en>Hyphenation takes time when words are long.");
+  const zelvar_run quiet = run_zelvar({"d.html", "-o", "x.pdf"}, dir.path);
+  EXPECT_EQ(quiet.exit_status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("time:"), std::string::npos) << quiet.err;
+  const zelvar_run r = run_zelvar({"--debug", "d.html", "-o", "x.pdf"}, dir.path);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(in_order(r.err, {"time: start-up before the job ", "time: parsing ", "time: styling ", "time: box preparation ",
+                               "time: font mapping and shaping ", "time: hyphenation ",
+                               "time: line breaking, layout and pagination ", "time: painting and writing ",
+                               "time: font subsetting ", "time: the whole job ", "peak memory ", "Finished: success"}))
+      << r.err;
+  // Stages that ran were timed: text was shaped and a font subset.
+  EXPECT_EQ(r.err.find("font mapping and shaping 0.000 s in 0 calls"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("font subsetting 0.000 s in 0 calls"), std::string::npos) << r.err;
 }
 
 TEST(Convert, ATableWithAShortRowConvertsAndTheProgramEndsCleanly) {

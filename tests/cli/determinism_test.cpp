@@ -72,6 +72,37 @@ TEST(Determinism, ARepeatedRunAndAnyRasterThreadCountGiveTheSameBytes) {
   }
 }
 
+// The XMP DocumentID of a profile that carries one.
+std::string document_id(const std::string& pdf) {
+  const std::string open = "<xmpMM:DocumentID>";
+  const auto at = pdf.find(open);
+  if (at == std::string::npos) return "";
+  return pdf.substr(at + open.size(), pdf.find('<', at + open.size()) - at - open.size());
+}
+
+// A fixed identifier fixes everything a profile adds: PDF/A files come out
+// the same, and PDF/X-4's DocumentID is derived from the identifier (its
+// dates are the conversion time, which the profile asks for).
+TEST(Determinism, AFixedIdentifierFixesWhatTheProfilesAdd) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  folder dir;
+  write_file(dir.at("d.html"), "<!DOCTYPE html><title>Profiles</title><p>Same identity every run.");
+  for (const char* profile : {"--pdf-profile=PDF/A-1b", "--pdf-profile=PDF/A-2b"}) {
+    SCOPED_TRACE(profile);
+    const std::string first = convert({profile, "d.html"}, dir.path);
+    ASSERT_EQ(first.rfind("%PDF-", 0), 0u) << first;
+    EXPECT_TRUE(convert({profile, "d.html"}, dir.path) == first) << "the bytes differ";
+  }
+  const std::string x4 = convert({"--pdf-profile=PDF/X-4", "d.html"}, dir.path);
+  const std::string id = document_id(x4);
+  EXPECT_EQ(id.rfind("uuid:", 0), 0u) << x4.substr(0, 400);
+  EXPECT_EQ(document_id(convert({"--pdf-profile=PDF/X-4", "d.html"}, dir.path)), id);
+  // Another identifier, another DocumentID.
+  const std::string other = convert({"--pdf-id=ffeeddccbbaa99887766554433221100", "--pdf-profile=PDF/X-4", "d.html"},
+                                    dir.path);
+  EXPECT_NE(document_id(other), id);
+}
+
 TEST(Determinism, ParallelDownloadsArrivingInAnyOrderGiveTheSameBytes) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   const std::string html = document();

@@ -92,6 +92,21 @@ TEST(FileIdentifier, FromTextOrRandom) {
   ASSERT_TRUE(x4.metadata.document_uuid);
   EXPECT_EQ(x4.metadata.document_uuid->view().size(), 16u);
   EXPECT_TRUE(log::get_fail_status(log.handle) || !log.handle.log_fail_opts.fail_pdf_profile_error);
+
+  // A fixed identifier fixes the DocumentID as well, and a random one makes
+  // a random DocumentID.
+  options.pdf_id = "00112233445566778899aabbccddeeff";
+  auto fixed = ids::make_file_identifier(log.handle, options, metadata::empty_metadata(), may);
+  auto again = ids::make_file_identifier(log.handle, options, metadata::empty_metadata(), may);
+  ASSERT_TRUE(fixed.metadata.document_uuid && again.metadata.document_uuid);
+  EXPECT_EQ(*fixed.metadata.document_uuid, *again.metadata.document_uuid);
+  EXPECT_EQ(fixed.flag, may);
+  options.pdf_id.reset();
+  auto drawn = ids::make_file_identifier(log.handle, options, metadata::empty_metadata(), may);
+  auto redrawn = ids::make_file_identifier(log.handle, options, metadata::empty_metadata(), may);
+  ASSERT_TRUE(drawn.metadata.document_uuid && redrawn.metadata.document_uuid);
+  EXPECT_EQ(drawn.metadata.document_uuid->view(), drawn.id);
+  EXPECT_NE(*drawn.metadata.document_uuid, *redrawn.metadata.document_uuid);
 }
 
 TEST(ProfileDates, OnlyUnderPdfx) {

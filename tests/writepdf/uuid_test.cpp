@@ -38,5 +38,13 @@ TEST(Uuid, RandomOnesCarryVersionAndVariant) {
   EXPECT_EQ(seen.size(), 200u);
 }
 
+// The digest of the bytes with version 3 and the RFC 4122 variant: the MD5
+// of the empty string is d41d8cd98f00b204e9800998ecf8427e.
+TEST(Uuid, NameBasedOnesAreTheDigestWithVersionAndVariant) {
+  EXPECT_EQ(uuid_to_string(name_based_uuid("")), "d41d8cd9-8f00-3204-a980-0998ecf8427e");
+  EXPECT_EQ(name_based_uuid("\x01\x02"), name_based_uuid("\x01\x02"));
+  EXPECT_NE(name_based_uuid("\x01\x02"), name_based_uuid("\x01\x03"));
+}
+
 }  // namespace
 }  // namespace zelvar::uuid

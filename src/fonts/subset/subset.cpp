@@ -1,5 +1,6 @@
 #include "fonts/subset/subset.h"
 
+#include "base/stage_clock.h"
 #include "fonts/cff/cff.h"
 #include "fonts/cff/subset.h"
 #include "fonts/cff/write.h"
@@ -138,6 +139,7 @@ std::vector<uint8_t> subset_cff_table(const table_source& font, std::span<const 
 
 read_write_result<std::vector<uint8_t>> make_subset(const table_source& font, std::span<const uint16_t> glyph_ids,
                                                     cmap_target target, bool convert_large_cff_to_cid) {
+  const stage_clock::scope timed(stage_clock::stage::subsetting);
   return run([&] {
     binary::table_data cmap_bytes = required(font, tag_cmap);
     auto c = cmap_bytes.scope().cursor();
