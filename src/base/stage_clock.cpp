@@ -1,10 +1,13 @@
 #include "base/stage_clock.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 namespace zelvar::stage_clock {
 
@@ -70,7 +73,33 @@ totals read(stage s) {
           c.calls.load(std::memory_order_relaxed)};
 }
 
-std::int64_t wall_since_start_ns() { return wall_now() - loaded_at; }
+std::int64_t wall_since_start_ns() {
+  // The kernel's start time of the process (in clock ticks since boot)
+  // includes the dynamic loader's work; static data come later.
+  if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // Field 22, counted after the command name in parentheses (field 2).
+    const char* p = std::strrchr(text, ')');
+    unsigned long long start_ticks = 0;
+    int field = 2;
+    while (p && *p && field < 22) {
+      p = std::strchr(p + 1, ' ');
+      if (p) ++field;
+    }
+    const long ticks_per_second = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (p && field == 22 && std::sscanf(p + 1, "%llu", &start_ticks) == 1 && ticks_per_second > 0 &&
+        clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+      const auto since_boot = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+      const auto started = static_cast<std::int64_t>(start_ticks) * (1000000000 / ticks_per_second);
+      if (since_boot >= started) return since_boot - started;
+    }
+  }
+  return wall_now() - loaded_at;
+}
 
 scope::scope(stage s, bool with_cpu) noexcept : stage_(s) {
   if (!on.load(std::memory_order_relaxed)) return;

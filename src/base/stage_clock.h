@@ -44,8 +44,9 @@ struct totals {
 };
 totals read(stage s);
 
-// Wall time since the program was loaded (its static data initialised):
-// what start-up took before a job began.
+// Wall time since the process started (to the kernel's clock tick, else
+// since its static data were initialised): what start-up took before a job
+// began.
 std::int64_t wall_since_start_ns();
 
 // Times the stage from construction to destruction while recording.
