@@ -124,9 +124,9 @@ bool in_limits(const limits& l, int64_t location) { return l.lo <= location && l
 namespace {
 
 // The highest priority at each place 0 .. n of the word's n letters, into
-// s.best. In the dense form the letters are given as letter ids (s.ids; 0
-// for a letter no pattern holds or one that lowers to several), otherwise
-// as the lowered letters (f.lowered).
+// s.best. In the automaton and double-array forms the letters are given as
+// letter ids (s.ids; 0 for a letter no pattern holds or one that lowers to
+// several), in the edge form as the lowered letters (f.lowered).
 //
 // A pattern's points lie at most its length past its start, and a pattern
 // that matched ends inside the word, so every point falls on 0 .. n.
@@ -149,11 +149,13 @@ void fill_best(const hyphen_parser::hyphen_rules& trie, const filtered& f, size_
       // no pattern is longer than the letters read, so that is never below 0.
       int* at = b + k + 1;
       const auto* p = points + st.out;
-      const auto* any_end = p + st.any_count;
-      for (; p != any_end; ++p) at[-static_cast<ptrdiff_t>(p->back)] = std::max<int>(at[-static_cast<ptrdiff_t>(p->back)], p->prio);
-      if (k + 1 == n)
-        for (const auto* e = any_end; e != any_end + st.end_count; ++e)
-          at[-static_cast<ptrdiff_t>(e->back)] = std::max<int>(at[-static_cast<ptrdiff_t>(e->back)], e->prio);
+      // The points of patterns tied to the end follow the others, and count
+      // only at the last letter.
+      const auto* stop = p + st.any_count + (k + 1 == n ? st.end_count : 0);
+      for (; p != stop; ++p) {
+        int& place = *(at - p->back);
+        place = std::max<int>(place, p->prio);
+      }
     }
     // Patterns tied to the start: one walk from the first letter.
     const auto* cells = trie.dense_cells();

@@ -49,16 +49,19 @@ void hyphen_rules::freeze(form f) {
     // priority per place: matching keeps only the highest anyway, and a
     // file that repeats a pattern a million times then costs no more to
     // match than one that has it once.
+    if (b.endable.empty()) continue;
     std::array<std::array<int, max_pattern_letters + 1>, 4> merged;
     for (auto& row : merged) row.fill(-1);
+    size_t places = 0;
     for (const auto& info : b.endable)
       for (const auto& p : info.points) {
         int& m = merged[static_cast<size_t>(info.type)][static_cast<size_t>(p.ix)];
         m = std::max(m, p.prio);
+        places = std::max(places, static_cast<size_t>(p.ix) + 1);
       }
     for (size_t t = 0; t < merged.size(); ++t) {
       auto begin = static_cast<uint32_t>(points_.size());
-      for (size_t ix = 0; ix <= max_pattern_letters; ++ix)
+      for (size_t ix = 0; ix < places; ++ix)
         if (merged[t][ix] >= 0) points_.push_back({static_cast<index>(ix), merged[t][ix]});
       if (points_.size() > begin)
         infos_.push_back({static_cast<pattern_type>(t), begin, static_cast<uint32_t>(points_.size()) - begin});
@@ -118,7 +121,8 @@ void hyphen_rules::make_automaton() {
       }
     }
     if (s != 0) {
-      for (size_t i = 0; i <= max_pattern_letters; ++i) {
+      // A suffix is shorter, so its points lie no further back than depth.
+      for (size_t i = 0; i <= depth[s]; ++i) {
         any[i] = std::max(any[i], any_rows[fail[s]][i]);
         end[i] = std::max(end[i], end_rows[fail[s]][i]);
       }
@@ -142,12 +146,12 @@ void hyphen_rules::make_automaton() {
   std::vector<ac_point> points_out;
   for (size_t s = 0; s < states; ++s) {
     out[s].out = static_cast<uint32_t>(points_out.size());
-    for (size_t back = 0; back <= max_pattern_letters; ++back)
+    for (size_t back = 0; back <= depth[s]; ++back)
       if (any_rows[s][back] >= 0) {
         points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(any_rows[s][back])});
         ++out[s].any_count;
       }
-    for (size_t back = 0; back <= max_pattern_letters; ++back)
+    for (size_t back = 0; back <= depth[s]; ++back)
       if (end_rows[s][back] >= 0) {
         points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(end_rows[s][back])});
         ++out[s].end_count;
@@ -160,24 +164,17 @@ void hyphen_rules::make_automaton() {
 }
 
 void hyphen_rules::add_points(uint32_t node, cell& c) {
+  // freeze left at most one pattern per type here, its points merged and
+  // ascending: copy those tied to neither end first, then the others.
   c.points = static_cast<uint32_t>(dense_points_.size());
-  // The highest priority per type and place; duplicate patterns thus cost
-  // nothing at matching time.
-  constexpr pattern_type order[] = {pattern_type::any, pattern_type::front, pattern_type::end, pattern_type::whole};
-  std::array<std::array<int, max_pattern_letters + 1>, 4> best;
-  for (auto& row : best) row.fill(-1);
-  auto row_of = [](pattern_type t) { return t == pattern_type::any ? 0 : t == pattern_type::front ? 1 : t == pattern_type::end ? 2 : 3; };
-  for (const auto& info : endable(node))
-    for (const auto& p : points(info)) {
-      int& b = best[static_cast<size_t>(row_of(info.type))][static_cast<size_t>(p.ix)];
-      b = std::max(b, p.prio);
-    }
-  for (size_t r = 0; r < 4; ++r)
-    for (size_t ix = 0; ix <= max_pattern_letters; ++ix)
-      if (best[r][ix] >= 0) {
-        dense_points_.push_back({order[r], static_cast<uint8_t>(ix), static_cast<uint8_t>(best[r][ix])});
-        ++(r == 0 ? c.any_count : c.typed_count);
+  for (bool any_pass : {true, false})
+    for (const auto& info : endable(node)) {
+      if ((info.type == pattern_type::any) != any_pass) continue;
+      for (const auto& p : points(info)) {
+        dense_points_.push_back({info.type, static_cast<uint8_t>(p.ix), static_cast<uint8_t>(p.prio)});
+        ++(any_pass ? c.any_count : c.typed_count);
       }
+    }
 }
 
 void hyphen_rules::make_dense() {

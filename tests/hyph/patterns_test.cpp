@@ -81,6 +81,46 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
   }
 }
 
+TEST(PatternMatch, FormsAgreeOnRandomPatterns) {
+  // The automaton folds failure links and suffix points together; the edge
+  // search walks from every letter as the matching rules say. Both, and the
+  // double array, must give the same breaks on any pattern set.
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&](uint64_t bound) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state % bound;
+  };
+  const std::vector<std::string> letters = {"a", "b", "c", "d", "\xC3\xA9"};
+  for (int set = 0; set < 30; ++set) {
+    std::string file;
+    for (int i = 0; i < 60; ++i) {
+      std::string line = next(4) == 0 ? "." : "";
+      size_t length = 1 + next(5);
+      for (size_t k = 0; k < length; ++k) {
+        if (next(3) == 0) line += static_cast<char>('0' + next(10));
+        line += letters[next(letters.size())];
+      }
+      if (next(3) == 0) line += static_cast<char>('0' + next(10));
+      if (next(4) == 0) line += ".";
+      file += line + "\n";
+    }
+    auto edges = parse_patterns(file, hyphen_rules::form::edges);
+    auto dense = parse_patterns(file, hyphen_rules::form::double_array);
+    auto automaton = parse_patterns(file);
+    ASSERT_TRUE(automaton.automaton());
+    for (int w = 0; w < 40; ++w) {
+      std::string word;
+      for (size_t k = 0, n = 1 + next(12); k < n; ++k) word += k == 0 && next(3) == 0 ? "B" : letters[next(letters.size())];
+      auto expected = apply_case::pattern_hyphen_points(edges, cps(word));
+      EXPECT_EQ(apply_case::pattern_hyphen_points(dense, cps(word)), expected) << file << word;
+      EXPECT_EQ(apply_case::pattern_hyphen_points(automaton, cps(word)), expected) << file << word;
+      EXPECT_EQ(apply_case::pattern_hyphen_offsets(automaton, {0, 100}, word),
+                apply_case::pattern_hyphen_offsets(edges, {0, 100}, word))
+          << file << word;
+    }
+  }
+}
+
 TEST(PatternMatch, RepeatedPatternsCostNoMore) {
   // A style sheet may name a file that repeats one pattern endlessly; each
   // repeat must not be one more step at every match.
