@@ -9,9 +9,11 @@
 //
 // Then documents that would be quadratic if a page copied what is left of
 // its document: many short sections, one long section in the progress
-// log's mode, and many footnotes on one long page. Each runs at several
+// log's mode, many footnotes on one long page and across pages, and one
+// block a hundred pages tall that asks not to break. Each runs at several
 // sizes; the time per item should stay flat (benchmark's complexity fit
-// reports it as O(N)).
+// reports it as O(N)). Each reports packings per page and the search
+// queue's peak.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -100,6 +102,22 @@ std::string footnotes_on_one_page(int n) {
   return out + "</body></html>";
 }
 
+// `n` paragraphs each calling a one-line footnote, on pages of the usual
+// size.
+std::string footnotes_across_pages(int n) {
+  std::string out = "<!DOCTYPE html><html><head><style>.fn { float: footnote }</style></head><body>";
+  for (int i = 0; i < n; ++i) out += "<p>Call " + std::to_string(i) + "<span class=fn>Note</span></p>";
+  return out + "</body></html>";
+}
+
+// One block of `pages` pages of lines that asks not to break.
+std::string unbreakable_block(int pages) {
+  std::string out = "<!DOCTYPE html><html><head><style>div { break-inside: avoid; white-space: pre-line;"
+                    " line-height: 20pt }</style></head><body><div>";
+  for (int i = 0; i < pages * 40; ++i) out += "line " + std::to_string(i) + "\n";
+  return out + "</div><p>after</p></body></html>";
+}
+
 // The progress lines go nowhere: the bench times making them, not a terminal.
 struct discard : log::out_stream {
   void write(std::string_view) override {}
@@ -135,7 +153,7 @@ job& the_job(bool progress = false) {
 }
 
 // Prepares `html` once and paginates it every iteration; returns the page
-// count of the last.
+// count of the last and notes its packings per page and queue peak.
 std::size_t paginate(benchmark::State& state, const std::string& html, bool progress = false) {
   job& j = the_job(progress);
   const auto tree = bench::parse_html_document(html);
@@ -150,6 +168,8 @@ std::size_t paginate(benchmark::State& state, const std::string& html, bool prog
     auto r = pack::pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, prepared.documents,
                              images::init_images({}));
     pages = r.pages.size();
+    state.counters["packings_per_page"] = pages ? static_cast<double>(r.packings) / static_cast<double>(pages) : 0.0;
+    state.counters["queue_peak"] = static_cast<double>(r.queue_peak);
     benchmark::DoNotOptimize(r.pages.data());
   }
   return pages;
@@ -185,5 +205,17 @@ void BM_footnotes_on_one_page(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_footnotes_on_one_page)->RangeMultiplier(2)->Range(250, 2000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_footnotes_across_pages(benchmark::State& state) {
+  paginate(state, footnotes_across_pages(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_footnotes_across_pages)->RangeMultiplier(2)->Range(1250, 10000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_unbreakable_block(benchmark::State& state) {
+  paginate(state, unbreakable_block(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_unbreakable_block)->RangeMultiplier(2)->Range(25, 100)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
