@@ -9,11 +9,14 @@
 //
 // Then documents that would be quadratic if a page copied what is left of
 // its document: many short sections, one long section in the progress
-// log's mode, and many footnotes on one long page. Each runs at several
+// log's mode, many footnotes on one long page and across pages, and one
+// block a hundred pages tall that asks not to break. Each runs at several
 // sizes; the time per item should stay flat (benchmark's complexity fit
-// reports it as O(N)).
+// reports it as O(N)). Each reports packings per page and the search
+// queue's peak.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -27,6 +30,7 @@
 #include "log/log.h"
 #include "log/server_log.h"
 #include "log/stream.h"
+#include "pack/block/stages.h"
 #include "pack/pagination/pack_docs.h"
 #include "pack/wire/wire.h"
 #include "prepack/prepare.h"
@@ -100,11 +104,50 @@ std::string footnotes_on_one_page(int n) {
   return out + "</body></html>";
 }
 
+// `n` paragraphs each calling a one-line footnote, on pages of the usual
+// size.
+std::string footnotes_across_pages(int n) {
+  std::string out = "<!DOCTYPE html><html><head><style>.fn { float: footnote }</style></head><body>";
+  for (int i = 0; i < n; ++i) out += "<p>Call " + std::to_string(i) + "<span class=fn>Note</span></p>";
+  return out + "</body></html>";
+}
+
+// One block of `pages` pages of lines that asks not to break.
+std::string unbreakable_block(int pages) {
+  std::string out = "<!DOCTYPE html><html><head><style>div { break-inside: avoid; white-space: pre-line;"
+                    " line-height: 20pt }</style></head><body><div>";
+  for (int i = 0; i < pages * 40; ++i) out += "line " + std::to_string(i) + "\n";
+  return out + "</div><p>after</p></body></html>";
+}
+
 // The progress lines go nowhere: the bench times making them, not a terminal.
 struct discard : log::out_stream {
   void write(std::string_view) override {}
   void flush() override {}
 };
+
+// Time spent packing paragraphs, line breaking included: the outermost call
+// only, as a paragraph's inline blocks pack their own paragraphs inside it.
+double para_seconds = 0;
+int para_depth = 0;
+
+void time_paragraphs() {
+  namespace st = pack::stages;
+  st::registry r = st::stages();
+  r.pack_para = [inner = r.pack_para](const auto&... args) {
+    if (para_depth++ > 0) {
+      auto out = inner(args...);
+      --para_depth;
+      return out;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    auto out = inner(args...);
+    para_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    --para_depth;
+    return out;
+  };
+  st::set_stages(std::move(r));
+}
 
 struct job {
   log::log g;
@@ -127,7 +170,7 @@ job& the_job(bool progress = false) {
     if (!fonts) throw std::runtime_error(fonts.message());
     return std::make_unique<job>(job{g, *loader, *fonts});
   };
-  static const bool wired = (pack::wire::install_stages(), true);
+  static const bool wired = (pack::wire::install_stages(), time_paragraphs(), true);
   static std::unique_ptr<job> plain = make(false);
   static std::unique_ptr<job> logged = make(true);
   (void)wired;
@@ -135,7 +178,8 @@ job& the_job(bool progress = false) {
 }
 
 // Prepares `html` once and paginates it every iteration; returns the page
-// count of the last.
+// count of the last and notes its packings per page, queue peak and the
+// pages per second of the time outside paragraph packing.
 std::size_t paginate(benchmark::State& state, const std::string& html, bool progress = false) {
   job& j = the_job(progress);
   const auto tree = bench::parse_html_document(html);
@@ -146,12 +190,21 @@ std::size_t paginate(benchmark::State& state, const std::string& html, bool prog
   const pack::pack_docs_env penv{j.g, j.loader, j.fonts, hostjs::host_js_disabled{}, std::nullopt, std::nullopt,
                                  prepared.docs};
   std::size_t pages = 0;
+  double total = 0;
+  para_seconds = 0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     auto r = pack::pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, prepared.documents,
                              images::init_images({}));
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     pages = r.pages.size();
+    state.counters["packings_per_page"] = pages ? static_cast<double>(r.packings) / static_cast<double>(pages) : 0.0;
+    state.counters["queue_peak"] = static_cast<double>(r.queue_peak);
     benchmark::DoNotOptimize(r.pages.data());
   }
+  if (total > para_seconds && state.iterations() > 0)
+    state.counters["pages_per_second_outside_pack_para"] =
+        static_cast<double>(pages) * static_cast<double>(state.iterations()) / (total - para_seconds);
   return pages;
 }
 
@@ -185,5 +238,17 @@ void BM_footnotes_on_one_page(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_footnotes_on_one_page)->RangeMultiplier(2)->Range(250, 2000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_footnotes_across_pages(benchmark::State& state) {
+  paginate(state, footnotes_across_pages(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_footnotes_across_pages)->RangeMultiplier(2)->Range(1250, 10000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_unbreakable_block(benchmark::State& state) {
+  paginate(state, unbreakable_block(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_unbreakable_block)->RangeMultiplier(2)->Range(25, 100)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,6 +83,8 @@ struct pass_state {
   std::optional<progress_stats> progress;
   images::images cache;
   bool first_document = true;
+  std::int64_t packings = 0;
+  std::int64_t queue_peak = 0;
 };
 
 // A page with nothing left to pack on which none of the pending floats and
@@ -152,6 +154,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
                      page_carry{cur->group_page_num, cur->prev_page_values, cur->input_page_info, cur->misc_accum,
                                 cur->shrink_scale, std::move(st.cache)}};
     page_result packed = pack_page(req);
+    ++st.packings;
     if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
         near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
       // Overshot the facing page by far: try without a goal, and keep the
@@ -160,6 +163,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       again.goal = 0.0;
       again.carry.image_cache = std::move(packed.carry.image_cache);
       page_result second = pack_page(std::move(again));
+      ++st.packings;
       const bool keep_first =
           second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
                             range_arith::abs_range(range_arith::difference(*packed.gap, near->gap)).max +
@@ -205,6 +209,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     auto result = pagn_state::search_step(step, std::move(search));
     search = std::move(result.state);
     pages = std::move(result.pages);
+    st.queue_peak = std::max(st.queue_peak, search.queue.size());
 
     page_inputs next;
     if (const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest)) {
@@ -373,6 +378,8 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
   totals.insert(totals.end(), g.new_user_pages_totals->begin(), g.new_user_pages_totals->end());
   out.page_totals.assign(totals.rbegin(), totals.rend());
   out.image_cache = std::move(st.cache);
+  out.packings = st.packings;
+  out.queue_peak = st.queue_peak;
   return out;
 }
 

@@ -55,6 +55,10 @@ struct pack_docs_result {
   bool link_to_pages_counter = false;
   std::vector<std::int64_t> page_totals;  // one per group of the "pages" counter
   images::images image_cache;
+  // What the page-break search cost: pages packed (a page packed again
+  // counts again) and the most paths its queue held at once.
+  std::int64_t packings = 0;
+  std::int64_t queue_peak = 0;
 };
 
 // Raises "pack_docs: no input documents" for an empty list.

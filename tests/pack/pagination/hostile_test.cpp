@@ -1,0 +1,98 @@
+// Documents built to hurt the paginator, each under prefer-fill and
+// prefer-balance: thousands of footnotes, one block a hundred pages tall
+// that asks not to break, and many thousands of paragraphs in one section.
+// Each ends and loses nothing: every numbered word lands once, in order.
+//
+// The footnotes and paragraphs sit in the body, whose rest is copied on
+// every page while block layout keeps a nested list's remainder as a new
+// list: their time grows with the square of their size, so they run here
+// at sizes that end in seconds; bench/paginate times them at full size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/wire/wire.h"
+#include "paginate_fixture.h"
+
+namespace zelvar::pack {
+namespace {
+
+const std::string base_css =
+    "head { display: none } html, body, div, p { display: block; margin: 0 }"
+    " body { font-size: 10pt; line-height: 20pt }";
+
+const char* const fills[] = {"prefer-fill", "prefer-balance"};
+
+std::string with_fill(const char* fill, const std::string& css) {
+  return base_css + " @page { zelvar-page-fill: " + fill + " } " + css;
+}
+
+// The words of every page that start with `stem` and a digit, in order.
+std::vector<std::string> words_of(const pack_docs_result& r, const std::string& stem) {
+  std::vector<std::string> out;
+  for (const auto& page : r.pages)
+    for (const auto& l : test::page_lines(page.page)) {
+      std::size_t at = 0;
+      while ((at = l.text.find(stem, at)) != std::string::npos) {
+        std::size_t end = at + stem.size();
+        while (end < l.text.size() && l.text[end] >= '0' && l.text[end] <= '9') ++end;
+        if (end > at + stem.size()) out.push_back(l.text.substr(at, end - at));
+        at = end;
+      }
+    }
+  return out;
+}
+
+std::vector<std::string> numbered(const std::string& stem, int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
+  return out;
+}
+
+class Hostile : public ::testing::Test {
+ protected:
+  void SetUp() override { wire::install_stages(); }
+};
+
+TEST_F(Hostile, ThousandsOfFootnotes) {
+  const int n = 2500;
+  std::string body;
+  // The x keeps each call's number apart from its word's.
+  for (int i = 1; i <= n; ++i) body += "<p>c" + std::to_string(i) + "x<span class=fn>n" + std::to_string(i) + "</span></p>";
+  for (const char* fill : fills) {
+    const auto p = test::paginate({body}, with_fill(fill, ".fn { float: footnote; display: block }"));
+    EXPECT_EQ(words_of(p.result, "c"), numbered("c", n)) << fill;
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n)) << fill;
+  }
+}
+
+TEST_F(Hostile, HundredPageBlockThatAvoidsBreaking) {
+  // 100 pages of 684 pt, each line of the block numbered.
+  const int n = 100 * 34;
+  std::string body = "<div style='break-inside: avoid; white-space: pre-line'>";
+  for (int i = 1; i <= n; ++i) body += (i > 1 ? "\n" : "") + ("b" + std::to_string(i));
+  body += "</div><p>after1</p>";
+  for (const char* fill : fills) {
+    const auto p = test::paginate({body}, with_fill(fill, ""));
+    EXPECT_EQ(words_of(p.result, "b"), numbered("b", n)) << fill;
+    EXPECT_EQ(words_of(p.result, "after"), numbered("after", 1)) << fill;
+    EXPECT_GE(p.result.pages.size(), 100u) << fill;
+    EXPECT_LE(p.result.pages.size(), 102u) << fill;
+  }
+}
+
+TEST_F(Hostile, TenThousandParagraphsInOneSection) {
+  const int n = 10000;
+  std::string body;
+  for (int i = 1; i <= n; ++i) body += "<p>p" + std::to_string(i) + "</p>";
+  for (const char* fill : fills) {
+    const auto p = test::paginate({body}, with_fill(fill, ""));
+    EXPECT_EQ(words_of(p.result, "p"), numbered("p", n)) << fill;
+    // 34 one-line paragraphs to a page.
+    EXPECT_EQ(p.result.pages.size(), static_cast<std::size_t>((n + 33) / 34)) << fill;
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::pack
