@@ -21,8 +21,16 @@ using namespace zelvar;
 using namespace zelvar::test::para;
 namespace pk = zelvar::pack;
 
+// The fixture's total fit makes every line it weighs; the product only
+// measures them. Over these items (words, spaces, forced breaks) the item
+// layer's measures and the fixture's made lines agree, so the walk here
+// measures as the product's does.
+struct product_bench : bench {
+  product_bench() { ops.measure_finished = pk::total_fit::item_ops_with(measurer).measure_finished; }
+};
+
 // Packs a paragraph page after page; returns the number of pages.
-int pack_through_pages(bench& b, const css::style::style_ptr& s, prepack::para p, double width) {
+int pack_through_pages(product_bench& b, const css::style::style_ptr& s, prepack::para p, double width) {
   int pages = 0;
   for (;;) {
     ++pages;
@@ -38,7 +46,7 @@ int pack_through_pages(bench& b, const css::style::style_ptr& s, prepack::para p
 
 void justified_paragraph(benchmark::State& st) {
   const int words = static_cast<int>(st.range(0));
-  bench b;
+  product_bench b;
   auto s = para_style({.justify = true});
   const prepack::para p = para_of(prose(words, 1));
   for (auto _ : st) benchmark::DoNotOptimize(pack_through_pages(b, s, p, 300));
@@ -50,7 +58,7 @@ void justified_paragraph(benchmark::State& st) {
 BENCHMARK(justified_paragraph)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void book(benchmark::State& st, style_opts o) {
-  bench b;
+  product_bench b;
   auto s = para_style(o);
   std::vector<prepack::para> paras;
   for (int i = 0; i < 3500; ++i) paras.push_back(para_of(prose(100, static_cast<std::uint64_t>(i))));
@@ -65,7 +73,7 @@ BENCHMARK_CAPTURE(book, first_fit, style_opts{.choices = css::text::line_break_c
 
 // 100,000 one-letter words joined by zero-width breaks.
 void zero_width_breaks(benchmark::State& st, style_opts o) {
-  bench b;
+  product_bench b;
   auto s = para_style(o);
   std::vector<k::knuth> v;
   for (int i = 0; i < 100000; ++i) {

@@ -54,31 +54,40 @@ items trim_line_end(const items& line_reversed) {
   return prepend_reversed(t.kept, t.rest);
 }
 
-trimmed_end trim_line_end_parts(const items& line_reversed) {
-  std::vector<knuth> kept;  // latest first
-  items l = line_reversed;
+namespace {
+
+// The trailing scan over a line given latest first, through iterators
+// whose items are knuth: the items kept (latest first), and how many
+// items the scan passed.
+template <class It>
+std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   std::size_t scanned = 0;
-  while (!l.empty()) {
-    const knuth& k = l.head();
+  while (it != end) {
+    const knuth& k = *it;
+    It n1 = it;
+    ++n1;
     // An inline element that holds only a line feed stays whole.
-    if (is_close(k) && !l.tail().empty() && is_newline(l.tail().head()) && !l.tail().tail().empty() &&
-        is_open(l.tail().tail().head())) {
-      kept.push_back(k);
-      kept.push_back(l.tail().head());
-      kept.push_back(l.tail().tail().head());
-      l = l.tail().tail().tail();
-      scanned += 3;
-      continue;
+    if (is_close(k) && n1 != end && is_newline(*n1)) {
+      It n2 = n1;
+      ++n2;
+      if (n2 != end && is_open(*n2)) {
+        kept.push_back(k);
+        kept.push_back(*n1);
+        kept.push_back(*n2);
+        it = ++n2;
+        scanned += 3;
+        continue;
+      }
     }
     if (is_glue(k)) {
-      l = l.tail();
+      it = n1;
       ++scanned;
       continue;
     }
     if (is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
         box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k)) {
       kept.push_back(k);
-      l = l.tail();
+      it = n1;
       ++scanned;
       continue;
     }
@@ -89,14 +98,35 @@ trimmed_end trim_line_end_parts(const items& line_reversed) {
         z.width = 0;
         z.rule = space_width_alt::zero{};
         kept.push_back(make_box(z));
-        l = l.tail();
+        it = n1;
         ++scanned;
         continue;
       }
     }
     break;
   }
-  return {std::move(kept), l, scanned};
+  return scanned;
+}
+
+// Iterates pointers to items as the items themselves.
+struct deref_it {
+  const knuth* const* p;
+  const knuth& operator*() const { return **p; }
+  deref_it& operator++() {
+    ++p;
+    return *this;
+  }
+  friend bool operator==(const deref_it& a, const deref_it& b) { return a.p == b.p; }
+};
+
+}  // namespace
+
+trimmed_end trim_line_end_parts(const items& line_reversed) {
+  trimmed_end t;
+  t.scanned = trim_scan(line_reversed.begin(), line_reversed.end(), t.kept);
+  t.rest = line_reversed;
+  for (std::size_t i = 0; i < t.scanned; ++i) t.rest = t.rest.tail();
+  return t;
 }
 
 namespace {
@@ -123,17 +153,35 @@ const text_common& word_common(const knuth& k) {
   return box_as<box_alt::non_word>(k)->t;
 }
 
+// A text with a box's fields, mapped for line n.
+mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
+  line_styles ls = styles_for_line(n, t.font_req, t.style, t.first_line);
+  std::u32string shown = ls.first_line && ls.style.ptr() ? first_line_transform(*ls.style, text) : text;
+  return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, shown);
+}
+
 // A word box with its text replaced, mapped again for line n.
 knuth remapped_word(const text_measurer& m, std::int64_t n, const knuth& k, std::u32string text) {
   const text_common& t = word_common(k);
-  line_styles ls = styles_for_line(n, t.font_req, t.style, t.first_line);
-  std::u32string shown = ls.first_line && ls.style.ptr() ? first_line_transform(*ls.style, text) : text;
-  mapped_text mt = m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, shown);
+  mapped_text mt = map_for_line(m, n, t, text);
   text_common nt = t;
   nt.graphemes = mt.graphemes;
   nt.width = mt.advance;
   if (auto* w = box_as<box_alt::word>(k)) return make_box(box_alt::word{nt, shared_text(std::move(text)), w->hyphenation_cost});
   return make_box(box_alt::non_word{nt, shared_text(std::move(text))});
+}
+
+// The text of the pieces of a joined run: every other item from its first.
+std::u32string joined_text(const finished_view& v, const finished_view::part& p) {
+  std::u32string text;
+  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(*v.order[i])->str();
+  return text;
+}
+
+// The joined box of a run: the first piece's fields, as a non-word.
+knuth joined_word(const text_measurer& m, std::int64_t n, const finished_view& v, const finished_view::part& p) {
+  knuth joined = make_box(box_alt::non_word{word_common(*v.order[p.from]), shared_text()});
+  return remapped_word(m, n, joined, joined_text(v, p));
 }
 
 }  // namespace
@@ -191,10 +239,161 @@ bool drops_real_glue(const items& line) {
   return false;
 }
 
+void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
+  v.latest_first.clear();
+  for (auto it = line_reversed.begin(); it != line_reversed.end() && v.latest_first.size() < count; ++it)
+    v.latest_first.push_back(&*it);
+  v.kept.clear();
+  const deref_it first{v.latest_first.data()};
+  const deref_it last{v.latest_first.data() + v.latest_first.size()};
+  const std::size_t scanned = trim_scan(first, last, v.kept);
+  // Reading order: the untouched items, then the kept end.
+  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
+  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) v.order.push_back(&*it);
+  // Word pieces are joined before the line's leading discardables are
+  // dropped; a joined run starts at a word, after every dropped item, so
+  // doing both in one pass gives the same line.
+  v.parts.clear();
+  const std::size_t size = v.order.size();
+  bool at_start = true;
+  for (std::size_t i = 0; i < size;) {
+    const knuth& k = *v.order[i];
+    if (at_start) {
+      const leading kind = leading_kind(k);
+      if (kind == leading::drop) {
+        ++i;
+        continue;
+      }
+      if (kind == leading::keep_going) {
+        v.parts.push_back({i, i + 1});
+        ++i;
+        continue;
+      }
+      at_start = false;
+    }
+    std::size_t j = i + 1;
+    if (is_word_or_non_word(k))
+      while (j + 1 < size && is_joinable_seam(*v.order[j]) && is_word_or_non_word(*v.order[j + 1])) j += 2;
+    v.parts.push_back({i, j});
+    i = j;
+  }
+}
+
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed) {
-  items line = reverse(trim_line_end(line_reversed));
-  if (has_word_pieces(line)) line = rejoin_word_pieces(n, m, line);
-  return drop_leading_discardables(line);
+  finished_view v;
+  view_finished(line_reversed, static_cast<std::size_t>(-1), v);
+  std::vector<knuth> out;
+  out.reserve(v.parts.size());
+  for (const auto& p : v.parts) out.push_back(p.to - p.from == 1 ? *v.order[p.from] : joined_word(m, n, v, p));
+  return from_vector(out);
+}
+
+std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
+  std::size_t h = std::hash<const void*>{}(k.req) ^ (std::hash<const void*>{}(k.style) << 1);
+  for (std::size_t i = 0; i < k.count; ++i) h = h * 1000003u ^ std::hash<const void*>{}(k.texts[i]);
+  return h ^ (static_cast<std::size_t>(k.first_line) << 3) ^ (static_cast<std::size_t>(k.dir) << 5) ^
+         (static_cast<std::size_t>(k.wm) << 7);
+}
+
+namespace {
+
+// The width of a joined run: remembered by its pieces' texts and the
+// request and style its line mode maps it with.
+real joined_advance(std::int64_t n, const text_measurer& m, const finished_view& v, const finished_view::part& p,
+                    joined_width_memo& memo) {
+  const text_common& t = word_common(*v.order[p.from]);
+  const std::size_t pieces = (p.to - p.from + 1) / 2;
+  joined_width_memo::key key;
+  if (pieces > key.texts.size()) return map_for_line(m, n, t, joined_text(v, p)).advance;
+  const line_styles ls = styles_for_line(n, t.font_req, t.style, t.first_line);
+  for (std::size_t i = 0; i < pieces; ++i) key.texts[i] = &word_text(*v.order[p.from + 2 * i])->str();
+  key.req = ls.font_req.ptr().get();
+  key.style = ls.style.ptr().get();
+  key.count = static_cast<std::uint8_t>(pieces);
+  key.first_line = ls.first_line ? 1 : 0;
+  key.dir = static_cast<std::uint8_t>(t.direction);
+  key.wm = static_cast<std::uint8_t>(t.writing_mode);
+  if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
+  joined_width_memo::entry e;
+  for (std::size_t i = 0; i < pieces; ++i) e.texts.push_back(*word_text(*v.order[p.from + 2 * i]));
+  e.req = ls.font_req;
+  e.style = ls.style;
+  e.advance = map_for_line(m, n, t, joined_text(v, p)).advance;
+  return memo.map.emplace(key, std::move(e)).first->second.advance;
+}
+
+line_start start_of(const knuth& head, const knuth* second) {
+  line_start s;
+  s.empty = false;
+  const shared_text* text = word_text(head);
+  if (!text || text->empty()) return s;
+  s.text = true;
+  s.first = text->str().front();
+  s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
+  return s;
+}
+
+}  // namespace
+
+line_start line_start_of(const items& line) {
+  if (line.empty()) return {};
+  const items rest = line.tail();
+  return start_of(line.head(), rest.empty() ? nullptr : &rest.head());
+}
+
+finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
+                                 joined_width_memo& memo) {
+  finished_totals out;
+  // line_measures counts a penalty only as the line's last item: each
+  // item is added once the next one is known.
+  const knuth* pending = lead;
+  auto add_pending = [&](bool last) {
+    out.measure.width += item_line_width(*pending, last);
+    if (!std::holds_alternative<knuth_alt::box>(*pending)) {
+      const auto ss = item_stretch_shrink(*pending);
+      out.measure.stretch += ss.stretch;
+      out.measure.shrink += ss.shrink;
+    }
+  };
+  auto add_em = [&](real width, const style_ref& style) {
+    const double wt = width > 0 ? static_cast<double>(width) : 1.0;
+    out.em_weight += wt;
+    out.em_weighted_size += (style.ptr() ? static_cast<double>(style->font_size.value) : 16.0) * wt;
+  };
+  for (std::size_t i = 0; i < v.parts.size(); ++i) {
+    const auto& p = v.parts[i];
+    const knuth& k = *v.order[p.from];
+    if (pending) add_pending(false);
+    pending = nullptr;
+    if (p.to - p.from == 1) {
+      pending = &k;
+      if (const auto* t = text_box_fields(k)) add_em(t->width, t->style);
+      if (is_glue(k)) out.any_glue = true;
+    } else {
+      // A joined word is a box: its width counts, last or not.
+      const real w = joined_advance(n, m, v, p, memo);
+      out.measure.width += w;
+      add_em(w, word_common(k).style);
+    }
+    if (i == 0) {
+      if (p.to - p.from == 1) {
+        const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
+        out.start = start_of(k, second);
+      } else {
+        // The joined text starts with its first piece's text, unless that is empty.
+        std::u32string text = joined_text(v, p);
+        out.start.empty = false;
+        if (!text.empty()) {
+          out.start.text = true;
+          out.start.first = text.front();
+          const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
+          out.start.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
+        }
+      }
+    }
+  }
+  if (pending) add_pending(true);
+  return out;
 }
 
 // ---- Joiners ----

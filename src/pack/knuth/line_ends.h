@@ -9,7 +9,11 @@
 // are in reading order. Joined or joiner-carrying boxes are mapped again
 // through the measurer with the font request and style of the line mode:
 // n == 1 is the paragraph's first line, where ::first-line styles apply.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +41,74 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
 // Whether a finished line needs its word pieces joined.
 bool has_word_pieces(const items& line);
 items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);
+
+// ---- A finished line seen without making it ----
+//
+// Total fit weighs many candidate lines for every line it keeps. Making
+// each candidate with finish_line would copy it and shape its joined words
+// again every time; a view lists the finished line's items in reading order
+// as pointers into the candidate (only the trimmed end's few items are
+// copied), with joined words as runs of their pieces. finish_line makes its
+// line from the same view, so a measured candidate and the line made from
+// it agree item for item. A view is scratch space reused from call to call.
+struct finished_view {
+  struct part {
+    std::size_t from = 0, to = 0;  // a run of `order`; more than one item: word pieces and seams joined
+  };
+  std::vector<const knuth*> order;
+  std::vector<knuth> kept;  // the trimmed end's items, which `order` points into
+  std::vector<part> parts;
+  std::vector<const knuth*> latest_first;  // scratch
+};
+// The view of the first `count` items of a line given reversed, its break
+// item on top (the whole list when it is shorter).
+void view_finished(const items& line_reversed, std::size_t count, finished_view& v);
+
+// How a line starts, for the cost of its start: its first item's text.
+struct line_start {
+  bool empty = true;        // no items
+  bool text = false;        // the first item is a word with text
+  char32_t first = 0;       // its first character
+  bool alone = false;       // nothing but a forced break after it
+};
+line_start line_start_of(const items& line);
+
+// The widths of joined words for one paragraph's walk: the same pieces in
+// the same line mode are shaped once. An entry holds its pieces' texts and
+// its font request and style, so no key's addresses are reused while it lives.
+class joined_width_memo {
+ public:
+  struct key {
+    std::array<const void*, 8> texts{};
+    const void* req = nullptr;
+    const void* style = nullptr;
+    std::uint8_t count = 0, first_line = 0, dir = 0, wm = 0;
+    friend bool operator==(const key&, const key&) = default;
+  };
+  struct key_hash {
+    std::size_t operator()(const key& k) const;
+  };
+  struct entry {
+    std::vector<shared_text> texts;
+    req_ref req;
+    style_ref style;
+    real advance = 0;
+  };
+  std::unordered_map<key, entry, key_hash> map;
+};
+
+// What total fit asks of a finished line, measured from its view: the
+// measures of the line with `lead` (an indent box) in front, as
+// line_measures gives them, and of the finished line alone its em sums
+// (line_em's), whether it holds glue, and its start.
+struct finished_totals {
+  line_measure measure;
+  double em_weight = 0, em_weighted_size = 0;
+  bool any_glue = false;
+  line_start start;
+};
+finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
+                                 joined_width_memo& memo);
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 

@@ -160,16 +160,27 @@ adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line
   return ragged_ratio_em(g, line_em(line), width, natural_width);
 }
 
-adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
-                                       double width, double natural_width, double stretch, double shrink) {
+namespace {
+
+// A line's ratio given its em (asked for ragged goals only).
+template <class Em>
+adj_ratio::adjustment_ratio line_ratio_em(const goal_params& g, break_type t, const Em& em, double width,
+                                          double natural_width, double stretch, double shrink) {
   if (std::isnan(width)) abort::abort("R2573");
   // An auto-width block or margins wider than the container leave a
   // negative measure: nothing fits, which a measure of 0 says as well.
   width = std::max(width, 0.0);
   if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
     return adj_ratio::ratio{1 - (natural_width + 1) / (width + 1)};
-  if (is_ragged(g)) return ragged_ratio(g, line, width, natural_width);
+  if (is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
+}
+
+}  // namespace
+
+adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
+                                       double width, double natural_width, double stretch, double shrink) {
+  return line_ratio_em(g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
 }
 
 adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const items& line,
@@ -205,31 +216,52 @@ bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
 
 // ---- Local demerits ----
 
-double line_start_cost(const items& line) {
-  if (line.empty()) return 0;
-  const auto* text = kn::word_text(line.head());
-  if (!text || text->empty()) return para_cost_curves::line_start_cost(std::nullopt, false);
-  const items rest = line.tail();
-  const bool alone = rest.empty() || is_forced_break(rest.head());
-  return para_cost_curves::line_start_cost(text->str().front(), alone);
+namespace {
+
+double start_cost(const kn::line_start& s) {
+  if (s.empty) return 0;
+  if (!s.text) return para_cost_curves::line_start_cost(std::nullopt, false);
+  return para_cost_curves::line_start_cost(s.first, s.alone);
 }
+
+// What the last line's demerits ask of the line, measured or read off it.
+struct line_facts {
+  double start_cost = 0;
+  double em = 16;
+  bool any_glue = false;
+};
+
+double last_line_demerits_of(const line_context& c, const line_facts& f, double natural_width,
+                             const adj_ratio::adjustment_ratio& ratio);
+double line_demerits_of(const line_context& c, double start, break_type t, const knuth& break_item,
+                        const adj_ratio::adjustment_ratio& ratio);
+
+}  // namespace
+
+double line_start_cost(const items& line) { return start_cost(kn::line_start_of(line)); }
 
 double last_line_demerits(const line_context& c, const items& line, double natural_width,
                           const adj_ratio::adjustment_ratio& ratio) {
+  const line_facts f{line_start_cost(line), line_em(line), std::any_of(line.begin(), line.end(), is_glue)};
+  return last_line_demerits_of(c, f, natural_width, ratio);
+}
+
+namespace {
+
+double last_line_demerits_of(const line_context& c, const line_facts& f, double natural_width,
+                             const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t n = c.next_line_i;
   if (n <= 0) abort::abort("R4248");
   double d = 0;
   if (is_penalty(*c.prev_knuth) && !g.use_de) {
     d = para_costs::hyphen_before_last_line_cost();
-    if (kn::is_soft_penalty(*c.prev_knuth) && std::none_of(line.begin(), line.end(), is_glue))
-      d += para_costs::hyphen_tail_last_line_cost();
+    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += para_costs::hyphen_tail_last_line_cost();
   }
-  const double e = line_start_cost(line);
+  const double e = f.start_cost;
   const bool full_check = n != 1 && (g.goal_type == goal_type::justify || g.goal_type == goal_type::body ||
                                      g.goal_type == goal_type::pie_crust);
-  double l = para_cost_curves::last_line_cost(g.use_de, full_check, *c.indent, c.width, line_em(line),
-                                              natural_width);
+  double l = para_cost_curves::last_line_cost(g.use_de, full_check, *c.indent, c.width, f.em, natural_width);
   if (is_ragged(g)) l *= 0.75;
   double m = 0;
   if (natural_width > c.width + k_width_tolerance) {
@@ -245,8 +277,8 @@ double last_line_demerits(const line_context& c, const items& line, double natur
   return sum;
 }
 
-double line_demerits(const line_context& c, const items& line, break_type t,
-                     const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+double line_demerits_of(const line_context& c, double start, break_type t, const knuth& break_item,
+                        const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
   const double line_cost = g.goal_type == goal_type::heading ? para_costs::line_cost_heading()
@@ -263,10 +295,17 @@ double line_demerits(const line_context& c, const items& line, break_type t,
     else
       fit = x < -1.0001 ? overfull : x > 0 ? 60 * x : 0;
   }
-  const double sum = line_start_cost(line) + line_cost + fit + kn::item_cost(break_item) +
+  const double sum = start + line_cost + fit + kn::item_cost(break_item) +
                      para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, h);
   if (sum < 0) abort::abort("L0492");
   return sum;
+}
+
+}  // namespace
+
+double line_demerits(const line_context& c, const items& line, break_type t,
+                     const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+  return line_demerits_of(c, line_start_cost(line), t, break_item, ratio);
 }
 
 // ---- Solutions ----
@@ -332,6 +371,8 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
   node->art = t.art;
   node->cost = cost;
   node->prev = s.path;
+  node->made_from = t.made_from;
+  node->made_from_count = t.made_from_count;
   return soln{consec, counter, s.demerits + cost, std::move(node)};
 }
 
@@ -486,6 +527,7 @@ class walker {
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   bool certainly_too_loose(const fbp& head, std::int64_t end) const;
+  items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
 
   const item_ops& ops_;
   const total_fit_args& a_;
@@ -499,6 +541,9 @@ class walker {
   // the normal and the first-line lists hold them now. Going back in the
   // walk leaves later entries stale; each push truncates to its index.
   std::vector<raw_sums> normal_sums_{raw_sums{}}, first_sums_{raw_sums{}};
+  // Scratch for measuring lines, and the widths of joined words so far.
+  mutable kn::finished_view view_;
+  mutable kn::joined_width_memo memo_;
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -539,6 +584,42 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth k = list.head();
+  const auto indent = kn::indent_item(a_.indent, r->next_line_i);
+  // Most lines weighed here are never kept: without joiners, a line is
+  // only measured, and made when a solution ending with it is taken.
+  if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
+    built_line out;
+    bool plain = true;
+    if (b == builder::head) {
+      const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
+      plain = !before;
+      out.joiner_after = after_joiner;
+    }
+    if (plain) {
+      const kn::finished_totals f =
+          ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_);
+      const auto& m = f.measure;
+      const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
+      test_line& tl = out.line;
+      tl.start = r;
+      tl.made_from = list;
+      tl.made_from_count = n;
+      tl.natural_width = m.width;
+      tl.slack = width_ - m.width;
+      tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
+      tl.art = art;
+      tl.testline_break_type = t;
+      tl.last_knuth = k;
+      const line_context c{&goal_, r->next_line_i, &r->prev_knuth, &a_.indent, width_};
+      if (t == break_type::forced_short_break)
+        tl.local_demerits =
+            last_line_demerits_of(c, line_facts{start_cost(f.start), em, f.any_glue}, m.width, tl.ratio);
+      else  // an indent box in front is no text
+        tl.local_demerits = line_demerits_of(
+            c, start_cost(indent ? kn::line_start{.empty = false} : f.start), t, k, tl.ratio);
+      return out;
+    }
+  }
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
   built_line out;
   items joined;
@@ -551,7 +632,6 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
     joined = cons(k, ops_.append_joiner_if(j1, line_rev));
   }
   const items finished = ops_.finish_line(r->next_line_i, s.pi, joined);
-  const auto indent = kn::indent_item(a_.indent, r->next_line_i);
   const items with_indent = indent ? cons(*indent, finished) : finished;
   const auto m = kn::line_measures(with_indent);
   test_line& tl = out.line;
@@ -571,10 +651,25 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   return out;
 }
 
+items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const {
+  const items finished = ops_.finish_line(next_line_i, pi, take(from, count));
+  const auto indent = kn::indent_item(a_.indent, next_line_i);
+  return indent ? cons(*indent, finished) : finished;
+}
+
 std::vector<soln> walker::extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const {
   const extend_context c{&goal_, page_side(s), n_lines_auto_};
   std::vector<soln> out;
   out.reserve(r->solns.size());
+  // A ragged line is read item by item when it follows a loose line.
+  if (is_ragged(goal_) && t.made_from_count > 0) {
+    test_line made = t;
+    made.line = make_line(s.pi, r->next_line_i, t.made_from, t.made_from_count);
+    made.made_from = {};
+    made.made_from_count = 0;
+    for (const auto& sol : r->solns) out.push_back(extend_soln(c, sol, made));
+    return out;
+  }
   for (const auto& sol : r->solns) out.push_back(extend_soln(c, sol, t));
   return out;
 }
@@ -686,7 +781,8 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
     l.start_index = p->start->index;
     l.end_index = end->index;
     l.break_type = end->fbp_break_type;
-    l.line_content = p->line;
+    l.line_content = p->made_from_count > 0 ? make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count)
+                                            : p->line;
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
@@ -933,6 +1029,15 @@ item_ops make_ops(With with) {
   o.append_joiner_if = kn::append_joiner_if;
   o.prepend_joiner_if = kn::prepend_joiner_if;
   o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;
+  o.measure_finished = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
+                              const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo) {
+    kn::finished_totals out;
+    with(pi, [&](const kn::text_measurer& m) {
+      kn::view_finished(line_reversed, static_cast<std::size_t>(count), v);
+      out = kn::measure_finished(n, m, v, lead, memo);
+    });
+    return out;
+  };
   return o;
 }
 

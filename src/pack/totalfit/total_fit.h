@@ -30,6 +30,7 @@
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
 #include "pack/paginator/page_state.h"
 
@@ -87,11 +88,19 @@ struct path_node {
   std::optional<double> art;         // the largest ratio the line tolerates when set again
   double cost = 0;                   // local demerits plus the extras of extending
   line_path prev;
+  // Set when `line` is not made yet: it is the first `made_from_count`
+  // items of `made_from` (reversed, the break item on top), finished.
+  items made_from;
+  std::int64_t made_from_count = 0;
 };
 
 struct test_line {
   fbp_ref start;
-  items line;  // reading order, indent box included
+  items line;  // reading order, indent box included; see made_from
+  // A line only measured is made when a solution that ends with it is
+  // taken: then `line` is empty and these say what to finish.
+  items made_from;
+  std::int64_t made_from_count = 0;
   double slack = 0;
   double natural_width = 0;
   adj_ratio::adjustment_ratio ratio;
@@ -149,6 +158,13 @@ struct item_ops {
   std::function<items(bool flag, const items& l)> append_joiner_if;
   std::function<items(bool flag, const items& l)> prepend_joiner_if;
   std::function<items(bool flag, const items& l)> prepend_joiner_reversed_if;
+  // The measures of finish_line's line from the first `count` items of a
+  // reversed list, with `lead` in front, without making it. Optional: a
+  // walk without it makes every line it weighs.
+  std::function<knuth::finished_totals(std::int64_t n, const page_info& pi, const items& line_reversed,
+                                       std::int64_t count, const knuth::knuth* lead, knuth::finished_view& scratch,
+                                       knuth::joined_width_memo& memo)>
+      measure_finished;
 };
 
 // The product's binding: the item layer measuring through the page state's

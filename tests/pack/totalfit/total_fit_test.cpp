@@ -415,6 +415,13 @@ TEST(TotalFit, NegativeAndMissingWidths) {
             "R2573");
 }
 
+// A space the item layer can evaluate: it carries a style.
+k::knuth styled_space() {
+  auto space = items::glue(6, 3, 2);
+  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_style = css::style::initial_style();
+  return space;
+}
+
 TEST(TotalFit, ThroughTheItemLayer) {
   // With a fixed-advance test font the item layer evaluates the words and
   // spaces; the lines are then those the search finds over the evaluated
@@ -426,11 +433,7 @@ TEST(TotalFit, ThroughTheItemLayer) {
   for (int round = 0; round < 20; ++round) {
     std::vector<k::knuth> para;
     for (const auto& w : random_words(rng, 15)) {
-      if (!para.empty()) {
-        auto space = items::glue(6, 3, 2);
-        std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_style = css::style::initial_style();
-        para.push_back(space);
-      }
+      if (!para.empty()) para.push_back(styled_space());
       para.push_back(items::word(w, 6));
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
@@ -471,6 +474,59 @@ TEST(TotalFit, ThroughTheItemLayer) {
   // there are none.
   const auto a = args_for(para_style(true), paragraph({"ab"}), 20);
   EXPECT_EQ(raised_by([&] { tf::total_fit(a); }), "total_fit: the page state has no font context");
+}
+
+TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
+  // The walk only measures the lines it weighs and makes those it keeps;
+  // making every line instead must choose the same lines at the same costs.
+  // Words come in hyphenation pieces, which a line that does not break
+  // between them joins and maps again: the test font sets a joined word
+  // wider than its pieces, as kerning across the seam may.
+  items::fixed_measurer font;
+  const auto measured = tf::item_ops_with(font);
+  auto made = measured;
+  made.measure_finished = nullptr;
+  std::mt19937 rng(45);
+  std::uniform_real_distribution<double> measure(60, 200);
+  std::uniform_int_distribution<int> pieces(1, 3);
+  for (bool justify : {true, false}) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<k::knuth> para;
+      for (const auto& w : random_words(rng, 40)) {
+        if (!para.empty()) para.push_back(styled_space());
+        const int n = std::min<int>(pieces(rng), static_cast<int>(w.size()));
+        const std::size_t step = w.size() / static_cast<std::size_t>(n);
+        for (int p = 0; p < n; ++p) {
+          if (p) {
+            auto seam = items::soft(4, 50);
+            std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
+                css::style::initial_style();
+            para.push_back(seam);
+          }
+          const std::size_t from = static_cast<std::size_t>(p) * step;
+          para.push_back(items::word(w.substr(from, p == n - 1 ? std::string::npos : step), 5));
+        }
+      }
+      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, measure(rng));
+      if (round % 3 == 0) a.indent = {used_style::indent_type::indent, 12};
+      if (round % 3 == 1) a.indent = {used_style::indent_type::hanging, 8};
+      const auto got = tf::total_fit_from(measured, a, 0, 0);
+      const auto want = tf::total_fit_from(made, a, 0, 0);
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round << (justify ? " justified" : " ragged");
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
+        EXPECT_EQ(got.lines[i].end_index, want.lines[i].end_index) << "round " << round << " line " << i;
+        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+        EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio);
+        // Joined words are mapped anew each time they are made: compare what they say.
+        const auto& gl = got.lines[i].line_content;
+        const auto& wl = want.lines[i].line_content;
+        EXPECT_EQ(items::text_of(gl), items::text_of(wl)) << "round " << round << " line " << i;
+        EXPECT_EQ(gl.size(), wl.size());
+        EXPECT_EQ(k::line_measures(gl).width, k::line_measures(wl).width);
+      }
+    }
+  }
 }
 
 TEST(TotalFit, CostTrace) {
