@@ -12,6 +12,8 @@
 // replaced box, which goes through the same image XObject table.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -193,6 +195,8 @@ void paint_and_write(benchmark::State& state) {
   state.counters["bytes_per_page"] = static_cast<double>(file.size()) / pages;
   state.counters["font_programs"] = static_cast<double>(count_of(file, "/FontFile"));
   state.counters["image_xobjects"] = static_cast<double>(count_of(file, "/Subtype /Image"));
+  // The written file, for comparing the output of two builds byte by byte.
+  if (const char* path = std::getenv("ZELVAR_PAINT_BENCH_OUT")) std::ofstream(path, std::ios::binary) << file;
 }
 BENCHMARK(paint_and_write)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

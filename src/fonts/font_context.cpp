@@ -229,6 +229,14 @@ std::optional<font_pdf_encoding> find_subfont_encoding(const font_ref& r, font_i
 }
 
 std::optional<font_id> find_glyph_font_id(const std::vector<subfont>& subfonts, std::uint32_t glyph) {
+  // Subsetting keeps each subfont's glyphs in increasing index order, so a
+  // binary search finds them; a list put together in another order is still
+  // searched whole.
+  for (const subfont& s : subfonts) {
+    auto it = std::lower_bound(s.glyphs.begin(), s.glyphs.end(), glyph,
+                               [](const used_glyph& g, std::uint32_t i) { return g.index < i; });
+    if (it != s.glyphs.end() && it->index == glyph) return s.id;
+  }
   for (const subfont& s : subfonts)
     for (const used_glyph& g : s.glyphs)
       if (g.index == glyph) return s.id;

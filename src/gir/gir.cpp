@@ -81,12 +81,38 @@ std::weak_ordering total_order(const pdf::content::tm& a, const pdf::content::tm
 
 // ---- The handle ----
 
+namespace {
+
+// The allocator of the nodes: one block holds a node and its count, and
+// destroying the node goes through the stack guard. Releasing a deep tree
+// releases its children from inside that destruction, so the guard moves
+// the recursion to a fresh stack when this one runs low.
+template <class T>
+struct node_allocator {
+  using value_type = T;
+  node_allocator() = default;
+  template <class U>
+  node_allocator(const node_allocator<U>&) {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  void destroy(U* p) {
+    stack_guard::run([p] { p->~U(); });
+  }
+  template <class U>
+  friend bool operator==(const node_allocator&, const node_allocator<U>&) {
+    return true;
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<const node> graphics_object::make(node&& n) {
-  // Releasing a deep tree releases its children from inside the deleter; the
-  // guard moves that recursion to a fresh stack when this one runs low.
-  return std::shared_ptr<const node>(new node(std::move(n)), [](const node* p) {
-    stack_guard::run([p] { delete p; });
-  });
+  return std::allocate_shared<node>(node_allocator<node>(), std::move(n));
 }
 
 const graphics_object& empty() {

@@ -96,6 +96,9 @@ class graphics_object {
   template <class T>
   bool is() const { return get_if<T>() != nullptr; }
   bool same_node(const graphics_object& o) const { return p_ == o.p_; }
+  // Whether another handle shares the node. A node no other handle holds
+  // is reached once by any walk over a tree holding it.
+  bool shared() const { return p_.use_count() > 1; }
 
   friend bool operator==(const graphics_object& a, const graphics_object& b);
   friend std::weak_ordering operator<=>(const graphics_object& a, const graphics_object& b);

@@ -268,7 +268,7 @@ std::optional<std::pair<double, double>> margins_of(const used_style::used_style
 // The horizontal extent of an inline-level node with its margins.
 std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
   if (const auto* c = std::get_if<nb::charsbox>(&n.info.box))
-    return std::pair{double(c->chars.charsbox_x), double(c->chars.charsbox_x + c->chars.charsbox_w)};
+    return std::pair{double(c->chars->charsbox_x), double(c->chars->charsbox_x + c->chars->charsbox_w)};
   if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) {
     const auto& sp = s->span;
     const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
@@ -464,9 +464,9 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       }
       drawings texts;
       for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, style, ellipsis, std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
-      const auto& first = std::get<nb::charsbox>(nodes[i]->info.box).chars;
-      const auto& last = std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
+        write_charsbox(ctx, style, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
+      const auto& first = *std::get<nb::charsbox>(nodes[i]->info.box).chars;
+      const auto& last = *std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
       const double x2 = std::max<double>(first.charsbox_x + first.charsbox_w, last.charsbox_x + last.charsbox_w);
       double a = x1, b = x2;

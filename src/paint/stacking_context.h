@@ -103,8 +103,11 @@ struct linebox {
 struct spanbox {
   pack::nested_spanbox span;
 };
+// A run of characters is the commonest node and its glyphs the bulk of a
+// page: the node points at it in the line's shared content, which the
+// node's line (or span) holds, rather than copy it.
 struct charsbox {
-  pack::charsbox chars;
+  const pack::charsbox* chars = nullptr;
 };
 }  // namespace sc_node_box_alt
 using sc_node_box = std::variant<sc_node_box_alt::blocklevel, sc_node_box_alt::table_row, sc_node_box_alt::table_cell,

@@ -21,13 +21,18 @@ bool near(const matrix::matrix& a, const matrix::matrix& b) {
          close(a.ty, b.ty);
 }
 
+// Room reserved ahead for glyphs still to come: enough for a word, never a
+// whole long line per piece (a line cut into many pieces would reserve the
+// square of its length).
+std::size_t room_for(std::size_t remaining) { return std::min<std::size_t>(remaining, 64); }
+
 bool is_plain(const matrix::matrix& m) { return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0; }
 
 gir::text_object_op td(double x, double y) { return gir::text_position{gir::move_text_position{{x, y}}}; }
 
 const fonts::shaped_glyph* first_glyph(const glyph_run& r) {
   for (const auto& s : r.glyph_run_segments)
-    if (!s.glyphs.empty()) return &s.glyphs.front();
+    if (!s.glyphs.empty()) return s.glyphs.front();
   return nullptr;
 }
 
@@ -41,8 +46,9 @@ pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_
   double dx = (cx - xs) / size;
   std::vector<fonts::glyph> current;
   const auto& gs = segment.glyphs;
+  current.reserve(room_for(gs.size()));
   for (std::size_t i = 0; i < gs.size(); ++i) {
-    const auto& g = gs[i];
+    const auto& g = *gs[i];
     current.push_back(g.glyph);
     if (vertical) {
       cy += g.glyph.vert_advance * size + letter_spacing;
@@ -53,9 +59,10 @@ pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_
     // The integer width the font's width arrays carry: truncated toward zero.
     const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
     pdf_x += double(w) * 0.001 * size + letter_spacing;
-    if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !is_space(gs[i + 1])) {
+    if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !is_space(*gs[i + 1])) {
       out.list.push_back({start - run_x, dx, std::move(current)});
-      current.clear();
+      current = {};
+      current.reserve(room_for(gs.size() - i - 1));
       start = layout_x;
       dx = (pdf_x - layout_x) / size;
       pdf_x = layout_x;
@@ -136,26 +143,39 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       for (std::size_t i = 0; i < count; ++i) {
         auto p = glyph_run_pieces(vertical, run.glyph_run_segments[i], run.glyph_run_pos.x, cx, cy, s, u,
                                   letter_spacing);
-        all.insert(all.end(), std::make_move_iterator(p.list.begin()), std::make_move_iterator(p.list.end()));
+        if (all.empty())
+          all = std::move(p.list);
+        else
+          all.insert(all.end(), std::make_move_iterator(p.list.begin()), std::make_move_iterator(p.list.end()));
         cx = p.cx;
         cy = p.cy;
       }
       const double dx = cx - run.glyph_run_pos.x, dy = cy - run.glyph_run_pos.y;
-      auto copy = [&](bool bold) {
+      const bool plain_copy = handling != fake_bold_handling::fake_bold_only;
+      const bool bold_copy = run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold;
+      // The last copy takes the pieces; an earlier one copies them.
+      auto copy = [&](bool bold, bool last) {
         auto [op, next] = position_glyph_run(base, run, s, font_size, bold, state);
         if (op) ops.push_back(*op);
         state = next;
         if (!all.empty()) {
           ops.push_back(gir::text_state{gir::set_text_font_and_size{run.glyph_run_font_id, s}});
-          ops.push_back(gir::text_show{gir::show_strings{encoding, run.glyph_run_writing_mode, all.front().show_glyphs,
-                                                         {all.begin() + 1, all.end()}}});
+          gir::show_strings show{encoding, run.glyph_run_writing_mode, {}, {}};
+          if (last) {
+            show.glyphs = std::move(all.front().show_glyphs);
+            show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
+          } else {
+            show.glyphs = all.front().show_glyphs;
+            show.runs.assign(all.begin() + 1, all.end());
+          }
+          ops.push_back(gir::text_show{std::move(show)});
         }
         auto& t = state.tm;
         t.tx += dx * t.a + dy * t.c;
         t.ty += dx * t.b + dy * t.d;
       };
-      if (handling != fake_bold_handling::fake_bold_only) copy(false);
-      if (run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold) copy(true);
+      if (plain_copy) copy(false, !bold_copy);
+      if (bold_copy) copy(true, true);
     }
     state = write_glyph_runs(handling, base, run.glyph_run_marks, state, ops, font_size, letter_spacing);
   }
@@ -166,25 +186,34 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 
 namespace {
 
-glyph_run new_run(const fonts::shaped_glyph& g, bool vertical_run, matrix::point at, std::vector<glyph_run> marks,
-                  bool closed) {
+// `room` is how many glyphs the run may come to hold, reserved at once.
+glyph_run new_run(const fonts::shaped_glyph& g, fonts::font_id id, bool vertical_run, matrix::point at,
+                  std::vector<glyph_run> marks, bool closed, std::size_t room = 1) {
   glyph_run r;
   r.glyph_run_writing_mode = vertical_run ? css::box::writing_mode::vertical : css::box::writing_mode::horizontal;
   r.glyph_run_fake_bold = g.fake_bold;
   r.glyph_run_fake_italic = g.fake_italic;
-  r.glyph_run_font_id = fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+  r.glyph_run_font_id = id;
   r.glyph_run_small_cap = g.small_caps;
   r.glyph_run_pos = at;
-  r.glyph_run_segments = {{at.x, {g}}};
+  r.glyph_run_segments.resize(1);
+  r.glyph_run_segments.front().x = at.x;
+  r.glyph_run_segments.front().glyphs.reserve(room_for(room));
+  r.glyph_run_segments.front().glyphs.push_back(&g);
   r.glyph_run_marks = std::move(marks);
   r.state = closed ? glyph_run_state::closed : glyph_run_state::open;
   return r;
 }
 
-bool same_run(const glyph_run& r, const fonts::shaped_glyph& g) {
+glyph_run new_run(const fonts::shaped_glyph& g, bool vertical_run, matrix::point at, std::vector<glyph_run> marks,
+                  bool closed) {
+  return new_run(g, fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index), vertical_run, at, std::move(marks),
+                 closed);
+}
+
+bool same_run(const glyph_run& r, const fonts::shaped_glyph& g, fonts::font_id id) {
   return r.glyph_run_small_cap == g.small_caps && r.glyph_run_fake_italic == g.fake_italic &&
-         r.glyph_run_fake_bold == g.fake_bold &&
-         r.glyph_run_font_id == fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+         r.glyph_run_fake_bold == g.fake_bold && r.glyph_run_font_id == id;
 }
 
 }  // namespace
@@ -215,6 +244,9 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
   std::vector<glyph_run> runs;  // oldest first
   matrix::point origin = pen;
   double prev_size = -1;
+  const fonts::used_font* last_font = nullptr;
+  std::uint32_t last_index = 0;
+  fonts::font_id last_id = 0;
   for (std::size_t si = 0; si < segments.size(); ++si) {
     if (si > 0) {
       pen = {segments[si].first, pen.y};
@@ -225,14 +257,24 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
           runs.back().glyph_run_segments.push_back({pen.x, {}});
       }
     }
-    for (const fonts::grapheme& gr : segments[si].second) {
+    const auto& graphemes = segments[si].second;
+    for (std::size_t gi = 0; gi < graphemes.size(); ++gi) {
+      const fonts::grapheme& gr = graphemes[gi];
       if (!gr.base_glyph) continue;
       const fonts::shaped_glyph& g = *gr.base_glyph;
+      // Consecutive glyphs mostly share one font: its subfont is looked up
+      // once per change of font or glyph.
+      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
+        last_font = g.glyph.font_ref.font.get();
+        last_index = g.glyph.index;
+        last_id = fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+      }
+      const fonts::font_id id = last_id;
       const double s = fonts::glyph_font_size(g, font_size);
       if (prev_size < 0) prev_size = s;
       glyph_run* cur = runs.empty() ? nullptr : &runs.back();
       if (cur && cur->state == glyph_run_state::open &&
-          (!same_run(*cur, g) || (split_at_spaces && g.unicodes == U" ")))
+          (!same_run(*cur, g, id) || (split_at_spaces && g.unicodes == U" ")))
         cur->state = glyph_run_state::closed;
       const double adv = fonts::glyph_advance(vertical, gr, font_size).first;
       const double kern = gr.kerning != 0 ? gr.kerning * s : 0;
@@ -251,13 +293,15 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
       auto marks = mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
       const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
       if (upright) {
-        runs.push_back(new_run(g, true, at, std::move(marks), true));
+        runs.push_back(new_run(g, id, true, at, std::move(marks), true));
       } else if (placed || !cur || cur->state == glyph_run_state::closed) {
         const bool has_marks = !marks.empty();
-        runs.push_back(new_run(g, false, at, std::move(marks), has_marks));
+        runs.push_back(new_run(g, id, false, at, std::move(marks), has_marks, graphemes.size() - gi));
       } else {
         if (cur->glyph_run_segments.empty()) abort::abort("continue_glyph_run: empty glyph run");
-        cur->glyph_run_segments.back().glyphs.push_back(g);
+        auto& glyphs = cur->glyph_run_segments.back().glyphs;
+        if (glyphs.empty()) glyphs.reserve(room_for(graphemes.size() - gi));
+        glyphs.push_back(&g);
         if (!marks.empty()) {
           cur->glyph_run_marks.insert(cur->glyph_run_marks.end(), marks.begin(), marks.end());
           cur->state = glyph_run_state::closed;
@@ -284,12 +328,14 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   prefix.push_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
   const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().first, normal.y},
                                        segments, info.font_size, info.letter_spacing);
+  // The runs' operations follow the prefix in one vector: a run takes at
+  // most a position, a font and a show.
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
-    text_ops ops;
-    write_glyph_runs(h, matrix::identity(), runs, {}, ops, info.font_size, info.letter_spacing);
-    if (ops.empty()) return gir::empty();
-    text_ops all = prefix;
-    all.insert(all.end(), ops.begin(), ops.end());
+    text_ops all;
+    all.reserve(prefix.size() + 3 * runs.size());
+    all.insert(all.end(), prefix.begin(), prefix.end());
+    write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
+    if (all.size() == prefix.size()) return gir::empty();
     return gir::text_object{std::move(all)};
   };
   if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};

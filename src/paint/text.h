@@ -27,9 +27,11 @@
 
 namespace zelvar::writepdf::text {
 
+// The glyphs are the shaped text's own records, not copies: runs are made
+// and written while the text they come from is alive.
 struct glyph_segment {
-  double x = 0;                              // where the segment starts
-  std::vector<fonts::shaped_glyph> glyphs;   // in reading order
+  double x = 0;                                    // where the segment starts
+  std::vector<const fonts::shaped_glyph*> glyphs;  // in reading order
 };
 
 enum class glyph_run_state : std::uint8_t { open, closed };
@@ -89,7 +91,7 @@ using text_segment = std::pair<double, std::vector<fonts::grapheme>>;
 // subfont, small-capital or synthetic flags change, after a kerned or
 // placed glyph, at a space when `split_at_spaces`, and, in vertical
 // writing, at the end of each segment; an upright glyph in vertical writing
-// and every mark get runs of their own.
+// and every mark get runs of their own. The runs point into `segments`.
 std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                                           const std::vector<text_segment>& segments, double font_size,
                                           double letter_spacing);

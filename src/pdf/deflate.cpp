@@ -9,12 +9,68 @@
 
 namespace zelvar::bulkio::deflate {
 
-struct bulkio_deflate::impl {
-  sink* downstream;
+namespace {
+
+// A zlib compressor with its output area. Setting one up takes a quarter
+// megabyte in four blocks, and a document writes a stream per page: each
+// thread keeps a few finished compressors and resets them for the next
+// stream, which compresses exactly as a fresh one would.
+struct compressor {
   z_stream z{};
   std::vector<unsigned char> area;
-  bool initialised = false;
+  compressor(const compressor&) = delete;
+  compressor& operator=(const compressor&) = delete;
+  compressor() = default;
+  ~compressor() { deflateEnd(&z); }
+};
+
+constexpr std::size_t kept_compressors = 4;
+
+struct compressor_pool {
+  std::vector<std::unique_ptr<compressor>> kept;
+};
+
+compressor_pool& this_thread_pool() {
+  thread_local compressor_pool pool;
+  return pool;
+}
+
+// A compressor ready for a new stream, or nothing when zlib cannot set one
+// up (out of memory).
+std::unique_ptr<compressor> take_compressor() {
+  auto& kept = this_thread_pool().kept;
+  while (!kept.empty()) {
+    std::unique_ptr<compressor> c = std::move(kept.back());
+    kept.pop_back();
+    if (deflateReset(&c->z) == Z_OK) return c;
+  }
+  auto c = std::make_unique<compressor>();
+  c->z.zalloc = Z_NULL;
+  c->z.zfree = Z_NULL;
+  c->z.opaque = Z_NULL;
+  if (deflateInit(&c->z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    // Nothing to end: a failed set-up holds no state.
+    c->z.state = Z_NULL;
+    return nullptr;
+  }
+  return c;
+}
+
+void give_back(std::unique_ptr<compressor> c) {
+  auto& kept = this_thread_pool().kept;
+  if (kept.size() < kept_compressors) kept.push_back(std::move(c));
+}
+
+}  // namespace
+
+struct bulkio_deflate::impl {
+  sink* downstream;
+  std::unique_ptr<compressor> c;
+  z_stream& z;
+  std::vector<unsigned char>& area;
   bool finished = false;
+
+  impl(sink* d, std::unique_ptr<compressor> comp) : downstream(d), c(std::move(comp)), z(c->z), area(c->area) {}
 
   bulkio_result pass_on() {
     std::size_t used = area.size() - z.avail_out;
@@ -28,20 +84,18 @@ struct bulkio_deflate::impl {
 bulkio_deflate::bulkio_deflate(std::unique_ptr<impl> p) : p_(std::move(p)) {}
 
 bulkio_deflate::~bulkio_deflate() {
-  if (p_ && p_->initialised) deflateEnd(&p_->z);
+  if (p_ && p_->c) give_back(std::move(p_->c));
 }
 
 std::unique_ptr<bulkio_deflate> bulkio_deflate::make(sink* downstream, std::size_t area_size) {
-  auto p = std::make_unique<impl>();
-  p->downstream = downstream;
   if (area_size == 0) area_size = 4096;
   if (area_size > UINT_MAX) area_size = UINT_MAX;
-  p->area.resize(area_size);
-  p->z.zalloc = Z_NULL;
-  p->z.zfree = Z_NULL;
-  p->z.opaque = Z_NULL;
-  if (deflateInit(&p->z, Z_DEFAULT_COMPRESSION) != Z_OK) return nullptr;
-  p->initialised = true;
+  std::unique_ptr<compressor> c = take_compressor();
+  if (!c) return nullptr;
+  c->area.resize(area_size);
+  auto p = std::make_unique<impl>(downstream, std::move(c));
+  p->z.next_in = Z_NULL;
+  p->z.avail_in = 0;
   p->z.next_out = p->area.data();
   p->z.avail_out = static_cast<uInt>(area_size);
   return std::unique_ptr<bulkio_deflate>(new bulkio_deflate(std::move(p)));

@@ -1,17 +1,21 @@
 #include "writepdf/drawing_walk.h"
 
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace zelvar::writepdf::drawing_walk {
 
 bool walk(const gir::graphics_object& drawing, const std::function<step(const gir::graphics_object&)>& visit) {
-  std::set<const gir::node*> seen;
+  // Only a node that more than one handle holds can be reached twice, so
+  // only such nodes are remembered: a page's tree is mostly unshared, and
+  // remembering every node cost an allocation each.
+  std::unordered_set<const gir::node*> seen;
   std::vector<const gir::graphics_object*> todo{&drawing};
+  todo.reserve(64);
   while (!todo.empty()) {
     const gir::graphics_object& g = *todo.back();
     todo.pop_back();
-    if (!seen.insert(&g.get()).second) continue;
+    if (g.shared() && !seen.insert(&g.get()).second) continue;
     if (visit(g) == step::stop) return true;
     // Pushed in reverse, so they are taken in order.
     if (const auto* c = g.get_if<gir::compound>()) {

@@ -15,10 +15,7 @@ std::vector<tounicode_glyph> tounicode_glyphs(const fonts::font_ref& font, fonts
       tounicode_glyph t{g.pdf_index, g.new_index, {}};
       // The cache's record is the one shaping filled: it holds a ligature's
       // every character, where `origin` is 0 for any substituted glyph.
-      // A record without text (a glyph first cached where it stood for no
-      // character) must not hide the character the glyph was mapped from.
-      const fonts::grapheme* cached = font.font->glyphs.lookup(g.index);
-      if (cached && cached->base_glyph && !cached->base_glyph->unicodes.empty())
+      if (const fonts::grapheme* cached = font.font->glyphs.lookup(g.index); cached && cached->base_glyph)
         t.unicodes = cached->base_glyph->unicodes;
       else if (g.origin != 0)
         t.unicodes = std::u32string(1, g.origin);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -536,6 +538,140 @@ TEST(PagePainting, AnImageDrawnOnTwoPagesIsWrittenOnce) {
   ASSERT_GE(fa.size(), 12u);
   EXPECT_EQ(fa[3], "4") << "width";
   EXPECT_EQ(fa[10], fb[10]) << "the same object on both pages\n" << list;
+}
+
+// ---- Resources written once ----
+
+// The objects of a file written without object streams: each object's text
+// up to its stream data (or its end), by number.
+std::map<int, std::string> objects_of(const std::string& pdf) {
+  std::map<int, std::string> out;
+  static const std::regex header("(\\d+) 0 obj\\n");
+  for (std::sregex_iterator it(pdf.begin(), pdf.end(), header), end; it != end; ++it) {
+    const std::size_t from = static_cast<std::size_t>(it->position() + it->length());
+    const std::size_t stop = std::min(pdf.find("\nstream\n", from), pdf.find("\nendobj", from));
+    std::string text = pdf.substr(from, stop - from);
+    if (pdf.compare(stop, 8, "\nstream\n") == 0) text += "\nstream";
+    out[std::stoi((*it)[1])] = std::move(text);
+  }
+  return out;
+}
+
+struct resource_counts {
+  std::size_t objects = 0, font_programs = 0, font_descriptors = 0, images = 0, icc_profiles = 0, patterns = 0;
+  std::vector<std::string> plain_streams;  // streams written without a filter
+  friend bool operator==(const resource_counts&, const resource_counts&) = default;
+};
+
+// The streams written plain whatever the compression: the XMP metadata
+// (readers must find it unfiltered), a calculator function of 80 bytes or
+// less, and the form of a gradient's opacity mask.
+bool left_plain(const std::string& stream_head) {
+  if (stream_head.find("/Type /Metadata") != std::string::npos) return true;
+  static const std::regex length("/Length (\\d+)");
+  std::smatch m;
+  if (stream_head.find("/FunctionType 4") != std::string::npos && std::regex_search(stream_head, m, length))
+    return std::stoi(m[1]) <= 80;
+  return stream_head.find("/Subtype /Form") != std::string::npos &&
+         stream_head.find("/CS /DeviceGray") != std::string::npos && stream_head.find("/Shading") != std::string::npos;
+}
+
+resource_counts count_resources(const std::string& pdf) {
+  resource_counts c;
+  for (const auto& [n, text] : objects_of(pdf)) {
+    ++c.objects;
+    const bool stream = text.ends_with("\nstream");
+    c.font_programs += count_of(text, "/FontFile");
+    c.font_descriptors += count_of(text, "/Type /FontDescriptor");
+    c.images += count_of(text, "/Subtype /Image");
+    c.patterns += count_of(text, "/PatternType");
+    // An ICC profile is the only stream with /N and no /Type or /Subtype.
+    if (stream && text.find("/N ") != std::string::npos && text.find("/Type") == std::string::npos &&
+        text.find("/Subtype") == std::string::npos)
+      ++c.icc_profiles;
+    if (stream && text.find("/Filter") == std::string::npos && !left_plain(text)) c.plain_streams.push_back(text);
+  }
+  return c;
+}
+
+// A page of text in a bordered, coloured block, an image box, a box whose
+// background tiles that image and one with a linear gradient: everything
+// but the page content is the same on every page.
+pack::packed_page resource_page(test::font_job& job, const images::image_id& image) {
+  pack::packed_page page = text_page(shape(job, U"Written once"));
+  std::vector<pack::box> boxes(page.body_box.body_content->begin(), page.body_box.body_content->end());
+  boxes.push_back(image_page(image).body_box.body_content->front());
+  namespace rs = css::box;
+  prepack::bg_alt::bg_image tiled;
+  tiled.image = prepack::bg_image_alt::image_bg{image, rs::image_orientation::none};
+  tiled.bg_repeat = {rs::repeat_style_component::repeat, rs::repeat_style_component::repeat};
+  tiled.bg_position = {rs::bg_position_min<rs::bg_length>{}, rs::bg_position_min<rs::bg_length>{}};
+  tiled.bg_size = rs::background_size_pair<rs::bg_length>{};
+  tiled.bg_origin = rs::box_sizing::border_box;
+  prepack::bg_alt::bg_image gradient = tiled;
+  prepack::bg_image_alt::gradient g;
+  g.value.type = rs::gradient_linear<rs::gradient_angle>{rs::gradient_to_right{}};
+  g.value.stops = {{std::nullopt, rgb(1, 0, 0)}, {std::nullopt, rgb(0, 0, 1)}};
+  gradient.image = g;
+  gradient.bg_repeat = {rs::repeat_style_component::no_repeat, rs::repeat_style_component::no_repeat};
+  double x = 100;
+  for (const auto& layer : {tiled, gradient}) {
+    pack::box b;
+    b.box_x = x;
+    b.box_y = 60;
+    b.box_w = 60;
+    b.box_h = 40;
+    b.box_style = make_style();
+    auto u = std::make_shared<used_style::used_style>();
+    u->used_background_color = css::color::color{css::color::computed::transparent{}};
+    u->background_image = {prepack::bg{layer}};
+    b.box_used_style = pack::held<used_style::used_style>(u);
+    b.box_content = alt::boxes{};
+    boxes.push_back(std::move(b));
+    x += 80;
+  }
+  page.body_box.body_content = pack::boxes(std::move(boxes));
+  return page;
+}
+
+TEST(WrittenOnce, MorePagesAddOnlyPageContent) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const auto [id, cache] = bitmap();
+  auto counts = [&](int pages) {
+    test::font_job job(true);
+    const written w = write_document(job, std::vector<pack::packed_page>(pages, resource_page(job, id)), &cache,
+                                     [](pdf_document& d) {
+                                       d.metadata.title = "Written once";
+                                       d.pdf_options.object_streams = false;
+                                       d.pdf_options.pdf_profile =
+                                           pdf::profile::make(pdf::profile::profile_kind::pdfx_1a_2001);
+                                       d.pdf_options.pdf_output_intent =
+                                           test::file_locator(ZELVAR_DATA_DIR "/icc/ISOcoated_v2_300_bas.icc");
+                                     });
+    EXPECT_TRUE(w.ok) << job.err->text();
+    if (test::have("qpdf")) {
+      test::scratch_dir dir;
+      checked_file(dir, "once.pdf", w.pdf);
+    }
+    return count_resources(w.pdf);
+  };
+  const resource_counts one = counts(1), two = counts(2), twenty = counts(20);
+  // One program per subfont, one XObject for the image wherever it is
+  // drawn, one stream for the output intent's profile, one pattern per
+  // background.
+  EXPECT_EQ(two.font_programs, 1u);
+  EXPECT_EQ(two.font_descriptors, 1u);
+  EXPECT_EQ(two.images, 1u);
+  EXPECT_EQ(two.icc_profiles, 1u);
+  EXPECT_EQ(two.patterns, 2u);
+  // A page adds its page object and its content stream, nothing more.
+  const std::size_t per_page = two.objects - one.objects;
+  EXPECT_LE(per_page, 3u);
+  resource_counts expected = two;
+  expected.objects = two.objects + 18 * per_page;
+  EXPECT_EQ(twenty, expected) << "objects " << twenty.objects << " for " << expected.objects;
+  // Compression is on: every stream is compressed but those left plain.
+  EXPECT_TRUE(twenty.plain_streams.empty()) << twenty.plain_streams.front();
 }
 
 // ---- Inline content ----

@@ -69,7 +69,7 @@ TEST(TextRuns, TjAdjustmentsOnlyAfterSpacesStretchedAtLeastATenth) {
   auto wide = glyph(f, 1024, 0.52, U" ");  // 0.2 pt wider at size 10
   // a, space, b, space, space, c: pieces end after the first space and after
   // the second of the two, each later piece moved back by the drift.
-  glyph_segment seg{100, {a, wide, a, wide, wide, a}};
+  glyph_segment seg{100, {&a, &wide, &a, &wide, &wide, &a}};
   auto p = glyph_run_pieces(false, seg, 100, 100, 0, 10, 2048, 0);
   ASSERT_EQ(p.list.size(), 3u);
   EXPECT_EQ(p.list[0].show_glyphs.size(), 2u);
@@ -82,12 +82,13 @@ TEST(TextRuns, TjAdjustmentsOnlyAfterSpacesStretchedAtLeastATenth) {
   EXPECT_NEAR(p.cx, 145.6, 1e-9);
   // Stretched by less than 0.1 pt: one string; the drift stays in the cursor.
   auto narrow = glyph(f, 1024, 0.505, U" ");
-  auto q = glyph_run_pieces(false, glyph_segment{100, {a, narrow, a}}, 100, 100, 0, 10, 2048, 0);
+  auto q = glyph_run_pieces(false, glyph_segment{100, {&a, &narrow, &a}}, 100, 100, 0, 10, 2048, 0);
   EXPECT_EQ(q.list.size(), 1u);
   EXPECT_NEAR(q.cx, 125, 1e-9);
   // The font width is the integer the width arrays carry: 1000 / 2048 em
   // gives 488, not 488.28.
-  auto r = glyph_run_pieces(false, glyph_segment{0, {glyph(f, 1000, 1000.0 / 2048, U"x")}}, 0, 0, 0, 10, 2048, 0);
+  const auto x = glyph(f, 1000, 1000.0 / 2048, U"x");
+  auto r = glyph_run_pieces(false, glyph_segment{0, {&x}}, 0, 0, 0, 10, 2048, 0);
   EXPECT_NEAR(r.cx, 4.88, 1e-9);
   try {
     glyph_run_pieces(false, seg, 100, 100, 0, 10, 0, 0);
@@ -108,11 +109,14 @@ const gir::set_text_matrix_and_tlm* as_tm(const gir::text_object_op& op) {
 bool is_show(const gir::text_object_op& op) { return std::holds_alternative<gir::text_show>(op); }
 bool is_font(const gir::text_object_op& op) { return std::holds_alternative<gir::text_state>(op); }
 
+// Runs point at their glyphs: the one the runs below show lives as long as
+// the font.
 glyph_run run_at(const fonts::font_ref& f, double x, double y, int glyphs = 1) {
+  static const fonts::shaped_glyph a = glyph(f, 2048, 1, U"a");
   glyph_run r;
   r.glyph_run_font_id = 1;
   r.glyph_run_pos = {x, y};
-  r.glyph_run_segments = {{x, std::vector<fonts::shaped_glyph>(glyphs, glyph(f, 2048, 1, U"a"))}};
+  r.glyph_run_segments = {{x, std::vector<const fonts::shaped_glyph*>(glyphs, &a)}};
   return r;
 }
 

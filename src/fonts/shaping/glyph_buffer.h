@@ -58,6 +58,15 @@ class glyph_buffer {
     return i < gap_start_ ? i : i + gap();
   }
   void move_gap(size_t pos) {
+    // Without a gap every record already sits at its index: only the gap's
+    // place changes. Moving the records anyway would move each onto itself,
+    // and a self-moved record may come out empty (a string's move
+    // assignment clears its source), which emptied the text of every glyph
+    // after the first removal in a run.
+    if (gap() == 0) {
+      gap_start_ = gap_end_ = pos;
+      return;
+    }
     if (pos < gap_start_) {
       std::move_backward(store_.begin() + pos, store_.begin() + gap_start_, store_.begin() + gap_end_);
       gap_end_ -= gap_start_ - pos;

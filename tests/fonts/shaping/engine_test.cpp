@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 #include <ctime>
 
 #include "base/utf8.h"
 #include "fixture.h"
+#include "fonts/shaping/glyph_buffer.h"
 
 namespace zelvar::shaping_test {
 namespace {
@@ -71,6 +75,9 @@ TEST(ShapingEngine, LigatureBookkeeping) {
   auto s = shape(f, "fi\u0301\u0323a");
   ASSERT_EQ(names(f, s), (std::vector<std::string>{"f_i", "acute", "dot", "a"}));
   EXPECT_EQ(s.infos[0].glyph.unicodes, U"fi");
+  // Every glyph after the ligature keeps its character.
+  EXPECT_EQ(s.infos[1].glyph.unicodes, U"\u0301");
+  EXPECT_EQ(s.infos[3].glyph.unicodes, U"a");
   // Marks after a two-component ligature follow its second component...
   EXPECT_EQ(s.infos[1].glyph.liga_component_pos, 1);
   EXPECT_EQ(s.infos[2].glyph.liga_component_pos, 1);
@@ -85,8 +92,45 @@ TEST(ShapingEngine, LigatureBookkeeping) {
   LOAD_FIXTURE(g, "nogdef");
   auto t = shape(g, "fiff");
   ASSERT_EQ(names(g, t), (std::vector<std::string>{"f_i", "f", "f"}));
+  EXPECT_EQ(t.infos[1].glyph.unicodes, U"f");
+  EXPECT_EQ(t.infos[2].glyph.unicodes, U"f");
   EXPECT_EQ(t.infos[1].glyph.liga_component_pos, 1);
   EXPECT_EQ(t.infos[2].glyph.liga_component_pos, 1);
+}
+
+// The gap buffer's edits leave every record that stays whole, whether the
+// buffer has a gap yet or not; records that own memory show a record
+// moved onto itself (which empties a string).
+TEST(ShapingEngine, GlyphBufferEditsKeepTheRecords) {
+  using buffer = glyphery::glyph_buffer<std::string>;
+  auto contents = [](const buffer& b) {
+    std::string out;
+    for (std::size_t i = 0; i < b.size(); ++i) out += b[i] + ",";
+    return out;
+  };
+  const std::vector<std::string> start{"alpha", "bravo", "charlie", "delta", "echo"};
+  struct row {
+    const char* what;
+    std::function<void(buffer&)> edit;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"first removal, gapless", [](buffer& b) { b.erase(1); }, "alpha,charlie,delta,echo,"},
+      {"removal at the start", [](buffer& b) { b.erase(0); }, "bravo,charlie,delta,echo,"},
+      {"removal at the end", [](buffer& b) { b.erase(4); }, "alpha,bravo,charlie,delta,"},
+      {"two removals, the gap moving on", [](buffer& b) { b.erase(1); b.erase(2); }, "alpha,charlie,echo,"},
+      {"removal behind the gap", [](buffer& b) { b.erase(3); b.erase(0); }, "bravo,charlie,echo,"},
+      {"insertion then removal", [](buffer& b) { b.insert(2, "x-ray"); b.erase(4); }, "alpha,bravo,x-ray,charlie,echo,"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    buffer b(start);
+    r.edit(b);
+    EXPECT_EQ(contents(b), r.expected);
+    std::string taken;
+    for (const auto& s : b.take()) taken += s + ",";
+    EXPECT_EQ(taken, r.expected);
+  }
 }
 
 TEST(ShapingEngine, ShaperPredicates) {
