@@ -5,6 +5,7 @@ namespace zelvar::canon {
 namespace {
 // Only the owning thread touches its table, hence no lock.
 thread_local canon_map thread_table;
+thread_local std::uint64_t thread_generation = 1;
 }  // namespace
 
 canon_map::canon_map(const canon_map& other) {
@@ -28,13 +29,23 @@ table_base& table_for(std::type_index type, std::unique_ptr<table_base> (*make)(
   if (it == tables.end()) it = tables.emplace(type, make()).first;
   return *it->second;
 }
+std::uint64_t generation() { return thread_generation; }
 }  // namespace detail
 
-void init() { thread_table = canon_map(); }
+void init() {
+  thread_table = canon_map();
+  ++thread_generation;
+}
 
-void reset() { thread_table = canon_map(); }
+void reset() {
+  thread_table = canon_map();
+  ++thread_generation;
+}
 
-void set_table(canon_map table) { thread_table = std::move(table); }
+void set_table(canon_map table) {
+  thread_table = std::move(table);
+  ++thread_generation;
+}
 
 canon_map current_table() { return thread_table; }
 

@@ -10,10 +10,13 @@
 // copy of it: the creator takes current_table() and the new thread passes it
 // to set_table().
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <typeindex>
+#include <unordered_set>
 #include <utility>
 
 namespace zelvar::canon {
@@ -39,8 +42,61 @@ struct typed_table final : table_base {
   std::unique_ptr<table_base> clone() const override { return std::make_unique<typed_table>(*this); }
 };
 
+// A type whose values hash (an ADL function canon_hash(const T&) that gives
+// equal values equal hashes) is kept in a hash table: a lookup then costs one
+// hash and, on a hit, one equality test, where the ordered set compares
+// deeply at every level of the tree.
+template <class T>
+concept canon_hashable = std::equality_comparable<T> && requires(const T& v) {
+  { canon_hash(v) } -> std::convertible_to<std::size_t>;
+};
+
+template <class T>
+struct hash_by_value {
+  std::size_t operator()(const std::shared_ptr<const T>& p) const { return canon_hash(*p); }
+};
+template <class T>
+struct equal_by_value {
+  bool operator()(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) const {
+    return a == b || *a == *b;
+  }
+};
+
+template <class T>
+struct hashed_table final : table_base {
+  std::unordered_set<std::shared_ptr<const T>, hash_by_value<T>, equal_by_value<T>> values;
+  std::unique_ptr<table_base> clone() const override { return std::make_unique<hashed_table>(*this); }
+};
+
 // The calling thread's table for a type, made empty on first use.
 table_base& table_for(std::type_index type, std::unique_ptr<table_base> (*make)());
+
+// Bumped whenever the calling thread's tables are replaced, so that a
+// per-type cache of the table's address knows when to look again.
+std::uint64_t generation();
+
+// The calling thread's table of type Table, found through the map once per
+// generation. The table type, not only the value type, names the entry: a
+// file that sees no hash for T keeps its values in a table of its own
+// rather than misreading another file's.
+template <class Table>
+Table& cached_table() {
+  thread_local Table* table = nullptr;
+  thread_local std::uint64_t seen = 0;
+  const std::uint64_t now = generation();
+  if (table == nullptr || seen != now) {
+    table = &static_cast<Table&>(table_for(std::type_index(typeid(Table)), []() -> std::unique_ptr<table_base> {
+      return std::make_unique<Table>();
+    }));
+    seen = now;
+  }
+  return *table;
+}
+
+// Hash mixing for canon_hash functions.
+inline std::size_t mix(std::size_t h, std::size_t v) {
+  return (h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2))) * 0xff51afd7ed558ccdull;
+}
 
 }  // namespace detail
 
@@ -69,15 +125,27 @@ class canon_map {
 template <class T>
 std::shared_ptr<const T> canonicalize(std::shared_ptr<const T> value) {
   if (!value) return value;
-  auto& table = static_cast<detail::typed_table<T>&>(detail::table_for(
-      std::type_index(typeid(T)),
-      []() -> std::unique_ptr<detail::table_base> { return std::make_unique<detail::typed_table<T>>(); }));
-  auto [it, inserted] = table.values.insert(value);
-  if (inserted) return value;
-  if constexpr (std::equality_comparable<T>) {
-    if (!(**it == *value)) return value;
+  if constexpr (detail::canon_hashable<T>) {
+    auto& table = detail::cached_table<detail::hashed_table<T>>();
+    return *table.values.insert(std::move(value)).first;
+  } else {
+    auto& table = detail::cached_table<detail::typed_table<T>>();
+    auto [it, inserted] = table.values.insert(value);
+    if (inserted) return value;
+    if constexpr (std::equality_comparable<T>) {
+      if (!(**it == *value)) return value;
+    }
+    return *it;
   }
-  return *it;
+}
+
+// A structure of the caller's own kind (derived from table_base) kept with
+// the calling thread's canonical tables and emptied with them: a memo whose
+// results are canonical records must not outlive the table holding them.
+using table_base = detail::table_base;
+template <class Table>
+Table& side_table() {
+  return detail::cached_table<Table>();
 }
 
 // At program start: the calling thread's table becomes empty.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <compare>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,20 @@ struct other_style {
   friend bool operator==(const other_style&, const other_style&) = default;
   friend auto operator<=>(const other_style&, const other_style&) = default;
 };
+
+// A value kept in a hash table: its hash reads only the size, so values
+// that differ in the font alone collide and equality must tell them apart.
+struct hashed_style {
+  std::string font;
+  double size = 0;
+  friend bool operator==(const hashed_style&, const hashed_style&) = default;
+  friend auto operator<=>(const hashed_style&, const hashed_style&) = default;
+};
+std::size_t canon_hash(const hashed_style& s) { return s.size == 0 ? 0 : std::hash<double>()(s.size); }
+
+std::shared_ptr<const hashed_style> make_hashed(std::string font, double size) {
+  return std::make_shared<const hashed_style>(hashed_style{std::move(font), size});
+}
 
 std::shared_ptr<const style> make(std::string font, double size) {
   return std::make_shared<const style>(style{std::move(font), size});
@@ -66,6 +81,23 @@ TEST_F(Canon, NeverReturnsAnUnequalRecord) {
   auto with_nan = make("serif", std::nan(""));
   EXPECT_EQ(canon::canonicalize(stored), stored);
   EXPECT_EQ(canon::canonicalize(with_nan), with_nan);
+}
+
+TEST_F(Canon, HashedValuesShareTheFirstRecord) {
+  auto first = make_hashed("serif", 0.0);
+  EXPECT_EQ(canon::canonicalize(first), first);
+  EXPECT_EQ(canon::canonicalize(make_hashed("serif", -0.0)), first);  // equal numbers, one hash
+  auto colliding = make_hashed("sans", 0.0);
+  EXPECT_EQ(canon::canonicalize(colliding), colliding);
+  EXPECT_EQ(canon::canonicalize(make_hashed("sans", 0.0)), colliding);
+  auto with_nan = make_hashed("serif", std::nan(""));
+  EXPECT_EQ(canon::canonicalize(with_nan), with_nan);
+  EXPECT_EQ(canon::canonicalize(with_nan), with_nan);
+
+  // The tables empty on reset; a cached address of the old table is not used.
+  canon::reset();
+  auto again = make_hashed("serif", 0.0);
+  EXPECT_EQ(canon::canonicalize(again), again);
 }
 
 TEST_F(Canon, TablesBelongToOneThread) {

@@ -125,12 +125,20 @@ struct lookup {
   xmlname::xmlname name;
   std::vector<std::string_view> ids;
   std::vector<std::string_view> classes;
-  std::vector<std::string> attributes;
+  // Names already in lower case (nearly all) are viewed where they are
+  // interned; only the others are lowered into `lowered`.
+  std::vector<std::string_view> attributes;
+  std::vector<std::string> lowered;
   void read_names() {
     dom::any_attribute(e, [&](xmlname::xmlname n, const std::string&) {
-      attributes.push_back(keyword::ascii_lower(xmlname::local_name(n)));
+      const std::string_view local = xmlname::local_name(n);
+      if (std::none_of(local.begin(), local.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        attributes.push_back(local);
+      else
+        lowered.push_back(keyword::ascii_lower(local));
       return false;
     });
+    attributes.insert(attributes.end(), lowered.begin(), lowered.end());
     for (auto name : {xmlname::xmlname_id, xmlname::xmlname_xml_id})
       if (const std::string* v = dom::find_attribute_value(e, name)) ids.push_back(*v);
     if (const std::string* list = dom::find_attribute_value(e, xmlname::xmlname_class)) {
@@ -154,7 +162,7 @@ struct lookup {
     auto gather = [&](const sparse_set& set) { sets.insert(sets.end(), set.blocks.begin(), set.blocks.end()); };
     if (plain != nullptr) gather(*plain);
     if (!by_attribute.empty())
-      for (const std::string& v : attributes)
+      for (std::string_view v : attributes)
         if (auto it = by_attribute.find(v); it != by_attribute.end()) gather(it->second);
     if (!by_id.empty())
       for (std::string_view v : ids)
@@ -303,7 +311,7 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
                                  match::relation_memo* memo, const match::ancestor_filter* ancestors) {
-  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, {}, dom::element_name(e), {}, {}, {}};
+  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, {}, dom::element_name(e), {}, {}, {}, {}};
   l.read_names();
   const xmlname::xmlname name = l.name;
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));

@@ -1,5 +1,6 @@
 #include "css/style/compute_style.h"
 
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -309,6 +310,7 @@ struct row;
   using owner = owner_of<group_id::grp_>;                                                                 \
   using value_type = decltype(std::declval<typename owner::type&>().field_);                              \
   static constexpr bool inherited = inh_;                                                                 \
+  static constexpr bool plain_initial = std::string_view(#init_) == "from_initial()";                     \
   static value_type get(const typename owner::type& g) { return g.field_; }                               \
   static void set(typename owner::type& g, value_type v) { g.field_ = std::move(v); }                     \
   static value_type from_initial() { return get(owner::of(*initial_style())); }                          \
@@ -395,22 +397,33 @@ void resolve_early(rctx& r) {
   r.*row<K>::early = resolve<K>(r);
 }
 
+// Where a group's record was copied from before its rows are filled: an
+// unset row already holds its value when the copy came from the parent and
+// the row inherits, or from the initial style and the row's initial value
+// is that style's own. Most rows of most elements are unset, and writing
+// such a row back is a copy of the value onto itself.
+enum class copied { from_parent, from_initial, fresh };
+
 // Every row of a group into its record: early rows from the context, the
-// others resolved now.
-template <int K, class Owner>
+// others resolved now, unless unset and already in place.
+template <int K, copied Source, class Owner>
 void assign(const rctx& r, Owner& g) {
   using R = row<K>;
-  if constexpr (requires { R::early; })
+  if constexpr (requires { R::early; }) {
     R::set(g, r.*R::early);
-  else
+  } else {
+    if constexpr ((Source == copied::from_parent && R::inherited) ||
+                  (Source == copied::from_initial && !R::inherited && R::plain_initial))
+      if (r.array.get(K) == nullptr) return;
     R::set(g, resolve<K>(r));
+  }
 }
 
-template <group_id G, class Owner>
+template <group_id G, copied Source, class Owner>
 void fill_group(const rctx& r, Owner& g) {
   constexpr scanprops::slot_range range = scanprops::range_of(G);
   [&]<int... I>(std::integer_sequence<int, I...>) {
-    (assign<range.first + I>(r, g), ...);
+    (assign<range.first + I, Source>(r, g), ...);
   }(std::make_integer_sequence<int, range.last - range.first + 1>{});
 }
 
@@ -432,6 +445,12 @@ constexpr int slot(property::alternative a) {
   }();
   return table[a];
 }
+
+// The table's initial expressions arrive here expanded; a row whose initial
+// value depends on the element must never count as plain.
+static_assert(row<slot(property::alt_align_content)>::plain_initial);
+static_assert(!row<slot(property::alt_border_bottom_color)>::plain_initial);
+static_assert(!row<slot(property::alt_border_bottom_width)>::plain_initial);
 
 }  // namespace
 
@@ -602,7 +621,7 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
   // fields initial, and the parent's record itself when they already are.
   if (scanprops::svg_props_set(a)) {
     auto g = std::make_shared<svgstyle::svgstyle>(*parent.svgstyle);
-    fill_group<group_id::svg>(r, *g);
+    fill_group<group_id::svg, copied::from_parent>(r, *g);
     out->svgstyle = canon_new(std::move(g), init->svgstyle);
   } else {
     const auto& ps = *parent.svgstyle;
@@ -625,7 +644,7 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
   // Stage 5: background.
   if (scanprops::background_props_set(a)) {
     auto g = std::make_shared<box::background>(*init->background);
-    fill_group<group_id::background>(r, *g);
+    fill_group<group_id::background, copied::from_initial>(r, *g);
     g->used_background_is_initial = false;
     out->background = canon_new(std::move(g), init->background);
   } else {
@@ -635,21 +654,21 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
   // Stage 6: borders, always (their colours follow the element's colour).
   {
     auto g = std::make_shared<box::borders>(*init->borders);
-    fill_group<group_id::borders>(r, *g);
+    fill_group<group_id::borders, copied::from_initial>(r, *g);
     out->borders = canon_new(std::move(g), init->borders);
   }
 
   // Stages 7 and 8: font and text.
   if (scanprops::font_props_set(a)) {
     auto g = std::make_shared<fonts::font_props>(*parent.font_props);
-    fill_group<group_id::font>(r, *g);
+    fill_group<group_id::font, copied::from_parent>(r, *g);
     out->font_props = canon_new(std::move(g), init->font_props);
   } else {
     out->font_props = parent.font_props;
   }
   if (scanprops::text_props_set(a)) {
     auto g = std::make_shared<text::text_props>(*parent.text);
-    fill_group<group_id::text>(r, *g);
+    fill_group<group_id::text, copied::from_parent>(r, *g);
     out->text = canon_new(std::move(g), init->text);
   } else {
     out->text = parent.text;
@@ -658,7 +677,7 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
   // Stage 9: the other inherited properties; the quirks come down unchanged.
   if (scanprops::misc_inh_props_set(a)) {
     auto g = std::make_shared<misc_inh_props>(*parent.misc_inh_props);
-    fill_group<group_id::misc_inh>(r, *g);
+    fill_group<group_id::misc_inh, copied::from_parent>(r, *g);
     g->mi_quirks = parent.misc_inh_props->mi_quirks;
     out->misc_inh_props = canon_new(std::move(g), init->misc_inh_props);
   } else {
@@ -672,16 +691,16 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
     auto g = std::make_shared<misc_uninh_props>(*init->misc_uninh_props);
     if (scanprops::multicol_props_set(a)) {
       auto m = std::make_shared<multicol_uninh_props>(*init->misc_uninh_props->mu_multicol_uninh_props);
-      fill_group<group_id::multicol>(r, *m);
+      fill_group<group_id::multicol, copied::from_initial>(r, *m);
       g->mu_multicol_uninh_props = canon_new(std::move(m), init->misc_uninh_props->mu_multicol_uninh_props);
     }
     if (scanprops::annot_props_set(a)) {
       auto n = std::make_shared<annot_uninh_props>(*init->misc_uninh_props->mu_annot_uninh_props);
-      fill_group<group_id::annot>(r, *n);
+      fill_group<group_id::annot, copied::from_initial>(r, *n);
       g->mu_annot_uninh_props = canon_new(std::move(n), init->misc_uninh_props->mu_annot_uninh_props);
     }
     g->mu_force_fc = force_fc;
-    fill_group<group_id::misc_uninh>(r, *g);
+    fill_group<group_id::misc_uninh, copied::from_initial>(r, *g);
     out->misc_uninh_props = canon_new(std::move(g), init->misc_uninh_props);
   } else if (force_fc) {
     // A flex container, table caption or root-level context that sets no
@@ -695,7 +714,7 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
   }
 
   // Stage 11: the record's own fields.
-  fill_group<group_id::record>(r, *out);
+  fill_group<group_id::record, copied::fresh>(r, *out);
   out->display = r.display;
   out->position = r.position;
   out->float_placement = r.float_placement;

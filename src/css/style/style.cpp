@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
+#include "base/canon.h"
 #include "css/props/longhands.h"
 #include "css/style/derived.h"
 
@@ -319,18 +323,64 @@ style_ptr make_anonymous_box_style(const style_ptr& p) {
   return s;
 }
 
+namespace {
+
+// The styles derived from one parent, remembered per thread: box
+// preparation asks for the same parent's anonymous and table styles once per
+// paragraph, row or cell, and each answer is a full canonicalisation. An
+// entry holds its parent, so the address it is found by cannot be reused
+// while it stands; the memo empties with the canonical tables its answers
+// come from, and starts over when it grows past a bound (fresh parents that
+// never recur would otherwise pile up).
+struct derived_memo final : canon::table_base {
+  struct entry {
+    style_ptr parent;
+    style_ptr anonymous;
+    style_ptr keep_text_overflow;
+    std::optional<table_split> split;
+  };
+  std::unordered_map<const style*, entry> by_parent;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<derived_memo>(*this); }
+};
+
+derived_memo::entry& derived_of(const style_ptr& parent) {
+  auto& memo = canon::side_table<derived_memo>();
+  if (memo.by_parent.size() >= 16384 && !memo.by_parent.contains(parent.get())) memo.by_parent.clear();
+  derived_memo::entry& e = memo.by_parent[parent.get()];
+  if (!e.parent) e.parent = parent;
+  return e;
+}
+
+}  // namespace
+
 style_ptr anonymous_box_style(const style_ptr& parent) {
-  return compute_vals::canonical_style(make_anonymous_box_style(parent));
+  derived_memo::entry& e = derived_of(parent);
+  if (!e.anonymous) e.anonymous = compute_vals::canonical_style(make_anonymous_box_style(parent));
+  return e.anonymous;
 }
 
 style_ptr anonymous_box_style_keep_text_overflow(const style_ptr& parent) {
-  style_ptr s = make_anonymous_box_style(parent);
-  if (parent->misc_uninh_props->mu_text_overflow == box::text_overflow::ellipsis)
-    s = set_text_overflow(s, box::text_overflow::ellipsis);
-  return compute_vals::canonical_style(std::move(s));
+  if (parent->misc_uninh_props->mu_text_overflow != box::text_overflow::ellipsis) return anonymous_box_style(parent);
+  derived_memo::entry& e = derived_of(parent);
+  if (!e.keep_text_overflow)
+    e.keep_text_overflow = compute_vals::canonical_style(
+        set_text_overflow(make_anonymous_box_style(parent), box::text_overflow::ellipsis));
+  return e.keep_text_overflow;
 }
 
+namespace {
+table_split make_split_table_style(const style_ptr& e);
+}  // namespace
+
 table_split split_table_style(const style_ptr& e) {
+  derived_memo::entry& m = derived_of(e);
+  if (!m.split) m.split = make_split_table_style(e);
+  return *m.split;
+}
+
+namespace {
+
+table_split make_split_table_style(const style_ptr& e) {
   const style_ptr& init = initial_style();
   const color::color& c = e->misc_inh_props->mi_color;
 
@@ -364,6 +414,8 @@ table_split split_table_style(const style_ptr& e) {
   return {compute_vals::canonical_style(std::move(w)), compute_vals::canonical_style(std::move(t)),
           anonymous_box_style(e)};
 }
+
+}  // namespace
 
 spec_style root_spec_style(quirk_set q) { return spec_style{parent_no{std::move(q)}, {}}; }
 

@@ -145,6 +145,35 @@ TEST(AnonymousBoxStyle, TakesTheParentsColourAlignmentAndNoCustomProperties) {
   EXPECT_EQ(anonymous_box_style(initial_style())->align_self, box::align_items::stretch);
 }
 
+// Derived styles are remembered per parent: the same parent gets the same
+// record, a parent never stands in for another one made later, and the
+// answers after the canonical tables empty are the new tables' records.
+TEST(AnonymousBoxStyle, RememberedPerParentAndEmptiedWithTheCanonicalTables) {
+  const auto coloured = [](double red) {
+    auto p = std::make_shared<style>(*initial_style());
+    auto mi = std::make_shared<misc_inh_props>(*p->misc_inh_props);
+    mi->mi_color = rgb(red, 0, 0);
+    p->misc_inh_props = mi;
+    return style_ptr(p);
+  };
+  style_ptr red = coloured(1);
+  const style_ptr a = anonymous_box_style(red);
+  EXPECT_EQ(anonymous_box_style(red), a);
+  EXPECT_EQ(split_table_style(red).anonymous, a);
+  red.reset();
+  for (int i = 0; i < 8; ++i) {
+    const double shade = i / 8.0;
+    EXPECT_EQ(border_top_color(*anonymous_box_style(coloured(shade))), rgb(shade, 0, 0));
+  }
+
+  const style_ptr dark = coloured(0.5);
+  const style_ptr before = anonymous_box_style(dark);
+  canon::reset();
+  const style_ptr after = anonymous_box_style(dark);
+  EXPECT_EQ(*after, *before);
+  EXPECT_EQ(compute_vals::canonical_style(std::make_shared<style>(*before)), after);
+}
+
 TEST(TableSplit, PlacementToTheWrapperDrawingToTheTable) {
   using testing::decl_list;
   style_ptr e = child_of(initial_style(), decl_list{
