@@ -2,10 +2,13 @@
 
 #include <pthread.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "base/abort.h"
+#include "base/carried.h"
 
 namespace zelvar::stack_guard {
 
@@ -29,13 +32,19 @@ std::uintptr_t find_stack_low() {
 
 thread_local std::uintptr_t stack_low_address = find_stack_low();
 
+using slots = std::array<void*, detail::max_carried>;
+std::atomic<int> slots_taken{0};
+thread_local slots carried_slots{};
+
 struct job {
   const std::function<void()>* f;
+  slots carried;
   std::exception_ptr error;
 };
 
 void* trampoline(void* p) {
   auto* j = static_cast<job*>(p);
+  carried_slots = j->carried;
   try {
     (*j->f)();
   } catch (...) {
@@ -46,6 +55,16 @@ void* trampoline(void* p) {
 
 }  // namespace
 
+namespace detail {
+int new_carried_slot() {
+  const int id = slots_taken.fetch_add(1);
+  if (id >= max_carried) abort::abort("stack_guard: more than " + std::to_string(max_carried) + " carried states");
+  return id;
+}
+
+void*& carried_slot(int id) { return carried_slots[std::size_t(id)]; }
+}  // namespace detail
+
 bool stack_low() {
   const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   return stack_low_address != 0 && here < stack_low_address + margin;
@@ -55,7 +74,7 @@ void run_on_fresh_stack(const std::function<void()>& f) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, fresh_stack_size);
-  job j{&f, nullptr};
+  job j{&f, carried_slots, nullptr};
   pthread_t t;
   const int rc = pthread_create(&t, &attr, trampoline, &j);
   pthread_attr_destroy(&attr);

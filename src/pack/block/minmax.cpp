@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "pack/block/box_rules.h"
@@ -123,17 +124,19 @@ struct measure_key {
   friend auto operator<=>(const measure_key&, const measure_key&) = default;
 };
 
+// A remembered measure keeps its block alive, so no address in a key can
+// stand for another block while the scope lasts.
 struct measure_memo {
   int scopes = 0;
-  std::map<measure_key, measured> results;
+  std::map<measure_key, std::pair<prepack::block, measured>> results;
 };
-thread_local measure_memo memo;
+measure_memo& memo() { return stack_guard::carried<measure_memo>(); }
 
 }  // namespace
 
-measure_scope::measure_scope() { ++memo.scopes; }
+measure_scope::measure_scope() { ++memo().scopes; }
 measure_scope::~measure_scope() {
-  if (--memo.scopes == 0) memo.results.clear();
+  if (--memo().scopes == 0) memo().results.clear();
 }
 
 measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
@@ -144,12 +147,12 @@ measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, 
       return measure_block(pi, ignore_width, in_columns, b, x);
     });
   };
-  const std::optional<block_identity> id = memo.scopes == 0 ? std::nullopt : identity_of(b);
+  const std::optional<block_identity> id = memo().scopes == 0 ? std::nullopt : identity_of(b);
   if (!id) return measure();
   measure_key key{{ignore_width, in_columns, x}, *id, pi};
-  if (auto it = memo.results.find(key); it != memo.results.end()) return it->second;
+  if (auto it = memo().results.find(key); it != memo().results.end()) return it->second.second;
   measured m = measure();
-  memo.results.emplace(std::move(key), m);
+  memo().results.emplace(std::move(key), std::pair{b, m});
   return m;
 }
 

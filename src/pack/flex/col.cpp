@@ -83,8 +83,10 @@ std::pair<prepack::flex_col, page_info> make_col_frag_info(const css::style::sty
   return {std::move(out), std::move(c.pi)};
 }
 
-item_result pack_col_item(const col_info& ci, const prepack::flex_col_item& item, const areas::areas& a,
-                          const page_info& pi) {
+namespace {
+
+item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item& item, const areas::areas& a,
+                               const page_info& pi) {
   const prepack::block& b = *item.flex_col_item_block;
   const css::style::style& s = *b.block_style;
   const bool right = is_right_page(pi);
@@ -118,6 +120,18 @@ item_result pack_col_item(const col_info& ci, const prepack::flex_col_item& item
   args.containing_width = ci.ci_container_width;
   block::packed<block::block_res> r =
       block::pack_block(args, ub.block, used, measured_pi, mc::initial_gap, mc::initial_gap, a);
+  return {std::move(r.res), std::move(r.areas), std::move(r.pi)};
+}
+
+}  // namespace
+
+item_result pack_col_item(const col_info& ci, const prepack::flex_col_item& item, const areas::areas& a,
+                          const page_info& pi) {
+  packed_item r = memo_col_item({ci.ci_container_width, ci.ci_container_dir, ci.ci_auto_margin, ci.ci_block_type},
+                                item, a, pi, [&] {
+                                  item_result once = pack_col_item_once(ci, item, a, pi);
+                                  return packed_item{0, std::move(once.res), std::move(once.pi), std::move(once.areas)};
+                                });
   return {std::move(r.res), std::move(r.areas), std::move(r.pi)};
 }
 

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/minmax.h"
@@ -29,17 +30,35 @@ struct packing_key {
   friend auto operator<=>(const packing_key&, const packing_key&) = default;
 };
 
+struct kept_packing {
+  prepack::block block;
+  used_style::used_style_ptr used;
+  packed_item result;
+};
+
+struct col_item_key {
+  std::tuple<double, int, double, block_type, double, std::optional<double>> cheap;
+  areas::areas a;
+  minmax::block_identity block;
+  page_info pi;
+  friend auto operator<=>(const col_item_key&, const col_item_key&) = default;
+};
+
 struct packing_memo {
   int scopes = 0;
-  std::map<packing_key, packed_item> results;
+  std::map<packing_key, kept_packing> results;
+  std::map<col_item_key, kept_packing> col_items;
 };
-thread_local packing_memo memo;
+packing_memo& memo() { return stack_guard::carried<packing_memo>(); }
 
 }  // namespace
 
-packing_scope::packing_scope() { ++memo.scopes; }
+packing_scope::packing_scope() { ++memo().scopes; }
 packing_scope::~packing_scope() {
-  if (--memo.scopes == 0) memo.results.clear();
+  if (--memo().scopes == 0) {
+    memo().results.clear();
+    memo().col_items.clear();
+  }
 }
 
 container_items make_item_infos(physical_axis main, std::optional<double> width, std::optional<double> height,
@@ -67,15 +86,30 @@ packed_item pack_item_block(prepack::block b, const used_style::used_style_ptr& 
                             cb::direction dir, double container_width, std::optional<double> container_height,
                             const areas::areas& a, const mc::gap& bottom_gap, const mc::gap& gap_in,
                             const page_info& pi) {
-  const std::optional<minmax::block_identity> id = memo.scopes == 0 ? std::nullopt : minmax::identity_of(b);
+  const std::optional<minmax::block_identity> id = memo().scopes == 0 ? std::nullopt : minmax::identity_of(b);
   if (!id)
     return pack_item_once(std::move(b), used, kind, dir, container_width, container_height, a, bottom_gap, gap_in, pi);
   packing_key key{{used.get(), kind.index(), int(dir), container_width, container_height}, a, bottom_gap, gap_in, *id,
                   pi};
-  if (auto it = memo.results.find(key); it != memo.results.end()) return it->second;
-  packed_item r = pack_item_once(std::move(b), used, kind, dir, container_width, container_height, a, bottom_gap,
-                                 gap_in, pi);
-  memo.results.emplace(std::move(key), r);
+  if (auto it = memo().results.find(key); it != memo().results.end()) return it->second.result;
+  packed_item r = pack_item_once(b, used, kind, dir, container_width, container_height, a, bottom_gap, gap_in, pi);
+  memo().results.emplace(std::move(key), kept_packing{std::move(b), used, r});
+  return r;
+}
+
+packed_item memo_col_item(const col_item_inputs& c, const prepack::flex_col_item& item, const areas::areas& a,
+                          const page_info& pi, const std::function<packed_item()>& pack) {
+  const prepack::block& b = *item.flex_col_item_block;
+  const std::optional<minmax::block_identity> id = memo().scopes == 0 ? std::nullopt : minmax::identity_of(b);
+  if (!id) return pack();
+  col_item_key key{{c.width, int(c.dir), c.auto_margin, c.kind, item.flex_col_item_used_height,
+                    item.flex_col_item_used_width},
+                   a,
+                   *id,
+                   pi};
+  if (auto it = memo().col_items.find(key); it != memo().col_items.end()) return it->second.result;
+  packed_item r = pack();
+  memo().col_items.emplace(std::move(key), kept_packing{b, nullptr, r});
   return r;
 }
 

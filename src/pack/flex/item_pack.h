@@ -3,6 +3,7 @@
 // opening that turns a container's children into item records, and the
 // packing of one item's block into its own column of a fragment.
 #include "pack/block/records.h"  // first: see there
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ container_items make_item_infos(physical_axis main, std::optional<double> width,
 // first result; the last one to end forgets them. A line is packed once to
 // learn its height and once more at its place, so without this every level
 // of nested flex containers would double the work of the levels inside.
+// A remembered packing keeps its block and used style alive, so no address
+// in a key can stand for another value while the scope lasts.
 class packing_scope {
  public:
   packing_scope();
@@ -51,6 +54,21 @@ packed_item pack_item_block(prepack::block b, const used_style::used_style_ptr& 
                             css::box::direction dir, double container_width, std::optional<double> container_height,
                             const areas::areas& area, const margin_collapsing::gap& bottom_gap,
                             const margin_collapsing::gap& gap_in, const page_info& pi);
+
+// A single-line column's item packed by `pack`, through the memo of the open
+// packing scope: the inputs are the item (its block and sizes), the
+// column's width, direction, auto margin and block type, the areas and the
+// page state. Measuring a column packs its items and every nested column
+// measures and packs the columns inside it, so without this a column nested
+// d deep was packed again for every column above it.
+struct col_item_inputs {
+  double width = 0;
+  css::box::direction dir = css::box::direction::ltr;
+  double auto_margin = 0;
+  block_type kind;
+};
+packed_item memo_col_item(const col_item_inputs& container, const prepack::flex_col_item& item,
+                          const areas::areas& area, const page_info& pi, const std::function<packed_item()>& pack);
 
 // The used style of an item on a row's line before its heights: paddings
 // and margins against the container width `w`, an auto left or right

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "css/style/queries.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
@@ -34,7 +35,7 @@ struct measure_cache {
   int scopes = 0;
   std::map<std::tuple<const void*, const void*, double>, std::pair<prepack::block, double>> heights;
 };
-thread_local measure_cache cache;
+measure_cache& cache() { return stack_guard::carried<measure_cache>(); }
 
 const void* content_identity(const prepack::bcontent& c) {
   if (const auto* l = std::get_if<bc::blocks>(&c)) return &*l->content;
@@ -49,11 +50,11 @@ std::pair<double, page_info> measure_height(const prepack::block& b, std::option
 std::pair<double, page_info> measured_height(const prepack::block& b, std::optional<double> width,
                                              const page_info& pi) {
   const void* id = content_identity(b.block_content);
-  if (cache.scopes == 0 || id == nullptr) return measure_height(b, width, pi);
+  if (cache().scopes == 0 || id == nullptr) return measure_height(b, width, pi);
   const auto key = std::tuple{id, static_cast<const void*>(b.block_style.ptr().get()), width.value_or(0)};
-  if (auto it = cache.heights.find(key); it != cache.heights.end()) return {it->second.second, pi};
+  if (auto it = cache().heights.find(key); it != cache().heights.end()) return {it->second.second, pi};
   auto r = measure_height(b, width, pi);
-  cache.heights.emplace(key, std::pair{b, r.first});
+  cache().heights.emplace(key, std::pair{b, r.first});
   return r;
 }
 
@@ -83,9 +84,9 @@ std::optional<double> lowered(std::optional<double> v, std::optional<double> cap
 
 }  // namespace
 
-measure_scope::measure_scope() { ++cache.scopes; }
+measure_scope::measure_scope() { ++cache().scopes; }
 measure_scope::~measure_scope() {
-  if (--cache.scopes == 0) cache.heights.clear();
+  if (--cache().scopes == 0) cache().heights.clear();
 }
 
 flex_children split_flex_children(const std::vector<prepack::block>& children) {

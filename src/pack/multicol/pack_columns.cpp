@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "css/style/style.h"
 #include "pack/block/util.h"
 #include "pack/furniture/aside_notes.h"
@@ -184,12 +185,15 @@ bool serves_page_stuff_better(const attempt& r2, const attempt& best) {
 }
 
 // How deep the fragment being balanced lies in other multi-column blocks'
-// attempts, on this thread. Every attempt of an outer block packs its inner
+// attempts, on this walk. Every attempt of an outer block packs its inner
 // ones again, so retries made at each level would multiply: a fragment
 // nested d deep gets max_balance_retries / 10^d of them (10 one level in,
 // 1 two levels in, none deeper), and a fragment at any depth costs at most
 // about 101 x 11 x 2 passes of its innermost content.
-thread_local int balancing_depth = 0;
+struct balancing {
+  int depth = 0;
+};
+int& balancing_depth() { return stack_guard::carried<balancing>().depth; }
 
 int retries_at_depth(int depth) {
   int r = max_balance_retries;
@@ -198,15 +202,15 @@ int retries_at_depth(int depth) {
 }
 
 struct nested_balancing {
-  nested_balancing() { ++balancing_depth; }
-  ~nested_balancing() { --balancing_depth; }
+  nested_balancing() { ++balancing_depth(); }
+  ~nested_balancing() { --balancing_depth(); }
   nested_balancing(const nested_balancing&) = delete;
   nested_balancing& operator=(const nested_balancing&) = delete;
 };
 
 // The first pass, then shorter columns while a goal calls for them.
 attempt best_attempt(const fragment& fr, const area& a) {
-  const int budget = retries_at_depth(balancing_depth);
+  const int budget = retries_at_depth(balancing_depth());
   const nested_balancing inside;
   attempt best = pack_attempt(fr, fr.pi.flags.max_page_area, a);
   const double line = util::line_height(*fr.f.style).second;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/fits.h"
 #include "pack/block/margin_collapsing.h"
@@ -24,10 +25,13 @@ namespace bca = box_content_alt;
 
 // Inside a shorter attempt, tables nested in the cells decide on the
 // first area they get: their own retries would multiply with every level.
-thread_local int shorter_attempt_depth = 0;
+struct shorter_attempts {
+  int depth = 0;
+};
+int& shorter_attempt_depth() { return stack_guard::carried<shorter_attempts>().depth; }
 struct shorter_attempt {
-  shorter_attempt() { ++shorter_attempt_depth; }
-  ~shorter_attempt() { --shorter_attempt_depth; }
+  shorter_attempt() { ++shorter_attempt_depth(); }
+  ~shorter_attempt() { --shorter_attempt_depth(); }
   shorter_attempt(const shorter_attempt&) = delete;
   shorter_attempt& operator=(const shorter_attempt&) = delete;
 };
@@ -371,7 +375,7 @@ pack_row_result pack_row(const css::style::style& table_style, const page_info& 
   double a = cell_area_height;
   attempt at = try_row(table_style, pi, widths, sp, pending, min_height, a, row_area, row_num, row);
   if (!at.packed) return refused;
-  if (shorter_attempt_depth == 0) {
+  if (shorter_attempt_depth() == 0) {
     while (!fits::fits(at.need, area_height(row_area))) {
       const double f = shorter_cell_area(a, row.row_style->font_size.value);
       if (!(f > 0 && f < a)) break;
