@@ -125,8 +125,15 @@ result<std::vector<xml::xml>> parse_html5(std::string_view bytes, bool scripting
 }
 
 result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scripting) {
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Whole blocks at a time: going through the stream one character at a
+  // time cost as much as tokenizing the text.
+  std::string bytes;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return make_error("error reading HTML input");
+  // Reaching the end is not a failure: the caller's later checks of the
+  // stream (closing a file) must not read it as one.
+  in.clear();
   return parse_html5(bytes, scripting);
 }
 
