@@ -147,15 +147,17 @@ charref_result consume_character_reference(const char* in, std::size_t available
   const named_reference* best = nullptr;
   std::size_t best_len = 0;
   for (std::size_t len = 1; len <= candidate; ++len) {
-    std::string_view prefix(in, len);
-    lo = std::lower_bound(lo, hi, prefix, [](const named_reference& e, std::string_view p) {
-      return std::string_view(e.name) < p;
-    });
-    hi = std::partition_point(lo, hi, [&](const named_reference& e) {
-      return std::string_view(e.name).substr(0, len) == prefix;
-    });
+    // Every name left in [lo, hi) starts with the first len - 1 characters
+    // of the input, so the sorted range narrows on the character at len - 1
+    // alone; names that end there (a NUL) come first and drop out.
+    const auto at = static_cast<unsigned char>(in[len - 1]);
+    if (at == 0) break;
+    const std::size_t i = len - 1;
+    auto char_at = [i](const named_reference& e) { return static_cast<unsigned char>(e.name[i]); };
+    lo = std::partition_point(lo, hi, [&](const named_reference& e) { return char_at(e) < at; });
+    hi = std::partition_point(lo, hi, [&](const named_reference& e) { return char_at(e) == at; });
     if (lo == hi) break;
-    if (std::strlen(lo->name) == len) {
+    if (lo->name[len] == '\0') {
       best = lo;
       best_len = len;
     }
