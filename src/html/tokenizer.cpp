@@ -611,14 +611,23 @@ void tokenizer::run() {
           state_ = s_attr_name;
         }
         break;
-      case s_attr_name:
+      case s_attr_name: {
+        // The run of the name's ordinary characters at once.
+        std::size_t j = pos_;
+        while (j < n && !is_ws(in_[j]) && in_[j] != '/' && in_[j] != '=' && in_[j] != '>' && in_[j] != '\0') {
+          attr_name_ += lower(in_[j]);
+          ++j;
+        }
+        pos_ = j;
+        if (j == n) continue;
+        c = in_[j];
         if (is_ws(c)) state_ = s_after_attr_name;
         else if (c == '/') state_ = s_self_closing;
         else if (c == '=') state_ = s_before_attr_value;
         else if (c == '>') emit_current();
-        else if (c == '\0') attr_name_ += replacement_char;
-        else attr_name_ += lower(c);
+        else attr_name_ += replacement_char;
         break;
+      }
       case s_after_attr_name:
         if (is_ws(c)) break;
         if (c == '/') state_ = s_self_closing;
@@ -660,14 +669,21 @@ void tokenizer::run() {
         } else attr_value_ += replacement_char;
         break;
       }
-      case s_attr_value_uq:
+      case s_attr_value_uq: {
+        std::size_t j = pos_;
+        while (j < n && !is_ws(in_[j]) && in_[j] != '&' && in_[j] != '>' && in_[j] != '\0') ++j;
+        attr_value_.append(in_.data() + pos_, j - pos_);
+        pos_ = j;
+        if (j == n) continue;
+        c = in_[j];
         if (is_ws(c)) state_ = s_before_attr_name;
         else if (c == '&') {
           if (char_ref_in_attribute('>')) continue;
           attr_value_ += '&';
         } else if (c == '>') emit_current();
-        else append_char(attr_value_, c);
+        else attr_value_ += replacement_char;
         break;
+      }
       case s_after_attr_value:
         if (is_ws(c)) state_ = s_before_attr_name;
         else if (c == '/') state_ = s_self_closing;
