@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "base/abort.h"
 #include "html/encode.h"
@@ -32,6 +33,24 @@ xmlname::xmlns to_xmlns(html_ns ns) {
 // other-name, which is what the binding wants in one lookup.
 xmlname::xmlname element_name(html_ns ns, std::string_view local) {
   return xmlname::make_ns_name(to_xmlns(ns), local);
+}
+
+// The same for a node whose tag id is known: most elements of a document are
+// HTML elements with one of these ids, whose names are made once here rather
+// than hashed again for every element.
+xmlname::xmlname element_name(html_ns ns, html::tag id, std::string_view local) {
+  if (ns != html::ns_html || id == html::tag::other) return element_name(ns, local);
+  static const std::vector<xmlname::xmlname> names = [] {
+    std::vector<xmlname::xmlname> t;
+#define ZELVAR_HTML_TAG_NAME(tag_id, text) t.push_back(xmlname::make_ns_name(xmlname::xmlns_xhtml, text));
+    ZELVAR_HTML_TAGS(ZELVAR_HTML_TAG_NAME)
+#undef ZELVAR_HTML_TAG_NAME
+    return t;
+  }();
+  const xmlname::xmlname name = names[static_cast<std::size_t>(id) - 1];
+  // The id follows the name wherever a node is made; should one ever not,
+  // the name decides.
+  return xmlname::local_name(name) == local ? name : element_name(ns, local);
 }
 
 // Converting a tree that is freed right afterwards may take its strings over
@@ -98,7 +117,7 @@ std::vector<xml::xml> convert(html::html_node* node, bool consume) {
     }
     frame done = std::move(open.back());
     open.pop_back();
-    sink().push_back(xml::element{element_name(done.element->ns, done.element->name),
+    sink().push_back(xml::element{element_name(done.element->ns, done.element->id, done.element->name),
                                   attributes_of(done.element->attributes, consume),
                                   std::move(done.children)});
     // Go on with the finished element's next sibling, at whatever level.
@@ -125,8 +144,15 @@ result<std::vector<xml::xml>> parse_html5(std::string_view bytes, bool scripting
 }
 
 result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scripting) {
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Whole blocks at a time: going through the stream one character at a
+  // time cost as much as tokenizing the text.
+  std::string bytes;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return make_error("error reading HTML input");
+  // Reaching the end is not a failure: the caller's later checks of the
+  // stream (closing a file) must not read it as one.
+  in.clear();
   return parse_html5(bytes, scripting);
 }
 

@@ -147,15 +147,17 @@ charref_result consume_character_reference(const char* in, std::size_t available
   const named_reference* best = nullptr;
   std::size_t best_len = 0;
   for (std::size_t len = 1; len <= candidate; ++len) {
-    std::string_view prefix(in, len);
-    lo = std::lower_bound(lo, hi, prefix, [](const named_reference& e, std::string_view p) {
-      return std::string_view(e.name) < p;
-    });
-    hi = std::partition_point(lo, hi, [&](const named_reference& e) {
-      return std::string_view(e.name).substr(0, len) == prefix;
-    });
+    // Every name left in [lo, hi) starts with the first len - 1 characters
+    // of the input, so the sorted range narrows on the character at len - 1
+    // alone; names that end there (a NUL) come first and drop out.
+    const auto at = static_cast<unsigned char>(in[len - 1]);
+    if (at == 0) break;
+    const std::size_t i = len - 1;
+    auto char_at = [i](const named_reference& e) { return static_cast<unsigned char>(e.name[i]); };
+    lo = std::partition_point(lo, hi, [&](const named_reference& e) { return char_at(e) < at; });
+    hi = std::partition_point(lo, hi, [&](const named_reference& e) { return char_at(e) == at; });
     if (lo == hi) break;
-    if (std::strlen(lo->name) == len) {
+    if (lo->name[len] == '\0') {
       best = lo;
       best_len = len;
     }
@@ -609,14 +611,23 @@ void tokenizer::run() {
           state_ = s_attr_name;
         }
         break;
-      case s_attr_name:
+      case s_attr_name: {
+        // The run of the name's ordinary characters at once.
+        std::size_t j = pos_;
+        while (j < n && !is_ws(in_[j]) && in_[j] != '/' && in_[j] != '=' && in_[j] != '>' && in_[j] != '\0') {
+          attr_name_ += lower(in_[j]);
+          ++j;
+        }
+        pos_ = j;
+        if (j == n) continue;
+        c = in_[j];
         if (is_ws(c)) state_ = s_after_attr_name;
         else if (c == '/') state_ = s_self_closing;
         else if (c == '=') state_ = s_before_attr_value;
         else if (c == '>') emit_current();
-        else if (c == '\0') attr_name_ += replacement_char;
-        else attr_name_ += lower(c);
+        else attr_name_ += replacement_char;
         break;
+      }
       case s_after_attr_name:
         if (is_ws(c)) break;
         if (c == '/') state_ = s_self_closing;
@@ -658,14 +669,21 @@ void tokenizer::run() {
         } else attr_value_ += replacement_char;
         break;
       }
-      case s_attr_value_uq:
+      case s_attr_value_uq: {
+        std::size_t j = pos_;
+        while (j < n && !is_ws(in_[j]) && in_[j] != '&' && in_[j] != '>' && in_[j] != '\0') ++j;
+        attr_value_.append(in_.data() + pos_, j - pos_);
+        pos_ = j;
+        if (j == n) continue;
+        c = in_[j];
         if (is_ws(c)) state_ = s_before_attr_name;
         else if (c == '&') {
           if (char_ref_in_attribute('>')) continue;
           attr_value_ += '&';
         } else if (c == '>') emit_current();
-        else append_char(attr_value_, c);
+        else attr_value_ += replacement_char;
         break;
+      }
       case s_after_attr_value:
         if (is_ws(c)) state_ = s_before_attr_name;
         else if (c == '/') state_ = s_self_closing;

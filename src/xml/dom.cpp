@@ -5,9 +5,11 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <new>
 #include <locale.h>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/hash_int.h"
@@ -85,6 +87,51 @@ struct dom_document_fragment : node_rec, parent_part {
   explicit dom_document_fragment(dom_document* d) : node_rec(node_kind::fragment, d) {}
 };
 
+// Records that keep their addresses as more are added. Blocks double up to a
+// bound, so a large document takes a few hundred allocations for its nodes
+// rather than one per two or three records (a deque's block is 512 bytes).
+template <class T>
+class record_store {
+ public:
+  record_store() = default;
+  record_store(const record_store&) = delete;
+  record_store& operator=(const record_store&) = delete;
+  ~record_store() {
+    // In the order made, as the deque this replaces did.
+    std::size_t left = count_;
+    for (const block& b : blocks_) {
+      const std::size_t n = std::min(left, b.capacity);
+      for (std::size_t i = 0; i < n; ++i) b.items[i].~T();
+      left -= n;
+      ::operator delete(static_cast<void*>(b.items), std::align_val_t{alignof(T)});
+    }
+  }
+
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (blocks_.empty() || used_ == blocks_.back().capacity) {
+      const std::size_t capacity = blocks_.empty() ? 16 : std::min<std::size_t>(blocks_.back().capacity * 2, 4096);
+      blocks_.push_back({static_cast<T*>(::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)})), capacity});
+      used_ = 0;
+    }
+    T* item = new (blocks_.back().items + used_) T(std::forward<Args>(args)...);
+    ++used_;
+    ++count_;
+    return *item;
+  }
+
+  std::size_t size() const { return count_; }
+
+ private:
+  struct block {
+    T* items;
+    std::size_t capacity;
+  };
+  std::vector<block> blocks_;
+  std::size_t used_ = 0;  // records made in the last block
+  std::size_t count_ = 0;
+};
+
 struct dom_document : node_rec, parent_part, std::enable_shared_from_this<dom_document> {
   dom_document() : node_rec(node_kind::document, this), serial(next_document_serial()) {}
   std::uint64_t serial;
@@ -99,13 +146,12 @@ struct dom_document : node_rec, parent_part, std::enable_shared_from_this<dom_do
   std::int64_t mutation_count = 0;
   bool changed = false;
 
-  // The arena: every record made for this document. Deques keep addresses
-  // stable as they grow.
-  std::deque<dom_element> elements;
-  std::deque<dom_text> texts;
-  std::deque<dom_comment> comments;
-  std::deque<dom_attribute> attributes;
-  std::deque<dom_document_fragment> fragments;
+  // The arena: every record made for this document, at stable addresses.
+  record_store<dom_element> elements;
+  record_store<dom_text> texts;
+  record_store<dom_comment> comments;
+  record_store<dom_attribute> attributes;
+  record_store<dom_document_fragment> fragments;
   // Other documents whose records this one links to (a caller linked a node
   // of another document here); kept alive as long as this one.
   std::set<std::shared_ptr<dom_document>> linked_documents;
@@ -458,8 +504,11 @@ document_ref new_document(doctype::doctype doctype, doctype::xmltype xmltype, do
   d->page_size = std::move(page_size);
   d->url = source.doc_url;
   d->base_url = source.doc_url;
-  std::vector<xml::xml> root{xml::xml(source.doc_root)};
-  set_children(d, root);
+  // The root is built in place: copying the parsed tree into a list first
+  // would duplicate every node and string of the document.
+  dom_element* root = make_element(d.get(), source.doc_root);
+  link_last(d.get(), root);
+  build_children(root, source.doc_root.element_children);
   d->changed = false;
   return d;
 }

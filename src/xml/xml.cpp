@@ -10,15 +10,17 @@ namespace zelvar::xml {
 xml::~xml() {
   element* e = std::get_if<element>(this);
   if (!e || e->element_children.empty()) return;
-  std::vector<xml> work = std::move(e->element_children);
-  e->element_children.clear();
+  // The work list holds lists of children. Before a list is dropped, the
+  // lists of its elements are taken out, so each node is released without
+  // descending; leaves are never moved.
+  std::vector<std::vector<xml>> work;
+  work.push_back(std::move(e->element_children));
   while (!work.empty()) {
-    xml last = std::move(work.back());
+    std::vector<xml> children = std::move(work.back());
     work.pop_back();
-    if (element* child = std::get_if<element>(&last)) {
-      for (auto& grandchild : child->element_children) work.push_back(std::move(grandchild));
-      child->element_children.clear();
-    }
+    for (xml& child : children)
+      if (element* c = std::get_if<element>(&child); c && !c->element_children.empty())
+        work.push_back(std::move(c->element_children));
   }
 }
 

@@ -86,6 +86,20 @@ TEST(libhtml, stream) {
   EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"x\"</></></>");
 }
 
+TEST(libhtml, stream_longer_than_a_read) {
+  // The text runs over several reads of the stream, with a two-byte
+  // character on the boundary of the first 64 KiB; none of it may be lost,
+  // and reaching the end must not leave the stream failed for the caller.
+  std::string text(65535, 'a');
+  text += "\xc3\xa9";
+  text += std::string(200000, 'b');
+  std::istringstream in("<p>" + text);
+  auto r = libhtml::parse_html5_stream(in, false);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(in.fail());
+  EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"" + text + "\"</></></>");
+}
+
 }  // namespace
 
 namespace {
