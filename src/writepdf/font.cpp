@@ -15,7 +15,11 @@ std::vector<tounicode_glyph> tounicode_glyphs(const fonts::font_ref& font, fonts
       tounicode_glyph t{g.pdf_index, g.new_index, {}};
       // The cache's record is the one shaping filled: it holds a ligature's
       // every character, where `origin` is 0 for any substituted glyph.
-      if (const fonts::grapheme* cached = font.font->glyphs.lookup(g.index); cached && cached->base_glyph)
+      // A glyph mapped from a character carries it in its record; a record
+      // that came without text all the same still maps to the character
+      // it was mapped from, rather than lose the letter from the text.
+      const fonts::grapheme* cached = font.font->glyphs.lookup(g.index);
+      if (cached && cached->base_glyph && !cached->base_glyph->unicodes.empty())
         t.unicodes = cached->base_glyph->unicodes;
       else if (g.origin != 0)
         t.unicodes = std::u32string(1, g.origin);
