@@ -134,10 +134,6 @@ struct walker {
           std::any_of(sets.begin(), sets.end(), [&](const auto& e) { return e.first == name; });
       if (!has_value(values.curr_tvalues, values.prev_tvalues, name) || named_here)
         record_front(values.curr_tvalues, name, things);
-      if (named_here && !values.page_opened &&
-          std::none_of(values.start_tvalues.begin(), values.start_tvalues.end(),
-                       [&](const auto& e) { return e.first == name; }))
-        values.start_tvalues.emplace_back(name, things);
     }
   }
 
@@ -217,7 +213,6 @@ struct walker {
             out.form_controls.push_back(std::move(*field));
     out.form_controls.insert(out.form_controls.end(), std::make_move_iterator(content.form_controls.begin()),
                              std::make_move_iterator(content.form_controls.end()));
-    values.page_opened = true;
     return out;
   }
 
@@ -280,12 +275,8 @@ struct walker {
             for (const flexlinebox& line : *alt.lines) append(out, boxes_of(line.flexlinebox_items, clip, t));
           } else if constexpr (std::is_same_v<T, box_content_alt::para>) {
             for (const parabox& item : *alt.items) {
-              if (const auto* b = std::get_if<pack::box>(&item)) {
-                append(out, box_annots(*b, clip, t));
-              } else {
-                values.page_opened = true;
-                append(out, span_content(std::get<linebox>(item).linebox_content, clip, t));
-              }
+              if (const auto* b = std::get_if<pack::box>(&item)) append(out, box_annots(*b, clip, t));
+              else append(out, span_content(std::get<linebox>(item).linebox_content, clip, t));
             }
           } else if constexpr (std::is_same_v<T, box_content_alt::list>) {
             if (alt.item->markerbox) append(out, box_annots(*alt.item->markerbox, clip, t));

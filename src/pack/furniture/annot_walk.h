@@ -58,12 +58,6 @@ struct walk_values {
   prepack::page_cvalues curr_cvalues;
   prepack::page_tvalues curr_tvalues;
   prepack::text_values prev_tvalues;  // the previous page's, read only
-  // The strings set by the element that opens the page, one per name: the
-  // value in effect at the page's start. An element opens the page when
-  // nothing before it on the page is finished (a box walked to its end) or
-  // set as a line; its enclosing boxes open with it.
-  prepack::text_values start_tvalues;
-  bool page_opened = false;  // something of the page is behind the walk
   images::images images;
 };
 

@@ -26,8 +26,6 @@ struct walk_acc {
   std::vector<destination> destinations;                                       // newest first
   prepack::page_cvalues cvalues;  // the page's counter values, newest first
   prepack::page_tvalues tvalues;  // the page's string values, newest first
-  prepack::text_values start_tvalues;  // strings set by the element opening the page
-  bool page_opened = false;            // the walks have passed the page's start
   images::images image_cache;
 };
 

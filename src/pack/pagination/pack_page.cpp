@@ -103,21 +103,6 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
                                    std::move(cache));
 }
 
-// The values in effect at the page's start: a string set by the element
-// that opens the page takes effect there, so it stands for the entry value
-// of its name. Only the entry value changes: the name is also set on the
-// page, which the other policies read first.
-prev_page_values entry_at_start(const prev_page_values& prev, const prepack::text_values& set_at_start) {
-  if (set_at_start.empty()) return prev;
-  prepack::text_values entry = set_at_start;
-  for (const auto& e : *prev.prev_tvalues)
-    if (std::none_of(set_at_start.begin(), set_at_start.end(), [&](const auto& s) { return s.first == e.first; }))
-      entry.push_back(e);
-  prev_page_values out = prev;
-  out.prev_tvalues = shared<prepack::text_values>(std::move(entry));
-  return out;
-}
-
 // The page's walks start with empty bookmark and destination lists: what
 // they find, newest first, joins the pass's lists at the end.
 page_walk::walk_acc walk_start(const misc_accum& m, images::images cache) {
@@ -375,8 +360,8 @@ page_result pack_page(page_request r) {
   out.cvalues = flow_walk.acc.cvalues;
   out.tvalues = flow_walk.acc.tvalues;
 
-  auto margins = page_margin_boxes(style, pa, pi, entry_at_start(r.carry.prev_page_values, flow_walk.acc.start_tvalues),
-                                   out.cvalues, out.tvalues, std::move(flow_walk.acc.image_cache));
+  auto margins = page_margin_boxes(style, pa, pi, r.carry.prev_page_values, out.cvalues, out.tvalues,
+                                   std::move(flow_walk.acc.image_cache));
   pi = std::move(margins.pi);
 
   settled after = settle(pi, flow_areas);
@@ -434,8 +419,6 @@ page_result pack_page(page_request r) {
   out.page.page.body_bg = std::move(doc_bg);
   out.page.page.body_box.body_content = std::move(body_boxes);
   out.remaining = std::move(remaining);
-  // The next page starts from what this page set, not from its start.
-  margins.prev.prev_tvalues = r.carry.prev_page_values.prev_tvalues;
   out.carry.prev_page_values = std::move(margins.prev);
   out.carry.pi = std::move(pi);
   out.carry.image_cache = std::move(margin_walk.acc.image_cache);

@@ -38,8 +38,6 @@ ps::walk_values values_of(const general& g, page_walk::walk_acc& acc) {
   v.curr_cvalues = std::move(acc.cvalues);
   v.curr_tvalues = std::move(acc.tvalues);
   v.prev_tvalues = g.page_values->prev_tvalues;
-  v.start_tvalues = std::move(acc.start_tvalues);
-  v.page_opened = acc.page_opened;
   v.images = std::move(acc.image_cache);
   return v;
 }
@@ -49,8 +47,6 @@ page_walk::walk_result result_of(ps::walk_result r, page_walk::walk_acc acc) {
   out.targets = std::move(r.values.targets);
   out.cvalues = std::move(r.values.curr_cvalues);
   out.tvalues = std::move(r.values.curr_tvalues);
-  out.start_tvalues = std::move(r.values.start_tvalues);
-  out.page_opened = r.values.page_opened;
   out.image_cache = std::move(r.values.images);
   out.pre_bookmarks.reserve(r.values.pre_bookmarks.size() + acc.pre_bookmarks.size());
   for (auto& b : r.values.pre_bookmarks)
