@@ -1,5 +1,7 @@
 #include "prepack/bg.h"
 
+#include <algorithm>
+
 namespace zelvar::prepack {
 namespace {
 namespace box = css::box;
@@ -25,6 +27,19 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
   if (s.display.kind == box::display_kind::none) return {{}, std::move(cache)};
   const auto& image_list = css::style::background_image(s);
   const std::size_t n = image_list.size();
+  // Most boxes have no image in any layer: each layer is then its clip
+  // alone, and the other lists need not be stretched to the layer count.
+  const auto has_image = [](const auto& layer) {
+    return std::holds_alternative<box::image_url>(layer) ||
+           std::holds_alternative<box::gradient_of<box::css_gradient_type, box::color_stop>>(layer);
+  };
+  if (std::none_of(image_list.begin(), image_list.end(), has_image)) {
+    const auto clips = repeat_to_length(css::style::background_clip(s), n, box::box_sizing::border_box);
+    bgs layers;
+    layers.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) layers.emplace_back(std::in_place_type<bg_alt::no_bg_image>, clips[i]);
+    return {std::move(layers), std::move(cache)};
+  }
   const box::background_position0 origin_corner{box::bg_position_length_percent<box::bg_length>{box::bg_length_percent{0}},
                                                 box::bg_position_length_percent<box::bg_length>{box::bg_length_percent{0}}};
   const auto attachments =

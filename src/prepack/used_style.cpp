@@ -5,6 +5,7 @@
 
 #include "base/canon.h"
 #include "base/float_util.h"
+#include "css/style/style_hash.h"
 
 namespace zelvar::used_style {
 

@@ -103,6 +103,12 @@ TEST_F(fixture, GradientsNoneAndDisplayNone) {
 
   b.background_image = {box::image_none{}};
   EXPECT_EQ(layers(b), bgs{bg{bg_alt::no_bg_image{box::box_sizing::border_box}}});
+  // Layers without images still take their clips, repeated to the count.
+  b.background_image = {box::image_none{}, box::image_none{}, box::image_none{}};
+  b.background_clip = {box::box_sizing::content_box, box::box_sizing::padding_box};
+  EXPECT_EQ(layers(b), (bgs{bg{bg_alt::no_bg_image{box::box_sizing::content_box}},
+                            bg{bg_alt::no_bg_image{box::box_sizing::padding_box}},
+                            bg{bg_alt::no_bg_image{box::box_sizing::content_box}}}));
   b.background_image = {};
   EXPECT_TRUE(layers(b).empty());
 }

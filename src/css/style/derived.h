@@ -8,7 +8,7 @@
 // groups are made canonical first, so equal groups built by unrelated
 // elements become one record too and comparisons stop at group identity.
 #include "base/canon.h"
-#include "css/style/style.h"
+#include "css/style/style_hash.h"
 
 namespace zelvar::css::style::compute_vals {
 

@@ -1,4 +1,4 @@
-#include "css/style/style.h"
+#include "css/style/style_hash.h"
 
 #include <bit>
 #include <cmath>
