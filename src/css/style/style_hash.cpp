@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,10 @@ template <class T>
 struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_pair : std::false_type {};
+template <class A, class B>
+struct is_pair<std::pair<A, B>> : std::true_type {};
 template <class T>
 struct is_group : std::false_type {};
 template <class T>
@@ -101,6 +106,11 @@ struct hashing {
     } else if constexpr (is_vector<T>::value) {
       word(v.size());
       for (const auto& e : v) add(e);
+    } else if constexpr (is_pair<T>::value) {
+      // Named lists (counter resets, string sets) differ mostly by their
+      // names: leaving those out sends thousands of them to one bucket.
+      add(v.first);
+      add(v.second);
     } else if constexpr (std::is_same_v<T, std::string>) {
       word(std::hash<std::string>()(v));
     } else if constexpr (is_group<T>::value) {

@@ -354,6 +354,14 @@ page_result pack_page(page_request r) {
   pi = std::move(mid.pi);
   flow_areas = std::move(mid.areas);
 
+  // The walk asks whether a name already has a value on this page: it must
+  // see the values this page starts with, not those of the page before.
+  {
+    general g = *pi.general;
+    g.page_values = prepack::page_values{*r.carry.prev_page_values.prev_cvalues,
+                                         *r.carry.prev_page_values.prev_tvalues, {}, {}};
+    pi = with_general(pi, std::move(g));
+  }
   auto [first_pass, cache1] = aside_notes::place_page_stuff(flow, pi, aside_notes::pass::first, std::move(cache));
   auto flow_walk = page_walk::boxes_annots()(pi, stuff_list(first_pass), links::link_anchor_location::link_anchor_page_body,
                                              walk_start(misc, std::move(cache1)));
