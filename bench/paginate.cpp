@@ -141,6 +141,7 @@ struct discard : log::out_stream {
 // Time spent packing paragraphs, line breaking included: the outermost call
 // only, as a paragraph's inline blocks pack their own paragraphs inside it.
 double para_seconds = 0;
+long para_calls = 0;
 int para_depth = 0;
 
 void time_paragraphs() {
@@ -152,6 +153,7 @@ void time_paragraphs() {
       --para_depth;
       return out;
     }
+    ++para_calls;
     const auto t0 = std::chrono::steady_clock::now();
     auto out = inner(args...);
     para_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -204,6 +206,7 @@ std::size_t paginate(benchmark::State& state, const std::string& html, bool prog
   std::size_t pages = 0;
   double total = 0;
   para_seconds = 0;
+  para_calls = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     auto r = pack::pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, prepared.documents,
@@ -214,6 +217,9 @@ std::size_t paginate(benchmark::State& state, const std::string& html, bool prog
     state.counters["queue_peak"] = static_cast<double>(r.queue_peak);
     benchmark::DoNotOptimize(r.pages.data());
   }
+  if (pages > 0 && state.iterations() > 0)
+    state.counters["paragraph_packings_per_page"] =
+        static_cast<double>(para_calls) / static_cast<double>(state.iterations()) / static_cast<double>(pages);
   if (total > para_seconds && state.iterations() > 0)
     state.counters["pages_per_second_outside_pack_para"] =
         static_cast<double>(pages) * static_cast<double>(state.iterations()) / (total - para_seconds);
