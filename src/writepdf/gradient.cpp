@@ -468,10 +468,10 @@ pdf::ref devicen_colorspace(const log::log& g, const resource::loader::loader& l
   return r;
 }
 
-result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
-                                                         color_interpolation interpolation,
-                                                         const std::optional<std::pair<matrix::point, matrix::point>>& extent,
-                                                         colorspace::colorspace_map& m, pdf::pdf_writer& w) {
+gradient_shading write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
+                                                 color_interpolation interpolation,
+                                                 const std::optional<std::pair<matrix::point, matrix::point>>& extent,
+                                                 colorspace::colorspace_map& m, pdf::pdf_writer& w) {
   const auto& stops = gradient.stops;
   std::set<std::string> names;
   bool all_named = !stops.empty();
