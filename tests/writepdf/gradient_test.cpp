@@ -165,6 +165,10 @@ TEST(GradientShadings, FunctionsAndStitching) {
       {"a bound at 0", {at(0, red), at(0, blue), at(1, blue)},
        "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R]\n/Bounds [0.00001]\n"
        "/Encode [0 1 0 1]>>"},
+      {"bounds at 0 and 1 move in, and never decrease",
+       {at(0, red), at(0, blue), at(0, red), at(0.5, blue), at(1, red), at(1, blue), at(1, red)},
+       "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R A 0 R B 0 R A 0 R B 0 R]\n"
+       "/Bounds [0.00001 0.00001 0.5000 0.99999 0.99999]\n/Encode [0 1 0 1 0 1 0 1 0 1 0 1]>>"},
       {"equal intervals shared", {at(0, red), at(1.0 / 3, blue), at(2.0 / 3, red), at(1, blue)},
        "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R A 0 R]\n"
        "/Bounds [0.3333 0.6667]\n/Encode [0 1 0 1 0 1]>>"},
