@@ -131,14 +131,18 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(PatternWriting, TiledImageAndGradientsInOneFile) {
-  doc d;
-  // A 2 x 1 image tiled with gaps: cells of 30 x 20 holding it at 20 x 10.
+// A red and a blue pixel tiled with gaps: cells of 30 x 20 from (5, 7),
+// each holding the image at 20 x 10.
+std::string name_red_blue_tiling(pattern_map& m) {
   const auto [image, cache] = images::add_rgba_bitmap(
       2, 1, bytes::from_string(std::string("\xff\x00\x00\xff\x00\x00\xff\xff", 8)), images::init_images({}));
-  const std::string tiled =
-      name_tiling({{30, 20}, {20, 10}, tiling_bg_image{image, css::box::image_orientation::from_image}}, d.patterns,
-                  matrix::translate(5, 7));
+  return name_tiling({{30, 20}, {20, 10}, tiling_bg_image{image, css::box::image_orientation::from_image}}, m,
+                     matrix::translate(5, 7));
+}
+
+TEST(PatternWriting, TiledImageAndGradientsInOneFile) {
+  doc d;
+  const std::string tiled = name_red_blue_tiling(d.patterns);
   const std::string linear = name_gradient(gradient_of(gradient::linear{0, 0, 100, 0}), d.patterns).first;
   const std::string radial = name_gradient(gradient_of(gradient::radial{50, 50, 0, 50, 50, 40}), d.patterns).first;
   const std::string unused = name_gradient(gradient_of(gradient::linear{0, 0, 0, 100}), d.patterns).first;
@@ -201,12 +205,7 @@ std::optional<rendering> render(const std::string& pdf) {
 TEST(PatternWriting, TilesAndGradientsRender) {
   if (!test::have("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   doc d;
-  // A red and a blue pixel, drawn 20 x 10 in cells of 30 x 20 from (5, 7).
-  const auto [image, cache] = images::add_rgba_bitmap(
-      2, 1, bytes::from_string(std::string("\xff\x00\x00\xff\x00\x00\xff\xff", 8)), images::init_images({}));
-  const std::string tiled =
-      name_tiling({{30, 20}, {20, 10}, tiling_bg_image{image, css::box::image_orientation::from_image}}, d.patterns,
-                  matrix::translate(5, 7));
+  const std::string tiled = name_red_blue_tiling(d.patterns);
   using gradient::spread_method;
   const std::string linear = name_gradient(gradient_of(gradient::linear{0, 0, 100, 0}), d.patterns).first;
   const std::string radial =
