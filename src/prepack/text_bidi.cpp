@@ -6,7 +6,7 @@
 // spans are kept in a table whose entries know their parent and the range
 // of units they cover, so every walk below runs on explicit stacks.
 #include <algorithm>
-#include <deque>
+#include <list>
 
 #include "css/props/counter_styles.h"
 #include "prepack/text.h"
@@ -62,7 +62,7 @@ struct flat {
   std::vector<unit> units;
   std::vector<entry> entries;
   std::vector<int> top;  // entries directly at the top that cover units
-  std::deque<span> made;  // spans made here (footnotes with a resolved call)
+  std::list<span> made;  // spans made here (footnotes with a resolved call); empty costs nothing
 };
 
 int next_level(int level, box_direction d) {
@@ -132,6 +132,7 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
   flat r;
   r.units.reserve(unit_bound(*input));
   std::vector<frame> stack;
+  stack.reserve(8);
   stack.push_back({&*input, 0, base_level, o, false, -1, base_level, &style});
   while (!stack.empty()) {
     frame& f = stack.back();
@@ -240,6 +241,7 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
     span_list out;
   };
   std::vector<frame> stack;
+  stack.reserve(8);
   span_list result;
   stack.push_back({op::build, style, base_level, min_level, 0, units.size(), 0, -1, -1, false, {}});
   while (!stack.empty()) {
