@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# the layout, preparation, command-line, PDF and painting suites, the hostile
+# documents and the fuzz targets under them. Not part of CI: a cold build takes
+# about an hour on four busy cores, the suites and documents about as long.
+#
+#   scripts/asan-check.sh [build|suites|docs|fuzz|all]...   (default: all)
+#
+# Environment: JOBS (parallel compiles, default 4), BUILD (default build-asan),
+# FUZZ_BUILD (default build-fuzz, clang), FUZZ_SECONDS (per target, default 60),
+# DOC_TIMEOUT (seconds per hostile document, default 900). Sanitizer reports end
+# the program that finds them (halt_on_error); every log is kept in
+# $BUILD/asan-logs, and the closing summary lists the runs that reported.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+JOBS=${JOBS:-4}
+BUILD=${BUILD:-build-asan}
+FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+DOC_TIMEOUT=${DOC_TIMEOUT:-900}
+logs=$src/$BUILD/asan-logs
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+test_targets="zelvar_tests_pack_block zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_pagination
+  zelvar_tests_pack_furniture zelvar_tests_pack_knuth zelvar_tests_pack_breakers zelvar_tests_prepack
+  zelvar_tests_cli zelvar_tests_writepdf zelvar_tests_paint conformance_prepack_bidi"
+
+stage_build() {
+  # -O1 keeps the stacks readable; -g1 (line tables) keeps the statically
+  # linked test programs small.
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Asan -DCMAKE_CXX_FLAGS_ASAN="-O1 -g1" \
+    -DCMAKE_C_FLAGS_ASAN="-O1 -g1" -DZELVAR_SANITIZE=ON >/dev/null
+  cmake --build "$BUILD" -j"$JOBS" --target zelvar $test_targets
+}
+
+stage_suites() {
+  mkdir -p "$logs"
+  # One test program at a time, all its tests in one process: under the
+  # sanitizers a process start is dear. A sanitizer report ends the program,
+  # so its log's last test is the one that reported.
+  for exe in $test_targets; do
+    local path start=$SECONDS
+    path=$(find "$BUILD/tests" -name "$exe" -type f -perm -u+x | head -1)
+    [ -n "$path" ] || { echo "$exe: not built"; continue; }
+    ZELVAR_SOURCE_DIR=$src "$path" >"$logs/suite-$exe.log" 2>&1
+    echo "$exe: exit $?, $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ test' "$logs/suite-$exe.log" |
+      paste -sd' '), $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$logs/suite-$exe.log") \
+sanitizer reports ($((SECONDS - start)) s)"
+  done
+}
+
+stage_docs() {
+  mkdir -p "$logs/docs"
+  /usr/bin/python3 scripts/hostile-docs.py "$logs/docs" || return 1
+  for doc in "$logs"/docs/*.html; do
+    local name
+    name=$(basename "$doc" .html)
+    /usr/bin/time -f "$name: exit %x, %e s, %M KB" timeout "$DOC_TIMEOUT" "$BUILD/prefix/bin/zelvar" "$doc" \
+      -o "$logs/docs/$name.pdf" >"$logs/docs/$name.log" 2>&1
+    echo "$(tail -1 "$logs/docs/$name.log"), $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' \
+      "$logs/docs/$name.log") sanitizer reports"
+  done
+}
+
+stage_fuzz() {
+  mkdir -p "$logs/fuzz"
+  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Asan -DCMAKE_CXX_FLAGS_ASAN="-O1 -g1" \
+    -DCMAKE_C_FLAGS_ASAN="-O1 -g1" -DZELVAR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null || return 1
+  local targets=${FUZZ_TARGETS:-$(ls fuzz/*.cpp | xargs -n1 basename | sed 's/\.cpp$//')}
+  for t in $targets; do
+    cmake --build "$FUZZ_BUILD" -j"$JOBS" --target "$t" >"$logs/fuzz/$t-build.log" 2>&1 || {
+      echo "$t: build failed (see $logs/fuzz/$t-build.log)"; continue; }
+    local corpus=$logs/fuzz/$t-corpus
+    mkdir -p "$corpus"
+    local seeds=""
+    [ -d "fuzz/seeds/$t" ] && seeds="fuzz/seeds/$t"
+    "$FUZZ_BUILD/fuzz/$t" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=30 "$corpus" $seeds \
+      >"$logs/fuzz/$t.log" 2>&1
+    echo "$t: exit $?, $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR: libFuzzer' \
+      "$logs/fuzz/$t.log") reports, $(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/fuzz/$t.log" |
+      grep -o '[0-9]*$' || tail -1 "$logs/fuzz/$t.log") runs"
+  done
+}
+
+stages=${*:-all}
+[ "$stages" = all ] && stages="build suites docs fuzz"
+for s in $stages; do
+  start=$SECONDS
+  echo "== $s"
+  "stage_$s"
+  echo "== $s took $((SECONDS - start)) s"
+done

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Writes the hostile documents that scripts/asan-check.sh runs through the
+sanitized program: deep nesting of blocks, inlines, tables and flex boxes,
+huge tables, many footnotes, many paragraphs, one block taller than many
+pages, saturating counters, tooltips on every cell. Usage: hostile-docs.py DIR"""
+import os
+import sys
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+
+
+def write(name, text):
+    with open(os.path.join(out, name + ".html"), "w") as f:
+        f.write(text)
+
+
+HEAD = "<!DOCTYPE html><html><head><style>%s</style></head><body>"
+for fill in ("prefer-fill", "prefer-balance"):
+    page = "@page { zelvar-page-fill: %s }" % fill
+    rows = "".join("<tr><td>%d<td>row %d<td>%d" % (i, i, i * 7 % 1000) + ("<td rowspan=3>s" if i % 50 == 0 else "")
+                   for i in range(10000))
+    write("table10000-" + fill, HEAD % page + "<table><thead><tr><th>N<th>Name<th>Value</thead>"
+          "<tfoot><tr><td>f<td>f<td>f</tfoot>" + rows + "</table>")
+    write("footnotes10000-" + fill, HEAD % (page + ".fn{float:footnote}") +
+          "".join("<p>Text %d<span class=fn>Note %d</span> more.</p>" % (i, i) for i in range(10000)))
+    write("bigblock100pages-" + fill, HEAD % (page + "div{break-inside:avoid}") +
+          "<div style='height:%dpt'>x</div>" % (100 * 760))
+    write("paras100000-" + fill, HEAD % page + "<section>" +
+          "".join("<p>Paragraph %d of words.</p>" % i for i in range(100000)) + "</section>")
+
+write("nested-divs100000", HEAD % "" + "<div>" * 100000 + "deep" + "</div>" * 100000)
+write("nested-blocks100000", HEAD % "div{display:block;margin:0.01pt 0;padding-left:0.001pt;border-top:0.01pt solid}" +
+      "<div>" * 100000 + "deep" + "</div>" * 100000)
+write("nested-inlines100000", HEAD % "span{font-weight:bold}" + "<span>" * 100000 + "deep" + "</span>" * 100000)
+write("nested-mixed20000", HEAD % "" + "<div><span><b>" * 20000 + "deep" + "</b></span></div>" * 20000)
+for n in (200, 600):
+    write("nested-tables%d" % n, HEAD % "" + "<table><tr><td>" * n + "deep" + "</td></tr></table>" * n)
+write("nested-flexcol600", HEAD % "div{display:flex;flex-direction:column}" + "<div>" * 600 + "x" + "</div>" * 600)
+write("nested-flexrow600", HEAD % "div{display:flex;flex-wrap:wrap}" + "<div>" * 600 + "x" + "</div>" * 600)
+write("nested-flex-table600", HEAD % ".f{display:flex}" + "<div class=f><table><tr><td>" * 300 + "x" +
+      "</td></tr></table></div>" * 300)
+write("counters-saturate", HEAD % "body{counter-reset:c} p{counter-increment:c 2147483647}"
+      "p::before{content:counter(c) ' ' counters(c, '.')}" + "<p>x</p>" * 100000)
+write("counters-10000-resets", HEAD % ("body{counter-reset:%s} p{counter-increment:c5000}" %
+                                        " ".join("c%d" % i for i in range(10000))) + "<p></p>" * 100000)
+write("strings100000", HEAD % "p{string-set:%s}" % ", ".join(["s content()"]) +
+      "".join("<p style='string-set:s%d content()'>%d</p>" % (i, i) for i in range(100000)))
+write("tooltips100x100", HEAD % "table,td{zelvar-tooltip:'tip'}" + "<table>" + "".join("<tr>" + "<td>c" * 100 for _ in range(100)) + "</table>")
+write("negative-sizes", HEAD % ("@page{size:100pt 100pt;margin:10pt 60pt;@top-center{content:'x';width:-50pt}}"
+                                ".f{display:flex;width:-10pt;height:-5pt}.f div{flex:1 1 -5pt;margin:-30pt}"
+                                "td{width:-20pt;padding:-3pt}") +
+      "<div class=f><div>a</div><div>b</div></div><table><tr><td>a<td style='width:-1%'>b</table>")
+write("tall-flex-item", HEAD % "@page{size:200pt 200pt}.f{display:flex;flex-direction:column}" +
+      "<div class=f><div style='height:1000pt;break-inside:avoid'>tall</div><div>after</div></div>")
+write("cell-spans", HEAD % "" + "<table><tr><td colspan=100000 rowspan=100000>a<td colspan=0>b<tr>" +
+      "<td>c" * 1000 + "</table>")
