@@ -144,5 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image_pipeline(s, data[0], rest);
   tounicode(rest);
   font_writers(s, data[0], rest);
+  // The warnings of every run would otherwise pile up in the buffer.
+  (void)log::take_buffered_lines(s.g);
   return 0;
 }
