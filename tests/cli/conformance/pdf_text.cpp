@@ -55,7 +55,7 @@ struct line {
 };
 
 const line lines[] = {
-    {"latin", "en", "", "The official office affluent waffle: AVAST Wave To", rule::none},
+    {"latin", "en", "", "The fine official office affluent waffle: AVAST Wave To", rule::none},
     {"greek", "el", "", "Ελληνικά: καλημέρα κόσμε", rule::none},
     {"cyrillic", "ru", "", "Русский текст: съешь же ещё", rule::none},
     {"hebrew", "he", " dir=\"rtl\"", "שלום עולם יפה", rule::rtl},
