@@ -55,3 +55,5 @@ write("tall-flex-item", HEAD % "@page{size:200pt 200pt}.f{display:flex;flex-dire
       "<div class=f><div style='height:1000pt;break-inside:avoid'>tall</div><div>after</div></div>")
 write("cell-spans", HEAD % "" + "<table><tr><td colspan=100000 rowspan=100000>a<td colspan=0>b<tr>" +
       "<td>c" * 1000 + "</table>")
+write("rowgroups100000", HEAD % "" + "<table>" + "<tbody><tr><td>x</td></tr></tbody>" * 100000 + "</table>")
+write("tabs", HEAD % "pre{tab-size:1000000000}" + "<pre>" + "a\tb\t\t\tc\n" * 100 + "</pre>")
