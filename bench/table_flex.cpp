@@ -1,14 +1,21 @@
 // bench-libs: zelvar_pack_flex zelvar_pack_table zelvar_test_log
 // bench-sources: tests/support/kept_log.cpp
-// Tables and flex columns packed page after page into A4 body areas: a
+// Tables and flex containers packed page after page into A4 body areas: a
 // long table with a header, a footer and a cell spanning two rows every 50
-// rows, and a column of many items. The aim is a 10,000-row table in under
-// a second on one core, twice the rows in at most 2.2 times that, and
-// 50,000 flex items a second.
+// rows; the column widths of a very wide table; ten tables nested in each
+// other's cells, each cell spanning two rows, across pages; a column of
+// many items and a wrapping row of many items. The aim is a 10,000-row
+// table in under a second on one core, twice the rows in at most 2.2
+// times that, and 50,000 flex items a second.
 #include <benchmark/benchmark.h>
 
+#include "pack/block/blocks.h"
+#include "pack/block/stages.h"
 #include "pack/flex/col.h"
+#include "pack/flex/flex_stages.h"
+#include "pack/table/compute_table_minmax.h"
 #include "pack/table/table.h"
+#include "pack/table/table_stages.h"
 #include "support/kept_log.h"
 
 namespace {
@@ -95,6 +102,88 @@ void table_rows(benchmark::State& state) {
 }
 BENCHMARK(table_rows)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Block layout calls back into tables and flex for nested content.
+struct with_stages {
+  stages::registry before;
+  with_stages() {
+    stages::registry r = stages::stages();
+    table_stages::add_table_stages(r);
+    flex_stages::add_flex_stages(r);
+    before = stages::set_stages(r);
+  }
+  ~with_stages() { stages::set_stages(before); }
+  with_stages(const with_stages&) = delete;
+  with_stages& operator=(const with_stages&) = delete;
+};
+
+void table_widths(benchmark::State& state) {
+  const auto s = css::style::initial_style();
+  const std::size_t columns = std::size_t(state.range(0));
+  std::vector<prepack::row> rows(20, row(std::vector<prepack::cell>(columns, cell(1))));
+  prepack::rowgroup g;
+  g.rowgroup_content = std::move(rows);
+  g.rowgroup_style = s;
+  prepack::table t;
+  t.body = std::vector{std::move(g)};
+  // Every cell wants 20 to 80 points; 500 points are shared among them.
+  const auto_table_layout::cell_measure measure = [](const prepack::cell0&, double) { return std::pair(20.0, 80.0); };
+  for (auto _ : state) {
+    const prepack::computed_table ct = compute_table_minmax::compute_table(std::nullopt, s, {}, t, 500, 500, 500, measure);
+    benchmark::DoNotOptimize(ct.column_widths.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(table_widths)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// `depth` tables, each in the first cell of the one around it, a cell that
+// spans two rows; the innermost holds 2,000 points of blocks, so every
+// level breaks on every page.
+prepack::computed_table nested_tables(int depth) {
+  static const css::style::style_ptr fifty = tall(50);
+  const auto s = css::style::initial_style();
+  std::vector<prepack::block> content(40, prepack::block{bc::blocks{}, fifty});
+  prepack::computed_table t;
+  for (int i = 0; i < depth; ++i) {
+    prepack::cell0 c;
+    c.cell_content.first = std::move(content);
+    c.cell_style = s;
+    c.cell_borders = *s->borders;
+    c.cell_sub_info = prepack::cell_sub_info_alt::cell_sub_info{1, 2, {}};
+    t = prepack::computed_table{};
+    t.table_used_style = decltype(t.table_used_style)::make(used_style::zero_used_style());
+    t.table_used_cellspacing = box::cellspacing{2, 2};
+    t.computed_body = std::vector{row({prepack::cell_alt::cell{std::move(c)}, cell(1)}),
+                                  row({prepack::cell_alt::rowspan{s, *s->borders, 1, 1}, cell(1)})};
+    t.column_widths = {300, 100};
+    content = std::vector{prepack::block{bc::computed_table{t}, s, prepack::element_origin_alt::table_anonymous_wrapper{}}};
+  }
+  return t;
+}
+
+void table_nested(benchmark::State& state) {
+  const test::kept_log log;
+  const with_stages installed;
+  const page_info pi = page(log);
+  const prepack::computed_table t = nested_tables(int(state.range(0)));
+  int pages = 0;
+  for (auto _ : state) {
+    prepack::computed_table cur = t;
+    for (pages = 1;; ++pages) {
+      const table::table_result r = table::pack_table(*css::style::initial_style(), cur, pi, body);
+      const auto& m = std::get<block::bcontent_res_alt::packed_main>(r.res);
+      const auto* rest = std::get_if<block::remaining<prepack::bcontent>>(&m.rest);
+      if (rest == nullptr) break;
+      if (pages > 1000) {
+        state.SkipWithError("the nested tables do not end");
+        return;
+      }
+      cur = *std::get<bc::computed_table>(rest->rest).value;
+    }
+  }
+  state.counters["pages"] = pages;
+}
+BENCHMARK(table_nested)->Arg(10)->Unit(benchmark::kMillisecond);
+
 void flex_column(benchmark::State& state) {
   const test::kept_log log;
   const page_info pi = page(log);
@@ -122,6 +211,39 @@ void flex_column(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(flex_column)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Items 100 by 20 points in a 500-point wrapping row: five to a line.
+void flex_wrapping_row(benchmark::State& state) {
+  const test::kept_log log;
+  const with_stages installed;
+  const page_info pi = page(log);
+  auto rs = std::make_shared<css::style::style>(*css::style::initial_style());
+  {
+    auto u = std::make_shared<css::style::misc_uninh_props>(*rs->misc_uninh_props);
+    u->mu_flex_wrap = box::flex_wrap::flex_wrap;
+    rs->misc_uninh_props = std::shared_ptr<const css::style::misc_uninh_props>(std::move(u));
+  }
+  auto is = std::make_shared<css::style::style>(*tall(20));
+  is->width = box::width_length{100};
+  const css::style::style_ptr row_style = rs, item_style = is;
+  const std::vector<prepack::block> items(std::size_t(state.range(0)), prepack::block{bc::blocks{}, item_style});
+  const prepack::blocks doc(std::vector{prepack::block{bc::flex_rows{prepack::blocks(items)}, row_style}});
+  for (auto _ : state) {
+    blocks::remain_list cur{{}, doc, 0};
+    for (int pages = 0; !cur.empty(); ++pages) {
+      if (pages > 100000) {
+        state.SkipWithError("the flex row does not end");
+        return;
+      }
+      const auto r = blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt,
+                                         std::nullopt, cur, pi, margin_collapsing::margin_eater{},
+                                         margin_collapsing::margin_eater{}, areas::from_area(body));
+      cur = std::get<blocks::blocks_res_alt::packed_main>(r.res).remain;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(flex_wrapping_row)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

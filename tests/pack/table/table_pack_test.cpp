@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <string>
 
@@ -253,6 +255,40 @@ TEST(TablePacking, TooTallFirstRow) {
       pack_table(*css::style::initial_style(), t, page(false).pi, a).res));
   // Clamped to the area less twice the spacing.
   EXPECT_EQ(spans_of(grid_of(pack_table(*css::style::initial_style(), t, page(true).pi, a)).tbody), "298..102");
+}
+
+// Every paragraph packs as one line and adds 5 to the cost of its areas.
+void costly_paras(stages::registry& r) {
+  test::one_line_paras(r);
+  r.pack_para = [plain = r.pack_para](const css::style::style& s, const used_style::used_style_ptr& used,
+                                      const used_style::used_indent& indent, const block::pack_less& cookie,
+                                      const prepack::para& para, const page_info& pi, const areas::areas& a) {
+    block::packed<block::bcontent_res> out = plain(s, used, indent, cookie, para, pi, a);
+    out.areas = areas::add_fragmn_cost(out.areas, 5);
+    return out;
+  };
+}
+
+TEST(TablePacking, FooterCostIsCountedTwice) {
+  const test::with_stages installed(costly_paras);
+  const page p;
+  const prepack::row worded =
+      test::trow({cell_with('P', {prepack::block{bc::para{}, css::style::initial_style()}})});
+  struct cost_case {
+    const char* what;
+    std::vector<prepack::row> header, footer;
+    double cost;
+  };
+  const cost_case cases[] = {
+      {"body only", {}, {}, 5},
+      {"header and body", {worded}, {}, 10},
+      {"footer measured, then packed", {}, {worded}, 15},
+  };
+  for (const cost_case& c : cases) {
+    const auto r =
+        pack_table(*css::style::initial_style(), table_of({worded}, 2, {100}, c.header, c.footer), p.pi, room);
+    EXPECT_EQ(r.cost, c.cost) << c.what;
+  }
 }
 
 // ---- Cells ----
@@ -565,6 +601,135 @@ TEST(TableCaptions, CaptionSelection) {
   };
   EXPECT_EQ(repeated(table_captions::repeat_captions(true, caps)), "--R");
   EXPECT_EQ(repeated(table_captions::repeat_captions(false, caps)), "-RR");
+}
+
+// ---- Long tables ----
+
+// CPU time of this thread: wall time on a shared machine says more about
+// the other processes than about the table.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Packs `t` into `a` page after page until nothing remains, handing each
+// page's grid to `page_done`; the number of pages.
+template <class F>
+int pack_pages(const prepack::computed_table& t, const page_info& pi, const area& a, F&& page_done) {
+  prepack::computed_table cur = t;
+  for (int pages = 1;; ++pages) {
+    const auto r = pack_table(*css::style::initial_style(), cur, pi, a);
+    page_done(grid_of(r));
+    const prepack::computed_table* rest = rest_of(r);
+    if (rest == nullptr) return pages;
+    if (pages > 100000) {
+      ADD_FAILURE() << "no end after " << pages << " pages";
+      return pages;
+    }
+    cur = *rest;
+  }
+}
+
+TEST(LongTables, EveryRowLandsOnceInOrderUnderRepeatedHeaderAndFooter) {
+  const test::with_table_stages installed;
+  const page p;
+  // 148 rows of 12 to 28 points, each with its own style so that its row
+  // box can be told apart; in column 1 a cell spanning three rows starts
+  // every fourth row, and row 51 holds 1200 points that run over pages.
+  std::vector<prepack::row> body;
+  std::vector<const css::style::style*> order;
+  int spanning = 0;
+  for (int i = 0; i < 148; ++i) {
+    std::vector<prepack::cell> cells;
+    if (i % 4 == 0) {
+      cells.push_back(cell_with('S', {leaf(5)}, 3));
+      ++spanning;
+    } else if (i % 4 == 1 || i % 4 == 2) {
+      cells.push_back(spanned(3 - i % 4));
+    } else {
+      cells.push_back(cell_with('a', {}));
+    }
+    std::vector<prepack::block> tall_content;
+    if (i == 51) tall_content.assign(30, leaf(40));
+    cells.push_back(cell_with('b', std::move(tall_content)));
+    cells.push_back(cell_with('c', {}));
+    body.push_back(test::trow(std::move(cells), tall(12 + (i % 5) * 4)));
+    order.push_back(body.back().row_style.ptr().get());
+  }
+  const prepack::computed_table t = table_of(body, 2, {100, 100, 100}, {sized_row(10, 3)}, {sized_row(10, 3)});
+
+  std::vector<const css::style::style*> seen;
+  int span_contents = 0;
+  const int pages = pack_pages(t, p.pi, room, [&](const tablebox& g) {
+    EXPECT_EQ(g.thead->size(), 1u);
+    EXPECT_EQ(g.tfoot->size(), 1u);
+    const rowboxes& rows = g.tbody;
+    ASSERT_FALSE(rows->empty());
+    for (const rowbox& r : *rows) {
+      const auto* s = r.row_content.box_style.ptr().get();
+      // A row cut by the break goes on in a continuation row of its own.
+      if (std::holds_alternative<prepack::element_type_alt::remaining>(r.row_content.box_type))
+        EXPECT_TRUE(!seen.empty() && seen.back() == s);
+      else
+        seen.push_back(s);
+    }
+    // In every column the cells tile the fragment's rows from the first
+    // row's top to the last row's bottom, spacing between: no slot is
+    // lost and none is covered twice.
+    const double top = double(rows->front().row_content.box_y);
+    const double bottom = double(rows->back().row_content.box_y - rows->back().row_content.box_h);
+    for (std::int64_t col = 1; col <= 3; ++col) {
+      std::vector<std::pair<double, double>> extents;
+      for (const rowbox& r : *rows)
+        for (const tablecellbox& c : cells_of(r)) {
+          if (c.tablecell_log_col_num != col) continue;
+          extents.emplace_back(double(c.tablecell_content.box_y),
+                               double(c.tablecell_content.box_y - c.tablecell_content.box_h));
+          if (col == 1) {
+            const auto* kids = std::get_if<box_content_alt::boxes>(&c.tablecell_content.box_content);
+            if (kids != nullptr && !kids->children->empty()) ++span_contents;
+          }
+        }
+      std::sort(extents.begin(), extents.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+      ASSERT_FALSE(extents.empty()) << "column " << col;
+      EXPECT_EQ(extents.front().first, top) << "column " << col;
+      EXPECT_EQ(extents.back().second, bottom) << "column " << col;
+      for (std::size_t i = 1; i < extents.size(); ++i)
+        EXPECT_EQ(extents[i].first, extents[i - 1].second - 2) << "column " << col << " cell " << i;
+    }
+  });
+  EXPECT_GT(pages, 5);
+  EXPECT_EQ(seen, order);
+  // Column 1's content is only in the spanning cells and in their
+  // continuations never again.
+  EXPECT_EQ(span_contents, spanning);
+}
+
+TEST(LongTables, PagesCostTheirOwnRows) {
+  // 20,000 rows, one a page: handing each page the rest as a fresh list
+  // would copy some 200 million rows; shared, the run is linear.
+  const page p;
+  const prepack::computed_table t =
+      table_of(std::vector<prepack::row>(20000, sized_row(400, 2)), 2, {50, 50}, {sized_row(10, 2)},
+               {sized_row(10, 2)});
+  // After a page the rest holds the very rows of the input beyond the one
+  // the break rebuilt, not copies of them.
+  const auto first = pack_table(*css::style::initial_style(), t, p.pi, room);
+  const prepack::computed_table* rest = rest_of(first);
+  ASSERT_NE(rest, nullptr);
+  ASSERT_EQ(rest->computed_body->size(), 19999u);
+  EXPECT_EQ(&(*rest->computed_body)[1], &(*t.computed_body)[2]);
+
+  const double start = thread_seconds();
+  std::size_t rows = 0;
+  const int pages = pack_pages(t, p.pi, room, [&](const tablebox& g) { rows += g.tbody->size(); });
+  const double spent = thread_seconds() - start;
+  EXPECT_EQ(pages, 20000);
+  EXPECT_EQ(rows, 20000u);
+  // About 2 s in a release build on a loaded machine; the bound leaves
+  // room for sanitizer builds.
+  EXPECT_LT(spent, 8.0) << pages << " pages";
 }
 
 // ---- Safety ----
