@@ -5,7 +5,9 @@
 // footnote every few paragraphs), prepared once and paginated repeatedly,
 // with the page-fill policy prefer-fill and prefer-balance; reports pages
 // per second. Aim: 3,500 pages a second with prefer-fill, prefer-balance at
-// most three times slower.
+// most three times slower. The furnished book adds a footnote on every page,
+// margin boxes with counter(page) and counter(pages), a page float every
+// ten pages and sidenotes; aim: at most 20% slower than the plain book.
 //
 // Then documents that would be quadratic if a page copied what is left of
 // its document: many short sections, one long section in the progress
@@ -49,27 +51,37 @@ std::string sentence(std::mt19937& rng, int n) {
   return out + ".";
 }
 
-// About `pages` A4 pages of chapters of ten pages each.
-std::string make_book(int pages, const std::string& fill) {
+// About `pages` A4 pages of chapters of ten pages each. A furnished book
+// also has page numbers in margin boxes, a footnote on every page, a page
+// float every ten pages and sidenotes.
+std::string make_book(int pages, const std::string& fill, bool furnished = false) {
   std::mt19937 rng(7);
   std::string out =
       "<!DOCTYPE html><html><head><style>"
       "@page { size: A4; margin: 2.5cm 2cm; zelvar-page-fill: " + fill + ";"
-      " @top-center { content: string(chapter) } }"
+      " @top-center { content: string(chapter) }" +
+      std::string(furnished ? " @bottom-center { content: counter(page) \" of \" counter(pages) }"
+                              " @leftnotes { width: 1.5cm }"
+                            : "") +
+      " }"
       "body { font-family: serif; font-size: 11pt; line-height: 1.35 }"
       "p { text-align: justify; margin: 0 0 0.5em }"
       "h1 { string-set: chapter content(); break-before: page; font-size: 20pt }"
       "h2 { font-size: 14pt; break-after: avoid }"
       "td { border: 0.5pt solid black; padding: 2pt }"
       ".fn { float: footnote }"
+      ".fig { float: top; height: 120pt; border: 1pt solid black }"
+      ".side { float: leftnote; font-size: 8pt }"
       "</style></head><body>";
   // A page holds about three and a half of these paragraphs.
   const int paragraphs = pages * 7 / 2;
   for (int p = 0; p < paragraphs; ++p) {
     if (p % 35 == 0) out += "<h1>Chapter " + std::to_string(p / 35 + 1) + "</h1>";
     if (p % 7 == 3) out += "<h2>" + sentence(rng, 3) + "</h2>";
+    if (furnished && p % 35 == 17) out += "<div class=fig>" + sentence(rng, 4) + "</div>";
     out += "<p>" + sentence(rng, 40);
-    if (p % 5 == 0) out += "<span class=fn>" + sentence(rng, 8) + "</span>";
+    if (p % (furnished ? 3 : 5) == 0) out += "<span class=fn>" + sentence(rng, 8) + "</span>";
+    if (furnished && p % 7 == 5) out += "<span class=side>" + sentence(rng, 3) + "</span>";
     out += " " + sentence(rng, 30) + "</p>";
     if (p % 20 == 10) out += "<ul><li>" + sentence(rng, 6) + "</li><li>" + sentence(rng, 6) + "</li></ul>";
     if (p % 40 == 25) {
@@ -129,6 +141,7 @@ struct discard : log::out_stream {
 // Time spent packing paragraphs, line breaking included: the outermost call
 // only, as a paragraph's inline blocks pack their own paragraphs inside it.
 double para_seconds = 0;
+long para_calls = 0;
 int para_depth = 0;
 
 void time_paragraphs() {
@@ -140,6 +153,7 @@ void time_paragraphs() {
       --para_depth;
       return out;
     }
+    ++para_calls;
     const auto t0 = std::chrono::steady_clock::now();
     auto out = inner(args...);
     para_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -192,6 +206,7 @@ std::size_t paginate(benchmark::State& state, const std::string& html, bool prog
   std::size_t pages = 0;
   double total = 0;
   para_seconds = 0;
+  para_calls = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     auto r = pack::pack_docs(penv, prepack::targets::empty_target_page_nums(), {1}, prepared.documents,
@@ -202,20 +217,28 @@ std::size_t paginate(benchmark::State& state, const std::string& html, bool prog
     state.counters["queue_peak"] = static_cast<double>(r.queue_peak);
     benchmark::DoNotOptimize(r.pages.data());
   }
+  if (pages > 0 && state.iterations() > 0)
+    state.counters["paragraph_packings_per_page"] =
+        static_cast<double>(para_calls) / static_cast<double>(state.iterations()) / static_cast<double>(pages);
   if (total > para_seconds && state.iterations() > 0)
     state.counters["pages_per_second_outside_pack_para"] =
         static_cast<double>(pages) * static_cast<double>(state.iterations()) / (total - para_seconds);
   return pages;
 }
 
-void BM_paginate_book(benchmark::State& state, const char* fill) {
-  const std::size_t pages = paginate(state, make_book(static_cast<int>(state.range(0)), fill));
+void BM_paginate_book(benchmark::State& state, const char* fill, bool furnished) {
+  const std::size_t pages = paginate(state, make_book(static_cast<int>(state.range(0)), fill, furnished));
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["pages_per_second"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK_CAPTURE(BM_paginate_book, prefer_fill, "prefer-fill")->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_paginate_book, prefer_balance, "prefer-balance")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_paginate_book, prefer_fill, "prefer-fill", false)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_paginate_book, prefer_balance, "prefer-balance", false)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_paginate_book, furnished_prefer_fill, "prefer-fill", true)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_many_sections(benchmark::State& state) {
   paginate(state, many_sections(static_cast<int>(state.range(0))));

@@ -2,7 +2,9 @@
 // Box preparation on one core: a generated document of about 10,000
 // elements (headings, paragraphs with inline markup and some right-to-left
 // text, lists, tables) is styled once and walked into blocks repeatedly.
-// Reports elements per second; the aim is 500,000 or more. The hostile
+// Reports elements per second; the aim is 500,000 or more. The same
+// document also goes through the whole preparation driver, as the engine
+// calls it, with a bookmark per heading. The hostile
 // shapes (deep nesting past the flattening bound, many counters reset on
 // one element with many incrementing children, many distinct named
 // strings) run beside it and must stay near-linear.
@@ -15,6 +17,7 @@
 #include "fonts/font_context.h"
 #include "html/libhtml.h"
 #include "log/log.h"
+#include "prepack/prepare.h"
 #include "prepack/thing.h"
 
 namespace {
@@ -44,7 +47,12 @@ context& ctx() {
   return c;
 }
 
-dom::document_ref styled(const std::string& css, const std::string& body) {
+struct styled_result {
+  dom::document_ref doc;
+  styledom::styled_doc styled;
+};
+
+styled_result style_html(const std::string& css, const std::string& body) {
   auto nodes = libhtml::parse_html5("<!DOCTYPE html><html><head><style>" + css + "</style></head><body>" + body +
                                         "</body></html>",
                                     false);
@@ -56,9 +64,11 @@ dom::document_ref styled(const std::string& css, const std::string& body) {
   xml::document src{loc, std::nullopt, std::nullopt, {}, {}, *root};
   auto doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(),
                                nullptr, src);
-  styledom::style_document(ctx().g, ctx().loader, metadata::empty_metadata(), {}, {}, ctx().pdf, doc);
-  return doc;
+  auto result = styledom::style_document(ctx().g, ctx().loader, metadata::empty_metadata(), {}, {}, ctx().pdf, doc);
+  return {doc, std::move(result)};
 }
+
+dom::document_ref styled(const std::string& css, const std::string& body) { return style_html(css, body).doc; }
 
 void prepare(benchmark::State& state, const dom::document_ref& doc, std::int64_t elements) {
   for (auto _ : state) {
@@ -72,9 +82,10 @@ void prepare(benchmark::State& state, const dom::document_ref& doc, std::int64_t
                          benchmark::Counter::kIsRate);
 }
 
-void ordinary(benchmark::State& state) {
+// About 10,000 elements; `elements` receives their number.
+std::string ordinary_body(std::int64_t& elements) {
   std::string body;
-  std::int64_t elements = 0;
+  elements = 0;
   for (int section = 0; section < 250; ++section) {
     body += "<h2>Section " + std::to_string(section) + "</h2>";
     for (int p = 0; p < 4; ++p)
@@ -83,10 +94,32 @@ void ordinary(benchmark::State& state) {
     body += "<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td></tr></table>";
     elements += 1 + 4 * 4 + 1 + 2 + 1 + 1 + 2 * (1 + 2) + 1;  // h2, p's, ul, table
   }
+  return body;
+}
+
+void ordinary(benchmark::State& state) {
+  std::int64_t elements = 0;
+  const std::string body = ordinary_body(elements);
   const auto doc = styled("h2 { counter-increment: h; string-set: title content() }", body);
   prepare(state, doc, elements);
 }
 BENCHMARK(ordinary)->Unit(benchmark::kMillisecond);
+
+void ordinary_whole_driver(benchmark::State& state) {
+  std::int64_t elements = 0;
+  const std::string body = ordinary_body(elements);
+  const styled_result doc =
+      style_html("h2 { counter-increment: h; string-set: title content(); bookmark-level: 1 }", body);
+  const prepack::prepare_env env{ctx().g, ctx().loader, ctx().fonts, {}, &ctx().pdf};
+  for (auto _ : state) {
+    auto prepared = prepack::prepare_documents(env, {doc.styled}, images::init_images({}));
+    benchmark::DoNotOptimize(prepared.documents.data());
+  }
+  state.counters["elements/s"] =
+      benchmark::Counter(static_cast<double>(elements) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(ordinary_whole_driver)->Unit(benchmark::kMillisecond);
 
 void deep_nesting(benchmark::State& state) {
   std::string body;

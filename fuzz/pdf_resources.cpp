@@ -7,12 +7,14 @@
 // from the input, valid or not) go through subsetting and the font
 // writers of every encoding. Nothing may crash or read outside the data.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/abort.h"
 #include "fonts/font_context.h"
 #include "fonts/font_data.h"
 #include "fonts/fontcode/font_source.h"
@@ -90,8 +92,11 @@ void font_writers(services& s, std::uint8_t mode, std::string_view data) {
   if (!context) return;
   const fonts::font_ref r = fonts::add_used_font(*context, fonts::next_font_id(*context), *loaded);
   for (std::size_t i = 0; i + 1 < data.size() && i < 128; i += 2) {
+    const auto index = static_cast<std::uint16_t>((std::uint8_t(data[i]) << 8) | std::uint8_t(data[i + 1]));
+    // The cache holds one record per glyph, as shaping fills it.
+    if (r.font->glyphs.lookup(index)) continue;
     auto glyph = std::make_shared<fonts::shaped_glyph>();
-    glyph->glyph.index = static_cast<std::uint16_t>((std::uint8_t(data[i]) << 8) | std::uint8_t(data[i + 1]));
+    glyph->glyph.index = index;
     glyph->origin = U'A' + static_cast<char32_t>(i / 2 % 26);
     glyph->unicodes = std::u32string(1, glyph->origin);
     glyph->advance = static_cast<int>(std::uint8_t(data[i])) * 8;
@@ -119,7 +124,14 @@ void font_writers(services& s, std::uint8_t mode, std::string_view data) {
   auto errors = writepdf::image::colorconv_errors::no_colorconv_errors;
   const writepdf::image::image_context images{s.g, s.loader, dc, cache, none, (mode & 8) != 0};
   const writepdf::font::type3_services type3{images, map, errors};
-  writepdf::font::write_fonts(s.g, o.embed_fonts, (mode & 8) != 0, {{r, &records[0], &info}}, &type3, **w);
+  try {
+    writepdf::font::write_fonts(s.g, o.embed_fonts, (mode & 8) != 0, {{r, &records[0], &info}}, &type3, **w);
+  } catch (const abort::program_error& e) {
+    // A face that loads but whose outlines cannot be read back stops the
+    // document with this message, as it must; any other stop is a finding.
+    const std::string_view m = e.what();
+    if (m != "could not get font bytes" && !m.ends_with(" is not built yet")) std::abort();
+  }
   fonts::free_fonts(*context);
 }
 
@@ -132,5 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image_pipeline(s, data[0], rest);
   tounicode(rest);
   font_writers(s, data[0], rest);
+  // The warnings of every run would otherwise pile up in the buffer.
+  (void)log::take_buffered_lines(s.g);
   return 0;
 }

@@ -104,6 +104,13 @@ draw_bg layout_layer(const layer_geometry& g) {
     if (ry && !rx && g.width_auto && x.image_ext > 0) sx = (y.image_ext * *g.ratio) / x.image_ext;
   }
   const size tile{x.image_ext * sx, y.image_ext * sy};
+  // Keeping the ratio can shrink the other side of a very wide or very
+  // tall image far below the threshold; such a tile is drawn as little as
+  // any other tile that small, rather than as a pattern whose step a reader
+  // would have to repeat millions of times (or that writes as 0).
+  if (!(tile.width >= min_tile) || !(tile.height >= min_tile) || !(x.step * sx >= min_tile) ||
+      !(y.step * sy >= min_tile))
+    return draw_nothing{};
   // In y the grid origin sits one spacing above the area's top, so that the
   // first image, at the bottom of its cell, has its top at the top.
   double origin_y = -y.origin;

@@ -72,7 +72,7 @@ void write_gradient(const write_patterns_info& s, const std::string& name, pdf::
   if (auto e = t.patterns.pattern_extents.find(name); e != t.patterns.pattern_extents.end()) extent = e->second;
   const gradient::gradient_description& d = g.grad_gradient;
   const gradient::gradient_shading shading =
-      gradient::write_gradient_shading_function(c, d, g.grad_color_interpolation, extent, t.colorspaces, w).value();
+      gradient::write_gradient_shading_function(c, d, g.grad_color_interpolation, extent, t.colorspaces, w);
 
   pdf::pattern::shading dict;
   if (const auto* f = std::get_if<gradient::function_based_shading>(&shading.shading_type)) {

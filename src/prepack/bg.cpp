@@ -34,10 +34,12 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
            std::holds_alternative<box::gradient_of<box::css_gradient_type, box::color_stop>>(layer);
   };
   if (std::none_of(image_list.begin(), image_list.end(), has_image)) {
-    const auto clips = repeat_to_length(css::style::background_clip(s), n, box::box_sizing::border_box);
+    const auto& clips = css::style::background_clip(s);
     bgs layers;
     layers.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) layers.emplace_back(std::in_place_type<bg_alt::no_bg_image>, clips[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      layers.emplace_back(std::in_place_type<bg_alt::no_bg_image>,
+                          clips.empty() ? box::box_sizing::border_box : clips[i % clips.size()]);
     return {std::move(layers), std::move(cache)};
   }
   const box::background_position0 origin_corner{box::bg_position_length_percent<box::bg_length>{box::bg_length_percent{0}},
@@ -75,6 +77,16 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
                         positions[i], sizes[i], origins[i], clips[i]);
   }
   return {std::move(layers), std::move(cache)};
+}
+
+list_of<bg> shared_layers(const bgs& layers) {
+  if (layers.empty()) return {};
+  static const bg plain_layer{std::in_place_type<bg_alt::no_bg_image>, box::box_sizing::border_box};
+  if (layers.size() == 1 && layers.front() == plain_layer) {
+    static const list_of<bg> plain{bgs{plain_layer}};
+    return plain;
+  }
+  return list_of<bg>(layers);
 }
 
 }  // namespace zelvar::prepack

@@ -91,4 +91,9 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
                                               const fonts::fonts& font_context, const doc_env::doc_env& docs,
                                               const css::style::style& s, images::images cache);
 
+// The layers as the records hold them. No layer needs no allocation, and
+// the usual single layer without image, clipped to the border box, is one
+// list every record shares.
+list_of<bg> shared_layers(const bgs& layers);
+
 }  // namespace zelvar::prepack

@@ -172,7 +172,7 @@ page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
       if (secs.size() > 1 && std::holds_alternative<element_type_alt::original>(b.block_type))
         piece.block_type = element_type_alt::original_frag{};
     } else {
-      piece.block_bg = list_of<bg>(later_bg);
+      piece.block_bg = shared_layers(later_bg);
       piece.block_type = element_type_alt::remaining{std::nullopt};
     }
     secs[i].blocks = block_rope({std::move(piece)});

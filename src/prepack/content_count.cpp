@@ -16,7 +16,9 @@ struct counter {
   void push(const blocks& list) {
     for (const block& b : *list) todo.push_back(&b);
   }
-  void rows(const rows& list) {
+  // A group's rows or a computed table's body rows.
+  template <class List>
+  void rows(const List& list) {
     for (const row& r : *list) {
       total += 1;
       for (const cell& c : *r.row_content) {

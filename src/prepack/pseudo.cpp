@@ -38,7 +38,7 @@ block restyled(const block& wrapper, const style_ptr& style, const element_stuff
   b.block_style = style;
   b.block_element_origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff.stuff)};
   b.block_type = element_type_alt::original{};
-  b.block_bg = list_of<bg>(stuff.backgrounds);
+  b.block_bg = shared_layers(stuff.backgrounds);
   return b;
 }
 
@@ -303,7 +303,7 @@ call_result footnote_call(const thing::walk_env& env, bool deferred, const share
   s.span_style = style;
   s.span_element_origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(stuff.stuff))};
   s.span_type = element_type_alt::original{};
-  s.span_bg = list_of<bg>(std::move(stuff.backgrounds));
+  s.span_bg = shared_layers(stuff.backgrounds);
   return {span(std::move(s)), std::move(stuff.cache)};
 }
 

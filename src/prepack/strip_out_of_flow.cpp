@@ -133,8 +133,9 @@ std::optional<row> strip_row(const row& r) {
 
 // Each element through f (which gives nothing for an unchanged one); nothing
 // when no element changed.
-template <class T, class F>
-std::optional<std::vector<T>> map_changed(const std::vector<T>& list, F&& f) {
+template <class List, class F>
+std::optional<std::vector<typename List::value_type>> map_changed(const List& list, F&& f) {
+  using T = typename List::value_type;
   std::vector<T> out;
   out.reserve(list.size());
   bool changed = false;
@@ -150,7 +151,9 @@ std::optional<std::vector<T>> map_changed(const std::vector<T>& list, F&& f) {
   return out;
 }
 
-std::optional<rows> strip_rows(const rows& list) {
+// A group's rows or a computed table's body rows.
+template <class List>
+std::optional<rows> strip_rows(const List& list) {
   if (auto out = map_changed(*list, strip_row)) return rows(std::move(*out));
   return std::nullopt;
 }

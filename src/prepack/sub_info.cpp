@@ -19,7 +19,7 @@ bool is_plain_bg(const std::vector<bg>& list) {
 
 cell_sub_info make_cell_sub_info(std::int64_t colspan, std::int64_t rowspan, std::vector<bg> backgrounds) {
   if (colspan == 1 && rowspan == 1 && is_plain_bg(backgrounds)) return cell_sub_info_alt::no_cell_sub_info{};
-  return cell_sub_info_alt::cell_sub_info{colspan, rowspan, list_of<bg>(std::move(backgrounds))};
+  return cell_sub_info_alt::cell_sub_info{colspan, rowspan, shared_layers(backgrounds)};
 }
 
 std::int64_t cell_colspan(const cell0& c) { return full(c) ? full(c)->cell_sub_info_colspan : 1; }

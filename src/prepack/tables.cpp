@@ -52,7 +52,7 @@ block table_block(const table_parts& parts, const style_ptr& wrapper, const styl
   box.table_style = table_style;
   box.caption_tops = blocks(parts.captions_above);
   box.caption_bottoms = blocks(parts.captions_below);
-  box.table_bg = list_of<bg>(std::move(table_backgrounds));
+  box.table_bg = shared_layers(table_backgrounds);
   block b{};
   b.block_content = bcontent_alt::table_anony_box{shared<table_anony_box>(std::move(box))};
   b.block_style = wrapper;
@@ -209,7 +209,7 @@ block table_element_block(const log::log& g, const resource::loader::loader& l, 
     b.block_style = source.style;
     b.block_element_origin = source.origin;
     b.block_type = element_type_alt::original{};
-    b.block_bg = list_of<bg>(source.backgrounds);
+    b.block_bg = shared_layers(source.backgrounds);
     return b;
   }
   const css::style::table_split split = css::style::split_table_style(source.style);
@@ -221,7 +221,7 @@ thing rowgroup_part(const log::log& g, const resource::loader::loader& l, const 
                     const things& content) {
   std::vector<row> content_rows = things_to_rows(g, l, css::style::anonymous_box_style(source.style), content);
   shared<rowgroup> group(rowgroup{rows(std::move(content_rows)), source.style, source.origin,
-                                  element_type_alt::original{}, list_of<bg>(source.backgrounds)});
+                                  element_type_alt::original{}, shared_layers(source.backgrounds)});
   const css::box::display_kind d = source.style->display.kind;
   if (d == css::box::display_kind::table_header_group) return thing_alt::header_thing{group};
   if (d == css::box::display_kind::table_footer_group) return thing_alt::footer_thing{group};
@@ -233,7 +233,7 @@ thing row_part(const log::log& g, const resource::loader::loader& l, const part_
   std::vector<cell> content_cells = things_to_cells(g, l, css::style::anonymous_box_style(source.style), content);
   return thing_alt::row_thing{shared<row>(row{cells(std::move(content_cells)), source.style,
                                               row_breaks_of(*source.style), source.origin,
-                                              element_type_alt::original{}, list_of<bg>(source.backgrounds)})};
+                                              element_type_alt::original{}, shared_layers(source.backgrounds)})};
 }
 
 thing cell_part(const log::log& g, const resource::loader::loader& l, const part_source& source,

@@ -64,6 +64,7 @@ struct walk_frame {
 template <class Ctx, class Enter, class Visit, class Leave>
 span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, Leave leave) {
   std::vector<walk_frame<Ctx>> stack;
+  stack.reserve(4);  // inline elements rarely nest deeper
   stack.push_back({&input, 0, {}, nullptr, std::move(top)});
   stack.back().out.reserve(input.size());
   while (true) {
@@ -134,13 +135,17 @@ struct break_settings {
 
 break_settings settings_of(const css::style::style& s) { return {&s, magic_level(s), word_break_mode(s)}; }
 
+// Hands the pieces to put: new spans as temporaries, the original span lent
+// when the text stays whole, so that a caller which only reads it copies
+// nothing.
+template <class Put>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
-                const span& original, const unicodes& input, break_state& state, span_list& out) {
+                const span& original, const unicodes& input, break_state& state, Put put) {
   if (input.empty()) return;
   // The text is only copied when a step changes it.
   unicodes changed;
   const unicodes* text = &input;
-  if (set.magic != linebreak_magic_level::no_magic) {
+  if (set.magic != linebreak_magic_level::no_magic && has_linebreak_magic_candidate(input)) {
     changed = apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
     // The magic only ever inserts break characters: the same length is the
     // same text, and the span in hand can be kept.
@@ -158,17 +163,17 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
     unicode before = i == 0 ? state.previous : t[i - 1];
     word_break mode = i == 0 ? state.boundary : set.mode;
     if (auto sep = boundary_separator(before, t[i], mode)) {
-      if (i > piece_start) out.push_back(text_span(unicodes(t.begin() + piece_start, t.begin() + i)));
+      if (i > piece_start) put(text_span(unicodes(t.begin() + piece_start, t.begin() + i)));
       piece_start = i;
-      out.push_back(sep_span(*sep));
+      put(sep_span(*sep));
     }
   }
   state.has_previous = true;
   state.previous = t.back();
   state.boundary = set.mode;
-  if (piece_start == 0 && text == &input) out.push_back(original);
-  else if (piece_start == 0) out.push_back(text_span(std::move(changed)));
-  else out.push_back(text_span(unicodes(t.begin() + piece_start, t.end())));
+  if (piece_start == 0 && text == &input) put(original);
+  else if (piece_start == 0) put(text_span(std::move(changed)));
+  else put(text_span(unicodes(t.begin() + piece_start, t.end())));
 }
 
 // ---- White space ----
@@ -417,14 +422,12 @@ struct break_step {
     if (auto* n = std::get_if<nested_span>(&s)) return settings_of(*n->span_style);
     return outer;
   }
-  // Puts the pieces of a text span into `out` through `put`; any other span
-  // goes as it is and ends the text the next boundary looks back at.
+  // Puts the pieces of a text span through `put`; any other span goes as it
+  // is and ends the text the next boundary looks back at.
   template <class Put>
-  void visit(const span& s, const break_settings& set, span_list& pieces, Put put) {
+  void visit(const span& s, const break_settings& set, Put put) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      pieces.clear();
-      break_text(engine, g, set, s, chars_of(*t), state, pieces);
-      for (span& p : pieces) put(std::move(p));
+      break_text(engine, g, set, s, chars_of(*t), state, put);
       return;
     }
     put(s);
@@ -521,12 +524,11 @@ spans breaks_and_white_space(const resource::loader::loader& engine, const log::
   using frame = walk_frame<context>;
   break_step breaks{engine, g, break_state{false, 0, word_break::keep_all}};
   white_space_step space{true};
-  span_list pieces;
   auto enter = [](const span& s, const context& outer) {
     return context{break_step::enter(s, outer.breaks), white_space_step::enter(s, outer.space)};
   };
   auto visit = [&](const span& s, frame& f) {
-    breaks.visit(s, f.ctx.breaks, pieces, [&](span p) { space.visit(std::move(p), f.ctx.space, f.out); });
+    breaks.visit(s, f.ctx.breaks, [&](auto&& p) { space.visit(std::forward<decltype(p)>(p), f.ctx.space, f.out); });
   };
   auto leave = [&](frame& done, frame& parent) {
     white_space_step::leave(*done.owner, done.ctx.space, std::move(done.out), parent.ctx.space, parent.out);
@@ -542,9 +544,8 @@ spans insert_break_opportunities(const resource::loader::loader& engine, const l
                                  std::optional<unicode> previous, const spans& input) {
   using frame = walk_frame<break_settings>;
   break_step breaks{engine, g, break_state{previous.has_value(), previous.value_or(0), boundary_mode}};
-  span_list pieces;
   auto visit = [&](const span& s, frame& f) {
-    breaks.visit(s, f.ctx, pieces, [&](span p) { f.out.push_back(std::move(p)); });
+    breaks.visit(s, f.ctx, [&](auto&& p) { f.out.push_back(std::forward<decltype(p)>(p)); });
   };
   auto leave = [&](frame& done, frame& parent) {
     parent.out.push_back(with_content(*done.owner, std::move(done.out)));

@@ -6,7 +6,7 @@
 // spans are kept in a table whose entries know their parent and the range
 // of units they cover, so every walk below runs on explicit stacks.
 #include <algorithm>
-#include <deque>
+#include <list>
 
 #include "css/props/counter_styles.h"
 #include "prepack/text.h"
@@ -62,7 +62,7 @@ struct flat {
   std::vector<unit> units;
   std::vector<entry> entries;
   std::vector<int> top;  // entries directly at the top that cover units
-  std::deque<span> made;  // spans made here (footnotes with a resolved call)
+  std::list<span> made;  // spans made here (footnotes with a resolved call); empty costs nothing
 };
 
 int next_level(int level, box_direction d) {
@@ -100,6 +100,24 @@ nested_span bidi_wrapper(const css::style::style_ptr& style, int level, span_lis
   return n;
 }
 
+// An upper bound of the units a span list flattens into, so that the unit
+// list is allocated once.
+size_t unit_bound(const span_list& input) {
+  size_t n = 0;
+  std::vector<const span_list*> pending = {&input};
+  while (!pending.empty()) {
+    const span_list& list = *pending.back();
+    pending.pop_back();
+    for (const span& s : list) {
+      ++n;  // an empty container stands as one unit
+      if (auto* t = std::get_if<span_alt::text>(&s)) n += chars_of(*t).size();
+      else if (auto* ns = std::get_if<nested_span>(&s)) pending.push_back(&*ns->span_content);
+      else if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) pending.push_back(&*e->expansion_text_content);
+    }
+  }
+  return n;
+}
+
 flat flatten(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
   struct frame {
     const span_list* list;
@@ -112,7 +130,9 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
     const css::style::style_ptr* style;  // the style being processed
   };
   flat r;
+  r.units.reserve(unit_bound(*input));
   std::vector<frame> stack;
+  stack.reserve(8);
   stack.push_back({&*input, 0, base_level, o, false, -1, base_level, &style});
   while (!stack.empty()) {
     frame& f = stack.back();
@@ -221,6 +241,7 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
     span_list out;
   };
   std::vector<frame> stack;
+  stack.reserve(8);
   span_list result;
   stack.push_back({op::build, style, base_level, min_level, 0, units.size(), 0, -1, -1, false, {}});
   while (!stack.empty()) {
@@ -279,15 +300,10 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
         break;
       }
       case op::leaves: {
-        unicodes run;
-        auto flush = [&] {
-          if (!run.empty()) f.out.push_back(span_alt::text{textbuf::textbuf{std::move(run)}});
-          run.clear();
-        };
+        const bool mirror = f.level % 2 != 0;
         while (f.pos < f.e) {
           const unit& u = units[f.pos];
           if (u.style != f.context) {
-            flush();
             int k = child_containing(r, f.context, f.pos);
             size_t stretch_end = std::min(f.e, r.entries[static_cast<size_t>(k)].end);
             size_t from = f.pos;
@@ -297,14 +313,20 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
             break;
           }
           if (u.other) {
-            flush();
             f.out.push_back(*u.other);
-          } else {
-            run.push_back(f.level % 2 == 0 ? u.ch : unicode::bidi::mirror_or_self(u.ch));
+            ++f.pos;
+            continue;
           }
-          ++f.pos;
+          // A run of characters becomes one text span, its buffer sized once.
+          size_t end = f.pos + 1;
+          while (end < f.e && units[end].style == f.context && !units[end].other) ++end;
+          unicodes run;
+          run.reserve(end - f.pos);
+          for (size_t k = f.pos; k < end; ++k)
+            run.push_back(mirror ? unicode::bidi::mirror_or_self(units[k].ch) : units[k].ch);
+          f.out.push_back(span_alt::text{textbuf::textbuf{std::move(run)}});
+          f.pos = end;
         }
-        if (!pushed) flush();
         break;
       }
     }
@@ -312,26 +334,26 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
     // The frame is complete: hand its spans to the frame that asked for them.
     frame done = std::move(stack.back());
     stack.pop_back();
-    span_list list;
+    span_list& target = stack.empty() ? result : stack.back().out;
     if (done.kind == op::share) {
       const entry& k = r.entries[static_cast<size_t>(done.share)];
       if (auto* n = std::get_if<nested_span>(k.owner)) {
         nested_span copy = *n;
         copy.span_content = spans(std::move(done.out));
         copy.span_direction = done.level;
-        list.push_back(std::move(copy));
+        target.push_back(std::move(copy));
       } else {
         auto copy = std::get<span_alt::expansion_text_span>(*k.owner);
         copy.expansion_text_content = spans(std::move(done.out));
-        list.push_back(std::move(copy));
+        target.push_back(std::move(copy));
       }
     } else if (done.wraps) {
-      list.push_back(bidi_wrapper(done.style, done.level, std::move(done.out)));
+      target.push_back(bidi_wrapper(done.style, done.level, std::move(done.out)));
+    } else if (target.empty()) {
+      target = std::move(done.out);
     } else {
-      list = std::move(done.out);
+      target.insert(target.end(), std::make_move_iterator(done.out.begin()), std::make_move_iterator(done.out.end()));
     }
-    span_list& target = stack.empty() ? result : stack.back().out;
-    for (span& s : list) target.push_back(std::move(s));
   }
   return result;
 }
@@ -339,6 +361,9 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
 }  // namespace
 
 bool needs_bidi(const span& root) {
+  // Text, the usual case, is answered without a list of pending spans.
+  if (auto* t = std::get_if<span_alt::text>(&root))
+    return std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi);
   std::vector<const span*> pending = {&root};
   while (!pending.empty()) {
     const span& s = *pending.back();

@@ -52,12 +52,19 @@ bool is_quote(const css::style::style& s, unicode c, open_close role) {
   return g == (role == open_close::closing ? closing : opening);
 }
 
+namespace {
+bool is_magic_candidate(unicode t) {
+  return t == codepoint::solidus || t == codepoint::reverse_solidus || t == en_dash || t == em_dash;
+}
+}  // namespace
+
+bool has_linebreak_magic_candidate(const unicodes& text) {
+  return std::any_of(text.begin(), text.end(), is_magic_candidate);
+}
+
 unicodes apply_linebreak_magic(const css::style::style& s, bool fraction_mode, const unicodes& text) {
-  auto is_candidate = [](unicode t) {
-    return t == codepoint::solidus || t == codepoint::reverse_solidus || t == en_dash || t == em_dash;
-  };
-  // Most text has no slash or dash at all: one scan, one copy.
-  if (std::none_of(text.begin(), text.end(), is_candidate)) return text;
+  const auto is_candidate = is_magic_candidate;
+  if (!has_linebreak_magic_candidate(text)) return text;
   unicodes out;
   out.reserve(text.size() + 4);
   size_t n = text.size();

@@ -34,6 +34,9 @@ inline bool is_opening_quote(const css::style::style& s, unicode c) { return is_
 // U+200B after slashes and dashes that join words; in fraction mode never
 // after a digit or before one, so "1/2" stays whole.
 unicodes apply_linebreak_magic(const css::style::style& s, bool fraction_mode, const unicodes& text);
+// Whether the text holds a slash or dash the magic looks at: without one
+// the magic leaves it as it is.
+bool has_linebreak_magic_candidate(const unicodes& text);
 
 // One piece of a word: its characters and, when the piece ends at a
 // hyphenation point, whether that point was a soft hyphen (dropped) or a

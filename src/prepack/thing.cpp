@@ -1,10 +1,17 @@
 #include "prepack/thing.h"
 
+#include <algorithm>
+
 #include "prepack/multicol.h"
 
 namespace zelvar::prepack::thing {
 
 things merge_text_things(things list) {
+  const auto adjacent_texts = [](const thing& a, const thing& b) {
+    return std::holds_alternative<thing_alt::text_thing>(a) && std::holds_alternative<thing_alt::text_thing>(b);
+  };
+  // Most lists have no two texts side by side: they stay as they are.
+  if (std::adjacent_find(list.begin(), list.end(), adjacent_texts) == list.end()) return list;
   things out;
   out.reserve(list.size());
   for (auto& t : list) {
@@ -81,6 +88,7 @@ bool is_positioned(const thing& t) {
 // when asked), and the index after them.
 std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::size_t i, bool with_positioned) {
   std::vector<span> run;
+  run.reserve(list.size() - i);
   for (; i < list.size(); ++i) {
     if (auto s = thing_to_span(list[i])) {
       run.push_back(std::move(*s));
@@ -142,11 +150,14 @@ std::pair<std::optional<prepack::para>, things> leading_paragraph(const log::log
 
 std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::loader::loader& l, bool first,
                                              const css::style::style_ptr& style, const things& list) {
-  things work = list;
+  // The list is copied only when an expansion text gives way to its things.
+  things edited;
+  const things* current = &list;
   std::vector<prepack::block> out;
   css::style::style_ptr first_style, later_style;
   std::size_t i = 0;
-  while (i < work.size()) {
+  while (i < current->size()) {
+    const things& work = *current;
     const thing& t = work[i];
     if (const auto* b = std::get_if<thing_alt::block_thing>(&t)) {
       out.push_back(*b->block);
@@ -169,8 +180,12 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
       // Neither inline nor a block: an empty one is dropped, any other gives
       // way to its things, so grouping always moves on.
       things inner = *x->content;
-      work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
-      work.insert(work.begin() + static_cast<std::ptrdiff_t>(i), inner.begin(), inner.end());
+      if (current != &edited) {
+        edited = list;
+        current = &edited;
+      }
+      edited.erase(edited.begin() + static_cast<std::ptrdiff_t>(i));
+      edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(i), inner.begin(), inner.end());
       continue;
     }
     auto [p, end] = leading_paragraph_at(g, l, style, work, i);
@@ -195,7 +210,7 @@ prepack::block container_block(const log::log& g, const resource::loader::loader
                          ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*p))})
                          : bcontent(bcontent_alt::blocks{blocks(things_to_blocks(g, l, true, style, list)), {}});
   return wrap_multicol(
-      prepack::block{std::move(content), style, origin, type, list_of<bg>(bgs), block_size_info::no_info{}});
+      prepack::block{std::move(content), style, origin, type, shared_layers(bgs), block_size_info::no_info{}});
 }
 
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,

@@ -25,6 +25,10 @@ namespace {
 using css::box::display_kind;
 
 void append_things(things& to, things more) {
+  if (to.empty()) {
+    to = std::move(more);
+    return;
+  }
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
@@ -287,7 +291,10 @@ class walker {
 
   void visit(bool deferred, int parent_depth, const dom::child_node& node) {
     if (const auto* t = std::get_if<dom::text_ref>(&node)) {
-      collector().push_back(thing_alt::text_thing{textbuf::from_string(dom::text_data(*t))});
+      things& into = collector();
+      // An element's content is a few things, texts between inline elements.
+      if (into.capacity() == 0) into.reserve(4);
+      into.push_back(thing_alt::text_thing{textbuf::from_string(dom::text_data(*t))});
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);
@@ -359,7 +366,7 @@ class walker {
       if (const auto* r = std::get_if<thing_alt::inline_block_strippable_thing>(&f.content.front())) {
         // The element holding a replaced item alone becomes the item's box.
         prepack::block b{r->block->block_content, f.style, element_origin_alt::element_origin{f.stuff},
-                         element_type_alt::original{}, list_of<bg>(f.layers), block_size_info::no_info{}};
+                         element_type_alt::original{}, shared_layers(f.layers), block_size_info::no_info{}};
         if (is_static_start(*f.style))
           v_.static_flows = set_static_flow(std::move(v_.static_flows),
                                             std::get<css::box::flow_static>(f.style->flow).name, b);
@@ -463,7 +470,7 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
       out.things.push_back(thing_alt::block_thing{std::move(b)});
   };
   const auto plain = [&](bcontent c) {
-    return prepack::block{std::move(c), style, origin, element_type_alt::original{}, list_of<bg>(bgs),
+    return prepack::block{std::move(c), style, origin, element_type_alt::original{}, shared_layers(bgs),
                           block_size_info::no_info{}};
   };
   const display_kind kind = style->display.kind;
@@ -524,7 +531,7 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
       std::vector<span> text = first_run_spans(env, style, content, &src, first_line, first_letter);
       note.insert(note.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
       body = footnote_body_alt::inline_footnote{shared<span>(span(nested_span{
-          spans(std::move(note)), style, std::nullopt, origin, element_type_alt::original{}, list_of<bg>(bgs)}))};
+          spans(std::move(note)), style, std::nullopt, origin, element_type_alt::original{}, shared_layers(bgs)}))};
     } else {
       marker mk = place_marker(std::move(m.marker), content);
       std::vector<block> bs =
@@ -607,13 +614,13 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
           out.things.push_back(thing_alt::span_thing{
               nested_span{spans(std::move(sp->value)), s, std::nullopt, origin, element_type_alt::original{},
-                          list_of<bg>(bgs)}});
+                          shared_layers(bgs)}});
         } else {
           std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(run).value);
           if (first_run) bs = fixed(std::move(bs));
           out.things.push_back(thing_alt::block_thing{
               prepack::block{bcontent_alt::blocks{blocks(std::move(bs)), {}}, s, origin, element_type_alt::original{},
-                             list_of<bg>(bgs), block_size_info::no_info{}}});
+                             shared_layers(bgs), block_size_info::no_info{}}});
         }
       };
       piece(std::move(first), style, true);

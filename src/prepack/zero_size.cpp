@@ -39,6 +39,15 @@ bool sides_take_no_room(const nested_span& n) {
 }  // namespace
 
 bool all_zero_size(bool flex_container, std::span<const span> spans) {
+  // Most lists fail on a span at the top: no list of pending spans is made.
+  for (const span& s : spans) {
+    if (auto* sp = std::get_if<span_alt::sep>(&s)) {
+      if (flex_container && !std::holds_alternative<separator_alt::charlike_space>(sp->value)) continue;
+      return false;
+    }
+    auto* n = std::get_if<nested_span>(&s);
+    if (!n || !sides_take_no_room(*n)) return false;
+  }
   std::vector<const span*> pending;
   pending.reserve(spans.size());
   for (const span& s : spans) pending.push_back(&s);

@@ -298,8 +298,13 @@ pdf::function::function stitch(bool compress, const std::vector<function_at_offs
     st.stitched_functions.push_back(write_shared_function_object(compress, pieces[i].function, written, w));
     if (i > 0) st.stitched_bounds.push_back(pdf::number::of_float(pieces[i].start_offset));
   }
-  if (st.stitched_bounds.front().f == 0) st.stitched_bounds.front() = pdf::number::of_precise(0.00001);
-  if (st.stitched_bounds.back().f == 1) st.stitched_bounds.back() = pdf::number::of_precise(0.99999);
+  // Several stops at 0 (or at 1) give several bounds there: all of them
+  // move in, so that the bounds never decrease, which readers require.
+  const bool at_start = st.stitched_bounds.front().f == 0, at_end = st.stitched_bounds.back().f == 1;
+  for (pdf::number& b : st.stitched_bounds) {
+    if (at_start && b.f < 0.00001) b = pdf::number::of_precise(0.00001);
+    if (at_end && b.f > 0.99999) b = pdf::number::of_precise(0.99999);
+  }
   pdf::function::function f;
   f.domain = unit_ranges(1);
   f.range = pieces[0].function.range;
@@ -468,10 +473,10 @@ pdf::ref devicen_colorspace(const log::log& g, const resource::loader::loader& l
   return r;
 }
 
-result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
-                                                         color_interpolation interpolation,
-                                                         const std::optional<std::pair<matrix::point, matrix::point>>& extent,
-                                                         colorspace::colorspace_map& m, pdf::pdf_writer& w) {
+gradient_shading write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
+                                                 color_interpolation interpolation,
+                                                 const std::optional<std::pair<matrix::point, matrix::point>>& extent,
+                                                 colorspace::colorspace_map& m, pdf::pdf_writer& w) {
   const auto& stops = gradient.stops;
   std::set<std::string> names;
   bool all_named = !stops.empty();

@@ -14,7 +14,6 @@
 #include "log/log.h"
 #include "pdf/object.h"
 #include "resource/loader.h"
-#include "base/result.h"
 #include "geom/matrix.h"
 #include "pdf/function.h"
 #include "pdf/pattern.h"
@@ -146,10 +145,12 @@ struct shading_context {
 // one point. A gradient whose stops are all named colours with rules (at
 // most 27 names) is painted in their DeviceN space; a pad gradient with
 // fewer than two stops raises
-// "write_gradient_shading_function: no functions".
-result<gradient_shading> write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
-                                                         color_interpolation interpolation,
-                                                         const std::optional<std::pair<matrix::point, matrix::point>>& extent,
-                                                         colorspace::colorspace_map& m, pdf::pdf_writer& w);
+// "write_gradient_shading_function: no functions". Nothing here fails
+// otherwise: a colour without a transform takes its fallback, so there is
+// no error to hand back.
+gradient_shading write_gradient_shading_function(const shading_context& c, const gradient_description& gradient,
+                                                 color_interpolation interpolation,
+                                                 const std::optional<std::pair<matrix::point, matrix::point>>& extent,
+                                                 colorspace::colorspace_map& m, pdf::pdf_writer& w);
 
 }  // namespace zelvar::writepdf::pattern::gradient

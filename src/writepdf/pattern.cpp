@@ -1,6 +1,7 @@
 #include "writepdf/pattern.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "base/abort.h"
@@ -96,6 +97,12 @@ pattern_map new_pattern_map(std::string name_space) {
 
 std::string get_pattern_id(const pdf_tiling& tiling, conversion flag, const matrix::matrix& tiling_matrix,
                            const css_transform& css, const matrix::matrix& page_transform, pattern_map& m) {
+  // XStep and YStep must not be 0, and a dictionary number has four
+  // decimals: a smaller step would be written as 0 and the file refused.
+  // Painters leave such tiles out before they get here.
+  const auto writable = [](double v) { return std::isfinite(v) && v >= 0.0001; };
+  if (!writable(tiling.space_size.w) || !writable(tiling.space_size.h))
+    abort::abort("get_pattern_id: tiling step below 0.0001");
   pattern_with_transforms value = tiling_pattern{tiling, flag, tiling_matrix, css, page_transform};
   const std::size_t key = digest(value);
   if (auto name = name_of(value, key, m)) {

@@ -79,6 +79,13 @@ TEST(FontInfo, ErrorsOfUnusableFaces) {
     ASSERT_FALSE(f.ok()) << r.drop;
     EXPECT_EQ(f.message(), r.error);
   }
+  // Every metric is divided by the units per em: 0 refuses the face here,
+  // before anything can divide by it.
+  auto t = basic_tables();
+  set_table(t, "head", head_with(0, 0));
+  auto f = load(l.g, t);
+  ASSERT_FALSE(f.ok());
+  EXPECT_EQ(f.message(), "unable to read 'head' table");
 }
 
 TEST(FontInfo, WeightWidthMetricsAndUnderline) {

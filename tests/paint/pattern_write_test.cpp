@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "gir/gir_clip.h"
 #include "paint/writegir.h"
@@ -128,14 +131,18 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(PatternWriting, TiledImageAndGradientsInOneFile) {
-  doc d;
-  // A 2 x 1 image tiled with gaps: cells of 30 x 20 holding it at 20 x 10.
+// A red and a blue pixel tiled with gaps: cells of 30 x 20 from (5, 7),
+// each holding the image at 20 x 10.
+std::string name_red_blue_tiling(pattern_map& m) {
   const auto [image, cache] = images::add_rgba_bitmap(
       2, 1, bytes::from_string(std::string("\xff\x00\x00\xff\x00\x00\xff\xff", 8)), images::init_images({}));
-  const std::string tiled =
-      name_tiling({{30, 20}, {20, 10}, tiling_bg_image{image, css::box::image_orientation::from_image}}, d.patterns,
-                  matrix::translate(5, 7));
+  return name_tiling({{30, 20}, {20, 10}, tiling_bg_image{image, css::box::image_orientation::from_image}}, m,
+                     matrix::translate(5, 7));
+}
+
+TEST(PatternWriting, TiledImageAndGradientsInOneFile) {
+  doc d;
+  const std::string tiled = name_red_blue_tiling(d.patterns);
   const std::string linear = name_gradient(gradient_of(gradient::linear{0, 0, 100, 0}), d.patterns).first;
   const std::string radial = name_gradient(gradient_of(gradient::radial{50, 50, 0, 50, 50, 40}), d.patterns).first;
   const std::string unused = name_gradient(gradient_of(gradient::linear{0, 0, 0, 100}), d.patterns).first;
@@ -160,6 +167,95 @@ TEST(PatternWriting, TiledImageAndGradientsInOneFile) {
   // The radial gradient was measured where the page painted it.
   ASSERT_TRUE(d.patterns.pattern_extents.count(radial));
   EXPECT_FALSE(d.patterns.pattern_extents.count(linear));
+}
+
+// The page rendered by poppler at one pixel a point, as RGB triples.
+struct rendering {
+  int width = 0, height = 0;
+  std::string rgb;
+  // The colour at page point (x, y), y up from the page's bottom.
+  std::array<int, 3> at(double x, double y) const {
+    const int col = static_cast<int>(x), row = height - 1 - static_cast<int>(y);
+    const std::size_t i = (static_cast<std::size_t>(row) * width + col) * 3;
+    return {std::uint8_t(rgb[i]), std::uint8_t(rgb[i + 1]), std::uint8_t(rgb[i + 2])};
+  }
+};
+
+std::optional<rendering> render(const std::string& pdf) {
+  test::scratch_dir dir;
+  const std::string file = dir.write("patterns.pdf", pdf);
+  const std::string stem = (dir.path / "page").string();
+  if (test::run({"pdftoppm", "-r", "72", "-singlefile", file, stem}, file).status != 0) return std::nullopt;
+  std::istringstream ppm(test::slurp(stem + ".ppm"));
+  std::string magic;
+  int maxval = 0;
+  rendering r;
+  ppm >> magic >> r.width >> r.height >> maxval;
+  ppm.get();
+  if (magic != "P6" || maxval != 255) return std::nullopt;
+  r.rgb.assign(std::istreambuf_iterator<char>(ppm), {});
+  if (r.rgb.size() < std::size_t(r.width) * r.height * 3) return std::nullopt;
+  return r;
+}
+
+// Tiled images and gradients as a reader paints them: every cell of the
+// tiling in its place with the gaps between cells empty, padded gradients
+// from red to blue, and the function-based shadings of repeating and
+// reflecting gradients carrying on past their vector over the area painted.
+TEST(PatternWriting, TilesAndGradientsRender) {
+  if (!test::have("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  doc d;
+  const std::string tiled = name_red_blue_tiling(d.patterns);
+  using gradient::spread_method;
+  const std::string linear = name_gradient(gradient_of(gradient::linear{0, 0, 100, 0}), d.patterns).first;
+  const std::string radial =
+      name_gradient(gradient_of(gradient::radial{150, 250, 0, 150, 250, 40}), d.patterns).first;
+  const std::string repeat =
+      name_gradient(gradient_of(gradient::linear{200, 0, 220, 0}, 1, spread_method::spreadmethod_repeat), d.patterns)
+          .first;
+  const std::string reflect =
+      name_gradient(gradient_of(gradient::linear{300, 0, 320, 0}, 1, spread_method::spreadmethod_reflect), d.patterns)
+          .first;
+  const std::string file = d.write(gir::compound{{fill_with(tiled, 0, 0, 200, 100), fill_with(linear, 0, 100, 200, 100),
+                                                  fill_with(radial, 100, 200, 100, 100),
+                                                  fill_with(repeat, 200, 0, 100, 100),
+                                                  fill_with(reflect, 300, 0, 100, 100)}});
+  EXPECT_EQ(qpdf_complaint(file), "");
+  const auto page = render(file);
+  ASSERT_TRUE(page);
+  auto red = [](const std::array<int, 3>& c) { return c[0] > 180 && c[2] < 75; };
+  auto blue = [](const std::array<int, 3>& c) { return c[2] > 180 && c[0] < 75; };
+  auto white = [](const std::array<int, 3>& c) { return c[0] > 240 && c[1] > 240 && c[2] > 240; };
+  struct probe {
+    const char* what;
+    double x, y;
+    std::function<bool(const std::array<int, 3>&)> ok;
+  };
+  const std::vector<probe> probes = {
+      {"first cell, red pixel", 10, 12, red},
+      {"first cell, blue pixel", 20, 12, blue},
+      {"gap right of the first cell", 30, 12, white},
+      {"gap above the first cell", 10, 22, white},
+      {"next cell to the right", 40, 12, red},
+      {"next cell up", 50, 32, blue},
+      {"linear at its start", 3, 150, red},
+      {"linear at its end", 97, 150, blue},
+      {"linear padded past its end", 180, 150, blue},
+      {"radial centre", 150, 250, red},
+      {"radial padded outside its circle", 105, 205, blue},
+      {"repeat, first period start", 202, 50, red},
+      {"repeat, first period end", 218, 50, blue},
+      {"repeat, second period start", 222, 50, red},
+      {"repeat, far period end", 298, 50, blue},
+      {"reflect, first period start", 302, 50, red},
+      {"reflect, first period end", 318, 50, blue},
+      {"reflect, mirrored period", 322, 50, blue},
+      {"reflect, mirrored period end", 338, 50, red},
+  };
+  for (const probe& p : probes) {
+    const auto c = page->at(p.x, p.y);
+    EXPECT_TRUE(p.ok(c)) << p.what << ": " << c[0] << " " << c[1] << " " << c[2];
+  }
 }
 
 TEST(PatternWriting, TilesAndFormsThatUseEachOther) {

@@ -120,6 +120,14 @@ TEST(BackgroundLayout, TinyTilesAndPositions) {
             bg::draw_bg(bg::draw_nothing{}));
   EXPECT_TRUE(std::holds_alternative<bg::draw_tiled_bg>(
       bg::layout_layer(layer(rs::repeat, rs::repeat, {0.24, 10}, {0, 100, 100, 100}))));
+  // Rounding the width of an image a million times wider than tall keeps
+  // its ratio: the height shrinks below the threshold and the tile is left
+  // out like any other that small, instead of tiling at a step of 0.
+  auto wide = layer(rs::round, rs::repeat, {100, 50}, {0, 100, 250, 100});
+  wide.explicit_size = true, wide.width_auto = false, wide.ratio = 1e6;
+  EXPECT_EQ(bg::layout_layer(wide), bg::draw_bg(bg::draw_nothing{}));
+  wide.ratio = 100;
+  EXPECT_NEAR(std::get<bg::draw_tiled_bg>(bg::layout_layer(wide)).step.height, 250.0 / 3 / 100, 1e-9);
   using L = box::bg_length;
   EXPECT_EQ(bg::bg_position_offset(box::bg_position_max<L>{box::bg_length_length{10}}, 100), 90);
   EXPECT_EQ(bg::bg_position_offset(box::bg_position_length_percent<L>{box::bg_length_percent{25}}, 80), 20);

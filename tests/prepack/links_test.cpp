@@ -35,5 +35,34 @@ TEST(LinkRecords, OriginTakesPartInEqualityAndOrder) {
   EXPECT_EQ(a, tooltip_info(a));
 }
 
+TEST(LinkTargets, InternalBeforeExternalThenPageThenHeight) {
+  const link_target web = external{resource::locator::parse_absolute("http://example.org/a")};
+  struct row {
+    link_target lower, higher;
+    const char* why;
+  };
+  const row rows[] = {
+      {internal{900, 0}, web, "any page sorts before any external target"},
+      {internal{2, 700}, internal{3, 10}, "page first"},
+      {internal{3, 10}, internal{3, 20.5}, "then the height on the page"},
+  };
+  for (const row& r : rows) {
+    EXPECT_LT(r.lower, r.higher) << r.why;
+    EXPECT_GT(r.higher, r.lower) << r.why;
+  }
+}
+
+TEST(LinkRecords, SeparateIdentitiesMakeSeparateLinks) {
+  identities ids;
+  link a = at(5, prepack::element_origin_alt::para_anonymous{});
+  link b = a;
+  a.id = ids.new_link_id();
+  b.id = ids.new_link_id();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(std::set<link>({a, b}).size(), 2u);
+  // Tooltips draw from the same counter: no identity is handed out twice.
+  EXPECT_NE(ids.new_tooltip_id().value, b.id.value);
+}
+
 }  // namespace
 }  // namespace zelvar::links

@@ -103,6 +103,12 @@ TEST(FontResources, UnnamedSubfontsAndBrokenInvariants) {
   record.subfonts[0].format = fonts::glyph_format::ttf_outlines;
   record.subfonts[0].encoding = fonts::custom_encoding{};
   EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, nullptr, w); }), "write_font_custom: ttf_outlines");
+  // One-byte codes hold at most 255 glyphs: the CMap's last code is the count.
+  record.subfonts[0].encoding = fonts::simple_identity_encoding{};
+  for (std::uint16_t i = 0; i < 256; ++i)
+    record.subfonts[0].glyphs.push_back(fonts::used_glyph{i, 0, 500, std::nullopt, i, fonts::glyph_index_as_code{}});
+  EXPECT_EQ(test_support::raised_by([&] { write_fonts(g, true, false, fonts, nullptr, w); }),
+            "write_font_simple_identity: more than 255 glyphs in a one-byte font");
 }
 
 // One Type 3 font from a hand-made subfont: a 136 x 128 bitmap made for

@@ -138,7 +138,7 @@ struct shading_fixture : stops_fixture {
   writepdf::device_colors::device_colors dc;  // every device space left device-dependent
   std::optional<colorconv::colorconv> conversion;
   bool compress = false;
-  result<gr::gradient_shading> write(const std::vector<gs::stop>& stops,
+  gr::gradient_shading write(const std::vector<gs::stop>& stops,
                                      gr::spread_method spread = gr::spread_method::spreadmethod_pad,
                                      gr::gradient_type type = gr::linear{0, 0, 100, 0}) {
     return gr::write_gradient_shading_function({log.handle, loader, compress, rules, dc, cache, conversion},
@@ -165,6 +165,10 @@ TEST(GradientShadings, FunctionsAndStitching) {
       {"a bound at 0", {at(0, red), at(0, blue), at(1, blue)},
        "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R]\n/Bounds [0.00001]\n"
        "/Encode [0 1 0 1]>>"},
+      {"bounds at 0 and 1 move in, and never decrease",
+       {at(0, red), at(0, blue), at(0, red), at(0.5, blue), at(1, red), at(1, blue), at(1, red)},
+       "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R A 0 R B 0 R A 0 R B 0 R]\n"
+       "/Bounds [0.00001 0.00001 0.5000 0.99999 0.99999]\n/Encode [0 1 0 1 0 1 0 1 0 1 0 1]>>"},
       {"equal intervals shared", {at(0, red), at(1.0 / 3, blue), at(2.0 / 3, red), at(1, blue)},
        "<</FunctionType 3\n/Domain [0 1]\n/Range [0 1 0 1 0 1]\n/Functions [A 0 R B 0 R A 0 R]\n"
        "/Bounds [0.3333 0.6667]\n/Encode [0 1 0 1 0 1]>>"},
@@ -172,14 +176,13 @@ TEST(GradientShadings, FunctionsAndStitching) {
   for (const auto& r : rows) {
     shading_fixture f;
     auto got = f.write(r.stops);
-    ASSERT_TRUE(got) << r.what << got.message();
     std::string want = r.shading;
     for (auto [letter, n] : {std::pair{'A', 1}, std::pair{'B', 2}})
       for (auto at = want.find(std::string(1, letter) + " 0 R"); at != std::string::npos;
            at = want.find(std::string(1, letter) + " 0 R"))
         want.replace(at, 1, std::to_string(n));
-    EXPECT_EQ(f.pdf.object(got->function.index), want) << r.what;
-    EXPECT_TRUE(std::holds_alternative<pdf::color::device_rgb>(got->colorspace)) << r.what;
+    EXPECT_EQ(f.pdf.object(got.function.index), want) << r.what;
+    EXPECT_TRUE(std::holds_alternative<pdf::color::device_rgb>(got.colorspace)) << r.what;
     if (r.what != "two stops") {
       EXPECT_EQ(f.pdf.object(1), red_to_blue) << r.what;
     }
@@ -191,12 +194,10 @@ TEST(GradientShadings, ColourSpaceAndUnbuiltPaths) {
     // One CMYK stop: a CMYK shading, mapped by the device-colour policy.
     shading_fixture f;
     auto got = f.write({at(0, rgb(1, 0, 0)), at(1, color{cc::cmyk{0, 0, 0, 1}})});
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(std::holds_alternative<pdf::color::device_cmyk>(got->colorspace));
+    EXPECT_TRUE(std::holds_alternative<pdf::color::device_cmyk>(got.colorspace));
     f.dc.use_device_cmyk = writepdf::device_colors::device_cmyk_use::device_cmyk_map_to_fallback_cmyk;
     got = f.write({at(0, rgb(1, 0, 0)), at(1, color{cc::cmyk{0, 0, 0, 1}})});
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(std::holds_alternative<pdf::color::icc_based>(got->colorspace));
+    EXPECT_TRUE(std::holds_alternative<pdf::color::icc_based>(got.colorspace));
   }
   shading_fixture f;
   f.rules[{"Gold"}] = {{"Gold"}, rgb(1, 0.8, 0)};
@@ -205,19 +206,18 @@ TEST(GradientShadings, ColourSpaceAndUnbuiltPaths) {
   const std::vector<gs::stop> gold_silver = {at(0, color{cc::named_color{{"Gold"}, 0.5}}),
                                              at(1, color{cc::named_color{{"Silver"}, 1}})};
   auto named = f.write(gold_silver);
-  ASSERT_TRUE(named) << named.message();
-  const auto* space = std::get_if<pdf::color::separation_or_device_n>(&named->colorspace);
+  const auto* space = std::get_if<pdf::color::separation_or_device_n>(&named.colorspace);
   ASSERT_TRUE(space);
   const std::string devicen = f.pdf.object(space->space.index);
   EXPECT_TRUE(devicen.starts_with("[/DeviceN [/Gold /Silver] /DeviceRGB ")) << devicen;
-  EXPECT_EQ(f.pdf.object(named->function.index),
+  EXPECT_EQ(f.pdf.object(named.function.index),
             "<</FunctionType 2\n/Domain [0 1]\n/Range [0 1 0 1]\n/C0 [0.5000 0]\n/C1 [0 1]\n/N 1>>");
   // A second gradient in the same colours shares the space.
   auto again = f.write(gold_silver, gr::spread_method::spreadmethod_reflect);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(std::get<pdf::color::separation_or_device_n>(again->colorspace).space, space->space);
+  EXPECT_EQ(std::get<pdf::color::separation_or_device_n>(again.colorspace).space, space->space);
   // A name without a rule takes the normal path.
-  EXPECT_TRUE(f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Tin"}, 1}})}));
+  EXPECT_TRUE(std::holds_alternative<pdf::color::device_rgb>(
+      f.write({at(0, color{cc::named_color{{"Gold"}, 0.5}}), at(1, color{cc::named_color{{"Tin"}, 1}})}).colorspace));
   EXPECT_EQ(test_support::raised_by([&] { (void)f.write({at(0, rgb(1, 0, 0))}); }),
             "write_gradient_shading_function: no functions");
 }
@@ -256,12 +256,11 @@ TEST(GradientShadings, RepeatAndReflectAreFunctionBased) {
     shading_fixture f;
     f.compress = r.compress;
     auto got = f.write(r.stops, gr::spread_method::spreadmethod_repeat);
-    ASSERT_TRUE(got) << r.what;
-    const auto* kind = std::get_if<gr::function_based_shading>(&got->shading_type);
+    const auto* kind = std::get_if<gr::function_based_shading>(&got.shading_type);
     ASSERT_TRUE(kind) << r.what;
     // The vector of length 100 along x, over the box 200 wide: t from 0 to 2.
     EXPECT_EQ(kind->domain, (pdf::pattern::function_based_shading_domain{0, 2, 0, 0.5})) << r.what;
-    const std::string o = f.pdf.object(got->function.index);
+    const std::string o = f.pdf.object(got.function.index);
     EXPECT_NE(o.find("/FunctionType 4\n/Domain [0.0000 2.0000 0.0000 0.5000]\n/Range [0 1 0 1 0 1]"), std::string::npos)
         << r.what << o;
     EXPECT_EQ(o.find("/Filter /FlateDecode") != std::string::npos, r.deflated) << r.what << o;

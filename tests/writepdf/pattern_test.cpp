@@ -2,6 +2,7 @@
 // graph's writing order and the discovery and writing passes over it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,26 @@ TEST(PatternNames, EqualRequestsShareANameAndGradientsGetMasksAndMeasures) {
   m.soft_masks.emplace("F2Pat1", pdf::content::soft_mask_for_gradient_pattern{"F2Pat1"});
   EXPECT_EQ(test_support::raised_by([&] { name_tile(tile(10, 20), matrix::identity()); }),
             "get_pattern_id: soft mask for tiling pattern");
+}
+
+TEST(PatternNames, StepsADictionaryWouldWriteAsZeroAreRefused) {
+  // /XStep 0 is no pattern: a step the four-decimal numbers cannot hold
+  // never gets a name (and so never reaches the file).
+  pattern_map m = new_pattern_map("Pat");
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const auto& [w, h] : std::vector<std::pair<double, double>>{
+           {0, 10}, {10, 0}, {0.00004, 10}, {10, -1}, {nan, 10}, {10, inf}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    EXPECT_EQ(test_support::raised_by([&] {
+                get_pattern_id(tile(w, h), conversion::color_conversion_off, matrix::identity(),
+                               {matrix::identity()}, matrix::identity(), m);
+              }),
+              "get_pattern_id: tiling step below 0.0001");
+  }
+  EXPECT_EQ(m.pattern_counter, 0);
+  EXPECT_EQ(get_pattern_id(tile(0.0001, 10), conversion::color_conversion_off, matrix::identity(),
+                           {matrix::identity()}, matrix::identity(), m),
+            "Pat1");
 }
 
 TEST(PatternNames, ExtentsUnite) {

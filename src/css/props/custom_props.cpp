@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/abort.h"
@@ -472,8 +473,15 @@ custom_props compute(const custom_props& parent, declared_table table) {
 template <class Range>
 custom_props compute_from(const custom_props& parent, const Range& props) {
   declared_table table;
-  for (const auto& p : props)
-    if (const auto* c = p.template get_if<property::custom_property>()) table.emplace(c->name, c->spec);
+  for (const auto& p : props) {
+    const property::property& q = [&]() -> const property::property& {
+      if constexpr (std::is_pointer_v<std::decay_t<decltype(p)>>)
+        return *p;
+      else
+        return p;
+    }();
+    if (const auto* c = q.template get_if<property::custom_property>()) table.emplace(c->name, c->spec);
+  }
   return compute(parent, std::move(table));
 }
 
@@ -483,6 +491,10 @@ custom_props compute_element_custom_props(const custom_props& parent, const styl
   return compute_from(parent, props);
 }
 custom_props compute_element_custom_props(const custom_props& parent, const property::properties& props) {
+  return compute_from(parent, props);
+}
+custom_props compute_element_custom_props(const custom_props& parent,
+                                          const std::vector<const property::property*>& props) {
   return compute_from(parent, props);
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "css/props/property.h"
 #include "css/props/spec_style.h"
@@ -57,6 +58,8 @@ using declared_table = std::map<name, property::spec<value>>;
 // (highest cascade weight first; everything but custom properties ignored).
 custom_props compute_element_custom_props(const custom_props& parent, const style::property_list& props);
 custom_props compute_element_custom_props(const custom_props& parent, const property::properties& props);
+custom_props compute_element_custom_props(const custom_props& parent,
+                                          const std::vector<const property::property*>& props);
 
 // The names of value_with_vars entries whose references lead back to
 // themselves.

@@ -1,5 +1,6 @@
 #include "css/select/match.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -245,10 +246,23 @@ struct failed_walks {
       return std::hash<const void*>()(k.second) * 31 + k.first;
     }
   };
+  // Most matches mark a handful of pairs: a short list searched in place,
+  // moved into the hash set once it grows.
+  static constexpr std::size_t listed_at_most = 16;
+  std::vector<std::pair<std::size_t, const void*>> listed;
   std::unordered_set<std::pair<std::size_t, const void*>, key_hash> set;
   // True when already marked; marks it otherwise.
   bool known_else_mark(std::size_t level, const element_ref& e) {
-    return !set.emplace(level, e.get()).second;
+    const std::pair<std::size_t, const void*> key{level, e.get()};
+    if (set.empty()) {
+      if (std::find(listed.begin(), listed.end(), key) != listed.end()) return true;
+      if (listed.size() < listed_at_most) {
+        listed.push_back(key);
+        return false;
+      }
+      set.insert(listed.begin(), listed.end());
+    }
+    return !set.insert(key).second;
   }
 };
 
@@ -591,6 +605,50 @@ ancestor_names required_ancestor_names(const sel::selector0& s) {
   }
   return out;
 }
+
+namespace {
+
+bool independent_simple(const sel::simple& s);
+
+bool independent_selector0(const sel::selector0& s) {
+  if (s.chain.empty()) return true;
+  const sel::compound& subject = s.chain.front();
+  if (subject.rel != relation::depend_none && subject.rel != relation::depend_ancestor &&
+      subject.rel != relation::depend_parent)
+    return false;
+  return std::all_of(subject.simples.begin(), subject.simples.end(), independent_simple);
+}
+
+bool independent_list(const sel::selectors& list) {
+  return std::all_of(list.begin(), list.end(), [](const sel::selector& s) { return independent_selector0(s.s0); });
+}
+
+bool independent_simple(const sel::simple& s) {
+  const auto* p = std::get_if<sel::pseudo_class>(&s);
+  if (p == nullptr) return true;  // attribute, id and class tests
+  return std::visit(
+      [](const auto& v) -> bool {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, sel::pc::link> || std::is_same_v<T, sel::pc::lang> ||
+                      std::is_same_v<T, sel::pc::root> || std::is_same_v<T, sel::pc::scope> ||
+                      std::is_same_v<T, sel::pc::negated_type> || std::is_same_v<T, sel::pc::negated_class> ||
+                      std::is_same_v<T, sel::pc::checked> || std::is_same_v<T, sel::pc::enabled> ||
+                      std::is_same_v<T, sel::pc::disabled> || std::is_same_v<T, sel::pc::read_write> ||
+                      std::is_same_v<T, sel::pc::read_only> || std::is_same_v<T, sel::pc::false_attr_or_class>)
+          return true;
+        else if constexpr (std::is_same_v<T, sel::pc::negated>)
+          return independent_simple(v.inner->value);
+        else if constexpr (std::is_same_v<T, sel::pc::matches_any> || std::is_same_v<T, sel::pc::not_any>)
+          return independent_list(v.list);
+        else
+          return false;
+      },
+      *p);
+}
+
+}  // namespace
+
+bool sibling_independent(const sel::selector& s) { return independent_selector0(s.s0); }
 
 bool may_match_ancestors(const ancestor_filter& f, const ancestor_names& names) {
   for (std::uint8_t k = 0; k < names.count; ++k)

@@ -88,6 +88,14 @@ ancestor_names required_ancestor_names(const css::selector::selector0& s);
 // Whether the filter may hold every name.
 bool may_match_ancestors(const ancestor_filter& f, const ancestor_names& names);
 
+// Whether the selector answers alike for two children of one parent that
+// carry the same name and the same attributes: its subject compound reads
+// only the element's name, attributes and language, and its first relation
+// leads to the parent or an ancestor, which the two share. Sibling
+// relations, counting and content pseudo-classes and :has() answer per
+// position and make it false; so does anything this test does not know.
+bool sibling_independent(const css::selector::selector& s);
+
 // Null pointers stand for no_context and no_scope_elements.
 bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);
 bool match_simple(const css::selector::simple& s, const scope_elements* scope, const context* ctx,

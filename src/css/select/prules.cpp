@@ -45,6 +45,13 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   const sel::compound& subject = s.s0.chain.front();
   prules_named& bucket = bucket_for(index, subject.type);
   const match::ancestor_names ancestors = match::required_ancestor_names(s.s0);
+  const bool independent = match::sibling_independent(s);
+  bool settled = false;
+  if (auto u = std::get_if<sel::ts::universal>(&subject.type)) settled = std::holds_alternative<sel::ns::any>(u->ns);
+  if (auto el = std::get_if<sel::ts::element>(&subject.type))
+    if (auto any = std::get_if<sel::nt::any_namespace>(&el->name))
+      settled = std::none_of(any->local.begin(), any->local.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const auto make = [&](pdeclarations& l) { return rule{s, std::move(l), ancestors, independent, settled}; };
   std::vector<std::string_view> names, ids;
   std::optional<std::string> attribute;
   for (const auto& simple : subject.simples) {
@@ -56,7 +63,7 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   if (auto el = std::get_if<sel::ts::element>(&subject.type)) {
     named_rules& named = bucket.rules_named[lower_local(el->name)];
     const auto id = static_cast<rule_id>(named.rules.size());
-    named.rules.push_back(rule{s, std::move(list), ancestors});
+    named.rules.push_back(make(list));
     // Any one class the rule requires is enough to find it by; so is its id.
     if (!names.empty())
       index_under(named.by_class, names.front(), id);
@@ -74,7 +81,7 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   if (names.empty()) names.assign(ids.begin(), ids.begin() + (ids.empty() ? 0 : 1));
   if (names.empty()) {
     const auto id = static_cast<rule_id>(other.non_class_rules.size());
-    other.non_class_rules.push_back(rule{s, std::move(list), ancestors});
+    other.non_class_rules.push_back(make(list));
     if (attribute)
       index_under(other.non_class_by_attribute, *attribute, id);
     else
@@ -82,7 +89,7 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
     return;
   }
   const auto id = static_cast<rule_id>(other.indirect_rules.size());
-  other.indirect_rules.push_back(rule{s, std::move(list), ancestors});
+  other.indirect_rules.push_back(make(list));
   for (auto n : names) index_under(by_name, n, id);
 }
 
@@ -101,15 +108,22 @@ struct lookup {
   };
   std::vector<pending> found;
   std::uint64_t matches = 0;
+  bool sibling_dependent = false;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch;
+  std::vector<const sparse_set*> chosen_sets;
 
   void match_rule(const rule& r) {
     ++tried;
+    if (!r.sibling_independent) sibling_dependent = true;
     const sel::compound& subject = r.sel.s0.chain.front();
     // A rule filed under the element's own name needs no second look at it.
-    const auto* el = std::get_if<sel::ts::element>(&subject.type);
-    const auto* exact = el != nullptr ? std::get_if<sel::nt::name>(&el->name) : nullptr;
-    if (!(exact != nullptr && xmlname::equal(exact->name, name) ? true : match::match_type_selector(subject.type, e)) ||
+    const auto type_matches = [&] {
+      if (r.type_settled_when_lower && name_is_lower) return true;
+      const auto* el = std::get_if<sel::ts::element>(&subject.type);
+      const auto* exact = el != nullptr ? std::get_if<sel::nt::name>(&el->name) : nullptr;
+      return (exact != nullptr && xmlname::equal(exact->name, name)) || match::match_type_selector(subject.type, e);
+    };
+    if (!type_matches() ||
         (ancestors != nullptr && !match::may_match_ancestors(*ancestors, r.ancestors)) ||
         !match::match_compound(subject.simples, nullptr, &ctx, e) || !match::match_relations(r.sel.s0, nullptr, e, memo))
       return;
@@ -123,6 +137,7 @@ struct lookup {
   // The element's name, ids, class words and lower-cased attribute names,
   // found once for every bucket.
   xmlname::xmlname name;
+  bool name_is_lower = false;
   std::vector<std::string_view> ids;
   std::vector<std::string_view> classes;
   // Names already in lower case (nearly all) are viewed where they are
@@ -130,6 +145,8 @@ struct lookup {
   std::vector<std::string_view> attributes;
   std::vector<std::string> lowered;
   void read_names() {
+    const std::string_view own = xmlname::local_name(name);
+    name_is_lower = std::none_of(own.begin(), own.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     dom::any_attribute(e, [&](xmlname::xmlname n, const std::string&) {
       const std::string_view local = xmlname::local_name(n);
       if (std::none_of(local.begin(), local.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
@@ -157,19 +174,32 @@ struct lookup {
   // element's ids or classes lead to, each once, in ascending id.
   void try_indexed(const std::vector<rule>& rules, const sparse_set* plain, const string_map<sparse_set>& by_id,
                    const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute) {
+    std::vector<const sparse_set*>& chosen = chosen_sets;
+    chosen.clear();
+    if (plain != nullptr && !plain->blocks.empty()) chosen.push_back(plain);
+    const auto choose = [&](const string_map<sparse_set>& by_name, const std::vector<std::string_view>& keys) {
+      if (!by_name.empty())
+        for (std::string_view v : keys)
+          if (auto it = by_name.find(v); it != by_name.end()) chosen.push_back(&it->second);
+    };
+    choose(by_attribute, attributes);
+    choose(by_id, ids);
+    choose(by_class, classes);
+    const auto try_block = [&](std::uint32_t block, std::uint64_t bits) {
+      while (bits) {
+        const int bit = std::countr_zero(bits);
+        bits &= bits - 1;
+        match_rule(rules[block * 64 + static_cast<std::uint32_t>(bit)]);
+      }
+    };
+    // One set is already in ascending order, each rule once.
+    if (chosen.size() == 1) {
+      for (const auto& [block, bits] : chosen.front()->blocks) try_block(block, bits);
+      return;
+    }
     std::vector<std::pair<std::uint32_t, std::uint64_t>>& sets = scratch;
     sets.clear();
-    auto gather = [&](const sparse_set& set) { sets.insert(sets.end(), set.blocks.begin(), set.blocks.end()); };
-    if (plain != nullptr) gather(*plain);
-    if (!by_attribute.empty())
-      for (std::string_view v : attributes)
-        if (auto it = by_attribute.find(v); it != by_attribute.end()) gather(it->second);
-    if (!by_id.empty())
-      for (std::string_view v : ids)
-        if (auto it = by_id.find(v); it != by_id.end()) gather(it->second);
-    if (!by_class.empty())
-      for (std::string_view v : classes)
-        if (auto it = by_class.find(v); it != by_class.end()) gather(it->second);
+    for (const sparse_set* set : chosen) sets.insert(sets.end(), set->blocks.begin(), set->blocks.end());
     // The union, in ascending rule id: each rule once however many of the
     // element's classes lead to it.
     std::sort(sets.begin(), sets.end());
@@ -177,11 +207,7 @@ struct lookup {
       const std::uint32_t block = sets[k].first;
       std::uint64_t bits = 0;
       for (; k < sets.size() && sets[k].first == block; ++k) bits |= sets[k].second;
-      while (bits) {
-        const int bit = std::countr_zero(bits);
-        bits &= bits - 1;
-        match_rule(rules[block * 64 + static_cast<std::uint32_t>(bit)]);
-      }
+      try_block(block, bits);
     }
   }
 
@@ -310,8 +336,10 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 }
 
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
-                                 match::relation_memo* memo, const match::ancestor_filter* ancestors) {
-  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, {}, dom::element_name(e), {}, {}, {}, {}};
+                                 match::relation_memo* memo, const match::ancestor_filter* ancestors,
+                                 bool* sibling_dependent) {
+  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, false, {}, {}, dom::element_name(e), false, {}, {},
+           {}, {}};
   l.read_names();
   const xmlname::xmlname name = l.name;
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));
@@ -323,8 +351,10 @@ matched_lists element_rule_lists(const dom::element_ref& e, const prules& index,
   }
   // The group touched last comes first, as if each match had moved its
   // group to the front.
-  std::stable_sort(l.found.begin(), l.found.end(),
-                   [](const auto& a, const auto& b) { return a.last_match > b.last_match; });
+  if (l.found.size() > 1)
+    std::stable_sort(l.found.begin(), l.found.end(),
+                     [](const auto& a, const auto& b) { return a.last_match > b.last_match; });
+  if (sibling_dependent != nullptr) *sibling_dependent = l.sibling_dependent;
   matched_lists out;
   out.reserve(l.found.size());
   for (auto& p : l.found) out.emplace_back(std::move(p.pseudo_elements), std::move(p.lists));

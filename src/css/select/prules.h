@@ -47,6 +47,14 @@ struct rule {
   pdeclarations decls;
   // What the matched element's ancestors must carry, for the walk's filter.
   match::ancestor_names ancestors;
+  // Whether the rule answers alike for children of one parent with equal
+  // names and attributes.
+  bool sibling_independent = false;
+  // Whether an element found under the rule's bucket matches its type
+  // selector whenever the element's local name is in lower case: a subject
+  // named in lower case in any namespace (the bucket holds only elements of
+  // that name but for case), or the universal selector of any namespace.
+  bool type_settled_when_lower = false;
 };
 
 struct string_hash {
@@ -118,10 +126,14 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 // tree passes its relation memo, so that deep or wide trees stay linear,
 // and the filter of the element's ancestors, which most rules with
 // ancestor compounds fail without climbing.
+// When `sibling_dependent` is given, it is set to whether a rule tried
+// might answer otherwise for a child of the same parent with the same name
+// and attributes; when false, such a sibling gets the same lists.
 using matched_lists = std::vector<std::pair<pseudo_list, std::vector<const pdeclarations*>>>;
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
                                  match::relation_memo* memo = nullptr,
-                                 const match::ancestor_filter* ancestors = nullptr);
+                                 const match::ancestor_filter* ancestors = nullptr,
+                                 bool* sibling_dependent = nullptr);
 
 // A counting hook for tests and benchmarks: rules tested by lookups on this
 // thread.

@@ -569,9 +569,9 @@ bool same_slot_value(int k, const style& a, const style& b) {
 
 // ---- The element's style ----
 
-style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s) {
-  scanprops::filled f = scanprops::fill_prop_array(s);
-  const bool root = std::holds_alternative<parent_no>(s.spec_style_parent);
+namespace {
+
+style_ptr compute_filled(const compute_style_context& ctx_in, bool root, scanprops::filled f) {
   const style& parent = *f.s1.parent;
   const style_ptr& init = initial_style();
   const scanprops::prop_array& a = *f.array;
@@ -736,6 +736,17 @@ style_ptr compute_style(const compute_style_context& ctx_in, const spec_style& s
   out->custom_props = f.s1.custom;
 
   return compute_vals::canonical_record(std::move(out));
+}
+
+}  // namespace
+
+style_ptr compute_style(const compute_style_context& ctx, const spec_style& s) {
+  return compute_filled(ctx, std::holds_alternative<parent_no>(s.spec_style_parent), scanprops::fill_prop_array(s));
+}
+
+style_ptr compute_style_declared(const compute_style_context& ctx, style_ptr parent,
+                                 const pdecls::pdeclarations<>& ascending) {
+  return compute_filled(ctx, false, scanprops::fill_prop_array(std::move(parent), ascending));
 }
 
 }  // namespace zelvar::css::style::compute_style

@@ -12,12 +12,19 @@
 // unset. The only failure is a broken invariant (a compound declaration in
 // the list), which throws the program's error; the property array goes back
 // to its thread on every path.
+#include "css/props/pdecls.h"
 #include "css/style/compute_vals.h"
 #include "css/style/style.h"
 
 namespace zelvar::css::style::compute_style {
 
 style_ptr compute_style(const compute_style_context& ctx, const spec_style& s);
+// The style of an element below `parent` from its declarations in ascending
+// weight, as the cascade keeps them: what compute_style gives for the
+// declared style pdecls::add_to_spec_style(ascending, parent_yes{parent})
+// builds, without building it.
+style_ptr compute_style_declared(const compute_style_context& ctx, style_ptr parent,
+                                 const pdecls::pdeclarations<>& ascending);
 
 // Display, position, float and flow adjusted against each other: absolutely
 // positioned, floated, flex-item and root boxes become block-level, named

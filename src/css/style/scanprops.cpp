@@ -126,6 +126,29 @@ filled fill_prop_array(const style::spec_style& s) {
   return f;
 }
 
+namespace {
+
+// The winning order of a declaration and, for a compound, its members.
+void push_from_back(const property::property& p, std::vector<const property::property*>& out) {
+  if (const auto* c = p.get_if<property::compound>()) {
+    for (auto m = c->list.rbegin(); m != c->list.rend(); ++m) push_from_back(*m, out);
+    return;
+  }
+  out.push_back(&p);
+}
+
+}  // namespace
+
+filled fill_prop_array(style::style_ptr parent, const std::vector<pdecls::pdeclaration<>>& ascending) {
+  std::vector<const property::property*> winning;
+  winning.reserve(ascending.size());
+  for (auto d = ascending.rbegin(); d != ascending.rend(); ++d) push_from_back(d->decl, winning);
+  auto custom = custom_props::compute_element_custom_props(parent->custom_props, winning);
+  filled f{style1{std::move(parent), std::move(custom)}, array_lease()};
+  for (const property::property* p : winning) scan_one(f.s1.custom, *p, *f.array);
+  return f;
+}
+
 bool annot_props_set(const prop_array& a) { return a.any(range_of(group_id::annot)); }
 bool background_props_set(const prop_array& a) { return a.any(range_of(group_id::background)); }
 bool border_props_set(const prop_array& a) { return a.any(range_of(group_id::borders)); }

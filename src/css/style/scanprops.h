@@ -19,8 +19,10 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "css/props/custom_props.h"
+#include "css/props/pdecls.h"
 #include "css/props/property.h"
 #include "css/style/style.h"
 
@@ -116,6 +118,12 @@ struct filled {
 // quirks), computes the element's custom properties and scans the
 // declarations into a leased array.
 filled fill_prop_array(const style::spec_style& s);
+// The same for an element with a parent, from the parent's computed style
+// and the element's declarations in ascending weight, as the cascade keeps
+// them: read from the back, compounds member by member from the last, which
+// is the order a declared style built from them would hold, without copying
+// a declaration.
+filled fill_prop_array(style::style_ptr parent, const std::vector<pdecls::pdeclaration<>>& ascending);
 
 // Stores the declarations, first one of a property winning. A shorthand
 // whose value holds var() is substituted and expanded in place; one whose

@@ -1,6 +1,7 @@
 #include "css/styledom/attr_hints.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/canon.h"
 #include "css/sheets/sheet.h"
@@ -79,6 +80,28 @@ struct walk_state {
   bool prefetching;
 };
 
+// A child already styled whose results serve its later siblings of the
+// same name and attributes: the items of a list, the cells of a row and
+// the paragraphs of a section mostly come alike.
+struct shared_child {
+  xn::xmlname name;
+  xml::attributes attributes;
+  styled_element result;
+};
+// Few entries per parent: a parent's children mostly come in a handful of
+// kinds, and a longer list would cost more to search than it saves.
+constexpr std::size_t max_shared_children = 8;
+
+bool same_attributes(const dom::element_ref& e, const xml::attributes& attrs) {
+  std::size_t k = 0;
+  const bool differ = dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
+    if (k >= attrs.size() || attrs[k].first != n || attrs[k].second != v) return true;
+    ++k;
+    return false;
+  });
+  return !differ && k == attrs.size();
+}
+
 // One element of the walk's stack: styled, its children being visited.
 struct frame {
   dom::element_ref element;
@@ -86,6 +109,10 @@ struct frame {
   styled_element result;  // its style is the children's parent
   double children_root_font_size;
   dom::maybe_element next_child;
+  std::vector<shared_child> shared_children;
+  // What the children see of it, made for the first child: most elements
+  // have none.
+  std::unique_ptr<const spec_style> children_parent;
 };
 static_assert(std::is_nothrow_move_constructible_v<frame>);
 
@@ -142,12 +169,17 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
                                 const prules::prules& index, bool use_author_style,
                                 const css::page_size_info& page, const spec_style& parent,
                                 const dom::element_ref& e, const element_place& place, double root_font_size,
-                                css::warnings::warnings& warnings, own_declarations_cache* cache) {
+                                css::warnings::warnings& warnings, own_declarations_cache* cache,
+                                bool* sibling_shareable) {
   if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
+  const std::size_t warnings_before = warnings.size();
   const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
+  bool sibling_dependent = true;
   prules::matched_lists found =
-      cache != nullptr ? prules::element_rule_lists(e, index, place.lang, &cache->relations, &cache->ancestors)
-                       : prules::element_rule_lists(e, index, place.lang);
+      cache != nullptr
+          ? prules::element_rule_lists(e, index, place.lang, &cache->relations, &cache->ancestors, &sibling_dependent)
+          : prules::element_rule_lists(e, index, place.lang, nullptr, nullptr, &sibling_dependent);
+  if (sibling_shareable != nullptr) *sibling_shareable = !sibling_dependent && warnings.size() == warnings_before;
   std::vector<const prules::pdeclarations*> own_lists;
   styled_element out;
   for (auto& [path, lists] : found) {
@@ -176,8 +208,11 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   const auto compute = [&](bool& reads_attributes) {
     ++computed;
     const auto ctx = context_of(page, root_font_size, place, e);
+    const auto* has_parent = std::get_if<css::style::parent_yes>(&parent.spec_style_parent);
     css::style::style_ptr s =
-        css::style::compute_style::compute_style(ctx, css::pdecls::add_to_spec_style(out.own->list, parent));
+        has_parent != nullptr && parent.spec_style_props.empty()
+            ? css::style::compute_style::compute_style_declared(ctx, has_parent->parent, out.own->list)
+            : css::style::compute_style::compute_style(ctx, css::pdecls::add_to_spec_style(out.own->list, parent));
     reads_attributes = ctx.context_attrs_read;
     return s;
   };
@@ -218,14 +253,32 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
   const walk_state w{g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
                      resource::loader::can_prefetch(loader)};
   own_declarations_cache cache;
-  // Styles an element and makes its frame; its children come next.
-  const auto enter = [&](const dom::element_ref& el, element_place place, const spec_style& above,
-                         double rfs) -> frame {
-    styled_element r = style_element_at(w.g, w.loader, w.index, w.use_author_style, w.page, above, el, place, rfs,
-                                        warnings, &cache);
+  // Styles an element and makes its frame; its children come next. A child
+  // of `parent_frame` may take the results of an earlier sibling.
+  const auto enter = [&](const dom::element_ref& el, element_place place, const spec_style& above, double rfs,
+                         frame* parent_frame) -> frame {
+    styled_element r;
+    const xn::xmlname name = dom::element_name(el);
+    const shared_child* earlier = nullptr;
+    if (parent_frame != nullptr)
+      for (const shared_child& c : parent_frame->shared_children)
+        if (c.name == name && same_attributes(el, c.attributes)) {
+          earlier = &c;
+          break;
+        }
+    if (earlier != nullptr) {
+      if (w.prefetching) prefetch_image(w.g, w.loader, el, place);
+      r = earlier->result;
+    } else {
+      bool shareable = false;
+      r = style_element_at(w.g, w.loader, w.index, w.use_author_style, w.page, above, el, place, rfs, warnings,
+                           &cache, &shareable);
+      if (parent_frame != nullptr && shareable && parent_frame->shared_children.size() < max_shared_children)
+        parent_frame->shared_children.push_back(shared_child{name, dom::element_attribute_pairs(el), r});
+    }
     const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
     dom::maybe_element first = dom::first_element_child(el);
-    return frame{el, std::move(place), std::move(r), below, std::move(first)};
+    return frame{el, std::move(place), std::move(r), below, std::move(first), {}, nullptr};
   };
   // The filter starts with the ancestors of the subtree's root.
   std::vector<dom::element_ref> above_root;
@@ -233,7 +286,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     p = dom::element_parent(above_root.emplace_back(std::get<dom::element_ref>(p)));
   for (auto a = above_root.rbegin(); a != above_root.rend(); ++a) cache.ancestors.push(*a);
   std::vector<frame> stack;
-  stack.push_back(enter(e, place_of(e), parent, root_font_size));
+  stack.push_back(enter(e, place_of(e), parent, root_font_size, nullptr));
   cache.ancestors.push(e);
   while (!stack.empty()) {
     frame& top = stack.back();
@@ -241,10 +294,13 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       dom::element_ref child = std::move(top.next_child);
       top.next_child = dom::next_element_sibling(child);
       element_place place = child_place(top.place, child);
-      // `enter` may grow the stack; the parent's values are copied first.
-      const spec_style above = css::style::spec_style_without_props(css::style::parent_yes{top.result.style});
-      const double rfs = top.children_root_font_size;
-      stack.push_back(enter(child, std::move(place), above, rfs));
+      if (!top.children_parent)
+        top.children_parent = std::make_unique<const spec_style>(
+            css::style::spec_style_without_props(css::style::parent_yes{top.result.style}));
+      // The stack grows only once `enter` has returned, so `top` stays valid
+      // while the child is styled.
+      frame child_frame = enter(child, std::move(place), *top.children_parent, top.children_root_font_size, &top);
+      stack.push_back(std::move(child_frame));
       cache.ancestors.push(stack.back().element);
       continue;
     }

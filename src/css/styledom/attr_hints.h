@@ -123,11 +123,16 @@ styled_element style_element(const log::log& g, const resource::loader::loader& 
                              double root_font_size, css::warnings::warnings& warnings);
 
 // The same with the place and page size given, for walks that carry them;
-// `cache` may be null, and must not outlive a change of the tree.
+// `cache` may be null, and must not outlive a change of the tree. When
+// `sibling_shareable` is given, it tells whether the results serve as they
+// are a later child of the same parent with the same name and attributes:
+// no rule tried could tell the two apart, and the element added no warning
+// that the other would have to add again.
 styled_element style_element_at(const log::log& g, const resource::loader::loader& loader,
                                 const prules::prules& index, bool use_author_style,
                                 const css::page_size_info& page, const css::style::spec_style& parent,
                                 const dom::element_ref& e, const element_place& place, double root_font_size,
-                                css::warnings::warnings& warnings, own_declarations_cache* cache);
+                                css::warnings::warnings& warnings, own_declarations_cache* cache,
+                                bool* sibling_shareable = nullptr);
 
 }  // namespace zelvar::styledom::attr_hints

@@ -377,8 +377,15 @@ read_result<bool> apply_gpos(table_cache& cache, const layout::glyph_definitions
 }
 
 void mark_overprint_fallback(std::vector<info>& recs) {
-  for (auto& r : recs) {
+  for (size_t i = 0; i < recs.size(); ++i) {
+    auto& r = recs[i];
     if (r.is_mark) continue;
+    // A piece a multiple substitution inserted carries no characters: it is
+    // a mark exactly when the glyph it was split from (just before it) is.
+    if (r.glyph.unicodes.empty()) {
+      r.is_mark = r.glyph.multi_subst_dup && i > 0 && recs[i - 1].is_mark;
+      continue;
+    }
     bool all_mn = std::all_of(r.glyph.unicodes.begin(), r.glyph.unicodes.end(), [](char32_t c) {
       return unicode_category::char_category(c) == unicode_category::general_category::category_mn;
     });

@@ -226,6 +226,10 @@ read_result<std::optional<size_t>> apply_multiple_subst(const std::vector<layout
       dup.origin = glyph_origin::direct();
       dup.liga_component_pos = 0;
       dup.multi_subst_dup = true;
+      // The first glyph keeps the characters; a copy on every inserted one
+      // would give them back once per glyph in the text layer (and twice to
+      // a ligature that joins the pieces again).
+      dup.unicodes.clear();
       if (tail) tail->before_insert(buf, i + k);
       buf.insert(i + k, std::move(dup));
     }

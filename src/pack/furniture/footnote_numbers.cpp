@@ -85,7 +85,9 @@ struct numbering {
     for (const prepack::block& b : *list) out.push_back(block(b));
     return prepack::blocks(std::move(out));
   }
-  prepack::rows rows(const prepack::rows& list) {
+  // A group's rows or a computed table's body rows.
+  template <class List>
+  prepack::rows rows(const List& list) {
     std::vector<prepack::row> out;
     for (const prepack::row& r : *list) {
       prepack::row nr = r;

@@ -239,23 +239,15 @@ bool drops_real_glue(const items& line) {
   return false;
 }
 
-void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
-  v.latest_first.clear();
-  for (auto it = line_reversed.begin(); it != line_reversed.end() && v.latest_first.size() < count; ++it)
-    v.latest_first.push_back(&*it);
-  v.kept.clear();
-  const deref_it first{v.latest_first.data()};
-  const deref_it last{v.latest_first.data() + v.latest_first.size()};
-  const std::size_t scanned = trim_scan(first, last, v.kept);
-  // Reading order: the untouched items, then the kept end.
-  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
-  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) v.order.push_back(&*it);
-  // Word pieces are joined before the line's leading discardables are
-  // dropped; a joined run starts at a word, after every dropped item, so
-  // doing both in one pass gives the same line.
+namespace {
+
+// The parts of a view's `order`: word pieces are joined before the line's
+// leading discardables are dropped; a joined run starts at a word, after
+// every dropped item, so doing both in one pass gives the same line.
+// `at_start`: the order begins the line.
+void make_parts(finished_view& v, bool at_start) {
   v.parts.clear();
   const std::size_t size = v.order.size();
-  bool at_start = true;
   for (std::size_t i = 0; i < size;) {
     const knuth& k = *v.order[i];
     if (at_start) {
@@ -278,6 +270,23 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
     i = j;
   }
 }
+
+}  // namespace
+
+void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
+  v.latest_first.clear();
+  for (auto it = line_reversed.begin(); it != line_reversed.end() && v.latest_first.size() < count; ++it)
+    v.latest_first.push_back(&*it);
+  v.kept.clear();
+  const deref_it first{v.latest_first.data()};
+  const deref_it last{v.latest_first.data() + v.latest_first.size()};
+  const std::size_t scanned = trim_scan(first, last, v.kept);
+  // Reading order: the untouched items, then the kept end.
+  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
+  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) v.order.push_back(&*it);
+  make_parts(v, true);
+}
+
 
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed) {
   finished_view v;
@@ -341,16 +350,38 @@ line_start line_start_of(const items& line) {
   return start_of(line.head(), rest.empty() ? nullptr : &rest.head());
 }
 
-finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
-                                 joined_width_memo& memo) {
-  finished_totals out;
+namespace {
+
+// Where a measure picks up: the totals so far, the line's item still to be
+// added (added once the next one shows whether it ends the line), and how
+// many parts came before.
+struct measure_state {
+  finished_totals totals;
+  const knuth* pending = nullptr;
+  std::size_t parts_before = 0;
+};
+
+// A place the walk over a view's parts may later resume from: the state
+// before part `at`, with its pending item already added.
+struct settle_point {
+  measure_state state;
+  std::size_t at = 0;  // index in the view's `order`
+};
+
+// Adds the view's parts to `s`. With `settle`, notes the last part from
+// which a longer line from the same start would be measured alike: a word
+// that starts its own part, in the untouched front, not the line's first or
+// second part (the line's start reads those), after an item that is no
+// seam (so nothing before it joins with it).
+void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& v, joined_width_memo& memo,
+                   measure_state& s, std::size_t untouched, std::optional<settle_point>* settle) {
+  finished_totals& out = s.totals;
   // line_measures counts a penalty only as the line's last item: each
   // item is added once the next one is known.
-  const knuth* pending = lead;
   auto add_pending = [&](bool last) {
-    out.measure.width += item_line_width(*pending, last);
-    if (!std::holds_alternative<knuth_alt::box>(*pending)) {
-      const auto ss = item_stretch_shrink(*pending);
+    out.measure.width += item_line_width(*s.pending, last);
+    if (!std::holds_alternative<knuth_alt::box>(*s.pending)) {
+      const auto ss = item_stretch_shrink(*s.pending);
       out.measure.stretch += ss.stretch;
       out.measure.shrink += ss.shrink;
     }
@@ -362,11 +393,15 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   };
   for (std::size_t i = 0; i < v.parts.size(); ++i) {
     const auto& p = v.parts[i];
+    const std::size_t global = s.parts_before + i;
     const knuth& k = *v.order[p.from];
-    if (pending) add_pending(false);
-    pending = nullptr;
+    if (s.pending) add_pending(false);
+    s.pending = nullptr;
+    if (settle && global >= 2 && p.from >= 1 && p.from < untouched && is_word_or_non_word(k) &&
+        !is_joinable_seam(*v.order[p.from - 1]))
+      *settle = settle_point{measure_state{out, nullptr, global}, p.from};
     if (p.to - p.from == 1) {
-      pending = &k;
+      s.pending = &k;
       if (const auto* t = text_box_fields(k)) add_em(t->width, t->style);
       if (is_glue(k)) out.any_glue = true;
     } else {
@@ -375,7 +410,7 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
       out.measure.width += w;
       add_em(w, word_common(k).style);
     }
-    if (i == 0) {
+    if (global == 0) {
       if (p.to - p.from == 1) {
         const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
         out.start = start_of(k, second);
@@ -392,8 +427,70 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
       }
     }
   }
-  if (pending) add_pending(true);
-  return out;
+  s.parts_before += v.parts.size();
+  if (s.pending) add_pending(true);
+}
+
+}  // namespace
+
+finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
+                                 joined_width_memo& memo) {
+  measure_state s;
+  s.pending = lead;
+  measure_parts(n, m, v, memo, s, v.order.size(), nullptr);
+  return s.totals;
+}
+
+finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
+                                      std::size_t count, const knuth* lead, finished_view& v,
+                                      joined_width_memo& memo, measure_resume& r) {
+  // The settled front still holds when the items before the new ones are
+  // the very cells it was measured over, for the same line mode and lead.
+  const bool same_lead = lead ? r.lead && *r.lead == *lead : !r.lead;
+  std::size_t settled = r.valid && r.n == n && same_lead && r.settled < count ? r.settled : 0;
+  v.latest_first.clear();
+  auto it = line_reversed.begin();
+  for (; it != line_reversed.end() && v.latest_first.size() < count - settled; ++it) v.latest_first.push_back(&*it);
+  if (settled && (it == line_reversed.end() || &*it != r.last_settled)) {
+    settled = 0;
+    for (; it != line_reversed.end() && v.latest_first.size() < count; ++it) v.latest_first.push_back(&*it);
+  }
+  // The new items as view_finished makes them; the trailing scan stops at
+  // the settled front's first word at the latest, and parts never reach
+  // across its edge.
+  v.kept.clear();
+  const deref_it first{v.latest_first.data()};
+  const deref_it last{v.latest_first.data() + v.latest_first.size()};
+  const std::size_t scanned = trim_scan(first, last, v.kept);
+  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
+  const std::size_t untouched = v.order.size();
+  for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.order.push_back(&*k);
+  make_parts(v, settled == 0);
+
+  measure_state s;
+  if (settled) {
+    s = measure_state{r.totals, nullptr, r.parts_before};
+  } else {
+    s.pending = lead;
+  }
+  std::optional<settle_point> settle;
+  measure_parts(n, m, v, memo, s, untouched, &settle);
+  // Only a complete line (count items) may leave a settled front: a shorter
+  // list has no later candidates that extend it.
+  if (settle && v.latest_first.size() + settled == count) {
+    r.valid = true;
+    r.n = n;
+    if (lead) r.lead = *lead;
+    else r.lead.reset();
+    r.anchor = line_reversed;
+    r.last_settled = v.order[settle->at - 1];
+    r.settled = settled + settle->at;
+    r.totals = settle->state.totals;
+    r.parts_before = settle->state.parts_before;
+  } else if (!settled) {
+    r.valid = false;
+  }
+  return s.totals;
 }
 
 // ---- Joiners ----

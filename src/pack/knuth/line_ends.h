@@ -109,6 +109,30 @@ struct finished_totals {
 };
 finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
                                  joined_width_memo& memo);
+
+// Where measuring the lines from one start left off. Total fit measures a
+// line from each break point at every break after it; the front of such a
+// line that no longer line from the same start can trim or join
+// differently is kept here with its totals, and the next measure adds only
+// the items after it, in the same order, so its sums are those of a
+// measure from scratch to the last bit. The front is taken up again only
+// over the very cells it was measured over (a walk that went back and
+// evaluated items anew starts over). One per start point.
+struct measure_resume {
+  bool valid = false;
+  std::int64_t n = 0;
+  std::optional<knuth> lead;
+  items anchor;                          // keeps the front's cells alive
+  const knuth* last_settled = nullptr;   // the front's last item, in its cell
+  std::size_t settled = 0;               // the front's items
+  std::size_t parts_before = 0;
+  finished_totals totals;
+};
+// measure_finished of the first `count` items of a reversed line, through
+// `resume`.
+finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
+                                      std::size_t count, const knuth* lead, finished_view& scratch,
+                                      joined_width_memo& memo, measure_resume& resume);
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 

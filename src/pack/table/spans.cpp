@@ -233,8 +233,9 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
   // 5: no bottom border along the cut in a sliced collapsing table.
   if (collapsing(table_style) && slicing(table_style)) closed.row.row_content = cut_slot_bottoms(r.row_content, split);
 
-  // 6: what remains.
-  std::vector<prepack::row> rest;
+  // 6: what remains. Only the row made here is new; the rows after it
+  // stay in the group's shared list.
+  prepack::row_seq rest;
   if (split) {
     std::vector<prepack::cell> slots;
     slots.reserve(all.size());
@@ -243,13 +244,13 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
     cont.row_content = std::move(slots);
     cont.row_type = prepack::element_type_alt::remaining{};
     if (slicing(*r.row_style)) cont.row_bg = sliced_layers(*r.row_bg);
-    rest.reserve(1 + (last.rows ? last.rows->size() - last.next : 0));
-    rest.push_back(std::move(cont));
-    if (last.has_remain_rows()) rest.insert(rest.end(), last.rows->begin() + std::ptrdiff_t(last.next), last.rows->end());
+    std::vector<prepack::row> front;
+    front.push_back(std::move(cont));
+    rest = last.rows ? last.rows->after(last.next, std::move(front)) : prepack::row_seq(std::move(front));
   } else if (last.has_remain_rows()) {
-    rest.reserve(last.rows->size() - last.next);
-    rest.push_back(replace_with_rowspan_cells(table_style, k, p.accum_rowspan_cells, (*last.rows)[last.next]));
-    rest.insert(rest.end(), last.rows->begin() + std::ptrdiff_t(last.next + 1), last.rows->end());
+    std::vector<prepack::row> front;
+    front.push_back(replace_with_rowspan_cells(table_style, k, p.accum_rowspan_cells, (*last.rows)[last.next]));
+    rest = last.rows->after(last.next + 1, std::move(front));
   }
 
   // 7-8: the row boxes, every multi-row cell in the row where it starts.

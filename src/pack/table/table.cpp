@@ -66,8 +66,8 @@ break_::page_col_break following_break_before(const prepack::row& next) {
   return v;
 }
 
-row_break break_after_row(const row_res0& p, const prepack::row& row, const std::vector<prepack::row>& rows,
-                          std::size_t next, bool split) {
+row_break break_after_row(const row_res0& p, const prepack::row& row, const prepack::row_seq& rows, std::size_t next,
+                          bool split) {
   if (split) return row_break::auto_;
   for (auto it = p.cells_res_with_due_rowspan.rbegin(); it != p.cells_res_with_due_rowspan.rend(); ++it) {
     if (std::holds_alternative<cell_res_alt::colspan>(*it)) continue;
@@ -135,7 +135,7 @@ group_result nothing(const page_info& pi, const area& g, double cost) { return {
 }  // namespace
 
 group_result pack_rows(const css::style::style& table_style, const column_widths& widths, spacing sp,
-                       const std::vector<prepack::row>& rows, const page_info& pi, double cost, const area& g) {
+                       const prepack::row_seq& rows, const page_info& pi, double cost, const area& g) {
   if (rows.empty()) return {res_alt::fully{}, {}, pi, g, cost};
   const double v = sp.v;
   std::vector<row_res> done;  // oldest first here; reversed views below
@@ -185,11 +185,16 @@ group_result pack_rows(const css::style::style& table_style, const column_widths
   return {std::move(closed.res), std::move(closed.borders), std::move(closed.pi), closed.finish, closed.cost};
 }
 
-std::vector<prepack::row> repeat_rows(const std::vector<prepack::row>& rows) {
+prepack::rows repeat_rows(const prepack::rows& rows) {
+  const auto is_repeating = [](const prepack::row& r) {
+    return std::holds_alternative<prepack::element_type_alt::repeating>(r.row_type);
+  };
+  // A continuation's header and footer are repeating already: share them.
+  if (std::all_of(rows->begin(), rows->end(), is_repeating)) return rows;
   std::vector<prepack::row> out;
-  out.reserve(rows.size());
+  out.reserve(rows->size());
   const prepack::element_type repeating = prepack::element_type_alt::repeating{};
-  for (const prepack::row& r : rows) {
+  for (const prepack::row& r : *rows) {
     if (std::holds_alternative<prepack::element_type_alt::repeating>(r.row_type)) {
       out.push_back(r);
       continue;
@@ -219,12 +224,14 @@ table_result pack_table(const css::style::style& table_style, const prepack::com
   const column_widths& widths = table.column_widths;
   const std::vector<prepack::row>& header = *table.computed_header;
   const std::vector<prepack::row>& footer = *table.computed_footer;
+  // The groups as shared handles: packing a group never copies its rows.
+  const prepack::row_seq header_rows(table.computed_header), footer_rows(table.computed_footer);
 
   auto retry_as_body = [&]() -> table_result {
     if (!f.max_page_area) return refused(pi, a);
     prepack::computed_table flat = table;
     std::vector<prepack::row> body = header;
-    body.insert(body.end(), table.computed_body->begin(), table.computed_body->end());
+    body.insert(body.end(), table.computed_body.begin(), table.computed_body.end());
     body.insert(body.end(), footer.begin(), footer.end());
     flat.computed_header = {};
     flat.computed_footer = {};
@@ -233,10 +240,10 @@ table_result pack_table(const css::style::style& table_style, const prepack::com
   };
 
   group_result rh{res_alt::fully{}, {}, pi, a, 0};
-  if (!header.empty()) rh = pack_rows(table_style, widths, sp, header, pi, 0, a);
+  if (!header.empty()) rh = pack_rows(table_style, widths, sp, header_rows, pi, 0, a);
   const double th = a.top - rh.below.top, dh = rh.below.bottom - a.bottom;
   group_result rf{res_alt::fully{}, {}, rh.pi, rh.below, rh.cost};
-  if (!footer.empty()) rf = pack_rows(table_style, widths, sp, footer, rh.pi, rh.cost, rh.below);
+  if (!footer.empty()) rf = pack_rows(table_style, widths, sp, footer_rows, rh.pi, rh.cost, rh.below);
   const double tf = rh.below.top - rf.below.top, df = rf.below.bottom - rh.below.bottom;
   if (!std::holds_alternative<res_alt::fully>(rh.res) || !std::holds_alternative<res_alt::fully>(rf.res))
     return retry_as_body();
@@ -249,7 +256,7 @@ table_result pack_table(const css::style::style& table_style, const prepack::com
   if (!footer.empty()) body_area.bottom += (tf - v) + df;
   page_info body_pi = rh.pi;
   body_pi.flags = f;
-  group_result rb = pack_rows(table_style, widths, sp, *table.computed_body, body_pi, rf.cost, body_area);
+  group_result rb = pack_rows(table_style, widths, sp, table.computed_body, body_pi, rf.cost, body_area);
   if (std::holds_alternative<res_alt::none>(rb.res)) {
     if ((header.empty() && footer.empty()) || !f.max_page_area) return refused(pi, a);
     return retry_as_body();
@@ -257,7 +264,7 @@ table_result pack_table(const css::style::style& table_style, const prepack::com
 
   group_result fin{res_alt::fully{}, {}, rb.pi, rb.below, rb.cost};
   if (!footer.empty())
-    fin = pack_rows(table_style, widths, sp, footer, rb.pi, rb.cost,
+    fin = pack_rows(table_style, widths, sp, footer_rows, rb.pi, rb.cost,
                     area{rb.below.top + v, rb.below.bottom - (tf - v) - df, rb.below.left, rb.below.right});
   std::vector<std::vector<border_box>> all_borders = rh.borders;
   all_borders.insert(all_borders.end(), rb.borders.begin(), rb.borders.end());
@@ -270,8 +277,8 @@ table_result pack_table(const css::style::style& table_style, const prepack::com
 
   if (const auto* p = std::get_if<res_alt::partial>(&rb.res)) {
     prepack::computed_table rest = table;
-    rest.computed_header = repeat_rows(header);
-    rest.computed_footer = repeat_rows(footer);
+    rest.computed_header = repeat_rows(table.computed_header);
+    rest.computed_footer = repeat_rows(table.computed_footer);
     rest.computed_body = p->rest;
     if (css::style::box_decoration_break(table_style) == box::box_decoration_break::slice &&
         table.table_used_style) {

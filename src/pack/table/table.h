@@ -14,8 +14,9 @@
 // resumes from an older snapshot instead of packing again.
 //
 // Nothing is changed in place. The rows after a packed row are an index
-// into the group's list, so a fragment costs time in its own rows only;
-// the remaining table is assembled once, when the fragment closes.
+// into the group's rows, and the rows left for the next fragment share the
+// group's list (see `prepack::row_seq`), so a fragment costs time in its
+// own rows only, however long the table.
 #include "pack/block/records.h"  // first: see there
 #include <cstdint>
 #include <optional>
@@ -94,8 +95,8 @@ struct row_res {
   area finish_area;
   page_info pi;
   double accum_fragmn_cost = 0;
-  // The rows after this one: the group's list from `next` on.
-  const std::vector<prepack::row>* rows = nullptr;
+  // The rows after this one: the group's rows from `next` on.
+  const prepack::row_seq* rows = nullptr;
   std::size_t next = 0;
   row_break brk = row_break::auto_;
   // The specified height the row was packed with, clamped to the room.
@@ -109,7 +110,7 @@ struct fully {
 };
 struct partial {
   std::vector<rowbox> rows;
-  std::vector<prepack::row> rest;
+  prepack::row_seq rest;
 };
 struct none {};
 }  // namespace res_alt
@@ -202,9 +203,10 @@ struct group_result {
   double cost = 0;
 };
 group_result pack_rows(const css::style::style& table_style, const column_widths& widths, spacing sp,
-                       const std::vector<prepack::row>& rows, const page_info& pi, double cost, const area& g);
+                       const prepack::row_seq& rows, const page_info& pi, double cost, const area& g);
 
-std::vector<prepack::row> repeat_rows(const std::vector<prepack::row>& rows);
+// The rows made repeating; a list already repeating comes back shared.
+prepack::rows repeat_rows(const prepack::rows& rows);
 
 struct table_result {
   double cost = 0;

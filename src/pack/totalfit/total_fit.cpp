@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
+#include <unordered_map>
 
 #include "base/abort.h"
 #include "base/utf8.h"
@@ -454,13 +456,38 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 
 namespace {
 
+// The active points, the head first, by increasing index. The walk saves
+// its state before every item and at every break it passes; the saved
+// states share one list, which is copied only when changed while shared,
+// so saving costs a handle, not a copy of every point.
+class active_points {
+ public:
+  active_points(std::initializer_list<fbp_ref> v) : v_(std::make_shared<std::vector<fbp_ref>>(v)) {}
+  std::size_t size() const { return v_->size(); }
+  const fbp_ref& operator[](std::size_t i) const { return (*v_)[i]; }
+  const fbp_ref& front() const { return v_->front(); }
+  const fbp_ref& back() const { return v_->back(); }
+  auto begin() const { return v_->cbegin(); }
+  auto end() const { return v_->cend(); }
+  std::span<const fbp_ref> all() const { return *v_; }
+  void push_back(fbp_ref p) { own().push_back(std::move(p)); }
+  void erase_front(std::size_t n) { own().erase(own().begin(), own().begin() + static_cast<std::ptrdiff_t>(n)); }
+
+ private:
+  std::vector<fbp_ref>& own() {
+    if (v_.use_count() != 1) v_ = std::make_shared<std::vector<fbp_ref>>(*v_);
+    return *v_;
+  }
+  std::shared_ptr<std::vector<fbp_ref>> v_;
+};
+
 struct walk_state {
   pack::page_info pi;
   items normal;  // evaluated items, reversed, as later lines set them
   items first;   // the same for the first line, while it can still end
   std::int64_t index = 0;
   items remain;
-  std::vector<fbp_ref> active;  // the head first, by increasing index
+  active_points active;
 };
 
 // Running sums over the evaluated items, so that a line from the head that
@@ -520,7 +547,7 @@ class walker {
                    const items& after, bool j1, std::optional<double> art, break_type t) const;
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln> gathered, const knuth& k,
                    break_type t, bool j2) const;
-  fbp_ref add_break_point(const walk_state& s, const std::vector<fbp_ref>& points, std::int64_t end,
+  fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           const test_line* head_line = nullptr) const;
   std::vector<soln> extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const;
@@ -544,6 +571,10 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  // Per start point, where measuring its lines left off. An entry checks
+  // the cells it goes on from, so one left by a point that is gone (and
+  // whose address a new point took) is never taken for the new one's.
+  mutable std::unordered_map<const fbp*, kn::measure_resume> resumes_;
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -597,7 +628,8 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
     }
     if (plain) {
       const kn::finished_totals f =
-          ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_);
+          ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_,
+                                &resumes_[r.get()]);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
       test_line& tl = out.line;
@@ -700,7 +732,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   return p;
 }
 
-fbp_ref walker::add_break_point(const walk_state& s, const std::vector<fbp_ref>& points, std::int64_t end,
+fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                 break_type t, bool j1, bool j2, std::optional<double> art,
                                 const test_line* head_line) const {
   std::vector<soln> gathered;
@@ -893,7 +925,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 10. A feasible (or forced) break.
     if (!overfull_for(goal_, head_line.line.ratio)) {
       const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
-      auto j = add_break_point(s, s.active, end, *t, head_line.joiner_before, head_line.joiner_after, art,
+      auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line.line);
       if (j->solns.empty()) abort::abort("L2428");
       if (is_forced_break(item)) s.active = {j};
@@ -915,7 +947,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
     if (first_fit) {
       s = before_item;
-      s.active.erase(s.active.begin(), s.active.begin() + static_cast<std::ptrdiff_t>(first_fit));
+      s.active.erase_front(first_fit);
       continue;
     }
     const fbp_ref q = second ? second : head;
@@ -923,7 +955,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         kn::break_type_of(checkpoint.normal.head())) {
       const knuth& k = checkpoint.normal.head();
       const auto [j1, j2] = ops_.joiners_needed(checkpoint.normal.tail(), k, checkpoint.remain);
-      auto j = add_break_point(checkpoint, {checkpoint.active.front()}, checkpoint.index,
+      auto j = add_break_point(checkpoint, std::span<const fbp_ref>(&checkpoint.active.front(), 1), checkpoint.index,
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
       checkpoint.active = {j};
@@ -932,7 +964,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
     if (second) {
       s = before_item;
-      s.active.erase(s.active.begin());
+      s.active.erase_front(1);
       continue;
     }
 
@@ -1030,10 +1062,16 @@ item_ops make_ops(With with) {
   o.prepend_joiner_if = kn::prepend_joiner_if;
   o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;
   o.measure_finished = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
-                              const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo) {
+                              const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
+                              kn::measure_resume* resume) {
     kn::finished_totals out;
     with(pi, [&](const kn::text_measurer& m) {
-      kn::view_finished(line_reversed, static_cast<std::size_t>(count), v);
+      const auto c = static_cast<std::size_t>(count);
+      if (resume) {
+        out = kn::measure_finished_from(n, m, line_reversed, c, lead, v, memo, *resume);
+        return;
+      }
+      kn::view_finished(line_reversed, c, v);
       out = kn::measure_finished(n, m, v, lead, memo);
     });
     return out;

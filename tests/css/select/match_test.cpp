@@ -300,5 +300,58 @@ TEST(selector_match, hostile_chains_stay_polynomial) {
   EXPECT_FALSE(m::matches(one(odd_of), elements[2]));
 }
 
+// Only selectors that read nothing but the subject's name, attributes and
+// language, and reach other elements through its ancestors, count as
+// answering alike for equal siblings; the cascade walk lets such siblings
+// share their results. Every selector said to be independent must agree on
+// each pair of equal siblings of the fixture.
+TEST(selector_match, sibling_independence) {
+  const auto d = test::make_tree(
+      "<r><s><p/><p/><p><q/></p><p>t</p><p class='x'/><p class='x'/></s><t lang='de'><p/><p/></t><p/><p/></r>", false);
+  struct row {
+    const char* sel;
+    bool independent;
+  } rows[] = {
+      {"p", true},
+      {"s > p", true},
+      {"s p", true},
+      {"p.x", true},
+      {"p[class]", true},
+      {":root", true},
+      {"p:lang(de)", true},
+      {"p:not(.x)", true},
+      {":not(s) > p", true},
+      {":matches(p, q)", true},
+      {"s:has(q) p", true},
+      {"p + p q", true},
+      {"p:has(q)", false},
+      {"p:first-child", false},
+      {"p:last-child", false},
+      {"p:nth-child(2)", false},
+      {"p:nth-of-type(2)", false},
+      {"p:empty", false},
+      {"p:only-of-type", false},
+      {"p:contains('t')", false},
+      {"p + p", false},
+      {"p ~ p", false},
+      {"p:not(:first-child)", false},
+      {":matches(p + p)", false},
+      {"s > :not(:matches(p ~ p))", false},
+  };
+  const auto elements = test::all_elements(d);
+  for (const auto& r : rows) {
+    const auto s = one(r.sel);
+    EXPECT_EQ(m::sibling_independent(s), r.independent) << r.sel;
+    if (!m::sibling_independent(s)) continue;
+    for (const auto& a : elements)
+      for (auto b = dom::next_element_sibling(a); b; b = dom::next_element_sibling(b)) {
+        if (dom::element_name(a) != dom::element_name(b) ||
+            dom::element_attribute_pairs(a) != dom::element_attribute_pairs(b))
+          continue;
+        EXPECT_EQ(m::matches(s, a), m::matches(s, b)) << r.sel;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::css

@@ -78,10 +78,10 @@ TEST(rule_index, files_by_namespace_name_and_class) {
   const auto d = test::make_tree(R"(<html n="h"><p n="p" class="x  y"/></html>)", true);
   const auto p = test::element_with(d, "n", "p");
   // An XHTML p never reaches `|p`; every other rule above matches it.
-  styledom::match::reset_compound_tests();
+  pr::reset_rules_tried();
   const auto groups = pr::element_rules(p, index, {});
   ASSERT_EQ(groups.size(), 1u);
-  EXPECT_EQ(styledom::match::compound_tests(), 6u);  // p.x *|p P *.x .x.y :root
+  EXPECT_EQ(pr::rules_tried(), 6u);  // p.x *|p P *.x .x.y :root
 }
 
 TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
@@ -93,9 +93,9 @@ TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
   add(tree, "p", {decl("color", "1px", 5)});  // refused: an empty group
   const pr::prules index = pr::build(tree);
   const auto d = test::make_tree(R"(<html><p n="p" class="a a b"/></html>)", true);
-  styledom::match::reset_compound_tests();
+  pr::reset_rules_tried();
   const auto groups = pr::element_rules(test::element_with(d, "n", "p"), index, {});
-  EXPECT_EQ(styledom::match::compound_tests(), 5u);
+  EXPECT_EQ(pr::rules_tried(), 5u);
   ASSERT_EQ(groups.size(), 3u);
   ASSERT_TRUE(group(groups, {}));
   EXPECT_EQ(group(groups, {})->size(), 1u);

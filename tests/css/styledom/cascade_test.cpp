@@ -233,7 +233,13 @@ TEST(CascadeWalk, SharingChangesNothing) {
   const std::string html =
       "<html><head><style>li { margin-top: 1em } ul ul li { color: rgb(1, 2, 3) } li + li { margin-left: 2pt }"
       ":lang(de) li { padding-top: 3pt } td { padding-left: 1pt } .k li { padding-right: 2pt }"
-      "#top p em { color: blue } div.k > p > em { margin-right: 1pt }</style></head><body>"
+      "#top p em { color: blue } div.k > p > em { margin-right: 1pt }"
+      // Rules that tell equal siblings apart: these must not share.
+      ".s p:first-child { margin-top: 5pt } .s p:empty { margin-left: 3pt } .s p:has(em) { color: red }"
+      ".s p:nth-child(3n+1) { padding-left: 4pt } .s p:not(:last-child) { padding-bottom: 2pt }"
+      ".s span:only-of-type { padding-top: 1pt } .s h3 ~ p { margin-bottom: 6pt }</style></head><body>"
+      "<div class=s><p>1</p><p></p><p><em>x</em></p><p>4</p><h3>h</h3><p>5</p><span>a</span><p>6</p></div>"
+      "<div class=s><span>a</span><span>b</span><p>1</p><p>2</p></div>"
       "<ul style='font-size: 20pt'><li>a</li><li>b</li><li>c</li></ul>"
       "<div id=top class='j k'><p><em>e</em></p><ul><li title=a>a</li><li title=b>b</li></ul></div>"
       "<div class=k><p title=x><em>e</em></p></div><p><em>e</em></p>"
@@ -264,6 +270,24 @@ TEST(CascadeWalk, SharingChangesNothing) {
   }
   EXPECT_GT(checked, 25);
   fixture().lines();
+}
+
+// Siblings that share their results still each report the warnings of
+// their own style attribute.
+TEST(CascadeWalk, EqualSiblingsEachWarn) {
+  const auto warnings_of = [](int paragraphs) {
+    std::string html = "<body><div>";
+    for (int i = 0; i < paragraphs; ++i) html += "<p style='color: red; margin-top: ?'>x</p>";
+    html += "</div></body>";
+    const auto env = parse_sheets({{css::origin::author, "p { margin-left: 1pt }"}});
+    const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+    return sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, true,
+                                      dom::document_element(doc), {})
+        .size();
+  };
+  const std::size_t one = warnings_of(1);
+  EXPECT_GE(one, 1u);
+  EXPECT_EQ(warnings_of(3), 3 * one);
 }
 
 // Attributes no selector mentions and no attr() reads do not keep elements

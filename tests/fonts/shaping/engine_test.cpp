@@ -221,8 +221,10 @@ TEST(ShapingEngine, MultipleSubstitutionMarksDuplicates) {
   LOAD_FIXTURE(f, "context");
   auto s = shape(f, "x");
   ASSERT_EQ(names(f, s), (std::vector<std::string>{"a", "b", "c.alt"}));
+  // The character stays with the first piece only, so the text layer
+  // gives it back once.
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(s.infos[i].glyph.unicodes, U"x");
+    EXPECT_EQ(s.infos[i].glyph.unicodes, i == 0 ? U"x" : U"");
     EXPECT_EQ(s.infos[i].glyph.multi_subst_dup, i > 0);
   }
 }

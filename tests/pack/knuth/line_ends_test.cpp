@@ -122,5 +122,66 @@ TEST(LineEnds, SpaceAfterABreak) {
   }
 }
 
+
+// Lines from one start measured one after another, each going on from the
+// last, must give the sums of measuring each from scratch to the last bit
+// (widths that round differently when added in another order), also after
+// the items past some point were replaced (a walk that went back).
+TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
+  fixed_measurer m;
+  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
+  auto g = [] { return glue(0.7, 0.3, 0.1); };
+  const knuth nbsp = charlike(0xA0), em = charlike(0x2003);
+  struct row {
+    const char* name;
+    std::vector<knuth> para, other_end;  // other_end replaces the para's last half
+  };
+  std::vector<row> rows = {
+      {"prose", {w("a"), g(), w("bb"), g(), w("ccc"), g(), w("dd"), g(), w("e"), g(), w("ff"), g(), w("g")},
+       {w("x"), g(), w("yy"), g(), w("z")}},
+      {"hyphen pieces join",
+       {w("hy"), soft(), w("phen"), g(), w("a"), g(), w("wo"), soft(), w("rd"), soft(), w("s"), g(), w("b"), g(),
+        w("c")},
+       {w("pi"), soft(), w("ece"), g(), w("q")}},
+      {"spans, spaces and leading glue",
+       {g(), open(), w("a"), g(), close(), em, w("b"), nbsp, w("c"), g(), open(), newline(), close(), g(), w("d"),
+        g(), w("e")},
+       {g(), w("f"), em, w("g")}},
+  };
+  const knuth indent = make_box(box_alt::indent{12.5});
+  auto same = [](const finished_totals& a, const finished_totals& b) {
+    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
+           a.start.first == b.start.first && a.start.alone == b.start.alone;
+  };
+  for (const auto& r : rows) {
+    // The lists the walk holds after each item, latest first.
+    auto lists_of = [](const std::vector<knuth>& v, items base) {
+      std::vector<items> out{base};
+      for (const knuth& k : v) out.push_back(cons(k, out.back()));
+      return out;
+    };
+    const std::vector<items> at = lists_of(r.para, {});
+    const std::size_t half = r.para.size() / 2;
+    const std::vector<items> again = lists_of(r.other_end, at[half]);
+    for (std::size_t start : {0u, 1u, 3u})
+      for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent}) {
+        measure_resume resume;
+        finished_view scratch, whole;
+        joined_width_memo memo;
+        auto check = [&](const items& l, std::size_t count, const char* when) {
+          const finished_totals got = measure_finished_from(2, m, l, count, lead, scratch, memo, resume);
+          view_finished(l, count, whole);
+          const finished_totals want = measure_finished(2, m, whole, lead, memo);
+          EXPECT_TRUE(same(got, want)) << r.name << ", " << when << ", start " << start << ", count " << count
+                                       << ": width " << got.measure.width << " vs " << want.measure.width;
+        };
+        for (std::size_t end = start + 1; end < at.size(); ++end) check(at[end], end - start, "first pass");
+        for (std::size_t end = std::max(start, half) + 1; end < again.size() + half; ++end)
+          check(again[end - half], end - start, "after going back");
+      }
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack::knuth
