@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the layout, preparation, command-line, PDF and painting suites, the hostile
-# documents and the fuzz targets under them. Not part of CI: a cold build takes
-# about an hour on four busy cores, the suites and documents about as long.
+# documents and the fuzz targets under them. Not part of CI, and long: a cold
+# sanitizer build compiles about 1,000 files at a quarter of their plain speed
+# (src/css/props/property.cpp alone needs 4.5 GB and several minutes); on a
+# machine shared by eight builds, four jobs had not finished the program after
+# 70 minutes. Objects kept in $BUILD and ccache make a second run incremental.
 #
 #   scripts/asan-check.sh [build|suites|docs|fuzz|all]...   (default: all)
 #
@@ -92,3 +95,5 @@ for s in $stages; do
   "stage_$s"
   echo "== $s took $((SECONDS - start)) s"
 done
+echo "== runs with sanitizer reports:"
+grep -l -r -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$logs" 2>/dev/null || echo "none"

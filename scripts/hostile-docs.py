@@ -25,7 +25,7 @@ for fill in ("prefer-fill", "prefer-balance"):
     write("footnotes10000-" + fill, HEAD % (page + ".fn{float:footnote}") +
           "".join("<p>Text %d<span class=fn>Note %d</span> more.</p>" % (i, i) for i in range(10000)))
     write("bigblock100pages-" + fill, HEAD % (page + "div{break-inside:avoid}") +
-          "<div style='height:%dpt'>x</div>" % (100 * 760))
+          "<div style='height:%dpt'>x</div>" % (100 * 680))
     write("paras100000-" + fill, HEAD % page + "<section>" +
           "".join("<p>Paragraph %d of words.</p>" % i for i in range(100000)) + "</section>")
 

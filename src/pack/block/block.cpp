@@ -621,12 +621,15 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
       nb.block_style = overflowing_style(b.block_style.ptr());
       nb.block_bg = {};
     } else if (!keep_all) {
+      // An empty remainder has no content to measure: this fragment used
+      // the room it filled. Counting its content alone (nothing) would leave
+      // a block three or more pages tall asking for the same height forever.
+      double h = d;
+      if (rv.k == rk::empty_remaining) h = class_c != nullptr ? f : v;
       if (const auto* r = std::get_if<et::remaining>(&b.block_type); r && r->prev_frag_size) {
-        nb.block_type = et::remaining{prepack::prev_frag_size{d + r->prev_frag_size->accum_height,
+        nb.block_type = et::remaining{prepack::prev_frag_size{h + r->prev_frag_size->accum_height,
                                                               r->prev_frag_size->frag_width}};
       } else {
-        double h = d;
-        if (rv.k == rk::empty_remaining) h = class_c != nullptr ? f : v;
         nb.block_type = et::remaining{prepack::prev_frag_size{h, used->used_width}};
         if (!table && slice) {
           nb.block_style = sliced_continuation_style(b.block_style.ptr());

@@ -82,6 +82,26 @@ TEST_F(Hostile, HundredPageBlockThatAvoidsBreaking) {
   }
 }
 
+TEST_F(Hostile, BlockOfFixedHeightOverManyPages) {
+  // Half a page past 3 and 10 pages of 684 pt: the paragraph after it ends
+  // the last page. Its content, when it has any, fits on the first page, so
+  // every later fragment is an empty remainder.
+  struct height_case {
+    int pages;
+    const char* content;
+  };
+  for (const height_case c : {height_case{3, ""}, height_case{3, "b1"}, height_case{10, ""}}) {
+    const std::string body = "<div style='height: " + std::to_string(684 * (c.pages - 1) + 342) + "pt'>" +
+                             c.content + "</div><p>after1</p>";
+    for (const char* fill : fills) {
+      const auto p = test::paginate({body}, with_fill(fill, ""));
+      EXPECT_EQ(p.result.pages.size(), static_cast<std::size_t>(c.pages)) << fill << " " << c.pages;
+      EXPECT_EQ(words_of(p.result, "after"), numbered("after", 1)) << fill << " " << c.pages;
+      EXPECT_EQ(words_of(p.result, "b").size(), c.content[0] ? 1u : 0u) << fill << " " << c.pages;
+    }
+  }
+}
+
 TEST_F(Hostile, TenThousandParagraphsInOneSection) {
   const int n = 10000;
   std::string body;
