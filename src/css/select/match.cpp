@@ -379,7 +379,9 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
               (r == relation::depend_next_indirect_sibling && after == relation::depend_next_indirect_sibling);
     return f;
   };
+  // At most one frame per relation of the chain is open at a time.
   std::vector<frame> stack;
+  stack.reserve(chain.size());
   stack.push_back(start(0, subject));
   failed.known_else_mark(0, subject);
   while (!stack.empty()) {

@@ -106,11 +106,11 @@ struct lookup {
     std::vector<const pdeclarations*> lists;
     std::uint64_t last_match = 0;
   };
-  std::vector<pending> found;
+  std::vector<pending> found{};
   std::uint64_t matches = 0;
   bool sibling_dependent = false;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch;
-  std::vector<const sparse_set*> chosen_sets;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch{};
+  std::vector<const sparse_set*> chosen_sets{};
 
   void match_rule(const rule& r) {
     ++tried;
@@ -138,12 +138,12 @@ struct lookup {
   // found once for every bucket.
   xmlname::xmlname name;
   bool name_is_lower = false;
-  std::vector<std::string_view> ids;
-  std::vector<std::string_view> classes;
+  std::vector<std::string_view> ids{};
+  std::vector<std::string_view> classes{};
   // Names already in lower case (nearly all) are viewed where they are
   // interned; only the others are lowered into `lowered`.
-  std::vector<std::string_view> attributes;
-  std::vector<std::string> lowered;
+  std::vector<std::string_view> attributes{};
+  std::vector<std::string> lowered{};
   void read_names() {
     const std::string_view own = xmlname::local_name(name);
     name_is_lower = std::none_of(own.begin(), own.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -338,8 +338,11 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
                                  match::relation_memo* memo, const match::ancestor_filter* ancestors,
                                  bool* sibling_dependent) {
-  lookup l{e, match::context{std::move(lang)}, memo, ancestors, {}, 0, false, {}, {}, dom::element_name(e), false, {}, {},
-           {}, {}};
+  lookup l{.e = e,
+           .ctx = match::context{std::move(lang)},
+           .memo = memo,
+           .ancestors = ancestors,
+           .name = dom::element_name(e)};
   l.read_names();
   const xmlname::xmlname name = l.name;
   const std::string key = keyword::ascii_lower(xmlname::local_name(name));

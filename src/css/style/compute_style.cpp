@@ -1,8 +1,11 @@
 #include "css/style/compute_style.h"
 
+#include <algorithm>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/canon.h"
@@ -571,6 +574,16 @@ bool same_slot_value(int k, const style& a, const style& b) {
 
 namespace {
 
+// The border records of elements that set no border property: widths, styles
+// and radii initial, every side in the element's colour. Documents use a
+// handful of colours, so a short list searched in order serves; it empties
+// with the canonical tables its records come from.
+struct unset_borders_memo final : canon::table_base {
+  static constexpr std::size_t max_colors = 64;
+  std::vector<std::pair<color::color, group<box::borders>>> by_color;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<unset_borders_memo>(*this); }
+};
+
 style_ptr compute_filled(const compute_style_context& ctx_in, bool root, scanprops::filled f) {
   const style& parent = *f.s1.parent;
   const style_ptr& init = initial_style();
@@ -652,10 +665,28 @@ style_ptr compute_filled(const compute_style_context& ctx_in, bool root, scanpro
   }
 
   // Stage 6: borders, always (their colours follow the element's colour).
+  // An element that sets no border property has the record of its colour,
+  // computed once per colour.
   {
-    auto g = std::make_shared<box::borders>(*init->borders);
-    fill_group<group_id::borders, copied::from_initial>(r, *g);
-    out->borders = canon_new(std::move(g), init->borders);
+    const auto fill = [&] {
+      auto g = std::make_shared<box::borders>(*init->borders);
+      fill_group<group_id::borders, copied::from_initial>(r, *g);
+      return canon_new(std::move(g), init->borders);
+    };
+    if (scanprops::border_props_set(a)) {
+      out->borders = fill();
+    } else {
+      auto& memo = canon::side_table<unset_borders_memo>();
+      const auto known = std::find_if(memo.by_color.begin(), memo.by_color.end(),
+                                      [&](const auto& entry) { return entry.first == r.current_color; });
+      if (known != memo.by_color.end()) {
+        out->borders = known->second;
+      } else {
+        out->borders = fill();
+        if (memo.by_color.size() < unset_borders_memo::max_colors)
+          memo.by_color.emplace_back(r.current_color, out->borders);
+      }
+    }
   }
 
   // Stages 7 and 8: font and text.

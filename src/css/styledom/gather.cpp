@@ -15,19 +15,21 @@ namespace xn = xmlname;
 
 // Visits `root` and the elements below it in document order with a stack of
 // its own; `visit` says whether to go into an element's children.
+// Only elements are visited, so the walk steps from element to element; the
+// stack holds, per open level, the next element to visit there.
 template <class F>
 void walk_elements(const dom::element_ref& root, F&& visit) {
   if (!visit(root)) return;
-  std::vector<dom::sibling_node> stack{dom::first_child_of_parent(root)};
+  std::vector<dom::element_ref> stack;
+  if (auto first = dom::first_element_child(root)) stack.push_back(std::move(first));
   while (!stack.empty()) {
-    const auto next = dom::child_as_node(stack.back());
-    if (!next) {
+    dom::element_ref e = std::move(stack.back());
+    if (auto next = dom::next_element_sibling(e))
+      stack.back() = std::move(next);
+    else
       stack.pop_back();
-      continue;
-    }
-    stack.back() = dom::child_next_sibling(*next);
-    if (const auto* e = std::get_if<dom::element_ref>(&*next); e != nullptr && visit(*e))
-      stack.push_back(dom::first_child_of_parent(*e));
+    if (visit(e))
+      if (auto first = dom::first_element_child(e)) stack.push_back(std::move(first));
   }
 }
 

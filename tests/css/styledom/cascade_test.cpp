@@ -208,6 +208,12 @@ TEST(CascadeWalk, DeepTree) {
   const auto before = dom::element_style(leaf_element);
   sd::restyle_subtree(css::style::root_spec_style({}), dom::document_element(doc));
   EXPECT_EQ(dom::element_style(leaf_element), before);
+  // A clone of the whole depth, restyled under the root.
+  const auto outer = dom::next_element_sibling(dom::first_element_child(dom::document_element(doc)));
+  const auto clone = sd::clone_and_restyle(dom::document_element(doc), outer);
+  dom::element_ref deepest = clone;
+  while (auto c = dom::first_element_child(deepest)) deepest = c;
+  EXPECT_EQ(value_of(deepest, "margin-left"), "2.0pt");
   // Linear work takes well under this; climbing every chain takes minutes.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   fixture().lines();

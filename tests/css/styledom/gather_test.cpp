@@ -12,6 +12,7 @@
 #include "css/props/tostring.h"
 #include "css/select/parse_selector.h"
 #include "css/styledom/gather.h"
+#include "css/styledom/styledom.h"
 #include "fixture.h"
 #include "support/scratch.h"
 
@@ -182,6 +183,8 @@ TEST(GatherSheets, DeepDocument) {
   auto env = sd::gather_style_sheets(fixture().log, fixture().loader, doc);
   ASSERT_TRUE(env);
   EXPECT_EQ(z_indexes(*env), (lines{"7/author"}));
+  // The search for a body's language goes down the same depth and finds none.
+  EXPECT_FALSE(sd::document_language(dom::document_element(doc)));
 }
 
 TEST(GatherSheets, CommandLinePageDeclarationsMakeTheMedium) {

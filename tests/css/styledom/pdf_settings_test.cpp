@@ -153,15 +153,43 @@ TEST(PdfSettings, EventScriptGroups) {
 
 TEST(PdfSettings, UrlsKeepTheirSheetsOrigin) {
   // A program sheet's URL stays a system resource; an author sheet's is the
-  // document's, so the loader's local-file and network switches apply.
+  // document's, so the loader's local-file and network switches apply. So
+  // for every option that names a URL.
   using lo = resource::locator::locator_origin;
-  for (const auto& [origin, expected] : {std::pair{o::program, lo::system_origin}, std::pair{o::author, lo::document_origin}}) {
-    const auto opts = styledom::read_document_settings(parse_sheets({{origin, pdf_rule("zelvar-pdf-xmp: url(m.xmp)")}}),
-                                                       md::default_pdf_options());
-    const auto* x = std::get_if<md::pdf_xmp_url>(&opts.pdf_xmp);
-    ASSERT_NE(x, nullptr);
-    EXPECT_EQ(resource::locator::origin(x->locator), expected);
-  }
+  using url_of = std::function<const resource::locator::locator*(const md::pdf_options&)>;
+  const auto script_url = [](const md::pdf_script& s) -> const resource::locator::locator* {
+    const auto* u = std::get_if<md::script_url_from_css_unsupported>(&s);
+    return u ? &u->locator : nullptr;
+  };
+  const struct {
+    const char* declaration;
+    url_of url;
+  } options[] = {
+      {"zelvar-pdf-xmp: url(m.xmp)",
+       [](const md::pdf_options& p) {
+         const auto* x = std::get_if<md::pdf_xmp_url>(&p.pdf_xmp);
+         return x ? &x->locator : nullptr;
+       }},
+      {"zelvar-fallback-cmyk-profile: url(c.icc)",
+       [](const md::pdf_options& p) { return p.fallback_cmyk_profile ? &*p.fallback_cmyk_profile : nullptr; }},
+      {"zelvar-pdf-output-intent: url(o.icc)",
+       [](const md::pdf_options& p) { return p.pdf_output_intent ? &*p.pdf_output_intent : nullptr; }},
+      {"zelvar-pdf-script: url(s.js)",
+       [&](const md::pdf_options& p) { return p.pdf_script ? script_url(*p.pdf_script) : nullptr; }},
+      {"zelvar-pdf-event-scripts: will-print url(e.js)",
+       [&](const md::pdf_options& p) {
+         return p.pdf_event_scripts.empty() ? nullptr : script_url(p.pdf_event_scripts[0].second);
+       }},
+  };
+  for (const auto& option : options)
+    for (const auto& [origin, expected] :
+         {std::pair{o::program, lo::system_origin}, std::pair{o::author, lo::document_origin}}) {
+      const auto opts = styledom::read_document_settings(parse_sheets({{origin, pdf_rule(option.declaration)}}),
+                                                         md::default_pdf_options());
+      const resource::locator::locator* url = option.url(opts);
+      ASSERT_NE(url, nullptr) << option.declaration;
+      EXPECT_EQ(resource::locator::origin(*url), expected) << option.declaration;
+    }
 }
 
 }  // namespace
