@@ -242,7 +242,7 @@ block_result marker_block(const thing::walk_env& env, bool deferred, const share
     return {restyled(*replaced->block, style, stuff), std::move(stuff.cache)};
   const element_origin origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff.stuff)};
   return {thing::container_block(env.g, env.loader, style, origin, element_type_alt::original{}, stuff.backgrounds,
-                                 content),
+                                 std::move(content)),
           std::move(stuff.cache)};
 }
 
@@ -298,7 +298,7 @@ call_result footnote_call(const thing::walk_env& env, bool deferred, const share
     return {span(span_alt::inline_block{shared<block>(restyled(*replaced->block, style, stuff))}),
             std::move(stuff.cache)};
   nested_span s{};
-  auto [first, rest] = thing::inline_runs(env.g, env.loader, style, content.things);
+  auto [first, rest] = thing::inline_runs(env.g, env.loader, style, std::move(content.things));
   if (const auto* run = std::get_if<thing::spans_blocks_alt::spans>(&first)) s.span_content = spans(run->value);
   s.span_style = style;
   s.span_element_origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(stuff.stuff))};

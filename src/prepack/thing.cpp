@@ -84,13 +84,35 @@ bool is_positioned(const thing& t) {
          std::holds_alternative<css::box::position_fixed>(pos);
 }
 
+// Whether thing_to_span gives a span for the thing, without making it.
+bool becomes_span(const thing& t) {
+  if (const auto* x = std::get_if<thing_alt::expansion_text_thing>(&t))
+    return !x->content->empty() && std::all_of(x->content->begin(), x->content->end(), becomes_span);
+  return std::holds_alternative<thing_alt::span_thing>(t) || std::holds_alternative<thing_alt::text_thing>(t) ||
+         std::holds_alternative<thing_alt::glyph_index_thing>(t) ||
+         std::holds_alternative<thing_alt::inline_block_thing>(t) ||
+         std::holds_alternative<thing_alt::inline_block_strippable_thing>(t);
+}
+
+// thing_to_span of a thing the caller gives up: text and spans are moved,
+// not copied.
+prepack::span take_span(thing& t) {
+  if (auto* x = std::get_if<thing_alt::text_thing>(&t)) return span_alt::text{std::move(x->value)};
+  if (auto* s = std::get_if<thing_alt::span_thing>(&t)) return std::move(s->value);
+  return *thing_to_span(t);
+}
+
 // The inline things from `i` on (and positioned boxes as out-of-flow spans
-// when asked), and the index after them.
-std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::size_t i, bool with_positioned) {
+// when asked), and the index after them. With `owned` (the same list, given
+// up by the caller) the things taken are moved out of it.
+std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::size_t i, bool with_positioned,
+                                                      things* owned = nullptr) {
   std::vector<span> run;
   run.reserve(list.size() - i);
   for (; i < list.size(); ++i) {
-    if (auto s = thing_to_span(list[i])) {
+    if (owned != nullptr && becomes_span(list[i])) {
+      run.push_back(take_span((*owned)[i]));
+    } else if (auto s = owned != nullptr ? std::nullopt : thing_to_span(list[i])) {
       run.push_back(std::move(*s));
     } else if (with_positioned && is_positioned(list[i])) {
       run.push_back(span{span_alt::outflow_block{std::get<thing_alt::block_thing>(list[i]).block}});
@@ -101,10 +123,19 @@ std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::s
   return {std::move(run), i};
 }
 
+// With `owned` (the same list, given up by the caller) the things of the
+// paragraph are moved out of it, unless a positioned box follows them and
+// they may be taken a second time.
 std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log& g, const resource::loader::loader& l,
                                                                  const css::style::style_ptr& style,
-                                                                 const things& list, std::size_t i) {
-  auto [run, end] = take_inline(list, i, false);
+                                                                 const things& list, std::size_t i,
+                                                                 things* owned = nullptr) {
+  if (owned != nullptr) {
+    std::size_t plain_end = i;
+    while (plain_end < list.size() && becomes_span(list[plain_end])) ++plain_end;
+    if (plain_end < list.size() && is_positioned(list[plain_end])) owned = nullptr;
+  }
+  auto [run, end] = take_inline(list, i, false, owned);
   if (run.empty()) return {std::nullopt, i};
   spans processed = text::text_to_spans(l, g, style, spans(std::move(run)));
   const bool flex = is_flex_container(*style);
@@ -148,8 +179,14 @@ std::pair<std::optional<prepack::para>, things> leading_paragraph(const log::log
   return {std::move(p), things(list.begin() + static_cast<std::ptrdiff_t>(end), list.end())};
 }
 
-std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::loader::loader& l, bool first,
-                                             const css::style::style_ptr& style, const things& list) {
+namespace {
+
+// things_to_blocks, with the leading paragraph at index 0 already made by
+// the caller (its things may have been moved out of the list).
+using leading_result = std::pair<std::optional<para>, std::size_t>;
+std::vector<prepack::block> blocks_of_things(const log::log& g, const resource::loader::loader& l, bool first,
+                                             const css::style::style_ptr& style, const things& list,
+                                             std::optional<leading_result> leading) {
   // The list is copied only when an expansion text gives way to its things.
   things edited;
   const things* current = &list;
@@ -188,7 +225,8 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
       edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(i), inner.begin(), inner.end());
       continue;
     }
-    auto [p, end] = leading_paragraph_at(g, l, style, work, i);
+    auto [p, end] = i == 0 && leading && current == &list ? std::move(*leading)
+                                                          : leading_paragraph_at(g, l, style, work, i);
     if (p) {
       const bool keeps_indent = first && out.empty();
       css::style::style_ptr& ps = keeps_indent ? first_style : later_style;
@@ -202,34 +240,43 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
   return out;
 }
 
+}  // namespace
+
+std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::loader::loader& l, bool first,
+                                             const css::style::style_ptr& style, const things& list) {
+  return blocks_of_things(g, l, first, style, list, std::nullopt);
+}
+
 prepack::block container_block(const log::log& g, const resource::loader::loader& l,
                                const css::style::style_ptr& style, const element_origin& origin,
-                               const element_type& type, const std::vector<bg>& bgs, const things& list) {
-  auto [p, end] = leading_paragraph_at(g, l, style, list, 0);
-  bcontent content = (p && end == list.size())
-                         ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*p))})
-                         : bcontent(bcontent_alt::blocks{blocks(things_to_blocks(g, l, true, style, list)), {}});
+                               const element_type& type, const std::vector<bg>& bgs, things list) {
+  // The leading paragraph is made once: it is the whole content, or the
+  // first of the blocks.
+  leading_result leading = leading_paragraph_at(g, l, style, list, 0, &list);
+  bcontent content =
+      (leading.first && leading.second == list.size())
+          ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*leading.first))})
+          : bcontent(bcontent_alt::blocks{blocks(blocks_of_things(g, l, true, style, list, std::move(leading))), {}});
   return wrap_multicol(
       prepack::block{std::move(content), style, origin, type, shared_layers(bgs), block_size_info::no_info{}});
 }
 
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,
-                                                              const css::style::style_ptr& style,
-                                                              const things& list) {
+                                                              const css::style::style_ptr& style, things list) {
   if (list.empty()) return {spans_blocks_alt::spans{}, {}};
   std::size_t j = 0;
   while (j + 1 < list.size() && is_positioned(list[j])) ++j;
-  bool want_spans = thing_to_span(list[j]).has_value();
+  bool want_spans = becomes_span(list[j]);
   std::vector<spans_blocks> runs;
   std::size_t i = 0;
   while (i < list.size()) {
     if (want_spans) {
-      auto [run, end] = take_inline(list, i, true);
+      auto [run, end] = take_inline(list, i, true, &list);
       if (end > i) runs.push_back(spans_blocks_alt::spans{std::move(run)});
       i = end;
     } else {
       std::size_t end = i;
-      while (end < list.size() && (end == i || !thing_to_span(list[end]))) ++end;
+      while (end < list.size() && (end == i || !becomes_span(list[end]))) ++end;
       const things part(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(end));
       runs.push_back(spans_blocks_alt::blocks{things_to_blocks(g, l, true, style, part)});
       i = end;

@@ -225,13 +225,12 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
 // content, else its blocks.
 prepack::block container_block(const log::log& g, const resource::loader::loader& l,
                                const css::style::style_ptr& style, const element_origin& origin,
-                               const element_type& type, const std::vector<bg>& bgs, const things& list);
+                               const element_type& type, const std::vector<bg>& bgs, things list);
 // The content of an inline element cut into alternating runs of inline
 // content (with positioned boxes travelling as out-of-flow spans) and
 // blocks.
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,
-                                                              const css::style::style_ptr& style,
-                                                              const things& list);
+                                                              const css::style::style_ptr& style, things list);
 // The paragraph of the inline run the list starts with, if that run takes
 // room, and the things after the run.
 std::pair<std::optional<prepack::para>, things> leading_paragraph(const log::log& g,

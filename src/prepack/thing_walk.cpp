@@ -551,7 +551,8 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
     case display_kind::inline_block:
     case display_kind::run_in:
     case display_kind::table_caption: {
-      auto b = fixed_block(container_block(env.g, env.loader, style, origin, element_type_alt::original{}, bgs, content));
+      auto b = fixed_block(
+          container_block(env.g, env.loader, style, origin, element_type_alt::original{}, bgs, std::move(content)));
       if (kind == display_kind::table_caption)
         out.things.push_back(thing_alt::caption_thing{std::move(b)});
       else
@@ -609,7 +610,7 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
     case display_kind::footnote:
       break;
     case display_kind::inline_: {
-      auto [first, rest] = inline_runs(env.g, env.loader, style, content);
+      auto [first, rest] = inline_runs(env.g, env.loader, style, std::move(content));
       const auto piece = [&](spans_blocks run, const css::style::style_ptr& s, bool first_run) {
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
           out.things.push_back(thing_alt::span_thing{
