@@ -93,7 +93,7 @@ TEST(Turning, BlocksTurnWithEverythingInside) {
   EXPECT_TRUE(css::style::style_equal(kids[1].block_style.ptr(), positioned));
   const auto& li = *std::get<bc::list_item>(kids[2].block_content).value;
   EXPECT_TRUE(left_margin_moved(**std::get<prepack::marker_alt::outside>(li.marker).block));
-  EXPECT_TRUE(left_margin_moved((*li.content)[0]));
+  EXPECT_TRUE(left_margin_moved(li.content[0]));
 }
 
 }  // namespace
