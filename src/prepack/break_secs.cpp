@@ -122,12 +122,12 @@ page_sec_with_cord leaf_section(const block& b) {
 }
 
 // The children of an in-flow container, or none when the block is a leaf.
-const std::vector<block>* container_children(const block& b) {
+const block_list* container_children(const block& b) {
   if (!b.block_style || !css::style::queries::is_in_flow(*b.block_style)) return nullptr;
   if (const auto* c = std::get_if<bcontent_alt::blocks>(&b.block_content))
-    return c->content->empty() ? nullptr : &*c->content;
+    return c->content.empty() ? nullptr : &c->content;
   if (const auto* li = std::get_if<bcontent_alt::list_item>(&b.block_content))
-    return li->value->content->empty() ? nullptr : &*li->value->content;
+    return li->value->content.empty() ? nullptr : &li->value->content;
   return nullptr;
 }
 
@@ -217,11 +217,11 @@ page_secs_with_cord append_page_secs(page_secs_with_cord a, page_secs_with_cord 
 page_secs_with_cord block_page_secs(const block& root) {
   struct frame {
     const block* container;
-    const std::vector<block>* children;
+    const block_list* children;
     std::size_t next = 0;
     page_secs_with_cord secs{};
   };
-  const std::vector<block>* top_children = container_children(root);
+  const block_list* top_children = container_children(root);
   if (!top_children) return {leaf_section(root)};
   std::vector<frame> stack;
   stack.push_back({&root, top_children});
@@ -229,7 +229,7 @@ page_secs_with_cord block_page_secs(const block& root) {
     frame& f = stack.back();
     if (f.next < f.children->size()) {
       const block& child = (*f.children)[f.next++];
-      if (const std::vector<block>* grand = container_children(child)) {
+      if (const block_list* grand = container_children(child)) {
         stack.push_back({&child, grand});
       } else {
         f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});

@@ -13,8 +13,8 @@ struct counter {
   std::int64_t total = 0;
   std::vector<const block*> todo;
 
-  void push(const blocks& list) {
-    for (const block& b : *list) todo.push_back(&b);
+  void push(const block_list& list) {
+    for (const block& b : list) todo.push_back(&b);
   }
   // A group's rows or a computed table's body rows.
   template <class List>

@@ -125,14 +125,14 @@ block fixup_block(const dom::element_ref& e, const std::optional<pdecls_value>& 
   std::vector<const block*> chain{&b};
   for (;;) {
     const auto* c = std::get_if<bcontent_alt::blocks>(&chain.back()->block_content);
-    if (!c || c->content->empty() || !in_flow(c->content->front())) break;
-    chain.push_back(&c->content->front());
+    if (!c || c->content.empty() || !in_flow(c->content.front())) break;
+    chain.push_back(&c->content.front());
   }
   if (!std::holds_alternative<bcontent_alt::para>(chain.back()->block_content)) return b;
   block replaced = fixup_para(e, first_line, first_letter, *chain.back());
   for (std::size_t level = chain.size() - 1; level-- > 0;) {
     const auto& c = std::get<bcontent_alt::blocks>(chain[level]->block_content);
-    std::vector<block> children = *c.content;
+    std::vector<block> children = c.content.to_vector();
     children.front() = std::move(replaced);
     replaced = *chain[level];
     replaced.block_content = bcontent_alt::blocks{blocks(std::move(children)), c.column_id};

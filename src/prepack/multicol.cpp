@@ -17,10 +17,10 @@ bool is_spanner(const css::style::style& s) {
 
 // A block whose children are searched for spanners: an in-flow block
 // container that does not start columns of its own.
-const std::vector<prepack::block>* searched_children(const prepack::block& b) {
+const prepack::block_list* searched_children(const prepack::block& b) {
   if (!q::is_in_flow(*b.block_style) || q::is_multicol(*b.block_style)) return nullptr;
   const auto* c = std::get_if<bcontent_alt::blocks>(&b.block_content);
-  return c != nullptr ? &*c->content : nullptr;
+  return c != nullptr ? &c->content : nullptr;
 }
 
 prepack::block with_content(const prepack::block& b, bcontent content, css::style::style_ptr style) {
@@ -38,13 +38,13 @@ prepack::block anonymous_column_block(bcontent content, const css::style::style_
 // owns it (none at the top), and what has been found so far.
 struct level {
   const prepack::block* owner = nullptr;
-  const std::vector<prepack::block>* list = nullptr;
+  const prepack::block_list* list = nullptr;
   std::size_t next = 0;
   column_things out;
   std::vector<prepack::block> gathered;
   bool found = false;
 
-  level(const prepack::block* o, const std::vector<prepack::block>* l) : owner(o), list(l) {}
+  level(const prepack::block* o, const prepack::block_list* l) : owner(o), list(l) {}
 
   void flush() {
     if (gathered.empty()) return;
@@ -102,7 +102,7 @@ css::style::style_ptr column_group_style(const css::style::style_ptr& container,
   return css::style::compute_vals::canonical_style(std::move(s));
 }
 
-std::pair<column_things, bool> split_at_spanners(const std::vector<prepack::block>& blocks) {
+std::pair<column_things, bool> split_at_spanners(const prepack::block_list& blocks) {
   std::vector<level> stack;
   stack.emplace_back(nullptr, &blocks);
   for (;;) {
@@ -138,7 +138,7 @@ std::pair<column_things, bool> split_at_spanners(const std::vector<prepack::bloc
 }
 
 std::optional<std::pair<std::vector<prepack::block>, css::style::style_ptr>> split_column_spans(
-    const std::vector<prepack::block>& children, const css::style::style_ptr& container) {
+    const prepack::block_list& children, const css::style::style_ptr& container) {
   auto [found_things, found] = split_at_spanners(children);
   if (!found) return std::nullopt;
   std::vector<prepack::block> out;
@@ -175,7 +175,7 @@ prepack::block wrap_multicol(const prepack::block& b) {
                                                 {}},
                         style);
   if (const auto* li = std::get_if<bcontent_alt::list_item>(&b.block_content)) {
-    if (auto split = split_column_spans(*li->value->content, style))
+    if (auto split = split_column_spans(li->value->content, style))
       return with_content(b, bcontent_alt::list_item{list_item{li->value->marker, blocks(std::move(split->first))}},
                           std::move(split->second));
     return with_content(b, bcontent_alt::blocks{blocks(std::vector<prepack::block>{
@@ -184,7 +184,7 @@ prepack::block wrap_multicol(const prepack::block& b) {
                         style);
   }
   if (const auto* bs = std::get_if<bcontent_alt::blocks>(&b.block_content)) {
-    if (auto split = split_column_spans(*bs->content, style))
+    if (auto split = split_column_spans(bs->content, style))
       return with_content(b, bcontent_alt::blocks{blocks(std::move(split->first)), {}}, std::move(split->second));
   }
   return b;

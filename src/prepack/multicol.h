@@ -41,7 +41,7 @@ prepack::block wrap_multicol(const prepack::block& b);
 // The container's children cut into column groups and spanners, and the
 // container's style without columns; nothing when no spanner is found.
 std::optional<std::pair<std::vector<prepack::block>, css::style::style_ptr>> split_column_spans(
-    const std::vector<prepack::block>& children, const css::style::style_ptr& container);
+    const prepack::block_list& children, const css::style::style_ptr& container);
 
 // The blocks as column things in order, and whether a spanner was found.
 // Normal blocks never make an empty `span_normal`.

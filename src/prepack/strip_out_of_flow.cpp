@@ -193,7 +193,7 @@ std::optional<bcontent> strip_content(const bcontent& c) {
       [&](const auto& alt) -> std::optional<bcontent> {
         using T = std::decay_t<decltype(alt)>;
         if constexpr (std::is_same_v<T, bcontent_alt::blocks>) {
-          if (auto s = strip_blocks(alt.content)) return bcontent_alt::blocks{*s, alt.column_id};
+          if (auto s = strip_blocks(alt.content.whole())) return bcontent_alt::blocks{*s, alt.column_id};
         } else if constexpr (std::is_same_v<T, bcontent_alt::flex_row> || std::is_same_v<T, bcontent_alt::flex_col> ||
                              std::is_same_v<T, bcontent_alt::flex_rows>) {
           if (auto s = strip_blocks(alt.items)) return T{*s};
@@ -255,7 +255,7 @@ std::optional<bcontent> strip_content(const bcontent& c) {
               changed = true;
             }
           }
-          if (auto s = strip_blocks(alt.value->content)) {
+          if (auto s = strip_blocks(alt.value->content.whole())) {
             n.content = *s;
             changed = true;
           }

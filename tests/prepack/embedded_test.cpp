@@ -31,7 +31,7 @@ prepared run(const std::vector<styledom::styled_doc>& docs, const embed_hooks* h
 void collect(const block& b, std::vector<const block*>& out) {
   out.push_back(&b);
   if (const auto* bs = std::get_if<bcontent_alt::blocks>(&b.block_content))
-    for (const auto& c : *bs->content) collect(c, out);
+    for (const auto& c : bs->content) collect(c, out);
   if (const auto* p = std::get_if<bcontent_alt::para>(&b.block_content))
     for (const auto& s : *p->value->para_spans)
       if (const auto* ib = std::get_if<span_alt::inline_block>(&s)) collect(*ib->block, out);
@@ -57,7 +57,7 @@ int count_if(const std::vector<const block*>& bs, auto pred) {
 // has taken over.
 bool empty_iframe(const block& b) {
   return is_element(b, xmlname::xmlname_html_iframe) &&
-         std::get<bcontent_alt::blocks>(b.block_content).content->empty();
+         std::get<bcontent_alt::blocks>(b.block_content).content.empty();
 }
 bool drawing(const block& b) { return std::holds_alternative<bcontent_alt::svg>(b.block_content); }
 

@@ -314,7 +314,7 @@ TEST(RunningElements, FirstUseWholeLaterUsesStripped) {
   const block header = blocks_of({kept, floated, para_block});
 
   const block stripped = pack::strip_out_of_flow(header);
-  const auto& children = *std::get<bcontent_alt::blocks>(stripped.block_content).content;
+  const auto& children = std::get<bcontent_alt::blocks>(stripped.block_content).content;
   ASSERT_EQ(children.size(), 2u);
   const auto& kept_spans = *std::get<bcontent_alt::para>(children[1].block_content).value->para_spans;
   ASSERT_EQ(kept_spans.size(), 2u);  // the footnote went, the nested span stays empty

@@ -48,11 +48,11 @@ std::string print(const block& root) {
     } else if (std::holds_alternative<bcontent_alt::para>(b.block_content)) {
       out += "P" + after;
     } else {
-      const std::vector<block>* kids = nullptr;
-      if (const auto* bs = std::get_if<bcontent_alt::blocks>(&b.block_content)) kids = &*bs->content;
+      const block_list* kids = nullptr;
+      if (const auto* bs = std::get_if<bcontent_alt::blocks>(&b.block_content)) kids = &bs->content;
       if (const auto* li = std::get_if<bcontent_alt::list_item>(&b.block_content)) {
         out += "li";
-        kids = &*li->value->content;
+        kids = &li->value->content;
       }
       out += "[";
       const std::string close = "]" + after;
@@ -164,7 +164,7 @@ TEST(Multicol, DeepNestingUsesNoRecursion) {
   int levels = 0;
   const block* b = &groups[1];
   while (const auto* bs = std::get_if<bcontent_alt::blocks>(&b->block_content)) {
-    b = &bs->content->back();
+    b = &bs->content.back();
     ++levels;
   }
   EXPECT_EQ(levels, depth + 1);

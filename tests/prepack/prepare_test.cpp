@@ -39,7 +39,7 @@ void dump(const block& b, int depth, std::string& out) {
   out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + bcontent_name(b.block_content) + " " +
          origin_tag(b.block_element_origin) + "\n";
   if (const auto* bs = std::get_if<bcontent_alt::blocks>(&b.block_content))
-    for (const auto& c : *bs->content) dump(c, depth + 1, out);
+    for (const auto& c : bs->content) dump(c, depth + 1, out);
 }
 std::string dump(const std::vector<block>& bs) {
   std::string out;

@@ -107,8 +107,8 @@ class printer {
 
  private:
   // Children go on the stack last first, so they print in order.
-  template <class T>
-  void push_all(int depth, const std::vector<T>& list, std::string label = {}) {
+  template <class List>
+  void push_all(int depth, const List& list, std::string label = {}) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) stack_.push_back({depth, node(&*it), label});
   }
   void push_later(std::vector<item> items) {
@@ -123,7 +123,7 @@ class printer {
     const int d = depth + 1;
     if (const auto* c = std::get_if<bcontent_alt::blocks>(&b->block_content)) {
       out_ += "\n";
-      push_all(d, *c->content);
+      push_all(d, c->content);
     } else if (const auto* p = std::get_if<bcontent_alt::para>(&b->block_content)) {
       if (p->value->first_line_style) out_ += " first-line=" + std::to_string(p->value->first_line_style->size());
       out_ += "\n";
@@ -148,7 +148,7 @@ class printer {
       } else {
         later.push_back({d, std::string("marker none")});
       }
-      for (const auto& c : *l->value->content) later.push_back({d, node(&c)});
+      for (const auto& c : l->value->content) later.push_back({d, node(&c)});
       push_later(std::move(later));
     } else if (const auto* t = std::get_if<bcontent_alt::table_anony_box>(&b->block_content)) {
       out_ += "\n";

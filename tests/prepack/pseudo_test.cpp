@@ -96,7 +96,7 @@ TEST(Pseudo, InlineFootnoteBodiesAreTextOnceGatheredIntoAParagraph) {
       "<body><p>a<span class=f>n \n\t m</span></p></body></html>");
   const auto top = test_dump::top_blocks(doc);
   const block* p = &top.front();
-  while (const auto* bs = std::get_if<bcontent_alt::blocks>(&p->block_content)) p = &bs->content->front();
+  while (const auto* bs = std::get_if<bcontent_alt::blocks>(&p->block_content)) p = &bs->content.front();
   const span_alt::footnote* f = nullptr;
   for (const auto& s : *std::get<bcontent_alt::para>(p->block_content).value->para_spans)
     if (const auto* x = std::get_if<span_alt::footnote>(&s)) f = x;
@@ -121,8 +121,8 @@ TEST(Pseudo, ElementRecords) {
   const auto top = test_dump::top_blocks(doc);
   EXPECT_EQ(test_dump::dump(top),
             in_body("para h1 bookmark=2:\"T Head\"\n  \"Head\"\npara div\n  \"a\"\n  span span\n    \"b\"\n"));
-  const block& body = (*std::get<bcontent_alt::blocks>(top.front().block_content).content).front();
-  const auto& kids = *std::get<bcontent_alt::blocks>(body.block_content).content;
+  const block& body = std::get<bcontent_alt::blocks>(top.front().block_content).content.front();
+  const auto& kids = std::get<bcontent_alt::blocks>(body.block_content).content;
   const block& div = kids[1];
   const prepack::element_stuff* d = origin_stuff(div.block_element_origin);
   ASSERT_TRUE(d && d->tooltip);

@@ -115,6 +115,68 @@ TEST(Records, SharedValuesKeepTheirValueOnSelfAssignment) {
   EXPECT_EQ(*a, (std::vector<int>{1, 2}));
 }
 
+// A block told apart from its siblings by its fragment size alone.
+block numbered_block(double n) {
+  return block{.block_type = element_type_alt::remaining{prev_frag_size{n, 0}}};
+}
+
+double number_of(const block& b) {
+  return std::get<element_type_alt::remaining>(b.block_type).prev_frag_size->accum_height;
+}
+
+std::vector<double> numbers_of(const block_list& l) {
+  std::vector<double> out;
+  for (const block& b : l) out.push_back(number_of(b));
+  return out;
+}
+
+// A list that shares the tail of another reads, compares and shrinks as the
+// blocks it holds, whatever its shape: a front of its own, then the shared
+// list from a place on.
+TEST(Records, BlockListsWithASharedTailActAsTheirBlocks) {
+  const blocks shared_list{std::vector<block>{numbered_block(1), numbered_block(2), numbered_block(3), numbered_block(4)}};
+  const block_list tail(blocks{std::vector<block>{numbered_block(0)}}, shared_list, 2);
+  EXPECT_EQ(numbers_of(tail), (std::vector<double>{0, 3, 4}));
+  EXPECT_EQ(tail.size(), 3u);
+  EXPECT_EQ(numbers_of(block_list(tail.whole())), (std::vector<double>{0, 3, 4}));
+  std::vector<double> backwards;
+  for (auto it = tail.rbegin(); it != tail.rend(); ++it) backwards.push_back(number_of(*it));
+  EXPECT_EQ(backwards, (std::vector<double>{4, 3, 0}));
+
+  const struct {
+    const char* what;
+    block_list list;
+    std::vector<double> want;
+  } cases[] = {
+      {"past the front", tail.drop(2), {4}},
+      {"the front only", tail.drop(1), {3, 4}},
+      {"past the end", tail.drop(9), {}},
+      {"a place past the end", block_list({}, shared_list, 7), {}},
+      {"a new front before the old", tail.with_front({numbered_block(9), numbered_block(8)}), {9, 8, 0, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(numbers_of(c.list), c.want) << c.what;
+    EXPECT_EQ(c.list.size(), c.want.size()) << c.what;
+  }
+  // Dropping the front leaves the shared list shared, not copied.
+  EXPECT_TRUE(tail.drop(1).same(block_list({}, shared_list, 2)));
+  EXPECT_TRUE(block_list(shared_list).whole().same(shared_list));
+
+  // Equal blocks are equal lists in any shape; order is by the blocks, a
+  // shorter prefix first.
+  const block_list copy(blocks{std::vector<block>{numbered_block(0), numbered_block(3), numbered_block(4)}});
+  EXPECT_EQ(tail, copy);
+  EXPECT_EQ(tail.drop(1), block_list(shared_list).drop(2));
+  // Two rests of one list that meet in it differ only before they meet.
+  const block_list two_then_shared(blocks{std::vector<block>{numbered_block(2)}}, shared_list, 2);
+  const block_list one_then_shared(blocks{std::vector<block>{numbered_block(1)}}, shared_list, 2);
+  EXPECT_EQ(two_then_shared, block_list(shared_list).drop(1));
+  EXPECT_LT(one_then_shared, block_list(shared_list).drop(1));
+  EXPECT_NE(one_then_shared, block_list(shared_list).drop(1));
+  const block_list three(blocks{std::vector<block>{numbered_block(3)}});
+  expect_strictly_ascending<block_list>({block_list{}, tail, block_list(shared_list), three, tail.drop(1), tail.drop(2)});
+}
+
 // Each level is one nested span holding the next one.
 span nest(std::size_t depth, int leaf) {
   span s = span_alt::glyph_index{leaf};

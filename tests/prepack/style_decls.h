@@ -56,8 +56,8 @@ inline block container(const css::style::style_ptr& s, std::vector<block> childr
   return b;
 }
 
-inline const std::vector<block>& children_of(const block& b) {
-  return *std::get<bcontent_alt::blocks>(b.block_content).content;
+inline const block_list& children_of(const block& b) {
+  return std::get<bcontent_alt::blocks>(b.block_content).content;
 }
 
 }  // namespace zelvar::prepack::testing

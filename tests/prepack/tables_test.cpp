@@ -145,7 +145,7 @@ TEST_F(Tables, RunsOfLoosePartsOutsideATable) {
 TEST_F(Tables, ElementsAndParts) {
   part_source table{with_display(box::display_kind::table), origin_of_element({}), {}};
   const block empty = table_element_block(log.handle, loader, table, {});
-  EXPECT_EQ(std::get<bcontent_alt::blocks>(empty.block_content).content->size(), 0u);
+  EXPECT_EQ(std::get<bcontent_alt::blocks>(empty.block_content).content.size(), 0u);
   EXPECT_EQ(empty.block_style, table.style);
 
   EXPECT_TRUE(std::holds_alternative<thing_alt::header_thing>(

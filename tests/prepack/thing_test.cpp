@@ -83,7 +83,7 @@ TEST(Things, DeepNestingIsFlattenedOnce) {
   int depth = 0;
   std::vector<std::pair<int, const span*>> stack;
   const block* b = &blocks.front();
-  while (const auto* bs = std::get_if<bcontent_alt::blocks>(&b->block_content)) b = &bs->content->front();
+  while (const auto* bs = std::get_if<bcontent_alt::blocks>(&b->block_content)) b = &bs->content.front();
   for (const auto& s : *std::get<bcontent_alt::para>(b->block_content).value->para_spans) stack.push_back({1, &s});
   while (!stack.empty()) {
     auto [d, s] = stack.back();

@@ -55,11 +55,11 @@ packed<bcontent_res> from_blocks_res(packed<blocks::blocks_res> r) {
   if (auto* m = std::get_if<blocks::blocks_res_alt::packed_main>(&r.res)) {
     cookie_or_rem<prepack::bcontent> rest = all_packed<prepack::bcontent>{m->cookie};
     if (!m->remain.empty())
-      rest = remaining<prepack::bcontent>{bc::blocks{prepack::blocks(m->remain.to_vector()), std::nullopt}};
+      rest = remaining<prepack::bcontent>{bc::blocks{std::move(m->remain), std::nullopt}};
     out.res = bcontent_res_alt::packed_main{box_content_alt::boxes{pack::boxes(std::move(m->boxes))}, std::move(rest),
                                             m->edges};
   } else if (auto* p = std::get_if<blocks::blocks_res_alt::packed_page_stuff>(&r.res)) {
-    out.res = bcontent_res_alt::packed_page_stuff{bc::blocks{prepack::blocks(p->remain.to_vector()), std::nullopt}};
+    out.res = bcontent_res_alt::packed_page_stuff{bc::blocks{std::move(p->remain), std::nullopt}};
   }
   return out;
 }
@@ -146,8 +146,8 @@ areas::areas wide_float_areas(const block_type& t, const page_info& pi, const cs
 
 // ---- Remaining in-flow content ----
 
-bool any_counts(const prepack::blocks& list, bool every) {
-  return std::any_of(list->begin(), list->end(), [&](const prepack::block& b) { return util::counts_as_inflow(b, every); });
+bool any_counts(const prepack::block_list& list, bool every) {
+  return std::any_of(list.begin(), list.end(), [&](const prepack::block& b) { return util::counts_as_inflow(b, every); });
 }
 
 // ---- The block body ----
@@ -743,8 +743,7 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
       if (auto* l = std::get_if<bc::blocks>(&ps->rest.block_content); l != nullptr && !met.empty()) {
         std::vector<prepack::block> list;
         for (const abs_block& x : met) list.push_back(*x.block);
-        list.insert(list.end(), l->content->begin(), l->content->end());
-        l->content = prepack::blocks(std::move(list));
+        l->content = l->content.with_front(list);
         met.clear();
       }
     }

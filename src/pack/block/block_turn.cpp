@@ -191,10 +191,10 @@ prepack::bcontent turn_content(writing_mode m, const prepack::bcontent& c) {
       prepack::list_item item = *li->value;
       if (auto* o = std::get_if<prepack::marker_alt::outside>(&item.marker); o != nullptr && o->block)
         o->block = shared<prepack::block>(turn_block(m, **o->block));
-      item.content = turned_blocks(m, item.content);
+      item.content = turned_blocks(m, item.content.whole());
       return bc::list_item{shared<prepack::list_item>(std::move(item))};
     }
-    if (const auto* l = std::get_if<bc::blocks>(&c)) return bc::blocks{turned_blocks(m, l->content), l->column_id};
+    if (const auto* l = std::get_if<bc::blocks>(&c)) return bc::blocks{turned_blocks(m, l->content.whole()), l->column_id};
     if (const auto* r = std::get_if<bc::flex_row>(&c)) return bc::flex_row{turned_blocks(m, r->items)};
     if (const auto* r = std::get_if<bc::flex_col>(&c)) return bc::flex_col{turned_blocks(m, r->items)};
     if (const auto* r = std::get_if<bc::flex_rows>(&c)) return bc::flex_rows{turned_blocks(m, r->items)};

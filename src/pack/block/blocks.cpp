@@ -25,7 +25,7 @@ namespace lc = block::less_cookie_alt;
 
 // ---- Breaks at a junction ----
 
-const prepack::blocks* children_of(const prepack::block& b) {
+const prepack::block_list* children_of(const prepack::block& b) {
   if (const auto* l = std::get_if<bc::blocks>(&b.block_content)) return &l->content;
   if (const auto* li = std::get_if<bc::list_item>(&b.block_content)) return &li->value->content;
   return nullptr;
@@ -43,9 +43,9 @@ break_::page_col_break own_before(const css::style::style& s) {
 break_::page_col_break break_after_of(const prepack::block& b) {
   break_::page_col_break v = own_after(*b.block_style);
   const prepack::block* cur = &b;
-  while (const prepack::blocks* kids = children_of(*cur)) {
+  while (const prepack::block_list* kids = children_of(*cur)) {
     const prepack::block* last = nullptr;
-    for (auto it = (*kids)->rbegin(); it != (*kids)->rend(); ++it)
+    for (auto it = kids->rbegin(); it != kids->rend(); ++it)
       if (css::style::queries::is_in_flow(*it->block_style)) {
         last = &*it;
         break;
@@ -60,9 +60,9 @@ break_::page_col_break break_after_of(const prepack::block& b) {
 break_::page_col_break break_before_of(const prepack::block& b) {
   break_::page_col_break v = own_before(*b.block_style);
   const prepack::block* cur = &b;
-  while (const prepack::blocks* kids = children_of(*cur)) {
+  while (const prepack::block_list* kids = children_of(*cur)) {
     const prepack::block* first = nullptr;
-    for (const prepack::block& k : **kids)
+    for (const prepack::block& k : *kids)
       if (css::style::queries::is_in_flow(k.block_style.operator*())) {
         first = &k;
         break;
@@ -74,11 +74,7 @@ break_::page_col_break break_before_of(const prepack::block& b) {
   return v;
 }
 
-const prepack::block* first_of(const remain_list& r) {
-  if (!r.front.empty()) return &r.front.front();
-  if (r.from < r.list->size()) return &(*r.list)[r.from];
-  return nullptr;
-}
+const prepack::block* first_of(const remain_list& r) { return r.empty() ? nullptr : &r.front(); }
 
 bool is_forced(css::box::page_break b) { return css::box::is_forced_page_break(b); }
 
@@ -106,17 +102,9 @@ double outer_top(const pack::box& b) {
   return b.box_y + used_style::used_margin_top(*b.box_used_style.ptr());
 }
 
-remain_list after(const remain_list& r) {
-  remain_list out = r;
-  if (!out.front.empty()) out.front.erase(out.front.begin());
-  else ++out.from;
-  return out;
-}
+remain_list after(const remain_list& r) { return r.drop(1); }
 
-remain_list with_front(const prepack::block& rem, remain_list rest) {
-  rest.front.insert(rest.front.begin(), rem);
-  return rest;
-}
+remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
 // One in-flow block; appends its entry. Returns whether the phase goes on,
 // with the state for the next block.
@@ -136,8 +124,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
                                                               cx.bottom_gap, st.gap, a);
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
-  remain_list tail = rest;
-  tail.front.insert(tail.front.begin(), carried.begin(), carried.end());
+  const remain_list tail = rest.with_front(carried);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
     state next{r.pi, r.areas, st.gap, st.top_limit};
     out.push_back(entry(tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail)));
@@ -174,8 +161,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     const remain_list rest = after(todo);
     todo = rest;
     const css::style::style& s = *b.block_style;
-    remain_list tail = rest;
-    tail.front.insert(tail.front.begin(), carried.begin(), carried.end());
+    const remain_list tail = rest.with_front(carried);
     if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
     auto collected = [&](const page_info& pi) {
       st.pi = pi;
@@ -375,7 +361,7 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, std::ve
         // remaining blocks without its own remainder when it broke).
         remain_list run_list = e.remain_blocks;
         if (std::holds_alternative<lc::blocks_have_rem>(m->cookie)) run_list = after(run_list);
-        run_list.front.insert(run_list.front.begin(), m->original_block);
+        run_list = with_front(m->original_block, run_list);
         std::vector<temp_blocks_res> run = pack_forward(cx, run_list, st, block::pack_less{c});
         if (run.empty()) {
           passed.clear();
@@ -415,24 +401,10 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, std::ve
 
 }  // namespace
 
-std::vector<prepack::block> remain_list::to_vector() const {
-  std::vector<prepack::block> out = front;
-  if (from < list->size()) out.insert(out.end(), list->begin() + std::ptrdiff_t(from), list->end());
-  return out;
-}
-
 css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest) {
   break_::page_col_break v = break_after_of(b);
   if (const prepack::block* n = first_of(rest)) v = break_::join_breaks(in_columns, v, break_before_of(*n));
   return break_::effective_break(in_columns, v);
-}
-
-block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::box::direction direction,
-                                      bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
-                                      const prepack::blocks& list, const page_info& pi, const mc::gap& bottom_gap,
-                                      const mc::gap& gap, const areas::areas& a) {
-  return pack_blocks(parent_used, direction, in_columns, top_limit, cookie, remain_list{{}, list, 0}, pi, bottom_gap,
-                     gap, a);
 }
 
 block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::box::direction direction,

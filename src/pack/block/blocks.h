@@ -22,16 +22,9 @@
 
 namespace zelvar::pack::blocks {
 
-// The blocks still to pack if the list breaks after an entry: `front` (the
-// remainders of broken blocks), then the original list from `from` on.
-struct remain_list {
-  std::vector<prepack::block> front;
-  prepack::blocks list;
-  std::size_t from = 0;
-  bool empty() const { return front.empty() && from >= list->size(); }
-  std::size_t size() const { return front.size() + (from < list->size() ? list->size() - from : 0); }
-  std::vector<prepack::block> to_vector() const;
-};
+// The blocks still to pack if the list breaks after an entry: the
+// remainders of broken blocks, then the original list from a place on.
+using remain_list = prepack::block_list;
 
 namespace temp_content_alt {
 struct packed_main {
@@ -72,14 +65,8 @@ using blocks_res = std::variant<blocks_res_alt::packed_main, blocks_res_alt::pac
 // The list `list` under a parent with used style `parent_used`. The page
 // and column packers pass no cookie and `margin_eater` as `bottom_gap`; a
 // cookie must be one this function returned for the same list.
-block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
-                                      bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
-                                      const prepack::blocks& list, const page_info& pi,
-                                      const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
-                                      const areas::areas& a);
-
-// The same for what remained of a list on an earlier page or column: the
-// siblings stay shared with the list they came from.
+// What remained of a list on an earlier page or column is such a list too:
+// the siblings stay shared with the list they came from.
 block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
                                       bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
                                       const remain_list& list, const page_info& pi,

@@ -15,7 +15,7 @@ using block::packed;
 using block::bcontent_res;
 using used_style::used_style_ptr;
 
-prepack::bcontent item_of(prepack::marker m, prepack::blocks content) {
+prepack::bcontent item_of(prepack::marker m, prepack::block_list content) {
   return bc::list_item{prepack::list_item{std::move(m), std::move(content)}};
 }
 
@@ -89,14 +89,14 @@ packed<bcontent_res> pack_list_item(const used_style_ptr& used, const css::style
   const bool with_marker = outside != nullptr && outside->block.has_value();
 
   if (auto* ps = std::get_if<blocks::blocks_res_alt::packed_page_stuff>(&r.res))
-    return {block::bcontent_res_alt::packed_page_stuff{item_of(item.marker, prepack::blocks(ps->remain.to_vector()))},
+    return {block::bcontent_res_alt::packed_page_stuff{item_of(item.marker, std::move(ps->remain))},
             std::move(r.pi), std::move(r.gap), std::move(r.areas)};
   auto* m = std::get_if<blocks::blocks_res_alt::packed_main>(&r.res);
   if (m == nullptr) return {block::bcontent_res_alt::none{}, pi, gap, a};
 
   block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{m->cookie};
   if (!m->remain.empty())
-    rest = block::remaining<prepack::bcontent>{item_of(shown_once(item.marker), prepack::blocks(m->remain.to_vector()))};
+    rest = block::remaining<prepack::bcontent>{item_of(shown_once(item.marker), m->remain)};
   listbox lb{pack::boxes(m->boxes), std::nullopt};
   page_info pi_out = std::move(r.pi);
   areas::areas areas_out = std::move(r.areas);

@@ -82,11 +82,11 @@ margin_kind margin_kind_of(const block_type& t) {
 block_view view_of(const prepack::block& b) {
   block_view v{util::kind_of(b.block_content), b.block_style.ptr(), b.block_type, false,
                util::is_hr_or_legend(b.block_element_origin)};
-  const prepack::blocks* children = nullptr;
+  const prepack::block_list* children = nullptr;
   if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) children = &l->content;
   if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) children = &li->value->content;
   if (children != nullptr)
-    v.any_inflow_child = std::any_of((*children)->begin(), (*children)->end(), [](const prepack::block& c) {
+    v.any_inflow_child = std::any_of(children->begin(), children->end(), [](const prepack::block& c) {
       return css::style::queries::is_in_flow(*c.block_style);
     });
   return v;

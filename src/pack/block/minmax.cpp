@@ -102,9 +102,9 @@ double replaced_extent(const page_info& pi, const replaced_size::size& wh) {
 
 static measured measure_block(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x);
 
-measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blocks& list, double x) {
+measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::block_list& list, double x) {
   measured out{pi, {0, 0, 0}};
-  for (const prepack::block& b : *list) {
+  for (const prepack::block& b : list) {
     const css::style::style& s = *b.block_style;
     if (!css::style::queries::is_in_flow(s) && !css::style::queries::is_float(s)) continue;
     const measured m = block_min_max(out.pi, false, in_columns, b, x);
@@ -191,7 +191,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
   const own_limits l = own_width_limits(s, *u, ignore_width);
   const double z = used_style::horizontal_margins_borders_padding(*u);
   const double k = l.width ? *l.width : x - z;
-  auto children = [&](const prepack::blocks& list, bool cols) {
+  auto children = [&](const prepack::block_list& list, bool cols) {
     const measured m = blocks_min_max(pi, cols, list, k);
     return measured{m.pi, standard_finish(m.widths.min, m.widths.max, m.widths.overflow, l, z)};
   };
@@ -264,7 +264,7 @@ const void* content_identity(const prepack::bcontent& c) {
   return std::visit(
       [](const auto& x) -> const void* {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, bc::blocks>) return &*x.content;
+        if constexpr (std::is_same_v<T, bc::blocks>) return x.content.whole_address();
         else if constexpr (std::is_same_v<T, bc::flex>) return x.value.ptr().get();
         else if constexpr (std::is_same_v<T, bc::computed_table> ||
                            std::is_same_v<T, bc::computed_flex_col> || std::is_same_v<T, bc::para> ||

@@ -116,6 +116,6 @@ measured block_min_max_by_content(const page_info& pi, bool ignore_width, bool i
                                   double x);
 // The largest of each value over the blocks in flow and the floats; 0 for
 // none.
-measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blocks& list, double x);
+measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::block_list& list, double x);
 
 }  // namespace zelvar::pack::minmax

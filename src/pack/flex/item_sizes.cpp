@@ -38,7 +38,7 @@ struct measure_cache {
 measure_cache& cache() { return stack_guard::carried<measure_cache>(); }
 
 const void* content_identity(const prepack::bcontent& c) {
-  if (const auto* l = std::get_if<bc::blocks>(&c)) return &*l->content;
+  if (const auto* l = std::get_if<bc::blocks>(&c)) return l->content.whole_address();
   if (const auto* f = std::get_if<bc::flex_col>(&c)) return &*f->items;
   return nullptr;
 }

@@ -80,9 +80,9 @@ struct numbering {
     return prepack::spans(std::move(out));
   }
 
-  prepack::blocks blocks(const prepack::blocks& list) {
+  prepack::blocks blocks(const prepack::block_list& list) {
     std::vector<prepack::block> out;
-    for (const prepack::block& b : *list) out.push_back(block(b));
+    for (const prepack::block& b : list) out.push_back(block(b));
     return prepack::blocks(std::move(out));
   }
   // A group's rows or a computed table's body rows.

@@ -459,7 +459,7 @@ stage pack_stage(const page_info& pi, const std::vector<prepack::block>& blocks,
     }
   if (const auto* rem = std::get_if<block::remaining<prepack::block>>(&m->rest))
     if (const auto* kids = std::get_if<prepack::bcontent_alt::blocks>(&rem->rest.block_content))
-      out.rest.assign(kids->content->begin(), kids->content->end());
+      out.rest.assign(kids->content.begin(), kids->content.end());
   return out;
 }
 

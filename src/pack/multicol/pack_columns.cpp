@@ -348,7 +348,7 @@ columns_res gather_columns(double container_top, const page_info& pi, const bloc
 block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, const style_ref& style,
                                                 const used_style::used_style_ptr& used, std::int64_t column_count,
                                                 const page_info& pi, const areas::areas& a,
-                                                const prepack::blocks& children, const margin_collapsing::gap& gap) {
+                                                const prepack::block_list& children, const margin_collapsing::gap& gap) {
   const css::style::style& s = *style;
   std::int64_t cid = 0;
   if (id) {
@@ -364,7 +364,7 @@ block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, 
   fragment fr;
   fr.pi = with_general(pi, std::move(g));
   fr.pi.flags.pack_column_stuff = true;
-  fr.list = blocks::remain_list{{}, children, 0};
+  fr.list = children;
 
   area whole{areas::full_width_bottom_top(a), a.container.bottom, a.container.left, a.container.right};
   const double available = areas::area_height(whole);
@@ -401,7 +401,7 @@ block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, 
   block::cookie_or_rem<prepack::bcontent> rest =
       block::all_packed<prepack::bcontent>{block::less_cookie_alt::no_break_avail{}};
   if (!r.s_remain_blocks.empty())
-    rest = block::remaining<prepack::bcontent>{bc::blocks{prepack::blocks(r.s_remain_blocks.to_vector()), cid}};
+    rest = block::remaining<prepack::bcontent>{bc::blocks{r.s_remain_blocks, cid}};
   else if (column_floats_pending(best.pi, cid) || column_footnotes_pending(best.pi, cid))
     rest = block::remaining<prepack::bcontent>{bc::blocks{prepack::blocks(std::vector<prepack::block>{}), cid}};
   box_content content = box_content_alt::columns{

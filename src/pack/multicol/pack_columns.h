@@ -68,7 +68,7 @@ enum class retry_goal : std::uint8_t { to_pack_more_page_stuff, to_balance_colum
 block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, const style_ref& style,
                                                 const used_style::used_style_ptr& used, std::int64_t column_count,
                                                 const page_info& pi, const areas::areas& a,
-                                                const prepack::blocks& children, const margin_collapsing::gap& gap);
+                                                const prepack::block_list& children, const margin_collapsing::gap& gap);
 
 // One pass over the column areas.
 std::vector<column_res> pack_column_list(std::int64_t id, const style_ref& style,

@@ -173,7 +173,7 @@ bool nonzero(const css::box::padding& p) {
 
 // The first in-flow block of a list and what follows it: yes, no, or
 // undecided (the list held no in-flow block).
-std::optional<bool> top_spacing_in(const std::vector<prepack::block>& list, std::size_t from);
+std::optional<bool> top_spacing_in(const prepack::block_list& list);
 
 std::optional<bool> top_spacing_of(const prepack::block& b) {
   const css::style::style& s = *b.block_style;
@@ -183,14 +183,22 @@ std::optional<bool> top_spacing_of(const prepack::block& b) {
        css::style::column_break_before(s) == css::box::column_break::always))
     return true;
   if (const auto* inner = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content))
-    if (auto r = top_spacing_in(*inner->content, 0)) return r;
+    if (auto r = top_spacing_in(inner->content)) return r;
   return false;
 }
 
-std::optional<bool> top_spacing_in(const std::vector<prepack::block>& list, std::size_t from) {
-  for (std::size_t i = from; i < list.size(); ++i)
-    if (auto r = top_spacing_of(list[i])) return r;
+std::optional<bool> top_spacing_in(const prepack::block_list& list) {
+  for (const prepack::block& b : list)
+    if (auto r = top_spacing_of(b)) return r;
   return std::nullopt;
+}
+
+prepack::block_list list_of_tail(const block_tail& t) {
+  return prepack::block_list(t.front, t.list, static_cast<std::size_t>(std::max<std::int64_t>(0, t.from)));
+}
+
+block_tail tail_of_list(const prepack::block_list& l) {
+  return block_tail{l.front_blocks(), l.shared_list(), static_cast<std::int64_t>(l.from())};
 }
 
 }  // namespace
@@ -227,11 +235,7 @@ mc::gap initial_flow_gap(const prepack::page_desc& desc, const css::page::page_s
   return mc::normal{d, 0.0, d, mc::pushdown::no_pushdown};
 }
 
-bool starts_with_top_spacing(const block_tail& t) {
-  if (auto r = top_spacing_in(*t.front, 0)) return *r;
-  if (auto r = top_spacing_in(*t.list, static_cast<std::size_t>(std::max<std::int64_t>(0, t.from)))) return *r;
-  return true;
-}
+bool starts_with_top_spacing(const block_tail& t) { return top_spacing_in(list_of_tail(t)).value_or(true); }
 
 page_result pack_page(page_request r) {
   if (r.doc == nullptr) abort::abort("pack_page: no document");
@@ -320,8 +324,7 @@ page_result pack_page(page_request r) {
     if (r.last_section) {
       pi.flags.content_follows = false;
     }
-    blocks::remain_list list{std::vector<prepack::block>(remaining.front->begin(), remaining.front->end()),
-                             remaining.list, static_cast<std::size_t>(remaining.from)};
+    const blocks::remain_list list = list_of_tail(remaining);
     const used_style::used_style_ptr container =
         used_style::set_used_height(used_style::zero_used_style(), areas::area_height(body));
     auto packed = blocks::pack_blocks(container, css::style::direction(doc_style), false, std::nullopt, std::nullopt, list, pi,
@@ -332,11 +335,11 @@ page_result pack_page(page_request r) {
     if (auto* main = std::get_if<blocks::blocks_res_alt::packed_main>(&packed.res)) {
       flow_areas = std::move(packed.areas);
       flow.push_back(flow_wrapper(std::move(main->boxes), body, areas::container(flow_areas).top));
-      remaining = block_tail{main->remain.front, main->remain.list, static_cast<std::int64_t>(main->remain.from)};
+      remaining = tail_of_list(main->remain);
       flow_packed = true;
     } else if (auto* stuff = std::get_if<blocks::blocks_res_alt::packed_page_stuff>(&packed.res)) {
       flow_areas = std::move(packed.areas);
-      remaining = block_tail{stuff->remain.front, stuff->remain.list, static_cast<std::int64_t>(stuff->remain.from)};
+      remaining = tail_of_list(stuff->remain);
       flow_packed = true;
     }
   }

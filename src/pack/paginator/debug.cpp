@@ -156,7 +156,7 @@ std::string content_text(const prepack::bcontent& content) {
   auto counted = [&](std::string_view word, std::size_t n) {
     return std::string(prepack::bcontent_name(content)) + " (" + std::string(word) + " " + std::to_string(n) + ")";
   };
-  if (const auto* b = std::get_if<alt::blocks>(&content)) return counted("length", b->content->size());
+  if (const auto* b = std::get_if<alt::blocks>(&content)) return counted("length", b->content.size());
   if (const auto* f = std::get_if<alt::flex_col>(&content)) return counted("length", f->items->size());
   if (const auto* c = std::get_if<alt::computed_flex_col>(&content))
     return counted("length", c->value->flex_col_items.size());

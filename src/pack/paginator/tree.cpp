@@ -15,8 +15,11 @@ list_of<T> map_list(const list_of<T>& xs, F f) {
   return out;
 }
 
-prepack::blocks set_blocks(const prepack::element_type& t, const prepack::blocks& bs) {
-  return map_list(bs, [&](const prepack::block& b) { return set_element_type(t, b); });
+prepack::blocks set_blocks(const prepack::element_type& t, const prepack::block_list& bs) {
+  std::vector<prepack::block> out;
+  out.reserve(bs.size());
+  for (const prepack::block& b : bs) out.push_back(set_element_type(t, b));
+  return out;
 }
 
 prepack::bcontent set_content(const prepack::element_type& t, const prepack::bcontent& c) {

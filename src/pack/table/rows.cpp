@@ -273,7 +273,7 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
     std::optional<cell_content> remain;
     if (rest != nullptr)
-      if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content)) remain = cell_content{l->content, l->column_id};
+      if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content)) remain = cell_content{l->content.whole(), l->column_id};
     cell_box done{row_num, row_num + cells::cell_rowspan(c) - 1, j, cell, cellbox, cell_bottom,
                   first_baseline(m->box).value_or(cell_bottom), h2, 0, after.fragmn_cost, std::move(remain)};
     out.push_back(cell_res_alt::cell{std::move(done)});

@@ -85,7 +85,7 @@ TEST(Turning, BlocksTurnWithEverythingInside) {
     return b.block_style->margin_top == css::box::margin{css::box::margin_length{2}};
   };
   EXPECT_TRUE(left_margin_moved(t));
-  const auto& kids = *std::get<bc::blocks>(t.block_content).content;
+  const auto& kids = std::get<bc::blocks>(t.block_content).content;
   ASSERT_EQ(kids.size(), 3u);
   const auto& spans = *std::get<bc::para>(kids[0].block_content).value->para_spans;
   const auto& nested = std::get<prepack::nested_span>(spans[0]);
@@ -93,7 +93,7 @@ TEST(Turning, BlocksTurnWithEverythingInside) {
   EXPECT_TRUE(css::style::style_equal(kids[1].block_style.ptr(), positioned));
   const auto& li = *std::get<bc::list_item>(kids[2].block_content).value;
   EXPECT_TRUE(left_margin_moved(**std::get<prepack::marker_alt::outside>(li.marker).block));
-  EXPECT_TRUE(left_margin_moved((*li.content)[0]));
+  EXPECT_TRUE(left_margin_moved(li.content[0]));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(NumberFootnote, TheBodyShowsItsNumber) {
   const footnote_thing as_block =
       number_footnote(12, pp::footnote_body_alt::block_footnote{shared<pp::block>(outer)}, style);
   const pp::block& numbered = *std::get<footnote_thing_alt::block_footnote>(as_block).block;
-  const auto& kids = *std::get<pp::bcontent_alt::blocks>(numbered.block_content).content;
+  const auto& kids = std::get<pp::bcontent_alt::blocks>(numbered.block_content).content;
   ASSERT_EQ(kids.size(), 1u);
   EXPECT_EQ(text_of(std::get<pp::bcontent_alt::para>(kids[0].block_content).value->para_spans), "12 note");
 }

@@ -38,7 +38,7 @@ std::string block_text(const prepack::block& b) {
   if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content))
     for (const auto& s : *(*p->value).para_spans) span_text(s, out);
   if (const auto* k = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content))
-    for (const auto& c : *k->content) out += block_text(c);
+    for (const auto& c : k->content) out += block_text(c);
   return out;
 }
 

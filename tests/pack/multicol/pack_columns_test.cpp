@@ -176,7 +176,7 @@ TEST_F(Columns, ContentLeftOverKeepsItsColumnIdOnTheNextPage) {
   const auto& l = std::get<bc::blocks>(rest.block_content);
   ASSERT_TRUE(l.column_id.has_value());
   EXPECT_EQ(*l.column_id, 1);
-  EXPECT_EQ(l.content->size(), 2u);
+  EXPECT_EQ(l.content.size(), 2u);
   // The columns' id is theirs alone: the flow after them is not in columns.
   EXPECT_FALSE(r.pi.general->column_id.has_value());
 

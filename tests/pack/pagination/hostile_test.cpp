@@ -1,13 +1,14 @@
 // Documents built to hurt the paginator, each under prefer-fill and
 // prefer-balance: thousands of footnotes, one block a hundred pages tall
-// that asks not to break, and many thousands of paragraphs in one section.
+// that asks not to break, and a hundred thousand paragraphs in one section.
 // Each ends and loses nothing: every numbered word lands once, in order.
 //
-// The footnotes and paragraphs sit in the body, whose rest is copied on
-// every page while block layout keeps a nested list's remainder as a new
-// list: their time grows with the square of their size, so they run here
-// at sizes that end in seconds; bench/paginate times them at full size.
+// The paragraphs sit in the body: the rest of a nested list is handed from
+// page to page sharing the list it came from. A copy of it per page makes
+// the time grow with the square of the length, minutes at this size, which
+// the CPU time of the run catches.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -48,6 +49,14 @@ std::vector<std::string> numbered(const std::string& stem, int n) {
   std::vector<std::string> out;
   for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
   return out;
+}
+
+// CPU time of this thread: wall time on a loaded machine says more about
+// the other processes than about the paginator.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 class Hostile : public ::testing::Test {
@@ -102,15 +111,19 @@ TEST_F(Hostile, BlockOfFixedHeightOverManyPages) {
   }
 }
 
-TEST_F(Hostile, TenThousandParagraphsInOneSection) {
-  const int n = 10000;
+TEST_F(Hostile, HundredThousandParagraphsInOneSection) {
+  const int n = 100000;
   std::string body;
   for (int i = 1; i <= n; ++i) body += "<p>p" + std::to_string(i) + "</p>";
   for (const char* fill : fills) {
+    const double start = thread_cpu_seconds();
     const auto p = test::paginate({body}, with_fill(fill, ""));
+    const double spent = thread_cpu_seconds() - start;
     EXPECT_EQ(words_of(p.result, "p"), numbered("p", n)) << fill;
     // 34 one-line paragraphs to a page.
     EXPECT_EQ(p.result.pages.size(), static_cast<std::size_t>((n + 33) / 34)) << fill;
+    // Linear, this takes seconds; a copy of the rest per page, minutes.
+    EXPECT_LT(spent, 120.0) << fill;
   }
 }
 

@@ -53,7 +53,7 @@ TEST(TreeServices, BlockTypeReachesSpansListsAndCaptions) {
   const prepack::block out = set_element_type(repeating, item);
   const auto& oli = *std::get<bc::list_item>(out.block_content).value;
   EXPECT_EQ((*std::get<prepack::marker_alt::outside>(oli.marker).block)->block_type, repeating);
-  const prepack::block& op = oli.content->front();
+  const prepack::block& op = oli.content.front();
   EXPECT_EQ(op.block_type, repeating);
   const auto& ospan = std::get<prepack::nested_span>(std::get<bc::para>(op.block_content).value->para_spans->front());
   EXPECT_EQ(ospan.span_type, repeating);

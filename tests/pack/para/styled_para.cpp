@@ -26,7 +26,7 @@ const prepack::block& styled_first_para(const std::string& body, const std::stri
     todo.pop_front();
     if (std::holds_alternative<pp::bcontent_alt::para>(b->block_content)) return *b;
     if (const auto* bs = std::get_if<pp::bcontent_alt::blocks>(&b->block_content))
-      for (const auto& c : *bs->content) todo.push_back(&c);
+      for (const auto& c : bs->content) todo.push_back(&c);
   }
   throw std::runtime_error("styled_first_para: no paragraph in " + body);
 }
