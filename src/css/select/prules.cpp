@@ -369,7 +369,10 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
   // Untouched initial groups keep their order behind the matched ones.
   decls out;
   out.reserve(found.size() + initial.size());
-  for (auto& [pseudo, matched] : found) {
+  for (auto& group : found) {
+    // Named, not bound: older compilers refuse lambdas that capture bindings.
+    auto& pseudo = group.first;
+    auto& matched = group.second;
     auto held = std::find_if(initial.begin(), initial.end(), [&](const auto& g) { return g.first == pseudo; });
     std::vector<const pdeclarations*> lists;
     lists.reserve(matched.size() + 1);
