@@ -68,18 +68,21 @@ struct link {
 enum class pdf_bookmark_state : std::uint8_t { open, closed };
 
 struct bookmark;
-// An outline item's children. Dropping a list frees its whole subtree with
-// a loop, so an outline nested a hundred thousand levels deep frees in
-// constant stack; copies and comparisons still walk it recursively.
+// An outline item's children. Copying, comparing and dropping a list walk
+// its subtree with a loop of their own, so an outline nested a hundred
+// thousand levels deep costs no more stack than a flat one.
 struct bookmark_list : std::vector<bookmark> {
   using std::vector<bookmark>::vector;
   bookmark_list() = default;
-  bookmark_list(std::vector<bookmark> v) : std::vector<bookmark>(std::move(v)) {}
-  bookmark_list(const bookmark_list&) = default;
-  bookmark_list(bookmark_list&&) noexcept = default;
-  bookmark_list& operator=(const bookmark_list&) = default;
-  bookmark_list& operator=(bookmark_list&&) noexcept = default;
+  bookmark_list(std::vector<bookmark> v);
+  bookmark_list(const bookmark_list& o);
+  // Defaulted below, where a bookmark is complete.
+  bookmark_list(bookmark_list&&) noexcept;
+  bookmark_list& operator=(const bookmark_list& o);
+  bookmark_list& operator=(bookmark_list&&) noexcept;
   ~bookmark_list();
+
+  friend bool operator==(const bookmark_list& a, const bookmark_list& b);
 };
 
 struct bookmark {
@@ -89,8 +92,11 @@ struct bookmark {
   css::link_props::zelvar_pdf_link_type bookmark_link_type;
   bookmark_list bookmark_children;
   friend bool operator==(const bookmark&, const bookmark&) = default;
-  friend auto operator<=>(const bookmark&, const bookmark&) = default;
 };
+
+inline bookmark_list::bookmark_list(std::vector<bookmark> v) : std::vector<bookmark>(std::move(v)) {}
+inline bookmark_list::bookmark_list(bookmark_list&&) noexcept = default;
+inline bookmark_list& bookmark_list::operator=(bookmark_list&&) noexcept = default;
 
 struct tooltip_info {
   tooltip_id id;

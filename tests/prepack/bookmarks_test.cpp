@@ -67,6 +67,39 @@ TEST(Bookmarks, RisingLevelsNestWithoutRecursion) {
   // Dropping the tree frees it with a loop.
 }
 
+TEST(Bookmarks, DeepTreesCopyAndCompareWithoutRecursion) {
+  flat_bookmarks flats;
+  for (int i = 1; i <= 100000; ++i) flats.push_back(flat(i));
+  const links::bookmarks tree = bookmark_tree(std::move(flats));
+  links::bookmarks copy = tree;
+  EXPECT_TRUE(copy == tree);
+  // Change the deepest item: the copy is a copy, and the comparison sees it.
+  links::bookmark* b = &copy[0];
+  while (!b->bookmark_children.empty()) b = &b->bookmark_children[0];
+  b->bookmark_state = links::pdf_bookmark_state::closed;
+  EXPECT_FALSE(copy == tree);
+  copy = tree;
+  EXPECT_TRUE(copy == tree);
+}
+
+TEST(Bookmarks, TreesEqualOnlyInEveryItemAndShape) {
+  struct equal_case {
+    std::vector<std::int64_t> a, b;
+    bool equal;
+  };
+  const equal_case cases[] = {
+      {{1, 2}, {1, 2}, true},          {{1, 2}, {1}, false},          {{1, 3}, {1, 2}, false},
+      {{1, 2, 1}, {1, 2, 2}, false},   {{1, 2, 3, 1}, {1, 2, 3, 2}, false}, {{}, {}, true},
+  };
+  for (const auto& c : cases) {
+    flat_bookmarks fa, fb;
+    for (auto l : c.a) fa.push_back(flat(l));
+    for (auto l : c.b) fb.push_back(flat(l));
+    const links::bookmarks a = bookmark_tree(fa), b = bookmark_tree(fb);
+    EXPECT_EQ(a == b, c.equal) << shape(a) << " vs " << shape(b);
+  }
+}
+
 TEST(Bookmarks, LabelWhiteSpace) {
   const std::pair<std::u32string, std::string> cases[] = {
       {U"  two \n\t words  ", "two words"},
