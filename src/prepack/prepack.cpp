@@ -24,67 +24,6 @@ const element_stuff* origin_stuff(const element_origin& o) {
   return e ? &*e->stuff : nullptr;
 }
 
-block_list::block_list(blocks front, blocks list, std::size_t from)
-    : front_(std::move(front)), list_(std::move(list)), from_(std::min(from, list_->size())) {}
-
-block_list block_list::drop(std::size_t n) const {
-  const std::vector<block>& f = *front_;
-  block_list out = *this;
-  if (n < f.size()) {
-    out.front_ = std::vector<block>(f.begin() + static_cast<std::ptrdiff_t>(n), f.end());
-    return out;
-  }
-  out.front_ = {};
-  out.from_ = std::min(from_ + (n - f.size()), list_->size());
-  return out;
-}
-
-block_list block_list::with_front(const std::vector<block>& bs) const {
-  if (bs.empty()) return *this;
-  std::vector<block> f = bs;
-  f.insert(f.end(), front_->begin(), front_->end());
-  block_list out = *this;
-  out.front_ = std::move(f);
-  return out;
-}
-
-blocks block_list::whole() const {
-  if (front_->empty() && from_ == 0) return list_;
-  return to_vector();
-}
-
-std::vector<block> block_list::to_vector() const { return std::vector<block>(begin(), end()); }
-
-namespace {
-
-// Where two lists begin to hold the very same blocks of one shared list to
-// their ends, if they do: a walk over both stops there, so that comparing
-// two rests of a long list costs their fronts, not their length.
-std::optional<std::size_t> common_tail(const block_list& a, const block_list& b) {
-  const std::size_t fa = a.front_blocks()->size(), fb = b.front_blocks()->size();
-  if (!a.shared_list().same(b.shared_list()) || a.from() + fb != b.from() + fa) return std::nullopt;
-  return std::max(fa, fb);
-}
-
-}  // namespace
-
-bool operator==(const block_list& a, const block_list& b) {
-  if (a.same(b)) return true;
-  if (a.size() != b.size()) return false;
-  const auto n = static_cast<std::ptrdiff_t>(common_tail(a, b).value_or(a.size()));
-  return std::equal(a.begin(), a.begin() + n, b.begin());
-}
-
-std::weak_ordering operator<=>(const block_list& a, const block_list& b) {
-  if (a.same(b)) return std::weak_ordering::equivalent;
-  auto by_block = [](const block& x, const block& y) { return std::weak_ordering(std::compare_weak_order_fallback(x, y)); };
-  if (const auto n = common_tail(a, b)) {
-    const auto at = static_cast<std::ptrdiff_t>(*n);
-    return std::lexicographical_compare_three_way(a.begin(), a.begin() + at, b.begin(), b.begin() + at, by_block);
-  }
-  return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(), by_block);
-}
-
 const char* bcontent_name(const bcontent& c) {
   static const char* const names[] = {
       "blocks",   "flex",           "flex_row",         "resolved_flex_row",        "flex_col",

@@ -17,7 +17,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -30,6 +29,7 @@
 #include "prepack/para.h"
 #include "prepack/shared.h"
 #include "prepack/table.h"
+#include "prepack/tail_list.h"
 
 namespace zelvar::pack::flex_old {
 struct computed_flex;  // a wrapping column flex container, older model
@@ -49,58 +49,10 @@ namespace zelvar::prepack {
 struct block;
 using blocks = list_of<block>;
 
-// A list of sibling blocks that may share its tail with a longer list: the
-// blocks of a small front (the remainders of blocks that broke, mostly),
-// then those of a shared list from a position on. Layout hands on what
-// remains of a list after each page or column in this form, so passing on
-// the rest costs the size of the front, never a copy of the siblings still
-// to come. Every whole list is one, with an empty front. Equality and order
-// are those of the sequence of blocks, whatever its shape.
-class block_list {
- public:
-  class iterator;
-  using reverse_iterator = std::reverse_iterator<iterator>;
-
-  block_list() = default;
-  block_list(blocks whole) : list_(std::move(whole)) {}
-  block_list(blocks front, blocks list, std::size_t from);
-
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-  const block& operator[](std::size_t i) const;
-  const block& front() const { return (*this)[0]; }
-  const block& back() const { return (*this)[size() - 1]; }
-  iterator begin() const;
-  iterator end() const;
-  reverse_iterator rbegin() const;
-  reverse_iterator rend() const;
-
-  // Without its first `n` blocks: the front shrinks, or the place in the
-  // shared list moves on.
-  block_list drop(std::size_t n) const;
-  // With `bs` in front of it.
-  block_list with_front(const std::vector<block>& bs) const;
-  // The blocks as one list: the shared list itself when this is all of it,
-  // else a new one. Only for those who need a whole list; it costs a copy.
-  blocks whole() const;
-  std::vector<block> to_vector() const;
-
-  // The shape, for those who keep it in a form of their own.
-  const blocks& front_blocks() const { return front_; }
-  const blocks& shared_list() const { return list_; }
-  std::size_t from() const { return from_; }
-  bool same(const block_list& o) const { return front_.same(o.front_) && list_.same(o.list_) && from_ == o.from_; }
-  // The storage of the list when this is all of it, for caches keyed by
-  // address; null for a tail, which has no storage of its own.
-  const void* whole_address() const;
-
-  friend bool operator==(const block_list& a, const block_list& b);
-  friend std::weak_ordering operator<=>(const block_list& a, const block_list& b);
-
- private:
-  blocks front_, list_;
-  std::size_t from_ = 0;
-};
+// The blocks of a container, or what remains of them after a page or
+// column: a front of remainders of blocks that broke, then the siblings
+// still to come, shared with the whole list.
+using block_list = tail_list<block>;
 
 namespace marker_alt {
 // The marker is part of the first line's content.
@@ -241,64 +193,6 @@ struct block {
   block_size_info::block_size_info block_size_info{};
   ZELVAR_PREPACK_ORDER(block)
 };
-
-// Walks the two parts of a block list. It holds the parts' storage, not
-// the list, so it stays good while the list's blocks live.
-class block_list::iterator {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = block;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const block*;
-  using reference = const block&;
-
-  iterator() = default;
-  iterator(const block* front, std::size_t front_size, const block* rest, std::size_t i)
-      : front_(front), rest_(rest), front_size_(front_size), i_(i) {}
-
-  reference operator*() const { return i_ < front_size_ ? front_[i_] : rest_[i_ - front_size_]; }
-  pointer operator->() const { return &**this; }
-  reference operator[](difference_type n) const { return *(*this + n); }
-  iterator& operator++() { ++i_; return *this; }
-  iterator operator++(int) { iterator t = *this; ++i_; return t; }
-  iterator& operator--() { --i_; return *this; }
-  iterator operator--(int) { iterator t = *this; --i_; return t; }
-  iterator& operator+=(difference_type n) { i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + n); return *this; }
-  iterator& operator-=(difference_type n) { return *this += -n; }
-  friend iterator operator+(iterator a, difference_type n) { return a += n; }
-  friend iterator operator+(difference_type n, iterator a) { return a += n; }
-  friend iterator operator-(iterator a, difference_type n) { return a -= n; }
-  friend difference_type operator-(const iterator& a, const iterator& b) {
-    return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
-  }
-  friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
-  friend auto operator<=>(const iterator& a, const iterator& b) { return a.i_ <=> b.i_; }
-
- private:
-  const block* front_ = nullptr;
-  const block* rest_ = nullptr;  // the shared list from its starting place
-  std::size_t front_size_ = 0, i_ = 0;
-};
-
-inline std::size_t block_list::size() const {
-  const std::size_t n = list_->size();
-  return front_->size() + (from_ < n ? n - from_ : 0);
-}
-inline const block& block_list::operator[](std::size_t i) const {
-  const std::vector<block>& f = *front_;
-  return i < f.size() ? f[i] : (*list_)[from_ + (i - f.size())];
-}
-inline block_list::iterator block_list::begin() const {
-  return iterator(front_->data(), front_->size(), list_->data() + from_, 0);
-}
-inline block_list::iterator block_list::end() const {
-  return iterator(front_->data(), front_->size(), list_->data() + from_, size());
-}
-inline block_list::reverse_iterator block_list::rbegin() const { return reverse_iterator(end()); }
-inline block_list::reverse_iterator block_list::rend() const { return reverse_iterator(begin()); }
-inline const void* block_list::whole_address() const {
-  return front_->empty() && from_ == 0 ? static_cast<const void*>(&*list_) : nullptr;
-}
 
 // The name of a content kind, for messages ("unexpected content type: ").
 const char* bcontent_name(const bcontent& c);

@@ -7,7 +7,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -20,6 +19,7 @@
 #include "prepack/break.h"
 #include "prepack/origin.h"
 #include "prepack/shared.h"
+#include "prepack/tail_list.h"
 
 namespace zelvar::used_style {
 struct used_style;  // the used margins, borders, paddings and sizes of a box
@@ -110,69 +110,20 @@ using rows = list_of<row>;
 // passed of it.
 //
 // It reads like a `rows` handle (`*seq` and `seq->` reach the sequence
-// itself), and equality and order are those of the rows in sequence,
-// whichever way two sequences hold them.
-class row_seq {
+// itself).
+class row_seq : public tail_list<row> {
  public:
-  using value_type = row;
-
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = row;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const row*;
-    using reference = const row&;
-    const_iterator() = default;
-    const_iterator(const row_seq* s, std::size_t i) : s_(s), i_(i) {}
-    reference operator*() const { return (*s_)[i_]; }
-    pointer operator->() const { return &(*s_)[i_]; }
-    const_iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator old = *this;
-      ++i_;
-      return old;
-    }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
-
-   private:
-    const row_seq* s_ = nullptr;
-    std::size_t i_ = 0;
-  };
-
+  using tail_list::tail_list;
   row_seq() = default;
-  row_seq(rows whole) : tail_(std::move(whole)) {}
-  row_seq(std::vector<row> whole) : tail_(std::move(whole)) {}
+  row_seq(tail_list<row> l) : tail_list(std::move(l)) {}
+  row_seq(std::vector<row> whole) : tail_list(rows(std::move(whole))) {}
 
-  std::size_t size() const { return front_.size() + tail_->size() - from_; }
-  bool empty() const { return size() == 0; }
-  const row& operator[](std::size_t i) const {
-    return i < front_.size() ? front_[i] : (*tail_)[from_ + (i - front_.size())];
-  }
-  const row& front() const { return (*this)[0]; }
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size()}; }
   const row_seq& operator*() const { return *this; }
   const row_seq* operator->() const { return this; }
 
   // The rows from position `i` on (at most size()), with `before` put in
   // front of them; the shared list is not copied.
   row_seq after(std::size_t i, std::vector<row> before) const;
-  std::vector<row> to_vector() const;
-
-  friend bool operator==(const row_seq& a, const row_seq& b);
-  friend std::weak_ordering operator<=>(const row_seq& a, const row_seq& b);
-
- private:
-  // The same list from the same place, nothing in front: equal unseen.
-  bool same_view(const row_seq& o) const;
-
-  std::vector<row> front_;
-  rows tail_;
-  std::size_t from_ = 0;  // into *tail_
 };
 
 struct rowgroup {

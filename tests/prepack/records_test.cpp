@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/abort.h"
 #include "prepack/prepack.h"
 #include "resource/locator.h"
 
@@ -115,66 +116,109 @@ TEST(Records, SharedValuesKeepTheirValueOnSelfAssignment) {
   EXPECT_EQ(*a, (std::vector<int>{1, 2}));
 }
 
-// A block told apart from its siblings by its fragment size alone.
-block numbered_block(double n) {
-  return block{.block_type = element_type_alt::remaining{prev_frag_size{n, 0}}};
-}
+// Blocks and table rows, each told apart from its siblings by its fragment
+// size alone.
+struct numbered_blocks {
+  using list = block_list;
+  static block make(double n) { return block{.block_type = element_type_alt::remaining{prev_frag_size{n, 0}}}; }
+  static const element_type& type_of(const block& b) { return b.block_type; }
+};
+struct numbered_rows {
+  using list = row_seq;
+  static row make(double n) { return row{.row_type = element_type_alt::remaining{prev_frag_size{n, 0}}}; }
+  static const element_type& type_of(const row& r) { return r.row_type; }
+};
 
-double number_of(const block& b) {
-  return std::get<element_type_alt::remaining>(b.block_type).prev_frag_size->accum_height;
-}
+template <class Kind>
+class SharedTailLists : public testing::Test {
+ public:
+  using list = typename Kind::list;
+  using element = typename list::value_type;
 
-std::vector<double> numbers_of(const block_list& l) {
-  std::vector<double> out;
-  for (const block& b : l) out.push_back(number_of(b));
-  return out;
-}
+  static std::vector<element> numbered(std::initializer_list<double> ns) {
+    std::vector<element> out;
+    for (double n : ns) out.push_back(Kind::make(n));
+    return out;
+  }
+  static list_of<element> shared_of(std::initializer_list<double> ns) { return list_of<element>(numbered(ns)); }
+  static std::vector<double> numbers_of(const list& l) {
+    std::vector<double> out;
+    for (const element& x : l)
+      out.push_back(std::get<element_type_alt::remaining>(Kind::type_of(x)).prev_frag_size->accum_height);
+    return out;
+  }
+};
+using list_kinds = testing::Types<numbered_blocks, numbered_rows>;
+TYPED_TEST_SUITE(SharedTailLists, list_kinds);
 
 // A list that shares the tail of another reads, compares and shrinks as the
-// blocks it holds, whatever its shape: a front of its own, then the shared
+// elements it holds, whatever its shape: a front of its own, then the shared
 // list from a place on.
-TEST(Records, BlockListsWithASharedTailActAsTheirBlocks) {
-  const blocks shared_list{std::vector<block>{numbered_block(1), numbered_block(2), numbered_block(3), numbered_block(4)}};
-  const block_list tail(blocks{std::vector<block>{numbered_block(0)}}, shared_list, 2);
-  EXPECT_EQ(numbers_of(tail), (std::vector<double>{0, 3, 4}));
+TYPED_TEST(SharedTailLists, ActAsTheirElements) {
+  using list = typename TestFixture::list;
+  const auto shared_list = this->shared_of({1, 2, 3, 4});
+  const list tail(this->shared_of({0}), shared_list, 2);
+  EXPECT_EQ(this->numbers_of(tail), (std::vector<double>{0, 3, 4}));
   EXPECT_EQ(tail.size(), 3u);
-  EXPECT_EQ(numbers_of(block_list(tail.whole())), (std::vector<double>{0, 3, 4}));
+  EXPECT_EQ(this->numbers_of(list(tail.whole())), (std::vector<double>{0, 3, 4}));
+  EXPECT_EQ(this->numbers_of(list(tail.to_vector())), (std::vector<double>{0, 3, 4}));
   std::vector<double> backwards;
-  for (auto it = tail.rbegin(); it != tail.rend(); ++it) backwards.push_back(number_of(*it));
+  for (auto it = tail.rbegin(); it != tail.rend(); ++it)
+    backwards.push_back(this->numbers_of(list(std::vector{*it})).front());
   EXPECT_EQ(backwards, (std::vector<double>{4, 3, 0}));
 
   const struct {
     const char* what;
-    block_list list;
+    list l;
     std::vector<double> want;
   } cases[] = {
       {"past the front", tail.drop(2), {4}},
       {"the front only", tail.drop(1), {3, 4}},
       {"past the end", tail.drop(9), {}},
-      {"a place past the end", block_list({}, shared_list, 7), {}},
-      {"a new front before the old", tail.with_front({numbered_block(9), numbered_block(8)}), {9, 8, 0, 3, 4}},
+      {"a place past the end", list({}, shared_list, 7), {}},
+      {"a new front before the old", tail.with_front(this->numbered({9, 8})), {9, 8, 0, 3, 4}},
+      {"an empty new front", tail.with_front({}), {0, 3, 4}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(numbers_of(c.list), c.want) << c.what;
-    EXPECT_EQ(c.list.size(), c.want.size()) << c.what;
+    EXPECT_EQ(this->numbers_of(c.l), c.want) << c.what;
+    EXPECT_EQ(c.l.size(), c.want.size()) << c.what;
   }
-  // Dropping the front leaves the shared list shared, not copied.
-  EXPECT_TRUE(tail.drop(1).same(block_list({}, shared_list, 2)));
-  EXPECT_TRUE(block_list(shared_list).whole().same(shared_list));
+  // Dropping the front leaves the shared list shared, not copied; only a
+  // whole list has an address of its own.
+  EXPECT_TRUE(tail.drop(1).same(list({}, shared_list, 2)));
+  EXPECT_TRUE(list(shared_list).whole().same(shared_list));
+  EXPECT_EQ(list(shared_list).whole_address(), &*shared_list);
+  EXPECT_EQ(tail.drop(1).whole_address(), nullptr);
+  EXPECT_EQ(tail.whole_address(), nullptr);
 
-  // Equal blocks are equal lists in any shape; order is by the blocks, a
-  // shorter prefix first.
-  const block_list copy(blocks{std::vector<block>{numbered_block(0), numbered_block(3), numbered_block(4)}});
+  // Equal elements are equal lists in any shape; order is by the elements,
+  // a shorter prefix first.
+  const list copy(this->shared_of({0, 3, 4}));
   EXPECT_EQ(tail, copy);
-  EXPECT_EQ(tail.drop(1), block_list(shared_list).drop(2));
+  EXPECT_EQ(tail.drop(1), list(shared_list).drop(2));
   // Two rests of one list that meet in it differ only before they meet.
-  const block_list two_then_shared(blocks{std::vector<block>{numbered_block(2)}}, shared_list, 2);
-  const block_list one_then_shared(blocks{std::vector<block>{numbered_block(1)}}, shared_list, 2);
-  EXPECT_EQ(two_then_shared, block_list(shared_list).drop(1));
-  EXPECT_LT(one_then_shared, block_list(shared_list).drop(1));
-  EXPECT_NE(one_then_shared, block_list(shared_list).drop(1));
-  const block_list three(blocks{std::vector<block>{numbered_block(3)}});
-  expect_strictly_ascending<block_list>({block_list{}, tail, block_list(shared_list), three, tail.drop(1), tail.drop(2)});
+  const list two_then_shared(this->shared_of({2}), shared_list, 2);
+  const list one_then_shared(this->shared_of({1}), shared_list, 2);
+  EXPECT_EQ(two_then_shared, list(shared_list).drop(1));
+  EXPECT_LT(one_then_shared, list(shared_list).drop(1));
+  EXPECT_NE(one_then_shared, list(shared_list).drop(1));
+  expect_strictly_ascending<list>(
+      {list{}, tail, list(shared_list), list(this->shared_of({3})), tail.drop(1), tail.drop(2)});
+}
+
+// The rest of a table's rows after a break keeps only the rows the break
+// made in front: rows of the old front already passed are dropped, so the
+// front stays as short as one break makes it however many pages go by.
+TEST(Records, RowsAfterABreakKeepTheFrontShort) {
+  using rows_kind = SharedTailLists<numbered_rows>;
+  row_seq seq(row_seq(rows_kind::shared_of({1, 2, 3, 4, 5})).after(0, rows_kind::numbered({0})));
+  for (double page = 10; page < 14; ++page) {
+    seq = seq.after(2, rows_kind::numbered({page}));
+    EXPECT_EQ(seq.front_part()->size(), 1u) << page;
+  }
+  EXPECT_EQ(rows_kind::numbers_of(seq), (std::vector<double>{13, 5}));
+  EXPECT_EQ(rows_kind::numbers_of(seq.after(1, {})), (std::vector<double>{5}));
+  EXPECT_THROW(seq.after(3, {}), abort::program_error);
 }
 
 // Each level is one nested span holding the next one.

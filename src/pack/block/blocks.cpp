@@ -1,5 +1,6 @@
 #include "pack/block/blocks.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -157,8 +158,11 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
   std::vector<prepack::block> carried;  // overflowing remainders, in front of every later entry
   block::pack_less cookie = first_cookie;
   while (!todo.empty()) {
-    const prepack::block b = *first_of(todo);
-    const remain_list rest = after(todo);
+    // The block is read in place: `here` keeps its storage while it is
+    // packed, so no block is copied per step.
+    const remain_list here = std::move(todo);
+    const prepack::block& b = here.front();
+    const remain_list rest = after(here);
     todo = rest;
     const css::style::style& s = *b.block_style;
     const remain_list tail = rest.with_front(carried);
@@ -167,17 +171,18 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       st.pi = pi;
       out.push_back(entry(tc::collected_stuff{}, css::box::page_break::auto_, st, tail));
     };
-    const prepack::shared<prepack::block> hb(b);
+    // Only the blocks recorded for later need a handle of their own.
+    const auto hb = [&] { return prepack::shared<prepack::block>(b); };
     if (const auto* f = std::get_if<css::box::flow_static>(&s.flow); f && f->when == css::box::flow_when::current) {
-      collected(page_stuff::add_static_flow_block(st.pi, f->name, hb));
+      collected(page_stuff::add_static_flow_block(st.pi, f->name, hb()));
       continue;
     }
     if (const auto* rn = std::get_if<css::box::position_running>(&s.position)) {
-      collected(page_stuff::add_static_flow_block(st.pi, rn->name, hb));
+      collected(page_stuff::add_static_flow_block(st.pi, rn->name, hb()));
       continue;
     }
     if (const auto* rg = std::get_if<css::box::float_placement_region>(&s.float_placement)) {
-      collected(page_stuff::add_region_block(st.pi, rg->value, hb));
+      collected(page_stuff::add_region_block(st.pi, rg->value, hb()));
       continue;
     }
     // A float recorded for the page or the column is placed at once where
@@ -198,13 +203,13 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     const bool unless_fit = css::style::float_modifier(s) == css::box::float_modifier::unless_fit;
     if (const auto pos = css::style::queries::page_top_bottom_float(s, st.pi.general->column_id.has_value());
         pos && !unless_fit) {
-      recorded(add_page_float(st.pi, hb, s, *pos, css::style::float_modifier(s), st.areas.container.top),
+      recorded(add_page_float(st.pi, hb(), s, *pos, css::style::float_modifier(s), st.areas.container.top),
                st.pi.flags.pack_page_stuff, std::nullopt);
       continue;
     }
     if (const auto pos = css::style::queries::column_top_bottom_float(s);
         pos && !unless_fit && st.pi.general->column_id) {
-      recorded(add_column_float(st.pi, *st.pi.general->column_id, hb, s, *pos, css::style::float_modifier(s),
+      recorded(add_column_float(st.pi, *st.pi.general->column_id, hb(), s, *pos, css::style::float_modifier(s),
                                 st.areas.container.top),
                st.pi.flags.pack_column_stuff, st.pi.general->column_id);
       continue;
@@ -216,7 +221,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const static_pos::static_pos p = static_pos::block_static_pos(cx.direction, left, right, y);
       page_info pi = st.pi;
       accum acc = *pi.accum;
-      acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb, held<static_pos::static_pos>(
+      acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb(), held<static_pos::static_pos>(
                                                                      std::make_shared<const static_pos::static_pos>(p))});
       pi.accum = shared<accum>(std::move(acc));
       collected(pi);
@@ -260,8 +265,8 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         const double natural = st.areas.container.top;
         const css::box::float_modifier mod = css::style::float_modifier(s);
         collected(id && std::holds_alternative<css::box::float_reference_column>(css::style::float_reference(s))
-                      ? add_column_float(st.pi, *id, hb, s, pf->value, mod, natural)
-                      : add_page_float(st.pi, hb, s, pf->value, mod, natural));
+                      ? add_column_float(st.pi, *id, hb(), s, pf->value, mod, natural)
+                      : add_page_float(st.pi, hb(), s, pf->value, mod, natural));
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
@@ -278,6 +283,14 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
 }
 
 // ---- Making the result ----
+
+using entries_ptr = std::shared_ptr<const std::vector<temp_blocks_res>>;
+
+// The entries of a forward phase, newest first.
+entries_ptr newest_first(std::vector<temp_blocks_res> l) {
+  std::reverse(l.begin(), l.end());
+  return std::make_shared<const std::vector<temp_blocks_res>>(std::move(l));
+}
 
 bool counts_for_edges(const tc::packed_main& m) {
   const css::style::style& s = *m.original_block.block_style;
@@ -322,11 +335,12 @@ std::optional<block::packed<blocks_res>> make_blocks_res(const std::vector<temp_
 
 // ---- The choice phase ----
 
-std::optional<block::packed<blocks_res>> choose_break(const context& cx, std::vector<temp_blocks_res> l,
-                                                      bool retrying, const state& before) {
-  while (!l.empty()) {
-    const less_cookie cookie =
-        lc::blocks{std::make_shared<const std::vector<temp_blocks_res>>(l)};
+// `held`: the entries, newest first, shared with the cookies made here.
+std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries_ptr held, bool retrying,
+                                                      const state& before) {
+  while (!held->empty()) {
+    const std::vector<temp_blocks_res>& l = *held;
+    const less_cookie cookie = lc::blocks{held};
     if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, cookie, before);
     std::vector<temp_blocks_res> passed;  // S, newest first
     bool restarted = false;
@@ -379,7 +393,7 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, std::ve
           // blocks, so keeping those entries would lose the remainder of
           // the shortened block.
           run.insert(run.end(), l.begin() + std::ptrdiff_t(i) + 1, l.end());
-          l = std::move(run);
+          held = std::make_shared<const std::vector<temp_blocks_res>>(std::move(run));
           retrying = false;
           restarted = true;
           break;
@@ -419,12 +433,10 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
   };
   if (list.empty()) return empty();
   if (cookie) {
-    const auto& entries = block::blocks_entries(*cookie);
-    if (auto r = choose_break(cx, *entries, true, before)) return std::move(*r);
+    if (auto r = choose_break(cx, block::blocks_entries(*cookie), true, before)) return std::move(*r);
   } else {
-    std::vector<temp_blocks_res> l = pack_forward(cx, list, before, std::nullopt);
-    std::reverse(l.begin(), l.end());
-    if (auto r = choose_break(cx, std::move(l), false, before)) return std::move(*r);
+    if (auto r = choose_break(cx, newest_first(pack_forward(cx, list, before, std::nullopt)), false, before))
+      return std::move(*r);
   }
   if (!pi.flags.max_page_area) return {blocks_res_alt::none{}, pi, gap, a};
   // Nothing fits even on an empty page: drop blocks from the front.
@@ -432,9 +444,8 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
     log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
     log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
     if (rest.empty()) return empty();
-    std::vector<temp_blocks_res> l = pack_forward(cx, rest, before, std::nullopt);
-    std::reverse(l.begin(), l.end());
-    if (auto r = choose_break(cx, std::move(l), false, before)) return std::move(*r);
+    if (auto r = choose_break(cx, newest_first(pack_forward(cx, rest, before, std::nullopt)), false, before))
+      return std::move(*r);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "pack/block/box_rules_abs.h"
 #include "pack/block/resolve.h"
+#include "pack/block/used_memo.h"
 
 namespace zelvar::pack::box_rules {
 namespace {
@@ -32,8 +33,11 @@ resolve::edges vertical_edges(const used_style::used_style& u) {
 }
 
 used_style_ptr with_width_and_margins(const used_style_ptr& u, double left, double right, double width) {
-  used_style_ptr out = used_style::set_used_margins(u, used_style::set_horizontal_used_margins(u->used_margins, left, right));
-  return used_style::canonical_used_style(used_style::set_used_width(out, width));
+  return used_memo::derived(used_memo::step::width_and_margins, u, {left, right, width}, [&] {
+    used_style_ptr out =
+        used_style::set_used_margins(u, used_style::set_horizontal_used_margins(u->used_margins, left, right));
+    return used_style::canonical_used_style(used_style::set_used_width(out, width));
+  });
 }
 
 // A keyword limit takes the content measure as it is; a resolved one goes
@@ -273,9 +277,9 @@ used_style_ptr height_rules(const std::optional<box_rules_abs::static_y>& absolu
       return box_rules_abs::height_absolute_rules(absolute, height_base, std::max(n, *x), s, used, margin_base);
     return u;
   }
-  used_style_ptr out = used_style::set_used_min_height(u, n);
-  out = used_style::set_used_max_height(out, x);
-  return used_style::canonical_used_style(out);
+  return used_memo::derived(used_memo::step::height_limits, u, {n, x}, [&] {
+    return used_style::canonical_used_style(used_style::set_used_max_height(used_style::set_used_min_height(u, n), x));
+  });
 }
 
 }  // namespace zelvar::pack::box_rules

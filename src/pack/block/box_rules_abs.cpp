@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "pack/block/resolve.h"
+#include "pack/block/used_memo.h"
 
 namespace zelvar::pack::box_rules_abs {
 namespace {
@@ -13,17 +14,22 @@ using static_pos::static_pos_x;
 using static_pos::static_pos_y;
 
 used_style_ptr horizontal_result(const used_style_ptr& u, double l, double r, double ml, double mr, double w) {
-  used_style_ptr out = used_style::set_used_offsets(u, used_style::set_horizontal_used_offsets(u->used_offsets, l, r));
-  out = used_style::set_used_margins(out, used_style::set_horizontal_used_margins(out->used_margins, ml, mr));
-  return used_style::canonical_used_style(used_style::set_used_width(out, w));
+  return used_memo::derived(used_memo::step::horizontal_absolute, u, {l, r, ml, mr, w}, [&] {
+    used_style_ptr out =
+        used_style::set_used_offsets(u, used_style::set_horizontal_used_offsets(u->used_offsets, l, r));
+    out = used_style::set_used_margins(out, used_style::set_horizontal_used_margins(out->used_margins, ml, mr));
+    return used_style::canonical_used_style(used_style::set_used_width(out, w));
+  });
 }
 
 used_style_ptr vertical_result(const used_style_ptr& u, std::optional<double> top, std::optional<double> bottom,
                                double mt, double mb, std::optional<double> h) {
-  used_style_ptr out =
-      used_style::set_used_offsets(u, used_style::set_vertical_used_offsets(u->used_offsets, top, bottom));
-  out = used_style::set_used_margins(out, used_style::set_vertical_used_margins(out->used_margins, mt, mb));
-  return used_style::canonical_used_style(used_style::set_used_height(out, h));
+  return used_memo::derived(used_memo::step::vertical_absolute, u, {top, bottom, mt, mb, h}, [&] {
+    used_style_ptr out =
+        used_style::set_used_offsets(u, used_style::set_vertical_used_offsets(u->used_offsets, top, bottom));
+    out = used_style::set_used_margins(out, used_style::set_vertical_used_margins(out->used_margins, mt, mb));
+    return used_style::canonical_used_style(used_style::set_used_height(out, h));
+  });
 }
 
 }  // namespace
@@ -94,9 +100,11 @@ used_style_ptr height_absolute_rules(const std::optional<static_y>& absolute, st
   const auto mb = box_rules::margin_maybe(s.margin_bottom, margin_base);
   const double mt0 = mt.value_or(0), mb0 = mb.value_or(0);
   if (!absolute) {
-    used_style_ptr out = used_style::set_used_margins(
-        used, used_style::set_vertical_used_margins(used->used_margins, mt0, mb0));
-    return used_style::canonical_used_style(used_style::set_used_height(out, h));
+    return used_memo::derived(used_memo::step::vertical_margins_and_height, used, {mt0, mb0, h}, [&] {
+      used_style_ptr out =
+          used_style::set_used_margins(used, used_style::set_vertical_used_margins(used->used_margins, mt0, mb0));
+      return used_style::canonical_used_style(used_style::set_used_height(out, h));
+    });
   }
   if (!height_base) abort::abort("absolute block: container height undefined.");
   const double ch = *height_base;

@@ -198,7 +198,7 @@ prepack::block_list list_of_tail(const block_tail& t) {
 }
 
 block_tail tail_of_list(const prepack::block_list& l) {
-  return block_tail{l.front_blocks(), l.shared_list(), static_cast<std::int64_t>(l.from())};
+  return block_tail{l.front_part(), l.shared_list(), static_cast<std::int64_t>(l.from())};
 }
 
 }  // namespace
