@@ -378,6 +378,7 @@ namespace {
 
 // One pruning pass over v, in place: the kept solutions in reverse order.
 void prune_in_place(std::vector<soln>& v, double tolerance) {
+  if (v.size() < 2) return;  // nothing to remove, nothing to reverse
   std::size_t kept = 0;  // v[0, kept) holds the kept ones, in order
   for (std::size_t i = 0; i < v.size(); ++i) {
     const soln& q = v[i];
@@ -576,8 +577,8 @@ class walker {
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
-  // Appends the solutions of r extended by t.
-  void extend_all(const walk_state& s, const fbp& r, const test_line& t, std::vector<soln>& out) const;
+  // Appends the solutions of r extended by t, on a page of the given side.
+  void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t, std::vector<soln>& out) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   bool certainly_too_loose(const fbp& head, std::int64_t end) const;
@@ -650,12 +651,15 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  built_line out;
+  built_line out{.line = test_line{.start = r,
+                                   .line = {},
+                                   .made_from = {},
+                                   .ratio = {},
+                                   .art = art,
+                                   .testline_break_type = t,
+                                   .last_knuth = k},
+                 .facts = {}};
   test_line& tl = out.line;
-  tl.start = r;
-  tl.art = art;
-  tl.testline_break_type = t;
-  tl.last_knuth = k;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
   if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
@@ -726,8 +730,9 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
   return indent ? cons(*indent, finished) : finished;
 }
 
-void walker::extend_all(const walk_state& s, const fbp& r, const test_line& t, std::vector<soln>& out) const {
-  const extend_context c{&goal_, page_side(s), n_lines_auto_};
+void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                        std::vector<soln>& out) const {
+  const extend_context c{&goal_, side, n_lines_auto_};
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
     test_line made = t;
@@ -757,12 +762,8 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
     gathered.resize(k_max_solutions);
   }
   if (any && gathered.empty()) abort::abort("E2951");
-  auto p = std::make_shared<fbp>();
-  p->index = index;
-  p->next_line_i = 2;
-  p->prev_knuth = k;
-  p->fbp_break_type = t;
-  p->prepend_zwj = j2;
+  auto p = std::make_shared<fbp>(fbp{.index = index, .next_line_i = 2, .prev_knuth = k, .fbp_break_type = t,
+                                      .prepend_zwj = j2, .solns = {}});
   p->solns.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
   gathered.clear();
   return p;
@@ -774,6 +775,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
   std::vector<soln>& gathered = gathered_;
   gathered.clear();
   const bool forced = is_forced_break(s.normal.head());
+  const int side = page_side(s);
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -794,7 +796,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     }
     if (art && too_loose(goal_, line->line.ratio)) break;
     price(*line);
-    extend_all(s, *r, line->line, gathered);
+    extend_all(s, side, *r, line->line, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
   auto p = make_fbp(s, end, gathered, s.normal.head(), t, j2);
@@ -1052,7 +1054,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       j2 = b.joiner_after;
     }
     std::vector<soln> solns;
-    extend_all(s, *head, taken, solns);
+    extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
     auto j = make_fbp(s, s.index, solns, taken.last_knuth, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
