@@ -16,7 +16,8 @@ namespace zelvar::pack::knuth {
 template <class T>
 class plist {
   struct cell {
-    cell(T v, std::shared_ptr<const cell> n) : value(std::move(v)), next(std::move(n)) {}
+    template <class V>
+    cell(V&& v, std::shared_ptr<const cell> n) : value(std::forward<V>(v)), next(std::move(n)) {}
     ~cell() {
       std::shared_ptr<const cell> n = std::move(next);
       while (n && n.use_count() == 1) {
@@ -39,8 +40,10 @@ class plist {
   // True when both lists are the very same cells.
   bool same(const plist& o) const { return c_ == o.c_; }
 
-  // The cell itself is not const: its destructor unlinks the chain.
-  friend plist cons(T v, const plist& l) { return plist(std::make_shared<cell>(std::move(v), l.c_)); }
+  // The cell itself is not const: its destructor unlinks the chain. The
+  // element is copied or moved once, straight into its cell.
+  friend plist cons(const T& v, const plist& l) { return plist(std::make_shared<cell>(v, l.c_)); }
+  friend plist cons(T&& v, const plist& l) { return plist(std::make_shared<cell>(std::move(v), l.c_)); }
 
   class iterator {
    public:
@@ -105,6 +108,12 @@ class plist {
 template <class T>
 plist<T> from_vector(const std::vector<T>& v, plist<T> tail = {}) {
   for (auto it = v.rbegin(); it != v.rend(); ++it) tail = cons(*it, tail);
+  return tail;
+}
+// The same, moving the elements out of v.
+template <class T>
+plist<T> from_vector(std::vector<T>&& v, plist<T> tail = {}) {
+  for (auto it = v.rbegin(); it != v.rend(); ++it) tail = cons(std::move(*it), tail);
   return tail;
 }
 template <class T>

@@ -11,9 +11,27 @@ namespace zelvar::pack::knuth {
 
 namespace {
 
-bool is_close(const knuth& k) { return box_as<box_alt::close>(k) != nullptr; }
-bool is_open(const knuth& k) { return box_as<box_alt::open>(k) != nullptr; }
-bool is_newline(const knuth& k) { return box_as<box_alt::newline>(k) != nullptr; }
+// The item queries the measuring loops ask of every item, in forms the
+// compiler sees through.
+template <class T>
+bool box_is(const knuth& k) {
+  const auto* b = std::get_if<knuth_alt::box>(&k);
+  return b && std::holds_alternative<T>(b->b);
+}
+bool is_close(const knuth& k) { return box_is<box_alt::close>(k); }
+bool is_open(const knuth& k) { return box_is<box_alt::open>(k); }
+bool is_newline(const knuth& k) { return box_is<box_alt::newline>(k); }
+bool word_like(const knuth& k) { return box_is<box_alt::word>(k) || box_is<box_alt::non_word>(k); }
+const text_common* text_fields(const knuth& k) {
+  const auto* b = std::get_if<knuth_alt::box>(&k);
+  if (!b) return nullptr;
+  if (const auto* w = std::get_if<box_alt::word>(&b->b)) return &w->t;
+  if (const auto* w = std::get_if<box_alt::non_word>(&b->b)) return &w->t;
+  if (const auto* w = std::get_if<box_alt::grapheme_seq>(&b->b)) return &w->t;
+  if (const auto* w = std::get_if<box_alt::glyph_index>(&b->b)) return &w->t;
+  if (const auto* w = std::get_if<box_alt::counter>(&b->b)) return &w->t;
+  return nullptr;
+}
 bool is_glue(const knuth& k) { return std::holds_alternative<knuth_alt::glue>(k); }
 bool is_penalty(const knuth& k) { return std::holds_alternative<knuth_alt::penalty>(k); }
 
@@ -130,7 +148,11 @@ trimmed_end trim_line_end_parts(const items& line_reversed) {
 }
 
 namespace {
-bool is_joinable_seam(const knuth& k) { return is_soft_penalty(k) || is_wrap_opportunity(k); }
+bool is_joinable_seam(const knuth& k) {
+  if (const auto* p = std::get_if<knuth_alt::penalty>(&k)) return std::holds_alternative<penalty_alt::soft>(p->p);
+  if (const auto* g = std::get_if<knuth_alt::glue>(&k)) return std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
+  return false;
+}
 }  // namespace
 
 bool has_word_pieces(const items& line) {
@@ -264,8 +286,8 @@ void make_parts(finished_view& v, bool at_start) {
       at_start = false;
     }
     std::size_t j = i + 1;
-    if (is_word_or_non_word(k))
-      while (j + 1 < size && is_joinable_seam(*v.order[j]) && is_word_or_non_word(*v.order[j + 1])) j += 2;
+    if (word_like(k))
+      while (j + 1 < size && is_joinable_seam(*v.order[j]) && word_like(*v.order[j + 1])) j += 2;
     v.parts.push_back({i, j});
     i = j;
   }
@@ -288,13 +310,13 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
 }
 
 
-items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed) {
+items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   finished_view v;
-  view_finished(line_reversed, static_cast<std::size_t>(-1), v);
+  view_finished(line_reversed, count, v);
   std::vector<knuth> out;
   out.reserve(v.parts.size());
   for (const auto& p : v.parts) out.push_back(p.to - p.from == 1 ? *v.order[p.from] : joined_word(m, n, v, p));
-  return from_vector(out);
+  return from_vector(std::move(out));
 }
 
 std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
@@ -397,12 +419,12 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
     const knuth& k = *v.order[p.from];
     if (s.pending) add_pending(false);
     s.pending = nullptr;
-    if (settle && global >= 2 && p.from >= 1 && p.from < untouched && is_word_or_non_word(k) &&
+    if (settle && global >= 2 && p.from >= 1 && p.from < untouched && word_like(k) &&
         !is_joinable_seam(*v.order[p.from - 1]))
       *settle = settle_point{measure_state{out, nullptr, global}, p.from};
     if (p.to - p.from == 1) {
       s.pending = &k;
-      if (const auto* t = text_box_fields(k)) add_em(t->width, t->style);
+      if (const auto* t = text_fields(k)) add_em(t->width, t->style);
       if (is_glue(k)) out.any_glue = true;
     } else {
       // A joined word is a box: its width counts, last or not.

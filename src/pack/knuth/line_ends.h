@@ -37,7 +37,9 @@ trimmed_end trim_line_end_parts(const items& line_reversed);
 // going on past it, or the first item that stays with all after it.
 enum class leading { drop, keep_going, stop };
 leading leading_kind(const knuth& k);
-items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed);
+// The line of the first `count` items of line_reversed (all by default).
+items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
+                  std::size_t count = static_cast<std::size_t>(-1));
 // Whether a finished line needs its word pieces joined.
 bool has_word_pieces(const items& line);
 items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);

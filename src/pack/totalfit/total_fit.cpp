@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "base/abort.h"
 #include "base/utf8.h"
@@ -82,11 +83,6 @@ items take(const items& l, std::int64_t n) {
 items drop(items l, std::int64_t n) {
   for (std::int64_t i = 0; i < n && !l.empty(); ++i) l = l.tail();
   return l;
-}
-
-double width_of_indent(const used_style::used_indent& ind, std::int64_t n) {
-  auto box = kn::indent_item(ind, n);
-  return box ? static_cast<double>(kn::item_width(*box)) : 0.0;
 }
 
 }  // namespace
@@ -378,20 +374,33 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
   return soln{consec, counter, s.demerits + cost, std::move(node)};
 }
 
-std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance) {
-  std::vector<const soln*> kept;
-  for (const auto& q : in) {
-    const bool removed = std::any_of(kept.begin(), kept.end(), [&](const soln* r) {
-      if (q.demerits < r->demerits || q.consec_hyphens < r->consec_hyphens) return false;
-      const bool spared = r->nlines_till_change != 0 && q.nlines_till_change != r->nlines_till_change &&
-                          q.demerits - r->demerits < tolerance;
+namespace {
+
+// One pruning pass over v, in place: the kept solutions in reverse order.
+void prune_in_place(std::vector<soln>& v, double tolerance) {
+  if (v.size() < 2) return;  // nothing to remove, nothing to reverse
+  std::size_t kept = 0;  // v[0, kept) holds the kept ones, in order
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const soln& q = v[i];
+    const bool removed = std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept), [&](const soln& r) {
+      if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) return false;
+      const bool spared = r.nlines_till_change != 0 && q.nlines_till_change != r.nlines_till_change &&
+                          q.demerits - r.demerits < tolerance;
       return !spared;
     });
-    if (!removed) kept.push_back(&q);
+    if (removed) continue;
+    if (kept != i) v[kept] = std::move(v[i]);
+    ++kept;
   }
-  std::vector<soln> out;
-  out.reserve(kept.size());
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it) out.push_back(**it);
+  v.resize(kept);
+  std::reverse(v.begin(), v.end());
+}
+
+}  // namespace
+
+std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance) {
+  std::vector<soln> out = in;
+  prune_in_place(out, tolerance);
   return out;
 }
 
@@ -490,8 +499,8 @@ struct walk_state {
   active_points active;
 };
 
-// Running sums over the evaluated items, so that a line from the head that
-// is certainly too loose is known without building it. Finishing a line
+// Running sums over the evaluated items, so that a line from an active
+// point that is certainly too loose is known without building it. Finishing a line
 // only removes items (trailing and leading space, breaks) and zeroes
 // trailing spaces, unless it rejoins word pieces or adds joiners, which
 // needs a soft penalty or a wrap opportunity in the line; with none, and no
@@ -523,17 +532,25 @@ raw_sums plus(raw_sums s, const knuth& k) {
 
 enum class builder { head, point };
 
+// A test line as built: measured, its local demerits not yet reckoned.
+// Most lines weighed are never priced (too loose, overfull, or only
+// probed), so the price waits for a line that extends solutions.
 struct built_line {
   test_line line;
   bool joiner_before = false;
   bool joiner_after = false;
+  bool priced = false;
+  line_facts facts;         // a line ending in a short forced break: what its price reads
+  double start_cost = 0;    // any other line: the cost of its start
 };
 
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width)
       : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width),
-        n_lines_auto_(n_lines_is_auto(*a.style)) {}
+        n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
+        indent_first_(kn::indent_item(a.indent, 1)),
+        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {}
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
 
@@ -543,14 +560,25 @@ class walker {
     return css::page::page_side(g.document_progression_flags, g.pdf_page_num);
   }
 
+  // The indent box of line n: the same for every line after the first.
+  const std::optional<knuth>& indent_of(std::int64_t n) const {
+    return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
+  }
+  double indent_width(std::int64_t n) const {
+    const auto& box = indent_of(n);
+    return box ? static_cast<double>(kn::item_width(*box)) : 0.0;
+  }
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                    const items& after, bool j1, std::optional<double> art, break_type t) const;
-  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln> gathered, const knuth& k,
+  void price(built_line& b) const;
+  // Prunes `gathered` (left as scratch) into the new point's solutions.
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln>& gathered, const knuth& k,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
-                          const test_line* head_line = nullptr) const;
-  std::vector<soln> extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const;
+                          built_line* head_line = nullptr) const;
+  // Appends the solutions of r extended by t, on a page of the given side.
+  void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t, std::vector<soln>& out) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   bool certainly_too_loose(const fbp& head, std::int64_t end) const;
@@ -561,6 +589,8 @@ class walker {
   goal_params goal_;
   double width_;
   bool n_lines_auto_;
+  css::box::direction direction_;
+  std::optional<knuth> indent_first_, indent_later_, indent_none_;
   items prefix_;  // the items before the start index, in reading order
   std::int64_t start_counter_ = 0;
   std::int64_t start_index_ = 0;
@@ -571,6 +601,8 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  // Scratch for the solutions gathered at a break.
+  mutable std::vector<soln> gathered_;
   // Per start point, where measuring its lines left off. An entry checks
   // the cells it goes on from, so one left by a point that is gone (and
   // whose address a new point took) is never taken for the new one's.
@@ -590,6 +622,9 @@ void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, cons
 }
 
 bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
+  // A joiner in front of the line's first word shapes it anew: the sums
+  // do not bound that word's width.
+  if (head.prepend_zwj) return false;
   const auto& sums = head.next_line_i == 1 ? first_sums_ : normal_sums_;
   const auto pe = static_cast<std::size_t>(end - start_index_);
   const auto pr = static_cast<std::size_t>(head.index - start_index_);
@@ -597,7 +632,7 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
   const raw_sums& a = sums[pr];
   const raw_sums& b = sums[pe];
   if (b.risky != a.risky) return false;
-  const double w = b.width - a.width + width_of_indent(a_.indent, head.next_line_i);
+  const double w = b.width - a.width + indent_width(head.next_line_i);
   const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
   if (is_ragged(goal_)) {
     const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
@@ -614,12 +649,20 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
                          const items& after, bool j1, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
-  const knuth k = list.head();
-  const auto indent = kn::indent_item(a_.indent, r->next_line_i);
+  const knuth& k = list.head();
+  const std::optional<knuth>& indent = indent_of(r->next_line_i);
+  built_line out{.line = test_line{.start = r,
+                                   .line = {},
+                                   .made_from = {},
+                                   .ratio = {},
+                                   .art = art,
+                                   .testline_break_type = t,
+                                   .last_knuth = k},
+                 .facts = {}};
+  test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
   if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
-    built_line out;
     bool plain = true;
     if (b == builder::head) {
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
@@ -632,28 +675,19 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
                                 &resumes_[r.get()]);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
-      test_line& tl = out.line;
-      tl.start = r;
       tl.made_from = list;
       tl.made_from_count = n;
       tl.natural_width = m.width;
       tl.slack = width_ - m.width;
       tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
-      tl.art = art;
-      tl.testline_break_type = t;
-      tl.last_knuth = k;
-      const line_context c{&goal_, r->next_line_i, &r->prev_knuth, &a_.indent, width_};
       if (t == break_type::forced_short_break)
-        tl.local_demerits =
-            last_line_demerits_of(c, line_facts{start_cost(f.start), em, f.any_glue}, m.width, tl.ratio);
+        out.facts = line_facts{start_cost(f.start), em, f.any_glue};
       else  // an indent box in front is no text
-        tl.local_demerits = line_demerits_of(
-            c, start_cost(indent ? kn::line_start{.empty = false} : f.start), t, k, tl.ratio);
+        out.start_cost = start_cost(indent ? kn::line_start{.empty = false} : f.start);
       return out;
     }
   }
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
-  built_line out;
   items joined;
   if (b == builder::head) {
     auto flagged = ops_.add_break_item_flags(r->next_line_i, s.pi, line_rev, k, after);
@@ -663,50 +697,55 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   } else {
     joined = cons(k, ops_.append_joiner_if(j1, line_rev));
   }
-  const items finished = ops_.finish_line(r->next_line_i, s.pi, joined);
+  const items finished = ops_.finish_line(r->next_line_i, s.pi, joined, n);
   const items with_indent = indent ? cons(*indent, finished) : finished;
   const auto m = kn::line_measures(with_indent);
-  test_line& tl = out.line;
-  tl.start = r;
   tl.line = with_indent;
   tl.natural_width = m.width;
   tl.slack = width_ - m.width;
   tl.ratio = line_ratio(goal_, t, tl.line, width_, m.width, m.stretch, m.shrink);
-  tl.art = art;
-  tl.testline_break_type = t;
-  tl.last_knuth = k;
-  const line_context c{&goal_, r->next_line_i, &r->prev_knuth, &a_.indent, width_};
   if (t == break_type::forced_short_break)
-    tl.local_demerits = last_line_demerits(c, finished, m.width, tl.ratio);
+    out.facts = line_facts{line_start_cost(finished), line_em(finished),
+                           std::any_of(finished.begin(), finished.end(), is_glue)};
   else
-    tl.local_demerits = line_demerits(c, tl.line, t, k, tl.ratio);
+    out.start_cost = line_start_cost(tl.line);
   return out;
+}
+
+void walker::price(built_line& b) const {
+  if (b.priced) return;
+  test_line& tl = b.line;
+  const fbp& r = *tl.start;
+  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_};
+  if (tl.testline_break_type == break_type::forced_short_break)
+    tl.local_demerits = last_line_demerits_of(c, b.facts, tl.natural_width, tl.ratio);
+  else
+    tl.local_demerits = line_demerits_of(c, b.start_cost, tl.testline_break_type, tl.last_knuth, tl.ratio);
+  b.priced = true;
 }
 
 items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const {
-  const items finished = ops_.finish_line(next_line_i, pi, take(from, count));
-  const auto indent = kn::indent_item(a_.indent, next_line_i);
+  const items finished = ops_.finish_line(next_line_i, pi, from, count);
+  const auto& indent = indent_of(next_line_i);
   return indent ? cons(*indent, finished) : finished;
 }
 
-std::vector<soln> walker::extend_all(const walk_state& s, const fbp_ref& r, const test_line& t) const {
-  const extend_context c{&goal_, page_side(s), n_lines_auto_};
-  std::vector<soln> out;
-  out.reserve(r->solns.size());
+void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                        std::vector<soln>& out) const {
+  const extend_context c{&goal_, side, n_lines_auto_};
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
     test_line made = t;
-    made.line = make_line(s.pi, r->next_line_i, t.made_from, t.made_from_count);
+    made.line = make_line(s.pi, r.next_line_i, t.made_from, t.made_from_count);
     made.made_from = {};
     made.made_from_count = 0;
-    for (const auto& sol : r->solns) out.push_back(extend_soln(c, sol, made));
-    return out;
+    for (const auto& sol : r.solns) out.push_back(extend_soln(c, sol, made));
+    return;
   }
-  for (const auto& sol : r->solns) out.push_back(extend_soln(c, sol, t));
-  return out;
+  for (const auto& sol : r.solns) out.push_back(extend_soln(c, sol, t));
 }
 
-fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln> gathered, const knuth& k,
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln>& gathered, const knuth& k,
                          break_type t, bool j2) const {
   if (index < 0) abort::abort("R1154");
   double tolerance;
@@ -715,46 +754,52 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   else tolerance = goal_.use_de ? break_tuning::page_end_hyphen_cost_de() + 200
                                 : break_tuning::page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
-  auto kept = prune_solns(prune_solns(gathered, tolerance), tolerance);
-  if (kept.size() > k_max_solutions) {
-    std::stable_sort(kept.begin(), kept.end(),
+  prune_in_place(gathered, tolerance);
+  prune_in_place(gathered, tolerance);
+  if (gathered.size() > k_max_solutions) {
+    std::stable_sort(gathered.begin(), gathered.end(),
                      [](const soln& x, const soln& y) { return x.demerits < y.demerits; });
-    kept.resize(k_max_solutions);
+    gathered.resize(k_max_solutions);
   }
-  if (any && kept.empty()) abort::abort("E2951");
-  auto p = std::make_shared<fbp>();
-  p->index = index;
-  p->next_line_i = 2;
-  p->prev_knuth = k;
-  p->fbp_break_type = t;
-  p->prepend_zwj = j2;
-  p->solns = std::move(kept);
+  if (any && gathered.empty()) abort::abort("E2951");
+  auto p = std::make_shared<fbp>(fbp{.index = index, .next_line_i = 2, .prev_knuth = k, .fbp_break_type = t,
+                                      .prepend_zwj = j2, .solns = {}});
+  p->solns.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+  gathered.clear();
   return p;
 }
 
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                 break_type t, bool j1, bool j2, std::optional<double> art,
-                                const test_line* head_line) const {
-  std::vector<soln> gathered;
+                                built_line* head_line) const {
+  std::vector<soln>& gathered = gathered_;
+  gathered.clear();
+  const bool forced = is_forced_break(s.normal.head());
+  const int side = page_side(s);
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
     const items& list = r->next_line_i == 1 ? s.first : s.normal;
     if (list.empty()) abort::abort("R0886");
+    // The running sums tell most lines that stop the scan without
+    // measuring them (a forced break's line is judged by its fill).
+    if (art && !forced && certainly_too_loose(*r, end)) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
-    test_line line;
-    if (head_line && !j1 && r == head_line->start) {
-      line = *head_line;
-      line.art = art;
+    built_line own;
+    built_line* line = &own;
+    if (head_line && !j1 && r == head_line->line.start) {
+      line = head_line;
+      line->line.art = art;
     } else {
-      line = build(s, r, list, end, builder::point, s.remain, j1, art, t).line;
+      own = build(s, r, list, end, builder::point, s.remain, j1, art, t);
     }
-    if (art && too_loose(goal_, line.ratio)) break;
-    for (auto& x : extend_all(s, r, line)) gathered.push_back(std::move(x));
+    if (art && too_loose(goal_, line->line.ratio)) break;
+    price(*line);
+    extend_all(s, side, *r, line->line, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
-  auto p = make_fbp(s, end, std::move(gathered), s.normal.head(), t, j2);
+  auto p = make_fbp(s, end, gathered, s.normal.head(), t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");
   return p;
 }
@@ -866,20 +911,29 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 3. Evaluate the next item.
     const fbp_ref head = s.active.front();
-    const walk_state before_item = s;
     const bool want_first = head->next_line_i == 1;
     const bool want_other = s.active.size() > 1 || head->next_line_i != 1;
-    auto ev = ops_.evaluate(s.pi, a_.used_height, a_.style->misc_inh_props->mi_direction, a_.container_width,
-                            want_first, want_other, s.remain);
+    auto ev = ops_.evaluate(s.pi, a_.used_height, direction_, a_.container_width, want_first, want_other,
+                            s.remain);
+    // The state before the item, for looking at it again (step 11): the
+    // active points are still the same then.
     const items previous = s.normal;
-    s.pi = ev.page_info;
-    s.normal = cons(ev.other_item, s.normal);
-    if (want_first) s.first = cons(ev.first_line_item, s.first);
+    const items first_before = want_first ? s.first : items{};
+    page_info pi_before = std::exchange(s.pi, std::move(ev.page_info));
+    items remain_before = std::exchange(s.remain, std::move(ev.remaining));
+    auto back_to_before = [&] {
+      s.pi = std::move(pi_before);
+      s.normal = previous;
+      if (want_first) s.first = first_before;
+      s.index -= 1;
+      s.remain = std::move(remain_before);
+    };
+    s.normal = cons(std::move(ev.other_item), s.normal);
+    if (want_first) s.first = cons(std::move(ev.first_line_item), s.first);
     s.index += 1;
-    push_sums(normal_sums_, s.index, ev.other_item);
-    if (want_first) push_sums(first_sums_, s.index, ev.first_line_item);
-    s.remain = ev.remaining;
-    const knuth& item = ev.other_item;
+    const knuth& item = s.normal.head();
+    push_sums(normal_sums_, s.index, item);
+    if (want_first) push_sums(first_sums_, s.index, s.first.head());
 
     // 4. An inline float ends the walk at the cheapest point so far.
     if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);
@@ -905,7 +959,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       continue;
     }
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
-    const auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
+    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
     const bool loose = too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
@@ -926,7 +980,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!overfull_for(goal_, head_line.line.ratio)) {
       const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
       auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
-                               &head_line.line);
+                               &head_line);
       if (j->solns.empty()) abort::abort("L2428");
       if (is_forced_break(item)) s.active = {j};
       else s.active.push_back(j);
@@ -946,7 +1000,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       if (!overfull_for(goal_, b.line.ratio)) first_fit = i;
     }
     if (first_fit) {
-      s = before_item;
+      back_to_before();
       s.active.erase_front(first_fit);
       continue;
     }
@@ -963,7 +1017,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       continue;
     }
     if (second) {
-      s = before_item;
+      back_to_before();
       s.active.erase_front(1);
       continue;
     }
@@ -973,8 +1027,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const items line_rev = ops_.prepend_joiner_reversed_if(head->prepend_zwj, take(head_list, n));
     double so_far = 0;
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
-    const double left = width_ - width_of_indent(a_.indent, head->next_line_i);
+    const double left = width_ - indent_width(head->next_line_i);
     auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
+    price(head_line);
     test_line taken = head_line.line;
     bool j2 = head_line.joiner_after;
     if (cut && !cut->stay_reversed.empty()) {
@@ -998,9 +1053,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       taken.local_demerits = 0;
       j2 = b.joiner_after;
     }
-    auto solns = extend_all(s, head, taken);
+    std::vector<soln> solns;
+    extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
-    auto j = make_fbp(s, s.index, std::move(solns), taken.last_knuth, taken.testline_break_type, j2);
+    auto j = make_fbp(s, s.index, solns, taken.last_knuth, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
     checkpoint = s;
@@ -1021,7 +1077,8 @@ item_ops make_ops(With with) {
     evaluated out;
     with(pi, [&](const kn::text_measurer& m) {
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      out = evaluated{r.first.pi, r.first.item, r.later_item, r.first.after};
+      out = evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
+                      std::move(r.first.after)};
     });
     return out;
   };
@@ -1040,9 +1097,11 @@ item_ops make_ops(With with) {
     });
     return out;
   };
-  o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed) {
+  o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count) {
     items out;
-    with(pi, [&](const kn::text_measurer& m) { out = kn::finish_line(n, m, line_reversed); });
+    with(pi, [&](const kn::text_measurer& m) {
+      out = kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    });
     return out;
   };
   o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,

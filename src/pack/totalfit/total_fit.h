@@ -147,8 +147,10 @@ struct item_ops {
   std::function<std::optional<overflow_cut>(const page_info& pi, std::int64_t next_line_i,
                                             const items& line_reversed, double width_left, double width_so_far)>
       overflow_wrap;
-  // The line, reversed with its break item on top, trimmed and in reading order.
-  std::function<items(std::int64_t n, const page_info& pi, const items& line_reversed)> finish_line;
+  // The line of the first `count` items of a reversed list (its break item
+  // on top), trimmed and in reading order.
+  std::function<items(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count)>
+      finish_line;
   std::function<flagged_line(std::int64_t n, const page_info& pi, const items& line_reversed,
                              const knuth::knuth& break_item, const items& after)>
       add_break_item_flags;

@@ -4,6 +4,7 @@
 // word is hyphenated at layout time and no line is cut by overflow wrap.
 // Line ends trim the trailing glue and the leading glue and penalties, as
 // the item layer does for these item kinds; no joiners are ever needed.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,14 +31,17 @@ inline tf::item_ops measured_ops() {
                              const k::items&) -> std::optional<k::items> { return std::nullopt; };
   o.overflow_wrap = [](const pack::page_info&, std::int64_t, const k::items&, double,
                        double) -> std::optional<tf::overflow_cut> { return std::nullopt; };
-  o.finish_line = [](std::int64_t, const pack::page_info&, const k::items& rev) {
-    k::items l = rev;
-    while (!l.empty() && std::holds_alternative<k::knuth_alt::glue>(l.head())) l = l.tail();
-    l = k::reverse(l);
-    while (!l.empty() && (std::holds_alternative<k::knuth_alt::glue>(l.head()) ||
-                          std::holds_alternative<k::knuth_alt::penalty>(l.head())))
-      l = l.tail();
-    return l;
+  o.finish_line = [](std::int64_t, const pack::page_info&, const k::items& rev, std::int64_t count) {
+    std::vector<k::knuth> line;  // reading order
+    for (auto it = rev.begin(); it != rev.end() && static_cast<std::int64_t>(line.size()) < count; ++it)
+      line.push_back(*it);
+    std::reverse(line.begin(), line.end());
+    while (!line.empty() && std::holds_alternative<k::knuth_alt::glue>(line.back())) line.pop_back();
+    std::size_t lead = 0;
+    while (lead < line.size() && (std::holds_alternative<k::knuth_alt::glue>(line[lead]) ||
+                                  std::holds_alternative<k::knuth_alt::penalty>(line[lead])))
+      ++lead;
+    return k::from_vector(std::vector<k::knuth>(line.begin() + static_cast<std::ptrdiff_t>(lead), line.end()));
   };
   o.add_break_item_flags = [](std::int64_t, const pack::page_info&, const k::items& rev, const k::knuth& kk,
                               const k::items&) { return tf::flagged_line{cons(kk, rev), false, false}; };
