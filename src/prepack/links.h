@@ -74,11 +74,12 @@ struct bookmark;
 struct bookmark_list : std::vector<bookmark> {
   using std::vector<bookmark>::vector;
   bookmark_list() = default;
-  bookmark_list(std::vector<bookmark> v) : std::vector<bookmark>(std::move(v)) {}
-  bookmark_list(const bookmark_list&) = default;
-  bookmark_list(bookmark_list&&) noexcept = default;
-  bookmark_list& operator=(const bookmark_list&) = default;
-  bookmark_list& operator=(bookmark_list&&) noexcept = default;
+  bookmark_list(std::vector<bookmark> v);
+  // Defaulted below, where a bookmark is complete.
+  bookmark_list(const bookmark_list&);
+  bookmark_list(bookmark_list&&) noexcept;
+  bookmark_list& operator=(const bookmark_list&);
+  bookmark_list& operator=(bookmark_list&&) noexcept;
   ~bookmark_list();
 };
 
@@ -89,8 +90,13 @@ struct bookmark {
   css::link_props::zelvar_pdf_link_type bookmark_link_type;
   bookmark_list bookmark_children;
   friend bool operator==(const bookmark&, const bookmark&) = default;
-  friend auto operator<=>(const bookmark&, const bookmark&) = default;
 };
+
+inline bookmark_list::bookmark_list(std::vector<bookmark> v) : std::vector<bookmark>(std::move(v)) {}
+inline bookmark_list::bookmark_list(const bookmark_list&) = default;
+inline bookmark_list::bookmark_list(bookmark_list&&) noexcept = default;
+inline bookmark_list& bookmark_list::operator=(const bookmark_list&) = default;
+inline bookmark_list& bookmark_list::operator=(bookmark_list&&) noexcept = default;
 
 struct tooltip_info {
   tooltip_id id;
