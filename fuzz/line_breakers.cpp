@@ -1,9 +1,10 @@
-// fuzz-libs: zelvar_pack_breakers
+// fuzz-libs: zelvar_pack_breakers zelvar_pack_totalfit
 // Random paragraphs through the line breakers, line after line, in every
 // area width the input asks for: first fit, best fit ragged and best fit
-// justified. No breaker may crash, raise an internal error or loop; the
-// words of the lines and of what is left, joined, must be the paragraph's,
-// in order (overflow-wrap cuts keep every grapheme).
+// justified; and whole, through total fit, justified and ragged. No breaker
+// may crash, raise an internal error or loop; the words of the lines and of
+// what is left, joined, must be the paragraph's, in order (overflow-wrap
+// cuts keep every grapheme).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "../tests/pack/breakers/breakers_fixture.h"
+#include "../tests/pack/totalfit/fixture.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
+#include "pack/totalfit/total_fit.h"
 
 namespace {
 
@@ -92,6 +95,25 @@ void run(const kn::items& para, double width, Breaker breaker) {
   if (got != want) fail("line_breakers: the lines' words are not the paragraph's");
 }
 
+// Total fit breaks the paragraph whole, on the test font's item operations
+// (no hyphenation, no overflow cut); what its lines leave is the rest of the
+// items it worked on.
+void run_total_fit(const kn::items& para, double width, bool justify) {
+  namespace tt = zelvar::test::totalfit;
+  auto a = tt::args_for(tt::para_style(justify), kn::to_vector(para), width);
+  const auto r = pack::total_fit::total_fit_from(tt::measured_ops(), a, 0, 0);
+  std::string got;
+  std::int64_t end = 0;
+  for (const auto& l : r.lines) {
+    got += text_of(l.line_content);
+    end = l.end_index;
+  }
+  kn::items rest = r.worked_on;
+  for (std::int64_t i = 0; i < end && !rest.empty(); ++i) rest = rest.tail();
+  got += text_of(rest);
+  if (got != text_of(para)) fail("line_breakers: total fit's words are not the paragraph's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -121,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return pack::best_fit::best_fit_line_with(sv, a, rest, std::nullopt, pack::page_info{}, low).out;
       });
     }
+    for (bool justify : {false, true}) run_total_fit(para, width, justify);
   } catch (const std::exception& e) {
     fail(e.what());
   }

@@ -10,7 +10,7 @@
 #   scripts/asan-check.sh [build|suites|docs|fuzz|all]...   (default: all)
 #
 # Environment: JOBS (parallel compiles, default 4), BUILD (default build-asan),
-# FUZZ_BUILD (default build-fuzz, clang), FUZZ_SECONDS (per target, default 60),
+# FUZZ_BUILD (default build-fuzz, clang 16), FUZZ_SECONDS (per target, default 60),
 # DOC_TIMEOUT (seconds per hostile document, default 900). Sanitizer reports end
 # the program that finds them (halt_on_error); every log is kept in
 # $BUILD/asan-logs, and the closing summary lists the runs that reported.
@@ -69,7 +69,9 @@ stage_docs() {
 
 stage_fuzz() {
   mkdir -p "$logs/fuzz"
-  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Asan -DCMAKE_CXX_FLAGS_ASAN="-O1 -g1" \
+  # clang 14 cannot compile the tree; clang 16 is packaged in Debian 12.
+  command -v clang++-16 >/dev/null || scripts/install-deps.sh --fuzz || return 1
+  CC=clang-16 CXX=clang++-16 cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Asan -DCMAKE_CXX_FLAGS_ASAN="-O1 -g1" \
     -DCMAKE_C_FLAGS_ASAN="-O1 -g1" -DZELVAR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null || return 1
   local targets=${FUZZ_TARGETS:-$(ls fuzz/*.cpp | xargs -n1 basename | sed 's/\.cpp$//')}
   for t in $targets; do

@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Zelvar
 # needs. Does nothing when all of them are present.
+#
+#   scripts/install-deps.sh [--fuzz]
+#
+# --fuzz adds clang 16 and its runtime libraries (libclang_rt.fuzzer and the
+# sanitizers) for the libFuzzer targets in fuzz/; the packaged clang 14 cannot
+# compile the tree. CI does not build them and never passes it.
 set -euo pipefail
+
+fuzz=false
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) fuzz=true ;;
+    *) echo "install-deps: unknown option $arg (known: --fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   g++ cmake ninja-build pkg-config ccache
@@ -26,6 +40,9 @@ packages=(
   python3-tinycss2 libjs-bootstrap4 node-normalize.css libjs-jquery-ui
   libharfbuzz-bin fonts-hosny-amiri fonts-lohit-deva fonts-khmeros fonts-tlwg-garuda-otf fonts-lao
 )
+if $fuzz; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -112,14 +112,15 @@ struct break_state {
 std::optional<separator> boundary_separator(unicode a, unicode b, word_break mode) {
   switch (mode) {
     case word_break::normal:
-      if (unicode::kinsoku::may_break_between(a, b)) return separator_alt::cjk_zw_space{};
+      if (zelvar::unicode::kinsoku::may_break_between(a, b)) return separator_alt::cjk_zw_space{};
       return std::nullopt;
     case word_break::break_all: {
       using grapheme_boundary::char_grapheme_class;
       if (!is_alnum(a) || !is_alnum(b) ||
           !grapheme_boundary::is_boundary(char_grapheme_class(a), char_grapheme_class(b)))
         return std::nullopt;
-      if (unicode::east_asian::is_cjk(a) || unicode::east_asian::is_cjk(b)) return separator_alt::cjk_zw_space{};
+      if (zelvar::unicode::east_asian::is_cjk(a) || zelvar::unicode::east_asian::is_cjk(b))
+        return separator_alt::cjk_zw_space{};
       return separator_alt::wrap_opportunity{};
     }
     case word_break::keep_all: return std::nullopt;

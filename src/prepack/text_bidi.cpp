@@ -18,7 +18,7 @@ namespace zelvar::prepack::text {
 namespace {
 
 using span_list = std::vector<span>;
-using unicode::bidi::bidi_class;
+using zelvar::unicode::bidi::bidi_class;
 using box_direction = css::box::direction;
 
 bool style_opens_level(const css::style::style& s) {
@@ -36,7 +36,7 @@ bool char_needs_bidi(unicode c) {
   // No character before the Hebrew block is right-to-left, an Arabic digit or
   // an embedding control; most text is answered here without a lookup.
   if (c < first_rtl_block) return false;
-  bidi_class b = unicode::bidi::char_bidi_class(c);
+  bidi_class b = zelvar::unicode::bidi::char_bidi_class(c);
   return b == bidi_class::r || b == bidi_class::al || b == bidi_class::an ||
          (b >= bidi_class::lre && b <= bidi_class::pdf);
 }
@@ -87,7 +87,7 @@ bidi_class counter_class(const counter_content& c) {
   if (*style == css::counter_styles::decimal_style()) return bidi_class::en;
   unicodes one = css::counter_styles::format_counter(*style, 1);
   if (one.empty()) return bidi_class::on;
-  return unicode::bidi::char_bidi_class(one.front());
+  return zelvar::unicode::bidi::char_bidi_class(one.front());
 }
 
 nested_span bidi_wrapper(const css::style::style_ptr& style, int level, span_list content) {
@@ -182,7 +182,7 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
     }
     if (auto* t = std::get_if<span_alt::text>(&s)) {
       for (unicode c : chars_of(*t)) {
-        bidi_class own = unicode::bidi::char_bidi_class(c);
+        bidi_class own = zelvar::unicode::bidi::char_bidi_class(c);
         // Embedding controls in the text have no effect: embeddings come
         // from styles only.
         if (own >= bidi_class::lre && own <= bidi_class::pdf) continue;
@@ -323,7 +323,7 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
           unicodes run;
           run.reserve(end - f.pos);
           for (size_t k = f.pos; k < end; ++k)
-            run.push_back(mirror ? unicode::bidi::mirror_or_self(units[k].ch) : units[k].ch);
+            run.push_back(mirror ? zelvar::unicode::bidi::mirror_or_self(units[k].ch) : units[k].ch);
           f.out.push_back(span_alt::text{textbuf::textbuf{std::move(run)}});
           f.pos = end;
         }

@@ -192,8 +192,8 @@ unicodes transform_word(css::text::text_transform t, const unicodes& word) {
 }
 
 bool is_strong_rtl(unicode c) {
-  auto b = unicode::bidi::char_bidi_class(c);
-  return b == unicode::bidi::bidi_class::r || b == unicode::bidi::bidi_class::al;
+  auto b = zelvar::unicode::bidi::char_bidi_class(c);
+  return b == zelvar::unicode::bidi::bidi_class::r || b == zelvar::unicode::bidi::bidi_class::al;
 }
 
 bool has_strong_rtl(const unicodes& text) { return std::any_of(text.begin(), text.end(), is_strong_rtl); }

@@ -104,7 +104,7 @@ double compute_alpha(const context& ctx, const spec_color_value& v) {
   return clamp01(c->m == mode::percent ? c->value / 100 : c->value);
 }
 
-color::color compute_hsla(const context& ctx, const spec::hsla& s) {
+css::color::color compute_hsla(const context& ctx, const spec::hsla& s) {
   auto hue = hue_of(ctx, s.hue);
   auto sat = percent_of(ctx, s.saturation);
   auto light = percent_of(ctx, s.lightness);
@@ -129,14 +129,14 @@ color::color compute_hsla(const context& ctx, const spec::hsla& s) {
   return {computed::rgba{ch[0], ch[1], ch[2], alpha}};
 }
 
-color::color compute_overprint_color(const context& ctx, const color::color& current,
+css::color::color compute_overprint_color(const context& ctx, const css::color::color& current,
                                      const spec::zelvar_overprint& s) {
   return {computed::zelvar_overprint{compute_color(ctx, current, *s.inner), s.mode}};
 }
 
-color::color compute_color(const context& ctx, const color::color& current, const spec_color& s) {
+css::color::color compute_color(const context& ctx, const css::color::color& current, const spec_color& s) {
   return std::visit(
-      [&](const auto& x) -> color::color {
+      [&](const auto& x) -> css::color::color {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, spec::computed>) return x.value;
         else if constexpr (std::is_same_v<X, spec::current>) return current;
@@ -170,7 +170,7 @@ std::optional<spec_color> attr_color(const context& ctx, xmlname::xmlname name) 
   return c;
 }
 
-svgstyle::paint compute_paint(const context& ctx, const color::color& current, const svgstyle::spec_paint& s) {
+svgstyle::paint compute_paint(const context& ctx, const css::color::color& current, const svgstyle::spec_paint& s) {
   return std::visit(
       [&](const auto& x) -> svgstyle::paint {
         using X = std::decay_t<decltype(x)>;
@@ -178,7 +178,7 @@ svgstyle::paint compute_paint(const context& ctx, const color::color& current, c
         else if constexpr (std::is_same_v<X, svgstyle::spec_paint_color>)
           return svgstyle::paint_color{compute_color(ctx, current, x.value)};
         else {
-          std::optional<color::color> fallback;
+          std::optional<css::color::color> fallback;
           if (x.fallback) fallback = compute_color(ctx, current, *x.fallback);
           return svgstyle::paint_url{x.loc, fallback};
         }
@@ -187,7 +187,7 @@ svgstyle::paint compute_paint(const context& ctx, const color::color& current, c
 }
 
 annot_props::zelvar_pdf_annotation_color compute_annotation_color(
-    const context& ctx, const color::color& current, const annot_props::spec_zelvar_pdf_annotation_color& s) {
+    const context& ctx, const css::color::color& current, const annot_props::spec_zelvar_pdf_annotation_color& s) {
   if (auto c = std::get_if<annot_props::spec_zelvar_pdf_annotation_color::computed>(&s.v)) return c->value;
   return annot_props::ac::color{
       compute_color(ctx, current, std::get<annot_props::spec_zelvar_pdf_annotation_color::spec_color>(s.v).value)};

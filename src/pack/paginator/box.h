@@ -203,7 +203,7 @@ using spanboxes = list_of<spanbox>;
 
 struct nested_spanbox {
   ZELVAR_PACK_SPANBOX_FIELDS(spanboxes)
-  ZELVAR_PACK_ORDER(nested_spanbox)
+  ZELVAR_PACK_ORDER_DECLARED(nested_spanbox)
 };
 
 // A span while its line is assembled: its own data, its items travel beside
@@ -233,7 +233,7 @@ struct linebox {
   content_order linebox_content_order = content_order::same_as_logical_order;
   held<font_metrics::font_metrics_scaled> linebox_font_metrics;
   grapheme_list linebox_ellipsis;
-  ZELVAR_PACK_ORDER(linebox)
+  ZELVAR_PACK_ORDER_DECLARED(linebox)
 };
 
 // A paragraph item: a line, or a float placed between lines.
@@ -267,7 +267,7 @@ struct flex {
 };
 struct para {
   paraboxes items;
-  ZELVAR_PACK_ORDER(para)
+  ZELVAR_PACK_ORDER_DECLARED(para)
 };
 struct list {
   shared<listbox> item;
@@ -325,11 +325,18 @@ struct box {
   ZELVAR_PACK_ORDER(box)
 };
 
+// Their items are variants over boxes.
+ZELVAR_PACK_ORDER_DEFAULTED(nested_spanbox)
+ZELVAR_PACK_ORDER_DEFAULTED(linebox)
+namespace box_content_alt {
+ZELVAR_PACK_ORDER_DEFAULTED(para)
+}  // namespace box_content_alt
+
 namespace proto_spanbox_alt {
 struct proto_spanbox {
   proto_nested_spanbox span;
   proto_spanboxes children;
-  ZELVAR_PACK_ORDER(proto_spanbox)
+  ZELVAR_PACK_ORDER_DECLARED(proto_spanbox)
 };
 // An atomic inline with the positioned blocks met inside it, whose static
 // positions move with it.
@@ -338,6 +345,8 @@ struct proto_inline_box {
   pack::abs_blocks abs_blocks;
   ZELVAR_PACK_ORDER(proto_inline_box)
 };
+// Its children are variants over proto_inline_box.
+ZELVAR_PACK_ORDER_DEFAULTED(proto_spanbox)
 }  // namespace proto_spanbox_alt
 
 // ---- Payloads ----

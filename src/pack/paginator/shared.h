@@ -27,6 +27,21 @@
 // order, alternatives of a variant by their index first.
 #define ZELVAR_PACK_ORDER(T) ZELVAR_PREPACK_ORDER(T)
 
+// The same order for a record whose fields hold a variant over a type that is
+// not complete yet where the record is: declared in the record, defaulted
+// after that type by ZELVAR_PACK_ORDER_DEFAULTED. Clang completes the variant
+// (to look up its operators) when it checks a defaulted comparison at the end
+// of the class, and a variant over an incomplete type cannot be completed.
+// The order is named, not deduced, so that records holding this one can be
+// compared before it is defaulted; it is the weak order that the shared
+// values give.
+#define ZELVAR_PACK_ORDER_DECLARED(T)          \
+  friend bool operator==(const T&, const T&); \
+  friend std::weak_ordering operator<=>(const T&, const T&);
+#define ZELVAR_PACK_ORDER_DEFAULTED(T)                   \
+  inline bool operator==(const T&, const T&) = default; \
+  inline std::weak_ordering operator<=>(const T&, const T&) = default;
+
 namespace zelvar::pack {
 
 // The layout input's sharing and its style order, so that boxes and blocks

@@ -1,5 +1,7 @@
 #include "pack/table/auto_table_layout.h"
 
+#include "prepack/prepack.h"  // cells compare by their blocks
+
 #include <algorithm>
 #include <string>
 #include <variant>

@@ -1,5 +1,7 @@
 #include "pack/table/border_collapse.h"
 
+#include "prepack/prepack.h"  // cells compare by their blocks
+
 #include <utility>
 
 #include "pack/table/cells.h"

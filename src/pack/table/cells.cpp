@@ -1,5 +1,7 @@
 #include "pack/table/cells.h"
 
+#include "prepack/prepack.h"  // cells compare by their blocks
+
 #include <variant>
 
 namespace zelvar::pack::cells {

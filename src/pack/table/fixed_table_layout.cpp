@@ -1,5 +1,7 @@
 #include "pack/table/fixed_table_layout.h"
 
+#include "prepack/prepack.h"  // cells compare by their blocks
+
 #include <algorithm>
 #include <optional>
 #include <utility>
