@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the hostile documents that scripts/asan-check.sh runs through the
 sanitized program: deep nesting of blocks, inlines, tables and flex boxes,
-huge tables, many footnotes, many paragraphs, one block taller than many
-pages, saturating counters, tooltips on every cell. Usage: hostile-docs.py DIR"""
+huge tables, a 5 MB paragraph, many footnotes and chains of them, many
+paragraphs, one block taller than many pages, contents whose page numbers
+never settle, saturating counters, tooltips on every cell. Usage: hostile-docs.py DIR"""
 import os
 import sys
 
@@ -22,13 +23,32 @@ for fill in ("prefer-fill", "prefer-balance"):
                    for i in range(10000))
     write("table10000-" + fill, HEAD % page + "<table><thead><tr><th>N<th>Name<th>Value</thead>"
           "<tfoot><tr><td>f<td>f<td>f</tfoot>" + rows + "</table>")
-    write("footnotes10000-" + fill, HEAD % (page + ".fn{float:footnote}") +
-          "".join("<p>Text %d<span class=fn>Note %d</span> more.</p>" % (i, i) for i in range(10000)))
+    for kind, display in (("inline", "inline"), ("block", "block")):
+        write("footnotes10000-%s-%s" % (kind, fill), HEAD % (page + ".fn{float:footnote;display:%s}" % display) +
+              "".join("<p>Text %d<span class=fn>Note %d</span> more.</p>" % (i, i) for i in range(10000)))
     write("bigblock100pages-" + fill, HEAD % (page + "div{break-inside:avoid}") +
           "<div style='height:%dpt'>x</div>" % (100 * 680))
     write("paras100000-" + fill, HEAD % page + "<section>" +
           "".join("<p>Paragraph %d of words.</p>" % i for i in range(100000)) + "</section>")
 
+write("table20000", HEAD % "" + "<table><thead><tr><th>N<th>Name<th>Value</thead>" +
+      "".join("<tr><td>%d<td>row %d<td>%d" % (i, i, i * 7 % 1000) for i in range(20000)) + "</table>")
+words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+write("paragraph5mb", HEAD % "" + "<p>" + words * (5 * 1024 * 1024 // len(words)) + "</p>")
+# The entry shows its target's page in capital roman numerals, a character
+# to a line: on page VIII it takes four lines and pushes the target to page
+# IX, where it takes two and lets the target back.
+write("contents-unsettled", HEAD % ("@page{size:200pt 200pt;margin:10pt}.filler{break-after:page}"
+                                    ".toc a::after{content:target-counter(attr(href url),page,upper-roman);"
+                                    "display:block;width:1px;word-break:break-all;line-height:40pt}"
+                                    "#target{margin:0;height:20pt;font-size:10pt}") +
+      "<div class=filler>page</div>" * 7 + "<div class=toc style='line-height:10pt'><a href='#target'></a></div>"
+      "<div style='height:30pt'></div><h1 id=target>Target</h1>")
+# A thousand footnotes each called inside the one before, in the flow's
+# footnote area and in a positioned one.
+for region, css in (("static", ""), ("positioned", "@page{@footnote{position:absolute;bottom:0}}")):
+    write("footnote-chain1000-" + region, HEAD % (css + ".fn{float:footnote}") + "<p>call" +
+          "".join("<span class=fn>note %d " % i for i in range(1000)) + "</span>" * 1000 + "</p>")
 write("nested-divs100000", HEAD % "" + "<div>" * 100000 + "deep" + "</div>" * 100000)
 write("nested-blocks100000", HEAD % "div{display:block;margin:0.01pt 0;padding-left:0.001pt;border-top:0.01pt solid}" +
       "<div>" * 100000 + "deep" + "</div>" * 100000)
