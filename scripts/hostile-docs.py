@@ -35,14 +35,15 @@ write("table20000", HEAD % "" + "<table><thead><tr><th>N<th>Name<th>Value</thead
       "".join("<tr><td>%d<td>row %d<td>%d" % (i, i, i * 7 % 1000) for i in range(20000)) + "</table>")
 words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
 write("paragraph5mb", HEAD % "" + "<p>" + words * (5 * 1024 * 1024 // len(words)) + "</p>")
-# The entry shows its target's page in capital roman numerals, a character
-# to a line: on page VIII it takes four lines and pushes the target to page
-# IX, where it takes two and lets the target back.
+# The entry ends in its target's page number in capital roman numerals: on
+# page VIII the entry takes two lines and pushes the target to page IX,
+# where one line holds it and the target comes back (with this machine's
+# default serif font; the width is what matters).
 write("contents-unsettled", HEAD % ("@page{size:200pt 200pt;margin:10pt}.filler{break-after:page}"
-                                    ".toc a::after{content:target-counter(attr(href url),page,upper-roman);"
-                                    "display:block;width:1px;word-break:break-all;line-height:40pt}"
+                                    ".toc{width:60pt;line-height:80pt;margin:0;font-size:12pt}"
+                                    ".toc a::after{content:target-counter(attr(href url),page,upper-roman)}"
                                     "#target{margin:0;height:20pt;font-size:10pt}") +
-      "<div class=filler>page</div>" * 7 + "<div class=toc style='line-height:10pt'><a href='#target'></a></div>"
+      "<div class=filler>page</div>" * 7 + "<p class=toc>Entry <a href='#target'></a></p>"
       "<div style='height:30pt'></div><h1 id=target>Target</h1>")
 # A thousand footnotes each called inside the one before, in the flow's
 # footnote area and in a positioned one.
