@@ -13,7 +13,9 @@
 # FUZZ_BUILD (default build-fuzz, clang), FUZZ_SECONDS (per target, default 60),
 # DOC_TIMEOUT (seconds per hostile document, default 900), SLOW_DOC_TIMEOUT (for
 # the documents known to be slow, default 120), DOCS (a pattern choosing the
-# hostile documents by name, default all). Sanitizer reports end
+# hostile documents by name, default all), SUITES (the test programs to run,
+# default all), SUITE_TIMEOUT (seconds per test program, default 3600; exit
+# 124 when it stops one); GTEST_FILTER narrows the tests. Sanitizer reports end
 # the program that finds them (halt_on_error); every log is kept in
 # $BUILD/asan-logs, and the closing summary lists the runs that reported.
 set -uo pipefail
@@ -25,6 +27,7 @@ FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 DOC_TIMEOUT=${DOC_TIMEOUT:-900}
 SLOW_DOC_TIMEOUT=${SLOW_DOC_TIMEOUT:-120}
+SUITE_TIMEOUT=${SUITE_TIMEOUT:-3600}
 DOCS=${DOCS:-*}
 # Documents whose counters and named strings still lay out in more than
 # linear time: they run under the shorter limit, and a run it stops is
@@ -34,10 +37,12 @@ logs=$src/$BUILD/asan-logs
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# In the order they are built: the paginator's golden and hostile documents
-# and the deep-nesting tests first, as a build under load may not reach
-# the last ones in an afternoon.
-test_targets="zelvar_tests_pack_pagination zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_block
+# In the order they are built: the deep-nesting tests of table, flex and
+# block layout need the fewest files, then the paginator's golden and
+# hostile documents; a build under load may not reach the last ones in an
+# afternoon. The program itself comes after them (BUILD_FIRST=zelvar puts
+# it first).
+test_targets="zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_block zelvar_tests_pack_pagination
   zelvar_tests_cli zelvar_tests_pack_furniture zelvar_tests_prepack zelvar_tests_pack_knuth zelvar_tests_pack_breakers
   zelvar_tests_writepdf zelvar_tests_paint conformance_prepack_bidi"
 
@@ -46,11 +51,11 @@ stage_build() {
   # linked test programs small.
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Asan -DCMAKE_CXX_FLAGS_ASAN="-O1 -g1" \
     -DCMAKE_C_FLAGS_ASAN="-O1 -g1" -DZELVAR_SANITIZE=ON >/dev/null || return 1
-  # The program first, then one test program at a time: a build stopped
-  # part way leaves the programs it finished ready for the other stages,
-  # where one ninja over every target would finish them all near the end.
+  # One program at a time: a build stopped part way leaves the programs it
+  # finished ready for the other stages, where one ninja over every target
+  # would finish them all near the end.
   local t start failed=""
-  for t in zelvar $test_targets; do
+  for t in ${BUILD_FIRST:-} $test_targets zelvar; do
     start=$SECONDS
     cmake --build "$BUILD" -j"$JOBS" --target "$t" || failed="$failed $t"
     echo "== built $t ($((SECONDS - start)) s)"
@@ -63,11 +68,11 @@ stage_suites() {
   # One test program at a time, all its tests in one process: under the
   # sanitizers a process start is dear. A sanitizer report ends the program,
   # so its log's last test is the one that reported.
-  for exe in $test_targets; do
+  for exe in ${SUITES:-$test_targets}; do
     local path start=$SECONDS
     path=$(find "$BUILD/tests" -name "$exe" -type f -perm -u+x | head -1)
     [ -n "$path" ] || { echo "$exe: not built"; continue; }
-    ZELVAR_SOURCE_DIR=$src "$path" >"$logs/suite-$exe.log" 2>&1
+    ZELVAR_SOURCE_DIR=$src timeout "$SUITE_TIMEOUT" "$path" >"$logs/suite-$exe.log" 2>&1
     echo "$exe: exit $?, $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ test' "$logs/suite-$exe.log" |
       paste -sd' '), $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$logs/suite-$exe.log") \
 sanitizer reports ($((SECONDS - start)) s)"
@@ -79,6 +84,7 @@ stage_docs() {
   /usr/bin/python3 scripts/hostile-docs.py "$logs/docs" || return 1
   local doc name limit result
   for doc in "$logs"/docs/$DOCS.html; do
+    [ -e "$doc" ] || { echo "no hostile document matches $DOCS"; continue; }
     name=$(basename "$doc" .html)
     limit=$DOC_TIMEOUT
     case " $slow_docs " in *" $name "*) limit=$SLOW_DOC_TIMEOUT ;; esac

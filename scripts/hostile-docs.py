@@ -74,6 +74,12 @@ write("negative-sizes", HEAD % ("@page{size:100pt 100pt;margin:10pt 60pt;@top-ce
       "<div class=f><div>a</div><div>b</div></div><table><tr><td>a<td style='width:-1%'>b</table>")
 write("tall-flex-item", HEAD % "@page{size:200pt 200pt}.f{display:flex;flex-direction:column}" +
       "<div class=f><div style='height:1000pt;break-inside:avoid'>tall</div><div>after</div></div>")
+# A sidenote taller than its region can never be placed, a page float
+# taller than the page may never fit: both end, dropped with a warning.
+write("tall-sidenote-and-float", HEAD % ("@page{size:300pt 300pt;margin:20pt 100pt 20pt 20pt}"
+                                         ".s{float:rightnote;height:2000pt;width:80pt}"
+                                         ".f{float:top;height:2000pt;break-inside:avoid}") +
+      "<p>before<span class=s>tall sidenote</span> after</p><p>text</p><div class=f>tall float</div><p>end</p>")
 write("cell-spans", HEAD % "" + "<table><tr><td colspan=100000 rowspan=100000>a<td colspan=0>b<tr>" +
       "<td>c" * 1000 + "</table>")
 write("rowgroups100000", HEAD % "" + "<table>" + "<tbody><tr><td>x</td></tr></tbody>" * 100000 + "</table>")
