@@ -38,13 +38,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:detect_stack_
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # In the order they are built: the deep-nesting tests of table, flex and
-# block layout need the fewest files, then the paginator's golden and
-# hostile documents; a build under load may not reach the last ones in an
-# afternoon. The program itself comes after them (BUILD_FIRST=zelvar puts
-# it first).
-test_targets="zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_block zelvar_tests_pack_pagination
-  zelvar_tests_cli zelvar_tests_pack_furniture zelvar_tests_prepack zelvar_tests_pack_knuth zelvar_tests_pack_breakers
-  zelvar_tests_writepdf zelvar_tests_paint conformance_prepack_bidi"
+# block layout need the fewest files, then the page furniture's and the
+# paginator's golden and hostile documents; a build under load may not
+# reach the last ones in an afternoon. The program itself comes after them
+# (BUILD_FIRST=zelvar puts it first).
+test_targets="zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_block zelvar_tests_pack_furniture
+  conformance_prepack_bidi zelvar_tests_pack_knuth zelvar_tests_pack_breakers zelvar_tests_pack_pagination
+  zelvar_tests_prepack zelvar_tests_cli zelvar_tests_writepdf zelvar_tests_paint"
 
 stage_build() {
   # -O1 keeps the stacks readable; -g1 (line tables) keeps the statically
@@ -76,6 +76,8 @@ stage_suites() {
     echo "$exe: exit $?, $(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ test' "$logs/suite-$exe.log" |
       paste -sd' '), $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$logs/suite-$exe.log") \
 sanitizer reports ($((SECONDS - start)) s)"
+    # Time limits written for plain builds fail here without a report.
+    grep -o -E '^\[  FAILED  \] [A-Za-z_][A-Za-z_0-9/.]*' "$logs/suite-$exe.log" | sort -u | sed 's/^/  /'
   done
 }
 
