@@ -234,7 +234,8 @@ TEST(BlockPacking, HeightContinuesAsAnEmptyFragment) {
   ASSERT_EQ(m.boxes.size(), 1u);
   EXPECT_EQ(m.boxes[0].box_h, 200);
   ASSERT_EQ(m.remain.size(), 1u);
-  const auto* rem = std::get_if<prepack::element_type_alt::remaining>(&m.remain.to_vector()[0].block_type);
+  const std::vector<prepack::block> remain = m.remain.to_vector();  // outlives `rem`
+  const auto* rem = std::get_if<prepack::element_type_alt::remaining>(&remain[0].block_type);
   ASSERT_NE(rem, nullptr);
   EXPECT_EQ(rem->prev_frag_size->accum_height, 200);
   // The next page takes the 100pt left.
