@@ -6,6 +6,11 @@
 # (src/css/props/property.cpp alone needs 4.5 GB and several minutes); on a
 # machine shared by eight builds, four jobs had not finished the program after
 # 70 minutes. Objects kept in $BUILD and ccache make a second run incremental.
+# Measured on this 8-core machine at a load of 13-18 (six other builds), -j3:
+# objects take 20-170 s each (about 3 a minute); from about 300 built objects,
+# the table tests took 1,929 s (89 steps), then flex 498 s, block 799 s,
+# the bidi conformance 98 s; the program still lacked 110 objects. Suites
+# under the sanitizers: table 35 s, flex 38 s, block 23 s, bidi 48 s.
 #
 #   scripts/asan-check.sh [build|suites|docs|fuzz|all]...   (default: all)
 #
