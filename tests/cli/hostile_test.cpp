@@ -34,25 +34,23 @@ TEST(Hostile, TwentyThousandRowTable) {
 
 TEST(Hostile, ContentsWhosePageNumbersNeverSettle) {
   ZELVAR_REQUIRE_PINNED_FONTS();
-  // The contents entry shows its target's page in capital roman numerals,
-  // one character per line: on page VIII the entry takes four lines and
-  // pushes the target to page IX; on page IX it takes two and the target
-  // comes back to page VIII.
+  // The entry ends in its target's page number in capital roman numerals:
+  // on page VIII, "Entry VIII" is wider than the entry and takes two lines
+  // of 80pt, which push the target to page IX; "Entry IX" takes one, and
+  // the target comes back to page VIII.
   std::string html =
       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 10pt }"
       ".filler { break-after: page }"
-      ".toc a::after { content: target-counter(attr(href url), page, upper-roman);"
-      " display: block; width: 1px; word-break: break-all; line-height: 40pt }"
+      ".toc { width: 60pt; line-height: 80pt; margin: 0; font-size: 12pt }"
+      ".toc a::after { content: target-counter(attr(href url), page, upper-roman) }"
       "#target { margin: 0; height: 20pt; font-size: 10pt }</style><body>";
   for (int i = 1; i <= 7; ++i) html += "<div class=filler>page " + std::to_string(i) + "</div>";
-  html += "<div class=toc style='line-height: 10pt'><a href='#target'></a></div><div style='height: 30pt'></div>"
+  html += "<p class=toc>Entry <a href='#target'></a></p><div style='height: 30pt'></div>"
           "<h1 id=target>Target</h1></body>";
   const zelvar_run r = survive(html, 300);
-  // Whether this layout settles or not, the run must end with a PDF: the
-  // bound of ten passes and its warning are pinned by the engine's tests
-  // with a paginator double, as a document that surely oscillates is hard
-  // to write by hand.
+  // The passes stop at their bound and the last layout is written.
   EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.err.find("cross-references did not settle after 10 passes"), std::string::npos) << r.err;
 }
 
 }  // namespace

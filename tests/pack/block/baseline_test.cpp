@@ -139,7 +139,9 @@ TEST(ListItems, OutsideMarkers) {
   EXPECT_DOUBLE_EQ(l1.markerbox->box_w, 20);
 
   // Content without a baseline: the bottoms line up.
-  const listbox& l2 = listbox_of(pack(outside({leaf(tall)}, para_block(marker_style))));
+  // The packed result owns the box: it must outlive the reference.
+  const auto bottoms = pack(outside({leaf(tall)}, para_block(marker_style)));
+  const listbox& l2 = listbox_of(bottoms);
   EXPECT_DOUBLE_EQ(l2.markerbox->box_y - l2.markerbox->box_h, 200);
 
   // Broken across pages: the rest keeps an outside marker with no block.

@@ -8,6 +8,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
+#include "prepack/thing.h"
 #include "pack/stage_fixture.h"
 #include "style_fixture.h"
 #include "support/kept_log.h"
@@ -233,7 +234,8 @@ TEST(BlockPacking, HeightContinuesAsAnEmptyFragment) {
   ASSERT_EQ(m.boxes.size(), 1u);
   EXPECT_EQ(m.boxes[0].box_h, 200);
   ASSERT_EQ(m.remain.size(), 1u);
-  const auto* rem = std::get_if<prepack::element_type_alt::remaining>(&m.remain.to_vector()[0].block_type);
+  const std::vector<prepack::block> remain = m.remain.to_vector();  // outlives `rem`
+  const auto* rem = std::get_if<prepack::element_type_alt::remaining>(&remain[0].block_type);
   ASSERT_NE(rem, nullptr);
   EXPECT_EQ(rem->prev_frag_size->accum_height, 200);
   // The next page takes the 100pt left.
@@ -283,11 +285,20 @@ TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
   EXPECT_EQ(m.boxes[1].box_y, 440);
 }
 
-TEST(BlockPacking, DeepNestingIsAProgramErrorNotACrash) {
+TEST(BlockPacking, NestingPacksToTheBoundAndDeeperIsAProgramErrorNotACrash) {
   const page p;
-  prepack::block b = leaf(sized(10));
-  for (int i = 0; i < util::max_layout_depth + 10; ++i) b = parent(css::style::initial_style(), {b});
-  const std::string err = test_support::raised_by([&] { flow(p, {b}); });
+  const auto nested = [](int depth) {
+    prepack::block b = leaf(sized(10));
+    for (int i = 0; i < depth; ++i) b = parent(css::style::initial_style(), {b});
+    return b;
+  };
+  // Box preparation flattens below its bound: a tree that deep packs whole
+  // (a stack overflow here shows first in sanitized builds, whose frames
+  // are larger).
+  const auto deepest = flow(p, {nested(prepack::thing::max_nesting)});
+  ASSERT_EQ(main_of(deepest).boxes.size(), 1u);
+  EXPECT_EQ(main_of(deepest).boxes[0].box_h, 10);
+  const std::string err = test_support::raised_by([&] { flow(p, {nested(util::max_layout_depth + 10)}); });
   EXPECT_NE(err.find("nested deeper than"), std::string::npos) << err;
 }
 
