@@ -87,12 +87,11 @@ text_things eval_counter(const content_context& context, const std::string& name
 // The value of a name by page policy: `entry` holds each name's value when
 // the page starts, `on_page` the values set on the page, most recent first.
 template <class V>
-std::optional<V> page_value_by_policy(const std::vector<std::pair<std::string, V>>& entry,
+std::optional<V> page_value_by_policy(const recent_map<V>& entry,
                                       const std::vector<std::pair<std::string, std::vector<V>>>& on_page,
                                       std::string_view name, css::content::page_policy policy) {
   auto entry_value = [&]() -> std::optional<V> {
-    for (const auto& [n, v] : entry)
-      if (n == name) return v;
+    if (const V* v = entry.find(name)) return *v;
     return std::nullopt;
   };
   const std::vector<V>* here = nullptr;

@@ -45,11 +45,30 @@ class recent_map {
   std::size_t size() const { return size_; }
 
   const V* find(std::string_view name) const {
-    for (const node* n = root_.get(); n;) {
-      if (name == n->item->first) return &n->item->second;
-      n = name < n->item->first ? n->left.get() : n->right.get();
-    }
-    return nullptr;
+    const node* n = find_node(name);
+    return n ? &n->item->second : nullptr;
+  }
+
+  // A value with its place in the list order: entries with a larger `seq`
+  // stand nearer the front. Only comparable within one map.
+  struct found {
+    const V* value = nullptr;
+    std::uint64_t seq = 0;
+  };
+  found find_with_seq(std::string_view name) const {
+    const node* n = find_node(name);
+    return n ? found{&n->item->second, n->seq} : found{};
+  }
+
+  // Calls f(name, value, seq) for every entry of this map that `base` may
+  // not hold as it is: all entries whose name `base` lacks or maps to
+  // another value, and perhaps some it holds alike. Maps derived from one
+  // another share every subtree a change did not touch, and a shared
+  // subtree is skipped whole, so the cost follows the changes between the
+  // two (times the depth), not the size of the maps.
+  template <class F>
+  void for_each_unshared(const recent_map& base, F&& f) const {
+    unshared(root_.get(), base, f);
   }
 
   // The pair in front, any old pair of the name taken out.
@@ -104,6 +123,25 @@ class recent_map {
     std::shared_ptr<const node> left, right;
   };
   using ptr = std::shared_ptr<const node>;
+
+  const node* find_node(std::string_view name) const {
+    for (const node* n = root_.get(); n;) {
+      if (name == n->item->first) return n;
+      n = name < n->item->first ? n->left.get() : n->right.get();
+    }
+    return nullptr;
+  }
+
+  template <class F>
+  static void unshared(const node* n, const recent_map& base, F& f) {
+    // Depth is the treap's, logarithmic in the map's size.
+    for (; n; n = n->right.get()) {
+      const node* same = base.find_node(n->item->first);
+      if (same == n) return;
+      if (!same || same->item != n->item) f(n->item->first, n->item->second, n->seq);
+      unshared(n->left.get(), base, f);
+    }
+  }
 
   static ptr make(const node& fields, ptr left, ptr right) {
     auto n = std::make_shared<node>(fields);

@@ -2,6 +2,7 @@
 // Counter values between box preparation and the paginator: lookups over
 // the scopes in effect at an element, all levels of every counter at a
 // point, and the counters and named strings of a page.
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,29 @@ using page_cvalues = std::vector<std::pair<std::string, std::vector<std::vector<
 // Every value a named string takes on a page, the most recent first.
 using page_tvalues = std::vector<std::pair<std::string, std::vector<text_things>>>;
 
+// Each counter's levels, and each named string, when a page starts: the
+// newest value of every name met on earlier pages, the names renewed most
+// recently first. Persistent maps, so that a page carries them on by
+// changing what it renewed, and copies share the rest.
+using carried_cvalues = recent_map<std::vector<std::int64_t>>;
+using carried_tvalues = recent_map<text_things>;
+
+// The newest element string map (an element's `text_values`) whose names
+// the page walks have all recorded: each of its names is carried or on the
+// page. A walk compares the next element's map against it and looks only at
+// the names changed since. It is a memo of the walks, not a value: it takes
+// no part in equality or order.
+struct strings_mark {
+  set_strings seen;
+  friend bool operator==(const strings_mark&, const strings_mark&) { return true; }
+  friend std::strong_ordering operator<=>(const strings_mark&, const strings_mark&) {
+    return std::strong_ordering::equal;
+  }
+};
+
 struct page_values {
-  counter_values prev_cvalues;  // each counter's levels when the page starts
-  text_values prev_tvalues;     // each named string when the page starts
+  carried_cvalues prev_cvalues;  // each counter's levels when the page starts
+  carried_tvalues prev_tvalues;  // each named string when the page starts
   page_cvalues curr_cvalues;
   page_tvalues curr_tvalues;
   ZELVAR_PREPACK_ORDER(page_values)

@@ -101,7 +101,7 @@ TEST_F(Generated, CountersAtAnElement) {
 TEST_F(Generated, CountersInAMarginBox) {
   page_content_context page{};
   EXPECT_EQ(text_of(eval_counter(page, "section", cs::decimal_style(), pp::page_policy_first, ".")), "0");
-  page.values.prev_cvalues = {{"chapter", {3}}};
+  page.values.prev_cvalues = carried_cvalues::from_list({{"chapter", {3}}});
   page.values.curr_cvalues = {{"chapter", {{5}, {4}}}};
   EXPECT_EQ(text_of(eval_counter(page, "chapter", cs::decimal_style(), pp::page_policy_first, std::nullopt)), "4");
   EXPECT_EQ(text_of(eval_counter(page, "chapter", cs::decimal_style(), pp::page_policy_last, std::nullopt)), "5");
@@ -159,7 +159,7 @@ TEST_F(Generated, NamedStringsAndElementText) {
   EXPECT_EQ(deferred[0], text_thing(text_thing_alt::gen_content{gen_content_alt::string{"chapter", pp::page_policy_first}}));
 
   page_content_context page{};
-  page.values.prev_tvalues = {{"chapter", plain("Entry")}};
+  page.values.prev_tvalues = carried_tvalues::from_list({{"chapter", plain("Entry")}});
   page.values.curr_tvalues = {{"chapter", {plain("Here")}}};
   EXPECT_EQ(text_of(eval_text_content(env, page, cc::tc::string{"chapter", pp::page_policy_first_except})), "");
   EXPECT_EQ(text_of(eval_text_content(env, page, cc::tc::string{"chapter", pp::page_policy_start})), "Entry");
@@ -244,9 +244,10 @@ TEST_F(Generated, DeferredItemsAtLayout) {
   laid_out.tpn[t] = targets::target_page_num{targets::page_num{4, 4, {{"page", 4}, {"sec", 9}}}, 0, std::nullopt};
   const targets::target_page_nums nothing_yet = targets::empty_target_page_nums();
   page_values values{};
-  values.prev_tvalues = {{"title", {text_thing(text_thing_alt::text{textbuf::from_string("  A \n\t B ")}),
-                                    text_thing(text_thing_alt::gen_content{gen_content_alt::counter{
-                                        counter_content_alt::pages_counter{cs::decimal_style()}}})}}};
+  values.prev_tvalues = carried_tvalues::from_list(
+      {{"title", {text_thing(text_thing_alt::text{textbuf::from_string("  A \n\t B ")}),
+                  text_thing(text_thing_alt::gen_content{gen_content_alt::counter{
+                      counter_content_alt::pages_counter{cs::decimal_style()}}})}}});
   const std::vector<std::pair<std::string, std::int64_t>> page_counters = {{"page", 3}};
   auto eval = [&](const targets::target_page_nums& table, gen_content g) {
     return eval_gen_content(page_env{docs, values, page_counters, table, 12, std::nullopt}, g);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "base/abort.h"
@@ -53,27 +54,75 @@ dom::element_ref document_element(const prepack::element_stuff* st) {
   return e ? e->value.element : nullptr;
 }
 
-// A value list put in front of its name's list; the entry moves to the
-// front.
+// A page's table of values (each name with its values, newest first, the
+// name recorded last in front) while a walk records into it. Recording puts
+// the value in front of its name's list and moves the entry to the front;
+// done in place, that costs a search of the table and a shift of the list
+// per value, so a page where many elements name one counter, or many names
+// are set, grows quadratic. Here a name is found by hash, its new values are
+// appended, and the table takes its order once, when the walk is done.
+// The names in a table are distinct, as recording keeps them.
 template <class V>
-void record_front(std::vector<std::pair<std::string, std::vector<V>>>& table, const std::string& name, V value) {
-  auto it = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == name; });
-  std::vector<V> list;
-  if (it != table.end()) {
-    list = std::move(it->second);
-    table.erase(it);
-  }
-  list.insert(list.begin(), std::move(value));
-  table.insert(table.begin(), {name, std::move(list)});
-}
+class page_table {
+ public:
+  using table = std::vector<std::pair<std::string, std::vector<V>>>;
 
-bool has_value(const prepack::page_tvalues& on_page, const prepack::text_values& prev, const std::string& name) {
-  for (const auto& [n, v] : on_page)
-    if (n == name && !v.empty()) return true;
-  for (const auto& [n, v] : prev)
-    if (n == name) return true;
-  return false;
-}
+  explicit page_table(table in) : in_(std::move(in)) {
+    index_.reserve(in_.size());
+    for (std::size_t i = 0; i < in_.size(); ++i) index_.emplace(in_[i].first, i);
+  }
+
+  // Whether the name has a value on the page.
+  bool has(const std::string& name) const {
+    if (recorded_.contains(name)) return true;
+    const auto it = index_.find(name);
+    return it != index_.end() && !in_[it->second].second.empty();
+  }
+
+  void record(const std::string& name, V value) {
+    const auto [it, added] = recorded_.try_emplace(name, entries_.size());
+    if (added) entries_.push_back({name, {}, 0});
+    entry& e = entries_[it->second];
+    e.oldest_first.push_back(std::move(value));
+    e.stamp = ++time_;
+  }
+
+  // The table as recording in place leaves it: the names recorded, the one
+  // recorded last first, each with its new values in front of its old ones;
+  // then the names not recorded, as they stood.
+  table finish() && {
+    if (entries_.empty()) return std::move(in_);
+    std::sort(entries_.begin(), entries_.end(), [](const entry& a, const entry& b) { return a.stamp > b.stamp; });
+    std::vector<bool> taken(in_.size(), false);
+    table out;
+    out.reserve(entries_.size() + in_.size());
+    for (entry& e : entries_) {
+      std::vector<V> list(std::make_move_iterator(e.oldest_first.rbegin()),
+                          std::make_move_iterator(e.oldest_first.rend()));
+      if (const auto old = index_.find(e.name); old != index_.end()) {
+        taken[old->second] = true;
+        auto& rest = in_[old->second].second;
+        list.insert(list.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+      }
+      out.emplace_back(std::move(e.name), std::move(list));
+    }
+    for (std::size_t i = 0; i < in_.size(); ++i)
+      if (!taken[i]) out.push_back(std::move(in_[i]));
+    return out;
+  }
+
+ private:
+  struct entry {
+    std::string name;
+    std::vector<V> oldest_first;
+    std::uint64_t stamp = 0;
+  };
+  table in_;
+  std::unordered_map<std::string, std::size_t> index_;     // into in_
+  std::unordered_map<std::string, std::size_t> recorded_;  // into entries_
+  std::vector<entry> entries_;
+  std::uint64_t time_ = 0;
+};
 
 links::identities& identities_of(const update_page_stuff_info& info, const char* walk) {
   if (!info.identities.ptr()) abort::abort(std::string(walk) + ": no identity counter");
@@ -87,6 +136,53 @@ struct walker {
   const pdf::profile::pdf_profile* profile;
   links::link_anchor_location anchor;
   walk_values values;
+  page_table<std::vector<std::int64_t>> counters{std::move(values.curr_cvalues)};
+  page_table<prepack::text_things> strings{std::move(values.curr_tvalues)};
+
+  walk_values finish() && {
+    values.curr_cvalues = std::move(counters).finish();
+    values.curr_tvalues = std::move(strings).finish();
+    return std::move(values);
+  }
+
+  // A name has a value when the page set one or the page started with one.
+  bool has_string(const std::string& name) const {
+    return strings.has(name) || values.prev_tvalues.find(name) != nullptr;
+  }
+
+  // The element's named strings (every string set so far, most recently
+  // set first): a name is recorded when it has no value yet, or when the
+  // element's own string-set names it, in the map's order, each going in
+  // front. The names of the mark all have values, so only the entries the
+  // element's map does not share with the mark, and the names it sets
+  // itself, can be recorded: a page costs what its elements changed, not
+  // every string the document set before it.
+  void record_strings(const prepack::set_strings& here, const css::style::style& es) {
+    const auto& sets = css::style::string_set(es);
+    const auto named_here = [&](const std::string& name) {
+      return std::any_of(sets.begin(), sets.end(), [&](const auto& e) { return e.first == name; });
+    };
+    struct pick {
+      std::uint64_t seq;
+      const std::string* name;
+      const prepack::text_things* things;
+    };
+    std::vector<pick> picked;
+    here.for_each_unshared(values.strings_mark.seen,
+                           [&](const std::string& name, const prepack::text_things& things, std::uint64_t seq) {
+                             if (!has_string(name) || named_here(name)) picked.push_back({seq, &name, &things});
+                           });
+    for (const auto& [name, things] : sets) {
+      const auto f = here.find_with_seq(name);
+      if (f.value) picked.push_back({f.seq, &name, f.value});
+    }
+    // One entry per name, in the map's order (a larger seq nearer the front).
+    std::sort(picked.begin(), picked.end(), [](const pick& a, const pick& b) { return a.seq > b.seq; });
+    picked.erase(std::unique(picked.begin(), picked.end(), [](const pick& a, const pick& b) { return a.seq == b.seq; }),
+                 picked.end());
+    for (const pick& p : picked) strings.record(*p.name, *p.things);
+    values.strings_mark.seen = here;
+  }
 
   void record_targets(const css::style::style& s, const prepack::element_origin& origin,
                       const prepack::element_type& type, zelvar::util::pos pos) {
@@ -116,25 +212,17 @@ struct walker {
     const auto& resets = css::style::counter_reset(es);
     const auto& increments = css::style::counter_increment(es);
     if (!resets.empty() || !increments.empty()) {
-      const prepack::counter_values in_scope =
-          prepack::scopes_to_counter_values(prepack::element_info_counter_scopes(st->element_info));
+      // Each named counter's levels in the nested scopes, innermost first:
+      // looked up by name, not by flattening every counter in scope.
+      const prepack::counter_scopes scopes = prepack::element_info_counter_scopes(st->element_info);
       const auto record = [&](const std::string& name) {
-        for (const auto& [n, v] : in_scope)
-          if (n == name) {
-            record_front(values.curr_cvalues, name, v);
-            return;
-          }
+        std::vector<std::int64_t> levels = prepack::all_counter_values(scopes, name);
+        if (!levels.empty()) counters.record(name, std::move(levels));
       };
       for (const auto& r : resets) record(r.first);
       for (const auto& i : increments) record(i.first);
     }
-    const auto& sets = css::style::string_set(es);
-    for (const auto& [name, things] : st->text_values.to_list()) {
-      const bool named_here =
-          std::any_of(sets.begin(), sets.end(), [&](const auto& e) { return e.first == name; });
-      if (!has_value(values.curr_tvalues, values.prev_tvalues, name) || named_here)
-        record_front(values.curr_tvalues, name, things);
-    }
+    record_strings(st->text_values, es);
   }
 
   std::vector<user_annot::user_annot> user_annot_of(const prepack::element_origin& origin,
@@ -316,7 +404,7 @@ walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targ
   walker w{info, identities_of(info, "boxes_annots"), page, profile, anchor, std::move(values)};
   finds all;
   for (const pack::box& b : boxes) append(all, w.box_annots(b, clip, transform));
-  return {std::move(w.values), collected(std::move(all))};
+  return {std::move(w).finish(), collected(std::move(all))};
 }
 
 walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepack::targets::page_num& page,
@@ -330,7 +418,7 @@ walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepac
     const auto t = apply_style_transform(*m.margin_box_style, m.margin_pos, m.margin_size, std::nullopt);
     for (const pack::box& b : *m.margin_content) append(all, w.box_annots(b, std::nullopt, t));
   }
-  return {std::move(w.values), collected(std::move(all))};
+  return {std::move(w).finish(), collected(std::move(all))};
 }
 
 link0 svg_link(links::link_anchor_location, const prepack::element_origin&, const matrix::matrix&) {

@@ -57,7 +57,10 @@ struct walk_values {
   std::vector<named_destination> destinations;
   prepack::page_cvalues curr_cvalues;
   prepack::page_tvalues curr_tvalues;
-  prepack::text_values prev_tvalues;  // the previous page's, read only
+  prepack::carried_tvalues prev_tvalues;  // the previous page's, read only
+  // An element string map whose names are all in curr_tvalues or
+  // prev_tvalues; the walk moves it on as it records.
+  prepack::strings_mark strings_mark;
   images::images images;
 };
 

@@ -168,7 +168,7 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
           ? hostjs::opt_host_js(hostjs::host_js_used{std::const_pointer_cast<hostjs::host_js>(g.host_js.ptr())})
           : hostjs::opt_host_js(hostjs::host_js_unused{});
   page_env env{ps,
-               {*prev.prev_cvalues, *prev.prev_tvalues, curr_cvalues, curr_tvalues},
+               {prev.prev_cvalues, prev.prev_tvalues, curr_cvalues, curr_tvalues},
                {need(g.log, "log"), need(g.loader, "loader"), need(g.fonts, "fonts"),
                 g.doc_env.ptr() ? *g.doc_env.ptr() : no_documents, host}};
   eval_state st{pi, prev, std::move(cache)};

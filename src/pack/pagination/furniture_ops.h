@@ -26,6 +26,7 @@ struct walk_acc {
   std::vector<destination> destinations;                                       // newest first
   prepack::page_cvalues cvalues;  // the page's counter values, newest first
   prepack::page_tvalues tvalues;  // the page's string values, newest first
+  prepack::strings_mark strings_mark;  // of the values the page starts with and tvalues
   images::images image_cache;
 };
 

@@ -98,7 +98,7 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
                                               const prepack::page_cvalues& cvalues,
                                               const prepack::page_tvalues& tvalues, images::images cache) {
   general g = *pi.general;
-  g.page_values = prepack::page_values{*prev.prev_cvalues, *prev.prev_tvalues, cvalues, tvalues};
+  g.page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
   return page_walk::margin_boxes()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
                                    std::move(cache));
 }
@@ -361,15 +361,19 @@ page_result pack_page(page_request r) {
   // see the values this page starts with, not those of the page before.
   {
     general g = *pi.general;
-    g.page_values = prepack::page_values{*r.carry.prev_page_values.prev_cvalues,
-                                         *r.carry.prev_page_values.prev_tvalues, {}, {}};
+    g.page_values = prepack::page_values{r.carry.prev_page_values.prev_cvalues,
+                                         r.carry.prev_page_values.prev_tvalues, {}, {}};
     pi = with_general(pi, std::move(g));
   }
   auto [first_pass, cache1] = aside_notes::place_page_stuff(flow, pi, aside_notes::pass::first, std::move(cache));
+  page_walk::walk_acc flow_start = walk_start(misc, std::move(cache1));
+  flow_start.strings_mark = r.carry.prev_page_values.prev_strings_mark;
   auto flow_walk = page_walk::boxes_annots()(pi, stuff_list(first_pass), links::link_anchor_location::link_anchor_page_body,
-                                             walk_start(misc, std::move(cache1)));
+                                             std::move(flow_start));
   out.cvalues = flow_walk.acc.cvalues;
   out.tvalues = flow_walk.acc.tvalues;
+  // Only the flow walk's values reach the next page, and so only its mark.
+  prepack::strings_mark flow_mark = flow_walk.acc.strings_mark;
 
   auto margins = page_margin_boxes(style, pa, pi, r.carry.prev_page_values, out.cvalues, out.tvalues,
                                    std::move(flow_walk.acc.image_cache));
@@ -410,7 +414,7 @@ page_result pack_page(page_request r) {
   std::vector<box> body_boxes = stuff_list(final_pass);
 
   general gl = *pi.general;
-  gl.page_values = prepack::page_values{*margins.prev.prev_cvalues, *margins.prev.prev_tvalues, out.cvalues, out.tvalues};
+  gl.page_values = prepack::page_values{margins.prev.prev_cvalues, margins.prev.prev_tvalues, out.cvalues, out.tvalues};
   pi = with_general(pi, std::move(gl));
   auto [label, pi_l] = page_label_entry(style, *pi.general->page_values, pi.general->pdf_page_num, pi);
   out.carry.misc_accum = push_label(misc, std::move(label));
@@ -431,6 +435,7 @@ page_result pack_page(page_request r) {
   out.page.page.body_box.body_content = std::move(body_boxes);
   out.remaining = std::move(remaining);
   out.carry.prev_page_values = std::move(margins.prev);
+  out.carry.prev_page_values.prev_strings_mark = std::move(flow_mark);
   out.carry.pi = std::move(pi);
   out.carry.image_cache = std::move(margin_walk.acc.image_cache);
   return out;

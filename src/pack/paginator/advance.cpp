@@ -34,14 +34,17 @@ std::vector<std::pair<std::string, V>> carry_newest(const std::vector<std::pair<
   return newest;
 }
 
-// The newest of each name's values on the page; names without one are left
-// out. The page's lists hold the most recent value first.
+// The carried values with the newest of each name's values on the page in
+// front, in the page's order; names without one are left out. The page's
+// lists hold the most recent value first. Setting from the back leaves the
+// page's first name in front; the carried names that took no value keep
+// their order behind, and only the renewed names cost anything.
 template <class V>
-std::vector<std::pair<std::string, V>> newest_values(
-    const std::vector<std::pair<std::string, std::vector<V>>>& on_page) {
-  std::vector<std::pair<std::string, V>> out;
-  for (const auto& [name, values] : on_page)
-    if (!values.empty()) out.emplace_back(name, values.front());
+prepack::recent_map<V> carry_newest(const prepack::recent_map<V>& carried,
+                                    const std::vector<std::pair<std::string, std::vector<V>>>& on_page) {
+  prepack::recent_map<V> out = carried;
+  for (auto it = on_page.rbegin(); it != on_page.rend(); ++it)
+    if (!it->second.empty()) out = out.set_front(it->first, it->second.front());
   return out;
 }
 
@@ -54,9 +57,10 @@ prev_page_values next_prev_page_values(const prev_page_values& carried, const ac
     if (!flow.items.is_empty()) flows.emplace_back(flow.name, rlist::to_list(flow.items).back());
   prev_page_values out;
   out.prev_flows = carry_newest(*carried.prev_flows, std::move(flows));
-  out.prev_cvalues = carry_newest(*carried.prev_cvalues, newest_values(counters));
-  out.prev_tvalues = carry_newest(*carried.prev_tvalues, newest_values(strings));
+  out.prev_cvalues = carry_newest(carried.prev_cvalues, counters);
+  out.prev_tvalues = carry_newest(carried.prev_tvalues, strings);
   out.prev_first_page = false;
+  out.prev_strings_mark = carried.prev_strings_mark;
   return out;
 }
 

@@ -82,9 +82,10 @@ struct misc_accum {
 
 struct prev_page_values {
   list_of<std::pair<std::string, static_flow_entry>> prev_flows;
-  shared<prepack::counter_values> prev_cvalues;
-  shared<prepack::text_values> prev_tvalues;
+  prepack::carried_cvalues prev_cvalues;
+  prepack::carried_tvalues prev_tvalues;
   bool prev_first_page = true;  // the next page is the first of the first document
+  prepack::strings_mark prev_strings_mark;  // what the walks recorded of the strings so far
   ZELVAR_PACK_ORDER(prev_page_values)
 };
 

@@ -38,6 +38,7 @@ ps::walk_values values_of(const general& g, page_walk::walk_acc& acc) {
   v.curr_cvalues = std::move(acc.cvalues);
   v.curr_tvalues = std::move(acc.tvalues);
   v.prev_tvalues = g.page_values->prev_tvalues;
+  v.strings_mark = std::move(acc.strings_mark);
   v.images = std::move(acc.image_cache);
   return v;
 }
@@ -47,6 +48,7 @@ page_walk::walk_result result_of(ps::walk_result r, page_walk::walk_acc acc) {
   out.targets = std::move(r.values.targets);
   out.cvalues = std::move(r.values.curr_cvalues);
   out.tvalues = std::move(r.values.curr_tvalues);
+  out.strings_mark = std::move(r.values.strings_mark);
   out.image_cache = std::move(r.values.images);
   out.pre_bookmarks.reserve(r.values.pre_bookmarks.size() + acc.pre_bookmarks.size());
   for (auto& b : r.values.pre_bookmarks)

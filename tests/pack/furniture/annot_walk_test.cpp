@@ -175,7 +175,7 @@ TEST(AnnotationWalk, StringsRecordTheFirstValueUnlessSetAgain) {
   EXPECT_EQ(r.values.curr_tvalues[0].second, (std::vector<prepack::text_things>{text("three"), text("one")}));
 
   walk_values carried;
-  carried.prev_tvalues = {{"chapter", text("before")}};
+  carried.prev_tvalues = prepack::carried_tvalues::from_list({{"chapter", text("before")}});
   EXPECT_TRUE(w.run({element("one", false)}, carried).values.curr_tvalues.empty())
       << "the previous page's value stands";
 }

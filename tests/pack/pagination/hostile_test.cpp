@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pack/wire/wire.h"
@@ -125,6 +129,83 @@ TEST_F(Hostile, HundredThousandParagraphsInOneSection) {
     // Linear, this takes seconds; a copy of the rest per page, minutes.
     EXPECT_LT(spent, 120.0) << fill;
   }
+}
+
+// The text of the margin box of `region` on each page ("" where it is empty).
+std::vector<std::string> margin_texts(const pack_docs_result& r, const std::string& region) {
+  std::vector<std::string> out;
+  for (const auto& page : r.pages) {
+    std::string text;
+    for (const auto& m : test::margin_prints(page.page))
+      if (m.region == region) text = m.text;
+    out.push_back(text);
+  }
+  return out;
+}
+
+// The first paragraph on page k (from 1) when 34 fit on a page.
+std::int64_t first_on_page(std::size_t k) { return 34 * static_cast<std::int64_t>(k - 1) + 1; }
+
+// Running values whose cost grew with all the document set before an
+// element, per element, or with a page's values, per value: each walk of a
+// page flattened every counter in scope at each element that names one,
+// scanned every named string set so far, and searched and shifted the
+// page's value lists entry by entry; each page copied every string and
+// counter carried. A run of these took minutes; linear, seconds. Each shows
+// some pages' margin boxes, values the pages carry over included.
+TEST_F(Hostile, RunningValuesOfManyElements) {
+  const int n = 20000;
+  const std::int64_t big = 2147483647;
+  std::string plain, strings;
+  for (int i = 1; i <= n; ++i) {
+    const std::string w = "p" + std::to_string(i);
+    plain += "<p>" + w + "</p>";
+    strings += "<p style='string-set: s" + std::to_string(i) + " content(), all content()'>" + w + "</p>";
+  }
+  std::string resets;
+  for (int i = 1; i <= 10000; ++i) resets += " c" + std::to_string(i);
+  struct values_case {
+    const char* what;
+    std::string body, css;
+    // The margin box texts of page k, region by region.
+    std::vector<std::pair<std::string, std::function<std::string(std::size_t)>>> expect;
+  };
+  const std::vector<values_case> cases = {
+      {"large increments on every paragraph", plain,
+       "body { counter-reset: c " + std::to_string(big) + " d } p { counter-increment: c " + std::to_string(big) +
+           " d } @page { @top-left { content: counter(d) } @top-right { content: counter(c, decimal, last) } }",
+       {// The body's reset stands first on page 1.
+        {"top-left", [](std::size_t k) { return std::to_string(k == 1 ? 0 : first_on_page(k)); }},
+        {"top-right", [&](std::size_t k) {
+           return std::to_string(big * (std::min<std::int64_t>(first_on_page(k + 1) - 1, n) + 1));
+         }}}},
+      {"10,000 counters reset on the body", plain,
+       "body { counter-reset:" + resets + " } p { counter-increment: c5000 }"
+       " @page { @top-left { content: counter(c5000) } @top-right { content: counter(c7) \" \" counter(c5000, decimal, start) } }",
+       {{"top-left", [](std::size_t k) { return std::to_string(k == 1 ? 0 : first_on_page(k)); }},
+        {"top-right", [](std::size_t k) { return "0 " + std::to_string(k == 1 ? 0 : first_on_page(k) - 1); }}}},
+      {"a new named string on every paragraph", strings,
+       "@page { @top-left { content: string(s1) } @top-center { content: string(all) }"
+       " @top-right { content: string(s35, start) } }",
+       {{"top-left", [](std::size_t) { return std::string("p1"); }},
+        {"top-center", [](std::size_t k) { return "p" + std::to_string(first_on_page(k)); }},
+        {"top-right", [](std::size_t k) { return k <= 2 ? std::string() : std::string("p35"); }}}},
+  };
+  for (const values_case& c : cases)
+    for (const char* fill : fills) {
+      const double start = thread_cpu_seconds();
+      const auto p = test::paginate({c.body}, with_fill(fill, c.css));
+      const double spent = thread_cpu_seconds() - start;
+      EXPECT_EQ(words_of(p.result, "p"), numbered("p", n)) << c.what << " " << fill;
+      ASSERT_EQ(p.result.pages.size(), static_cast<std::size_t>((n + 33) / 34)) << c.what << " " << fill;
+      for (const auto& [region, text_of_page] : c.expect) {
+        const std::vector<std::string> shown = margin_texts(p.result, region);
+        for (const std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{300}, shown.size()})
+          EXPECT_EQ(shown[k - 1], text_of_page(k)) << c.what << " " << fill << " " << region << " page " << k;
+      }
+      // Linear, a few seconds; the old walk took minutes.
+      EXPECT_LT(spent, 30.0) << c.what << " " << fill;
+    }
 }
 
 }  // namespace

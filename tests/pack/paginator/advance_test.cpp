@@ -64,8 +64,8 @@ TEST(PageAdvance, WarnsOnlyForFootnotesThatNeverStarted) {
 
 TEST(PageAdvance, RunningValuesCarryTheNewest) {
   prev_page_values carried;
-  carried.prev_cvalues = prepack::counter_values{{"chapter", {1}}, {"section", {4, 1}}};
-  carried.prev_tvalues = prepack::text_values{{"title", {}}};
+  carried.prev_cvalues = prepack::carried_cvalues::from_list({{"chapter", {1}}, {"section", {4, 1}}});
+  carried.prev_tvalues = prepack::carried_tvalues::from_list({{"title", {}}});
   carried.prev_flows = std::vector<std::pair<std::string, static_flow_entry>>{{"header", {false, {}}}};
   // On the page: section took 5 then 6 (most recent first), chapter nothing,
   // a new string and two blocks of a new flow.
@@ -77,10 +77,11 @@ TEST(PageAdvance, RunningValuesCarryTheNewest) {
   pi = page_stuff::add_static_flow_block(pi, "side", newer);
 
   const prev_page_values next = next_prev_page_values(carried, *pi.accum, counters, strings);
-  EXPECT_EQ(*next.prev_cvalues, (prepack::counter_values{{"section", {6, 1}}, {"chapter", {1}}}));
-  ASSERT_EQ(next.prev_tvalues->size(), 2u);
-  EXPECT_EQ(next.prev_tvalues->front().first, "running");
-  EXPECT_EQ(next.prev_tvalues->back().first, "title");
+  EXPECT_EQ(next.prev_cvalues.to_list(), (prepack::counter_values{{"section", {6, 1}}, {"chapter", {1}}}));
+  const prepack::text_values strings_next = next.prev_tvalues.to_list();
+  ASSERT_EQ(strings_next.size(), 2u);
+  EXPECT_EQ(strings_next.front().first, "running");
+  EXPECT_EQ(strings_next.back().first, "title");
   ASSERT_EQ(next.prev_flows->size(), 2u);
   EXPECT_EQ(next.prev_flows->front().first, "side");
   EXPECT_EQ(*next.prev_flows->front().second.block, newer);

@@ -129,7 +129,7 @@ struct page_with_strings {
     g.loader = held<resource::loader::loader>(
         std::shared_ptr<const resource::loader::loader>(&loader, [](const resource::loader::loader*) {}));
     pp::page_values v;
-    v.prev_tvalues = {{"chapter", things("Intro")}};
+    v.prev_tvalues = prepack::carried_tvalues::from_list({{"chapter", things("Intro")}});
     v.curr_tvalues = {{"chapter", {things("Second  part")}}};
     g.page_values = std::move(v);
     g.page_context_counters = counter_list({{"page", 7}});
