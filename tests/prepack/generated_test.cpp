@@ -129,7 +129,7 @@ TEST_F(Generated, CountersTextKeepsTheBound) {
 }
 
 TEST_F(Generated, PagePolicies) {
-  const std::vector<std::pair<std::string, int>> entry = {{"a", 1}};
+  const auto entry = recent_map<int>::from_list({{"a", 1}});
   const std::vector<std::pair<std::string, std::vector<int>>> on_page = {{"a", {3, 2}}, {"b", {}}};
   struct row {
     std::string name;
@@ -144,7 +144,7 @@ TEST_F(Generated, PagePolicies) {
   for (const auto& r : rows)
     EXPECT_EQ(page_value_by_policy(entry, on_page, r.name, r.policy), r.expected)
         << r.name << " " << static_cast<int>(r.policy);
-  const std::vector<std::pair<std::string, int>> entry_b = {{"b", 8}};
+  const auto entry_b = recent_map<int>::from_list({{"b", 8}});
   EXPECT_EQ(page_value_by_policy(entry_b, on_page, "b", pp::page_policy_first_except), 8);
 }
 

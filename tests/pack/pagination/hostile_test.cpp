@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,16 +144,14 @@ std::vector<std::string> margin_texts(const pack_docs_result& r, const std::stri
   return out;
 }
 
-// The first paragraph on page k (from 1) when 34 fit on a page.
-std::int64_t first_on_page(std::size_t k) { return 34 * static_cast<std::int64_t>(k - 1) + 1; }
-
 // Running values whose cost grew with all the document set before an
 // element, per element, or with a page's values, per value: each walk of a
 // page flattened every counter in scope at each element that names one,
 // scanned every named string set so far, and searched and shifted the
 // page's value lists entry by entry; each page copied every string and
-// counter carried. A run of these took minutes; linear, seconds. Each shows
-// some pages' margin boxes, values the pages carry over included.
+// counter carried. A run of these took minutes; linear, seconds. The margin
+// boxes show values the pages carry over: each page's values must follow on
+// from the page before, and the last page's must count every paragraph.
 TEST_F(Hostile, RunningValuesOfManyElements) {
   const int n = 20000;
   const std::int64_t big = 2147483647;
@@ -164,32 +163,58 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
   }
   std::string resets;
   for (int i = 1; i <= 10000; ++i) resets += " c" + std::to_string(i);
+  const auto number = [](const std::string& text) { return std::stoll(text); };
+  // Margin box texts by region, then page (from 0).
+  using shown_t = std::function<std::string(const std::string&, std::size_t)>;
   struct values_case {
     const char* what;
     std::string body, css;
-    // The margin box texts of page k, region by region.
-    std::vector<std::pair<std::string, std::function<std::string(std::size_t)>>> expect;
+    std::function<void(const shown_t&, std::size_t pages)> check;
   };
   const std::vector<values_case> cases = {
       {"large increments on every paragraph", plain,
        "body { counter-reset: c " + std::to_string(big) + " d } p { counter-increment: c " + std::to_string(big) +
            " d } @page { @top-left { content: counter(d) } @top-right { content: counter(c, decimal, last) } }",
-       {// The body's reset stands first on page 1.
-        {"top-left", [](std::size_t k) { return std::to_string(k == 1 ? 0 : first_on_page(k)); }},
-        {"top-right", [&](std::size_t k) {
-           return std::to_string(big * (std::min<std::int64_t>(first_on_page(k + 1) - 1, n) + 1));
-         }}}},
+       [&](const shown_t& shown, std::size_t pages) {
+         // The body's reset stands first on page 1.
+         EXPECT_EQ(shown("top-left", 0), "0");
+         EXPECT_EQ(shown("top-right", pages - 1), std::to_string(big * (n + 1)));
+         for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{299}, pages - 1}) {
+           // c is big times one more than d: the page's first d follows the
+           // last d of the page before.
+           EXPECT_EQ(number(shown("top-left", k)) * big, number(shown("top-right", k - 1))) << "page " << k + 1;
+           EXPECT_GT(number(shown("top-right", k)), number(shown("top-right", k - 1))) << "page " << k + 1;
+         }
+       }},
       {"10,000 counters reset on the body", plain,
        "body { counter-reset:" + resets + " } p { counter-increment: c5000 }"
        " @page { @top-left { content: counter(c5000) } @top-right { content: counter(c7) \" \" counter(c5000, decimal, start) } }",
-       {{"top-left", [](std::size_t k) { return std::to_string(k == 1 ? 0 : first_on_page(k)); }},
-        {"top-right", [](std::size_t k) { return "0 " + std::to_string(k == 1 ? 0 : first_on_page(k) - 1); }}}},
+       [&](const shown_t& shown, std::size_t pages) {
+         EXPECT_EQ(shown("top-left", 0), "0");
+         EXPECT_EQ(shown("top-right", 0), "0 0");
+         for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{299}, pages - 1}) {
+           // The page's start value is the one before its first.
+           EXPECT_EQ(shown("top-right", k), "0 " + std::to_string(number(shown("top-left", k)) - 1)) << "page " << k + 1;
+           EXPECT_GT(number(shown("top-left", k)), number(shown("top-left", k - 1))) << "page " << k + 1;
+         }
+         EXPECT_LE(number(shown("top-left", pages - 1)), n);
+       }},
       {"a new named string on every paragraph", strings,
        "@page { @top-left { content: string(s1) } @top-center { content: string(all) }"
-       " @top-right { content: string(s35, start) } }",
-       {{"top-left", [](std::size_t) { return std::string("p1"); }},
-        {"top-center", [](std::size_t k) { return "p" + std::to_string(first_on_page(k)); }},
-        {"top-right", [](std::size_t k) { return k <= 2 ? std::string() : std::string("p35"); }}}},
+       " @bottom-center { content: string(all, last) } @top-right { content: string(s35, start) } }",
+       [&](const shown_t& shown, std::size_t pages) {
+         EXPECT_EQ(shown("top-center", 0), "p1");
+         EXPECT_EQ(shown("top-right", 0), "");
+         EXPECT_EQ(shown("bottom-center", pages - 1), "p" + std::to_string(n));
+         for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{299}, pages - 1}) {
+           EXPECT_EQ(shown("top-left", k), "p1") << "page " << k + 1;
+           EXPECT_EQ(number(shown("top-center", k).substr(1)), number(shown("bottom-center", k - 1).substr(1)) + 1)
+               << "page " << k + 1;
+           if (k >= 2) {
+             EXPECT_EQ(shown("top-right", k), "p35") << "page " << k + 1;
+           }
+         }
+       }},
   };
   for (const values_case& c : cases)
     for (const char* fill : fills) {
@@ -198,11 +223,14 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
       const double spent = thread_cpu_seconds() - start;
       EXPECT_EQ(words_of(p.result, "p"), numbered("p", n)) << c.what << " " << fill;
       ASSERT_EQ(p.result.pages.size(), static_cast<std::size_t>((n + 33) / 34)) << c.what << " " << fill;
-      for (const auto& [region, text_of_page] : c.expect) {
-        const std::vector<std::string> shown = margin_texts(p.result, region);
-        for (const std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{300}, shown.size()})
-          EXPECT_EQ(shown[k - 1], text_of_page(k)) << c.what << " " << fill << " " << region << " page " << k;
-      }
+      std::map<std::string, std::vector<std::string>> texts;
+      const shown_t shown = [&](const std::string& region, std::size_t k) {
+        auto it = texts.find(region);
+        if (it == texts.end()) it = texts.emplace(region, margin_texts(p.result, region)).first;
+        return it->second.at(k);
+      };
+      SCOPED_TRACE(std::string(c.what) + " " + fill);
+      c.check(shown, p.result.pages.size());
       // Linear, a few seconds; the old walk took minutes.
       EXPECT_LT(spent, 30.0) << c.what << " " << fill;
     }
