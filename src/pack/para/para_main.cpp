@@ -231,7 +231,14 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
                         {top, q.i == 0 ? top : q.out.areas.container.top}};
       return {m, q.out.pi, margin_collapsing::initial_gap, std::move(ar)};
     };
-    if (p.i == 0) return with_rest(p, p.out.areas);
+    if (p.i == 0) {
+      // Not one line fits and nothing else was placed: leaving an empty
+      // fragment here would start the paragraph, with its anchors, counters
+      // and strings, on this page while all its text goes to the next. Move
+      // it whole instead, unless this is already a whole page.
+      if (p.out.boxes.empty() && !pi.flags.max_page_area) return nothing(pi, a);
+      return with_rest(p, p.out.areas);
+    }
     if (p.i < orphans && !pi.flags.max_page_area) return nothing(pi, a);
     // The widows trial: how the rest would start on a fresh page.
     const areas::area& body = pi.general->body_area;

@@ -50,6 +50,14 @@ std::vector<std::string> words_of(const pack_docs_result& r, const std::string& 
   return out;
 }
 
+// The first such word of page k (from 0), or "" when it has none.
+std::string first_word_of_page(const pack_docs_result& r, std::size_t k, const std::string& stem) {
+  pack_docs_result one;
+  one.pages.push_back(r.pages.at(k));
+  const std::vector<std::string> words = words_of(one, stem);
+  return words.empty() ? std::string() : words.front();
+}
+
 std::vector<std::string> numbered(const std::string& stem, int n) {
   std::vector<std::string> out;
   for (int i = 1; i <= n; ++i) out.push_back(stem + std::to_string(i));
@@ -169,13 +177,13 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
   struct values_case {
     const char* what;
     std::string body, css;
-    std::function<void(const shown_t&, std::size_t pages)> check;
+    std::function<void(const shown_t&, std::size_t pages, const pack_docs_result&)> check;
   };
   const std::vector<values_case> cases = {
       {"large increments on every paragraph", plain,
        "body { counter-reset: c " + std::to_string(big) + " d } p { counter-increment: c " + std::to_string(big) +
            " d } @page { @top-left { content: counter(d) } @top-right { content: counter(c, decimal, last) } }",
-       [&](const shown_t& shown, std::size_t pages) {
+       [&](const shown_t& shown, std::size_t pages, const pack_docs_result& r) {
          // The body's reset stands first on page 1.
          EXPECT_EQ(shown("top-left", 0), "0");
          EXPECT_EQ(shown("top-right", pages - 1), std::to_string(big * (n + 1)));
@@ -184,12 +192,15 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
            // last d of the page before.
            EXPECT_EQ(number(shown("top-left", k)) * big, number(shown("top-right", k - 1))) << "page " << k + 1;
            EXPECT_GT(number(shown("top-right", k)), number(shown("top-right", k - 1))) << "page " << k + 1;
+           // The first paragraph's increment counts on the page that shows
+           // the paragraph, not on the page before it.
+           EXPECT_EQ("p" + shown("top-left", k), first_word_of_page(r, k, "p")) << "page " << k + 1;
          }
        }},
       {"10,000 counters reset on the body", plain,
        "body { counter-reset:" + resets + " } p { counter-increment: c5000 }"
        " @page { @top-left { content: counter(c5000) } @top-right { content: counter(c7) \" \" counter(c5000, decimal, start) } }",
-       [&](const shown_t& shown, std::size_t pages) {
+       [&](const shown_t& shown, std::size_t pages, const pack_docs_result&) {
          EXPECT_EQ(shown("top-left", 0), "0");
          EXPECT_EQ(shown("top-right", 0), "0 0");
          for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{299}, pages - 1}) {
@@ -202,7 +213,7 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
       {"a new named string on every paragraph", strings,
        "@page { @top-left { content: string(s1) } @top-center { content: string(all) }"
        " @bottom-center { content: string(all, last) } @top-right { content: string(s35, start) } }",
-       [&](const shown_t& shown, std::size_t pages) {
+       [&](const shown_t& shown, std::size_t pages, const pack_docs_result& r) {
          EXPECT_EQ(shown("top-center", 0), "p1");
          EXPECT_EQ(shown("top-right", 0), "");
          EXPECT_EQ(shown("bottom-center", pages - 1), "p" + std::to_string(n));
@@ -210,6 +221,7 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
            EXPECT_EQ(shown("top-left", k), "p1") << "page " << k + 1;
            EXPECT_EQ(number(shown("top-center", k).substr(1)), number(shown("bottom-center", k - 1).substr(1)) + 1)
                << "page " << k + 1;
+           EXPECT_EQ(shown("top-center", k), first_word_of_page(r, k, "p")) << "page " << k + 1;
            if (k >= 2) {
              EXPECT_EQ(shown("top-right", k), "p35") << "page " << k + 1;
            }
@@ -230,7 +242,7 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
         return it->second.at(k);
       };
       SCOPED_TRACE(std::string(c.what) + " " + fill);
-      c.check(shown, p.result.pages.size());
+      c.check(shown, p.result.pages.size(), p.result);
       // Linear, a few seconds; the old walk took minutes.
       EXPECT_LT(spent, 30.0) << c.what << " " << fill;
     }

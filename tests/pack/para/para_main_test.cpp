@@ -65,9 +65,15 @@ TEST(ParagraphPacking, LineByLineFitsAndPacksOneLessOnRetry) {
   packed_para tail = pack(b, s, *rest, page(100), area(100, 10 * lh));
   EXPECT_EQ(lines_of(tail).size(), 1u);
 
-  // A cookie of one line packs none.
+  // A cookie of one line packs none, and so does an area without room for
+  // one: the paragraph moves whole, leaving no empty fragment behind.
   packed_para none = pack(b, s, p, page(100), area(100, 10 * lh), block::less_cookie{lc::para_best_fit{1}});
-  EXPECT_TRUE(lines_of(none).empty());
+  EXPECT_TRUE(packed_nothing(none));
+  EXPECT_TRUE(packed_nothing(pack(b, s, p, page(100), area(100, 0.5 * lh))));
+  // Where a whole page is not room for one line, the paragraph starts there
+  // all the same, so that the pages move on.
+  packed_para forced = pack(b, s, p, page(100, true), area(100, 0.5 * lh));
+  ASSERT_FALSE(packed_nothing(forced));
 }
 
 TEST(ParagraphPacking, OrphansAndWidows) {
