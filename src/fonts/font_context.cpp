@@ -302,6 +302,9 @@ void free_fonts(fonts& f) {
   f.families->clear();
   clear_text_cache(f);
   for (auto& [handle, cell] : f.state->handles) *cell = face_unloadable{};
+  // A used font's cached graphemes point back at the font itself, so the
+  // record would keep itself, its face and its shaping tables alive for ever.
+  for (const font_ref& r : f.state->used) r.font->glyphs = {};
   f.state->used.clear();
   freetype::done_freetype(f.state->library);
 }

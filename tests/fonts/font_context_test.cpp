@@ -78,6 +78,25 @@ TEST(FontMapping, NoFacesAtAllStopsTheJob) {
   EXPECT_TRUE(job.logged("warning: For more information see:"));
 }
 
+// A used font's glyph cache holds graphemes that point back at the font, so
+// freeing the context must break that loop or every used face leaks.
+TEST(FontContext, FreeingReleasesTheUsedFonts) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::vector<std::weak_ptr<const used_font>> used;
+  {
+    font_job job(false);
+    auto req = job.request();
+    auto runs = glyph_mapping::map_text(log::internal{}, job.f, *req, false, U"Shaped text, \u05E9\u05DC\u05D5\u05DD");
+    ASSERT_FALSE(runs.empty());
+    for (const font_ref& r : used_fonts_in_order(job.f)) {
+      EXPECT_GT(r.font->glyphs.bytes(), sizeof(r.font->glyphs)) << "the run fills the font's glyph cache";
+      used.push_back(r.font);
+    }
+    ASSERT_FALSE(used.empty());
+  }
+  for (const auto& w : used) EXPECT_TRUE(w.expired()) << "a used font outlived its context";
+}
+
 TEST(JobSetUp, DefaultFacesThenTheDocumentsRules) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(false);  // set up through setup_job_fonts over the data folder
