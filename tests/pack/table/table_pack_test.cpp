@@ -13,6 +13,7 @@
 #include "pack/table/table_stages.h"
 #include "pack/stage_fixture.h"
 #include "support/raised.h"
+#include "support/time_bound.h"
 #include "table_fixture.h"
 
 namespace zelvar::pack::table {
@@ -727,9 +728,9 @@ TEST(LongTables, PagesCostTheirOwnRows) {
   const double spent = thread_seconds() - start;
   EXPECT_EQ(pages, 20000);
   EXPECT_EQ(rows, 20000u);
-  // About 2 s in a release build on a loaded machine; the bound leaves
-  // room for sanitizer builds.
-  EXPECT_LT(spent, 8.0) << pages << " pages";
+  // About 2 s in a release build on a loaded machine (18 s under the
+  // sanitizers); copying the rest per page would take minutes.
+  EXPECT_LT(spent, 8.0 * test_support::time_bound_scale) << pages << " pages";
 }
 
 // ---- Safety ----
