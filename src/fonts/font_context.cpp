@@ -12,6 +12,17 @@
 
 namespace zelvar::fonts {
 
+namespace {
+
+// A used font's cached graphemes point back at the font itself, so the
+// record would keep itself, its face and its shaping tables alive for ever.
+void release_used_fonts(std::vector<font_ref>& used) {
+  for (const font_ref& r : used) r.font->glyphs = {};
+  used.clear();
+}
+
+}  // namespace
+
 struct fonts_state {
   freetype::freetype library;
   system_fonts system;
@@ -20,6 +31,8 @@ struct fonts_state {
   font_id next_id = 1;
   bool artificial = true;
   std::vector<std::optional<map_glyphs_cache_entry>> text_cache;
+  // A context dropped without free_fonts still lets its used fonts go.
+  ~fonts_state() { release_used_fonts(used); }
 };
 
 std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
@@ -302,10 +315,7 @@ void free_fonts(fonts& f) {
   f.families->clear();
   clear_text_cache(f);
   for (auto& [handle, cell] : f.state->handles) *cell = face_unloadable{};
-  // A used font's cached graphemes point back at the font itself, so the
-  // record would keep itself, its face and its shaping tables alive for ever.
-  for (const font_ref& r : f.state->used) r.font->glyphs = {};
-  f.state->used.clear();
+  release_used_fonts(f.state->used);
   freetype::done_freetype(f.state->library);
 }
 

@@ -79,22 +79,29 @@ TEST(FontMapping, NoFacesAtAllStopsTheJob) {
 }
 
 // A used font's glyph cache holds graphemes that point back at the font, so
-// freeing the context must break that loop or every used face leaks.
-TEST(FontContext, FreeingReleasesTheUsedFonts) {
+// the context must break that loop when it is freed or dropped, or every
+// used face leaks with its shaping tables.
+TEST(FontContext, FreeingOrDroppingReleasesTheUsedFonts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
-  std::vector<std::weak_ptr<const used_font>> used;
-  {
-    font_job job(false);
-    auto req = job.request();
-    auto runs = glyph_mapping::map_text(log::internal{}, job.f, *req, false, U"Shaped text, \u05E9\u05DC\u05D5\u05DD");
+  auto shape_and_watch = [](const fonts& f, const font_req& req, std::vector<std::weak_ptr<const used_font>>& used) {
+    auto runs = glyph_mapping::map_text(log::internal{}, f, req, false, U"Shaped text, \u05E9\u05DC\u05D5\u05DD");
     ASSERT_FALSE(runs.empty());
-    for (const font_ref& r : used_fonts_in_order(job.f)) {
+    for (const font_ref& r : used_fonts_in_order(f)) {
       EXPECT_GT(r.font->glyphs.bytes(), sizeof(r.font->glyphs)) << "the run fills the font's glyph cache";
       used.push_back(r.font);
     }
     ASSERT_FALSE(used.empty());
-  }
-  for (const auto& w : used) EXPECT_TRUE(w.expired()) << "a used font outlived its context";
+  };
+  std::vector<std::weak_ptr<const used_font>> freed, dropped;
+  {
+    font_job job(false);
+    shape_and_watch(job.f, *job.request(), freed);
+    auto other = setup_job_fonts(job.g, job.loader, false);
+    ASSERT_TRUE(other.ok()) << other.message();
+    shape_and_watch(*other, *font_request::get_font_req(*other, {}, std::nullopt), dropped);
+  }  // job.f is freed, *other only dropped
+  for (const auto& w : freed) EXPECT_TRUE(w.expired()) << "a used font outlived its freed context";
+  for (const auto& w : dropped) EXPECT_TRUE(w.expired()) << "a used font outlived its dropped context";
 }
 
 TEST(JobSetUp, DefaultFacesThenTheDocumentsRules) {
