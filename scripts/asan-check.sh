@@ -41,6 +41,7 @@ slow_docs="counters-saturate counters-10000-resets strings100000"
 logs=$src/$BUILD/asan-logs
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan-suppressions.txt:print_suppressions=0}
 
 # In the order they are built: the deep-nesting tests of table, flex and
 # block layout need the fewest files, then the page furniture's and the
