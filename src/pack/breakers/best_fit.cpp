@@ -78,7 +78,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
     const eval_out& ev = stp.ev;
-    const knuth::knuth& c = ev.item;
+    const pack::knuth::knuth& c = ev.item;
     auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
     if (!made) {
       rest = ev.after;
@@ -152,7 +152,7 @@ verdict check_cached_line(const services& bs, const line_args& a, const badness:
   page_info page = pi;
   for (std::int64_t i = l.start_index; i < l.end_index; ++i) {
     if (its.empty()) abort::abort("R4426");
-    const knuth::knuth& item = its.head();
+    const pack::knuth::knuth& item = its.head();
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
     eval_out ev = bs.scan.eval(in, page, item, its.tail());
     if (ev.changed && !accept_changes) return verdict::refresh;

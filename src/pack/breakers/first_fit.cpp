@@ -36,7 +36,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
     const eval_out& ev = stp.ev;
-    const knuth::knuth& c = ev.item;
+    const pack::knuth::knuth& c = ev.item;
     auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
     if (!made) {
       rest = ev.after;

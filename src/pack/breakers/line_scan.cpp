@@ -36,11 +36,11 @@ scan_state start_state(const page_info& pi) {
 
 namespace {
 
-bool is_seam(const knuth::knuth& k) { return is_soft_penalty(k) || is_wrap_opportunity(k); }
+bool is_seam(const pack::knuth::knuth& k) { return is_soft_penalty(k) || is_wrap_opportunity(k); }
 
 // What an item adds to its finished line: inside the run at the line's
 // start, dropped items add nothing.
-line_measure contribution(const knuth::knuth& k, bool at_start) {
+line_measure contribution(const pack::knuth::knuth& k, bool at_start) {
   if (at_start && leading_kind(k) == leading::drop) return {};
   line_measure m{item_line_width(k, false), 0, 0};
   if (!std::holds_alternative<knuth_alt::box>(k)) {
@@ -59,7 +59,7 @@ void add(line_measure& a, const line_measure& b, double sign = 1) {
 
 bool at_line_start(const scan_state& s, std::size_t index) { return !s.lead_end || index < *s.lead_end; }
 
-void add_text_size(text_sizes& t, const knuth::knuth& k) {
+void add_text_size(text_sizes& t, const pack::knuth::knuth& k) {
   const text_common* tc = text_box_fields(k);
   if (!tc) return;
   real e = tc->width > 0 ? tc->width : real(1);
@@ -75,7 +75,7 @@ text_sizes text_sizes_of(const items& line) {
   return t;
 }
 
-scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi) {
+scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const page_info& pi) {
   scan_state r = s;
   real w = item_width_in_line(c);
   r.xpos += w;
@@ -150,7 +150,7 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
 }  // namespace
 
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
-                       const knuth::knuth& c, const items& after, break_type type) {
+                       const pack::knuth::knuth& c, const items& after, break_type type) {
   break_added added = add_break_item(*sv.measurer, n, before_c, c, after);
   break_point bp{after_c, added.line_reversed, {}, added.after, type, {}};
   if (after_c.seams > 0) {
@@ -170,7 +170,7 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
   return bp;
 }
 
-met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
+met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pack::knuth::knuth& c, const items& after,
                  real line_width, outflow_stop& stop) {
   auto* ib = box_as<box_alt::inline_block>(c);
   if (!ib || !is_outflow_inline_block(c)) return met::in_flow;
@@ -185,9 +185,9 @@ met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::k
   return met::held_back;
 }
 
-scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
+scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop) {
-  const knuth::knuth& s = rest.head();
+  const pack::knuth::knuth& s = rest.head();
   scan_step r{step::item, sv.eval(in, st.pi, s, rest.tail())};
   if (r.ev.changed && changed_restarts < max_line_restarts) {
     ++changed_restarts;
@@ -214,7 +214,7 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
                                         reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
 }
 
-std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c,
+std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const pack::knuth::knuth& c,
                                           const page_info& pi, const items& after) {
   items before_c = st.packed;
   st = pack_item(st, c, pi);
