@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   zelvar::pack::wire::install_stages();
   zelvar::engine::stages job = zelvar::engine::job_stages();
   job.pack_docs = zelvar::engine::paginate;
+  job.refresh_margin_boxes = zelvar::engine::refresh_margin_boxes;
   job.page_painter = zelvar::writepdf::painter::make_page_painter;
   zelvar::engine::set_job_stages(std::move(job));
   const std::vector<std::string> args(argv, argv + argc);

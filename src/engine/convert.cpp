@@ -102,9 +102,9 @@ void repeat_layout(const log::log& g, const loader::loader& l, const fonts::font
 
 }  // namespace
 
-bool references_moved(const prepack::targets::target_page_nums& before, const std::vector<std::int64_t>& totals_before,
-                      const pass_result& after) {
-  if (after.used_page_totals && after.page_totals != totals_before) return true;
+namespace {
+
+bool targets_moved(const prepack::targets::target_page_nums& before, const pass_result& after) {
   for (const auto& name : after.targets_that_matter) {
     const auto now = after.target_pages.tpn.find(name);
     if (now == after.target_pages.tpn.end()) continue;
@@ -114,11 +114,27 @@ bool references_moved(const prepack::targets::target_page_nums& before, const st
   return false;
 }
 
+}  // namespace
+
+bool references_moved(const prepack::targets::target_page_nums& before, const std::vector<std::int64_t>& totals_before,
+                      const pass_result& after) {
+  if ((after.used_page_totals || after.margin_boxes_used_page_totals) && after.page_totals != totals_before)
+    return true;
+  return targets_moved(before, after);
+}
+
+bool body_references_moved(const prepack::targets::target_page_nums& before,
+                           const std::vector<std::int64_t>& totals_before, const pass_result& after) {
+  if (after.used_page_totals && after.page_totals != totals_before) return true;
+  return targets_moved(before, after);
+}
+
 layout layout_documents(const log::log& g, const loader::loader& l, const fonts::fonts& fonts,
                         const metadata::pdf_options& pdf_options, const prepack::pack_documents& documents,
                         const doc_env::doc_env& target_docs, images::images image_cache) {
   const auto pack_docs = job_stages().pack_docs;
   if (!pack_docs) abort::abort("pagination is not built yet");
+  const auto refresh = job_stages().refresh_margin_boxes;
   const stage_clock::scope timed(stage_clock::stage::layout, true);
   prepack::targets::target_page_nums targets = prepack::targets::empty_target_page_nums();
   std::vector<std::int64_t> totals{1};
@@ -129,6 +145,16 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
     const bool moved = references_moved(targets, totals, result);
     if (moved && pass < max_reference_passes) {
       log::status(g, "Resolving cross-references...");
+      // Margin boxes sit in the page margins, whose sizes come from the page
+      // style and not from their content: new totals shown only there leave
+      // every page's body as it is, so the pass is kept and only its margin
+      // boxes are made again. That settles the pass: the body, and with it
+      // the totals and the targets' pages, would come out the same.
+      if (refresh && !body_references_moved(targets, totals, result) && refresh(result, totals)) {
+        log::debug(g, "page totals shown only in margin boxes: margin boxes made again");
+        auto pages = resolve_pages(l, target_docs, pdf_options, result);
+        return layout{std::move(result), std::move(pages)};
+      }
       targets = std::move(result.target_pages);
       totals = std::move(result.page_totals);
       image_cache = std::move(result.image_cache);

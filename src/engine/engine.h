@@ -40,6 +40,10 @@
 #include "writepdf/metadata.h"
 #include "writepdf/writepdf.h"
 
+namespace zelvar::pack {
+struct margin_redos;  // the paginator's records of how margin boxes were made
+}
+
 namespace zelvar::engine {
 
 struct engine {
@@ -90,7 +94,12 @@ struct pass_input {
 struct pass_result {
   std::vector<pack::annotated_packed_page> pages;  // of all documents, in order
   prepack::targets::target_page_nums target_pages;
+  // Whether content showed the page totals: content other than the margin
+  // boxes' own (the body, floats, footnotes, page labels), and the margin
+  // boxes' content, which nothing else on the page depends on.
   bool used_page_totals = false;
+  bool margin_boxes_used_page_totals = false;
+  std::shared_ptr<const pack::margin_redos> redos;  // what remaking the margin boxes needs
   std::vector<std::int64_t> page_totals;
   // The targets whose page some content showed; only their moves repeat layout.
   std::vector<prepack::targets::target_name> targets_that_matter;
@@ -115,6 +124,12 @@ class script_host {
 struct stages {
   // The paginator: one layout pass over all prepared documents.
   std::function<pass_result(pass_input)> pack_docs;
+  // The pass's margin boxes made again for its new page totals, when only
+  // they showed the totals: yes when every page was refreshed (the pass
+  // then holds the pages a full pass with those totals would give), no when
+  // the pass is left as it was and must be laid out again. Empty: always
+  // lay out again.
+  std::function<bool(pass_result& pass, const std::vector<std::int64_t>& totals_before)> refresh_margin_boxes;
   // Page painting and the PDF resources, one painter per written document.
   std::function<std::unique_ptr<writepdf::page_painter>(const fonts::fonts&)> page_painter;
   // The live script host of a job whose scripts stay in use; null otherwise.
@@ -122,8 +137,9 @@ struct stages {
 };
 
 const stages& job_stages();
-// The built paginator in the form of the table's slot.
+// The built paginator in the form of the table's slots.
 pass_result paginate(pass_input in);
+bool refresh_margin_boxes(pass_result& pass, const std::vector<std::int64_t>& totals_before);
 // Replaces the table (start-up, and tests with doubles); returns the old one.
 stages set_job_stages(stages s);
 
@@ -194,14 +210,23 @@ struct layout {
   std::vector<writepdf::page_with_annots> pages;
 };
 // Lays out all documents, again while page totals or the pages of targets
-// that matter still move, at most `max_reference_passes` times.
+// that matter still move, at most `max_reference_passes` times. When the
+// totals moved and only margin boxes showed them, the pages are kept and
+// only their margin boxes are made again (the table's
+// `refresh_margin_boxes`), which is not a layout pass.
 layout layout_documents(const log::log& g, const resource::loader::loader& loader, const fonts::fonts& fonts,
                         const metadata::pdf_options& pdf_options, const prepack::pack_documents& documents,
                         const doc_env::doc_env& target_docs, images::images image_cache);
 
 // Whether a pass must be repeated: the page totals moved while content
-// used them, or a target that matters is new or on another page.
+// (margin boxes included) used them, or a target that matters is new or on
+// another page.
 bool references_moved(const prepack::targets::target_page_nums& before, const std::vector<std::int64_t>& totals_before,
                       const pass_result& after);
+// Whether what moved needs the body laid out again: a target that matters
+// moved, or the totals moved while content other than the margin boxes'
+// used them. Otherwise only margin-box text changed.
+bool body_references_moved(const prepack::targets::target_page_nums& before,
+                           const std::vector<std::int64_t>& totals_before, const pass_result& after);
 
 }  // namespace zelvar::engine

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "pack/pagination/pack_docs.h"
+#include "pack/pagination/pack_page.h"
 #include "prepack/bookmarks.h"
 #include "prepack/generated.h"
 
@@ -22,6 +23,8 @@ pass_result paginate(pass_input in) {
   pass_result out;
   out.pages = std::move(r.pages);
   out.used_page_totals = r.link_to_pages_counter;
+  out.margin_boxes_used_page_totals = r.margin_boxes_link_to_pages_counter;
+  out.redos = std::move(r.redos);
   out.page_totals = std::move(r.page_totals);
   for (const auto& c : r.link_to_page_context_counters) out.targets_that_matter.push_back(c.target_name);
   for (auto& t : r.link_to_footnote_counter) out.targets_that_matter.push_back(std::move(t));
@@ -44,6 +47,14 @@ pass_result paginate(pass_input in) {
   out.destinations = std::move(r.destinations);
   out.image_cache = std::move(r.image_cache);
   return out;
+}
+
+bool refresh_margin_boxes(pass_result& pass, const std::vector<std::int64_t>& totals_before) {
+  if (!pass.redos) return false;
+  auto pages = pack::refresh_margin_boxes(pass.pages, *pass.redos, totals_before, pass.page_totals, pass.image_cache);
+  if (!pages) return false;
+  pass.pages = std::move(*pages);
+  return true;
 }
 
 }  // namespace zelvar::engine

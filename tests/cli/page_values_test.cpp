@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -92,6 +93,64 @@ nav a::after { content: " on page " target-counter(attr(href), page) }
   EXPECT_FALSE(has(pages[1], "Note about beta")) << pages[1];
   for (const std::string f : {"book.html", "book.pdf"}) ::unlink((dir + "/" + f).c_str());
   ::rmdir(dir.c_str());
+}
+
+// Lines of the debug log that say a layout pass ran.
+int layout_passes(const std::string& log) {
+  int n = 0;
+  std::size_t from = 0;
+  for (std::size_t nl = log.find('\n'); nl != std::string::npos; nl = log.find('\n', from)) {
+    const std::string line = log.substr(from, nl - from);
+    n += line.size() >= 4 && line.compare(line.size() - 4, 4, "pack") == 0;
+    from = nl + 1;
+  }
+  return n;
+}
+
+// The page total is known only after a pass; when only margin boxes show
+// it, the pages are kept and only their margin boxes are made again.
+// Totals or target pages shown in the body still lay everything out again.
+TEST(PageValues, TotalsShownOnlyInMarginBoxesNeedOneLayoutPass) {
+  const struct {
+    const char* what;
+    std::string css;
+    std::string body;
+    int passes;
+    std::vector<std::string> texts;  // page by page
+  } cases[] = {
+      {"margin boxes", "", "", 1, {"One 1 of 3", "Two 2 of 3", "Three 3 of 3"}},
+      {"a paragraph", "h1::after { content: ' (' counter(pages) ')' }", "", 2,
+       {"One (3) 1 of 3", "Two (3) 2 of 3", "Three (3) 3 of 3"}},
+      {"a contents entry", "a::after { content: ' p' target-counter(attr(href), page) }", "<a href='#t'>Three</a>",
+       2, {"Three p3", "Two 2 of 3", "Three 3 of 3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/d.html", "<!DOCTYPE html><html lang=en><head><style>\n"
+                                "@page { size: 300pt 300pt; margin: 50pt;\n"
+                                "  @bottom-center { content: counter(page) ' of ' counter(pages) } }\n"
+                                "h1 { break-before: page; font-size: 12pt } h1:first-of-type { break-before: auto }\n" +
+                                    c.css + "\n</style></head><body>" + c.body +
+                                    "<h1>One</h1><h1>Two</h1><h1 id=t>Three</h1></body></html>\n");
+    const zelvar_run r = run_zelvar({"--debug", "d.html", "-o", "d.pdf"}, dir);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(layout_passes(r.err), c.passes) << r.err;
+    EXPECT_NE(r.err.find("Resolving cross-references..."), std::string::npos) << r.err;
+    const std::vector<std::string> pages = pages_of(dir + "/d.pdf", dir);
+    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+    ASSERT_EQ(pages.size(), c.texts.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      // The page's words on one line, one space apart.
+      std::string flat;
+      for (char ch : pages[i])
+        if (!std::isspace(static_cast<unsigned char>(ch))) flat += ch;
+        else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+      EXPECT_NE(flat.find(c.texts[i]), std::string::npos) << flat;
+    }
+    for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
+    ::rmdir(dir.c_str());
+  }
 }
 
 }  // namespace

@@ -176,10 +176,78 @@ TEST(CrossReferences, PageTotalsRepeatOnlyWhenContentUsedThem) {
   EXPECT_FALSE(references_moved(targets::empty_target_page_nums(), {1}, after));
   after.used_page_totals = true;
   EXPECT_TRUE(references_moved(targets::empty_target_page_nums(), {1}, after));
+  EXPECT_TRUE(body_references_moved(targets::empty_target_page_nums(), {1}, after));
+  EXPECT_FALSE(references_moved(targets::empty_target_page_nums(), {3}, after));
+  // Totals shown only in margin boxes move the margin boxes, not the body.
+  after.used_page_totals = false;
+  after.margin_boxes_used_page_totals = true;
+  EXPECT_TRUE(references_moved(targets::empty_target_page_nums(), {1}, after));
+  EXPECT_FALSE(body_references_moved(targets::empty_target_page_nums(), {1}, after));
   EXPECT_FALSE(references_moved(targets::empty_target_page_nums(), {3}, after));
   // A target that moved but that no content shows does not count.
   after.target_pages.tpn[heading] = targets::target_page_num{};
   EXPECT_FALSE(references_moved(targets::empty_target_page_nums(), {3}, after));
+}
+
+// A paginator that lays out three pages whatever the totals it starts
+// from, and says where content showed the totals.
+struct totals_paginator {
+  bool body_uses = false;
+  bool margins_use = true;
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+  pass_result operator()(pass_input in) const {
+    ++*calls;
+    pass_result r;
+    for (int i = 0; i < 3; ++i) r.pages.push_back(pack::annotated_packed_page{pack::plain_page(595, 842), {}});
+    r.used_page_totals = body_uses;
+    r.margin_boxes_used_page_totals = margins_use;
+    r.page_totals = {3};
+    r.image_cache = std::move(in.image_cache);
+    return r;
+  }
+};
+
+TEST(CrossReferences, TotalsShownOnlyInMarginBoxesRefreshThemInsteadOfLayingOutAgain) {
+  struct refresh_case {
+    const char* what;
+    bool body_uses, margins_use, refresh_works;
+    int packs, refreshes;
+  };
+  for (const refresh_case c : {
+           refresh_case{"margin boxes only", false, true, true, 1, 1},
+           // A refresh that cannot reproduce the pages leaves a full pass.
+           refresh_case{"refresh refused", false, true, false, 2, 1},
+           // Totals shown in the body may move the body: no refresh is tried.
+           refresh_case{"body and margin boxes", true, true, true, 2, 0},
+           refresh_case{"body only", true, false, true, 2, 0},
+       }) {
+    SCOPED_TRACE(c.what);
+    file_kept_log g;
+    const auto loader = test::make_loader(g.handle);
+    totals_paginator p{c.body_uses, c.margins_use};
+    auto refreshes = std::make_shared<int>(0);
+    stages s;
+    s.pack_docs = p;
+    s.refresh_margin_boxes = [&c, refreshes](pass_result& pass, const std::vector<std::int64_t>& before) {
+      ++*refreshes;
+      EXPECT_EQ(before, (std::vector<std::int64_t>{1}));
+      if (!c.refresh_works) return false;
+      pass.pages.back().page.scaled = 2.0;  // marks the pages as refreshed
+      return true;
+    };
+    stage_doubles doubles(std::move(s));
+    const layout l = layout_documents(g.handle, loader, fonts::fonts{g.handle, loader, nullptr, nullptr, nullptr, nullptr},
+                                      metadata::default_pdf_options(), {}, {}, images::init_images({}));
+    EXPECT_EQ(*p.calls, c.packs);
+    EXPECT_EQ(*refreshes, c.refreshes);
+    // A refresh is no paginator run ("pack" is logged per run), but the
+    // status is the same however the references are resolved.
+    EXPECT_EQ(g.count("debug: pack\n"), c.packs) << g.text();
+    EXPECT_EQ(g.count("Resolving cross-references..."), 1);
+    EXPECT_EQ(g.count("margin boxes made again"), c.refresh_works && c.refreshes ? 1 : 0);
+    EXPECT_EQ(l.pages.size(), 3u);
+    EXPECT_EQ(l.pass.pages.back().page.scaled.has_value(), c.refresh_works && c.refreshes);
+  }
 }
 
 TEST(Job, ConvertsThroughTheStagesAndReplacesTheTargetOnlyWhenDone) {

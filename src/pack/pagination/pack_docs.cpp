@@ -85,6 +85,7 @@ struct pass_state {
   bool first_document = true;
   std::int64_t packings = 0;
   std::int64_t queue_peak = 0;
+  std::shared_ptr<margin_redos> redos = std::make_shared<margin_redos>();
 };
 
 // A page with nothing left to pack on which none of the pending floats and
@@ -154,6 +155,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
                      page_carry{cur->group_page_num, cur->prev_page_values, cur->input_page_info, cur->misc_accum,
                                 cur->shrink_scale, std::move(st.cache)}};
     page_result packed = pack_page(req);
+    keep_margin_redo(*st.redos, packed.page.page, std::move(packed.redo));
     ++st.packings;
     if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
         near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
@@ -163,6 +165,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       again.goal = 0.0;
       again.carry.image_cache = std::move(packed.carry.image_cache);
       page_result second = pack_page(std::move(again));
+      keep_margin_redo(*st.redos, second.page.page, std::move(second.redo));
       ++st.packings;
       const bool keep_first =
           second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
@@ -364,7 +367,15 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
   }
 
   pack_docs_result out;
-  for (const auto& p : rlist::to_list(st.pages)) out.pages.push_back(*p);
+  // Only the records of the pages the search kept are worth keeping.
+  auto kept = std::make_shared<margin_redos>();
+  for (const auto& p : rlist::to_list(st.pages)) {
+    out.pages.push_back(*p);
+    const auto it = st.redos->by_boxes.find(&*p->page.margin_boxes);
+    if (it != st.redos->by_boxes.end()) kept->by_boxes.insert(*it);
+  }
+  out.margin_boxes_link_to_pages_counter = !kept->by_boxes.empty();
+  out.redos = std::move(kept);
   out.page_labels = rlist::to_list(st.misc.page_labels);
   out.destinations = rlist::to_list(st.misc.destinations);
   out.target_page_nums = *st.misc.target_page_nums;

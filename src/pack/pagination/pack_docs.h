@@ -14,6 +14,7 @@
 // start afresh with each pass, so a document gives the same output however
 // many documents the process converted before it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,8 @@
 #include "resource/loader.h"
 
 namespace zelvar::pack {
+
+struct margin_redos;  // pack_page.h
 
 // What stays the same through a pass. The references must outlive the call.
 struct pack_docs_env {
@@ -49,10 +52,15 @@ struct pack_docs_result {
   prepack::targets::target_page_nums target_page_nums;
   std::vector<prepack::opaque<prepack::bookmarks::pre_bookmark>> pre_bookmarks;  // in the order found
   // The targets whose page context counters or footnote number some text
-  // shows, and whether some text shows the "pages" counter.
+  // shows, and whether some text shows the "pages" counter: text other than
+  // margin-box content (the body, floats, footnotes, page labels), then the
+  // margin boxes' own content, whose pages can be refreshed alone
+  // (`refresh_margin_boxes`).
   std::vector<prepack::targets::target_page_counter> link_to_page_context_counters;
   std::vector<prepack::targets::target_name> link_to_footnote_counter;
   bool link_to_pages_counter = false;
+  bool margin_boxes_link_to_pages_counter = false;
+  std::shared_ptr<const margin_redos> redos;  // of these pages, for `refresh_margin_boxes`
   std::vector<std::int64_t> page_totals;  // one per group of the "pages" counter
   images::images image_cache;
   // What the page-break search cost: pages packed (a page packed again

@@ -103,6 +103,29 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
                                    std::move(cache));
 }
 
+// The page's margin boxes, their use of the page totals moved out of the
+// page state into the record that lets them be made again. Once the rest
+// of the page has shown the totals the state's flag stays set and the
+// engine lays everything out again anyway, so there is nothing to record.
+struct kept_margins {
+  page_walk::margin_boxes_out made;
+  std::shared_ptr<const margin_redo> redo;
+};
+kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_areas& pa, const page_info& pi,
+                               const prev_page_values& prev, const prepack::page_cvalues& cvalues,
+                               const prepack::page_tvalues& tvalues, images::images cache) {
+  kept_margins out{page_margin_boxes(style, pa, pi, prev, cvalues, tvalues, std::move(cache)), nullptr};
+  // The record is found by the page's margin-box list; a page whose
+  // margin boxes made no list keeps the use in its state.
+  if (pi.accum->link_to_pages_counter || !out.made.pi.accum->link_to_pages_counter || out.made.boxes.empty())
+    return out;
+  accum a = *out.made.pi.accum;
+  a.link_to_pages_counter = false;
+  out.made.pi = with_accum(out.made.pi, std::move(a));
+  out.redo = std::make_shared<const margin_redo>(margin_redo{pi, prev, cvalues, tvalues, out.made.pi, out.made.prev});
+  return out;
+}
+
 // The page's walks start with empty bookmark and destination lists: what
 // they find, newest first, joins the pass's lists at the end.
 page_walk::walk_acc walk_start(const misc_accum& m, images::images cache) {
@@ -292,13 +315,14 @@ page_result pack_page(page_request r) {
   const int quarter_turns = static_cast<int>(rotate_body_of(style.zelvar_rotate_body));
 
   if (r.blank) {
-    auto margins = page_margin_boxes(style, pa, pi, r.carry.prev_page_values, {}, {}, std::move(cache));
+    auto [margins, redo] = kept_margin_boxes(style, pa, pi, r.carry.prev_page_values, {}, {}, std::move(cache));
     auto walked = page_walk::margin_boxes_annots()(margins.pi, margins.boxes, walk_start(misc, std::move(margins.image_cache)));
     misc = walk_end(misc, walked.acc);
     auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
                                           margins.pi);
     out.carry.misc_accum = push_label(misc, std::move(label));
     out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+    out.redo = std::move(redo);
     out.page.annots = annots::page_annots(annots::empty_annots(), walked.annots, pa.pa_shrink_to_fit,
                                           style.zelvar_shrink_margin_boxes, quarter_turns, pa.pa_real_media_box);
     out.remaining = r.current.blocks;
@@ -375,8 +399,8 @@ page_result pack_page(page_request r) {
   // Only the flow walk's values reach the next page, and so only its mark.
   prepack::strings_mark flow_mark = flow_walk.acc.strings_mark;
 
-  auto margins = page_margin_boxes(style, pa, pi, r.carry.prev_page_values, out.cvalues, out.tvalues,
-                                   std::move(flow_walk.acc.image_cache));
+  auto [margins, redo] = kept_margin_boxes(style, pa, pi, r.carry.prev_page_values, out.cvalues, out.tvalues,
+                                           std::move(flow_walk.acc.image_cache));
   pi = std::move(margins.pi);
 
   settled after = settle(pi, flow_areas);
@@ -430,6 +454,7 @@ page_result pack_page(page_request r) {
   }
 
   out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+  out.redo = std::move(redo);
   out.page.page.body_style = doc.doc_style;
   out.page.page.body_bg = std::move(doc_bg);
   out.page.page.body_box.body_content = std::move(body_boxes);
@@ -438,6 +463,86 @@ page_result pack_page(page_request r) {
   out.carry.prev_page_values.prev_strings_mark = std::move(flow_mark);
   out.carry.pi = std::move(pi);
   out.carry.image_cache = std::move(margin_walk.acc.image_cache);
+  return out;
+}
+
+namespace {
+
+// The totals a page reads: those of the page groups that had not ended
+// when it was packed (each ended group took its total off the front).
+std::vector<std::int64_t> totals_from(const std::vector<std::int64_t>& totals, std::size_t ended) {
+  if (ended >= totals.size()) return {};
+  return {totals.begin() + static_cast<std::ptrdiff_t>(ended), totals.end()};
+}
+
+bool found_nothing(const page_walk::walk_result& w) {
+  const page_walk::walk_acc& a = w.acc;
+  const annots::annot_lists l = annots::split_annots0(w.annots);
+  return a.targets.tpn.empty() && a.pre_bookmarks.empty() && a.destinations.empty() && a.cvalues.empty() &&
+         a.tvalues.empty() && l.acc_links.empty() && l.acc_tooltips.empty() && l.acc_user_annots.empty() &&
+         l.acc_form_controls.empty();
+}
+
+// One page's margin boxes made again with other totals; none when that
+// would not leave the page exactly as a full layout with those totals
+// would.
+std::optional<std::vector<margin_box>> remake_margin_boxes(const packed_page& page, const margin_redo& redo,
+                                                           const std::vector<std::int64_t>& totals_before,
+                                                           const std::vector<std::int64_t>& totals,
+                                                           images::images& cache) {
+  const general& was = *redo.pi.general;
+  const std::size_t ended = was.new_user_pages_totals->size();
+  if (totals_from(totals_before, ended) != *was.user_pages_totals || !page.packed_page_style) return std::nullopt;
+  general g = was;
+  g.user_pages_totals = totals_from(totals, ended);
+  // Column identities are the pass's; margin content that takes new ones
+  // would number differently from a full layout.
+  const std::shared_ptr<std::int64_t>& column_ids = was.column_id_mutvar.ptr();
+  const std::int64_t ids_before = column_ids ? *column_ids : 0;
+  kept_margins kept = kept_margin_boxes(*page.packed_page_style.ptr(), page.paper_areas,
+                                        with_general(redo.pi, std::move(g)), redo.prev, redo.cvalues, redo.tvalues,
+                                        std::move(cache));
+  page_walk::margin_boxes_out& made = kept.made;
+  general after = *made.pi.general;
+  after.user_pages_totals = redo.pi_after.general->user_pages_totals;
+  const bool same_state = with_general(made.pi, std::move(after)) == redo.pi_after && made.prev == redo.prev_after &&
+                          (!column_ids || *column_ids == ids_before);
+  page_walk::walk_acc acc;
+  acc.image_cache = std::move(made.image_cache);
+  page_walk::walk_result walked = page_walk::margin_boxes_annots()(made.pi, made.boxes, std::move(acc));
+  cache = std::move(walked.acc.image_cache);
+  if (!same_state || !found_nothing(walked)) return std::nullopt;
+  return std::move(made.boxes);
+}
+
+}  // namespace
+
+void keep_margin_redo(margin_redos& redos, const packed_page& page, std::shared_ptr<const margin_redo> redo) {
+  if (!redo || page.margin_boxes->empty()) return;
+  redos.by_boxes[&*page.margin_boxes] = {page.margin_boxes, std::move(redo)};
+}
+
+const margin_redo* find_margin_redo(const margin_redos& redos, const packed_page& page) {
+  if (page.margin_boxes->empty()) return nullptr;
+  const auto it = redos.by_boxes.find(&*page.margin_boxes);
+  return it == redos.by_boxes.end() ? nullptr : it->second.second.get();
+}
+
+std::optional<std::vector<annotated_packed_page>> refresh_margin_boxes(
+    const std::vector<annotated_packed_page>& pages, const margin_redos& redos,
+    const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals, images::images& cache) {
+  images::images work = cache;
+  std::vector<annotated_packed_page> out;
+  out.reserve(pages.size());
+  for (const annotated_packed_page& p : pages) {
+    out.push_back(p);
+    const margin_redo* redo = find_margin_redo(redos, p.page);
+    if (!redo) continue;
+    auto boxes = remake_margin_boxes(p.page, *redo, totals_before, totals, work);
+    if (!boxes) return std::nullopt;
+    out.back().page.margin_boxes = list_of<margin_box>(std::move(*boxes));
+  }
+  cache = std::move(work);
   return out;
 }
 

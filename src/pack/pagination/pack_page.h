@@ -12,7 +12,11 @@
 // reached through the page state and the image cache it threads, so the
 // same page may be packed again, from the same inputs, after backtracking.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "image/images.h"
 #include "pack/block/margin_collapsing.h"
@@ -45,6 +49,8 @@ struct page_request {
   page_carry carry;
 };
 
+struct margin_redo;
+
 struct page_result {
   annotated_packed_page page;
   block_tail remaining;
@@ -55,9 +61,48 @@ struct page_result {
   std::optional<range_arith::range> gap;
   real cost = 0;
   page_carry carry;
+  std::shared_ptr<const margin_redo> redo;  // none when the margin boxes did not show the page totals
 };
 
 page_result pack_page(page_request r);
+
+// What a page's margin boxes were made from and what making them left, kept
+// when their content showed the page totals. Only then is there anything
+// to make again: boxes that did not show the totals come out the same with
+// any totals. The use of the totals by margin boxes is recorded here and
+// not in the page state, which keeps only the rest's (flow, floats,
+// footnotes, labels), so that the engine can tell a change of totals that
+// moves only margin-box text from one that needs the body laid out again.
+struct margin_redo {
+  page_info pi;  // as the page handed it to the margin boxes
+  pack::prev_page_values prev;
+  prepack::page_cvalues cvalues;
+  prepack::page_tvalues tvalues;
+  page_info pi_after;  // as the margin boxes handed it back
+  pack::prev_page_values prev_after;
+};
+
+// A pass's records, found by the page's margin-box list, which each packing
+// makes afresh. An entry holds its list, so that no later page's list can
+// take the address of one that was freed. A page without an entry did not
+// show the totals in its margin boxes.
+struct margin_redos {
+  std::unordered_map<const void*, std::pair<list_of<margin_box>, std::shared_ptr<const margin_redo>>> by_boxes;
+};
+void keep_margin_redo(margin_redos& redos, const packed_page& page, std::shared_ptr<const margin_redo> redo);
+const margin_redo* find_margin_redo(const margin_redos& redos, const packed_page& page);
+
+// The pages of a pass with their margin boxes made again for the page totals
+// `totals`, the pass having started from `totals_before`; the rest of each
+// page is kept as it is. Nothing is returned (and the cache is left as it
+// was) when a page cannot be refreshed exactly: its margin boxes would now
+// leave a different page state (and so a different body), or they hold
+// something the page's annotation walk records (links, link targets,
+// bookmarks, destinations, running values). The caller then lays the pages
+// out again in full.
+std::optional<std::vector<annotated_packed_page>> refresh_margin_boxes(
+    const std::vector<annotated_packed_page>& pages, const margin_redos& redos,
+    const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals, images::images& cache);
 
 // The page state a page starts from: its page style and body areas, the
 // column record of a page without columns, the document's direction, the

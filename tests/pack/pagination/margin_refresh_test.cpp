@@ -1,0 +1,176 @@
+// Margin boxes made again for new page totals, against a second full pass
+// over the same prepared documents from those totals: the same pages, line
+// for line and margin box for margin box, or a refusal. And where a pass
+// records that content showed the totals: margin-box content apart from
+// everything else.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pack/pagination/pack_docs.h"
+#include "pack/pagination/pack_page.h"
+#include "pack/wire/wire.h"
+#include "paginate_fixture.h"
+
+namespace zelvar::pack {
+namespace {
+
+using prepack::testing::job;
+
+class MarginRefresh : public ::testing::Test {
+ protected:
+  void SetUp() override { wire::install_stages(); }
+};
+
+// Small pages, so that a few paragraphs make many of them.
+const std::string base_css =
+    "head { display: none } html, body, p, h1, div { display: block } p { margin: 0 0 6pt }"
+    " @page { size: 300pt 200pt; margin: 40pt 30pt }";
+
+std::string paragraphs(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i)
+    out += "<p>Paragraph " + std::to_string(i) +
+           " says enough words to fill a few lines of the narrow body, so that pages fill up.</p>";
+  return out;
+}
+
+// Everything a page shows: its body's lines and its margin boxes, placed.
+std::vector<std::string> prints(const std::vector<annotated_packed_page>& pages) {
+  std::vector<std::string> out;
+  for (const auto& p : pages) {
+    std::ostringstream s;
+    for (const auto& l : test::page_lines(p.page)) s << l.text << " @" << l.x << "," << l.base << "\n";
+    for (const auto& m : test::margin_prints(p.page))
+      s << m.region << ": " << m.text << " [" << m.x << " " << m.y << " " << m.w << " " << m.h << "]\n";
+    out.push_back(s.str());
+  }
+  return out;
+}
+
+// The text of one margin box on each page.
+std::vector<std::string> margin_texts(const std::vector<annotated_packed_page>& pages, const std::string& region) {
+  std::vector<std::string> out;
+  for (const auto& p : pages) {
+    std::string text;
+    for (const auto& m : test::margin_prints(p.page))
+      if (m.region == region) text = m.text;
+    out.push_back(text);
+  }
+  return out;
+}
+
+// A first pass from the totals a job starts with; its margin boxes made
+// again for its own totals; and a second full pass from those totals, over
+// the same prepared documents (so that the two share their styles).
+struct two_ways {
+  test::packed_docs first;
+  std::optional<std::vector<annotated_packed_page>> refreshed;
+  pack_docs_result full;
+};
+two_ways both(const std::vector<std::string>& bodies, const std::string& css) {
+  two_ways w{test::paginate(bodies, css), std::nullopt, {}};
+  const pack_docs_result& r = w.first.result;
+  images::images cache = r.image_cache;
+  w.refreshed = refresh_margin_boxes(r.pages, *r.redos, {1}, r.page_totals, cache);
+  const pack_docs_env env{job().log.handle, job().loader, test::layout_fonts(), hostjs::host_js_disabled{},
+                          std::nullopt, std::nullopt, w.first.prepared.docs};
+  w.full = pack_docs(env, r.target_page_nums, r.page_totals, w.first.prepared.documents, r.image_cache);
+  return w;
+}
+
+std::vector<std::string> numbered(const std::string& before, int pages, const std::string& after) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= pages; ++i) out.push_back(before + std::to_string(i) + after);
+  return out;
+}
+
+TEST_F(MarginRefresh, TotalsInMarginBoxesRefreshToWhatAFullPassGives) {
+  const std::string book_css = base_css +
+                               " h1 { string-set: chapter content() }"
+                               " @page { @top-center { content: string(chapter) }"
+                               " @bottom-center { content: counter(page) ' of ' counter(pages) } }";
+  const two_ways w = both({"<h1>One</h1>" + paragraphs(8) + "<h1>Two</h1>" + paragraphs(8)}, book_css);
+  const pack_docs_result& first = w.first.result;
+  const int n = static_cast<int>(first.pages.size());
+  ASSERT_GT(n, 3);
+  EXPECT_TRUE(first.margin_boxes_link_to_pages_counter);
+  EXPECT_FALSE(first.link_to_pages_counter);
+  EXPECT_EQ(margin_texts(first.pages, "bottom-center"), numbered("", n, " of 1"));
+  ASSERT_TRUE(w.refreshed);
+  EXPECT_EQ(margin_texts(*w.refreshed, "bottom-center"), numbered("", n, " of " + std::to_string(n)));
+  EXPECT_EQ(prints(*w.refreshed), prints(w.full.pages));
+  EXPECT_EQ(w.full.page_totals, first.page_totals);
+}
+
+TEST_F(MarginRefresh, NewTotalsThatWidenAutoSizedSideBoxes) {
+  // Two auto-width boxes share the bottom row by their content's widths:
+  // "Page 9 of 1" and "Page 9 of 12" give the left box different widths,
+  // and so the right one too.
+  const std::string css = base_css +
+                          " @page { @bottom-left { content: 'Page ' counter(page) ' of ' counter(pages) }"
+                          " @bottom-right { content: 'a right-hand box with words' } }";
+  const two_ways w = both({paragraphs(30)}, css);
+  const pack_docs_result& first = w.first.result;
+  ASSERT_GE(first.pages.size(), 10u);
+  ASSERT_TRUE(w.refreshed);
+  const auto widths = [](const annotated_packed_page& p) {
+    std::vector<double> out;
+    for (const auto& m : test::margin_prints(p.page)) out.push_back(m.w);
+    return out;
+  };
+  EXPECT_NE(widths(first.pages.back()), widths(w.refreshed->back()));
+  EXPECT_EQ(prints(*w.refreshed), prints(w.full.pages));
+}
+
+TEST_F(MarginRefresh, EachDocumentsPagesReadTheirOwnTotals) {
+  const std::string css = base_css + " @page { @bottom-center { content: counter(page) '/' counter(pages) } }";
+  const two_ways w = both({paragraphs(6), paragraphs(12)}, css);
+  ASSERT_TRUE(w.refreshed);
+  EXPECT_EQ(prints(*w.refreshed), prints(w.full.pages));
+}
+
+TEST_F(MarginRefresh, TotalsShownOutsideMarginBoxesCountAsTheBodys) {
+  const struct {
+    const char* what;
+    std::string body;
+    std::string css;
+  } cases[] = {
+      {"a paragraph's ::before", "<p class=total>pages</p>" + paragraphs(6), ".total::before { content: counter(pages) }"},
+      {"a footnote",
+       "<p>call<span class=fn>note</span></p>" + paragraphs(6),
+       ".fn { float: footnote } .fn::after { content: ' of ' counter(pages) }"},
+      {"a later page's paragraph", paragraphs(12) + "<p class=total>last</p>",
+       ".total::after { content: counter(pages) }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string css =
+        base_css + " " + c.css + " @page { @bottom-center { content: counter(page) ' of ' counter(pages) } }";
+    const test::packed_docs p = test::paginate({c.body}, css);
+    EXPECT_TRUE(p.result.link_to_pages_counter);
+  }
+}
+
+TEST_F(MarginRefresh, WhatARefreshCannotReproduceIsRefused) {
+  const std::string totals = "counter(page) ' of ' counter(pages)";
+  // A running header with a link: the link's annotation would have to move
+  // with the text, so the page is laid out again in full.
+  const two_ways linked = both({"<div class=run><a href='#x'>see</a></div><p id=x>x</p>" + paragraphs(6)},
+                               base_css + " .run { position: running(head) } .run::after { content: " + totals +
+                                   " } @page { @top-center { content: element(head) } }");
+  EXPECT_TRUE(linked.first.result.margin_boxes_link_to_pages_counter);
+  EXPECT_FALSE(linked.refreshed);
+  // Totals other than those the pass started from.
+  const test::packed_docs p =
+      test::paginate({paragraphs(6)}, base_css + " @page { @bottom-center { content: " + totals + " } }");
+  images::images cache = p.result.image_cache;
+  EXPECT_TRUE(refresh_margin_boxes(p.result.pages, *p.result.redos, {1}, {3}, cache));
+  EXPECT_FALSE(refresh_margin_boxes(p.result.pages, *p.result.redos, {7}, {3}, cache));
+}
+
+}  // namespace
+}  // namespace zelvar::pack
