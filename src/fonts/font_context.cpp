@@ -32,7 +32,7 @@ std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
 
 void clear_text_cache(const fonts& f) {
   f.state->text_cache.clear();
-  f.state->text_memo.map.clear();
+  f.state->text_memo.clear();
 }
 
 shaped_text_memo& text_memo(const fonts& f) { return f.state->text_memo; }

@@ -531,8 +531,11 @@ std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_cont
   shaped_text_memo& memo = text_memo(f);
   if (auto it = memo.map.find(shaped_text_probe{req.get(), vertical, text}); it != memo.map.end()) return it->second;
   auto value = joined_runs(ctx, f, *req, vertical, text);
-  if (memo.map.size() >= shaped_text_memo::max_entries) memo.map.clear();
+  if (memo.map.size() >= shaped_text_memo::max_entries ||
+      memo.graphemes + value->size() > shaped_text_memo::max_graphemes)
+    memo.clear();
   memo.map.emplace(shaped_text_memo::key{req, vertical, std::u32string(text)}, value);
+  memo.graphemes += value->size();
   return value;
 }
 

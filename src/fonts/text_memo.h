@@ -6,7 +6,8 @@
 // look-up cache answers are kept (no variation flags, nothing beyond plane
 // 2), so a text taken from here would have logged nothing on a second
 // mapping either. Keys hold their request, so no address is reused while an
-// entry lives. Bounded: a memo that grows too large starts again empty.
+// entry lives. Bounded in entries and in graphemes held (about ten megabytes):
+// a memo that grows too large starts again empty.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
 #include <cstddef>
@@ -50,8 +51,14 @@ struct shaped_text_memo {
   static shaped_text_probe probe(const shaped_text_probe& p) { return p; }
 
   static constexpr std::size_t max_entries = 1 << 16;
+  static constexpr std::size_t max_graphemes = 1 << 17;
   static constexpr std::size_t max_text = 64;  // code points; longer texts rarely come again
   std::unordered_map<key, std::shared_ptr<const std::vector<grapheme>>, hash, equal> map;
+  std::size_t graphemes = 0;  // held by the entries
+  void clear() {
+    map.clear();
+    graphemes = 0;
+  }
 };
 
 // The context's memo, empty until first use.

@@ -47,8 +47,9 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
   return dictionary_entry(g, l, patterns, language, store).dict;
 }
 
-std::size_t word_memo_hash::operator()(const word_memo_key& k) const {
-  return std::hash<std::u32string>{}(k.word) ^ (static_cast<std::size_t>(k.before) * 31 + static_cast<std::size_t>(k.after)) * 0x9E3779B97F4A7C15ull;
+std::size_t word_memo_hash::operator()(const word_memo_probe& p) const {
+  return std::hash<std::u32string_view>{}(p.word) ^
+         (static_cast<std::size_t>(p.before) * 31 + static_cast<std::size_t>(p.after)) * 0x9E3779B97F4A7C15ull;
 }
 
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
@@ -57,12 +58,11 @@ std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource:
   const stage_clock::scope timed(stage_clock::stage::hyphenation);
   hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
   if (!e.dict) return nullptr;
-  if (hyphen_dict::trace_switch()) return cut_word(*e.dict, before, after, word);
-  word_memo_key key{before, after, std::u32string(word)};
-  if (auto it = e.memo.find(key); it != e.memo.end()) return it->second;
+  if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
+  if (auto it = e.memo.find(word_memo_probe{before, after, word}); it != e.memo.end()) return it->second;
   auto value = cut_word(*e.dict, before, after, word);
   if (e.memo.size() >= word_memo_max_entries) e.memo.clear();
-  e.memo.emplace(std::move(key), value);
+  e.memo.emplace(word_memo_key{before, after, std::u32string(word)}, value);
   return value;
 }
 

@@ -33,22 +33,40 @@ struct word_pieces {
   std::vector<std::u32string> texts;
 };
 
+struct word_memo_probe {
+  long before = 0, after = 0;
+  std::u32string_view word;
+};
 struct word_memo_key {
   long before = 0, after = 0;
   std::u32string word;
-  friend bool operator==(const word_memo_key&, const word_memo_key&) = default;
+  word_memo_probe probe() const { return {before, after, word}; }
 };
+// Looked up by probe, so that a word met again makes no key.
 struct word_memo_hash {
-  std::size_t operator()(const word_memo_key& k) const;
+  using is_transparent = void;
+  std::size_t operator()(const word_memo_probe& p) const;
+  std::size_t operator()(const word_memo_key& k) const { return (*this)(k.probe()); }
 };
-// Bounded like the shaped-text memo: a memo that grows too large starts
-// again empty.
+struct word_memo_equal {
+  using is_transparent = void;
+  static word_memo_probe probe(const word_memo_key& k) { return k.probe(); }
+  static word_memo_probe probe(const word_memo_probe& p) { return p; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    const word_memo_probe x = probe(a), y = probe(b);
+    return x.before == y.before && x.after == y.after && x.word == y.word;
+  }
+};
+// Bounded: words longer than a few dozen code points are not kept, and a
+// memo that grows too large starts again empty.
 inline constexpr std::size_t word_memo_max_entries = 1 << 16;
+inline constexpr std::size_t word_memo_max_word = 64;
 
 struct hyphen_dictionary {
   resource::locator::locator_url url;
   std::optional<hyphen_dict::hyphen_dict> dict;
-  std::unordered_map<word_memo_key, std::shared_ptr<const word_pieces>, word_memo_hash> memo;
+  std::unordered_map<word_memo_key, std::shared_ptr<const word_pieces>, word_memo_hash, word_memo_equal> memo;
 };
 
 struct hyph {

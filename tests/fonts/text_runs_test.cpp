@@ -131,9 +131,13 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   auto first = shared(req, false, text);
   EXPECT_EQ(*first, joined(text_of(job, *req, text)));
   EXPECT_EQ(shared(req, false, text), first);  // the one array again
-  EXPECT_NE(shared(req, true, text), first);
-  EXPECT_NE(shared(other, false, text), first);
-  EXPECT_NE(shared(req, false, U"abc"), first);
+  auto vertical = shared(req, true, text);
+  auto in_other = shared(other, false, text);
+  auto abc = shared(req, false, U"abc");
+  EXPECT_NE(vertical, first);
+  EXPECT_NE(in_other, first);
+  EXPECT_NE(abc, first);
+  EXPECT_EQ(text_memo(job.f).graphemes, first->size() + vertical->size() + in_other->size() + abc->size());
   // Texts with variation flags are not kept; nor is a long one.
   auto flagged = shared(req, false, U"A\uFE0F");
   EXPECT_NE(shared(req, false, U"A\uFE0F"), flagged);
@@ -142,6 +146,7 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   EXPECT_NE(shared(req, false, long_text), shared(req, false, long_text));
   clear_text_cache(job.f);
   EXPECT_TRUE(text_memo(job.f).map.empty());
+  EXPECT_EQ(text_memo(job.f).graphemes, 0u);
   EXPECT_NE(shared(req, false, text), first);
   EXPECT_EQ(*shared(req, false, text), *first);
 }

@@ -131,6 +131,11 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   // cluster kept in front, not with four.
   EXPECT_EQ(split(1, 2, U"camel")->pieces.size(), 2u);
   EXPECT_EQ(split(4, 2, U"camel")->pieces.size(), 1u);
+  // A long word is cut anew each time rather than kept.
+  std::u32string long_word;
+  while (long_word.size() <= hyph::word_memo_max_word) long_word += U"camel";
+  EXPECT_NE(split(1, 2, long_word), split(1, 2, long_word));
+  EXPECT_EQ(split(1, 2, long_word)->pieces, split(1, 2, long_word)->pieces);
   // No dictionary, nothing to cut with.
   auto missing = resource::locator::parse_absolute((t.p.dir.path / "none.pat").string());
   EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
