@@ -8,6 +8,7 @@
 #include "fonts/fontcode/font_source.h"
 #include "fonts/fontcode/system_source.h"
 #include "fonts/shaping/ot_lang.h"
+#include "fonts/text_memo.h"
 #include "resource/urlspec.h"
 
 namespace zelvar::fonts {
@@ -31,6 +32,7 @@ struct fonts_state {
   font_id next_id = 1;
   bool artificial = true;
   std::vector<std::optional<map_glyphs_cache_entry>> text_cache;
+  shaped_text_memo text_memo;
   // A context dropped without free_fonts still lets its used fonts go.
   ~fonts_state() { release_used_fonts(used); }
 };
@@ -41,7 +43,17 @@ std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
   return slots;
 }
 
-void clear_text_cache(const fonts& f) { f.state->text_cache.clear(); }
+void clear_text_cache(const fonts& f) {
+  f.state->text_cache.clear();
+  f.state->text_memo.clear();
+}
+
+shaped_text_memo& text_memo(const fonts& f) { return f.state->text_memo; }
+
+std::size_t shaped_text_memo::hash::operator()(const shaped_text_probe& p) const {
+  return std::hash<std::u32string_view>{}(p.text) ^ (std::hash<const void*>{}(p.request) << 1) ^
+         static_cast<std::size_t>(p.vertical);
+}
 
 result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system) {
   auto lib = freetype::init_freetype();

@@ -5,6 +5,7 @@
 #include "fonts/glyph_cp1252.h"
 #include "fonts/glyphs.h"
 #include "fonts/shaping/shape_run.h"
+#include "fonts/text_memo.h"
 #include "unicode/blocks.h"
 #include "unicode/script.h"
 #include "base/utf8.h"
@@ -448,13 +449,20 @@ std::vector<std::vector<grapheme>> map_run(const log::log_context& ctx, const fo
   std::uint64_t h = static_cast<std::uint64_t>(first.font.font->id);
   for (char32_t c : t) h = text_hash(h) ^ c;
   std::size_t slot = (text_hash(h) ^ t.size()) & (map_glyphs_cache_slots - 1);
-  map_glyphs_cache_key key{first.font.font->id, &req,         std::u32string(t), vertical, script,
-                           sw.feature_key,      sw.ligatures, sw.numeric,        sw.kerning};
   auto& slots = text_cache(f);
-  if (slots[slot] && slots[slot]->key == key) return slots[slot]->value;
+  // The slot's key is compared field by field: a hit makes no key.
+  if (const auto& e = slots[slot]; e && e->key.font == first.font.font->id && e->key.request == &req &&
+                                   e->key.unicodes == t && e->key.vertical == vertical && e->key.script == script &&
+                                   e->key.features == sw.feature_key && e->key.ligatures == sw.ligatures &&
+                                   e->key.numeric == sw.numeric && e->key.kerning == sw.kerning)
+    return e->value;
+  const font_id font = first.font.font->id;
   auto value = split_run(ctx, f, req, vertical, script, sw, t, std::move(first));
   // A long run does not push out another run already in its slot.
-  if (!slots[slot] || t.size() <= 16) slots[slot] = map_glyphs_cache_entry{std::move(key), value};
+  if (!slots[slot] || t.size() <= 16)
+    slots[slot] = map_glyphs_cache_entry{
+        {font, &req, std::u32string(t), vertical, script, sw.feature_key, sw.ligatures, sw.numeric, sw.kerning},
+        value};
   return value;
 }
 
@@ -487,6 +495,48 @@ std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const f
     for (auto& [script, run] : shaping::script_runs(text)) add(shaping::script_tag(script), std::move(run));
   }
   return out;
+}
+
+namespace {
+
+// Whether the request's look-up cache answers every character of the text
+// (see the shaped-text memo).
+bool memo_may_keep(std::u32string_view text) {
+  if (text.size() > shaped_text_memo::max_text) return false;
+  for (char32_t c : text)
+    if (c >= unicache::unicache<raw_glyph>::limit || codepoint::is_known_variation_selector(c) ||
+        codepoint::is_emoji_modifier(c))
+      return false;
+  return true;
+}
+
+std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context& ctx, const fonts& f,
+                                                         const font_req& req, bool vertical,
+                                                         std::u32string_view text) {
+  auto runs = map_text(ctx, f, req, vertical, text);
+  if (runs.size() == 1) return std::make_shared<const std::vector<grapheme>>(std::move(runs.front()));
+  std::vector<grapheme> all;
+  for (auto& run : runs) all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  return std::make_shared<const std::vector<grapheme>>(std::move(all));
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_context& ctx, const fonts& f,
+                                                             const font_req_ref& req, bool vertical,
+                                                             std::u32string_view text) {
+  const stage_clock::scope timed(stage_clock::stage::shaping);
+  if (!req) abort::abort("map_text_shared: no font request");
+  if (!memo_may_keep(text)) return joined_runs(ctx, f, *req, vertical, text);
+  shaped_text_memo& memo = text_memo(f);
+  if (auto it = memo.map.find(shaped_text_probe{req.get(), vertical, text}); it != memo.map.end()) return it->second;
+  auto value = joined_runs(ctx, f, *req, vertical, text);
+  if (memo.map.size() >= shaped_text_memo::max_entries ||
+      memo.graphemes + value->size() > shaped_text_memo::max_graphemes)
+    memo.clear();
+  memo.map.emplace(shaped_text_memo::key{req, vertical, std::u32string(text)}, value);
+  memo.graphemes += value->size();
+  return value;
 }
 
 }  // namespace zelvar::fonts::glyph_mapping

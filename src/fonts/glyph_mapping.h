@@ -6,6 +6,7 @@
 // job ("Unable to find any available fonts."). Each request caches its
 // look-ups for code points up to U+2FFFF without variation flags.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ void use_for_variable_text(const fonts& f, const font_req& req, bool vertical, s
 // reused through the context's text cache.
 std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
                                             bool vertical, std::u32string_view text);
+// map_text's graphemes as one array, shared through the context's
+// shaped-text memo (font_context.h): a text mapped again with the same
+// request and writing mode gives the same array.
+std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_context& ctx, const fonts& f,
+                                                             const font_req_ref& req, bool vertical,
+                                                             std::u32string_view text);
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);
 

@@ -93,12 +93,11 @@ std::pair<double, double> glyph_advance(bool vertical, const grapheme& g, double
 
 namespace {
 
-// The end of each grapheme along the pen, with the letter spacing after
-// each. A cursive attachment starts from the previous grapheme's start;
-// marks and distance adjustments never move the pen.
-std::vector<double> grapheme_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing) {
-  std::vector<double> ends;
-  ends.reserve(gs.size());
+// Walks the pen over graphemes, giving each one's end (with the letter
+// spacing after it) to `at`. A cursive attachment starts from the previous
+// grapheme's start; marks and distance adjustments never move the pen.
+template <class At>
+double walk_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing, At&& at) {
   double start = 0, pen = 0, prev_size = 0;
   for (size_t i = 0; i < gs.size(); ++i) {
     double s = glyph_font_size(*gs[i].base_glyph, size);
@@ -110,16 +109,24 @@ std::vector<double> grapheme_ends(bool vertical, std::span<const grapheme> gs, d
     }
     pen = start + s * glyph_advance(vertical, gs[i], size).second + s * gs[i].kerning + spacing;
     prev_size = s;
-    ends.push_back(pen);
+    at(pen);
   }
+  return pen;
+}
+
+std::vector<double> grapheme_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing) {
+  std::vector<double> ends;
+  ends.reserve(gs.size());
+  walk_ends(vertical, gs, size, spacing, [&](double end) { ends.push_back(end); });
   return ends;
 }
 
 }  // namespace
 
+// Line breaking asks for the width of every word it weighs: no array of
+// ends is made for it.
 double graphemes_width(bool vertical, std::span<const grapheme> gs, double size) {
-  auto ends = grapheme_ends(vertical, gs, size, 0);
-  return ends.empty() ? 0 : ends.back();
+  return walk_ends(vertical, gs, size, 0, [](double) {});
 }
 
 std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,

@@ -4,6 +4,7 @@
 #include "fonts/font_context.h"
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
+#include "fonts/text_memo.h"
 #include "support/pinned_fonts.h"
 
 namespace zelvar::fonts {
@@ -109,6 +110,60 @@ TEST(TextRuns, ScriptsSplitIntoRunsOfTheirOwn) {
   EXPECT_EQ(chars(mixed[1]), U" ");
   EXPECT_EQ(mixed[0].front().base_glyph->glyph.font_ref.font->data->info().family_name, "DejaVu Serif");
   EXPECT_EQ(mixed[2].front().base_glyph->glyph.font_ref.font->data->info().family_name, "Noto Naskh Arabic");
+}
+
+std::vector<grapheme> joined(const std::vector<std::vector<grapheme>>& runs) {
+  std::vector<grapheme> out;
+  for (const auto& r : runs) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto other = job.request({"Liberation Sans"});
+  auto shared = [&](const font_req_ref& r, bool vertical, std::u32string_view t) {
+    return glyph_mapping::map_text_shared(log::internal{}, job.f, r, vertical, t);
+  };
+  // Several faces and scripts: the runs joined in order, as map_text gives them.
+  const std::u32string text = U"abc \u0627\u0628\u062A";
+  auto first = shared(req, false, text);
+  EXPECT_EQ(*first, joined(text_of(job, *req, text)));
+  EXPECT_EQ(shared(req, false, text), first);  // the one array again
+  auto vertical = shared(req, true, text);
+  auto in_other = shared(other, false, text);
+  auto abc = shared(req, false, U"abc");
+  EXPECT_NE(vertical, first);
+  EXPECT_NE(in_other, first);
+  EXPECT_NE(abc, first);
+  EXPECT_EQ(text_memo(job.f).graphemes, first->size() + vertical->size() + in_other->size() + abc->size());
+  // Texts with variation flags are not kept; nor is a long one.
+  auto flagged = shared(req, false, U"A\uFE0F");
+  EXPECT_NE(shared(req, false, U"A\uFE0F"), flagged);
+  EXPECT_EQ(*shared(req, false, U"A\uFE0F"), *flagged);
+  const std::u32string long_text(shaped_text_memo::max_text + 1, U'x');
+  EXPECT_NE(shared(req, false, long_text), shared(req, false, long_text));
+  clear_text_cache(job.f);
+  EXPECT_TRUE(text_memo(job.f).map.empty());
+  EXPECT_EQ(text_memo(job.f).graphemes, 0u);
+  EXPECT_NE(shared(req, false, text), first);
+  EXPECT_EQ(*shared(req, false, text), *first);
+}
+
+TEST(TextRuns, SharedMappingsWarnAsOftenAsMappingDoes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto map_twice = [&](std::u32string_view t) {
+    for (int i = 0; i < 2; ++i) (void)glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
+  };
+  // A character the look-up cache keeps warns once however often it is
+  // mapped; one beyond it warns on every mapping, kept in a text or not.
+  map_twice(U"a\uE000");
+  EXPECT_EQ(job.count("no font for Private Use Area character U+E000"), 1) << job.err->text();
+  map_twice(U"a\U000F0000");
+  EXPECT_EQ(job.count("character U+F0000"), 2) << job.err->text();
 }
 
 }  // namespace

@@ -103,6 +103,44 @@ TEST(WordHyphenation, PatternsCamelCaseAndWordEdges) {
             (std::vector<piece>{{{'c', 'a', 'm'}, 52}, {{'e', 'l'}, 0}}));
 }
 
+TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
+  dicts t;
+  auto loc = t.p.patterns("fr.pat", "m1e\na1s\ne1l\no1w\n");
+  auto split = [&](long before, long after, std::u32string_view word) {
+    return hyph::split_word(t.p.log.g, t.p.l, loc, "fr", t.store, before, after, word);
+  };
+  auto d = *hyph::get_hyphen_dict(t.p.log.g, t.p.l, loc, "fr", t.store);
+  struct case_ {
+    long before, after;
+    std::u32string word;
+  };
+  for (const case_& c : {case_{1, 2, U"camel"}, case_{4, 2, U"camel"}, case_{1, 2, U"cam\u00E9lCase"},
+                         case_{1, 2, U"ab"}, case_{2, 3, U"well-known"}}) {
+    auto got = split(c.before, c.after, c.word);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->pieces, apply_case::split_at_hyphens(d, c.before, c.after, {c.word.begin(), c.word.end()}));
+    EXPECT_EQ(split(c.before, c.after, c.word), got);  // remembered
+    if (got->pieces.size() < 2) continue;
+    ASSERT_EQ(got->texts.size(), got->pieces.size());
+    for (std::size_t i = 0; i < got->pieces.size(); ++i) {
+      EXPECT_EQ(got->texts[i], std::u32string(got->pieces[i].text.begin(), got->pieces[i].text.end()));
+      EXPECT_EQ(got->clusters[i], static_cast<std::int64_t>(got->texts[i].size()));
+    }
+  }
+  // The limits are part of the key: "camel" breaks after "cam" with one
+  // cluster kept in front, not with four.
+  EXPECT_EQ(split(1, 2, U"camel")->pieces.size(), 2u);
+  EXPECT_EQ(split(4, 2, U"camel")->pieces.size(), 1u);
+  // A long word is cut anew each time rather than kept.
+  std::u32string long_word;
+  while (long_word.size() <= hyph::word_memo_max_word) long_word += U"camel";
+  EXPECT_NE(split(1, 2, long_word), split(1, 2, long_word));
+  EXPECT_EQ(split(1, 2, long_word)->pieces, split(1, 2, long_word)->pieces);
+  // No dictionary, nothing to cut with.
+  auto missing = resource::locator::parse_absolute((t.p.dir.path / "none.pat").string());
+  EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
+}
+
 TEST(WordHyphenation, TableSearchOrPatterns) {
   dicts t;
   t.p.table("de", {{"tuer", "\x48\x42"}, {"haus", "\x48"}});

@@ -38,7 +38,10 @@ mapped_text space_of(const text_measurer& m, const line_styles& ls) {
 text_common measured_text(const text_measurer& m, const text_common& t, const line_styles& ls,
                           const std::u32string& text) {
   text_common out = t;
-  mapped_text mt = m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, shown_text(ls, text));
+  // Off the first line the text is measured as it is, without a copy.
+  const auto& st = style_of(ls.style);
+  mapped_text mt = ls.first_line ? m.map(ls.font_req, st, t.direction, t.writing_mode, shown_text(ls, text))
+                                 : m.map(ls.font_req, st, t.direction, t.writing_mode, text);
   out.graphemes = mt.graphemes;
   out.width = mt.advance;
   return out;

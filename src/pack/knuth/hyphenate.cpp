@@ -2,12 +2,10 @@
 
 #include <cmath>
 
-#include "base/utf8.h"
 #include "hyph/apply_case.h"
 #include "hyph/hyph.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/style_access.h"
-#include "unicode/grapheme_clusters.h"
 
 namespace zelvar::pack::knuth {
 
@@ -63,25 +61,21 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
   auto store = std::static_pointer_cast<hyph::hyph>(g.hyph.ptr());
   if (!store || !g.log.ptr() || !g.loader.ptr()) return std::nullopt;
   std::string lang = style_access::lang_string(s);
-  auto dict = hyph::get_hyphen_dict(*g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
-  if (!dict) return std::nullopt;
 
   bool break_before = head_is_hard(before), break_after = head_is_hard(after);
   long min_before = static_cast<long>(css::style::hyphenate_before(s));
   long min_after = static_cast<long>(css::style::hyphenate_after(s));
   if (break_after) min_after = std::max(min_after, 4L);
   if (break_before) min_before = std::max(min_before, 5L);
-  const std::u32string& text = w->text.str();
-  auto pieces = apply_case::split_at_hyphens(*dict, min_before, min_after, std::vector<char32_t>(text.begin(), text.end()));
-  if (pieces.size() < 2) return std::nullopt;
-
-  std::vector<std::int64_t> clusters;
-  for (const auto& p : pieces)
-    clusters.push_back(static_cast<std::int64_t>(grapheme_clusters::count_clusters(utf8::code_points_to_string(p.text))));
+  auto cut = hyph::split_word(*g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store, min_before, min_after,
+                              w->text.str());
+  if (!cut || cut->pieces.size() < 2) return std::nullopt;
+  const auto& pieces = cut->pieces;
   bool german = lang == "de" || lang.rfind("de-", 0) == 0;
-  auto extra = hyphen_position_costs(clusters, break_before, break_after, german);
+  auto extra = hyphen_position_costs(cut->clusters, break_before, break_after, german);
 
   std::vector<knuth> out;
+  out.reserve(2 * pieces.size() - 1);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     text_common t;
     t.font_req = w->t.font_req;
@@ -89,7 +83,7 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
     t.first_line = w->t.first_line;
     t.direction = w->t.direction;
     t.writing_mode = g.writing_mode;
-    out.push_back(make_box(box_alt::non_word{t, shared_text(std::u32string(pieces[i].text.begin(), pieces[i].text.end()))}));
+    out.push_back(make_box(box_alt::non_word{t, shared_text(cut->texts[i])}));
     if (i + 1 < pieces.size())
       out.push_back(knuth_alt::penalty{penalty_alt::soft{0, {}, w->t.font_req, w->t.style, w->t.first_line},
                                        pieces[i].cost + w->hyphenation_cost + extra[i]});

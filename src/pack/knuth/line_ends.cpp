@@ -178,8 +178,9 @@ const text_common& word_common(const knuth& k) {
 // A text with a box's fields, mapped for line n.
 mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
   line_styles ls = styles_for_line(n, t.font_req, t.style, t.first_line);
-  std::u32string shown = ls.first_line && ls.style.ptr() ? first_line_transform(*ls.style, text) : text;
-  return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, shown);
+  if (ls.first_line && ls.style.ptr())
+    return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, first_line_transform(*ls.style, text));
+  return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, text);
 }
 
 // A word box with its text replaced, mapped again for line n.

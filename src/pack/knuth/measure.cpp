@@ -1,5 +1,7 @@
 #include "pack/knuth/measure.h"
 
+#include <span>
+
 #include "base/abort.h"
 
 #include "fonts/glyph_mapping.h"
@@ -44,15 +46,15 @@ mapped_text font_measurer::map(const req_ref& req, const css::style::style& styl
                                css::box::writing_mode wm, std::u32string_view text) const {
   if (!req) abort::abort("map_text_width: no font request");
   bool vertical = wm != css::box::writing_mode::horizontal;
-  std::vector<fonts::grapheme> all;
-  for (auto& run : fonts::glyph_mapping::map_text(ctx_, fonts_, *req.ptr(), vertical, text))
-    all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
-  grapheme_view gs(std::move(all));
+  auto all = fonts::glyph_mapping::map_text_shared(ctx_, fonts_, req.ptr(), vertical, text);
+  const std::size_t size = all->size();
+  grapheme_view gs(std::move(all), 0, size);
   return {gs, advance(gs, util::letter_spacing(style), util::font_size(style), vertical)};
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
-  return fonts::graphemes_width(vertical, gs.to_vector(), size) + ls * static_cast<double>(gs.size());
+  return fonts::graphemes_width(vertical, std::span<const fonts::grapheme>(gs.begin(), gs.size()), size) +
+         ls * static_cast<double>(gs.size());
 }
 
 grapheme_view font_measurer::map_char(const req_ref& req, char32_t c) const {
