@@ -82,7 +82,9 @@ template <class Breaker>
 void run(const kn::items& para, double width, Breaker breaker) {
   std::string want = text_of(para), got;
   kn::items rest = para;
-  std::size_t limit = para.size() * 4 + 16;
+  // An overflow-wrap cut can leave one grapheme a line, so the bound counts
+  // letters as well as items.
+  std::size_t limit = para.size() * 4 + want.size() + 16;
   for (std::size_t lines = 0; !rest.empty(); ++lines) {
     if (lines > limit) fail("line_breakers: no progress");
     auto out = breaker(rest, width);
