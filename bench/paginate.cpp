@@ -11,8 +11,9 @@
 //
 // Then documents that would be quadratic if a page copied what is left of
 // its document: many short sections, one long section in the progress
-// log's mode, many footnotes on one long page and across pages, and one
-// block a hundred pages tall that asks not to break. Each runs at several
+// log's mode (its paragraphs in the body, or inside one element), many
+// footnotes on one long page and across pages, and one block a hundred
+// pages tall that asks not to break. Each runs at several
 // sizes; the time per item should stay flat (benchmark's complexity fit
 // reports it as O(N)). Each reports packings per page and the search
 // queue's peak.
@@ -105,6 +106,15 @@ std::string one_long_section(int n) {
   std::string out = "<!DOCTYPE html><html><head></head><body>";
   for (int i = 0; i < n; ++i) out += "<p>Paragraph " + std::to_string(i) + "</p>";
   return out + "</body></html>";
+}
+
+// The same paragraphs inside one section element: each page hands on the
+// rest of that element, whose remaining content the progress count must
+// not walk again page after page.
+std::string one_long_nested_section(int n) {
+  std::string out = "<!DOCTYPE html><html><head></head><body><section>";
+  for (int i = 0; i < n; ++i) out += "<p>Paragraph " + std::to_string(i) + "</p>";
+  return out + "</section></body></html>";
 }
 
 // `n` paragraphs, each calling a one-line footnote, on one page tall
@@ -251,6 +261,16 @@ void BM_one_long_section_with_progress(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_one_long_section_with_progress)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_one_long_nested_section_with_progress(benchmark::State& state) {
+  paginate(state, one_long_nested_section(static_cast<int>(state.range(0))), true);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_one_long_nested_section_with_progress)
     ->RangeMultiplier(2)
     ->Range(12500, 100000)
     ->Complexity()

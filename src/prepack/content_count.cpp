@@ -19,15 +19,24 @@ struct counter {
   // A group's rows or a computed table's body rows.
   template <class List>
   void rows(const List& list) {
-    for (const row& r : *list) {
-      total += 1;
-      for (const cell& c : *r.row_content) {
-        if (const auto* real = std::get_if<cell_alt::cell>(&c)) {
-          total += 1;
-          push(real->value->cell_content.first);
-        }
+    for (const prepack::row& r : *list) row(r);
+  }
+  void row(const prepack::row& r) {
+    total += 1;
+    for (const cell& c : *r.row_content) {
+      if (const auto* real = std::get_if<cell_alt::cell>(&c)) {
+        total += 1;
+        push(real->value->cell_content.first);
       }
     }
+  }
+  std::int64_t finish() {
+    while (!todo.empty()) {
+      const block* next = todo.back();
+      todo.pop_back();
+      one(*next);
+    }
+    return total;
   }
   void rowgroup(const prepack::rowgroup& g) {
     total += 1;
@@ -75,12 +84,13 @@ struct counter {
 std::int64_t block_count(const block& b) {
   counter c;
   c.todo.push_back(&b);
-  while (!c.todo.empty()) {
-    const block* next = c.todo.back();
-    c.todo.pop_back();
-    c.one(*next);
-  }
-  return c.total;
+  return c.finish();
+}
+
+std::int64_t row_count(const row& r) {
+  counter c;
+  c.row(r);
+  return c.finish();
 }
 
 }  // namespace zelvar::prepack::content_count

@@ -7,10 +7,13 @@
 
 namespace zelvar::prepack {
 struct block;
+struct row;
 }
 
 namespace zelvar::prepack::content_count {
 
 std::int64_t block_count(const block& b);
+// One table row: the row, its cells and what they hold.
+std::int64_t row_count(const row& r);
 
 }  // namespace zelvar::prepack::content_count

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -238,26 +239,101 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
 
 }  // namespace
 
+// The counts of the shared lists a section's remainder reaches into: its
+// own list, and inside the rests of blocks split across pages the lists
+// they continue (children, list-item content, table body rows). A long
+// section, or a long block or table inside one, is summed once per list;
+// a page then counts only the rests at the front, down one path.
+struct progress_suffix {
+  struct sums {
+    const void* list = nullptr;       // the list's storage, which `keep` holds
+    std::shared_ptr<const void> keep;
+    std::shared_ptr<const std::vector<std::int64_t>> from;  // one more entry than the list: 0 last
+  };
+  std::vector<sums> lists;
+};
+
+namespace {
+
+// What remains of a section, with the sums of the last page's count reused.
+// The result equals the content count of every remaining block.
+class remaining_counter {
+ public:
+  explicit remaining_counter(const progress_suffix* before) : before_(before) {}
+
+  std::int64_t tail(const prepack::blocks& front, const prepack::blocks& list, std::size_t from) {
+    std::int64_t n = 0;
+    for (const prepack::block& b : *front) n += block(b);
+    return n + suffix(list, from, [](const prepack::block& b) { return prepack::content_count::block_count(b); });
+  }
+
+  progress_suffix take() { return std::move(now_); }
+
+ private:
+  std::int64_t tail(const prepack::block_list& t) { return tail(t.front_part(), t.shared_list(), t.from()); }
+
+  // A block whose content continues a shared list goes down into it; any
+  // other block is counted whole.
+  std::int64_t block(const prepack::block& b) {
+    namespace bc = prepack::bcontent_alt;
+    if (const auto* c = std::get_if<bc::blocks>(&b.block_content)) return 1 + tail(c->content);
+    if (const auto* c = std::get_if<bc::list_item>(&b.block_content)) {
+      std::int64_t n = 1;
+      if (const auto* out = std::get_if<prepack::marker_alt::outside>(&c->value->marker); out && out->block)
+        n += prepack::content_count::block_count(**out->block);
+      return n + tail(c->value->content);
+    }
+    if (const auto* c = std::get_if<bc::computed_table_anony_box>(&b.block_content)) {
+      std::int64_t n = 1;
+      for (const prepack::block& t : *c->table_blocks) n += block(t);
+      return n;
+    }
+    if (const auto* c = std::get_if<bc::computed_table>(&b.block_content)) {
+      const prepack::computed_table& t = *c->value;
+      std::int64_t n = 1;
+      for (const prepack::row& r : *t.computed_header) n += prepack::content_count::row_count(r);
+      for (const prepack::row& r : *t.computed_footer) n += prepack::content_count::row_count(r);
+      for (const prepack::row& r : *t.computed_body.front_part()) n += prepack::content_count::row_count(r);
+      return n + suffix(t.computed_body.shared_list(), t.computed_body.from(),
+                        [](const prepack::row& r) { return prepack::content_count::row_count(r); });
+    }
+    return prepack::content_count::block_count(b);
+  }
+
+  // The count of `list` from `from` on, its sums made once per list.
+  template <class T, class Count>
+  std::int64_t suffix(const prepack::list_of<T>& list, std::size_t from, const Count& count) {
+    const void* key = &*list;
+    const std::vector<T>& items = *list;
+    const progress_suffix::sums* found = nullptr;
+    for (const progress_suffix::sums& s : now_.lists)
+      if (s.list == key) found = &s;
+    if (!found && before_)
+      for (const progress_suffix::sums& s : before_->lists)
+        if (s.list == key) found = &now_.lists.emplace_back(s);
+    if (!found) {
+      auto sums = std::make_shared<std::vector<std::int64_t>>(items.size() + 1, 0);
+      for (std::size_t i = items.size(); i-- > 0;) (*sums)[i] = (*sums)[i + 1] + count(items[i]);
+      found = &now_.lists.emplace_back(
+          progress_suffix::sums{key, std::make_shared<const prepack::list_of<T>>(list), std::move(sums)});
+    }
+    return (*found->from)[std::min(from, items.size())];
+  }
+
+  const progress_suffix* before_;
+  progress_suffix now_;
+};
+
+}  // namespace
+
 sec_progress do_sec_progress(const log::log& g, const block_tail& remaining,
                              const std::optional<progress_stats>& stats) {
   if (!stats) return {};
+  remaining_counter count(stats->counted.ptr().get());
+  const std::int64_t r = count.tail(remaining.front, remaining.list,
+                                    static_cast<std::size_t>(std::max<std::int64_t>(0, remaining.from)));
   progress_stats counted = *stats;
-  const progress_suffix* suffix = counted.counted.ptr().get();
-  if (suffix == nullptr || !suffix->list.same(remaining.list)) {
-    // Counted once per list: the pages of a long section only look up
-    // where their rest starts.
-    progress_suffix fresh;
-    fresh.list = remaining.list;
-    const std::vector<prepack::block>& list = *remaining.list;
-    fresh.from.assign(list.size() + 1, 0);
-    for (std::size_t i = list.size(); i-- > 0;) fresh.from[i] = fresh.from[i + 1] + count_blocks(&list[i], &list[i] + 1);
-    counted.counted = held<progress_suffix>(std::make_shared<const progress_suffix>(std::move(fresh)));
-    suffix = counted.counted.ptr().get();
-  }
-  const auto from = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(remaining.from, 0, static_cast<std::int64_t>(remaining.list->size())));
-  const std::int64_t r =
-      count_blocks(remaining.front->data(), remaining.front->data() + remaining.front->size()) + suffix->from[from];
+  counted.counted = held<progress_suffix>(std::make_shared<const progress_suffix>(count.take()));
   const auto index = static_cast<std::size_t>(stats->section);
   const std::int64_t c = index < stats->section_counts->size() ? (*stats->section_counts)[index] : 0;
   // With no content at all there is nothing to divide; the pass is done.

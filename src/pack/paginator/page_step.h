@@ -90,19 +90,16 @@ struct prev_page_values {
 };
 
 // Progress logging only: content done, each section's count, the total.
-// The remaining-content counts of one block list, summed from each block to
-// its end, so that a page finds what is left of a long section without
-// counting it again.
-struct progress_suffix {
-  prepack::blocks list;
-  std::vector<std::int64_t> from;  // one more entry than the list: 0 last
-};
+// The counts of what remains of the current section are kept by the driver
+// (its shared lists summed once each), so that a page finds what is left of
+// a long section without counting it again.
+struct progress_suffix;
 struct progress_stats {
   std::int64_t done = 0;
   list_of<std::int64_t> section_counts;  // every section's, in order
   std::int64_t section = 0;              // the current section's place in them
   std::int64_t total = 0;
-  held<progress_suffix> counted;  // of the list the current section's blocks come from
+  held<progress_suffix> counted;  // of the lists the current section's blocks come from
   ZELVAR_PACK_ORDER(progress_stats)
 };
 

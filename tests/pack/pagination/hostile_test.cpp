@@ -1,5 +1,5 @@
 // Documents built to hurt the paginator, each under prefer-fill and
-// prefer-balance: thousands of footnotes, one block a hundred pages tall
+// prefer-balance: ten thousand footnotes, one block a hundred pages tall
 // that asks not to break, and a hundred thousand paragraphs in one section.
 // Each ends and loses nothing: every numbered word lands once, in order.
 //
@@ -77,16 +77,51 @@ class Hostile : public ::testing::Test {
   void SetUp() override { wire::install_stages(); }
 };
 
-TEST_F(Hostile, ThousandsOfFootnotes) {
-  const int n = 2500;
-  std::string body;
-  // The x keeps each call's number apart from its word's.
-  for (int i = 1; i <= n; ++i) body += "<p>c" + std::to_string(i) + "x<span class=fn>n" + std::to_string(i) + "</span></p>";
-  for (const char* fill : fills) {
-    const auto p = test::paginate({body}, with_fill(fill, ".fn { float: footnote; display: block }"));
-    EXPECT_EQ(words_of(p.result, "c"), numbered("c", n)) << fill;
-    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n)) << fill;
+// The page (from 0) on which each word starting with `stem` and a digit
+// first shows.
+std::map<std::string, std::size_t> pages_of(const pack_docs_result& r, const std::string& stem) {
+  std::map<std::string, std::size_t> out;
+  for (std::size_t k = 0; k < r.pages.size(); ++k) {
+    pack_docs_result one;
+    one.pages.push_back(r.pages[k]);
+    for (const std::string& w : words_of(one, stem)) out.emplace(w, k);
   }
+  return out;
+}
+
+// Ten thousand calls, block and run-in: every note shows once, in order, on
+// the page of its call or a later one. Run-in notes of a page are packed
+// again whole at every join, which a page bounds; beyond that the work must
+// grow with the notes, which four times as many notes at most eight times
+// the CPU time checks.
+TEST_F(Hostile, TenThousandFootnotes) {
+  const auto document = [](int n) {
+    std::string body;
+    // The x keeps each call's number apart from its word's.
+    for (int i = 1; i <= n; ++i) body += "<p>c" + std::to_string(i) + "x<span class=fn>n" + std::to_string(i) + "</span></p>";
+    return body;
+  };
+  const int n = 10000, small = 2500;
+  const std::string big_body = document(n), small_body = document(small);
+  for (const char* display : {"block", "inline"})
+    for (const char* fill : fills) {
+      SCOPED_TRACE(std::string(display) + " " + fill);
+      const std::string css = with_fill(fill, std::string(".fn { float: footnote; display: ") + display + " }");
+      double start = thread_cpu_seconds();
+      const auto few = test::paginate({small_body}, css);
+      const double small_spent = thread_cpu_seconds() - start;
+      start = thread_cpu_seconds();
+      const auto p = test::paginate({big_body}, css);
+      const double spent = thread_cpu_seconds() - start;
+      EXPECT_EQ(words_of(few.result, "n"), numbered("n", small));
+      EXPECT_EQ(words_of(p.result, "c"), numbered("c", n));
+      ASSERT_EQ(words_of(p.result, "n"), numbered("n", n));
+      const auto calls = pages_of(p.result, "c"), notes = pages_of(p.result, "n");
+      for (int i = 1; i <= n; ++i)
+        EXPECT_GE(notes.at("n" + std::to_string(i)), calls.at("c" + std::to_string(i))) << "note " << i;
+      EXPECT_LT(spent, 60.0);
+      EXPECT_LT(spent, 8 * small_spent + 1.0) << small << " notes: " << small_spent << " s, " << n << ": " << spent << " s";
+    }
 }
 
 TEST_F(Hostile, HundredPageBlockThatAvoidsBreaking) {

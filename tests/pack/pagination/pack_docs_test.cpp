@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "log/server_log.h"
+#include "log/stream.h"
 #include "pack/pagination/furniture_ops.h"
 #include "pack/paginator/tree.h"
 #include "pack/wire/wire.h"
 #include "paginate_fixture.h"
+#include "prepack/content_count.h"
 #include "support/raised.h"
 
 namespace zelvar::pack {
@@ -109,6 +112,76 @@ TEST(PackDocs, RefusesNoDocumentsAndUnbuiltFurniture) {
   const std::string missing = test_support::raised_by([] { paginate({"<div></div>"}, blocks_css); });
   page_walk::set_furniture(installed);
   EXPECT_EQ(missing.rfind("page furniture is not built yet: ", 0), 0u) << missing;
+}
+
+// The progress lines a structured log in progress mode writes.
+struct progress_lines : log::out_stream {
+  std::string text;
+  void write(std::string_view t) override { text += t; }
+  void flush() override {}
+};
+
+// What remains of a section as the pages of a long one hand it on: the
+// rests of split blocks in front (a nested list's tail, a tail inside that
+// one, a table's remaining body rows) and the section's own list from some
+// place on. Each percentage must count every remaining block, however the
+// counts of the shared lists are kept from page to page.
+TEST(PackDocs, SectionProgressCountsWhatRemains) {
+  namespace bc = prepack::bcontent_alt;
+  const auto style = css::style::initial_style();
+  const auto holder = [&](prepack::block_list content) { return prepack::block{bc::blocks{std::move(content)}, style}; };
+  const prepack::block leaf = holder({});
+  const auto list = [](std::vector<prepack::block> v) { return prepack::blocks(std::move(v)); };
+  const prepack::blocks leaves = list({leaf, leaf, leaf});
+  const prepack::blocks inner = list(std::vector<prepack::block>(10, holder(leaves)));
+  prepack::cell0 c0;
+  c0.cell_content.first = std::vector{leaf, leaf};
+  c0.cell_style = style;
+  prepack::row row;
+  row.row_content = std::vector<prepack::cell>{prepack::cell_alt::cell{c0}, prepack::cell_alt::cell{c0}};
+  row.row_style = style;
+  const prepack::rows body_rows(std::vector<prepack::row>(10, row));
+  const auto table = [&](std::size_t from) {
+    prepack::computed_table t;
+    t.computed_header = std::vector{row};
+    t.computed_body = prepack::row_seq(prepack::tail_list<prepack::row>({}, body_rows, from));
+    return prepack::block{bc::computed_table{std::move(t)}, style};
+  };
+  const prepack::blocks section = list({leaf, holder(inner), table(0), leaf, leaf});
+  const auto tail = [&](std::vector<prepack::block> front, std::int64_t from) {
+    return block_tail{list(std::move(front)), section, from};
+  };
+  const std::vector<block_tail> pages = {
+      tail({}, 0),
+      tail({holder(prepack::block_list({}, inner, 5))}, 2),
+      tail({holder(prepack::block_list(list({holder(prepack::block_list({}, leaves, 1))}), inner, 8))}, 2),
+      tail({table(6)}, 3),
+      tail({}, 4),
+      tail({}, 5),
+  };
+
+  auto out = std::make_shared<progress_lines>();
+  const log::log g = log::new_log({}, log::verbosity{log::verbosity_base::normal, {}}, nullptr,
+                                  log::server_log::new_server_log(log::server_log::server_log_type::server_log_progress,
+                                                                  log::lock::new_lock(), out));
+  const auto count = [](const block_tail& t) {
+    std::int64_t n = 0;
+    const prepack::blocks all = tail_blocks(t);
+    for (const prepack::block& b : *all) n += prepack::content_count::block_count(b);
+    return n;
+  };
+  const std::int64_t whole = count(pages.front());
+  // With a total of 1 the percentage is a hundred times the blocks done.
+  progress_stats stats;
+  stats.section_counts = std::vector<std::int64_t>{whole};
+  stats.total = 1;
+  std::optional<progress_stats> carried = stats;
+  std::string expected;
+  for (const block_tail& t : pages) {
+    expected += "prg|" + std::to_string((whole - count(t)) * 100) + "\n";
+    carried = do_sec_progress(g, t, carried).counted;
+  }
+  EXPECT_EQ(out->text, expected);
 }
 
 }  // namespace
