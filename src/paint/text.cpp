@@ -304,7 +304,8 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
         }
       }
       pen = {(anchored ? at.x : pen.x) + adv + kern + letter_spacing, pen.y};
-      auto marks = mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
+      auto marks = gr.marks.empty() ? std::vector<glyph_run>{}
+                                    : mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
       const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
       if (upright) {
         runs.push_back(new_run(g, id, true, at, std::move(marks), true));
@@ -344,20 +345,20 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
     return none;
   if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0) return none;
-  text_ops prefix = gir::graphics_state_ops_in_text(
-      paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity));
-  prefix.push_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
-  prefix.push_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  const auto color = paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity);
+  const std::size_t prefix = color.size() + 2;
   const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y},
                                        segments, info.font_size, info.letter_spacing);
-  // The runs' operations follow the prefix in one vector: a run takes at
-  // most a position, a font and a show.
+  // The prefix and the runs' operations are made in one vector sized once:
+  // a run takes at most a position, a font and a show.
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
     text_ops all;
-    all.reserve(prefix.size() + 3 * runs.size());
-    all.insert(all.end(), prefix.begin(), prefix.end());
+    all.reserve(prefix + 3 * runs.size());
+    for (const auto& op : color) all.emplace_back(gir::graphics_state{op});
+    all.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+    all.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
     write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
-    if (all.size() == prefix.size()) return gir::empty();
+    if (all.size() == prefix) return gir::empty();
     return gir::text_object{std::move(all)};
   };
   if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};
