@@ -83,6 +83,75 @@ std::weak_ordering total_order(const pdf::content::tm& a, const pdf::content::tm
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELVAR_GIR_NODE_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVAR_GIR_NODE_BLOCKS 0
+#endif
+#endif
+#ifndef ZELVAR_GIR_NODE_BLOCKS
+#define ZELVAR_GIR_NODE_BLOCKS 1
+#endif
+
+// Freed node blocks kept for reuse, per thread. A page's drawing is
+// thousands of nodes of one size, built and then freed together; the
+// general allocator keeps only a few blocks of a size at hand and sends the
+// rest through its slow paths, each time. A block freed on another thread
+// than the one that made it simply joins that thread's list. Under the
+// address sanitizer every block goes back to the allocator, so that use
+// after release is still caught.
+template <class T>
+struct node_blocks {
+  struct block {
+    block* next;
+  };
+  static_assert(sizeof(T) >= sizeof(block) && alignof(T) >= alignof(block));
+  static constexpr std::size_t most = 8192;  // blocks kept per thread
+  // Trivially destructible, so its storage stays usable for the whole
+  // thread; `keeper` empties it when the thread ends, and later releases
+  // (from other thread-local destructors) go to the allocator.
+  struct list {
+    block* head = nullptr;
+    std::size_t count = 0;
+    bool closed = false;
+  };
+  struct keeper {
+    list& l;
+    ~keeper() {
+      l.closed = true;
+      while (block* b = l.head) {
+        l.head = b->next;
+        std::allocator<T>().deallocate(reinterpret_cast<T*>(b), 1);
+      }
+      l.count = 0;
+    }
+  };
+  static list& blocks() {
+    static thread_local list l;
+    static thread_local keeper k{l};
+    (void)k;
+    return l;
+  }
+  static void* take() {
+    if constexpr (!ZELVAR_GIR_NODE_BLOCKS) return nullptr;
+    list& l = blocks();
+    block* b = l.head;
+    if (!b) return nullptr;
+    l.head = b->next;
+    --l.count;
+    return b;
+  }
+  static bool give(void* p) {
+    if constexpr (!ZELVAR_GIR_NODE_BLOCKS) return false;
+    list& l = blocks();
+    if (l.closed || l.count >= most) return false;
+    l.head = ::new (p) block{l.head};
+    ++l.count;
+    return true;
+  }
+};
+
 // The allocator of the nodes: one block holds a node and its count, and
 // destroying the node goes through the stack guard. Releasing a deep tree
 // releases its children from inside that destruction, so the guard moves
@@ -93,8 +162,15 @@ struct node_allocator {
   node_allocator() = default;
   template <class U>
   node_allocator(const node_allocator<U>&) {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+  T* allocate(std::size_t n) {
+    if (n == 1)
+      if (void* p = node_blocks<T>::take()) return static_cast<T*>(p);
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n == 1 && node_blocks<T>::give(p)) return;
+    std::allocator<T>().deallocate(p, n);
+  }
   template <class U, class... A>
   void construct(U* p, A&&... a) {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);

@@ -416,15 +416,25 @@ std::vector<text_segment> cut_runs_for_ellipsis(const std::vector<text_segment>&
 void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
                     const pack::charsbox& c, drawings& out) {
   const auto fill = paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s));
-  std::vector<text_segment> runs{{c.charsbox_x, c.charsbox_cs.items}};
-  for (const auto& extra : *c.charsbox_extra) runs.push_back({extra.content_x, extra.content_cs.items});
-  const bool any = std::any_of(runs.begin(), runs.end(), [](const text_segment& r) { return !r.second.empty(); });
+  // The box's own graphemes are painted where layout keeps them; a copy is
+  // made only when an ellipsis cuts them or spaces are put back.
+  std::vector<text::segment_view> views{{c.charsbox_x, c.charsbox_cs.items}};
+  for (const auto& extra : *c.charsbox_extra) views.push_back({extra.content_x, extra.content_cs.items});
+  const bool any =
+      std::any_of(views.begin(), views.end(), [](const text::segment_view& r) { return !r.graphemes.empty(); });
   if (!fill || !any) return;
   const bool rtl = c.direction == css::box::direction::rtl;
   const bool vertical = c.charsbox_writing_mode == css::box::writing_mode::vertical;
   const double size = s.font_size.value, spacing = letter_spacing_of(s);
   const measure m{vertical, size, spacing};
-  if (ellipsis && !ellipsis->empty() && !ctx.clips.empty()) {
+  const bool cut = ellipsis && !ellipsis->empty() && !ctx.clips.empty();
+  const bool spaces = ctx.mark_content && !std::holds_alternative<pack::charsbox_lrspace_alt::no_lrspace>(c.charsbox_lrspace);
+  std::vector<text_segment> runs;
+  if (cut || spaces) {
+    runs.reserve(views.size());
+    for (const auto& v : views) runs.push_back({v.x, {v.graphemes.begin(), v.graphemes.end()}});
+  }
+  if (cut) {
     double x0 = ctx.clips.front().first, x1 = ctx.clips.front().second;
     for (const auto& [l, r] : ctx.clips) {
       x0 = std::max(x0, l);
@@ -433,11 +443,12 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
     runs = cut_left(m, rtl, cut_right(m, rtl, runs, *ellipsis, x1), *ellipsis, x0);
   }
   const bool marked = is_referenced(ctx, c.charsbox_content_item);
-  if (ctx.mark_content) restore_spaces(m, rtl, c.charsbox_lrspace, runs);
+  if (spaces) restore_spaces(m, rtl, c.charsbox_lrspace, runs);
+  if (cut || spaces) views = text::segment_views(runs);
   auto [text, secondary] = text::write_charsbox_glyphs(
       paint_color::conversion_flag(ctx.info0.color_conversion, s), text::glyph_info{{}, size, spacing},
       text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
-      marked, runs);
+      marked, views);
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);

@@ -53,30 +53,52 @@ std::optional<paint_color> css_to_pdf_color(metadata::color_options opts, const 
       c.v);
 }
 
+namespace {
+
+// The overprint operations of one side, appended.
+template <class SetOverprint>
+void add_overprint_ops(std::optional<int> overprint, std::vector<gir::graphics_state_op>& ops) {
+  ops.push_back(SetOverprint{overprint.has_value()});
+  if (overprint) ops.push_back(gir::set_overprint_mode{*overprint});
+}
+
+// Colour, opacity, no soft mask and overprint of one side, in one vector
+// sized once: text asks for these for every run of characters.
+template <class SetColor, class SetAlpha, class SetOverprint>
+std::vector<gir::graphics_state_op> color_ops(const pdf::color::color& c, gir::conversion conv,
+                                              std::optional<int> overprint, double opacity) {
+  std::vector<gir::graphics_state_op> ops;
+  ops.reserve(5);
+  ops.push_back(SetColor{c, conv});
+  ops.push_back(SetAlpha{opacity});
+  ops.push_back(gir::set_soft_mask{gir::none{}});
+  add_overprint_ops<SetOverprint>(overprint, ops);
+  return ops;
+}
+
+}  // namespace
+
 std::vector<gir::graphics_state_op> stroke_overprint_ops(std::optional<int> overprint) {
-  if (!overprint) return {gir::set_overprint_stroke{false}};
-  return {gir::set_overprint_stroke{true}, gir::set_overprint_mode{*overprint}};
+  std::vector<gir::graphics_state_op> ops;
+  add_overprint_ops<gir::set_overprint_stroke>(overprint, ops);
+  return ops;
 }
 
 std::vector<gir::graphics_state_op> fill_overprint_ops(std::optional<int> overprint) {
-  if (!overprint) return {gir::set_overprint_fill{false}};
-  return {gir::set_overprint_fill{true}, gir::set_overprint_mode{*overprint}};
+  std::vector<gir::graphics_state_op> ops;
+  add_overprint_ops<gir::set_overprint_fill>(overprint, ops);
+  return ops;
 }
 
 std::vector<gir::graphics_state_op> stroke_color_ops(const pdf::color::color& c, gir::conversion conv,
                                                      std::optional<int> overprint, double opacity) {
-  std::vector<gir::graphics_state_op> ops{gir::set_color_stroke{c, conv}, gir::set_alpha_stroke{opacity},
-                                          gir::set_soft_mask{gir::none{}}};
-  for (auto& op : stroke_overprint_ops(overprint)) ops.push_back(std::move(op));
-  return ops;
+  return color_ops<gir::set_color_stroke, gir::set_alpha_stroke, gir::set_overprint_stroke>(c, conv, overprint,
+                                                                                            opacity);
 }
 
 std::vector<gir::graphics_state_op> fill_color_ops(const pdf::color::color& c, gir::conversion conv,
                                                    std::optional<int> overprint, double opacity) {
-  std::vector<gir::graphics_state_op> ops{gir::set_color_fill{c, conv}, gir::set_alpha_fill{opacity},
-                                          gir::set_soft_mask{gir::none{}}};
-  for (auto& op : fill_overprint_ops(overprint)) ops.push_back(std::move(op));
-  return ops;
+  return color_ops<gir::set_color_fill, gir::set_alpha_fill, gir::set_overprint_fill>(c, conv, overprint, opacity);
 }
 
 std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv) {

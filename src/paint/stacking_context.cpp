@@ -230,8 +230,10 @@ struct builder {
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, nb::linebox>) {
+            out.reserve(x.line.linebox_content->size());
             for (const auto& s : *x.line.linebox_content) out.push_back(span_node(inner, s));
           } else if constexpr (std::is_same_v<T, nb::spanbox>) {
+            out.reserve(x.span.spanbox_content->size());
             for (const auto& s : *x.span.spanbox_content) out.push_back(span_node(inner, s));
           } else if constexpr (std::is_same_v<T, nb::charsbox>) {
           } else {
@@ -276,6 +278,7 @@ struct builder {
       return out;
     }
     if (const auto* p = std::get_if<alt::para>(&c)) {
+      out.reserve(p->items->size());
       for (const auto& item : *p->items) {
         if (const auto* line = std::get_if<pack::linebox>(&item))
           out.push_back(make_node(inner, how_make_node::not_new_context, nb::linebox{*line}, inlinelevel_descendant{}));
@@ -284,7 +287,9 @@ struct builder {
       }
       return out;
     }
-    for (const auto& b : content_child_boxes(c)) out.push_back(block_node(inner, b, 0, false));
+    const auto children = content_child_boxes(c);
+    out.reserve(children.size());
+    for (const auto& b : children) out.push_back(block_node(inner, b, 0, false));
     return out;
   }
 

@@ -238,8 +238,22 @@ std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, d
   return out;
 }
 
+std::vector<segment_view> segment_views(const std::vector<text_segment>& segments) {
+  std::vector<segment_view> out;
+  out.reserve(segments.size());
+  for (const auto& [x, g] : segments) out.push_back({x, g});
+  return out;
+}
+
 std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                                           const std::vector<text_segment>& segments, double font_size,
+                                          double letter_spacing) {
+  return continue_glyph_run(right_to_left, vertical, split_at_spaces, pen, segment_views(segments), font_size,
+                            letter_spacing);
+}
+
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          std::span<const segment_view> segments, double font_size,
                                           double letter_spacing) {
   std::vector<glyph_run> runs;  // oldest first
   matrix::point origin = pen;
@@ -249,7 +263,7 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
   fonts::font_id last_id = 0;
   for (std::size_t si = 0; si < segments.size(); ++si) {
     if (si > 0) {
-      pen = {segments[si].first, pen.y};
+      pen = {segments[si].x, pen.y};
       if (!runs.empty()) {
         if (vertical)
           runs.back().state = glyph_run_state::closed;
@@ -257,7 +271,7 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
           runs.back().glyph_run_segments.push_back({pen.x, {}});
       }
     }
-    const auto& graphemes = segments[si].second;
+    const auto graphemes = segments[si].graphemes;
     for (std::size_t gi = 0; gi < graphemes.size(); ++gi) {
       const fonts::grapheme& gr = graphemes[gi];
       if (!gr.base_glyph) continue;
@@ -290,7 +304,8 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
         }
       }
       pen = {(anchored ? at.x : pen.x) + adv + kern + letter_spacing, pen.y};
-      auto marks = mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
+      auto marks = gr.marks.empty() ? std::vector<glyph_run>{}
+                                    : mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
       const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
       if (upright) {
         runs.push_back(new_run(g, id, true, at, std::move(marks), true));
@@ -319,23 +334,31 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments) {
+  return write_charsbox_glyphs(conv, info, normal, right_to_left, vertical, split_at_spaces, tagged,
+                               segment_views(segments));
+}
+
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments) {
   const auto none = std::pair{gir::empty(), gir::empty()};
-  if (segments.empty() || segments.front().second.empty() || !segments.front().second.front().base_glyph) return none;
-  if (fonts::glyph_font_size(*segments.front().second.front().base_glyph, info.font_size) == 0) return none;
-  text_ops prefix = gir::graphics_state_ops_in_text(
-      paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity));
-  prefix.push_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
-  prefix.push_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
-  const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().first, normal.y},
+  if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
+    return none;
+  if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0) return none;
+  const auto color = paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity);
+  const std::size_t prefix = color.size() + 2;
+  const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y},
                                        segments, info.font_size, info.letter_spacing);
-  // The runs' operations follow the prefix in one vector: a run takes at
-  // most a position, a font and a show.
+  // The prefix and the runs' operations are made in one vector sized once:
+  // a run takes at most a position, a font and a show.
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
     text_ops all;
-    all.reserve(prefix.size() + 3 * runs.size());
-    all.insert(all.end(), prefix.begin(), prefix.end());
+    all.reserve(prefix + 3 * runs.size());
+    for (const auto& op : color) all.emplace_back(gir::graphics_state{op});
+    all.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+    all.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
     write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
-    if (all.size() == prefix.size()) return gir::empty();
+    if (all.size() == prefix) return gir::empty();
     return gir::text_object{std::move(all)};
   };
   if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};

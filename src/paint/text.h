@@ -14,6 +14,7 @@
 // the previous show ended needs no positioning at all. Pure functions: the
 // tracked state and the operations are threaded through.
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,13 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
 
 // A segment of shaped text: where it starts and its graphemes.
 using text_segment = std::pair<double, std::vector<fonts::grapheme>>;
+// The same, looking at graphemes held elsewhere: a chars box's own text is
+// painted from where layout keeps it, without a copy.
+struct segment_view {
+  double x = 0;
+  std::span<const fonts::grapheme> graphemes;
+};
+std::vector<segment_view> segment_views(const std::vector<text_segment>& segments);
 
 // The runs of shaped text from the pen, in the order they are written:
 // reading order, or as stored for right-to-left text. A run ends where the
@@ -94,6 +102,9 @@ using text_segment = std::pair<double, std::vector<fonts::grapheme>>;
 // and every mark get runs of their own. The runs point into `segments`.
 std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                                           const std::vector<text_segment>& segments, double font_size,
+                                          double letter_spacing);
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          std::span<const segment_view> segments, double font_size,
                                           double letter_spacing);
 
 // The runs of a base glyph's marks, placed from the base's drawing position
@@ -120,5 +131,8 @@ struct normal_info {
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments);
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments);
 
 }  // namespace zelvar::writepdf::text

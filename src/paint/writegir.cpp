@@ -52,12 +52,18 @@ std::optional<content::soft_mask_dict> soft_mask_of(const gir::soft_mask& m) {
   return std::nullopt;
 }
 
+// The glyphs' codes appended to `bytes`; yes for hex bytes, no for a byte
+// list.
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const std::vector<fonts::glyph>& glyphs,
+                   std::string& bytes);
+
 struct walker {
   const writegir_info& info;
   pdf::buffer_t& b;
   stream_state s;
   pdf::struct_parents mcids;
   pdf::mcid next_mcid = 0;
+  std::string bytes;  // the string being shown
 
   void graphics_state_op(const gir::graphics_state_op& op) {
     content::gs& g = s.state;
@@ -142,17 +148,26 @@ struct walker {
     }
   }
 
+  // Each string is encoded into one reused buffer and written from there.
+  void show_glyphs(const fonts::font_pdf_encoding& encoding, const std::vector<fonts::glyph>& glyphs) {
+    bytes.clear();
+    const bool hex = encode_glyphs(encoding, glyphs, bytes);
+    content::write_show_bytes(b, bytes, hex);
+  }
+
   void show(const gir::show_strings& sh) {
-    content::string_to_show first = glyphs_to_string(sh.encoding, sh.glyphs);
     if (sh.runs.empty()) {
-      content::show_text(b, first);
+      show_glyphs(sh.encoding, sh.glyphs);
+      content::end_show_text(b);
       return;
     }
-    std::vector<std::pair<double, content::string_to_show>> rest;
-    rest.reserve(sh.runs.size());
-    for (const gir::position_then_show_string& r : sh.runs)
-      rest.emplace_back(r.pdf_dx, glyphs_to_string(sh.encoding, r.show_glyphs));
-    content::show_text_adjusted(b, first, rest, s.limits);
+    content::begin_show_adjusted(b);
+    show_glyphs(sh.encoding, sh.glyphs);
+    for (const gir::position_then_show_string& r : sh.runs) {
+      content::show_adjustment(b, r.pdf_dx, s.limits);
+      show_glyphs(sh.encoding, r.show_glyphs);
+    }
+    content::end_show_adjusted(b);
   }
 
   void text(const gir::text_object& t) {
@@ -282,7 +297,7 @@ struct walker {
 
 pdf::struct_parents walk(const writegir_info& info, pdf::buffer_t& out, const gir::graphics_object& tree,
                          stream_state s) {
-  walker w{info, out, s, {}, 0};
+  walker w{info, out, s, {}, 0, {}};
   w.node(tree);
   return std::move(w.mcids);
 }
@@ -328,47 +343,76 @@ int glyph_get_custom(const fonts::pdf_index& p) {
   abort::abort(code_error("glyph_get_custom", p));
 }
 
+namespace {
+
+// The glyphs' codes as bytes, appended to `bytes`; yes when the encoding
+// writes them as hex bytes rather than a byte list. `code_of(i)` gives the
+// i-th glyph's code and subset index.
+template <class CodeOf>
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, CodeOf&& code_of, std::string& bytes) {
+  auto one_byte = [&](int code) { bytes.push_back(static_cast<char>(static_cast<unsigned char>(code & 0xff))); };
+  return std::visit(overloaded{
+                        [&](const fonts::macroman_encoding&) {
+                          for (std::size_t i = 0; i < count; ++i) one_byte(glyph_get_macroman(code_of(i).first));
+                          return false;
+                        },
+                        [&](const fonts::identity_encoding&) {
+                          for (std::size_t i = 0; i < count; ++i) {
+                            const auto [index, new_index] = code_of(i);
+                            const int code = glyph_get_identity(index, new_index);
+                            one_byte(code >> 8);
+                            one_byte(code);
+                          }
+                          return true;
+                        },
+                        [&](const fonts::simple_identity_encoding&) {
+                          for (std::size_t i = 0; i < count; ++i) {
+                            const auto [index, new_index] = code_of(i);
+                            one_byte(glyph_get_identity(index, new_index));
+                          }
+                          return true;
+                        },
+                        [&](const fonts::custom_encoding& e) {
+                          for (std::size_t i = 0; i < count; ++i) one_byte(glyph_get_custom(code_of(i).first));
+                          return e.original != fonts::original_encoding::macroman_original_encoding;
+                        },
+                    },
+                    encoding);
+}
+
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const std::vector<fonts::glyph>& glyphs,
+                   std::string& bytes) {
+  return encode_glyphs(
+      encoding, glyphs.size(),
+      [&](std::size_t i) {
+        const fonts::used_glyph& u = used_glyph_of(glyphs[i]);
+        return std::pair<const fonts::pdf_index&, int>{u.pdf_index, u.new_index};
+      },
+      bytes);
+}
+
+content::string_to_show to_show(bool hex, std::string bytes) {
+  if (hex) return content::hex_bytes{std::move(bytes)};
+  return content::bytes_list{std::move(bytes)};
+}
+
+}  // namespace
+
 content::string_to_show codes_to_string(const fonts::font_pdf_encoding& encoding,
                                         const std::vector<glyph_code>& codes) {
   std::string bytes;
-  auto one_byte = [&](int code) { bytes.push_back(static_cast<char>(static_cast<unsigned char>(code & 0xff))); };
-  return std::visit(
-      overloaded{
-          [&](const fonts::macroman_encoding&) -> content::string_to_show {
-            for (const auto& c : codes) one_byte(glyph_get_macroman(c.index));
-            return content::bytes_list{std::move(bytes)};
-          },
-          [&](const fonts::identity_encoding&) -> content::string_to_show {
-            for (const auto& c : codes) {
-              const int code = glyph_get_identity(c.index, c.new_index);
-              one_byte(code >> 8);
-              one_byte(code);
-            }
-            return content::hex_bytes{std::move(bytes)};
-          },
-          [&](const fonts::simple_identity_encoding&) -> content::string_to_show {
-            for (const auto& c : codes) one_byte(glyph_get_identity(c.index, c.new_index));
-            return content::hex_bytes{std::move(bytes)};
-          },
-          [&](const fonts::custom_encoding& e) -> content::string_to_show {
-            for (const auto& c : codes) one_byte(glyph_get_custom(c.index));
-            if (e.original == fonts::original_encoding::macroman_original_encoding)
-              return content::bytes_list{std::move(bytes)};
-            return content::hex_bytes{std::move(bytes)};
-          },
-      },
-      encoding);
+  const bool hex = encode_glyphs(
+      encoding, codes.size(),
+      [&](std::size_t i) { return std::pair<const fonts::pdf_index&, int>{codes[i].index, codes[i].new_index}; },
+      bytes);
+  return to_show(hex, std::move(bytes));
 }
 
 content::string_to_show glyphs_to_string(const fonts::font_pdf_encoding& encoding,
                                          const std::vector<fonts::glyph>& glyphs) {
-  std::vector<glyph_code> codes;
-  codes.reserve(glyphs.size());
-  for (const fonts::glyph& g : glyphs) {
-    const fonts::used_glyph& u = used_glyph_of(g);
-    codes.push_back({u.pdf_index, u.new_index});
-  }
-  return codes_to_string(encoding, codes);
+  std::string bytes;
+  const bool hex = encode_glyphs(encoding, glyphs, bytes);
+  return to_show(hex, std::move(bytes));
 }
 
 color prepare_converted_color(const color& c, colorconv::simple_colorconv_dest dest,

@@ -446,45 +446,50 @@ void move_text_position(buffer_t& b, double tx, double ty, implementation_limits
   op(b, "Td");
 }
 
-void write_string_to_show(buffer_t& b, const string_to_show& s) {
-  const std::string* bytes = nullptr;
-  bool hex = false;
-  if (auto* l = std::get_if<bytes_list>(&s)) {
-    bytes = &l->bytes;
-    hex = l->bytes.size() >= 2 && static_cast<unsigned char>(l->bytes[0]) == 254 &&
-          static_cast<unsigned char>(l->bytes[1]) == 255;
-  } else {
-    bytes = &std::get<hex_bytes>(s).bytes;
-    hex = true;
-  }
+void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex) {
+  if (!hex)
+    hex = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 254 && static_cast<unsigned char>(bytes[1]) == 255;
   if (hex) {
     b.write_byte('<');
-    b.write_hex(*bytes);
+    b.write_hex(bytes);
     b.write_byte('>');
   } else {
     b.write_byte('(');
-    write_literal_string_bytes(b, *bytes);
+    write_literal_string_bytes(b, bytes);
     b.write_byte(')');
   }
 }
 
+void write_string_to_show(buffer_t& b, const string_to_show& s) {
+  if (auto* l = std::get_if<bytes_list>(&s))
+    write_show_bytes(b, l->bytes, false);
+  else
+    write_show_bytes(b, std::get<hex_bytes>(s).bytes, true);
+}
+
+void end_show_text(buffer_t& b) { op(b, " Tj"); }
+void begin_show_adjusted(buffer_t& b) { b.write_byte('['); }
+void show_adjustment(buffer_t& b, double adjustment, implementation_limits& lim) {
+  if (adjustment == 0) return;
+  b.write_byte('\n');
+  real_operand(b, adjustment * 1000, lim);
+}
+void end_show_adjusted(buffer_t& b) { op(b, "] TJ"); }
+
 void show_text(buffer_t& b, const string_to_show& s) {
   write_string_to_show(b, s);
-  op(b, " Tj");
+  end_show_text(b);
 }
 
 void show_text_adjusted(buffer_t& b, const string_to_show& first,
                         const std::vector<std::pair<double, string_to_show>>& rest, implementation_limits& lim) {
-  b.write_byte('[');
+  begin_show_adjusted(b);
   write_string_to_show(b, first);
   for (const auto& [adj, s] : rest) {
-    if (adj != 0) {
-      b.write_byte('\n');
-      real_operand(b, adj * 1000, lim);
-    }
+    show_adjustment(b, adj, lim);
     write_string_to_show(b, s);
   }
-  op(b, "] TJ");
+  end_show_adjusted(b);
 }
 
 void paint_image_xobject(buffer_t& b, const std::string& name, gs& g) {

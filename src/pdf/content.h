@@ -245,6 +245,14 @@ void write_string_to_show(buffer_t& b, const string_to_show& s);
 void show_text(buffer_t& b, const string_to_show& s);
 void show_text_adjusted(buffer_t& b, const string_to_show& first,
                         const std::vector<std::pair<double, string_to_show>>& rest, implementation_limits& lim);
+// The same operators written piece by piece, for callers that make each
+// string in a buffer of their own: `hex` is the hex_bytes kind; a byte list
+// follows the rules of write_string_to_show.
+void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex);
+void end_show_text(buffer_t& b);                      // after the one string: " Tj"
+void begin_show_adjusted(buffer_t& b);                // "["
+void show_adjustment(buffer_t& b, double adjustment, implementation_limits& lim);  // before a further string
+void end_show_adjusted(buffer_t& b);                  // "] TJ"
 
 void paint_image_xobject(buffer_t& b, const std::string& name, gs& g);
 void paint_form_xobject(buffer_t& b, const std::string& name, gs& g);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "gir/gir_clip.h"
 #include "gir/gir_simplify.h"
@@ -117,6 +119,29 @@ TEST(Deep, NestedSavesAndLeftAppends) {
   saves = empty();
   other = empty();
   appends = empty();
+}
+
+// Nodes made on one thread and released on another, after their maker has
+// ended, and made again from the blocks such releases leave behind: each
+// node keeps its own value throughout.
+TEST(Threads, NodesOutliveTheirThread) {
+  constexpr int count = 20000;
+  auto one = [](int i) { return save(seq({fill_rgb(i % 2, 0, 0), fill_box(i, 0, 1, 1)})); };
+  auto build = [&](int first) {
+    std::vector<graphics_object> out;
+    for (int i = 0; i < count; ++i) out.push_back(one(first + i));
+    return out;
+  };
+  std::vector<graphics_object> made;
+  std::thread([&] { made = build(0); }).join();
+  for (int i = 0; i < count; i += 997) EXPECT_EQ(made[i], one(i));
+  std::vector<graphics_object> again;
+  std::thread([&] {
+    made.clear();  // released here, then reused by the nodes built next
+    again = build(count);
+  }).join();
+  for (int i = 0; i < count; i += 997) EXPECT_EQ(again[i], one(count + i));
+  again.clear();
 }
 
 }  // namespace
