@@ -62,7 +62,7 @@ struct measure {
     }
     return t;
   }
-  double advance(bool rtl, const std::vector<grapheme>& gs) const {
+  double advance(bool rtl, std::span<const grapheme> gs) const {
     return fonts::graphemes_advance(rtl, vertical, gs, spacing, size).second;
   }
 };
@@ -416,8 +416,8 @@ std::vector<text_segment> cut_runs_for_ellipsis(const std::vector<text_segment>&
 void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
                     const pack::charsbox& c, drawings& out) {
   const auto fill = paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s));
-  std::vector<text_segment> runs{{c.charsbox_x, c.charsbox_cs.items}};
-  for (const auto& extra : *c.charsbox_extra) runs.push_back({extra.content_x, extra.content_cs.items});
+  std::vector<text_segment> runs{{c.charsbox_x, c.charsbox_cs.items.to_vector()}};
+  for (const auto& extra : *c.charsbox_extra) runs.push_back({extra.content_x, extra.content_cs.items.to_vector()});
   const bool any = std::any_of(runs.begin(), runs.end(), [](const text_segment& r) { return !r.second.empty(); });
   if (!fill || !any) return;
   const bool rtl = c.direction == css::box::direction::rtl;
