@@ -62,7 +62,7 @@ struct measure {
     }
     return t;
   }
-  double advance(bool rtl, const std::vector<grapheme>& gs) const {
+  double advance(bool rtl, std::span<const grapheme> gs) const {
     return fonts::graphemes_advance(rtl, vertical, gs, spacing, size).second;
   }
 };

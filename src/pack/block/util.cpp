@@ -29,6 +29,7 @@ pos moved(const pos& p, double dx, double dy) { return {p.x + dx, p.y - dy}; }
 
 template <class T, class F>
 list_of<T> map_list(const list_of<T>& list, F f) {
+  if (list->empty()) return list;  // nothing to move: no new empty list per box
   std::vector<T> out;
   out.reserve(list->size());
   for (const T& x : *list) out.push_back(f(x));
@@ -67,13 +68,18 @@ void move_span_fields(Span& s, double dx, double dy) {
   s.spanbox_base -= dy;
 }
 
-charsbox move_chars(charsbox c, double dx, double dy) {
+void move_chars_in_place(charsbox& c, double dx, double dy) {
   c.charsbox_x += dx;
   c.charsbox_y -= dy;
+  if (dx == 0) return;  // the extra pieces keep only their x
   c.charsbox_extra = map_list(c.charsbox_extra, [&](charsbox_content x) {
     x.content_x += dx;
     return x;
   });
+}
+
+charsbox move_chars(charsbox c, double dx, double dy) {
+  move_chars_in_place(c, dx, dy);
   return c;
 }
 
@@ -329,6 +335,20 @@ spanbox move_spanbox(const spanbox& s, double dx, double dy) {
     if (const auto* b = std::get_if<box>(&s)) return move_box(*b, dx, dy);
     return move_chars(std::get<charsbox>(s), dx, dy);
   });
+}
+
+void move_proto_spanbox_in_place(proto_spanbox& p, double dx, double dy) {
+  if (dx == 0 && dy == 0) return;
+  if (auto* c = std::get_if<charsbox>(&p)) {
+    move_chars_in_place(*c, dx, dy);
+  } else if (auto* s = std::get_if<proto_spanbox_alt::proto_spanbox>(&p)) {
+    move_span_fields(s->span, dx, dy);
+    s->children = move_proto_spanboxes(s->children, dx, dy);
+  } else {
+    auto& ib = std::get<proto_spanbox_alt::proto_inline_box>(p);
+    ib.box = move_box(ib.box, dx, dy);
+    ib.abs_blocks = move_abs_blocks(ib.abs_blocks, dx, dy);
+  }
 }
 
 proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, double dy) {

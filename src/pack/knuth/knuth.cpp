@@ -7,37 +7,6 @@ namespace zelvar::pack::knuth {
 
 // ---- Payloads ----
 
-grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs)
-    : arr_(std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs))), begin_(0), end_(arr_->size()) {}
-
-grapheme_view::grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin,
-                             std::size_t end)
-    : arr_(std::move(arr)), begin_(begin), end_(end) {
-  std::size_t n = arr_ ? arr_->size() : 0;
-  if (end_ > n) end_ = n;
-  if (begin_ > end_) begin_ = end_;
-}
-
-grapheme_view grapheme_view::slice(std::size_t from, std::size_t to) const {
-  to = std::min(to, size());
-  from = std::min(from, to);
-  return grapheme_view(arr_, begin_ + from, begin_ + to);
-}
-
-bool operator==(const grapheme_view& a, const grapheme_view& b) {
-  if (a.size() != b.size()) return false;
-  if (a.arr_ == b.arr_ && a.begin_ == b.begin_) return true;
-  return std::equal(a.begin(), a.end(), b.begin());
-}
-
-std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b) {
-  if (a.arr_ == b.arr_ && a.begin_ == b.begin_ && a.end_ == b.end_) return std::weak_ordering::equivalent;
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (auto c = compare_grapheme(a[i], b[i]); c != 0) return c;
-  return a.size() <=> b.size();
-}
-
 const std::u32string& shared_text::str() const {
   static const std::u32string none;
   return s_ ? *s_ : none;

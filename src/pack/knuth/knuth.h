@@ -47,29 +47,8 @@ using geom::real;
 
 // ---- Shared payloads ----
 
-// A view of a shared grapheme array. Equal and ordered by content.
-class grapheme_view {
- public:
-  grapheme_view() = default;
-  explicit grapheme_view(std::vector<fonts::grapheme> gs);
-  grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin, std::size_t end);
-
-  std::size_t size() const { return end_ - begin_; }
-  bool empty() const { return begin_ == end_; }
-  const fonts::grapheme& operator[](std::size_t i) const { return (*arr_)[begin_ + i]; }
-  const fonts::grapheme* begin() const { return arr_ ? arr_->data() + begin_ : nullptr; }
-  const fonts::grapheme* end() const { return arr_ ? arr_->data() + end_ : nullptr; }
-  // The graphemes [from, to) of this view, sharing the array.
-  grapheme_view slice(std::size_t from, std::size_t to) const;
-  std::vector<fonts::grapheme> to_vector() const { return {begin(), end()}; }
-
-  friend bool operator==(const grapheme_view& a, const grapheme_view& b);
-  friend std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b);
-
- private:
-  std::shared_ptr<const std::vector<fonts::grapheme>> arr_;
-  std::size_t begin_ = 0, end_ = 0;
-};
+// Graphemes sit in shared arrays that line boxes share in turn.
+using pack::grapheme_view;
 
 // A shared text of code points. Equal and ordered by content.
 class shared_text {

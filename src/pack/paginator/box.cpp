@@ -1,5 +1,7 @@
 #include "pack/paginator/box.h"
 
+#include <algorithm>
+
 namespace zelvar::pack {
 namespace {
 
@@ -50,13 +52,76 @@ std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::graph
   return a.marks.size() <=> b.marks.size();
 }
 
+grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs)
+    : arr_(std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs))), begin_(0), end_(arr_->size()) {}
+
+grapheme_view::grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin,
+                             std::size_t end)
+    : arr_(std::move(arr)), begin_(begin), end_(end) {
+  std::size_t n = arr_ ? arr_->size() : 0;
+  if (end_ > n) end_ = n;
+  if (begin_ > end_) begin_ = end_;
+}
+
+grapheme_view grapheme_view::slice(std::size_t from, std::size_t to) const {
+  to = std::min(to, size());
+  from = std::min(from, to);
+  return grapheme_view(arr_, begin_ + from, begin_ + to);
+}
+
+grapheme_view grapheme_view::joined(const grapheme_view& next) const {
+  grapheme_joiner j;
+  j.add(*this);
+  j.add(next);
+  return j.take();
+}
+
+void grapheme_joiner::add(const grapheme_view& piece) {
+  if (piece.empty()) return;
+  if (!owned_) {
+    if (view_.empty()) {
+      view_ = piece;
+      return;
+    }
+    if (piece.continues(view_)) {
+      view_ = grapheme_view(piece.arr_, view_.begin_, piece.end_);
+      return;
+    }
+    own_.assign(view_.begin(), view_.end());
+    owned_ = true;
+  }
+  own_.insert(own_.end(), piece.begin(), piece.end());
+}
+
+grapheme_view grapheme_joiner::take() {
+  grapheme_view out = owned_ ? grapheme_view(std::move(own_)) : std::move(view_);
+  view_ = {};
+  own_.clear();
+  owned_ = false;
+  return out;
+}
+
+bool operator==(const grapheme_view& a, const grapheme_view& b) {
+  if (a.size() != b.size()) return false;
+  if (a.arr_ == b.arr_ && a.begin_ == b.begin_) return true;
+  return std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b) {
+  if (a.arr_ == b.arr_ && a.begin_ == b.begin_ && a.end_ == b.end_) return std::weak_ordering::equivalent;
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto c = compare_grapheme(a[i], b[i]); c != 0) return c;
+  return a.size() <=> b.size();
+}
+
 std::weak_ordering operator<=>(const grapheme_list& a, const grapheme_list& b) {
   return compare_elements(a.items, b.items);
 }
 
 std::weak_ordering operator<=>(const grapheme_array& a, const grapheme_array& b) {
   if (a.items.size() != b.items.size()) return a.items.size() <=> b.items.size();
-  return compare_elements(a.items, b.items);
+  return a.items <=> b.items;
 }
 
 }  // namespace zelvar::pack

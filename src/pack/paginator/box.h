@@ -15,7 +15,10 @@
 // the body frame, margin boxes in the paper frame.
 #include <compare>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,6 +53,59 @@ using geom::real;
 // identity (its equality), then placement, kerning and marks.
 std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::grapheme& b);
 
+class grapheme_joiner;
+
+// A view of a shared grapheme array: copying or slicing one shares the
+// array, so shaped text travels from paragraph items into line boxes without
+// copying a glyph. Equal and ordered by content: lexicographic, a proper
+// prefix first.
+class grapheme_view {
+ public:
+  grapheme_view() = default;
+  grapheme_view(std::vector<fonts::grapheme> gs);
+  grapheme_view(std::initializer_list<fonts::grapheme> gs) : grapheme_view(std::vector<fonts::grapheme>(gs)) {}
+  grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin, std::size_t end);
+
+  std::size_t size() const { return end_ - begin_; }
+  bool empty() const { return begin_ == end_; }
+  const fonts::grapheme& operator[](std::size_t i) const { return (*arr_)[begin_ + i]; }
+  const fonts::grapheme& front() const { return (*this)[0]; }
+  const fonts::grapheme& back() const { return (*this)[size() - 1]; }
+  const fonts::grapheme* begin() const { return arr_ ? arr_->data() + begin_ : nullptr; }
+  const fonts::grapheme* end() const { return arr_ ? arr_->data() + end_ : nullptr; }
+  operator std::span<const fonts::grapheme>() const { return {begin(), size()}; }
+  // The graphemes [from, to) of this view, sharing the array.
+  grapheme_view slice(std::size_t from, std::size_t to) const;
+  // Whether this view starts where `before` ends, in the same array.
+  bool continues(const grapheme_view& before) const { return arr_ && arr_ == before.arr_ && begin_ == before.end_; }
+  // This view followed by `next`: shared when `next` continues it, else one
+  // new array.
+  grapheme_view joined(const grapheme_view& next) const;
+  std::vector<fonts::grapheme> to_vector() const { return {begin(), end()}; }
+
+  friend bool operator==(const grapheme_view& a, const grapheme_view& b);
+  friend std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b);
+
+ private:
+  friend class grapheme_joiner;
+  std::shared_ptr<const std::vector<fonts::grapheme>> arr_;
+  std::size_t begin_ = 0, end_ = 0;
+};
+
+// Pieces of graphemes laid end to end into one view: while each piece
+// continues the one before in its shared array, the result shares that
+// array; otherwise the pieces are copied once, into one new array.
+class grapheme_joiner {
+ public:
+  void add(const grapheme_view& piece);
+  grapheme_view take();  // the joined view; the joiner starts empty again
+
+ private:
+  grapheme_view view_;
+  std::vector<fonts::grapheme> own_;
+  bool owned_ = false;
+};
+
 // Graphemes as a list: lexicographic, a proper prefix first.
 struct grapheme_list {
   std::vector<fonts::grapheme> items;
@@ -58,7 +114,7 @@ struct grapheme_list {
 };
 // Graphemes as an array: by length first, then element by element.
 struct grapheme_array {
-  std::vector<fonts::grapheme> items;
+  grapheme_view items;
   friend bool operator==(const grapheme_array&, const grapheme_array&) = default;
   friend std::weak_ordering operator<=>(const grapheme_array& a, const grapheme_array& b);
 };

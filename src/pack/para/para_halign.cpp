@@ -30,17 +30,21 @@ void check_bare(const charsbox& c, const char* extras_msg, const char* space_msg
   if (!bare_space(c)) abort::abort(space_msg);
 }
 
-proto_spanbox moved(const proto_spanbox& b, real dx) {
-  if (dx == 0) return b;
-  if (auto* c = std::get_if<charsbox>(&b)) {
-    charsbox m = *c;
-    m.charsbox_x += dx;
-    return m;
-  }
-  return (*util::move_proto_spanboxes(proto_spanboxes(boxes_t{b}), dx, 0)).front();
-}
-
 const boxes_t& kids(const span_t& s) { return *s.children; }
+
+// The boxes of a line are changed where they lie: a box that only moves
+// keeps its shared graphemes, and a span's children, which it shares, are
+// copied (their pointers) only when one of them changes.
+void shift(proto_spanbox& b, real dx) { util::move_proto_spanbox_in_place(b, dx, 0); }
+
+// Runs `change` on a span's children and keeps what it made of them.
+template <class F>
+auto with_kids(span_t& s, F change) {
+  boxes_t k = *s.children;
+  auto result = change(k);
+  s.children = proto_spanboxes(std::move(k));
+  return result;
+}
 
 // What trimming does with a character box at a line's edge: white space
 // goes, an empty text box is passed over, anything else ends the trimming.
@@ -51,80 +55,89 @@ edge edge_of(const charsbox& c, const char* extras_msg, const char* space_msg) {
   return is<ct::normal>(c) && c.charsbox_cs.items.empty() ? edge::pass : edge::stop;
 }
 
-struct trim_out {
-  boxes_t boxes;
+// Leading glue and line feeds go, also inside spans, and what stays moves
+// left by what went before it; gives the width removed.
+real trim_front(boxes_t& bs) {
   real removed = 0;
-};
-
-trim_out trim_front(const boxes_t& in) {
-  trim_out t;
   bool trimming = true;
-  for (const proto_spanbox& b : in) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < bs.size(); ++i) {
+    proto_spanbox& b = bs[i];
     if (!trimming) {
-      t.boxes.push_back(moved(b, -t.removed));
-      continue;
-    }
-    if (auto* c = std::get_if<charsbox>(&b)) {
+      shift(b, -removed);
+    } else if (auto* c = std::get_if<charsbox>(&b)) {
       edge e = edge_of(*c, "trim_line_frontspace: Extras != []", "trim_line_frontspace: LRSpace != no_lrspace");
-      if (e == edge::drop) t.removed += c->charsbox_w;
-      else t.boxes.push_back(moved(b, -t.removed));
       trimming = e != edge::stop;
-      continue;
+      if (e == edge::drop) {
+        removed += c->charsbox_w;
+        continue;
+      }
+      shift(b, -removed);
+    } else if (auto* s = std::get_if<span_t>(&b)) {
+      shift(b, -removed);
+      const real inner = with_kids(*s, [&](boxes_t& k) {
+        const real r = trim_front(k);
+        if (has_content(k)) trimming = false;
+        return r;
+      });
+      s->span.spanbox_w -= inner;
+      removed += inner;
+    } else {
+      shift(b, -removed);
+      trimming = false;
     }
-    if (auto* s = std::get_if<span_t>(&b)) {
-      span_t m = std::get<span_t>(moved(b, -t.removed));
-      trim_out inner = trim_front(kids(m));
-      m.span.spanbox_w -= inner.removed;
-      t.removed += inner.removed;
-      if (has_content(inner.boxes)) trimming = false;
-      m.children = proto_spanboxes(std::move(inner.boxes));
-      t.boxes.push_back(std::move(m));
-      (void)s;
-      continue;
-    }
-    t.boxes.push_back(moved(b, -t.removed));
-    trimming = false;
+    if (kept != i) bs[kept] = std::move(b);
+    ++kept;
   }
-  return t;
+  bs.erase(bs.begin() + static_cast<std::ptrdiff_t>(kept), bs.end());
+  return removed;
 }
 
-// On the reversed list: trailing glue and line feeds go; nothing before
-// them moves, except an emptied span, which slides left to stay at the end
-// of what precedes it.
-trim_out trim_end_reversed(const boxes_t& in) {
-  trim_out t;
-  bool trimming = true;
-  std::vector<std::pair<std::size_t, real>> emptied;  // index in t.boxes, removed when it emptied
-  for (const proto_spanbox& b : in) {
-    if (!trimming) {
-      t.boxes.push_back(b);
-      continue;
-    }
+// Trailing glue and line feeds go, also inside spans; nothing before them
+// moves, except a span they emptied, which slides left to stay at the end
+// of what precedes it. Gives the width removed.
+real trim_end(boxes_t& bs) {
+  real removed = 0;
+  std::vector<std::size_t> dropped;                   // descending
+  std::vector<std::pair<std::size_t, real>> emptied;  // a span, and what had gone when it emptied
+  for (std::size_t i = bs.size(); i-- > 0;) {
+    proto_spanbox& b = bs[i];
     if (auto* c = std::get_if<charsbox>(&b)) {
       edge e = edge_of(*c, "trim_line_endspace_reverse: Extras != []", "trim_line_endspace_reverse: LRSpace != no_lrspace");
-      if (e == edge::drop) t.removed += c->charsbox_w;
-      else t.boxes.push_back(b);
-      trimming = e != edge::stop;
+      if (e == edge::drop) {
+        removed += c->charsbox_w;
+        dropped.push_back(i);
+      }
+      if (e == edge::stop) break;
       continue;
     }
-    if (auto* s = std::get_if<span_t>(&b)) {
-      span_t m = *s;
-      boxes_t rev(kids(m).rbegin(), kids(m).rend());
-      trim_out inner = trim_end_reversed(rev);
-      m.span.spanbox_w -= inner.removed;
-      t.removed += inner.removed;
-      bool content = has_content(inner.boxes);
-      m.children = proto_spanboxes(boxes_t(inner.boxes.rbegin(), inner.boxes.rend()));
-      if (content) trimming = false;
-      else emptied.emplace_back(t.boxes.size(), t.removed);
-      t.boxes.push_back(std::move(m));
-      continue;
-    }
-    t.boxes.push_back(b);
-    trimming = false;
+    auto* s = std::get_if<span_t>(&b);
+    if (!s) break;
+    bool content = false;
+    const real inner = with_kids(*s, [&](boxes_t& k) {
+      const real r = trim_end(k);
+      content = has_content(k);
+      return r;
+    });
+    s->span.spanbox_w -= inner;
+    removed += inner;
+    if (content) break;
+    emptied.emplace_back(i, removed);
   }
-  for (auto [i, at] : emptied) t.boxes[i] = moved(t.boxes[i], -(t.removed - at));
-  return t;
+  for (auto [i, at] : emptied) shift(bs[i], -(removed - at));
+  if (!dropped.empty()) {
+    // The dropped boxes lie in the line's tail: close the gaps in one pass.
+    std::size_t next_drop = dropped.size() - 1, kept = dropped.back();
+    for (std::size_t i = dropped.back(); i < bs.size(); ++i) {
+      if (next_drop != static_cast<std::size_t>(-1) && dropped[next_drop] == i) {
+        --next_drop;
+        continue;
+      }
+      bs[kept++] = std::move(bs[i]);
+    }
+    bs.erase(bs.begin() + static_cast<std::ptrdiff_t>(kept), bs.end());
+  }
+  return removed;
 }
 
 void glue_totals(const boxes_t& bs, real& stretch, real& shrink) {
@@ -142,34 +155,29 @@ void glue_totals(const boxes_t& bs, real& stretch, real& shrink) {
 
 // Moves every box right by the running offset and sets the glue by the
 // ratio; the offset comes back grown by what the glue gained.
-boxes_t apply_adjustment(const boxes_t& bs, std::optional<real> ratio, real& offset) {
-  boxes_t out;
-  out.reserve(bs.size());
-  for (const proto_spanbox& b : bs) {
+void apply_adjustment(boxes_t& bs, std::optional<real> ratio, real& offset) {
+  for (proto_spanbox& b : bs) {
     if (auto* c = std::get_if<charsbox>(&b)) {
       if (!bare_extras(*c)) abort::abort("combine_text: Extras != []");
-      charsbox m = *c;
-      m.charsbox_x += offset;
+      c->charsbox_x += offset;
       if (auto* g = std::get_if<ct::glue>(&c->charsbox_type); g && ratio) {
         real change = *ratio > 0 ? *ratio * g->stretchability : *ratio < 0 ? *ratio * g->shrinkability : 0;
-        m.charsbox_w += change;
+        c->charsbox_w += change;
         offset += change;
       }
-      out.push_back(std::move(m));
     } else if (auto* s = std::get_if<span_t>(&b)) {
-      span_t m = *s;
-      m.span.spanbox_x += offset;
-      real before = offset;
-      m.children = proto_spanboxes(apply_adjustment(kids(*s), ratio, offset));
-      m.span.spanbox_w += offset - before;
-      out.push_back(std::move(m));
+      s->span.spanbox_x += offset;
+      if (offset == 0 && !ratio) continue;  // nothing inside moves or grows
+      const real before = offset;
+      with_kids(*s, [&](boxes_t& k) {
+        apply_adjustment(k, ratio, offset);
+        return 0;
+      });
+      s->span.spanbox_w += offset - before;
     } else {
-      const auto& ib = std::get<proto_inline_box>(b);
-      auto [box, abs] = util::move_box_with_abs(ib.box, ib.abs_blocks, offset, 0);
-      out.push_back(proto_inline_box{std::move(box), std::move(abs)});
+      shift(b, offset);
     }
   }
-  return out;
 }
 
 bool word_spacing_set(const css::style::style& s) {
@@ -178,16 +186,25 @@ bool word_spacing_set(const css::style::style& s) {
 
 struct run {
   charsbox box;
-  std::vector<fonts::grapheme> trailing;  // spaces after the run
-  std::size_t next = 0;                   // the first box after it
+  std::size_t spaces = 0;  // the boxes [spaces, next) are the spaces after the run
+  std::size_t next = 0;    // the first box after it
 };
 
-// A run of text from the normal box at i, with the spaces inside it.
-run combine_chars(bool no_ratio, const css::style::style& s, const boxes_t& bs, std::size_t i) {
-  const charsbox& first = std::get<charsbox>(bs[i]);
-  run r{first, {}, i + 1};
-  std::vector<fonts::grapheme>& cs = r.box.charsbox_cs.items;
-  std::vector<fonts::grapheme> pending;
+// The first grapheme of the first of bs[from, to) that has graphemes.
+grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    const grapheme_view& g = std::get<charsbox>(bs[i]).charsbox_cs.items;
+    if (!g.empty()) return g.slice(0, 1);
+  }
+  return {};
+}
+
+// A run of text from the normal box at i, with the spaces inside it; the
+// run's box is taken out of bs.
+run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::size_t i) {
+  run r{std::move(std::get<charsbox>(bs[i])), i + 1, i + 1};
+  grapheme_joiner cs;
+  cs.add(r.box.charsbox_cs.items);
   const bool spaced = word_spacing_set(s);
   while (r.next < bs.size()) {
     const auto* c = std::get_if<charsbox>(&bs[r.next]);
@@ -195,125 +212,128 @@ run combine_chars(bool no_ratio, const css::style::style& s, const boxes_t& bs, 
     check_bare(*c, "combine_chars: BoxExtras != []", "combine_chars: LRSpace != no_lrspace");
     if (is<ct::glue>(*c)) {
       if (!no_ratio) break;
-      pending.insert(pending.end(), c->charsbox_cs.items.begin(), c->charsbox_cs.items.end());
       ++r.next;
       if (spaced) break;
       r.box.charsbox_w += c->charsbox_w;
       continue;
     }
     if (is<ct::pre_space>(*c)) {
-      pending.insert(pending.end(), c->charsbox_cs.items.begin(), c->charsbox_cs.items.end());
       r.box.charsbox_w += c->charsbox_w;
       ++r.next;
       continue;
     }
     if (!is<ct::normal>(*c)) break;
-    cs.insert(cs.end(), pending.begin(), pending.end());
-    pending.clear();
-    cs.insert(cs.end(), c->charsbox_cs.items.begin(), c->charsbox_cs.items.end());
+    for (std::size_t p = r.spaces; p < r.next; ++p) cs.add(std::get<charsbox>(bs[p]).charsbox_cs.items);
+    cs.add(c->charsbox_cs.items);
     r.box.charsbox_w += c->charsbox_w;
-    ++r.next;
+    r.spaces = ++r.next;
   }
-  r.trailing = std::move(pending);
+  r.box.charsbox_cs.items = cs.take();
   return r;
 }
 
-charsbox_lrspace rspace_of(const fonts::grapheme& g) { return charsbox_lrspace_alt::rspace{grapheme_array{{g}}}; }
+charsbox_lrspace rspace_of(const grapheme_view& g) { return charsbox_lrspace_alt::rspace{grapheme_array{g}}; }
 
-boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, const boxes_t& bs) {
+boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_t bs) {
   boxes_t out;
-  // A run set by a ratio that the next run on its baseline joins, and the
-  // space between them.
+  out.reserve(bs.size());
+  // A run set by a ratio that the next run on its baseline joins, the
+  // segments joined so far (written to it when it closes) and the space
+  // after it.
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
-  std::optional<fonts::grapheme> open_space;
+  std::vector<charsbox_content> open_extras;
+  grapheme_view open_space;
+  auto close_run = [&] {
+    if (open_run != no_run && !open_extras.empty())
+      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
+    open_extras.clear();
+    open_run = no_run;
+  };
   std::size_t i = 0;
   while (i < bs.size()) {
-    const proto_spanbox& b = bs[i];
+    proto_spanbox& b = bs[i];
     if (auto* sp = std::get_if<span_t>(&b)) {
-      span_t m = *sp;
-      m.children = proto_spanboxes(combine_text(tagged, no_ratio, *sp->span.spanbox_style, kids(*sp)));
-      out.push_back(std::move(m));
-      open_run = no_run;
+      close_run();
+      sp->children = proto_spanboxes(combine_text(tagged, no_ratio, *sp->span.spanbox_style, kids(*sp)));
+      out.push_back(std::move(b));
       ++i;
       continue;
     }
     const auto* c = std::get_if<charsbox>(&b);
     if (!c) {
-      out.push_back(b);
-      open_run = no_run;
+      close_run();
+      out.push_back(std::move(b));
       ++i;
       continue;
     }
     check_bare(*c, "combine_text: Extras0 != []", "combine_text: LRSpace0 != no_lrspace");
     if (is<ct::glue>(*c) || is<ct::pre_space>(*c) || is<ct::indent>(*c)) {
       if (tagged) {
-        out.push_back(b);
-        open_run = no_run;
+        close_run();
+        out.push_back(std::move(b));
       }
       ++i;
       continue;
     }
     if (!is<ct::normal>(*c)) {
-      out.push_back(b);
-      open_run = no_run;
+      close_run();
+      out.push_back(std::move(b));
       ++i;
       continue;
     }
     run r = combine_chars(no_ratio, s, bs, i);
     i = r.next;
-    std::optional<fonts::grapheme> space;
+    grapheme_view space;
     if (!no_ratio) {
       // The glue after a justified run is dropped; its first glyph stays as
       // the run's trailing space.
+      const std::size_t from = i;
       while (i < bs.size()) {
         const auto* g = std::get_if<charsbox>(&bs[i]);
         if (!g || !is<ct::glue>(*g)) break;
-        if (!space && !g->charsbox_cs.items.empty()) space = g->charsbox_cs.items.front();
         ++i;
       }
+      space = first_grapheme(bs, from, i);
     }
-    if (!space && !r.trailing.empty()) space = r.trailing.front();
-    r.box.charsbox_lrspace = space ? rspace_of(*space) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
+    if (space.empty()) space = first_grapheme(bs, r.spaces, r.next);
+    r.box.charsbox_lrspace = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out[open_run]);
       if (host.charsbox_y == r.box.charsbox_y && host.direction == r.box.direction &&
           host.charsbox_writing_mode == r.box.charsbox_writing_mode) {
-        charsbox_content seg{r.box.charsbox_x, grapheme_array{r.box.charsbox_cs.items}};
-        if (tagged && open_space) {
+        charsbox_content seg{r.box.charsbox_x, std::move(r.box.charsbox_cs)};
+        if (tagged && !open_space.empty()) {
           if (host.direction == css::box::direction::rtl) {
             const bool vertical = host.charsbox_writing_mode != css::box::writing_mode::horizontal;
-            auto [n, w] = fonts::graphemes_advance(true, vertical, std::span<const fonts::grapheme>(&*open_space, 1),
-                                                  util::letter_spacing(s), util::font_size(s));
+            auto [n, w] = fonts::graphemes_advance(true, vertical, open_space, util::letter_spacing(s),
+                                                  util::font_size(s));
             (void)n;
-            seg.content_cs.items.insert(seg.content_cs.items.begin(), *open_space);
+            seg.content_cs.items = open_space.joined(seg.content_cs.items);
             seg.content_x -= w;
-          } else if (host.charsbox_extra->empty()) {
-            host.charsbox_cs.items.push_back(*open_space);
+          } else if (open_extras.empty()) {
+            host.charsbox_cs.items = host.charsbox_cs.items.joined(open_space);
           } else {
-            auto extra = *host.charsbox_extra;
-            extra.back().content_cs.items.push_back(*open_space);
-            host.charsbox_extra = std::move(extra);
+            grapheme_view& last = open_extras.back().content_cs.items;
+            last = last.joined(open_space);
           }
         }
-        auto extra = *host.charsbox_extra;
-        extra.push_back(std::move(seg));
-        host.charsbox_extra = std::move(extra);
+        open_extras.push_back(std::move(seg));
         host.charsbox_w = r.box.charsbox_x + r.box.charsbox_w - host.charsbox_x;
-        host.charsbox_lrspace = r.box.charsbox_lrspace;
+        host.charsbox_lrspace = std::move(r.box.charsbox_lrspace);
         open_space = space;
-        if (no_ratio) open_run = no_run;
+        if (no_ratio) close_run();
         continue;
       }
     }
+    close_run();
     out.push_back(std::move(r.box));
-    if (no_ratio) {
-      open_run = no_run;
-    } else {
+    if (!no_ratio) {
       open_run = out.size() - 1;
       open_space = space;
     }
   }
+  close_run();
   return out;
 }
 
@@ -371,12 +391,10 @@ used_text_align choose_alignment(const css::style::style& s, line_break brk, boo
 }
 
 aligned_line align_line(const page_info& pi, const css::style::style& s, const areas::area& area, line_break brk,
-                        bool has_leader, real natural_width, const std::vector<proto_spanbox>& boxes) {
-  trim_out front = trim_front(boxes);
-  boxes_t rev(front.boxes.rbegin(), front.boxes.rend());
-  trim_out end = trim_end_reversed(rev);
-  boxes_t line(end.boxes.rbegin(), end.boxes.rend());
-  const double x = natural_width - front.removed - end.removed;
+                        bool has_leader, real natural_width, std::vector<proto_spanbox> line) {
+  const real front = trim_front(line);
+  const real end = trim_end(line);
+  const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
   glue_totals(line, stretch, shrink);
   const double left = area.left, right = area.right, w = right - left, slack = w - x;
@@ -426,9 +444,9 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
   }
   if (has_leader) has_ratio = false;  // the leader already fills the line
   real offset = xpos - left;
-  boxes_t adjusted = apply_adjustment(line, has_ratio ? std::optional<real>(ratio) : std::nullopt, offset);
+  apply_adjustment(line, has_ratio ? std::optional<real>(ratio) : std::nullopt, offset);
   const bool tagged = pi.general->generate_tagged_pdf.has_value();
-  return {combine_text(tagged, !has_ratio, s, adjusted), xpos, width};
+  return {combine_text(tagged, !has_ratio, s, std::move(line)), xpos, width};
 }
 
 }  // namespace zelvar::pack::para_halign

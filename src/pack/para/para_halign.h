@@ -30,7 +30,7 @@ struct aligned_line {
 };
 
 aligned_line align_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
-                        line_break brk, bool has_leader, real natural_width, const std::vector<proto_spanbox>& boxes);
+                        line_break brk, bool has_leader, real natural_width, std::vector<proto_spanbox> boxes);
 
 // The alignment a line gets before its slack is known.
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);

@@ -31,9 +31,11 @@ using boxes_t = std::vector<proto_spanbox>;
 bool tagged(const page_info& pi) { return pi.general->generate_tagged_pdf.has_value(); }
 bool rtl(const css::style::style& s) { return css::style::direction(s) == css::box::direction::rtl; }
 
+// The item's graphemes, shared; right-to-left text gets its own reversed copy.
 grapheme_array array_of(const knuth::grapheme_view& g, bool reversed) {
-  std::vector<fonts::grapheme> v = g.to_vector();
-  if (reversed) std::reverse(v.begin(), v.end());
+  if (!reversed || g.size() < 2) return {g};
+  std::vector<fonts::grapheme> v(g.begin(), g.end());
+  std::reverse(v.begin(), v.end());
   return {std::move(v)};
 }
 
@@ -41,8 +43,7 @@ charsbox chars(const page_info& pi, real x, real w, grapheme_array cs, charsbox_
   charsbox c;
   c.charsbox_x = x;
   c.charsbox_w = w;
-  c.charsbox_cs = std::move(cs);
-  c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{});
+  c.charsbox_cs = std::move(cs);  // charsbox_extra stays the empty list, which needs no allocation
   c.charsbox_type = type;
   c.direction = d;
   c.charsbox_writing_mode = pi.general->writing_mode;
@@ -83,36 +84,33 @@ struct convert_ctx {
   real right_end = 0;
 };
 
-proto_spanbox mirror(const proto_spanbox& b, real left, real right);
+void mirror(proto_spanbox& b, real left, real right);
 
 // Boxes reflected between left and right, in reverse order.
-boxes_t mirrored(const boxes_t& in, real left, real right) {
-  boxes_t out;
-  out.reserve(in.size());
-  for (auto it = in.rbegin(); it != in.rend(); ++it) out.push_back(mirror(*it, left, right));
-  return out;
+void mirror_all(boxes_t& bs, real left, real right) {
+  std::reverse(bs.begin(), bs.end());
+  for (proto_spanbox& b : bs) mirror(b, left, right);
 }
 
-proto_spanbox mirror(const proto_spanbox& b, real left, real right) {
+void mirror(proto_spanbox& b, real left, real right) {
   if (auto* c = std::get_if<charsbox>(&b)) {
-    charsbox m = *c;
-    m.charsbox_x = left + right - c->charsbox_x - c->charsbox_w;
-    return m;
+    c->charsbox_x = left + right - c->charsbox_x - c->charsbox_w;
+    return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {
     // The margin box is reflected; its margins stay on their own sides.
     const used_style::used_style* u = ib->box.box_used_style.ptr().get();
     const real margins = u ? used_style::used_margin_left(*u) - used_style::used_margin_right(*u) : 0.0;
     const real nx = left + right - ib->box.box_x - ib->box.box_w + margins;
-    auto [moved, abs] = util::move_box_with_abs(ib->box, ib->abs_blocks, nx - ib->box.box_x, 0);
-    return proto_inline_box{moved, abs};
+    util::move_proto_spanbox_in_place(b, nx - ib->box.box_x, 0);
+    return;
   }
-  const auto& s = std::get<span_t>(b);
-  span_t m = s;
-  m.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
-  m.children = proto_spanboxes(mirrored(*s.children, left, right));
-  m.span.spanbox_content_order = content_order::reverse_of_logical_order;
-  return m;
+  auto& s = std::get<span_t>(b);
+  s.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
+  boxes_t kids = *s.children;
+  mirror_all(kids, left, right);
+  s.children = proto_spanboxes(std::move(kids));
+  s.span.spanbox_content_order = content_order::reverse_of_logical_order;
 }
 
 spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, const std::optional<std::string>& text) {
@@ -136,7 +134,8 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   const real content_x = f.x + (r ? end_edge : o.box_start_edge);
   const real content_w = end_x - f.x - o.box_start_edge;
   boxes_t kids = std::move(f.children);
-  if (r && end_edge != o.box_start_edge) kids = *util::move_proto_spanboxes(proto_spanboxes(kids), end_edge - o.box_start_edge, 0);
+  if (r && end_edge != o.box_start_edge)
+    for (proto_spanbox& k : kids) util::move_proto_spanbox_in_place(k, end_edge - o.box_start_edge, 0);
   const used_style::box_rect border = used_style::content_box_to_border_box(*used, {content_x, c.top, content_w, 0});
   proto_nested_spanbox sp;
   sp.spanbox_x = border.x;
@@ -150,7 +149,7 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
   if (r) {
-    kids = mirrored(kids, content_x, content_x + content_w);
+    mirror_all(kids, content_x, content_x + content_w);
     sp.spanbox_content_order = content_order::reverse_of_logical_order;
   }
   return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
@@ -230,6 +229,7 @@ std::optional<proto_spanbox> item_box(const convert_ctx& c, real x, const knuth:
 conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_item>& items) {
   conversion out;
   std::vector<frame> stack(1);
+  stack.front().children.reserve(items.size());
   for (const placed_item& p : items) {
     if (auto* o = knuth::box_as<ba::open>(p.item)) {
       stack.push_back(frame{p.x, o, {}});
@@ -256,62 +256,69 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_it
 
 // ---- After alignment ----
 
-boxes_t relative_moved(const boxes_t& in, const line_args& a, const page_info& pi, real width) {
-  const css::box::direction d = css::style::direction(*a.style);
-  const bool right_page = is_right_page(pi);
-  boxes_t out;
-  out.reserve(in.size());
-  for (const proto_spanbox& b : in) {
-    if (auto* s = std::get_if<span_t>(&b)) {
-      span_t m = *s;
-      m.children = proto_spanboxes(relative_moved(*s->children, a, pi, width));
-      const css::style::style& st = style_or_initial(s->span.spanbox_style);
-      if (std::holds_alternative<css::box::position_relative>(st.position)) {
-        auto [x2, y2] = relative::relative_offset(a.used_height, d, st, right_page, width, m.span.spanbox_x,
-                                                  m.span.spanbox_y);
-        const real dx = x2 - m.span.spanbox_x, down = m.span.spanbox_y - y2;
-        m = std::get<span_t>((*util::move_proto_spanboxes(proto_spanboxes(boxes_t{m}), dx, down)).front());
-        m.span.spanbox_dx += dx;
-      }
-      out.push_back(std::move(m));
-    } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
-      const css::style::style& st = style_or_initial(ib->box.box_style);
-      if (!std::holds_alternative<css::box::position_relative>(st.position)) {
-        out.push_back(b);
-        continue;
-      }
-      auto [x2, y2] = relative::relative_offset(a.used_height, d, st, right_page, width, ib->box.box_x, ib->box.box_y);
-      auto [moved, abs] = util::move_box_with_abs(ib->box, ib->abs_blocks, x2 - ib->box.box_x, ib->box.box_y - y2);
-      out.push_back(proto_inline_box{moved, abs});
-    } else {
-      out.push_back(b);
-    }
-  }
-  return out;
+bool is_relative(const style_ref& s) {
+  return std::holds_alternative<css::box::position_relative>(style_or_initial(s).position);
 }
 
-spanboxes finish_spanboxes(const boxes_t& in, page_info& pi) {
+// Whether a relatively positioned span or inline box is among the boxes.
+bool any_relative(const boxes_t& bs) {
+  for (const proto_spanbox& b : bs) {
+    if (auto* s = std::get_if<span_t>(&b)) {
+      if (is_relative(s->span.spanbox_style) || any_relative(*s->children)) return true;
+    } else if (auto* ib = std::get_if<proto_inline_box>(&b); ib && is_relative(ib->box.box_style)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Relatively positioned spans and inline boxes move by their offsets, a
+// span with its content; the boxes change where they lie.
+void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real width) {
+  const css::box::direction d = css::style::direction(*a.style);
+  const bool right_page = is_right_page(pi);
+  for (proto_spanbox& b : bs) {
+    if (auto* s = std::get_if<span_t>(&b)) {
+      if (any_relative(*s->children)) {
+        boxes_t kids = *s->children;
+        move_relative(kids, a, pi, width);
+        s->children = proto_spanboxes(std::move(kids));
+      }
+      if (!is_relative(s->span.spanbox_style)) continue;
+      auto [x2, y2] = relative::relative_offset(a.used_height, d, *s->span.spanbox_style, right_page, width,
+                                                s->span.spanbox_x, s->span.spanbox_y);
+      const real dx = x2 - s->span.spanbox_x, down = s->span.spanbox_y - y2;
+      util::move_proto_spanbox_in_place(b, dx, down);
+      s->span.spanbox_dx += dx;
+    } else if (auto* ib = std::get_if<proto_inline_box>(&b); ib && is_relative(ib->box.box_style)) {
+      auto [x2, y2] = relative::relative_offset(a.used_height, d, *ib->box.box_style, right_page, width,
+                                                ib->box.box_x, ib->box.box_y);
+      util::move_proto_spanbox_in_place(b, x2 - ib->box.box_x, ib->box.box_y - y2);
+    }
+  }
+}
+
+std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi) {
   std::vector<spanbox> out;
   out.reserve(in.size());
-  for (const proto_spanbox& b : in) {
+  for (proto_spanbox& b : in) {
     if (auto* s = std::get_if<span_t>(&b)) {
+      proto_nested_spanbox& p = s->span;
       nested_spanbox n;
-      static_cast<void>(n);
-      const proto_nested_spanbox& p = s->span;
       n.spanbox_x = p.spanbox_x;
       n.spanbox_y = p.spanbox_y;
       n.spanbox_w = p.spanbox_w;
       n.spanbox_h = p.spanbox_h;
       n.spanbox_base = p.spanbox_base;
       n.spanbox_dx = p.spanbox_dx;
-      n.spanbox_content = finish_spanboxes(*s->children, pi);
+      n.spanbox_content = spanboxes(finish_spanboxes(*s->children, pi));
       n.spanbox_content_order = p.spanbox_content_order;
-      n.spanbox_style = p.spanbox_style;
-      n.spanbox_used_style = p.spanbox_used_style;
-      n.spanbox_font_metrics = p.spanbox_font_metrics;
-      n.spanbox_element_origin = p.spanbox_element_origin;
-      n.spanbox_type = p.spanbox_type;
-      n.spanbox_sub_info = p.spanbox_sub_info;
+      n.spanbox_style = std::move(p.spanbox_style);
+      n.spanbox_used_style = std::move(p.spanbox_used_style);
+      n.spanbox_font_metrics = std::move(p.spanbox_font_metrics);
+      n.spanbox_element_origin = std::move(p.spanbox_element_origin);
+      n.spanbox_type = std::move(p.spanbox_type);
+      n.spanbox_sub_info = std::move(p.spanbox_sub_info);
       out.push_back(std::move(n));
     } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
       if (!ib->abs_blocks->empty()) {
@@ -319,17 +326,17 @@ spanboxes finish_spanboxes(const boxes_t& in, page_info& pi) {
         acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib->abs_blocks);
         pi.accum = shared<pack::accum>(std::move(acc));
       }
-      out.push_back(ib->box);
+      out.push_back(std::move(ib->box));
     } else {
-      out.push_back(std::get<charsbox>(b));
+      out.push_back(std::move(std::get<charsbox>(b)));
     }
   }
-  return spanboxes(std::move(out));
+  return out;
 }
 
 // ---- Space glyphs for tagged output ----
 
-bool single_space_at(const std::vector<fonts::grapheme>& gs, bool at_end) {
+bool single_space_at(const grapheme_view& gs, bool at_end) {
   if (gs.empty()) return false;
   const fonts::grapheme& g = at_end ? gs.back() : gs.front();
   return g.base_glyph && g.base_glyph->unicodes == U" ";
@@ -355,15 +362,13 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
                                   : (std::holds_alternative<ls::rspace>(ch->charsbox_lrspace) ||
                                      std::holds_alternative<ls::lrspace>(ch->charsbox_lrspace));
         if (!side_taken && !single_space_at(text, !r)) {
-          std::vector<fonts::grapheme> sp = char_in(c.sv, c.pi, enclosing, U' ').to_vector();
+          const knuth::grapheme_view sp = char_in(c.sv, c.pi, enclosing, U' ');
           if (sp.empty()) abort::abort("map_ascii_space_glyph: no glyph");
-          grapheme_array g{{sp.front()}};
-          charsbox m = *ch;
-          if (auto* l = std::get_if<ls::lspace>(&ch->charsbox_lrspace)) m.charsbox_lrspace = ls::lrspace{l->space, g};
-          else if (auto* rs = std::get_if<ls::rspace>(&ch->charsbox_lrspace)) m.charsbox_lrspace = ls::lrspace{g, rs->space};
-          else if (r) m.charsbox_lrspace = ls::lspace{g};
-          else m.charsbox_lrspace = ls::rspace{g};
-          *it = std::move(m);
+          grapheme_array g{sp.slice(0, 1)};
+          if (auto* l = std::get_if<ls::lspace>(&ch->charsbox_lrspace)) ch->charsbox_lrspace = ls::lrspace{l->space, g};
+          else if (auto* rs = std::get_if<ls::rspace>(&ch->charsbox_lrspace)) ch->charsbox_lrspace = ls::lrspace{g, rs->space};
+          else if (r) ch->charsbox_lrspace = ls::lspace{g};
+          else ch->charsbox_lrspace = ls::rspace{g};
         }
         flag = false;
       } else if (std::holds_alternative<ct::leader>(ch->charsbox_type)) {
@@ -377,14 +382,12 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
         flag = false;
       }
     } else if (auto* n = std::get_if<nested_spanbox>(&*it)) {
-      nested_spanbox m = *n;
       std::vector<spanbox> kids = *n->spanbox_content;
       const bool rev = n->spanbox_content_order == content_order::reverse_of_logical_order;
       if (rev) std::reverse(kids.begin(), kids.end());
       flag = map_space(c, style_or_initial(n->spanbox_style), kids, flag);
       if (rev) std::reverse(kids.begin(), kids.end());
-      m.spanbox_content = spanboxes(std::move(kids));
-      *it = std::move(m);
+      n->spanbox_content = spanboxes(std::move(kids));
     } else {
       // Atomic inline content ends a word; its own space glyph (after a
       // formula) is the drawing stage's concern, which is not built yet.
@@ -396,13 +399,14 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
 
 }  // namespace
 
-placed_items place_line_items(const std::vector<knuth::knuth>& line, real body_left, real area_left, real slack) {
+placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack) {
   placed_items out;
+  out.items.reserve(line.size());
   real x = area_left;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const knuth::knuth& k = line[i];
+    knuth::knuth& k = line[i];
     if (auto* b = knuth::as_box(k)) {
-      knuth::knuth placed = k;
+      const real w = knuth::box_width(*b);
       if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
         ba::inline_block m = *ib;
         // Its margin box starts at x: the border box keeps its left margin.
@@ -410,29 +414,29 @@ placed_items place_line_items(const std::vector<knuth::knuth>& line, real body_l
         const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
         auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
         m.packed = knuth::packed_inline{moved, abs};
-        placed = knuth::make_box(m);
+        k = knuth::make_box(m);
       }
-      out.items.push_back({x, placed});
-      x += knuth::box_width(*b);
+      out.items.push_back({x, std::move(k)});
+      x += w;
     } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
-      out.items.push_back({x, k});
-      x += knuth::item_width_in_line(k);
+      const real w = knuth::item_width_in_line(k);
+      out.items.push_back({x, std::move(k)});
+      x += w;
     } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
       const real w = knuth::item_width(k);
       if (out.leader_took_slack) {
-        out.items.push_back({x, k});
+        out.items.push_back({x, std::move(k)});
         x += w;
         continue;
       }
       const real p = l->l.single_leader_width;
       const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
-      knuth::knuth_alt::leader m = *l;
-      m.l.computed_leader_width = std::max<real>(0, x + w + slack - start);
-      out.items.push_back({start, m});
-      x = start + *m.l.computed_leader_width;
+      l->l.computed_leader_width = std::max<real>(0, x + w + slack - start);
+      x = start + *l->l.computed_leader_width;
+      out.items.push_back({start, std::move(k)});
       out.leader_took_slack = true;
     } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
-      out.items.push_back({x, k});
+      out.items.push_back({x, std::move(k)});
     }
   }
   return out;
@@ -481,6 +485,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   // Items: a leading indent first, then the elements continued from the
   // previous line, the line, and what follows its break.
   std::vector<knuth::knuth> items;
+  items.reserve(a.open_tags.size() + 32);
   std::optional<real> indent;
   bool first = true;
   for (const knuth::knuth& k : a.line) {
@@ -500,7 +505,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   for (const knuth::knuth& k : a.trailing) items.push_back(k);
 
   const real area_w = areas::area_width(area);
-  placed_items placed = place_line_items(items, pi.general->body_area.left, area.left, area_w - a.natural_width);
+  placed_items placed = place_line_items(std::move(items), pi.general->body_area.left, area.left, area_w - a.natural_width);
   const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
   line_out out{std::nullopt, {}, pi, ars};
   const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(placed.items.front().item);
@@ -513,7 +518,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
                  area.top, area.left + content_w};
   conversion conv = to_proto_spanboxes0(cc, placed.items);
   const bool line_rtl = rtl(line_style);
-  boxes_t boxes = line_rtl ? mirrored(conv.boxes, area.left, cc.right_end) : std::move(conv.boxes);
+  boxes_t boxes = std::move(conv.boxes);
+  if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
   std::vector<knuth::knuth> next_open;
   for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
   if (boxes.empty()) {
@@ -529,7 +535,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
                                                                          : para_halign::line_break::implicit;
   para_halign::aligned_line al =
-      para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, boxes);
+      para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, std::move(boxes));
   if (first_line) {
     // The first line's pseudo-element wraps the whole line.
     proto_nested_spanbox sp;
@@ -550,15 +556,15 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     al.boxes = boxes_t{span_t{std::move(sp), proto_spanboxes(std::move(al.boxes))}};
   }
 
-  para_valign::pre_line vl = para_valign::valign_line(para_style, a.strut, al.boxes, area.top);
+  para_valign::pre_line vl = para_valign::valign_line(para_style, a.strut, std::move(al.boxes), area.top);
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
     return out;
   }
 
   page_info npi = pi;
-  boxes_t moved = relative_moved(vl.line_boxes, a, npi, area_w);
-  std::vector<spanbox> finished = *finish_spanboxes(moved, npi);
+  if (any_relative(vl.line_boxes)) move_relative(vl.line_boxes, a, npi, area_w);
+  std::vector<spanbox> finished = finish_spanboxes(std::move(vl.line_boxes), npi);
   if (tagged(npi)) {
     const bool boundary = a.break_type == knuth::break_type::forced_short_break ||
                           a.break_type == knuth::break_type::other_break_type_nonzero_width;

@@ -72,7 +72,7 @@ struct placed_items {
 };
 // Items at their x along the line; the first leader takes the slack, its
 // pattern kept in phase with the body area's left edge.
-placed_items place_line_items(const std::vector<knuth::knuth>& line, real body_left, real area_left, real slack);
+placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack);
 
 // The opening item of an inline element's next fragment.
 knuth::knuth continue_open_item(const knuth::knuth& open);

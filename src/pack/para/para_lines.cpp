@@ -1,5 +1,6 @@
 #include "pack/para/para_lines.h"
 
+#include <iterator>
 #include <utility>
 
 #include "base/abort.h"
@@ -245,6 +246,7 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
                                 css::box::direction dir, const page_info& pi, const areas::areas& a,
                                 real container_width, const items& line) {
   outflows_out out{pi, {}, false};
+  out.items.reserve(static_cast<std::size_t>(std::distance(line.begin(), line.end())));
   const bool r = dir == css::box::direction::rtl;
   const areas::area& c = a.container;
   real x = 0;
@@ -289,7 +291,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   split_points made;  // oldest first
   auto result = [&]() -> std::optional<split_points> {
     if (made.empty()) return std::nullopt;
-    return split_points(made.rbegin(), made.rend());
+    return split_points(std::make_move_iterator(made.rbegin()), std::make_move_iterator(made.rend()));
   };
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {

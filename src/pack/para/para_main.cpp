@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "base/abort.h"
@@ -124,7 +125,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   bool whole = false;
   std::optional<double> rerun_cost;
   if (points->front().state.rest.empty()) {
-    chosen = *points;
+    chosen = std::move(*points);
     whole = true;
   } else {
     auto pick = choose_by_orphans_widows(c, pi, *points);
@@ -170,7 +171,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
                         opaque_of(at.state.rest.to_vector())})};
   } else {
     auto older = std::make_shared<total_fit_choices>();
-    older->points.assign(chosen.begin() + 1, chosen.end());
+    older->points.assign(std::make_move_iterator(chosen.begin() + 1), std::make_move_iterator(chosen.end()));
     m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};
   }
   return {m, at.state.pi, margin_collapsing::initial_gap, out_areas};

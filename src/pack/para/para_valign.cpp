@@ -66,11 +66,13 @@ void text_extent(const css::style::style& block, const css::style::style& s, con
   if (inl && !q && !normal_or_none(s)) return;
   const double size = util::font_size(s);
   double a = 0, d = 0;
-  const fonts::shaped_glyph* last = nullptr;
-  auto take = [&](const std::vector<fonts::grapheme>& gs) {
+  // A font's metrics depend on the font alone: a run in one font is
+  // measured once.
+  const fonts::used_font* last = nullptr;
+  auto take = [&](const grapheme_view& gs) {
     for (const fonts::grapheme& g : gs) {
-      if (!g.base_glyph || g.base_glyph.get() == last) continue;
-      last = g.base_glyph.get();
+      if (!g.base_glyph || (last && g.base_glyph->glyph.font_ref.font.get() == last)) continue;
+      last = g.base_glyph->glyph.font_ref.font.get();
       fm m = fonts::glyph_font_metrics(*g.base_glyph, size);
       if (inl && q) {
         a = std::max<double>(a, m.up);
@@ -90,31 +92,39 @@ void text_extent(const css::style::style& block, const css::style::style& s, con
   }
 }
 
-proto_spanbox moved(const proto_spanbox& b, double dy_down) {
-  return (*util::move_proto_spanboxes(proto_spanboxes(boxes_t{b}), 0, dy_down)).front();
+// The boxes of a line are placed where they lie; a span's children, which
+// it shares, are copied (their pointers) only to be changed.
+void move_down(proto_spanbox& b, double dy_down) { util::move_proto_spanbox_in_place(b, 0, dy_down); }
+
+template <class F>
+void change_kids(span_t& s, F change) {
+  boxes_t k = *s.children;
+  change(k);
+  s.children = proto_spanboxes(std::move(k));
 }
 
-boxes_t place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, const boxes_t& in);
+void place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, boxes_t& bs);
 
-span_t place_span(const css::style::style& block, const fm& parent, const span_t& sp, vinfo& r) {
+void place_span(const css::style::style& block, const fm& parent, span_t& sp, vinfo& r) {
   const css::style::style& p = style_of(sp.span.spanbox_style, "span");
   const fm& n = metrics_of(sp);
   vinfo v = strut_vinfo(block, p, n);
-  boxes_t kids = place(block, p, n, v, *sp.children);
-  const double t = std::max(v.text_ascent, v.top), b = std::max(v.text_descent, -v.bottom);
-  auto k = keyword(p);
+  const auto k = keyword(p);
   double a = 0;
-  if (!k) a = length_of(p);
-  else if (*k == va::sub) a = -parent.down / 2;
-  else if (*k == va::super) a = parent.up / 2;
-  else if (*k == va::text_top) a = parent.up - v.text_ascent;
-  else if (*k == va::text_bottom) a = v.text_descent - parent.down;
-  else if (*k == va::middle) a = (parent.up / 2 - v.text_ascent + v.text_descent) / 2;
-  span_t out = sp;
-  out.children = util::move_proto_spanboxes(proto_spanboxes(std::move(kids)), 0, -a);
-  out.span.spanbox_y = t + a;
-  out.span.spanbox_h = t + b;
-  out.span.spanbox_base = a;
+  change_kids(sp, [&](boxes_t& kids) {
+    place(block, p, n, v, kids);
+    if (!k) a = length_of(p);
+    else if (*k == va::sub) a = -parent.down / 2;
+    else if (*k == va::super) a = parent.up / 2;
+    else if (*k == va::text_top) a = parent.up - v.text_ascent;
+    else if (*k == va::text_bottom) a = v.text_descent - parent.down;
+    else if (*k == va::middle) a = (parent.up / 2 - v.text_ascent + v.text_descent) / 2;
+    for (auto& kid : kids) move_down(kid, -a);
+  });
+  const double t = std::max(v.text_ascent, v.top), b = std::max(v.text_descent, -v.bottom);
+  sp.span.spanbox_y = t + a;
+  sp.span.spanbox_h = t + b;
+  sp.span.spanbox_base = a;
   if (!line_height_none(p)) {
     if (to_line(k)) {
       r.line_relative = std::max({r.line_relative, v.line_relative, t + b});
@@ -124,11 +134,10 @@ span_t place_span(const css::style::style& block, const fm& parent, const span_t
       r.line_relative = std::max(r.line_relative, v.line_relative);
     }
   }
-  return out;
 }
 
-proto_inline_box place_inline_box(const css::style::style& block, const fm& parent, const proto_inline_box& ib,
-                                   vinfo& r) {
+void place_inline_box(const css::style::style& block, const fm& parent, proto_spanbox& item, vinfo& r) {
+  const proto_inline_box& ib = std::get<proto_inline_box>(item);
   const css::style::style& q = style_of(ib.box.box_style, "inline box");
   const used_style::used_style* u = ib.box.box_used_style.ptr().get();
   const double m = u ? double(used_style::used_margin_top(*u)) : double(0);
@@ -136,7 +145,7 @@ proto_inline_box place_inline_box(const css::style::style& block, const fm& pare
   auto k = keyword(q);
   if (to_line(k)) {
     if (!line_height_none(q)) r.line_relative = std::max(r.line_relative, h);
-    return ib;
+    return;
   }
   vinfo nr = r;
   double t = 0;
@@ -169,59 +178,52 @@ proto_inline_box place_inline_box(const css::style::style& block, const fm& pare
   }
   if (!line_height_none(q)) r = nr;
   // The border box's top goes to t - m.
-  auto [box, abs] = util::move_box_with_abs(ib.box, ib.abs_blocks, 0, ib.box.box_y - (t - m));
-  return proto_inline_box{std::move(box), std::move(abs)};
+  move_down(item, ib.box.box_y - (t - m));
 }
 
-boxes_t place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, const boxes_t& in) {
-  boxes_t out;
-  out.reserve(in.size());
-  for (const proto_spanbox& b : in) {
+void place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, boxes_t& bs) {
+  for (proto_spanbox& b : bs) {
     if (auto* c = std::get_if<charsbox>(&b)) {
       if (!c->charsbox_cs.items.empty()) text_extent(block, s, *c, r);
-      out.push_back(b);
     } else if (auto* sp = std::get_if<span_t>(&b)) {
-      out.push_back(place_span(block, m, *sp, r));
+      place_span(block, m, *sp, r);
     } else {
-      out.push_back(place_inline_box(block, m, std::get<proto_inline_box>(b), r));
+      place_inline_box(block, m, b, r);
     }
   }
-  return out;
 }
 
 // Moves an item down by d, leaving line-relative content where it is.
-proto_spanbox shift(const proto_spanbox& b, double d) {
+void shift(proto_spanbox& b, double d) {
   if (auto* sp = std::get_if<span_t>(&b)) {
-    if (to_line(keyword(style_of(sp->span.spanbox_style, "span")))) return b;
-    span_t out = *sp;
-    out.span.spanbox_y -= d;
-    out.span.spanbox_base -= d;
-    boxes_t kids;
-    for (const auto& k : *sp->children) kids.push_back(shift(k, d));
-    out.children = proto_spanboxes(std::move(kids));
-    return out;
+    if (to_line(keyword(style_of(sp->span.spanbox_style, "span")))) return;
+    sp->span.spanbox_y -= d;
+    sp->span.spanbox_base -= d;
+    change_kids(*sp, [&](boxes_t& kids) {
+      for (auto& k : kids) shift(k, d);
+    });
+    return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b))
-    if (to_line(keyword(style_of(ib->box.box_style, "inline box")))) return b;
-  return moved(b, d);
+    if (to_line(keyword(style_of(ib->box.box_style, "inline box")))) return;
+  move_down(b, d);
 }
 
-proto_spanbox align_to_line(const proto_spanbox& b, double top, double bottom) {
-  if (std::holds_alternative<charsbox>(b)) return b;
+void align_to_line(proto_spanbox& b, double top, double bottom) {
+  if (std::holds_alternative<charsbox>(b)) return;
   if (auto* sp = std::get_if<span_t>(&b)) {
-    span_t out = *sp;
-    boxes_t kids;
-    for (const auto& k : *sp->children) kids.push_back(align_to_line(k, top, bottom));
     auto k = keyword(style_of(sp->span.spanbox_style, "span"));
-    const double y = out.span.spanbox_y, h = out.span.spanbox_h;
+    const double y = sp->span.spanbox_y, h = sp->span.spanbox_h;
     double d = 0;
     if (k == va::top) d = y - top;
     else if (k == va::bottom) d = y - (h + bottom);
     else if (k == va::center) d = y - (top + bottom + h) / 2;
-    if (d != 0)
-      for (auto& c : kids) c = shift(c, d);
-    out.children = proto_spanboxes(std::move(kids));
-    out.span.spanbox_base -= d;
+    change_kids(*sp, [&](boxes_t& kids) {
+      for (auto& c : kids) align_to_line(c, top, bottom);
+      if (d != 0)
+        for (auto& c : kids) shift(c, d);
+    });
+    sp->span.spanbox_base -= d;
     const fm& n = metrics_of(*sp);
     double pt = 0, bt = 0, pb = 0, bb = 0;
     if (auto u = sp->span.spanbox_used_style.ptr()) {
@@ -230,19 +232,18 @@ proto_spanbox align_to_line(const proto_spanbox& b, double top, double bottom) {
       bt = used_style::border_top_width(*u);
       bb = used_style::border_bottom_width(*u);
     }
-    out.span.spanbox_y = out.span.spanbox_base + n.up + pt + bt;
-    out.span.spanbox_h = n.up + n.down + pt + pb + bt + bb;
-    return out;
+    sp->span.spanbox_y = sp->span.spanbox_base + n.up + pt + bt;
+    sp->span.spanbox_h = n.up + n.down + pt + pb + bt + bb;
+    return;
   }
   const auto& ib = std::get<proto_inline_box>(b);
   auto k = keyword(style_of(ib.box.box_style, "inline box"));
-  if (!to_line(k)) return b;
+  if (!to_line(k)) return;
   const double mt = ib.box.box_used_style.ptr() ? double(used_style::used_margin_top(*ib.box.box_used_style.ptr())) : double(0);
   const double mb = ib.box.box_used_style.ptr() ? double(used_style::used_margin_bottom(*ib.box.box_used_style.ptr())) : double(0);
   const double bh = ib.box.box_h;
   double border_top = *k == va::top ? top - mt : *k == va::bottom ? bottom + mb + bh : (top + bottom + mb + mt + bh) / 2 - mt;
-  auto [box, abs] = util::move_box_with_abs(ib.box, ib.abs_blocks, 0, ib.box.box_y - border_top);
-  return proto_inline_box{std::move(box), std::move(abs)};
+  move_down(b, ib.box.box_y - border_top);
 }
 
 }  // namespace
@@ -257,13 +258,13 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& s, co
   return vinfo{a, d, a, -d, 0};
 }
 
-pre_line valign_line(const css::style::style& block, const fm& m, const std::vector<proto_spanbox>& boxes, double y) {
+pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
   vinfo v = strut_vinfo(block, block, m);
-  boxes_t placed = place(block, block, m, v, boxes);
+  place(block, block, m, v, boxes);
   const double top = std::max(v.text_ascent, v.top);
   const double bottom = std::min({top - v.line_relative, v.bottom, -v.text_descent});
   const double c = top - bottom;
-  for (auto& b : placed) b = align_to_line(b, top, bottom);
+  for (auto& b : boxes) align_to_line(b, top, bottom);
   const bool inl = inline_strategy(block);
   const double H = inl && !quirk(block) ? v.text_ascent + v.text_descent : used_line_height(block);
   double b = 0, h = 0;
@@ -289,7 +290,8 @@ pre_line valign_line(const css::style::style& block, const fm& m, const std::vec
     h = H * std::ceil((y - b - bottom) / H);
   }
   pre_line out;
-  out.line_boxes = *util::move_proto_spanboxes(proto_spanboxes(std::move(placed)), 0, -b);
+  for (auto& box : boxes) move_down(box, -b);
+  out.line_boxes = std::move(boxes);
   out.line_base = b;
   out.line_height = h;
   return out;

@@ -36,6 +36,6 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& inlin
 
 // The line whose top is at y.
 pre_line valign_line(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
-                     const std::vector<proto_spanbox>& boxes, double top_y);
+                     std::vector<proto_spanbox> boxes, double top_y);
 
 }  // namespace zelvar::pack::para_valign

@@ -28,7 +28,9 @@ charsbox chars(real x, real w, const std::string& text, charsbox_type type = cha
   charsbox c;
   c.charsbox_x = x;
   c.charsbox_w = w;
-  for (char ch : text) c.charsbox_cs.items.push_back(test::items::grapheme_of(static_cast<char32_t>(ch)));
+  std::vector<fonts::grapheme> gs;
+  for (char ch : text) gs.push_back(test::items::grapheme_of(static_cast<char32_t>(ch)));
+  c.charsbox_cs.items = std::move(gs);
   c.charsbox_type = type;
   return c;
 }
@@ -91,6 +93,78 @@ TEST(HorizontalAlignment, JustifiedWordsMergeIntoOneRunWithSegments) {
                            line_break::implicit, false, 29, words_line());
   ASSERT_EQ(ragged.boxes.size(), 1u);
   EXPECT_EQ(std::get<charsbox>(ragged.boxes[0]).charsbox_cs.items.size(), 5u);
+}
+
+// "ab cd" shaped once: the words and the space are slices of one array, as
+// the items of a measured paragraph are.
+struct shaped_line {
+  grapheme_view all;
+  std::vector<proto_spanbox> boxes;
+};
+shaped_line shaped_words_line() {
+  std::vector<fonts::grapheme> gs;
+  for (char ch : std::string("ab cd")) gs.push_back(test::items::grapheme_of(static_cast<char32_t>(ch)));
+  shaped_line l{grapheme_view(std::move(gs)), {}};
+  auto piece = [&](real x, real w, std::size_t from, std::size_t to, charsbox_type t) {
+    charsbox c = chars(x, w, "", t);
+    c.charsbox_cs.items = l.all.slice(from, to);
+    return c;
+  };
+  l.boxes = {piece(100, 10, 0, 2, charsbox_type_alt::normal{}), piece(110, 3, 2, 3, charsbox_type_alt::glue{1.5, 1}),
+             piece(113, 10, 3, 5, charsbox_type_alt::normal{})};
+  return l;
+}
+
+TEST(HorizontalAlignment, RunsShareTheShapedGraphemesOfTheirItems) {
+  // Justified: the run and its segment are views of the shaped array.
+  shaped_line j = shaped_words_line();
+  auto out = align_line(page_info{}, *style_of(text_align::justify, text_align::auto_), areas::area{1000, 0, 100, 150},
+                        line_break::implicit, false, 23, j.boxes);
+  ASSERT_EQ(out.boxes.size(), 1u);
+  const auto& run = std::get<charsbox>(out.boxes[0]);
+  ASSERT_EQ(run.charsbox_extra->size(), 1u);
+  EXPECT_EQ(run.charsbox_cs.items.begin(), j.all.begin());
+  EXPECT_EQ(run.charsbox_extra->front().content_cs.items.begin(), j.all.begin() + 3);
+  const auto* space = std::get_if<charsbox_lrspace_alt::rspace>(&run.charsbox_lrspace);
+  EXPECT_EQ(space, nullptr);  // nothing follows the last word
+
+  // Ragged: words and space follow each other in the array, so the joined
+  // run is the array itself.
+  shaped_line r = shaped_words_line();
+  auto ragged = align_line(page_info{}, *style_of(text_align::left, text_align::auto_), areas::area{1000, 0, 100, 150},
+                           line_break::implicit, false, 23, r.boxes);
+  ASSERT_EQ(ragged.boxes.size(), 1u);
+  const auto& whole = std::get<charsbox>(ragged.boxes[0]).charsbox_cs.items;
+  EXPECT_EQ(whole.begin(), r.all.begin());
+  EXPECT_EQ(whole.size(), 5u);
+
+  // Pieces from separate arrays are joined into one new array, in order.
+  auto separate = align_line(page_info{}, *style_of(text_align::left, text_align::auto_),
+                             areas::area{1000, 0, 100, 150}, line_break::implicit, false, 29, words_line());
+  std::string text;
+  for (const auto& g : std::get<charsbox>(separate.boxes[0]).charsbox_cs.items)
+    text += static_cast<char>(g.base_glyph->origin);
+  EXPECT_EQ(text, "ab cd");
+}
+
+TEST(HorizontalAlignment, SpanEmptiedAtTheEndSlidesToTheTextBeforeIt) {
+  // "ab", a space, a span holding two spaces, a space: all four go, and the
+  // emptied span moves left to end where "ab" ends.
+  proto_spanbox_alt::proto_spanbox span;
+  span.span.spanbox_x = 113;
+  span.span.spanbox_w = 6;
+  span.span.spanbox_style = style_of(text_align::left, text_align::auto_);
+  span.children = proto_spanboxes(std::vector<proto_spanbox>{glue_at(113), glue_at(116)});
+  std::vector<proto_spanbox> line{chars(100, 10, "ab"), glue_at(110), span, glue_at(119)};
+  auto out = align_line(page_info{}, *style_of(text_align::left, text_align::auto_), areas::area{1000, 0, 100, 200},
+                        line_break::implicit, false, 22, line);
+  ASSERT_EQ(out.boxes.size(), 2u);
+  EXPECT_DOUBLE_EQ(out.width, 10);
+  EXPECT_DOUBLE_EQ(std::get<charsbox>(out.boxes[0]).charsbox_x, 100);
+  const auto& s = std::get<proto_spanbox_alt::proto_spanbox>(out.boxes[1]);
+  EXPECT_DOUBLE_EQ(s.span.spanbox_x, 110);
+  EXPECT_DOUBLE_EQ(s.span.spanbox_w, 0);
+  EXPECT_TRUE(s.children->empty());
 }
 
 TEST(HorizontalAlignment, UnstretchableAndLeaderLines) {

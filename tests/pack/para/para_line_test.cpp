@@ -107,6 +107,44 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   EXPECT_TRUE(l2.open_tags.empty());
 }
 
+TEST(LineBoxes, RelativelyPositionedSpansMoveWithTheirText) {
+  bench b;
+  auto s = para_style();
+  auto moved = std::make_shared<css::style::style>(*s);
+  moved->position = css::box::position_relative{};
+  auto u = std::make_shared<css::style::misc_uninh_props>(*moved->misc_uninh_props);
+  u->mu_top = css::box::position_offset_length{4};
+  u->mu_left = css::box::position_offset_length{3};
+  moved->misc_uninh_props = u;
+  auto line_with = [&](const css::style::style_ptr& span_style) {
+    knuth::knuth open = test::items::open();
+    auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+    o.box_style = span_style;
+    line_args a = args_for(s, {test::items::word("ab", 5), test::items::glue(), knuth::make_box(o),
+                               test::items::word("cd", 5), test::items::close(), test::items::forced()},
+                           23);
+    line_out out = pack_line(b.sv.line, a, page(100), area(100, 100));
+    EXPECT_TRUE(out.result && *out.result);
+    return std::get<linebox>(**out.result);
+  };
+  const linebox still = line_with(s), shifted = line_with(moved);
+  ASSERT_EQ(still.linebox_content->size(), 2u);
+  ASSERT_EQ(shifted.linebox_content->size(), 2u);
+  // The text before the span stays; the span and its text move right 3
+  // and down 4.
+  EXPECT_EQ(std::get<charsbox>(shifted.linebox_content->front()).charsbox_x,
+            std::get<charsbox>(still.linebox_content->front()).charsbox_x);
+  const auto& a = std::get<nested_spanbox>(still.linebox_content->back());
+  const auto& m = std::get<nested_spanbox>(shifted.linebox_content->back());
+  EXPECT_DOUBLE_EQ(m.spanbox_x, a.spanbox_x + 3);
+  EXPECT_DOUBLE_EQ(m.spanbox_y, a.spanbox_y - 4);
+  EXPECT_DOUBLE_EQ(m.spanbox_dx, 3);
+  const auto& ac = std::get<charsbox>(a.spanbox_content->front());
+  const auto& mc = std::get<charsbox>(m.spanbox_content->front());
+  EXPECT_DOUBLE_EQ(mc.charsbox_x, ac.charsbox_x + 3);
+  EXPECT_DOUBLE_EQ(mc.charsbox_y, ac.charsbox_y - 4);
+}
+
 TEST(LineBoxes, TheFirstLineIsWrappedInItsPseudoElement) {
   bench b;
   auto s = para_style();
