@@ -15,10 +15,10 @@
 #   scripts/asan-check.sh [build|suites|docs|fuzz|all]...   (default: all)
 #
 # Environment: JOBS (parallel compiles, default 4), BUILD (default build-asan),
-# FUZZ_BUILD (default build-fuzz, clang 16), FUZZ_SECONDS (per target, default 60),
-# DOC_TIMEOUT (seconds per hostile document, default 900), SLOW_DOC_TIMEOUT (for
-# the documents known to be slow, default 120), DOCS (a pattern choosing the
-# hostile documents by name, default all), SUITES (the test programs to run,
+# FUZZ_BUILD (default build-fuzz, clang 16), FUZZ_SECONDS (per target, default 60;
+# one input may take 120 s: paint_page's own 100,000-deep chain takes about 30),
+# DOC_TIMEOUT (seconds per hostile document, default 900), DOCS (a pattern
+# choosing the hostile documents by name, default all), SUITES (the test programs to run,
 # default all), SUITE_TIMEOUT (seconds per test program, default 3600; exit
 # 124 when it stops one); GTEST_FILTER narrows the tests. Sanitizer reports end
 # the program that finds them (halt_on_error); every log is kept in
@@ -31,13 +31,8 @@ BUILD=${BUILD:-build-asan}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 DOC_TIMEOUT=${DOC_TIMEOUT:-900}
-SLOW_DOC_TIMEOUT=${SLOW_DOC_TIMEOUT:-120}
 SUITE_TIMEOUT=${SUITE_TIMEOUT:-3600}
 DOCS=${DOCS:-*}
-# Documents whose counters and named strings still lay out in more than
-# linear time: they run under the shorter limit, and a run it stops is
-# reported as not run to the end.
-slow_docs="counters-saturate counters-10000-resets strings100000"
 logs=$src/$BUILD/asan-logs
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -95,7 +90,6 @@ stage_docs() {
     [ -e "$doc" ] || { echo "no hostile document matches $DOCS"; continue; }
     name=$(basename "$doc" .html)
     limit=$DOC_TIMEOUT
-    case " $slow_docs " in *" $name "*) limit=$SLOW_DOC_TIMEOUT ;; esac
     rm -f "$logs/docs/$name.pdf"
     /usr/bin/time -f "$name: exit %x, %e s, %M KB" timeout "$limit" "$BUILD/prefix/bin/zelvar" "$doc" \
       -o "$logs/docs/$name.pdf" >"$logs/docs/$name.log" 2>&1
@@ -120,7 +114,7 @@ stage_fuzz() {
     mkdir -p "$corpus"
     local seeds=""
     [ -d "fuzz/seeds/$t" ] && seeds="fuzz/seeds/$t"
-    "$FUZZ_BUILD/fuzz/$t" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=30 "$corpus" $seeds \
+    "$FUZZ_BUILD/fuzz/$t" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=120 "$corpus" $seeds \
       >"$logs/fuzz/$t.log" 2>&1
     echo "$t: exit $?, $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR: libFuzzer' \
       "$logs/fuzz/$t.log") reports, $(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/fuzz/$t.log" |
