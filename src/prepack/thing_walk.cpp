@@ -293,7 +293,8 @@ class walker {
     } else if (!std::holds_alternative<css::content::ct::none>(c->v)) {
       // Normal content: SVG, formulas and embedded documents are drawn by
       // their own stages; any other element's children are walked.
-      materialize_scopes();
+      // Embedded content reads the scopes trimmed, as slots hold them: the
+      // scopes not yet put in make no difference to it.
       if (auto drawn = embedded_things(env_, f.element, v_))
         f.content = std::move(*drawn);
       else
