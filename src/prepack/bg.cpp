@@ -5,6 +5,20 @@
 namespace zelvar::prepack {
 namespace {
 namespace box = css::box;
+
+bool has_image(const box::background_image0& layer) {
+  return std::holds_alternative<box::image_url>(layer) ||
+         std::holds_alternative<box::gradient_of<box::css_gradient_type, box::color_stop>>(layer);
+}
+
+const bg& plain_layer() {
+  static const bg layer{std::in_place_type<bg_alt::no_bg_image>, box::box_sizing::border_box};
+  return layer;
+}
+const list_of<bg>& plain_layers() {
+  static const list_of<bg> list{bgs{plain_layer()}};
+  return list;
+}
 }  // namespace
 
 images::zelvar_image_magic cache_magic(const css::image_props::zelvar_image_magic& m) {
@@ -29,10 +43,6 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
   const std::size_t n = image_list.size();
   // Most boxes have no image in any layer: each layer is then its clip
   // alone, and the other lists need not be stretched to the layer count.
-  const auto has_image = [](const auto& layer) {
-    return std::holds_alternative<box::image_url>(layer) ||
-           std::holds_alternative<box::gradient_of<box::css_gradient_type, box::color_stop>>(layer);
-  };
   if (std::none_of(image_list.begin(), image_list.end(), has_image)) {
     const auto& clips = css::style::background_clip(s);
     bgs layers;
@@ -81,12 +91,24 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
 
 list_of<bg> shared_layers(const bgs& layers) {
   if (layers.empty()) return {};
-  static const bg plain_layer{std::in_place_type<bg_alt::no_bg_image>, box::box_sizing::border_box};
-  if (layers.size() == 1 && layers.front() == plain_layer) {
-    static const list_of<bg> plain{bgs{plain_layer}};
-    return plain;
-  }
+  if (layers.size() == 1 && layers.front() == plain_layer()) return plain_layers();
   return list_of<bg>(layers);
+}
+
+std::pair<list_of<bg>, images::images> make_shared_bg_layers(const log::log& g, const resource::loader::loader& l,
+                                                             const fonts::fonts& font_context,
+                                                             const doc_env::doc_env& docs, const css::style::style& s,
+                                                             images::images cache) {
+  // The plain layer is recognised from the style, before any list is made.
+  if (s.display.kind != box::display_kind::none) {
+    const auto& image_list = css::style::background_image(s);
+    const auto& clips = css::style::background_clip(s);
+    if (image_list.size() == 1 && !has_image(image_list.front()) &&
+        (clips.empty() || clips.front() == box::box_sizing::border_box))
+      return {plain_layers(), std::move(cache)};
+  }
+  auto [layers, next] = make_bg_layers(g, l, font_context, docs, s, std::move(cache));
+  return {shared_layers(layers), std::move(next)};
 }
 
 }  // namespace zelvar::prepack

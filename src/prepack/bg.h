@@ -95,5 +95,13 @@ std::pair<bgs, images::images> make_bg_layers(const log::log& g, const resource:
 // the usual single layer without image, clipped to the border box, is one
 // list every record shares.
 list_of<bg> shared_layers(const bgs& layers);
+inline const list_of<bg>& shared_layers(const list_of<bg>& layers) { return layers; }
+
+// make_bg_layers, as the records hold them: a box with the usual plain
+// layer allocates nothing.
+std::pair<list_of<bg>, images::images> make_shared_bg_layers(const log::log& g, const resource::loader::loader& l,
+                                                             const fonts::fonts& font_context,
+                                                             const doc_env::doc_env& docs, const css::style::style& s,
+                                                             images::images cache);
 
 }  // namespace zelvar::prepack

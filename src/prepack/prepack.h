@@ -165,8 +165,10 @@ struct svg {
   images::svg_image_embed_mode mode = images::svg_image_embed_mode::svg_image_embed_by_other;
   ZELVAR_PREPACK_ORDER(svg)
 };
+// The handle is large (the bitmap's description and source) and would set
+// the size of every block; shared, it costs a pointer.
 struct image {
-  images::image_id id{};
+  shared<images::image_id> id{};
   ZELVAR_PREPACK_ORDER(image)
 };
 struct form_control {

@@ -145,7 +145,7 @@ element_stuff_result element_stuff(const thing::walk_env& env, const element_inf
     out.stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
         std::make_shared<const zelvar::user_annot::user_annot_spec>(std::move(*spec)));
   out.stuff.form_control = std::move(form_control);
-  auto [layers, next] = make_bg_layers(env.g, env.loader, env.fonts, env.docs, *style, std::move(cache));
+  auto [layers, next] = make_shared_bg_layers(env.g, env.loader, env.fonts, env.docs, *style, std::move(cache));
   out.backgrounds = std::move(layers);
   out.cache = std::move(next);
   return out;

@@ -27,7 +27,7 @@ thing::things text_things_to_things(const text_things& list);
 
 struct element_stuff_result {
   prepack::element_stuff stuff{};
-  std::vector<bg> backgrounds{};
+  list_of<bg> backgrounds{};
   images::images cache{};
 };
 element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,

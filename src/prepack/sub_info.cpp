@@ -24,6 +24,11 @@ cell_sub_info make_cell_sub_info(std::int64_t colspan, std::int64_t rowspan, std
   return cell_sub_info_alt::cell_sub_info{colspan, rowspan, shared_layers(backgrounds)};
 }
 
+cell_sub_info make_cell_sub_info(std::int64_t colspan, std::int64_t rowspan, const list_of<bg>& backgrounds) {
+  if (colspan == 1 && rowspan == 1 && is_plain_bg(*backgrounds)) return cell_sub_info_alt::no_cell_sub_info{};
+  return cell_sub_info_alt::cell_sub_info{colspan, rowspan, backgrounds};
+}
+
 std::int64_t cell_colspan(const cell0& c) { return full(c) ? full(c)->cell_sub_info_colspan : 1; }
 std::int64_t cell_rowspan(const cell0& c) { return full(c) ? full(c)->cell_sub_info_rowspan : 1; }
 std::vector<bg> cell_bg(const cell0& c) { return full(c) ? *full(c)->cell_sub_info_bg : std::vector<bg>{}; }

@@ -16,6 +16,8 @@ namespace zelvar::prepack::sub_info {
 
 bool is_plain_bg(const std::vector<bg>& list);
 cell_sub_info make_cell_sub_info(std::int64_t colspan, std::int64_t rowspan, std::vector<bg> backgrounds);
+// The same from layers already shared: the list is kept, not copied.
+cell_sub_info make_cell_sub_info(std::int64_t colspan, std::int64_t rowspan, const list_of<bg>& backgrounds);
 
 std::int64_t cell_colspan(const cell0& c);
 std::int64_t cell_rowspan(const cell0& c);

@@ -36,7 +36,7 @@ cell anonymous_cell(const style_ptr& style, std::vector<block> content) {
   c.cell_element_origin = element_origin_alt::table_anonymous{};
   c.cell_type = element_type_alt::original{};
   auto [colspan, rowspan] = clamped_spans(*style);
-  c.cell_sub_info = sub_info::make_cell_sub_info(colspan, rowspan, {});
+  c.cell_sub_info = sub_info::make_cell_sub_info(colspan, rowspan, list_of<bg>{});
   return cell_alt::cell{shared<cell0>(std::move(c))};
 }
 
@@ -46,7 +46,7 @@ rowgroup anonymous_rowgroup(const style_ptr& style, std::vector<row> content) {
 }
 
 block table_block(const table_parts& parts, const style_ptr& wrapper, const style_ptr& table_style,
-                  std::vector<bg> table_backgrounds, element_origin origin) {
+                  const list_of<bg>& table_backgrounds, element_origin origin) {
   table_anony_box box{};
   box.table = table{parts.header, parts.footer, rowgroups(parts.body), parts.colgroups};
   box.table_style = table_style;

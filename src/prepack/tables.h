@@ -44,7 +44,7 @@ struct table_parts {
 struct part_source {
   css::style::style_ptr style{};
   element_origin origin{};
-  std::vector<bg> backgrounds{};
+  list_of<bg> backgrounds{};
   // The element that owns the source's ::first-line and ::first-letter
   // declarations, which a cell applies to its first paragraph.
   dom::element_ref element{};

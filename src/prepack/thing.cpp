@@ -191,6 +191,18 @@ std::vector<prepack::block> blocks_of_things(const log::log& g, const resource::
   things edited;
   const things* current = &list;
   std::vector<prepack::block> out;
+  // Each block thing gives one block, each run of other things at most
+  // one: a body of thousands of blocks is allocated once, not grown.
+  {
+    std::size_t bound = 0;
+    bool in_run = false;
+    for (const thing& t : list) {
+      const bool is_block = std::holds_alternative<thing_alt::block_thing>(t);
+      bound += is_block || !in_run;
+      in_run = !is_block;
+    }
+    out.reserve(bound);
+  }
   css::style::style_ptr first_style, later_style;
   std::size_t i = 0;
   while (i < current->size()) {
@@ -249,7 +261,7 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
 
 prepack::block container_block(const log::log& g, const resource::loader::loader& l,
                                const css::style::style_ptr& style, const element_origin& origin,
-                               const element_type& type, const std::vector<bg>& bgs, things list) {
+                               const element_type& type, const list_of<bg>& bgs, things list) {
   // The leading paragraph is made once: it is the whole content, or the
   // first of the blocks.
   leading_result leading = leading_paragraph_at(g, l, style, list, 0, &list);
@@ -267,25 +279,31 @@ std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g
   std::size_t j = 0;
   while (j + 1 < list.size() && is_positioned(list[j])) ++j;
   bool want_spans = becomes_span(list[j]);
-  std::vector<spans_blocks> runs;
+  // Most inline elements hold one run: it goes straight into `first`, and
+  // the list of later runs stays unallocated.
+  std::optional<spans_blocks> first;
+  std::vector<spans_blocks> rest;
+  const auto put = [&](spans_blocks run) {
+    if (!first) first = std::move(run);
+    else rest.push_back(std::move(run));
+  };
   std::size_t i = 0;
   while (i < list.size()) {
     if (want_spans) {
       auto [run, end] = take_inline(list, i, true, &list);
-      if (end > i) runs.push_back(spans_blocks_alt::spans{std::move(run)});
+      if (end > i) put(spans_blocks_alt::spans{std::move(run)});
       i = end;
     } else {
       std::size_t end = i;
       while (end < list.size() && (end == i || !becomes_span(list[end]))) ++end;
       const things part(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(end));
-      runs.push_back(spans_blocks_alt::blocks{things_to_blocks(g, l, true, style, part)});
+      put(spans_blocks_alt::blocks{things_to_blocks(g, l, true, style, part)});
       i = end;
     }
     want_spans = !want_spans;
   }
-  spans_blocks first = std::move(runs.front());
-  runs.erase(runs.begin());
-  return {std::move(first), std::move(runs)};
+  if (!first) return {spans_blocks_alt::spans{}, {}};
+  return {std::move(*first), std::move(rest)};
 }
 
 }  // namespace zelvar::prepack::thing

@@ -207,7 +207,7 @@ struct by_display {
   images::images image_cache;
 };
 by_display things_by_display(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
-                             const std::vector<bg>& bgs, prepack::thing::static_flows flows, things content,
+                             const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
                              images::images cache);
 // The flows with `block` as the only content of the flow `name`, put first.
 static_flows set_static_flow(static_flows flows, const std::string& name, const prepack::block& block);
@@ -225,7 +225,7 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
 // content, else its blocks.
 prepack::block container_block(const log::log& g, const resource::loader::loader& l,
                                const css::style::style_ptr& style, const element_origin& origin,
-                               const element_type& type, const std::vector<bg>& bgs, things list);
+                               const element_type& type, const list_of<bg>& bgs, things list);
 // The content of an inline element cut into alternating runs of inline
 // content (with positioned boxes travelling as out-of-flow spans) and
 // blocks.

@@ -43,6 +43,13 @@ void set_slot(const dom::element_ref& e, const counter_scopes& s) {
   dom::set_element_counter_scopes(e, trimmed(s).cell());
 }
 
+// Whether the style resets or increments any counter, so that the walk
+// need not touch its scope list otherwise.
+bool changes_counters(const css::style::style& s) {
+  return !css::style::counter_reset(s).empty() || !css::style::counter_increment(s).empty() ||
+         s.display.kind == display_kind::list_item;
+}
+
 // The element's counter-reset, then its counter-increment, in its scopes.
 counter_scopes apply_counters(const css::style::style& s, counter_scopes scopes) {
   for (const auto& [name, value] : css::style::counter_reset(s)) {
@@ -183,6 +190,10 @@ void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counte
   });
 }
 
+by_display display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
+                        const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
+                        images::images cache, things& made);
+
 struct frame {
   dom::element_ref element;
   css::style::style_ptr style;
@@ -191,7 +202,7 @@ struct frame {
   bool flattened = false;     // beyond the nesting bound: content goes up
   bool form_control = false;  // a PDF field: no content, no scope of its own
   shared<element_stuff> stuff;
-  bgs layers;
+  list_of<bg> layers;
   things content;
   dom::sibling_node next{};
 };
@@ -243,7 +254,7 @@ class walker {
     const auto& c = css::style::content(*ps).v;
     if (!std::holds_alternative<css::content::ct::contents>(c) && !std::holds_alternative<css::content::ct::fallback>(c))
       return;
-    v_.counter_scopes = apply_counters(*ps, v_.counter_scopes);
+    apply_own_counters(*ps);
     shared<pseudo_element_info> info(pseudo_element_info{which, ps, nested_under(all, which), *decls,
                                                          element_key{f.element}, trimmed(v_.counter_scopes)});
     apply_string_set(env_, element_info_alt::pseudo_element{info}, *ps, v_.text_values);
@@ -282,6 +293,8 @@ class walker {
     } else if (!std::holds_alternative<css::content::ct::none>(c->v)) {
       // Normal content: SVG, formulas and embedded documents are drawn by
       // their own stages; any other element's children are walked.
+      // Embedded content reads the scopes trimmed, as slots hold them: the
+      // scopes not yet put in make no difference to it.
       if (auto drawn = embedded_things(env_, f.element, v_))
         f.content = std::move(*drawn);
       else
@@ -327,7 +340,7 @@ class walker {
       stack_.push_back(std::move(f));
       return;
     }
-    v_.counter_scopes = apply_counters(*style, v_.counter_scopes);
+    apply_own_counters(*style);
     set_slot(e, v_.counter_scopes);
     apply_string_set(env_, self, *style, v_.text_values);
     const auto control = form_control_of(env_, e, *style);
@@ -346,7 +359,7 @@ class walker {
       stack_.push_back(std::move(f));
       return;
     }
-    v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
+    ++empty_scopes_;
     pseudo_things(f, css::selector::pseudo_element::before);
     content_of(f);
     stack_.push_back(std::move(f));
@@ -358,8 +371,9 @@ class walker {
     if (f.flattened) return;
     if (!f.form_control) {
       pseudo_things(f, css::selector::pseudo_element::after);
-      if (v_.counter_scopes.empty()) throw abort::program_error("simple_to_thing: empty scope list.");
-      v_.counter_scopes = v_.counter_scopes.pop_front();
+      if (empty_scopes_ > 0) --empty_scopes_;
+      else if (v_.counter_scopes.empty()) throw abort::program_error("simple_to_thing: empty scope list.");
+      else v_.counter_scopes = v_.counter_scopes.pop_front();
     }
     things& out = collector();
     if (f.content.size() == 1) {
@@ -377,16 +391,30 @@ class walker {
         return;
       }
     }
-    auto made = things_by_display(env_, f.deferred, f.stuff, f.layers, std::move(v_.static_flows),
-                                  merge_text_things(std::move(f.content)), std::move(v_.image_cache));
+    auto made = display_into(env_, f.deferred, f.stuff, f.layers, std::move(v_.static_flows),
+                             merge_text_things(std::move(f.content)), std::move(v_.image_cache), out);
     v_.static_flows = std::move(made.static_flows);
     v_.image_cache = std::move(made.image_cache);
-    append_things(collector(), std::move(made.things));
+  }
+
+  // The scope list with the scopes the open elements opened and nothing
+  // has used yet put in for real: reading values or a slot never needs
+  // them (leading empty scopes are trimmed), changing a counter does.
+  void materialize_scopes() {
+    for (; empty_scopes_ > 0; --empty_scopes_) v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
+  }
+  void apply_own_counters(const css::style::style& s) {
+    if (!changes_counters(s)) return;
+    materialize_scopes();
+    v_.counter_scopes = apply_counters(s, std::move(v_.counter_scopes));
   }
 
   const walk_env& env_;
   walk_values& v_;
   std::vector<frame> stack_;
+  // Empty scopes on top of v_.counter_scopes, not yet allocated: every
+  // element opens one, and few put a counter in it.
+  int empty_scopes_ = 0;
   bool warned_ = false;
 };
 
@@ -451,9 +479,14 @@ marker place_marker(generated::marker_res made, things& content) {
 
 }  // namespace
 
-by_display things_by_display(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
-                             const std::vector<bg>& bgs, prepack::thing::static_flows flows, things content,
-                             images::images cache) {
+namespace {
+
+// things_by_display, with the things appended to `made`: the walk hands
+// in its collector, so that an element's box goes into its parent's list
+// without a list of its own on the way.
+by_display display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
+                        const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
+                        images::images cache, things& made) {
   by_display out{std::move(flows), {}, std::move(cache)};
   const source_view src = view_of(stuff->element_info);
   const css::style::style_ptr& style = src.style;
@@ -465,9 +498,9 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
       return;
     }
     if (inline_level)
-      out.things.push_back(thing_alt::inline_block_thing{std::move(b)});
+      made.push_back(thing_alt::inline_block_thing{std::move(b)});
     else
-      out.things.push_back(thing_alt::block_thing{std::move(b)});
+      made.push_back(thing_alt::block_thing{std::move(b)});
   };
   const auto plain = [&](bcontent c) {
     return prepack::block{std::move(c), style, origin, element_type_alt::original{}, shared_layers(bgs),
@@ -542,7 +575,7 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
     span_alt::footnote note{src.is_element ? element_key{src.element} : element_key{}, std::nullopt, std::move(body),
                             style};
     if (call.call) note.call = shared<span>(std::move(*call.call));
-    out.things.push_back(thing_alt::span_thing{span(std::move(note))});
+    made.push_back(thing_alt::span_thing{span(std::move(note))});
     return out;
   }
 
@@ -554,7 +587,7 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
       auto b = fixed_block(
           container_block(env.g, env.loader, style, origin, element_type_alt::original{}, bgs, std::move(content)));
       if (kind == display_kind::table_caption)
-        out.things.push_back(thing_alt::caption_thing{std::move(b)});
+        made.push_back(thing_alt::caption_thing{std::move(b)});
       else
         place(std::move(b), kind == display_kind::inline_block, kind != display_kind::run_in);
       break;
@@ -566,19 +599,19 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
     case display_kind::table_header_group:
     case display_kind::table_footer_group:
     case display_kind::table_row_group:
-      out.things.push_back(rowgroup_part(env.g, env.loader, part, content));
+      made.push_back(rowgroup_part(env.g, env.loader, part, content));
       break;
     case display_kind::table_row:
-      out.things.push_back(row_part(env.g, env.loader, part, content));
+      made.push_back(row_part(env.g, env.loader, part, content));
       break;
     case display_kind::table_cell:
-      out.things.push_back(cell_part(env.g, env.loader, part, content));
+      made.push_back(cell_part(env.g, env.loader, part, content));
       break;
     case display_kind::table_column:
-      out.things.push_back(col_part(part));
+      made.push_back(col_part(part));
       break;
     case display_kind::table_column_group:
-      if (auto g = colgroup_part(part, content)) out.things.push_back(std::move(*g));
+      if (auto g = colgroup_part(part, content)) made.push_back(std::move(*g));
       break;
     case display_kind::list_item: {
       const auto marker_info =
@@ -613,13 +646,13 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
       auto [first, rest] = inline_runs(env.g, env.loader, style, std::move(content));
       const auto piece = [&](spans_blocks run, const css::style::style_ptr& s, bool first_run) {
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
-          out.things.push_back(thing_alt::span_thing{
+          made.push_back(thing_alt::span_thing{
               nested_span{spans(std::move(sp->value)), s, std::nullopt, origin, element_type_alt::original{},
                           shared_layers(bgs)}});
         } else {
           std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(run).value);
           if (first_run) bs = fixed(std::move(bs));
-          out.things.push_back(thing_alt::block_thing{
+          made.push_back(thing_alt::block_thing{
               prepack::block{bcontent_alt::blocks{blocks(std::move(bs)), {}}, s, origin, element_type_alt::original{},
                              shared_layers(bgs), block_size_info::no_info{}}});
         }
@@ -633,6 +666,17 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
     }
   }
   return out;
+}
+
+}  // namespace
+
+by_display things_by_display(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
+                             const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
+                             images::images cache) {
+  things made;
+  by_display r = display_into(env, deferred, stuff, bgs, std::move(flows), std::move(content), std::move(cache), made);
+  r.things = std::move(made);
+  return r;
 }
 
 }  // namespace zelvar::prepack::thing

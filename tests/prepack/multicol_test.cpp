@@ -44,7 +44,7 @@ std::string print(const block& root) {
       after = css::style::column_fill(*b.block_style) == css::box::column_fill::balance ? "{b}" : "{a}";
     if (std::holds_alternative<css::box::span_all>(css::style::column_span(*b.block_style))) after += "!";
     if (const auto* img = std::get_if<bcontent_alt::image>(&b.block_content)) {
-      out += "L" + std::to_string(img->id.image_num.value) + after;
+      out += "L" + std::to_string(img->id->image_num.value) + after;
     } else if (std::holds_alternative<bcontent_alt::para>(b.block_content)) {
       out += "P" + after;
     } else {
@@ -168,7 +168,7 @@ TEST(Multicol, DeepNestingUsesNoRecursion) {
     ++levels;
   }
   EXPECT_EQ(levels, depth + 1);
-  EXPECT_EQ(std::get<bcontent_alt::image>(b->block_content).id.image_num.value, 2);
+  EXPECT_EQ(std::get<bcontent_alt::image>(b->block_content).id->image_num.value, 2);
 }
 
 }  // namespace

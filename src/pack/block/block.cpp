@@ -118,7 +118,7 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
   }
   if (const auto* im = std::get_if<bc::image>(&c)) {
     refuse_cookie(cookie, "L2675");
-    auto [res, after] = image::pack_image(replaced_mode, *used, pi, a.container, im->id);
+    auto [res, after] = image::pack_image(replaced_mode, *used, pi, a.container, *im->id);
     if (std::holds_alternative<bcontent_res_alt::none>(res)) return {std::move(res), pi, gap, a};
     return {std::move(res), pi, mc::initial_gap, areas::from_area(after)};
   }

@@ -121,7 +121,7 @@ struct rules {
     const bool replaced = is_replaced_content(b);
     const prepack::bcontent& c = b.block_content;
     if (const auto* im = std::get_if<bc::image>(&c)) {
-      const auto [w, h] = replaced_size::image_used_size(s, *base, hb, im->id, resolve_width(s, wb),
+      const auto [w, h] = replaced_size::image_used_size(s, *base, hb, *im->id, resolve_width(s, wb),
                                                          resolve_height(s, hb), wb);
       start = with_replaced_size(base, w, h);
       width = w;

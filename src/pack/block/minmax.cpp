@@ -214,7 +214,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
   if (const auto* f = std::get_if<bc::computed_flex_col>(&c)) return {pi, fixed(f->value->flex_col_width + z)};
   if (const auto* im = std::get_if<bc::image>(&c))
     return {pi, fixed(replaced_extent(pi, replaced_size::image_content_size(s, *u, std::nullopt, ignore_width,
-                                                                            im->id, x)) + z)};
+                                                                            *im->id, x)) + z)};
   if (std::holds_alternative<bc::svg>(c)) stages::not_built("measuring SVG content (SVG images)");
   if (const auto* fc = std::get_if<bc::form_control>(&c)) {
     // An image button's face measures as its image; other controls as

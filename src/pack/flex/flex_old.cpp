@@ -61,7 +61,7 @@ replaced_size::size replaced_used(const prepack::block& b, const used_style::use
                                  std::optional<double> width, std::optional<double> height, double width_base) {
   const css::style::style& s = *b.block_style;
   if (const auto* im = std::get_if<bc::image>(&b.block_content))
-    return replaced_size::image_used_size(s, u, std::nullopt, im->id, width, height, width_base);
+    return replaced_size::image_used_size(s, u, std::nullopt, *im->id, width, height, width_base);
   return replaced_size::svg_used_size(s, u, std::nullopt, {}, width, height, width_base);
 }
 

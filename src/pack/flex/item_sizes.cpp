@@ -124,7 +124,7 @@ std::optional<double> intrinsic_ratio(const prepack::block& b) {
   const auto* im = std::get_if<bc::image>(&b.block_content);
   if (im == nullptr) return std::nullopt;
   const css::style::style& s = *b.block_style;
-  const auto size = util::calc_image_size_in_points(css::style::image_resolution(s), css::style::image_orientation(s), im->id);
+  const auto size = util::calc_image_size_in_points(css::style::image_resolution(s), css::style::image_orientation(s), *im->id);
   if (size.w == 0 || size.h == 0) return 1.0;
   return size.w / size.h;
 }
