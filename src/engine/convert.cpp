@@ -23,7 +23,7 @@ namespace {
 // tooltips are evaluated (without the page's named strings, which the pass
 // does not hand back) and the writer says they are not built yet.
 std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, const doc_env::doc_env& docs,
-                                                      const metadata::pdf_options& options, const pass_result& pass) {
+                                                      const metadata::pdf_options& options, pass_result& pass) {
   const std::optional<pdf::profile::pdf_profile>& profile = options.pdf_profile;
   const auto allow = [&profile](const std::string& action) {
     return !profile || pdf::profile::named_action_allowed(*profile, action);
@@ -33,8 +33,25 @@ std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, c
   const pack::page_stuff::finish_env env{l, docs, no_values, pass.target_pages, total, allow};
   std::vector<writepdf::page_with_annots> pages;
   pages.reserve(pass.pages.size());
-  for (const auto& p : pass.pages) pages.emplace_back(p.page, pack::page_stuff::finish_page_annots(env, p.annots));
+  // The pass's pages become the writer's: each page's unfinished
+  // annotations go as soon as its finished ones are made, so the two sets
+  // are never held whole side by side.
+  for (auto& p : pass.pages) {
+    pages.emplace_back(std::move(p.page), pack::page_stuff::finish_page_annots(env, p.annots));
+    p.annots = {};
+  }
+  pass.pages.clear();
+  pass.pages.shrink_to_fit();
   return pages;
+}
+
+// The final layout: its pages as the writer takes them, and nothing that
+// only another pass or a margin-box refresh would read.
+layout final_layout(const loader::loader& l, const doc_env::doc_env& docs, const metadata::pdf_options& options,
+                    pass_result pass) {
+  pass.redos.reset();
+  auto pages = resolve_pages(l, docs, options, pass);
+  return layout{std::move(pass), std::move(pages)};
 }
 
 // Until the structure tree is built, tagged output is written untagged, and
@@ -152,8 +169,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
       // the totals and the targets' pages, would come out the same.
       if (refresh && !body_references_moved(targets, totals, result) && refresh(result, totals)) {
         log::debug(g, "page totals shown only in margin boxes: margin boxes made again");
-        auto pages = resolve_pages(l, target_docs, pdf_options, result);
-        return layout{std::move(result), std::move(pages)};
+        return final_layout(l, target_docs, pdf_options, std::move(result));
       }
       targets = std::move(result.target_pages);
       totals = std::move(result.page_totals);
@@ -165,8 +181,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
     if (moved)
       log::warning(g, log::internal{},
                    "cross-references did not settle after " + std::to_string(max_reference_passes) + " passes");
-    auto pages = resolve_pages(l, target_docs, pdf_options, result);
-    return layout{std::move(result), std::move(pages)};
+    return final_layout(l, target_docs, pdf_options, std::move(result));
   }
 }
 

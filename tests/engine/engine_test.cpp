@@ -246,7 +246,10 @@ TEST(CrossReferences, TotalsShownOnlyInMarginBoxesRefreshThemInsteadOfLayingOutA
     EXPECT_EQ(g.count("Resolving cross-references..."), 1);
     EXPECT_EQ(g.count("margin boxes made again"), c.refresh_works && c.refreshes ? 1 : 0);
     EXPECT_EQ(l.pages.size(), 3u);
-    EXPECT_EQ(l.pass.pages.back().page.scaled.has_value(), c.refresh_works && c.refreshes);
+    EXPECT_EQ(l.pages.back().first.scaled.has_value(), c.refresh_works && c.refreshes);
+    // The writer's pages are all the final layout keeps of them.
+    EXPECT_TRUE(l.pass.pages.empty());
+    EXPECT_EQ(l.pass.redos, nullptr);
   }
 }
 
