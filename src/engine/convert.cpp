@@ -54,6 +54,16 @@ layout final_layout(const loader::loader& l, const doc_env::doc_env& docs, const
   return layout{std::move(pass), std::move(pages)};
 }
 
+// The documents with their trees, page rules, canvas styles and static
+// flows, but none of their laid-out content.
+prepack::pack_documents without_content(const prepack::pack_documents& docs) {
+  prepack::pack_documents out;
+  out.reserve(docs.size());
+  for (const auto& d : docs)
+    out.push_back(prepack::pack_document{d.pack_doc, d.pack_doc_pages, {}, d.doc_style, d.static_flows});
+  return out;
+}
+
 // Until the structure tree is built, tagged output is written untagged, and
 // a profile that needs tags is not claimed.
 metadata::identify_pdf_profile settle_tagging(const log::log& g, const metadata::pdf_options& options) {
@@ -147,8 +157,9 @@ bool body_references_moved(const prepack::targets::target_page_nums& before,
 }
 
 layout layout_documents(const log::log& g, const loader::loader& l, const fonts::fonts& fonts,
-                        const metadata::pdf_options& pdf_options, const prepack::pack_documents& documents,
-                        const doc_env::doc_env& target_docs, images::images image_cache) {
+                        const metadata::pdf_options& pdf_options, prepack::pack_documents documents,
+                        const doc_env::doc_env& target_docs, images::images image_cache,
+                        const document_preparer& again) {
   const auto pack_docs = job_stages().pack_docs;
   if (!pack_docs) abort::abort("pagination is not built yet");
   const auto refresh = job_stages().refresh_margin_boxes;
@@ -156,9 +167,23 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
   prepack::targets::target_page_nums targets = prepack::targets::empty_target_page_nums();
   std::vector<std::int64_t> totals{1};
   for (int pass = 1;; ++pass) {
+    // Most documents settle in one pass: that pass owns the prepared
+    // documents, and a later one, which few documents need, pays for
+    // preparing them again rather than every document holding all of them
+    // until layout ends.
+    prepack::pack_documents pass_documents;
+    if (!again) {
+      pass_documents = documents;
+    } else if (pass == 1) {
+      pass_documents = std::move(documents);
+    } else {
+      auto prepared = again(std::move(image_cache));
+      pass_documents = std::move(prepared.first);
+      image_cache = std::move(prepared.second);
+    }
     log::debug(g, "pack");
-    pass_result result = pack_docs(pass_input{g, l, fonts, pdf_options, documents, target_docs, targets, totals,
-                                              std::move(image_cache)});
+    pass_result result = pack_docs(pass_input{g, l, fonts, pdf_options, std::move(pass_documents), target_docs, targets,
+                                              totals, std::move(image_cache)});
     const bool moved = references_moved(targets, totals, result);
     if (moved && pass < max_reference_passes) {
       log::status(g, "Resolving cross-references...");
@@ -190,8 +215,13 @@ write_outputs_info convert(const log::log& g, const loader::loader& l, const fon
   fonts::set_artificial_fonts(fonts, inputs.pdf_options.artificial_fonts);
   log::status(g, "Converting document...");
   for (const auto& d : inputs.documents) dom::clear_changed(d.pack_doc);
-  layout current = layout_documents(g, l, fonts, inputs.pdf_options, inputs.documents, inputs.target_docs,
-                                    std::move(inputs.image_cache));
+  // Layout takes the prepared content; what comes after it reads only the
+  // documents' trees and page rules.
+  prepack::pack_documents trees = without_content(inputs.documents);
+  layout current = layout_documents(g, l, fonts, inputs.pdf_options, std::move(inputs.documents), inputs.target_docs,
+                                    std::move(inputs.image_cache), inputs.prepare_again);
+  inputs.documents = std::move(trees);
+  inputs.prepare_again = {};
   const auto& host_of = job_stages().script_host_of;
   const std::shared_ptr<script_host> host = host_of ? host_of(inputs.host_js) : nullptr;
   if (host) repeat_layout(g, l, fonts, inputs, current, *host);
