@@ -23,7 +23,7 @@ namespace {
 // tooltips are evaluated (without the page's named strings, which the pass
 // does not hand back) and the writer says they are not built yet.
 std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, const doc_env::doc_env& docs,
-                                                      const metadata::pdf_options& options, const pass_result& pass) {
+                                                      const metadata::pdf_options& options, pass_result& pass) {
   const std::optional<pdf::profile::pdf_profile>& profile = options.pdf_profile;
   const auto allow = [&profile](const std::string& action) {
     return !profile || pdf::profile::named_action_allowed(*profile, action);
@@ -33,8 +33,35 @@ std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, c
   const pack::page_stuff::finish_env env{l, docs, no_values, pass.target_pages, total, allow};
   std::vector<writepdf::page_with_annots> pages;
   pages.reserve(pass.pages.size());
-  for (const auto& p : pass.pages) pages.emplace_back(p.page, pack::page_stuff::finish_page_annots(env, p.annots));
+  // The pass's pages become the writer's: each page's unfinished
+  // annotations go as soon as its finished ones are made, so the two sets
+  // are never held whole side by side.
+  for (auto& p : pass.pages) {
+    pages.emplace_back(std::move(p.page), pack::page_stuff::finish_page_annots(env, p.annots));
+    p.annots = {};
+  }
+  pass.pages.clear();
+  pass.pages.shrink_to_fit();
   return pages;
+}
+
+// The final layout: its pages as the writer takes them, and nothing that
+// only another pass or a margin-box refresh would read.
+layout final_layout(const loader::loader& l, const doc_env::doc_env& docs, const metadata::pdf_options& options,
+                    pass_result pass) {
+  pass.redos.reset();
+  auto pages = resolve_pages(l, docs, options, pass);
+  return layout{std::move(pass), std::move(pages)};
+}
+
+// The documents with their trees, page rules, canvas styles and static
+// flows, but none of their laid-out content.
+prepack::pack_documents without_content(const prepack::pack_documents& docs) {
+  prepack::pack_documents out;
+  out.reserve(docs.size());
+  for (const auto& d : docs)
+    out.push_back(prepack::pack_document{d.pack_doc, d.pack_doc_pages, {}, d.doc_style, d.static_flows});
+  return out;
 }
 
 // Until the structure tree is built, tagged output is written untagged, and
@@ -130,8 +157,9 @@ bool body_references_moved(const prepack::targets::target_page_nums& before,
 }
 
 layout layout_documents(const log::log& g, const loader::loader& l, const fonts::fonts& fonts,
-                        const metadata::pdf_options& pdf_options, const prepack::pack_documents& documents,
-                        const doc_env::doc_env& target_docs, images::images image_cache) {
+                        const metadata::pdf_options& pdf_options, prepack::pack_documents documents,
+                        const doc_env::doc_env& target_docs, images::images image_cache,
+                        const document_preparer& again) {
   const auto pack_docs = job_stages().pack_docs;
   if (!pack_docs) abort::abort("pagination is not built yet");
   const auto refresh = job_stages().refresh_margin_boxes;
@@ -139,9 +167,23 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
   prepack::targets::target_page_nums targets = prepack::targets::empty_target_page_nums();
   std::vector<std::int64_t> totals{1};
   for (int pass = 1;; ++pass) {
+    // Most documents settle in one pass: that pass owns the prepared
+    // documents, and a later one, which few documents need, pays for
+    // preparing them again rather than every document holding all of them
+    // until layout ends.
+    prepack::pack_documents pass_documents;
+    if (!again) {
+      pass_documents = documents;
+    } else if (pass == 1) {
+      pass_documents = std::move(documents);
+    } else {
+      auto prepared = again(std::move(image_cache));
+      pass_documents = std::move(prepared.first);
+      image_cache = std::move(prepared.second);
+    }
     log::debug(g, "pack");
-    pass_result result = pack_docs(pass_input{g, l, fonts, pdf_options, documents, target_docs, targets, totals,
-                                              std::move(image_cache)});
+    pass_result result = pack_docs(pass_input{g, l, fonts, pdf_options, std::move(pass_documents), target_docs, targets,
+                                              totals, std::move(image_cache)});
     const bool moved = references_moved(targets, totals, result);
     if (moved && pass < max_reference_passes) {
       log::status(g, "Resolving cross-references...");
@@ -152,8 +194,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
       // the totals and the targets' pages, would come out the same.
       if (refresh && !body_references_moved(targets, totals, result) && refresh(result, totals)) {
         log::debug(g, "page totals shown only in margin boxes: margin boxes made again");
-        auto pages = resolve_pages(l, target_docs, pdf_options, result);
-        return layout{std::move(result), std::move(pages)};
+        return final_layout(l, target_docs, pdf_options, std::move(result));
       }
       targets = std::move(result.target_pages);
       totals = std::move(result.page_totals);
@@ -165,8 +206,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
     if (moved)
       log::warning(g, log::internal{},
                    "cross-references did not settle after " + std::to_string(max_reference_passes) + " passes");
-    auto pages = resolve_pages(l, target_docs, pdf_options, result);
-    return layout{std::move(result), std::move(pages)};
+    return final_layout(l, target_docs, pdf_options, std::move(result));
   }
 }
 
@@ -175,8 +215,13 @@ write_outputs_info convert(const log::log& g, const loader::loader& l, const fon
   fonts::set_artificial_fonts(fonts, inputs.pdf_options.artificial_fonts);
   log::status(g, "Converting document...");
   for (const auto& d : inputs.documents) dom::clear_changed(d.pack_doc);
-  layout current = layout_documents(g, l, fonts, inputs.pdf_options, inputs.documents, inputs.target_docs,
-                                    std::move(inputs.image_cache));
+  // Layout takes the prepared content; what comes after it reads only the
+  // documents' trees and page rules.
+  prepack::pack_documents trees = without_content(inputs.documents);
+  layout current = layout_documents(g, l, fonts, inputs.pdf_options, std::move(inputs.documents), inputs.target_docs,
+                                    std::move(inputs.image_cache), inputs.prepare_again);
+  inputs.documents = std::move(trees);
+  inputs.prepare_again = {};
   const auto& host_of = job_stages().script_host_of;
   const std::shared_ptr<script_host> host = host_of ? host_of(inputs.host_js) : nullptr;
   if (host) repeat_layout(g, l, fonts, inputs, current, *host);

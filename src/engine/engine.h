@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -54,6 +55,11 @@ struct engine {
 
 enum class job_result { job_done, job_errored };
 
+// The documents prepared once more, as the first preparation made them,
+// for a layout pass after the first: the first pass lets go of each part
+// of its documents once it is laid out.
+using document_preparer = std::function<std::pair<prepack::pack_documents, images::images>(images::images)>;
+
 // The hand-over from loading to conversion.
 struct pack_inputs_etc {
   prepack::pack_documents documents;
@@ -65,6 +71,8 @@ struct pack_inputs_etc {
   hostjs::opt_host_js host_js;
   doc_env::doc_env target_docs;
   images::images image_cache;
+  // Empty: the documents are kept whole for every pass.
+  document_preparer prepare_again;
 };
 
 // The hand-over from conversion to writing.
@@ -83,7 +91,8 @@ struct pass_input {
   const resource::loader::loader& loader;
   const fonts::fonts& fonts;
   const metadata::pdf_options& pdf_options;
-  const prepack::pack_documents& documents;
+  // The pass's own: the paginator may free each part once it is laid out.
+  prepack::pack_documents documents;
   const doc_env::doc_env& target_docs;
   const prepack::targets::target_page_nums& target_pages;
   const std::vector<std::int64_t>& page_totals;  // one count per document
@@ -213,10 +222,14 @@ struct layout {
 // that matter still move, at most `max_reference_passes` times. When the
 // totals moved and only margin boxes showed them, the pages are kept and
 // only their margin boxes are made again (the table's
-// `refresh_margin_boxes`), which is not a layout pass.
+// `refresh_margin_boxes`), which is not a layout pass. With `again` the
+// first pass takes the documents and a later pass has them prepared anew,
+// so that what a pass has laid out is not held to its end; without it
+// every pass reads the same documents.
 layout layout_documents(const log::log& g, const resource::loader::loader& loader, const fonts::fonts& fonts,
-                        const metadata::pdf_options& pdf_options, const prepack::pack_documents& documents,
-                        const doc_env::doc_env& target_docs, images::images image_cache);
+                        const metadata::pdf_options& pdf_options, prepack::pack_documents documents,
+                        const doc_env::doc_env& target_docs, images::images image_cache,
+                        const document_preparer& again = {});
 
 // Whether a pass must be repeated: the page totals moved while content
 // (margin boxes included) used them, or a target that matters is new or on

@@ -96,6 +96,30 @@ metadata::pdf_options with_pdf_direction(const prepack::pack_documents& docs, me
   return options;
 }
 
+// Preparing the documents again under the settings of their first
+// preparation, from the trees and resolved page rules it left, gives the
+// same documents. Its messages were all said the first time, so it says
+// none; a fail-safe event it notes was noted then too.
+document_preparer preparer(const log::log& g, const loader::loader& l, const fonts::fonts& fonts, const job::job& j,
+                       const pack_inputs_etc& settings, const prepack::prepared& first) {
+  log::log quiet = g;
+  quiet.log_file = nullptr;
+  quiet.log_stderr = log::no_stderr_log{};
+  std::vector<std::pair<dom::document_ref, css::page::pages>> trees;
+  for (const auto& d : first.documents) trees.emplace_back(d.pack_doc, d.pack_doc_pages);
+  return [quiet, l, &fonts, metadata = j.metadata, job_pdf_options = j.pdf_options, html = settings.html_options,
+          pdf_options = settings.pdf_options, host = settings.host_js, docs = first.docs,
+          trees = std::move(trees)](images::images cache) {
+    const prepack::thing::embed_hooks hooks = iframe_hooks(metadata, job_pdf_options);
+    prepack::prepare_env env{quiet, l, fonts};
+    env.html = html;
+    env.pdf_options = &pdf_options;
+    env.host = host;
+    env.hooks = &hooks;
+    return prepack::prepare_documents_again(env, docs, trees, std::move(cache));
+  };
+}
+
 }  // namespace
 
 bytes::bytes read_stdin(std::FILE* in) {
@@ -214,6 +238,7 @@ std::optional<pack_inputs_etc> load_and_prepare(const log::log& g, const loader:
   env.host = out.host_js;
   env.hooks = &hooks;
   auto prepared = prepack::prepare_documents(env, styled, images::init_images(user_sheets(out.doc_style_info)));
+  out.prepare_again = preparer(g, l, fonts, j, out, prepared);
   out.pdf_options = with_pdf_direction(prepared.documents, std::move(out.pdf_options));
   out.documents = std::move(prepared.documents);
   out.target_docs = std::move(prepared.docs);

@@ -18,7 +18,7 @@ pass_result paginate(pass_input in) {
   const pack::pack_docs_env env{in.g,    in.loader, in.fonts, hostjs::host_js_disabled{}, in.pdf_options.pdf_profile,
                                 tagged, in.target_docs};
   pack::pack_docs_result r =
-      pack::pack_docs(env, in.target_pages, in.page_totals, in.documents, std::move(in.image_cache));
+      pack::pack_docs(env, in.target_pages, in.page_totals, std::move(in.documents), std::move(in.image_cache));
 
   pass_result out;
   out.pages = std::move(r.pages);

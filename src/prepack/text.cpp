@@ -61,6 +61,13 @@ struct walk_frame {
 // outer context) gives; visit(span, frame) puts every other span into the
 // frame; leave(finished frame, parent frame) puts the rebuilt container
 // into its parent.
+// A rebuilt list is kept by the prepared document until layout is done
+// with it; the room its growth left spare would stay as long, and across a
+// book's paragraphs that is a third of all the spans' memory.
+void trim_spare(span_list& out) {
+  if (out.capacity() - out.size() > out.size() / 8) out.shrink_to_fit();
+}
+
 template <class Ctx, class Enter, class Visit, class Leave>
 span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, Leave leave) {
   std::vector<walk_frame<Ctx>> stack;
@@ -70,6 +77,7 @@ span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, 
   while (true) {
     walk_frame<Ctx>& f = stack.back();
     if (f.i == f.list->size()) {
+      trim_spare(f.out);
       if (stack.size() == 1) return std::move(f.out);
       walk_frame<Ctx> done = std::move(f);
       stack.pop_back();

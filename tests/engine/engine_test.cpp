@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "base/thread_pool.h"
 #include "engine/engine.h"
 #include "log/lock.h"
+#include "pack/wire/wire.h"
+#include "paint/painter.h"
 #include "resource/replay.h"
 #include "support/kept_log.h"
 #include "support/scratch.h"
@@ -170,6 +173,80 @@ TEST(CrossReferences, PassesRepeatWhileTargetsMoveUpToTheBound) {
   }
 }
 
+TEST(CrossReferences, OnlyPassesAfterTheFirstLayOutDocumentsPreparedAgain) {
+  for (const bool can_prepare : {true, false}) {
+    SCOPED_TRACE(can_prepare);
+    file_kept_log g;
+    const auto loader = test::make_loader(g.handle);
+    auto events = std::make_shared<std::vector<std::string>>();
+    moving_paginator moving{2};
+    stages s = with_paginator(moving);
+    s.pack_docs = [moving, events](pass_input in) {
+      events->push_back("pack " + std::to_string(in.documents.size()));
+      return moving(std::move(in));
+    };
+    stage_doubles doubles(std::move(s));
+    // The preparer makes two documents of the one first prepared, so that
+    // each pass shows which it was given.
+    document_preparer again;
+    if (can_prepare)
+      again = [events](images::images cache) {
+        events->push_back("prepare");
+        return std::pair{prepack::pack_documents(2), std::move(cache)};
+      };
+    layout_documents(g.handle, loader, fonts::fonts{g.handle, loader, nullptr, nullptr, nullptr, nullptr},
+                     metadata::default_pdf_options(), prepack::pack_documents(1), {}, images::init_images({}), again);
+    const std::vector<std::string> expected =
+        can_prepare ? std::vector<std::string>{"pack 1", "prepare", "pack 2", "prepare", "pack 2", "prepare", "pack 2"}
+                    : std::vector<std::string>{"pack 1", "pack 1", "pack 1", "pack 1"};
+    EXPECT_EQ(*events, expected);
+  }
+}
+
+// The PDF with the parts that name the moment of writing blanked.
+std::string without_dates(std::string pdf) {
+  for (const char* pattern : {R"(/ID\s*\[\s*<[0-9A-Fa-f]+>\s*<[0-9A-Fa-f]+>\s*\])", R"(\(D:[0-9Z+\-']*\))",
+                              R"(uuid:[0-9a-fA-F-]+)", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d)?)"})
+    pdf = std::regex_replace(pdf, std::regex(pattern), "-");
+  return pdf;
+}
+
+// The real layout stages over a document whose contents show the pages of
+// later headings: its second pass lays out documents prepared again, and
+// gives the PDF that laying out the first preparation again gives.
+TEST(CrossReferences, DocumentsPreparedAgainLayOutAsTheFirstPreparation) {
+  fixture f;
+  std::string html = "<!DOCTYPE html><style>a::after { content: ' ' target-counter(attr(href), page) }"
+                     "h2 { break-before: page }</style><ol>";
+  for (int i = 1; i <= 6; ++i) html += "<li><a href='#h" + std::to_string(i) + "'>" + std::to_string(i) + "</a>";
+  html += "</ol>";
+  for (int i = 1; i <= 6; ++i)
+    html += "<h2 id=h" + std::to_string(i) + ">Heading</h2>" + std::string(static_cast<std::size_t>(i) * 300, 'x') +
+            " <p>text";
+  const std::string path = f.dir.write("toc.html", html);
+  pack::wire::install_stages();
+  stages s;
+  s.pack_docs = paginate;
+  s.refresh_margin_boxes = refresh_margin_boxes;
+  s.page_painter = writepdf::painter::make_page_painter;
+  stage_doubles doubles(std::move(s));
+  thread_pool::thread_pool pool;
+  auto convert_and_write = [&](bool prepare_again, const std::string& name) {
+    const job::job j = f.job_for({path}, file_dest((f.dir.path / name).string()));
+    auto inputs = load_and_prepare(f.log.handle, f.loader, f.e->fonts, j);
+    EXPECT_TRUE(inputs && inputs->prepare_again);
+    if (!prepare_again) inputs->prepare_again = {};
+    const write_outputs_info info = convert(f.log.handle, f.loader, f.e->fonts, std::move(*inputs));
+    EXPECT_TRUE(write_outputs(f.log.handle, f.loader, f.e->fonts, pool, info, j));
+    return without_dates(slurp((f.dir.path / name).string()));
+  };
+  const std::string again = convert_and_write(true, "again.pdf");
+  const std::string whole = convert_and_write(false, "whole.pdf");
+  EXPECT_EQ(f.log.count("debug: pack\n"), 4) << f.log.text();
+  EXPECT_GT(whole.size(), 1000u);
+  EXPECT_TRUE(again == whole);
+}
+
 TEST(CrossReferences, PageTotalsRepeatOnlyWhenContentUsedThem) {
   pass_result after;
   after.page_totals = {3};
@@ -246,7 +323,10 @@ TEST(CrossReferences, TotalsShownOnlyInMarginBoxesRefreshThemInsteadOfLayingOutA
     EXPECT_EQ(g.count("Resolving cross-references..."), 1);
     EXPECT_EQ(g.count("margin boxes made again"), c.refresh_works && c.refreshes ? 1 : 0);
     EXPECT_EQ(l.pages.size(), 3u);
-    EXPECT_EQ(l.pass.pages.back().page.scaled.has_value(), c.refresh_works && c.refreshes);
+    EXPECT_EQ(l.pages.back().first.scaled.has_value(), c.refresh_works && c.refreshes);
+    // The writer's pages are all the final layout keeps of them.
+    EXPECT_TRUE(l.pass.pages.empty());
+    EXPECT_EQ(l.pass.redos, nullptr);
   }
 }
 

@@ -67,12 +67,14 @@ page_break first_break_before(const sections& secs) {
   return secs.empty() ? page_break::auto_ : desc_of(secs.front()).sec_page_break_before;
 }
 
-sections sections_of(const prepack::pack_document& d) {
+// Takes the document's content.
+sections sections_of(prepack::pack_document& d) {
   std::vector<section> out;
   out.reserve(d.pack_doc_content.size());
-  for (const auto& s : d.pack_doc_content)
+  for (auto& s : d.pack_doc_content)
     out.push_back(section{prepack::opaque<prepack::page_desc>::make(std::make_shared<const prepack::page_desc>(s.desc)),
-                          block_tail{{}, prepack::blocks(s.content), 0}});
+                          block_tail{{}, prepack::blocks(std::move(s.content)), 0}});
+  d.pack_doc_content = {};
   return sections(out);
 }
 
@@ -379,7 +381,7 @@ page_info initial_page_info(const pack_docs_env& env, const prepack::targets::ta
 }
 
 pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
-                           const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs,
+                           const std::vector<std::int64_t>& prev_page_totals, prepack::pack_documents docs,
                            images::images image_cache) {
   if (docs.empty()) abort::abort("pack_docs: no input documents");
   pass_state st;
@@ -398,9 +400,11 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
   st.misc.target_page_nums = prepack::targets::empty_target_page_nums();
   st.cache = std::move(image_cache);
 
+  // From here on the sections hold the documents' content, and nothing
+  // else does: a section goes once the pages are past it.
   std::vector<sections> all;
   all.reserve(docs.size());
-  for (const auto& d : docs) all.push_back(sections_of(d));
+  for (auto& d : docs) all.push_back(sections_of(d));
 
   for (std::size_t i = 0; i < docs.size(); ++i) {
     const prepack::pack_document& doc = docs[i];
@@ -429,9 +433,10 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
         after = first_break_before(all[j]);
         break;
       }
+    all[i] = sections();
     page_inputs start;
-    start.sections = secs;
-    start.deferred_sections = deferred;
+    start.sections = std::move(secs);
+    start.deferred_sections = std::move(deferred);
     start.group_page_num = 1;
     start.prev_page_values.prev_first_page = i == 0;
     start.progress = st.progress;

@@ -69,9 +69,11 @@ struct pack_docs_result {
   std::int64_t queue_peak = 0;
 };
 
-// Raises "pack_docs: no input documents" for an empty list.
+// Raises "pack_docs: no input documents" for an empty list. The pass owns
+// the documents: a section's content is freed once the pass is past it,
+// unless the caller keeps its own copy of the documents.
 pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::target_page_nums& prev_targets,
-                           const std::vector<std::int64_t>& prev_page_totals, const prepack::pack_documents& docs,
+                           const std::vector<std::int64_t>& prev_page_totals, prepack::pack_documents docs,
                            images::images image_cache);
 
 // The page state a pass starts from.

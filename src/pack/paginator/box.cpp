@@ -94,6 +94,9 @@ void grapheme_joiner::add(const grapheme_view& piece) {
 }
 
 grapheme_view grapheme_joiner::take() {
+  // A joined array lives in its line box until the page is written; the
+  // room its growth left spare would live as long.
+  if (owned_) own_.shrink_to_fit();
   grapheme_view out = owned_ ? grapheme_view(std::move(own_)) : std::move(view_);
   view_ = {};
   own_.clear();

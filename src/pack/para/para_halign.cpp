@@ -1,6 +1,7 @@
 #include "pack/para/para_halign.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "base/abort.h"
@@ -245,8 +246,12 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, box
   std::vector<charsbox_content> open_extras;
   grapheme_view open_space;
   auto close_run = [&] {
+    // The line box keeps the segments until the page is written: they go
+    // into a list of their own size, and this one keeps its room for the
+    // next run.
     if (open_run != no_run && !open_extras.empty())
-      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
+      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>(
+          std::make_move_iterator(open_extras.begin()), std::make_move_iterator(open_extras.end())));
     open_extras.clear();
     open_run = no_run;
   };
