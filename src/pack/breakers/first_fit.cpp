@@ -59,7 +59,9 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
         continue;
       }
     }
-    if (std::abs(w_line - a.container_width) > 1e-4 || !finished_line(sv, a.n, last).empty()) return {last, {}};
+    // The break already knows whether its finished line holds anything:
+    // the line is made once, by the caller.
+    if (std::abs(w_line - a.container_width) > 1e-4 || !last.empty) return {last, {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
