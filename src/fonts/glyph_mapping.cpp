@@ -504,11 +504,16 @@ namespace {
 // Whether the request's look-up cache answers every character of the text
 // (see the shaped-text memo).
 bool memo_may_keep(std::u32string_view text) {
+  static_assert(unicache::unicache<raw_glyph>::limit > 0xFE00);
   if (text.size() > shaped_text_memo::max_text) return false;
-  for (char32_t c : text)
+  for (char32_t c : text) {
+    // The flags, the modifiers and the cache's limit all lie at U+FE00 or
+    // above: most text passes at a glance.
+    if (c < 0xFE00) continue;
     if (c >= unicache::unicache<raw_glyph>::limit || codepoint::is_known_variation_selector(c) ||
         codepoint::is_emoji_modifier(c))
       return false;
+  }
   return true;
 }
 
