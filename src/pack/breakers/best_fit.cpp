@@ -1,6 +1,7 @@
 #include "pack/breakers/best_fit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/abort.h"
 #include "css/style/compute_lengths.h"
@@ -95,11 +96,11 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       rest = ev.after;
       continue;
     }
-    const break_point g = *made;
+    break_point g = std::move(*made);
     if (fits(g.measure.width, w_line)) {
       if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
       better_candidate(a.goal, a.n, best, g, w_line);
-      last = g;
+      last = std::move(g);
       rest = ev.after;
       continue;
     }
@@ -117,8 +118,8 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         better_candidate(a.goal, a.n, best, g, w_line);
         if (finished_starts_forced(best->bp.line_reversed, view)) return {best->bp, {}};
-        last = g;
         rest = g.remain;
+        last = std::move(g);
         continue;
       }
     }

@@ -1,6 +1,7 @@
 #include "pack/breakers/first_fit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
@@ -42,10 +43,10 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
       rest = ev.after;
       continue;
     }
-    const break_point g = *made;
+    break_point g = std::move(*made);
     if (fits(g.measure.width, w_line)) {
       if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
-      last = g;
+      last = std::move(g);
       rest = ev.after;
       continue;
     }
