@@ -1,5 +1,7 @@
 #include "fonts/glyph_mapping.h"
 
+#include <bit>
+
 #include "base/abort.h"
 #include "base/stage_clock.h"
 #include "fonts/glyph_cp1252.h"
@@ -502,11 +504,16 @@ namespace {
 // Whether the request's look-up cache answers every character of the text
 // (see the shaped-text memo).
 bool memo_may_keep(std::u32string_view text) {
+  static_assert(unicache::unicache<raw_glyph>::limit > 0xFE00);
   if (text.size() > shaped_text_memo::max_text) return false;
-  for (char32_t c : text)
+  for (char32_t c : text) {
+    // The flags, the modifiers and the cache's limit all lie at U+FE00 or
+    // above: most text passes at a glance.
+    if (c < 0xFE00) continue;
     if (c >= unicache::unicache<raw_glyph>::limit || codepoint::is_known_variation_selector(c) ||
         codepoint::is_emoji_modifier(c))
       return false;
+  }
   return true;
 }
 
@@ -522,21 +529,44 @@ std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context&
 
 }  // namespace
 
+namespace {
+
+// The memo's entry of a text it may keep, mapped on a miss.
+shaped_text_memo::entry& kept_text(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+                                   bool vertical, std::u32string_view text) {
+  shaped_text_memo& memo = text_memo(f);
+  const std::uint64_t hash = shaped_text_memo::hash_of(req.get(), vertical, text);
+  if (auto* e = memo.find(req.get(), vertical, text, hash)) return *e;
+  return memo.add(req, vertical, text, hash, joined_runs(ctx, f, *req, vertical, text));
+}
+
+}  // namespace
+
 std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_context& ctx, const fonts& f,
                                                              const font_req_ref& req, bool vertical,
                                                              std::u32string_view text) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   if (!req) abort::abort("map_text_shared: no font request");
   if (!memo_may_keep(text)) return joined_runs(ctx, f, *req, vertical, text);
-  shaped_text_memo& memo = text_memo(f);
-  if (auto it = memo.map.find(shaped_text_probe{req.get(), vertical, text}); it != memo.map.end()) return it->second;
-  auto value = joined_runs(ctx, f, *req, vertical, text);
-  if (memo.map.size() >= shaped_text_memo::max_entries ||
-      memo.graphemes + value->size() > shaped_text_memo::max_graphemes)
-    memo.clear();
-  memo.map.emplace(shaped_text_memo::key{req, vertical, std::u32string(text)}, value);
-  memo.graphemes += value->size();
-  return value;
+  return kept_text(ctx, f, req, vertical, text).graphemes;
+}
+
+measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req, bool vertical,
+                                std::u32string_view text, double size) {
+  const stage_clock::scope timed(stage_clock::stage::shaping);
+  if (!req) abort::abort("map_text_measured: no font request");
+  if (!memo_may_keep(text)) {
+    auto gs = joined_runs(ctx, f, *req, vertical, text);
+    const double width = graphemes_width(vertical, *gs, size);
+    return {std::move(gs), width};
+  }
+  shaped_text_memo::entry& e = kept_text(ctx, f, req, vertical, text);
+  // Compared bit for bit: -0 and 0 may measure apart.
+  if (std::bit_cast<std::uint64_t>(e.width_size) != std::bit_cast<std::uint64_t>(size)) {
+    e.width = graphemes_width(vertical, *e.graphemes, size);
+    e.width_size = size;
+  }
+  return {e.graphemes, e.width};
 }
 
 }  // namespace zelvar::fonts::glyph_mapping

@@ -47,6 +47,15 @@ std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const f
 std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_context& ctx, const fonts& f,
                                                              const font_req_ref& req, bool vertical,
                                                              std::u32string_view text);
+// map_text_shared's graphemes and their graphemes_width at a size: the
+// width is kept with the memo's entry, so a text measured again at the same
+// size is not walked again.
+struct measured_text {
+  std::shared_ptr<const std::vector<grapheme>> graphemes;
+  double width = 0;
+};
+measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req, bool vertical,
+                                std::u32string_view text, double size);
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);
 

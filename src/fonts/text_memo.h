@@ -5,16 +5,24 @@
 // measured with it shares. Only texts whose every character the request's
 // look-up cache answers are kept (no variation flags, nothing beyond plane
 // 2), so a text taken from here would have logged nothing on a second
-// mapping either. Keys hold their request, so no address is reused while an
-// entry lives. Bounded in entries and in graphemes held (about ten megabytes):
-// a memo that grows too large starts again empty.
+// mapping either. Entries hold their request, so no address is reused while
+// an entry lives. Bounded in entries, in graphemes held (about ten
+// megabytes) and in characters kept: a memo that grows too large starts
+// again empty.
+//
+// A probe hashes the text once and compares an entry's hash, request and
+// mode before its characters, which all entries keep in one array; the
+// table is open-addressed over a power of two, so a hit touches a slot, an
+// entry and its characters. An entry also keeps the width of its graphemes
+// at the last size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fonts/font_context.h"
@@ -22,43 +30,41 @@
 
 namespace zelvar::fonts {
 
-struct shaped_text_probe {
-  const font_req* request = nullptr;
-  bool vertical = false;
-  std::u32string_view text;
-};
-
-struct shaped_text_memo {
-  struct key {
+class shaped_text_memo {
+ public:
+  struct entry {
     font_req_ref request;
+    std::uint64_t hash = 0;
+    std::uint32_t text_at = 0, text_size = 0;  // in the memo's characters
     bool vertical = false;
-    std::u32string text;
+    std::shared_ptr<const std::vector<grapheme>> graphemes;
+    double width_size = std::numeric_limits<double>::quiet_NaN();  // none yet
+    double width = 0;
   };
-  struct hash {
-    using is_transparent = void;
-    std::size_t operator()(const shaped_text_probe& p) const;
-    std::size_t operator()(const key& k) const { return (*this)(probe(k)); }
-  };
-  struct equal {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      const shaped_text_probe x = probe(a), y = probe(b);
-      return x.request == y.request && x.vertical == y.vertical && x.text == y.text;
-    }
-  };
-  static shaped_text_probe probe(const key& k) { return {k.request.get(), k.vertical, k.text}; }
-  static shaped_text_probe probe(const shaped_text_probe& p) { return p; }
 
   static constexpr std::size_t max_entries = 1 << 16;
   static constexpr std::size_t max_graphemes = 1 << 17;
   static constexpr std::size_t max_text = 64;  // code points; longer texts rarely come again
-  std::unordered_map<key, std::shared_ptr<const std::vector<grapheme>>, hash, equal> map;
-  std::size_t graphemes = 0;  // held by the entries
-  void clear() {
-    map.clear();
-    graphemes = 0;
-  }
+  static constexpr std::size_t max_chars = 1 << 20;  // code points of all kept texts
+
+  static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text);
+  // The entry of the text, if kept; valid until the next add or clear.
+  entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash);
+  // Keeps a text not kept yet (hash from hash_of), first emptying the memo
+  // when it would outgrow its bounds.
+  entry& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
+             std::shared_ptr<const std::vector<grapheme>> graphemes);
+  void clear();
+
+  std::size_t size() const { return entries_.size(); }
+  std::size_t graphemes() const { return graphemes_; }
+
+ private:
+  static constexpr std::size_t slot_count = 2 * max_entries;  // at most half full
+  std::vector<entry> entries_;
+  std::u32string chars_;
+  std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 is free
+  std::size_t graphemes_ = 0;         // held by the entries
 };
 
 // The context's memo, empty until first use.

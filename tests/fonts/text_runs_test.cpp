@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "font_job.h"
 #include "fonts/font_context.h"
 #include "fonts/glyph_mapping.h"
@@ -137,7 +139,7 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   EXPECT_NE(vertical, first);
   EXPECT_NE(in_other, first);
   EXPECT_NE(abc, first);
-  EXPECT_EQ(text_memo(job.f).graphemes, first->size() + vertical->size() + in_other->size() + abc->size());
+  EXPECT_EQ(text_memo(job.f).graphemes(), first->size() + vertical->size() + in_other->size() + abc->size());
   // Texts with variation flags are not kept; nor is a long one.
   auto flagged = shared(req, false, U"A\uFE0F");
   EXPECT_NE(shared(req, false, U"A\uFE0F"), flagged);
@@ -145,10 +147,53 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   const std::u32string long_text(shaped_text_memo::max_text + 1, U'x');
   EXPECT_NE(shared(req, false, long_text), shared(req, false, long_text));
   clear_text_cache(job.f);
-  EXPECT_TRUE(text_memo(job.f).map.empty());
-  EXPECT_EQ(text_memo(job.f).graphemes, 0u);
+  EXPECT_EQ(text_memo(job.f).size(), 0u);
+  EXPECT_EQ(text_memo(job.f).graphemes(), 0u);
   EXPECT_NE(shared(req, false, text), first);
   EXPECT_EQ(*shared(req, false, text), *first);
+}
+
+TEST(TextRuns, MeasuredMappingsKeepTheWidthPerSize) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto measured = [&](std::u32string_view t, double size) {
+    return glyph_mapping::map_text_measured(log::internal{}, job.f, req, false, t, size);
+  };
+  // The kept width answers only its own size, bit for bit; the graphemes
+  // are the shared mapping's, kept or not (a flagged text is not kept).
+  for (std::u32string_view t : {std::u32string_view(U"Wave"), std::u32string_view(U"A️")}) {
+    for (double size : {10.0, 12.5, 10.0, 0.0, -0.0}) {
+      auto m = measured(t, size);
+      EXPECT_EQ(*m.graphemes, *glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t));
+      const double fresh = graphemes_width(false, *m.graphemes, size);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(m.width), std::bit_cast<std::uint64_t>(fresh)) << size;
+    }
+  }
+  EXPECT_GT(measured(U"Wave", 20).width, measured(U"Wave", 10).width);
+}
+
+TEST(TextRuns, SharedMappingsStayBounded) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto shared = [&](std::u32string_view t) {
+    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
+  };
+  // Distinct texts past the entry bound: the memo starts again and keeps
+  // answering each text with its own graphemes.
+  auto first = shared(U"a");
+  std::u32string t;
+  for (std::size_t i = 0; i <= shaped_text_memo::max_entries; ++i) {
+    t.clear();
+    for (std::size_t n = i + 1; n; n /= 26) t += static_cast<char32_t>(U'a' + n % 26);
+    shared(t);
+    ASSERT_LE(text_memo(job.f).size(), shaped_text_memo::max_entries);
+  }
+  EXPECT_LT(text_memo(job.f).size(), shaped_text_memo::max_entries);
+  EXPECT_EQ(chars(*shared(t)), t);
+  EXPECT_NE(shared(U"a"), first);  // it went with the rest
+  EXPECT_EQ(*shared(U"a"), *first);
 }
 
 TEST(TextRuns, SharedMappingsWarnAsOftenAsMappingDoes) {

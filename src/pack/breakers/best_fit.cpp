@@ -1,6 +1,7 @@
 #include "pack/breakers/best_fit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/abort.h"
 #include "css/style/compute_lengths.h"
@@ -29,6 +30,16 @@ struct candidate {
   break_point bp;
   std::optional<badness::badness> bad;  // computed once a second candidate arrives
 };
+
+// Whether a break's finished line starts with a forced break, read from
+// the line's view: a shrinking justified line asks this at every break
+// past the measure, and the line itself is made only once it is chosen.
+bool finished_starts_forced(const items& line_reversed, finished_view& v) {
+  view_finished(line_reversed, static_cast<std::size_t>(-1), v);
+  if (v.parts.empty()) return false;
+  const finished_view::part& p = v.parts.front();
+  return p.to - p.from == 1 && std::holds_alternative<knuth_alt::forced_break>(*v.order[p.from]);
+}
 
 void better_candidate(const badness::goal_params& goal, std::int64_t n, std::optional<candidate>& best,
                       const break_point& nb, real w) {
@@ -66,6 +77,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   std::optional<candidate> best;
   items rest = start_items;
   int changed_restarts = 0, wrap_restarts = 0;
+  finished_view view;
   while (true) {
     if (rest.empty()) return {best ? best->bp : last, {}};
     outflow_stop stop;
@@ -84,11 +96,11 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       rest = ev.after;
       continue;
     }
-    const break_point g = *made;
+    break_point g = std::move(*made);
     if (fits(g.measure.width, w_line)) {
       if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
       better_candidate(a.goal, a.n, best, g, w_line);
-      last = g;
+      last = std::move(g);
       rest = ev.after;
       continue;
     }
@@ -105,11 +117,9 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       auto r = adjustment_ratio(w_line, g.measure.width, g.measure.stretch, g.measure.shrink);
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         better_candidate(a.goal, a.n, best, g, w_line);
-        items best_line = finished_line(sv, a.n, best->bp);
-        if (!best_line.empty() && std::holds_alternative<knuth_alt::forced_break>(best_line.head()))
-          return {best->bp, {}};
-        last = g;
+        if (finished_starts_forced(best->bp.line_reversed, view)) return {best->bp, {}};
         rest = g.remain;
+        last = std::move(g);
         continue;
       }
     }

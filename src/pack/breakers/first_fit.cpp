@@ -1,6 +1,7 @@
 #include "pack/breakers/first_fit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
@@ -42,10 +43,10 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
       rest = ev.after;
       continue;
     }
-    const break_point g = *made;
+    break_point g = std::move(*made);
     if (fits(g.measure.width, w_line)) {
       if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
-      last = g;
+      last = std::move(g);
       rest = ev.after;
       continue;
     }
@@ -59,7 +60,9 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
         continue;
       }
     }
-    if (std::abs(w_line - a.container_width) > 1e-4 || !finished_line(sv, a.n, last).empty()) return {last, {}};
+    // The break already knows whether its finished line holds anything:
+    // the line is made once, by the caller.
+    if (std::abs(w_line - a.container_width) > 1e-4 || !last.empty) return {last, {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;

@@ -75,15 +75,14 @@ text_sizes text_sizes_of(const items& line) {
   return t;
 }
 
-scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const page_info& pi) {
-  scan_state r = s;
+void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info& pi) {
   real w = item_width_in_line(c);
   r.xpos += w;
   r.width += w;
   auto ss = item_stretch_shrink(c);
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
-  r.packed = cons(c, s.packed);
+  r.packed = cons(c, r.packed);
   r.pi = pi;
   if (!r.lead_end && leading_kind(c) == leading::stop) r.lead_end = r.count;
   bool at_start = at_line_start(r, r.count);
@@ -95,6 +94,11 @@ scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const pag
   add_text_size(ts, c);
   r.text_weight = ts.weight;
   r.text_size_sum = ts.size_sum;
+}
+
+scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const page_info& pi) {
+  scan_state r = s;
+  pack_item_into(r, c, pi);
   return r;
 }
 
@@ -217,7 +221,7 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const pack::knuth::knuth& c,
                                           const page_info& pi, const items& after) {
   items before_c = st.packed;
-  st = pack_item(st, c, pi);
+  pack_item_into(st, c, pi);
   auto bt = break_type_at(before_c, c);
   if (!bt) return std::nullopt;
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))

@@ -94,6 +94,8 @@ text_sizes text_sizes_of(const items& line);
 scan_state start_state(const page_info& pi);
 // The state with the evaluated item c packed and the page state after it.
 scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi);
+// The same in place: the scan packs item after item without copying its state.
+void pack_item_into(scan_state& s, const knuth::knuth& c, const page_info& pi);
 
 struct break_point {
   scan_state state;       // after the break item

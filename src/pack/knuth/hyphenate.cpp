@@ -44,10 +44,10 @@ namespace {
 
 bool head_is_hard(const items& l) { return !l.empty() && is_hard_penalty(l.head()); }
 
-}  // namespace
-
-std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& before,
-                                                 const knuth& item, const items& after) {
+// hyphenate_word with the nearest previous item (or none), the only one of
+// them it reads: the walk to the next word makes no list for it.
+std::optional<std::vector<knuth>> hyphenate_after(const general& g, std::int64_t n, const knuth* previous,
+                                                  const knuth& item, const items& after) {
   auto* w = box_as<box_alt::word>(item);
   if (!w || !w->t.style.ptr()) return std::nullopt;
   const css::style::style& s = *w->t.style;
@@ -56,13 +56,13 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
   if (!css::text::white_space_wraps(css::style::white_space(s))) return std::nullopt;
   auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(s).v);
   if (!url) return std::nullopt;
-  if (!before.empty() && std::holds_alternative<knuth_alt::penalty>(before.head()) && !is_hard_penalty(before.head()))
+  if (previous && std::holds_alternative<knuth_alt::penalty>(*previous) && !is_hard_penalty(*previous))
     return std::nullopt;
-  auto store = std::static_pointer_cast<hyph::hyph>(g.hyph.ptr());
+  auto* store = static_cast<hyph::hyph*>(g.hyph.ptr().get());
   if (!store || !g.log.ptr() || !g.loader.ptr()) return std::nullopt;
   std::string lang = style_access::lang_string(s);
 
-  bool break_before = head_is_hard(before), break_after = head_is_hard(after);
+  bool break_before = previous && is_hard_penalty(*previous), break_after = head_is_hard(after);
   long min_before = static_cast<long>(css::style::hyphenate_before(s));
   long min_after = static_cast<long>(css::style::hyphenate_after(s));
   if (break_after) min_after = std::max(min_after, 4L);
@@ -91,19 +91,30 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
   return out;
 }
 
+}  // namespace
+
+std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& before,
+                                                 const knuth& item, const items& after) {
+  return hyphenate_after(g, n, before.empty() ? nullptr : &before.head(), item, after);
+}
+
 hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed, const items& rest) {
-  std::vector<knuth> passed;  // items kept in front, in order
-  items before = previous_reversed;
+  // Most walks find no word to cut: the items passed are copied only when
+  // one is cut.
+  const knuth* before = previous_reversed.empty() ? nullptr : &previous_reversed.head();
+  std::size_t passed = 0;
   for (items l = rest; !l.empty(); l = l.tail()) {
     const knuth& h = l.head();
     if (std::holds_alternative<knuth_alt::penalty>(h) || std::holds_alternative<knuth_alt::forced_break>(h)) break;
-    if (std::holds_alternative<knuth_alt::glue>(h) && !before.empty() && glue_may_break_after(before.head())) break;
-    if (auto pieces = hyphenate_word(g, n, before, h, l.tail())) {
-      items tail = from_vector(*pieces, l.tail());
-      return {from_vector(passed, tail), true};
+    if (std::holds_alternative<knuth_alt::glue>(h) && before && glue_may_break_after(*before)) break;
+    if (auto pieces = hyphenate_after(g, n, before, h, l.tail())) {
+      std::vector<knuth> front;
+      front.reserve(passed);
+      for (items p = rest; front.size() < passed; p = p.tail()) front.push_back(p.head());
+      return {from_vector(front, from_vector(*pieces, l.tail())), true};
     }
-    passed.push_back(h);
-    before = cons(h, items());  // only the nearest previous item matters
+    ++passed;
+    before = &h;
   }
   return {rest, false};
 }

@@ -337,19 +337,22 @@ real joined_advance(std::int64_t n, const text_measurer& m, const finished_view&
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   joined_width_memo::key key;
   if (pieces > key.texts.size()) return map_for_line(m, n, t, joined_text(v, p)).advance;
-  const line_styles ls = styles_for_line(n, t.font_req, t.style, t.first_line);
+  // styles_for_line's choice, borrowed: a hit takes no reference.
+  const bool first_line = n == 1 && t.first_line;
+  const req_ref& req = first_line ? t.first_line->font_req : t.font_req;
+  const style_ref& style = first_line ? t.first_line->style : t.style;
   for (std::size_t i = 0; i < pieces; ++i) key.texts[i] = &word_text(*v.order[p.from + 2 * i])->str();
-  key.req = ls.font_req.ptr().get();
-  key.style = ls.style.ptr().get();
+  key.req = req.ptr().get();
+  key.style = style.ptr().get();
   key.count = static_cast<std::uint8_t>(pieces);
-  key.first_line = ls.first_line ? 1 : 0;
+  key.first_line = first_line ? 1 : 0;
   key.dir = static_cast<std::uint8_t>(t.direction);
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
   joined_width_memo::entry e;
   for (std::size_t i = 0; i < pieces; ++i) e.texts.push_back(*word_text(*v.order[p.from + 2 * i]));
-  e.req = ls.font_req;
-  e.style = ls.style;
+  e.req = req;
+  e.style = style;
   e.advance = map_for_line(m, n, t, joined_text(v, p)).advance;
   return memo.map.emplace(key, std::move(e)).first->second.advance;
 }
@@ -438,12 +441,15 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
         const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
         out.start = start_of(k, second);
       } else {
-        // The joined text starts with its first piece's text, unless that is empty.
-        std::u32string text = joined_text(v, p);
+        // The joined text starts with its first non-empty piece's text: read
+        // in place, the joined text is not made for one character.
+        const std::u32string* text = nullptr;
+        for (std::size_t j = p.from; j < p.to && !text; j += 2)
+          if (const std::u32string& t = word_text(*v.order[j])->str(); !t.empty()) text = &t;
         out.start.empty = false;
-        if (!text.empty()) {
+        if (text) {
           out.start.text = true;
-          out.start.first = text.front();
+          out.start.first = text->front();
           const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
           out.start.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
         }

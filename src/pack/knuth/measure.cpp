@@ -46,10 +46,12 @@ mapped_text font_measurer::map(const req_ref& req, const css::style::style& styl
                                css::box::writing_mode wm, std::u32string_view text) const {
   if (!req) abort::abort("map_text_width: no font request");
   bool vertical = wm != css::box::writing_mode::horizontal;
-  auto all = fonts::glyph_mapping::map_text_shared(ctx_, fonts_, req.ptr(), vertical, text);
-  const std::size_t size = all->size();
-  grapheme_view gs(std::move(all), 0, size);
-  return {gs, advance(gs, util::letter_spacing(style), util::font_size(style), vertical)};
+  // The memo keeps the text's width at its size: a word weighed again is
+  // neither mapped nor walked again.
+  auto mt = fonts::glyph_mapping::map_text_measured(ctx_, fonts_, req.ptr(), vertical, text, util::font_size(style));
+  const std::size_t count = mt.graphemes->size();
+  return {grapheme_view(std::move(mt.graphemes), 0, count),
+          mt.width + util::letter_spacing(style) * static_cast<double>(count)};
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {

@@ -9,6 +9,7 @@
 #include "prepack/prepack.h"
 #include "base/utf8.h"
 #include "hyph/hyph.h"
+#include "pack/knuth/hyphenate.h"
 #include "styled_para.h"
 #include "support/kept_log.h"
 
@@ -230,6 +231,24 @@ TEST(ParaItems, HyphenationDotsShowWhereWordsMayBreak) {
     EXPECT_DOUBLE_EQ(va->value, raise);
     EXPECT_TRUE(std::holds_alternative<css::fonts::lh::none>(dot.style->misc_inh_props->mi_line_height.v));
   }
+}
+
+TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
+  page_with_strings page;
+  general g = *page.pi.general;
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>());
+  page.pi.general = std::move(g);
+  const pp::block& b = test::para::styled_first_para("<p lang=en><b><i>hyphenation</i></b> international</p>",
+                                                     "p { hyphens: auto }");
+  const auto& para = *std::get<pp::bcontent_alt::para>(b.block_content).value;
+  const kn::items its = para_items(page.pi, b.block_style, css::box::direction::ltr, para, 100);
+  ASSERT_EQ(shape(its), "[[w]]gwF");
+  // The elements' opens are passed, the first word is cut, and every item
+  // after it stays in order.
+  const auto cut = kn::hyphenate_next_word(2, *page.pi.general, {}, its);
+  ASSERT_TRUE(cut.changed);
+  EXPECT_EQ(shape(cut.result), "[[n-n-n]]gwF");
+  EXPECT_EQ(words_of(cut.result), "hy|phen|ation|international|");
 }
 
 TEST(ParaItems, ScriptFunctionsWithoutTheScriptHostFailClearly) {
