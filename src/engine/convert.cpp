@@ -2,6 +2,7 @@
 // again while page totals or the pages of targets that content shows are
 // still moving; post-layout script passes restyle, prepare and lay out
 // again; then everything the writer needs is gathered.
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -21,7 +22,8 @@ namespace {
 // Page furniture finishes each page's annotations: links whose target did
 // not resolve, or that run a named action the profile refuses, are dropped;
 // tooltips are evaluated (without the page's named strings, which the pass
-// does not hand back) and the writer says they are not built yet.
+// does not hand back) with the total of their page's own "pages" group, and
+// the writer says they are not built yet.
 std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, const doc_env::doc_env& docs,
                                                       const metadata::pdf_options& options, pass_result& pass) {
   const std::optional<pdf::profile::pdf_profile>& profile = options.pdf_profile;
@@ -29,14 +31,15 @@ std::vector<writepdf::page_with_annots> resolve_pages(const loader::loader& l, c
     return !profile || pdf::profile::named_action_allowed(*profile, action);
   };
   const prepack::page_values no_values;
-  const prepack::generated::pages_total total = pass.page_totals.empty() ? 1 : pass.page_totals.back();
-  const pack::page_stuff::finish_env env{l, docs, no_values, pass.target_pages, total, allow};
   std::vector<writepdf::page_with_annots> pages;
   pages.reserve(pass.pages.size());
   // The pass's pages become the writer's: each page's unfinished
   // annotations go as soon as its finished ones are made, so the two sets
   // are never held whole side by side.
-  for (auto& p : pass.pages) {
+  for (std::size_t i = 0; i < pass.pages.size(); ++i) {
+    auto& p = pass.pages[i];
+    const prepack::generated::pages_total total = i < pass.tooltip_totals.size() ? pass.tooltip_totals[i] : 1;
+    const pack::page_stuff::finish_env env{l, docs, no_values, pass.target_pages, total, allow};
     pages.emplace_back(std::move(p.page), pack::page_stuff::finish_page_annots(env, p.annots));
     p.annots = {};
   }

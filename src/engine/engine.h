@@ -110,6 +110,7 @@ struct pass_result {
   bool margin_boxes_used_page_totals = false;
   std::shared_ptr<const pack::margin_redos> redos;  // what remaking the margin boxes needs
   std::vector<std::int64_t> page_totals;
+  std::vector<std::int64_t> tooltip_totals;  // per page: the total its tooltips show
   // The targets whose page some content showed; only their moves repeat layout.
   std::vector<prepack::targets::target_name> targets_that_matter;
   links::bookmarks bookmarks;

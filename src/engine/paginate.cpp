@@ -26,6 +26,7 @@ pass_result paginate(pass_input in) {
   out.margin_boxes_used_page_totals = r.margin_boxes_link_to_pages_counter;
   out.redos = std::move(r.redos);
   out.page_totals = std::move(r.page_totals);
+  out.tooltip_totals = std::move(r.tooltip_totals);
   for (const auto& c : r.link_to_page_context_counters) out.targets_that_matter.push_back(c.target_name);
   for (auto& t : r.link_to_footnote_counter) out.targets_that_matter.push_back(std::move(t));
 

@@ -1,6 +1,9 @@
 #include "prepack/used_style.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "base/canon.h"
@@ -23,6 +26,58 @@ template <class T>
 std::weak_ordering weak(const T& a, const T& b) {
   return std::compare_weak_order_fallback(a, b);
 }
+
+// Numbers equal in the records' float order hash alike: both zeros one way,
+// every NaN one way.
+std::size_t number_bits(double d) {
+  if (d == 0) return 0;
+  if (d != d) return 1;
+  return std::bit_cast<std::uint64_t>(d);
+}
+
+std::size_t color_bits(const css::color::color& c) {
+  std::size_t h = c.v.index();
+  std::visit(
+      [&h](const auto& alt) {
+        if constexpr (requires { alt.floats(); })
+          for (double f : alt.floats()) h = canon::detail::mix(h, number_bits(f));
+      },
+      c.v);
+  return h;
+}
+
+}  // namespace
+
+// Equal used styles hash alike, so the canonical table finds a record by one
+// hash and one equality test where an ordered table compared whole records
+// at every level. Background layers count only by their number. This file
+// is the only one that canonicalises used styles, so the table is one.
+std::size_t canon_hash(const used_style& u) {
+  using canon::detail::mix;
+  std::size_t h = mix(color_bits(u.used_background_color), u.background_image.size());
+  h = mix(h, box::canon_hash(u.used_borders));
+  for (double d : {u.used_padding_top, u.used_padding_right, u.used_padding_bottom, u.used_padding_left})
+    h = mix(h, number_bits(d));
+  h = mix(h, u.used_margins.index());
+  if (const auto* m = std::get_if<four_used_margins>(&u.used_margins))
+    for (double d : {m->used_margin_top0, m->used_margin_right0, m->used_margin_bottom0, m->used_margin_left0})
+      h = mix(h, number_bits(d));
+  h = mix(h, u.used_offsets.index());
+  const auto maybe = [&h](const std::optional<double>& d) { h = mix(h, d ? number_bits(*d) : 2); };
+  if (const auto* o = std::get_if<four_used_offsets>(&u.used_offsets)) {
+    maybe(o->used_top0);
+    h = mix(h, number_bits(o->used_right0));
+    maybe(o->used_bottom0);
+    h = mix(h, number_bits(o->used_left0));
+  }
+  h = mix(h, number_bits(u.used_width));
+  maybe(u.used_height);
+  h = mix(h, number_bits(u.used_min_height));
+  maybe(u.used_max_height);
+  return h;
+}
+
+namespace {
 
 used_style_ptr canonical(used_style u) {
   return canon::canonicalize<used_style>(std::make_shared<const used_style>(std::move(u)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -89,7 +90,15 @@ struct pass_state {
   std::int64_t packings = 0;
   std::int64_t queue_peak = 0;
   std::shared_ptr<margin_redos> redos = std::make_shared<margin_redos>();
+  // The "pages" group of every packed page that has tooltips, found by its
+  // tooltip list, which the entry holds so that its address stays its own.
+  std::unordered_map<const void*, std::pair<prepack::list_of<tooltip_info0>, std::size_t>> tooltip_groups;
 };
+
+void keep_tooltip_group(pass_state& st, const page_result& packed) {
+  const prepack::list_of<tooltip_info0>& tooltips = packed.page.annots.tooltips;
+  if (!tooltips->empty()) st.tooltip_groups[&*tooltips] = {tooltips, packed.pages_group};
+}
 
 // A page with nothing left to pack on which none of the pending floats and
 // footnotes found room never gets better: the first of them goes, loudly.
@@ -159,6 +168,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
                                 cur->shrink_scale, std::move(st.cache)}};
     page_result packed = pack_page(req);
     keep_margin_redo(*st.redos, packed.page.page, std::move(packed.redo));
+    keep_tooltip_group(st, packed);
     ++st.packings;
     if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
         near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
@@ -169,6 +179,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       again.carry.image_cache = std::move(packed.carry.image_cache);
       page_result second = pack_page(std::move(again));
       keep_margin_redo(*st.redos, second.page.page, std::move(second.redo));
+      keep_tooltip_group(st, second);
       ++st.packings;
       const bool keep_first =
           second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
@@ -469,6 +480,16 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
   std::vector<std::int64_t> totals{g.user_pages_counter ? *g.user_pages_counter - 1 : 1};
   totals.insert(totals.end(), g.new_user_pages_totals->begin(), g.new_user_pages_totals->end());
   out.page_totals.assign(totals.rbegin(), totals.rend());
+  // A page reads the total of its own group, as its margin boxes do; a group
+  // past the totals' end reads 1, as the first pass does.
+  out.tooltip_totals.reserve(out.pages.size());
+  for (const annotated_packed_page& p : out.pages) {
+    const auto it = p.annots.tooltips->empty() ? st.tooltip_groups.end() : st.tooltip_groups.find(&*p.annots.tooltips);
+    if (it == st.tooltip_groups.end())
+      out.tooltip_totals.push_back(0);
+    else
+      out.tooltip_totals.push_back(it->second.second < out.page_totals.size() ? out.page_totals[it->second.second] : 1);
+  }
   out.image_cache = std::move(st.cache);
   out.packings = st.packings;
   out.queue_peak = st.queue_peak;

@@ -62,6 +62,9 @@ struct pack_docs_result {
   bool margin_boxes_link_to_pages_counter = false;
   std::shared_ptr<const margin_redos> redos;  // of these pages, for `refresh_margin_boxes`
   std::vector<std::int64_t> page_totals;  // one per group of the "pages" counter
+  // Per page, in page order: the total of the page's own "pages" group,
+  // which its tooltips show (0 on a page without tooltips).
+  std::vector<std::int64_t> tooltip_totals;
   images::images image_cache;
   // What the page-break search cost: pages packed (a page packed again
   // counts again) and the most paths its queue held at once.

@@ -1,12 +1,15 @@
 #include "pack/pagination/pack_page.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "css/sheets/page_rules.h"
 #include "css/style/queries.h"
 #include "css/styledom/restyle.h"
@@ -43,6 +46,39 @@ css::page::page_facts facts_of(const general& g, std::int64_t group_page_num, co
   if (const auto* n = std::get_if<css::box::page_named>(&d.sec_page_name)) f.name = n->name;
   f.blank = blank;
   return f;
+}
+
+// The pages of a document share a few page styles (first, left, right,
+// blank, a named page), and making one runs the cascade for the page box
+// and each of its regions. The style depends on nothing but the root
+// element's style, the page size information and the rules that match, so
+// it is remembered per thread by those; the entries hold the root styles
+// they were made from, whose records then cannot be reused by another, and
+// empty with the canonical tables that the styles' records come from.
+struct page_style_memo final : canon::table_base {
+  struct entry {
+    css::style::style_ptr parent;
+    css::page_size_info size;
+    css::page::page_rule rule;
+    css::page::page_style style;
+  };
+  // A document has a handful of distinct page styles; past the bound the
+  // oldest entry goes.
+  static constexpr std::size_t bound = 32;
+  std::vector<entry> entries;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<page_style_memo>(*this); }
+};
+
+css::page::page_style remembered_page_style(const css::style::style_ptr& parent, const css::page_size_info& size,
+                                            const css::page::page_facts& facts, const css::page::pages& list) {
+  css::page::page_rule rule = css::page::page_rule_for_page(facts, list);
+  auto& memo = canon::side_table<page_style_memo>();
+  for (const page_style_memo::entry& e : memo.entries)
+    if (e.parent == parent && css::unify_page_size_info(e.size, size) && e.rule == rule) return e.style;
+  css::page::page_style style = css::page::compute_page_style(parent, size, rule.decls, rule.regions);
+  if (memo.entries.size() >= page_style_memo::bound) memo.entries.erase(memo.entries.begin());
+  memo.entries.push_back({parent, size, std::move(rule), style});
+  return style;
 }
 
 page_info with_general(const page_info& pi, general g) {
@@ -280,12 +316,13 @@ page_result pack_page(page_request r) {
   out.line_height = util::line_height(*root_style).second;
   const css::style::style& doc_style = *doc.doc_style;
 
-  const css::page::page_style style = css::page::page_style_for_page(
+  const css::page::page_style style = remembered_page_style(
       root_style, size_info, facts_of(g0, out.carry.group_page_num, desc, r.blank), doc.pack_doc_pages);
 
   page_info pi = page_style_counters(*style.region_body, r.carry.pi);
   if (!r.blank)
     pi = section_counters(desc.sec_page_counter_reset_and_increment, desc.sec_pages_counter_reset_and_increment, pi);
+  out.pages_group = pi.general->new_user_pages_totals->size();
 
   // Only a page that must find its shrink factor measures its blocks.
   const bool measures = style.zelvar_shrink_to_fit != css::page::shrink_to_fit::none && !r.carry.shrink_scale;

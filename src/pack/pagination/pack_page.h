@@ -11,6 +11,7 @@
 // given. A pure function of its inputs apart from the pass's mutable cells
 // reached through the page state and the image cache it threads, so the
 // same page may be packed again, from the same inputs, after backtracking.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ struct page_result {
   real cost = 0;
   page_carry carry;
   std::shared_ptr<const margin_redo> redo;  // none when the margin boxes did not show the page totals
+  // The "pages" groups ended before this page: the index of its own group's
+  // total among the pass's totals.
+  std::size_t pages_group = 0;
 };
 
 page_result pack_page(page_request r);

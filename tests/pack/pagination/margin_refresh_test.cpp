@@ -19,6 +19,7 @@ namespace zelvar::pack {
 namespace {
 
 using prepack::testing::job;
+using test::paragraphs;
 
 class MarginRefresh : public ::testing::Test {
  protected:
@@ -29,14 +30,6 @@ class MarginRefresh : public ::testing::Test {
 const std::string base_css =
     "head { display: none } html, body, p, h1, div { display: block } p { margin: 0 0 6pt }"
     " @page { size: 300pt 200pt; margin: 40pt 30pt }";
-
-std::string paragraphs(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i)
-    out += "<p>Paragraph " + std::to_string(i) +
-           " says enough words to fill a few lines of the narrow body, so that pages fill up.</p>";
-  return out;
-}
 
 // Everything a page shows: its body's lines and its margin boxes, placed.
 std::vector<std::string> prints(const std::vector<annotated_packed_page>& pages) {

@@ -137,4 +137,12 @@ std::vector<margin_print> margin_prints(const packed_page& p) {
   return out;
 }
 
+std::string paragraphs(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i)
+    out += "<p>Paragraph " + std::to_string(i) +
+           " says enough words to fill a few lines of the narrow body, so that pages fill up.</p>";
+  return out;
+}
+
 }  // namespace zelvar::pack::test

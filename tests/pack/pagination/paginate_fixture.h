@@ -30,6 +30,9 @@ struct packed_docs {
 packed_docs paginate(const std::vector<std::string>& bodies, const std::string& css,
                      const std::vector<std::int64_t>& totals = {1});
 
+// `n` numbered paragraphs of a few lines each on a narrow page.
+std::string paragraphs(int n);
+
 // One line of a page: its text and where its baseline starts.
 struct line_print {
   std::string text;
