@@ -31,13 +31,13 @@ struct fonts_state {
   std::vector<font_ref> used;  // in order of first use
   font_id next_id = 1;
   bool artificial = true;
-  std::vector<std::optional<map_glyphs_cache_entry>> text_cache;
+  std::vector<std::unique_ptr<map_glyphs_cache_entry>> text_cache;
   shaped_text_memo text_memo;
   // A context dropped without free_fonts still lets its used fonts go.
   ~fonts_state() { release_used_fonts(used); }
 };
 
-std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
+std::vector<std::unique_ptr<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
   auto& slots = f.state->text_cache;
   if (slots.empty()) slots.resize(map_glyphs_cache_slots);
   return slots;

@@ -175,8 +175,9 @@ struct fonts {
 result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system);
 const system_fonts& system_fonts_of(const fonts& f);
 
-// The text cache's slots, made on first use.
-std::vector<std::optional<map_glyphs_cache_entry>>& text_cache(const fonts& f);
+// The text cache's slots, made on first use. A slot holds its entry out of
+// line, so the empty slots of a small document cost a pointer each.
+std::vector<std::unique_ptr<map_glyphs_cache_entry>>& text_cache(const fonts& f);
 void clear_text_cache(const fonts& f);
 
 void set_artificial_fonts(const fonts& f, bool allowed);

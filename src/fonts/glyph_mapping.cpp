@@ -462,9 +462,9 @@ std::vector<std::vector<grapheme>> map_run(const log::log_context& ctx, const fo
   auto value = split_run(ctx, f, req, vertical, script, sw, t, std::move(first));
   // A long run does not push out another run already in its slot.
   if (!slots[slot] || t.size() <= 16)
-    slots[slot] = map_glyphs_cache_entry{
+    slots[slot] = std::make_unique<map_glyphs_cache_entry>(map_glyphs_cache_entry{
         {font, &req, std::u32string(t), vertical, script, sw.feature_key, sw.ligatures, sw.numeric, sw.kerning},
-        value};
+        value});
   return value;
 }
 

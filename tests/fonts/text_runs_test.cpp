@@ -30,7 +30,7 @@ std::u32string chars(const std::vector<grapheme>& gs) {
 
 std::size_t filled(const fonts& f) {
   const auto& slots = text_cache(f);
-  return static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s.has_value(); }));
+  return static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s != nullptr; }));
 }
 
 struct serif_job : font_job {
