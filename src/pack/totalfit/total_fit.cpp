@@ -371,7 +371,7 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
   else counter = s.nlines_till_change - 1;
   const std::int64_t consec = s.nlines_till_change == 1 && run > 0 ? 1 : run;
   const double cost = t.local_demerits + extra;
-  auto node = std::make_shared<path_node>();
+  auto node = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
   node->start = t.start;
   node->line = t.line;
   node->slack = t.slack;
@@ -771,7 +771,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
     gathered.resize(k_max_solutions);
   }
   if (any && gathered.empty()) abort::abort("E2951");
-  auto p = std::make_shared<fbp>();
+  auto p = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
   p->index = index;
   p->next_line_i = 2;
   p->prev_knuth = k;
@@ -903,14 +903,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  auto start = std::make_shared<fbp>();
+  auto start = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
   start->prev_knuth = a_.hyphenated_lines_before > 0
                           ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
                           : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
   start->fbp_break_type = break_type::other_break_type_zero_width;
-  auto origin = std::make_shared<path_node>();
+  auto origin = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
   start->solns.push_back(soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
@@ -1089,6 +1089,17 @@ item_ops make_ops(With with) {
                          container_width};
     evaluated out;
     with(pi, [&](const kn::text_measurer& m) {
+      // For later lines alone the walk reads only the other-lines item:
+      // one evaluation, nothing copied.
+      if (mode == 2) {
+        kn::eval_in later = in;
+        later.n = 2;
+        auto r = kn::eval_knuth_with(m, later, pi, rest.head(), rest.tail());
+        out.page_info = std::move(r.pi);
+        out.other_item = std::move(r.item);
+        out.remaining = std::move(r.after);
+        return;
+      }
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
       out = evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
                       std::move(r.first.after)};

@@ -126,7 +126,7 @@ using knuth::knuth_line;
 // that are already measured.
 struct evaluated {
   pack::page_info page_info;
-  knuth::knuth first_line_item;  // as the paragraph's first line sets it
+  knuth::knuth first_line_item;  // as the paragraph's first line sets it (when asked for)
   knuth::knuth other_item;       // as later lines set it
   items remaining;               // the items after it
 };
