@@ -22,11 +22,16 @@ using namespace zelvar::test::para;
 namespace pk = zelvar::pack;
 
 // The fixture's total fit makes every line it weighs; the product only
-// measures them. Over these items (words, spaces, forced breaks) the item
-// layer's measures and the fixture's made lines agree, so the walk here
-// measures as the product's does.
+// measures them, and makes the chosen lines with the item layer's line
+// ends. Over these items (words, spaces, forced breaks) the item layer's
+// measures and lines and the fixture's made lines agree, so the walk here
+// measures and makes lines as the product's does.
 struct product_bench : bench {
-  product_bench() { ops.measure_finished = pk::total_fit::item_ops_with(measurer).measure_finished; }
+  product_bench() {
+    const auto product = pk::total_fit::item_ops_with(measurer);
+    ops.measure_finished = product.measure_finished;
+    ops.finish_line = product.finish_line;
+  }
 };
 
 // Packs a paragraph page after page; returns the number of pages.

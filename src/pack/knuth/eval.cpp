@@ -177,7 +177,10 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
 eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                          const items& after) {
   std::int64_t n = in.n;
-  eval_out out{item, pi, after, false};
+  // The result is made once, around the evaluated item: the item as given
+  // is copied only where it comes back unchanged.
+  auto unchanged = [&] { return eval_out{item, pi, after, false}; };
+  auto replaced = [&](knuth k) { return eval_out{std::move(k), pi, after, false}; };
   if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
     const knuth_leader& ld = l->l;
     auto ls = styles_for_line(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
@@ -188,24 +191,19 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
     r.single_leader_width = mt.advance;
     r.leader_textbuf = shared_text(std::move(text));
     r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
-    out.item = knuth_alt::leader{r};
-    return out;
+    return replaced(knuth_alt::leader{std::move(r)});
   }
   if (std::holds_alternative<knuth_alt::script_func_head>(item))
     not_built("script functions at layout time need the script host, which is");
-  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) {
-    out.pi = queue_footnote(pi, *f);
-    return out;
-  }
+  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return eval_out{item, queue_footnote(pi, *f), after, false};
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter(m, n, pi, *c, after);
     if (auto* o = std::get_if<box_alt::open>(&b->b)) {
-      if (auto resolved = eval_open(pi, *o)) out.item = std::move(*resolved);
-      return out;
+      if (auto resolved = eval_open(pi, *o)) return replaced(std::move(*resolved));
+      return unchanged();
     }
     if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) return eval_inline_block(in, pi, *ib, after);
-    out.item = eval_box(m, n, b->b);
-    return out;
+    return replaced(eval_box(m, n, b->b));
   }
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
@@ -222,9 +220,9 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
       penalty_alt::soft r = *s;
       r.penalty_content = mt.graphemes;
       r.penalty_width = mt.advance;
-      out.item = knuth_alt::penalty{r, p->cost};
+      return replaced(knuth_alt::penalty{std::move(r), p->cost});
     }
-    return out;
+    return unchanged();
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
@@ -236,17 +234,17 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
       r.stretchability = util::font_size(st) / 8;
       r.shrinkability = r.glue_width / 6;
       r.glue_content = sp.graphemes;
-      out.item = knuth_alt::glue{r, g->cost};
+      return replaced(knuth_alt::glue{std::move(r), g->cost});
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
       glue_alt::zero_width_cjk r = *z;
       r.zw_stretchability = util::font_size(st) + util::word_spacing(st, 0);
-      out.item = knuth_alt::glue{r, g->cost};
+      return replaced(knuth_alt::glue{std::move(r), g->cost});
     }
-    return out;
+    return unchanged();
   }
-  return out;  // forced and prohibited breaks, script function tails
+  return unchanged();  // forced and prohibited breaks, script function tails
 }
 
 eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, const items& after) {
@@ -274,11 +272,12 @@ eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in
   eval_in first = in;
   first.n = mode == 2 ? 2 : 1;
   eval_any_out r{eval_knuth_with(m, first, pi, item, after), {}};
-  r.later_item = r.first.item;
   if (mode == 3 && has_first_line_style(item)) {
     eval_in later = in;
     later.n = 2;
-    r.later_item = eval_knuth_with(m, later, pi, item, after).item;
+    r.later_item = std::move(eval_knuth_with(m, later, pi, item, after).item);
+  } else {
+    r.later_item = r.first.item;
   }
   return r;
 }

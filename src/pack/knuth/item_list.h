@@ -5,11 +5,14 @@
 // cell each and copy nothing: the line breakers never copy a paragraph per
 // break. Cells are immutable; a long chain is released without one nested
 // call per cell, so a paragraph of any length frees in constant stack.
+// Cells come from a per-thread pool of freed cells (block_pool.h).
 #include <cstddef>
 #include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "pack/knuth/block_pool.h"
 
 namespace zelvar::pack::knuth {
 
@@ -42,8 +45,12 @@ class plist {
 
   // The cell itself is not const: its destructor unlinks the chain. The
   // element is copied or moved once, straight into its cell.
-  friend plist cons(const T& v, const plist& l) { return plist(std::make_shared<cell>(v, l.c_)); }
-  friend plist cons(T&& v, const plist& l) { return plist(std::make_shared<cell>(std::move(v), l.c_)); }
+  friend plist cons(const T& v, const plist& l) {
+    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, v, l.c_));
+  }
+  friend plist cons(T&& v, const plist& l) {
+    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, std::move(v), l.c_));
+  }
 
   class iterator {
    public:

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <limits>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "base/abort.h"
@@ -222,6 +221,11 @@ double start_cost(const kn::line_start& s) {
   return para_cost_curves::line_start_cost(s.first, s.alone);
 }
 
+// A word of the given copy of the cost block, or of the live block.
+double cost_word(const para_costs::cost_block* b, int i) {
+  return b ? (*b)[static_cast<std::size_t>(i)] : para_costs::word(i);
+}
+
 // What the last line's demerits ask of the line, measured or read off it.
 struct line_facts {
   double start_cost = 0;
@@ -253,8 +257,9 @@ double last_line_demerits_of(const line_context& c, const line_facts& f, double 
   if (n <= 0) abort::abort("R4248");
   double d = 0;
   if (is_penalty(*c.prev_knuth) && !g.use_de) {
-    d = para_costs::hyphen_before_last_line_cost();
-    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += para_costs::hyphen_tail_last_line_cost();
+    d = cost_word(c.costs, para_costs::at::hyphen_before_last_line_cost);
+    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue)
+      d += cost_word(c.costs, para_costs::at::hyphen_tail_last_line_cost);
   }
   const double e = f.start_cost;
   const bool full_check = n != 1 && (g.goal_type == goal_type::justify || g.goal_type == goal_type::body ||
@@ -265,9 +270,12 @@ double last_line_demerits_of(const line_context& c, const line_facts& f, double 
   if (natural_width > c.width + k_width_tolerance) {
     if (is_ragged(g)) {
       const double x = number_of(ratio);
-      m = x < -1.0001 ? (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost() : x > 0 ? 60 * x : 0;
+      m = x < -1.0001 ? (0.75 - 0.25 * x) * cost_word(c.costs, para_costs::at::overfull_ragged_cost)
+          : x > 0     ? 60 * x
+                      : 0;
     } else {
-      m = para_cost_curves::ratio_cost(n, g.use_de, ratio);
+      m = c.costs ? para_cost_curves::ratio_cost(*c.costs, n, g.use_de, ratio)
+                  : para_cost_curves::ratio_cost(n, g.use_de, ratio);
     }
   }
   const double sum = d + e + l + m;
@@ -279,15 +287,17 @@ double line_demerits_of(const line_context& c, double start, break_type t, const
                         const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const double line_cost = g.goal_type == goal_type::heading ? para_costs::line_cost_heading()
-                           : g.goal_type == goal_type::title ? para_costs::line_cost_title()
-                                                             : para_costs::line_cost_body();
+  const int line_cost_word = g.goal_type == goal_type::heading ? para_costs::at::line_cost_heading
+                             : g.goal_type == goal_type::title ? para_costs::at::line_cost_title
+                                                               : para_costs::at::line_cost_body;
+  const double line_cost = cost_word(c.costs, line_cost_word);
   double fit;
   if (g.goal_type == goal_type::justify) {
-    fit = para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
+    fit = c.costs ? para_cost_curves::ratio_cost(*c.costs, c.next_line_i, g.use_de, ratio)
+                  : para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
   } else {
     const double x = number_of(ratio);
-    const double overfull = (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost();
+    const double overfull = (0.75 - 0.25 * x) * cost_word(c.costs, para_costs::at::overfull_ragged_cost);
     if (g.goal_type == goal_type::pie_crust)
       fit = x + 0.0001 < -1 ? overfull : x <= 0 ? -x * x : 200 * x * x + 20 * x;
     else
@@ -313,8 +323,8 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
   if (s.nlines_till_change == 1) {
-    const double cost = kn::item_cost(t.last_knuth);
-    const bool soft = kn::is_soft_penalty(t.last_knuth);
+    const double cost = kn::item_cost(*t.last_knuth);
+    const bool soft = kn::is_soft_penalty(*t.last_knuth);
     if (g.use_de)
       extra = 2 * cost + (c.page_side == 0 && soft ? break_tuning::page_end_hyphen_cost_de() : 0.0);
     else if (c.page_side == 1)
@@ -361,7 +371,7 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
   else counter = s.nlines_till_change - 1;
   const std::int64_t consec = s.nlines_till_change == 1 && run > 0 ? 1 : run;
   const double cost = t.local_demerits + extra;
-  auto node = std::make_shared<path_node>();
+  auto node = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
   node->start = t.start;
   node->line = t.line;
   node->slack = t.slack;
@@ -586,6 +596,9 @@ class walker {
 
   const item_ops& ops_;
   const total_fit_args& a_;
+  // The cost block as this paragraph is priced: read once, under one hold
+  // of the global lock, rather than a lock per word of every line priced.
+  const para_costs::cost_block costs_ = para_costs::snapshot();
   goal_params goal_;
   double width_;
   bool n_lines_auto_;
@@ -603,10 +616,6 @@ class walker {
   mutable kn::joined_width_memo memo_;
   // Scratch for the solutions gathered at a break.
   mutable std::vector<soln> gathered_;
-  // Per start point, where measuring its lines left off. An entry checks
-  // the cells it goes on from, so one left by a point that is gone (and
-  // whose address a new point took) is never taken for the new one's.
-  mutable std::unordered_map<const fbp*, kn::measure_resume> resumes_;
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -657,7 +666,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
                                    .ratio = {},
                                    .art = art,
                                    .testline_break_type = t,
-                                   .last_knuth = k},
+                                   .last_knuth = &k},
                  .facts = {}};
   test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
@@ -672,7 +681,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
     if (plain) {
       const kn::finished_totals f =
           ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_,
-                                &resumes_[r.get()]);
+                                &r->resume);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
       tl.made_from = list;
@@ -716,11 +725,11 @@ void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
-  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_};
+  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_, &costs_};
   if (tl.testline_break_type == break_type::forced_short_break)
     tl.local_demerits = last_line_demerits_of(c, b.facts, tl.natural_width, tl.ratio);
   else
-    tl.local_demerits = line_demerits_of(c, b.start_cost, tl.testline_break_type, tl.last_knuth, tl.ratio);
+    tl.local_demerits = line_demerits_of(c, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
   b.priced = true;
 }
 
@@ -751,8 +760,8 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   double tolerance;
   if (!n_lines_auto_) tolerance = 999;
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
-  else tolerance = goal_.use_de ? break_tuning::page_end_hyphen_cost_de() + 200
-                                : break_tuning::page_end_hyphen_cost() + 600;
+  else tolerance = goal_.use_de ? costs_[para_costs::at::page_end_hyphen_cost_de] + 200
+                                : costs_[para_costs::at::page_end_hyphen_cost] + 600;
   const bool any = !gathered.empty();
   prune_in_place(gathered, tolerance);
   prune_in_place(gathered, tolerance);
@@ -762,8 +771,12 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
     gathered.resize(k_max_solutions);
   }
   if (any && gathered.empty()) abort::abort("E2951");
-  auto p = std::make_shared<fbp>(fbp{.index = index, .next_line_i = 2, .prev_knuth = k, .fbp_break_type = t,
-                                      .prepend_zwj = j2, .solns = {}});
+  auto p = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
+  p->index = index;
+  p->next_line_i = 2;
+  p->prev_knuth = k;
+  p->fbp_break_type = t;
+  p->prepend_zwj = j2;
   p->solns.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
   gathered.clear();
   return p;
@@ -890,14 +903,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  auto start = std::make_shared<fbp>();
+  auto start = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
   start->prev_knuth = a_.hyphenated_lines_before > 0
                           ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
                           : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
   start->fbp_break_type = break_type::other_break_type_zero_width;
-  auto origin = std::make_shared<path_node>();
+  auto origin = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
   start->solns.push_back(soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
@@ -1056,7 +1069,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     std::vector<soln> solns;
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
-    auto j = make_fbp(s, s.index, solns, taken.last_knuth, taken.testline_break_type, j2);
+    auto j = make_fbp(s, s.index, solns, *taken.last_knuth, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
     checkpoint = s;
@@ -1076,6 +1089,17 @@ item_ops make_ops(With with) {
                          container_width};
     evaluated out;
     with(pi, [&](const kn::text_measurer& m) {
+      // For later lines alone the walk reads only the other-lines item:
+      // one evaluation, nothing copied.
+      if (mode == 2) {
+        kn::eval_in later = in;
+        later.n = 2;
+        auto r = kn::eval_knuth_with(m, later, pi, rest.head(), rest.tail());
+        out.page_info = std::move(r.pi);
+        out.other_item = std::move(r.item);
+        out.remaining = std::move(r.after);
+        return;
+      }
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
       out = evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
                       std::move(r.first.after)};

@@ -29,6 +29,7 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
+#include "pack/costs/para_costs.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
@@ -75,6 +76,9 @@ struct fbp {
   break_type fbp_break_type = break_type::other_break_type_zero_width;
   bool prepend_zwj = false;      // the next line's first text needs a joiner
   std::vector<soln> solns;
+  // Where measuring the lines from here left off: the walk's scratch, kept
+  // with the point so that finding it costs nothing.
+  mutable knuth::measure_resume resume;
 };
 using fbp_ref = std::shared_ptr<const fbp>;
 
@@ -106,7 +110,9 @@ struct test_line {
   adj_ratio::adjustment_ratio ratio;
   std::optional<double> art;
   break_type testline_break_type = break_type::other_break_type_zero_width;
-  knuth::knuth last_knuth;
+  // The break item, in the list the line was taken from (which outlives
+  // the test line): weighing a line copies no item.
+  const knuth::knuth* last_knuth = nullptr;
   double local_demerits = 0;
 };
 
@@ -120,7 +126,7 @@ using knuth::knuth_line;
 // that are already measured.
 struct evaluated {
   pack::page_info page_info;
-  knuth::knuth first_line_item;  // as the paragraph's first line sets it
+  knuth::knuth first_line_item;  // as the paragraph's first line sets it (when asked for)
   knuth::knuth other_item;       // as later lines set it
   items remaining;               // the items after it
 };
@@ -235,6 +241,8 @@ struct line_context {
   const knuth::knuth* prev_knuth;  // where the line starts
   const used_style::used_indent* indent;
   double width;
+  // A copy of the cost block to price by; the live block when null.
+  const para_costs::cost_block* costs = nullptr;
 };
 double last_line_demerits(const line_context& c, const items& line_without_indent,
                           double natural_width, const adj_ratio::adjustment_ratio& ratio);

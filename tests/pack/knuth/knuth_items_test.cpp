@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "items_fixture.h"
 #include "pack/knuth/knuth.h"
 
@@ -137,6 +140,26 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
   EXPECT_EQ(big.size(), 300000u);
   big = items();  // must not recurse per cell
   SUCCEED();
+}
+
+TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
+  // Cells come from a per-thread pool: a list made on one thread, dropped
+  // on another, and cells freed after their thread has ended must all stay
+  // sound (the sanitizer builds check the memory).
+  items made, kept;
+  std::thread t([&] {
+    for (int i = 0; i < 10000; ++i) made = cons(word(std::to_string(i)), made);
+    items scratch;
+    for (int i = 0; i < 10000; ++i) scratch = cons(zwsp(), scratch);
+    kept = scratch;  // freed here, after the thread has ended
+  });
+  t.join();
+  made = items();
+  items again;
+  for (int i = 0; i < 20000; ++i) again = cons(word("x"), again);
+  EXPECT_EQ(again.size(), 20000u);
+  EXPECT_EQ(kept.size(), 10000u);
+  kept = items();
 }
 
 TEST(KnuthItems, GraphemeViewsShareTheirArray) {

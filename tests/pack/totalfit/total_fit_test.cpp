@@ -362,7 +362,8 @@ TEST(TotalFit, PageEndExtras) {
   tf::test_line t;
   t.start = start;
   t.testline_break_type = k::break_type::hyphen;
-  t.last_knuth = items::soft(4, 50);
+  const k::knuth soft = items::soft(4, 50);
+  t.last_knuth = &soft;
   t.local_demerits = 7;
   const tf::soln s{0, 1, 100, nullptr};
   const struct {

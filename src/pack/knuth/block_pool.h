@@ -1,0 +1,102 @@
+#pragma once
+// An allocator that keeps freed single objects of one size on a per-thread
+// free list, for the records the line breakers make and drop by the
+// hundred per paragraph (list cells, break points, solution paths). The
+// general heap keeps only a few freed blocks of a size at hand; a
+// paragraph frees its cells in bursts of hundreds, which then went through
+// the heap's slow paths, and were asked for again a moment later.
+//
+// Each thread keeps at most `k_pool_cap` blocks of a size; beyond that a
+// block goes back to the heap, so the pool never holds more than a little
+// memory per thread. A block freed on another thread than the one that
+// made it joins that other thread's list: blocks are plain heap memory of
+// the size. A thread's list is freed when the thread ends; a block freed
+// after that goes straight back to the heap. Under AddressSanitizer every
+// block goes to the heap, so that use after free is still caught.
+#include <cstddef>
+#include <new>
+
+namespace zelvar::pack::knuth {
+
+namespace pool_detail {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool k_pooling = false;
+#else
+inline constexpr bool k_pooling = true;
+#endif
+
+inline constexpr std::size_t k_pool_cap = 4096;
+
+struct free_block {
+  free_block* next;
+};
+
+// Set once this thread's lists are gone (trivially destructible, so it
+// can still be read while the thread's other objects are destroyed).
+inline bool& pools_gone() {
+  thread_local bool gone = false;
+  return gone;
+}
+
+template <std::size_t Size>
+struct size_pool {
+  free_block* head = nullptr;
+  std::size_t count = 0;
+  ~size_pool() {
+    pools_gone() = true;
+    while (head) {
+      free_block* next = head->next;
+      ::operator delete(head);
+      head = next;
+    }
+  }
+};
+
+template <std::size_t Size>
+size_pool<Size>& pool_of() {
+  thread_local size_pool<Size> p;
+  return p;
+}
+
+}  // namespace pool_detail
+
+template <class T>
+struct block_pool_allocator {
+  using value_type = T;
+  block_pool_allocator() = default;
+  template <class U>
+  block_pool_allocator(const block_pool_allocator<U>&) {}
+
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    if constexpr (pool_detail::k_pooling && sizeof(T) >= sizeof(pool_detail::free_block)) {
+      if (n == 1 && !pool_detail::pools_gone()) {
+        auto& p = pool_detail::pool_of<sizeof(T)>();
+        if (pool_detail::free_block* b = p.head) {
+          p.head = b->next;
+          --p.count;
+          return reinterpret_cast<T*>(b);
+        }
+      }
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* ptr, std::size_t n) {
+    if constexpr (pool_detail::k_pooling && sizeof(T) >= sizeof(pool_detail::free_block)) {
+      if (n == 1 && !pool_detail::pools_gone()) {
+        auto& p = pool_detail::pool_of<sizeof(T)>();
+        if (p.count < pool_detail::k_pool_cap) {
+          auto* b = ::new (static_cast<void*>(ptr)) pool_detail::free_block{p.head};
+          p.head = b;
+          ++p.count;
+          return;
+        }
+      }
+    }
+    ::operator delete(ptr);
+  }
+  friend bool operator==(const block_pool_allocator&, const block_pool_allocator&) { return true; }
+};
+
+}  // namespace zelvar::pack::knuth
