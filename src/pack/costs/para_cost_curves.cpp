@@ -34,40 +34,11 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
 
 constexpr double k_infinite_cost = 10000;
 
-// The ratio's cost with the block's words read through word(index).
-template <class Word>
-double ratio_cost_of(const Word& word, std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
-  namespace at = para_costs::at;
-  const auto* r = adj_ratio::as_ratio(ratio);
-  if (!r) return k_infinite_cost;
-  const double x = r->value;
-  const bool first = line_number == 1;
-  auto piece_cost = [&](para_costs::curve c, int piece, bool shrink) {
-    const int base = 12 * static_cast<int>(c) + 3 * (piece - 1);
-    const double p0 = word(base);
-    const double p1 = word(base + 1);
-    const double p2 = word(base + 2);
-    return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
-  };
-  if (x < 0) {
-    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
-    double cost;
-    if (x > word(at::shrink_knot1)) cost = piece_cost(c, 1, true);
-    else if (x > word(at::shrink_knot2)) cost = piece_cost(c, 2, true);
-    else if (x > word(at::shrink_knot3)) cost = piece_cost(c, 3, true);
-    else if (x > word(at::shrink_limit)) cost = piece_cost(c, 4, true);
-    else cost = k_infinite_cost;
-    if (first) cost *= word(use_de ? at::first_line_shrink_weight_de : at::first_line_shrink_weight);
-    return cost;
-  }
-  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
-  double cost;
-  if (x < word(at::stretch_knot1)) cost = piece_cost(c, 1, false);
-  else if (x < word(at::stretch_knot2)) cost = piece_cost(c, 2, false);
-  else if (x < word(at::stretch_knot3)) cost = piece_cost(c, 3, false);
-  else cost = piece_cost(c, 4, false);
-  if (first) cost *= word(use_de ? at::first_line_stretch_weight_de : at::first_line_stretch_weight);
-  return cost;
+double piece_cost(para_costs::curve c, int piece, double x, bool shrink) {
+  const double p0 = para_costs::curve_coefficient(c, piece, 0);
+  const double p1 = para_costs::curve_coefficient(c, piece, 1);
+  const double p2 = para_costs::curve_coefficient(c, piece, 2);
+  return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
 }
 
 }  // namespace
@@ -81,12 +52,31 @@ double ease_ramp(double lower, double upper, double x) {
 }
 
 double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
-  return ratio_cost_of(para_costs::word, line_number, use_de, ratio);
-}
-
-double ratio_cost(const para_costs::cost_block& block, std::int64_t line_number, bool use_de,
-                  const adj_ratio::adjustment_ratio& ratio) {
-  return ratio_cost_of([&block](int i) { return block[static_cast<std::size_t>(i)]; }, line_number, use_de, ratio);
+  const auto* r = adj_ratio::as_ratio(ratio);
+  if (!r) return k_infinite_cost;
+  const double x = r->value;
+  const bool first = line_number == 1;
+  if (x < 0) {
+    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
+    double cost;
+    if (x > para_costs::shrink_knot1()) cost = piece_cost(c, 1, x, true);
+    else if (x > para_costs::shrink_knot2()) cost = piece_cost(c, 2, x, true);
+    else if (x > para_costs::shrink_knot3()) cost = piece_cost(c, 3, x, true);
+    else if (x > para_costs::shrink_limit()) cost = piece_cost(c, 4, x, true);
+    else cost = k_infinite_cost;
+    if (first)
+      cost *= use_de ? para_costs::first_line_shrink_weight_de() : para_costs::first_line_shrink_weight();
+    return cost;
+  }
+  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
+  double cost;
+  if (x < para_costs::stretch_knot1()) cost = piece_cost(c, 1, x, false);
+  else if (x < para_costs::stretch_knot2()) cost = piece_cost(c, 2, x, false);
+  else if (x < para_costs::stretch_knot3()) cost = piece_cost(c, 3, x, false);
+  else cost = piece_cost(c, 4, x, false);
+  if (first)
+    cost *= use_de ? para_costs::first_line_stretch_weight_de() : para_costs::first_line_stretch_weight();
+  return cost;
 }
 
 double last_line_cost(bool use_de, bool full_check, const used_style::used_indent& indent,

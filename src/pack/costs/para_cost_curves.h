@@ -14,7 +14,6 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
-#include "pack/costs/para_costs.h"
 
 namespace zelvar::para_cost_curves {
 
@@ -34,9 +33,6 @@ double ease_ramp(double lower, double upper, double x);
 // weighs a finite ratio's cost, the limit's 10000 included, by its
 // first-line factor.
 double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio);
-// The same over a copy of the block (para_costs::snapshot).
-double ratio_cost(const para_costs::cost_block& block, std::int64_t line_number, bool use_de,
-                  const adj_ratio::adjustment_ratio& ratio);
 
 // The cost of a paragraph's last line of natural width w in the measure W:
 // too short for the measure, nearly full (full_check), not longer than the

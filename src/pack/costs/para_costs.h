@@ -55,21 +55,10 @@ double curve_coefficient(curve c, int piece, int k);
 // does, around its parse), so no reader sees half a block.
 void replace_block_locked(const cost_block& block);
 
-// A copy of the whole block under one hold of the lock: for a breaker that
-// prices many lines of one paragraph (one lock instead of several per line,
-// and every line priced by the same block), for tests, and for restoring a
-// block a test changed.
+// A copy of the whole block under one hold of the lock, for tests and for
+// restoring a block a test changed.
 cost_block snapshot();
 void restore(const cost_block& block);
-
-// The index of every named word, for a caller that reads a copy of the
-// block (snapshot) instead of the live one.
-namespace at {
-#define ZELVAR_COST_INDEX(name, index) inline constexpr int name = index;
-ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_INDEX)
-ZELVAR_BREAK_TUNING_WORDS(ZELVAR_COST_INDEX)
-#undef ZELVAR_COST_INDEX
-}  // namespace at
 
 // The named words 16 to 80: one getter each, named as its parameter.
 #define ZELVAR_COST_GETTER(name, index) double name();

@@ -221,11 +221,6 @@ double start_cost(const kn::line_start& s) {
   return para_cost_curves::line_start_cost(s.first, s.alone);
 }
 
-// A word of the given copy of the cost block, or of the live block.
-double cost_word(const para_costs::cost_block* b, int i) {
-  return b ? (*b)[static_cast<std::size_t>(i)] : para_costs::word(i);
-}
-
 // What the last line's demerits ask of the line, measured or read off it.
 struct line_facts {
   double start_cost = 0;
@@ -257,9 +252,8 @@ double last_line_demerits_of(const line_context& c, const line_facts& f, double 
   if (n <= 0) abort::abort("R4248");
   double d = 0;
   if (is_penalty(*c.prev_knuth) && !g.use_de) {
-    d = cost_word(c.costs, para_costs::at::hyphen_before_last_line_cost);
-    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue)
-      d += cost_word(c.costs, para_costs::at::hyphen_tail_last_line_cost);
+    d = para_costs::hyphen_before_last_line_cost();
+    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += para_costs::hyphen_tail_last_line_cost();
   }
   const double e = f.start_cost;
   const bool full_check = n != 1 && (g.goal_type == goal_type::justify || g.goal_type == goal_type::body ||
@@ -270,12 +264,9 @@ double last_line_demerits_of(const line_context& c, const line_facts& f, double 
   if (natural_width > c.width + k_width_tolerance) {
     if (is_ragged(g)) {
       const double x = number_of(ratio);
-      m = x < -1.0001 ? (0.75 - 0.25 * x) * cost_word(c.costs, para_costs::at::overfull_ragged_cost)
-          : x > 0     ? 60 * x
-                      : 0;
+      m = x < -1.0001 ? (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost() : x > 0 ? 60 * x : 0;
     } else {
-      m = c.costs ? para_cost_curves::ratio_cost(*c.costs, n, g.use_de, ratio)
-                  : para_cost_curves::ratio_cost(n, g.use_de, ratio);
+      m = para_cost_curves::ratio_cost(n, g.use_de, ratio);
     }
   }
   const double sum = d + e + l + m;
@@ -287,17 +278,15 @@ double line_demerits_of(const line_context& c, double start, break_type t, const
                         const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const int line_cost_word = g.goal_type == goal_type::heading ? para_costs::at::line_cost_heading
-                             : g.goal_type == goal_type::title ? para_costs::at::line_cost_title
-                                                               : para_costs::at::line_cost_body;
-  const double line_cost = cost_word(c.costs, line_cost_word);
+  const double line_cost = g.goal_type == goal_type::heading ? para_costs::line_cost_heading()
+                           : g.goal_type == goal_type::title ? para_costs::line_cost_title()
+                                                             : para_costs::line_cost_body();
   double fit;
   if (g.goal_type == goal_type::justify) {
-    fit = c.costs ? para_cost_curves::ratio_cost(*c.costs, c.next_line_i, g.use_de, ratio)
-                  : para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
+    fit = para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
   } else {
     const double x = number_of(ratio);
-    const double overfull = (0.75 - 0.25 * x) * cost_word(c.costs, para_costs::at::overfull_ragged_cost);
+    const double overfull = (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost();
     if (g.goal_type == goal_type::pie_crust)
       fit = x + 0.0001 < -1 ? overfull : x <= 0 ? -x * x : 200 * x * x + 20 * x;
     else
@@ -596,9 +585,6 @@ class walker {
 
   const item_ops& ops_;
   const total_fit_args& a_;
-  // The cost block as this paragraph is priced: read once, under one hold
-  // of the global lock, rather than a lock per word of every line priced.
-  const para_costs::cost_block costs_ = para_costs::snapshot();
   goal_params goal_;
   double width_;
   bool n_lines_auto_;
@@ -725,7 +711,7 @@ void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
-  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_, &costs_};
+  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_};
   if (tl.testline_break_type == break_type::forced_short_break)
     tl.local_demerits = last_line_demerits_of(c, b.facts, tl.natural_width, tl.ratio);
   else
@@ -760,8 +746,8 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   double tolerance;
   if (!n_lines_auto_) tolerance = 999;
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
-  else tolerance = goal_.use_de ? costs_[para_costs::at::page_end_hyphen_cost_de] + 200
-                                : costs_[para_costs::at::page_end_hyphen_cost] + 600;
+  else tolerance = goal_.use_de ? break_tuning::page_end_hyphen_cost_de() + 200
+                                : break_tuning::page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
   prune_in_place(gathered, tolerance);
   prune_in_place(gathered, tolerance);

@@ -29,7 +29,6 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
-#include "pack/costs/para_costs.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
@@ -241,8 +240,6 @@ struct line_context {
   const knuth::knuth* prev_knuth;  // where the line starts
   const used_style::used_indent* indent;
   double width;
-  // A copy of the cost block to price by; the live block when null.
-  const para_costs::cost_block* costs = nullptr;
 };
 double last_line_demerits(const line_context& c, const items& line_without_indent,
                           double natural_width, const adj_ratio::adjustment_ratio& ratio);

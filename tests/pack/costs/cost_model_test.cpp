@@ -64,12 +64,8 @@ TEST(CostCurves, RatioCostAtTheTunedPoints) {
       {"de shrink on line 1", 1, true, ratio{-0.5}, 24.0 * 0.25 * 0.98},
       {"last stretch piece", 2, false, ratio{3.5}, -386.61705 + 207.423469 * 3.5},
   };
-  const para_costs::cost_block copy = para_costs::snapshot();
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
     EXPECT_NEAR(ratio_cost(c.line, c.use_de, c.r), c.cost, 1e-4) << c.what;
-    // The breakers price from a copy of the block: the same words.
-    EXPECT_EQ(ratio_cost(copy, c.line, c.use_de, c.r), ratio_cost(c.line, c.use_de, c.r)) << c.what;
-  }
 }
 
 TEST(CostCurves, ShrinkCurveJumpsAtTheFirstTwoKnotsAndIsSmoothAtTheThird) {
