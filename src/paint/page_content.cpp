@@ -75,7 +75,7 @@ const pack::box& node_box(const sc::sc_node_box& b) {
   return std::visit(
       [](const auto& x) -> const pack::box& {
         if constexpr (requires { x.box; })
-          return x.box;
+          return *x.box;
         else
           abort::abort("node_box: not a box node");
       },
@@ -104,7 +104,7 @@ void paint_row_cells(const write_info& ctx, sc::sc_label label, const std::vecto
   for (const auto& n : nodes)
     if (is_cell_of(label, n, false)) {
       const auto& c = std::get<nb::table_cell>(n.info.box);
-      paint_table_cell(ctx, c.box, c.collapse, bgs, borders);
+      paint_table_cell(ctx, *c.box, c.collapse, bgs, borders);
     }
 }
 
@@ -146,7 +146,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
   const used_style::box_rect r{b.box_x, b.box_y, b.box_w, b.box_h};
   if (const auto* cell = std::get_if<nb::table_cell>(&node.info.box)) {
     drawings bgs, borders;
-    paint_table_cell(ctx, cell->box, cell->collapse, bgs, borders);
+    paint_table_cell(ctx, *cell->box, cell->collapse, bgs, borders);
     out.insert(out.end(), bgs.begin(), bgs.end());
     out.insert(out.end(), borders.begin(), borders.end());
     return;
