@@ -386,9 +386,16 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
       state = text_deco::advance(state, extent->first, extent->second);
     return state;
   }
-  write_info c = ctx;
+  // The context is copied only where the node drops the decorations.
+  const write_info* use = &ctx;
+  std::optional<write_info> undecorated;
   const css::style::style* own = sc::sc_node_style(node.info.box);
-  if (own && !c.text_decos.empty() && !css::style::queries::is_in_flow(*own)) c.text_decos.clear();
+  if (own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own)) {
+    undecorated = ctx;
+    undecorated->text_decos.clear();
+    use = &*undecorated;
+  }
+  const write_info& c = *use;
   if (std::holds_alternative<nb::inline_box>(node.info.box)) {
     // Its lines cast their own shadows; the line around it must not cast
     // them a second time.
