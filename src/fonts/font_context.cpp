@@ -247,10 +247,34 @@ std::vector<used_font_record> used_font_records(const fonts& f) {
   return out;
 }
 
+namespace {
+
+// The glyph places of a font's subfonts; the first subfont holding a glyph
+// keeps it. Places that do not fit the record's fields are left out and
+// found by searching.
+void place_glyphs(const used_font& f) {
+  std::vector<used_font::glyph_place> places;
+  for (std::size_t si = 0; si < f.subfonts.size() && si < UINT16_MAX; ++si) {
+    const auto& gs = f.subfonts[si].glyphs;
+    for (std::size_t gi = 0; gi < gs.size() && gi <= UINT16_MAX; ++gi) {
+      const std::uint16_t index = gs[gi].index;
+      if (index >= places.size()) places.resize(std::size_t(index) + 1);
+      if (places[index].subfont == 0)
+        places[index] = {static_cast<std::uint16_t>(si + 1), static_cast<std::uint16_t>(gi)};
+    }
+  }
+  f.glyph_places = std::move(places);
+}
+
+}  // namespace
+
 void store_subfonts(const fonts& f, const std::vector<used_font_record>& records) {
   for (const used_font_record& rec : records)
     for (const font_ref& r : f.state->used)
-      if (r.font->id == rec.id) r.font->subfonts = rec.subfonts;
+      if (r.font->id == rec.id) {
+        r.font->subfonts = rec.subfonts;
+        place_glyphs(*r.font);
+      }
 }
 
 // ---- Used fonts and their subfonts ----
@@ -305,25 +329,46 @@ std::optional<font_pdf_encoding> find_subfont_encoding(const font_ref& r, font_i
   return std::nullopt;
 }
 
-std::optional<font_id> find_glyph_font_id(const std::vector<subfont>& subfonts, std::uint32_t glyph) {
-  // Subsetting keeps each subfont's glyphs in increasing index order, so a
-  // binary search finds them; a list put together in another order is still
-  // searched whole.
+namespace {
+
+// Subsetting keeps each subfont's glyphs in increasing index order, so a
+// binary search finds them; a list put together in another order is still
+// searched whole.
+subfont_glyph search_subfonts(const std::vector<subfont>& subfonts, std::uint32_t glyph) {
   for (const subfont& s : subfonts) {
     auto it = std::lower_bound(s.glyphs.begin(), s.glyphs.end(), glyph,
                                [](const used_glyph& g, std::uint32_t i) { return g.index < i; });
-    if (it != s.glyphs.end() && it->index == glyph) return s.id;
+    if (it != s.glyphs.end() && it->index == glyph) return {&s, &*it};
   }
   for (const subfont& s : subfonts)
     for (const used_glyph& g : s.glyphs)
-      if (g.index == glyph) return s.id;
+      if (g.index == glyph) return {&s, &g};
+  return {};
+}
+
+}  // namespace
+
+std::optional<font_id> find_glyph_font_id(const std::vector<subfont>& subfonts, std::uint32_t glyph) {
+  if (const subfont_glyph found = search_subfonts(subfonts, glyph); found.font) return found.font->id;
   return std::nullopt;
 }
 
+subfont_glyph find_subfont_glyph(const used_font& f, std::uint32_t glyph) {
+  if (glyph < f.glyph_places.size()) {
+    const used_font::glyph_place p = f.glyph_places[glyph];
+    if (p.subfont != 0 && p.subfont <= f.subfonts.size()) {
+      const subfont& s = f.subfonts[p.subfont - 1];
+      if (p.position < s.glyphs.size() && s.glyphs[p.position].index == glyph) return {&s, &s.glyphs[p.position]};
+    }
+  }
+  // Subfonts changed since they were placed (or never placed): search.
+  return search_subfonts(f.subfonts, glyph);
+}
+
 font_id get_glyph_font_id(const font_ref& r, std::uint32_t glyph) {
-  auto id = find_glyph_font_id(r.font->subfonts, glyph);
-  if (!id) abort::abort("attempt to get font id of unused glyph");
-  return *id;
+  const subfont_glyph found = find_subfont_glyph(*r.font, glyph);
+  if (!found.font) abort::abort("attempt to get font id of unused glyph");
+  return found.font->id;
 }
 
 std::vector<grapheme> subfont_glyphs(const font_ref& r, font_id id) {

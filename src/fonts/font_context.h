@@ -53,6 +53,16 @@ struct used_font {
   mutable images::images images = images::init_images({});
   mutable bool used_for_variable_text = false;
   mutable std::vector<subfont> subfonts;  // empty until output splits the font
+  // Where each glyph sits among the subfonts, by glyph index: the subfont's
+  // position plus one (0 for none) and the glyph's position in it. Built
+  // when the subfonts are stored, so that painting and writing find a
+  // glyph's subfont and code without searching for every glyph shown; an
+  // entry is checked against the subfonts before it is trusted.
+  struct glyph_place {
+    std::uint16_t subfont = 0;
+    std::uint16_t position = 0;
+  };
+  mutable std::vector<glyph_place> glyph_places;
 };
 
 struct face_used {
@@ -232,6 +242,13 @@ std::optional<font_pdf_encoding> find_subfont_encoding(const font_ref& r, font_i
 // of unused glyph".
 font_id get_glyph_font_id(const font_ref& r, std::uint32_t glyph);
 std::optional<font_id> find_glyph_font_id(const std::vector<subfont>& subfonts, std::uint32_t glyph);
+// The glyph's record in the first subfont holding it, with that subfont;
+// nulls when none holds it.
+struct subfont_glyph {
+  const subfont* font = nullptr;
+  const used_glyph* glyph = nullptr;
+};
+subfont_glyph find_subfont_glyph(const used_font& f, std::uint32_t glyph);
 // The subfont's graphemes in glyph index order.
 std::vector<grapheme> subfont_glyphs(const font_ref& r, font_id id);
 // The subset program when there is one, else the font's bytes for the

@@ -113,6 +113,27 @@ struct none {
   ZELVAR_GIR_ORDER(none)
 };
 
+// A large, rarely drawn payload kept out of line, so that the nodes every
+// page holds thousands of stay small; copies share it. It reads as the
+// value it holds and compares by that value.
+template <class T>
+class boxed {
+ public:
+  boxed() : p_(std::make_shared<const T>()) {}
+  template <class U>
+    requires std::constructible_from<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, boxed>)
+  boxed(U&& v) : p_(std::make_shared<const T>(std::forward<U>(v))) {}
+  const T& get() const { return *p_; }
+  operator const T&() const { return *p_; }
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_.get(); }
+  friend bool operator==(const boxed& a, const boxed& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
+  friend auto operator<=>(const boxed& a, const boxed& b) { return *a.p_ <=> *b.p_; }
+
+ private:
+  std::shared_ptr<const T> p_;
+};
+
 // ---- Annotations ----
 
 // A marked-content sequence tied to the structure tree by its content item;
@@ -431,7 +452,7 @@ struct special_graphics_state {
 };
 struct image_xobject_do {
   image_xobject_id id;
-  image_xobject image;
+  boxed<image_xobject> image;
   ZELVAR_GIR_ORDER(image_xobject_do)
 };
 struct form_xobject_do {
@@ -446,7 +467,7 @@ struct transparency_group {
 };
 // The content drawn through a filter effect.
 struct filter {
-  zelvar::filter::resolved_filter resolved;
+  boxed<zelvar::filter::resolved_filter> resolved;
   zelvar::filter::filter_params params;
   css::filter_props::zelvar_filter_resolution resolution;
   gir::conversion conversion;

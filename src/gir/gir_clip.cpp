@@ -447,14 +447,14 @@ class evaluator {
     if (!p) return removed(s0, t0, e0);
     const matrix::matrix fm = matrix::multiply(*p, s0.ctm);
     bbox box;
-    if (const auto* el = std::get_if<zelvar::filter::filter_element_ref>(&f.resolved)) {
+    if (const auto* el = std::get_if<zelvar::filter::filter_element_ref>(&*f.resolved)) {
       const auto r = zelvar::filter::filter_region_userspace(el->user_coords, el->element);
       box = gir_bbox::transform(fm, {r.coords_minx, r.coords_miny, r.coords_minx + r.coords_w, r.coords_miny + r.coords_h});
     } else {
       const auto inv = matrix::maybe_invert(fm);
       if (!child.box || !inv) return removed(s0, t0, e0);
       bbox pb = gir_bbox::transform(*inv, *child.box);
-      for (const auto& fn : std::get<zelvar::filter::filter_funcs>(f.resolved).funcs) pb = filter_func_extents(fn, pb);
+      for (const auto& fn : std::get<zelvar::filter::filter_funcs>(*f.resolved).funcs) pb = filter_func_extents(fn, pb);
       box = gir_bbox::transform(fm, pb);
     }
     const bbox cut = gir_bbox::intersect_maybe(s0.clip_bbox, box);

@@ -36,7 +36,7 @@ bool only_images_with(const gir::graphics_object& g, const filter::direct_image_
     if (std::holds_alternative<gir::graphics_state>(v) || std::holds_alternative<gir::text_state>(v)) return true;
     if (const auto* p = std::get_if<gir::path_object>(&v)) return p->paint == gir::path_paint_op::nop;
     if (const auto* i = std::get_if<gir::image_xobject_do>(&v)) {
-      const auto* id = std::get_if<gir::from_image_id>(&i->image);
+      const auto* id = std::get_if<gir::from_image_id>(&*i->image);
       if (!id || id->direct_filter != f) return false;
       ++images;
       return true;
@@ -115,7 +115,7 @@ gir::graphics_object strip_direct_image_filters(const gir::graphics_object& g, i
       return out;
     }
     if (const auto* i = std::get_if<gir::image_xobject_do>(&v)) {
-      const auto* id = std::get_if<gir::from_image_id>(&i->image);
+      const auto* id = std::get_if<gir::from_image_id>(&*i->image);
       if (!id || !id->direct_filter) return g;
       const std::string name = image::add_image_xobject(id->image, std::nullopt, id->conversion, images);
       return gir::image_xobject_do{{name}, gir::from_image_id{id->image, std::nullopt, id->conversion}};
@@ -176,7 +176,7 @@ gir::graphics_object without_marking(const gir::graphics_object& g) {
 }
 
 bool draws_content_unfiltered(const gir::filter& f) {
-  const auto* funcs = std::get_if<filter::filter_funcs>(&f.resolved);
+  const auto* funcs = std::get_if<filter::filter_funcs>(&*f.resolved);
   if (!funcs) return true;
   // The layers flag set means the shadow is drawn without its source.
   return std::none_of(funcs->funcs.begin(), funcs->funcs.end(), [](const fp::filter_func& fn) {

@@ -270,14 +270,14 @@ std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
   if (const auto* c = std::get_if<nb::charsbox>(&n.info.box))
     return std::pair{double(c->chars->charsbox_x), double(c->chars->charsbox_x + c->chars->charsbox_w)};
   if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) {
-    const auto& sp = s->span;
+    const auto& sp = *s->span;
     const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
     const double x = sp.spanbox_x - sp.spanbox_dx;
     return std::pair{x - m.first, x + double(sp.spanbox_w) + m.second};
   }
   if (const auto* b = std::get_if<nb::inline_box>(&n.info.box)) {
-    const auto m = margins_of(used_of(b->box)).value_or(std::pair{0.0, 0.0});
-    return std::pair{b->box.box_x - m.first, b->box.box_x + b->box.box_w + m.second};
+    const auto m = margins_of(used_of(*b->box)).value_or(std::pair{0.0, 0.0});
+    return std::pair{b->box->box_x - m.first, b->box->box_x + b->box->box_w + m.second};
   }
   return std::nullopt;
 }
@@ -338,7 +338,7 @@ void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style&
 
 void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label, const sc::sc_node& node,
                    drawings& out) {
-  const pack::linebox& line = std::get<nb::linebox>(node.info.box).line;
+  const pack::linebox& line = *std::get<nb::linebox>(node.info.box).line;
   double x = line.linebox_x, w = line.linebox_w;
   if (line.linebox_indent) {
     x += *line.linebox_indent;
@@ -386,9 +386,16 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
       state = text_deco::advance(state, extent->first, extent->second);
     return state;
   }
-  write_info c = ctx;
+  // The context is copied only where the node drops the decorations.
+  const write_info* use = &ctx;
+  std::optional<write_info> undecorated;
   const css::style::style* own = sc::sc_node_style(node.info.box);
-  if (own && !c.text_decos.empty() && !css::style::queries::is_in_flow(*own)) c.text_decos.clear();
+  if (own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own)) {
+    undecorated = ctx;
+    undecorated->text_decos.clear();
+    use = &*undecorated;
+  }
+  const write_info& c = *use;
   if (std::holds_alternative<nb::inline_box>(node.info.box)) {
     // Its lines cast their own shadows; the line around it must not cast
     // them a second time.
@@ -418,8 +425,15 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
   const auto fill = paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s));
   // The box's own graphemes are painted where layout keeps them; a copy is
   // made only when an ellipsis cuts them or spaces are put back.
-  std::vector<text::segment_view> views{{c.charsbox_x, c.charsbox_cs.items}};
-  for (const auto& extra : *c.charsbox_extra) views.push_back({extra.content_x, extra.content_cs.items});
+  // Most boxes have no further runs: their one view needs no list.
+  const text::segment_view own{c.charsbox_x, c.charsbox_cs.items};
+  std::vector<text::segment_view> more;
+  if (!c.charsbox_extra->empty()) {
+    more.reserve(c.charsbox_extra->size() + 1);
+    more.push_back(own);
+    for (const auto& extra : *c.charsbox_extra) more.push_back({extra.content_x, extra.content_cs.items});
+  }
+  std::span<const text::segment_view> views = more.empty() ? std::span(&own, 1) : std::span(more);
   const bool any =
       std::any_of(views.begin(), views.end(), [](const text::segment_view& r) { return !r.graphemes.empty(); });
   if (!fill || !any) return;
@@ -444,7 +458,10 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
   }
   const bool marked = is_referenced(ctx, c.charsbox_content_item);
   if (spaces) restore_spaces(m, rtl, c.charsbox_lrspace, runs);
-  if (cut || spaces) views = text::segment_views(runs);
+  if (cut || spaces) {
+    more = text::segment_views(runs);
+    views = more;
+  }
   auto [text, secondary] = text::write_charsbox_glyphs(
       paint_color::conversion_flag(ctx.info0.color_conversion, s), text::glyph_info{{}, size, spacing},
       text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
@@ -503,7 +520,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
 
 text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
                                                 drawings& out, const text_deco::text_deco_accum& state) {
-  const pack::nested_spanbox& span = std::get<nb::spanbox>(node.info.box).span;
+  const pack::nested_spanbox& span = *std::get<nb::spanbox>(node.info.box).span;
   const css::style::style& s = *span.spanbox_style;
   const auto& u = used_of(span.spanbox_used_style.ptr());
   const double x = span.spanbox_x, y = span.spanbox_y, w = span.spanbox_w, h = span.spanbox_h;
@@ -571,7 +588,7 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
   const pack::box* b = nullptr;
   std::visit(
       [&](const auto& x) {
-        if constexpr (requires { x.box; }) b = &x.box;
+        if constexpr (requires { x.box; }) b = x.box.ptr;
       },
       node.info.box);
   if (!b) return;

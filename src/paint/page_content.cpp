@@ -75,7 +75,7 @@ const pack::box& node_box(const sc::sc_node_box& b) {
   return std::visit(
       [](const auto& x) -> const pack::box& {
         if constexpr (requires { x.box; })
-          return x.box;
+          return *x.box;
         else
           abort::abort("node_box: not a box node");
       },
@@ -104,7 +104,7 @@ void paint_row_cells(const write_info& ctx, sc::sc_label label, const std::vecto
   for (const auto& n : nodes)
     if (is_cell_of(label, n, false)) {
       const auto& c = std::get<nb::table_cell>(n.info.box);
-      paint_table_cell(ctx, c.box, c.collapse, bgs, borders);
+      paint_table_cell(ctx, *c.box, c.collapse, bgs, borders);
     }
 }
 
@@ -146,7 +146,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
   const used_style::box_rect r{b.box_x, b.box_y, b.box_w, b.box_h};
   if (const auto* cell = std::get_if<nb::table_cell>(&node.info.box)) {
     drawings bgs, borders;
-    paint_table_cell(ctx, cell->box, cell->collapse, bgs, borders);
+    paint_table_cell(ctx, *cell->box, cell->collapse, bgs, borders);
     out.insert(out.end(), bgs.begin(), bgs.end());
     out.insert(out.end(), borders.begin(), borders.end());
     return;
@@ -190,11 +190,16 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
 }
 
 void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, const layer& l, drawings& out) {
-  write_info inner = ctx;
+  // The context is copied only where the box adds its decorations.
+  std::optional<write_info> decorated;
   if (is_block_node(node)) {
     const auto& style = node_box(node.info.box).box_style;
-    if (text_deco::has_text_decoration(*style)) inner.text_decos.insert(inner.text_decos.begin(), style.ptr());
+    if (text_deco::has_text_decoration(*style)) {
+      decorated = ctx;
+      decorated->text_decos.insert(decorated->text_decos.begin(), style.ptr());
+    }
   }
+  const write_info& inner = decorated ? *decorated : ctx;
   if (const auto* d = std::get_if<descendants>(&l)) {
     for (const auto& s : node.info.subnodes) {
       if (s.label == label) paint_descendant_in_layer(inner, label, s, d->layer, out);
@@ -241,13 +246,17 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   // transform, so inside it neither the transform nor the page's counts.
   const auto m = css::transform::transform_matrix(css::style::transform(s), css::style::transform_origin(s), x, y, w, h);
   const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
-  write_info own = ctx;
+  // The contexts below are copied only where they change.
+  std::optional<write_info> own_changed;
   if (top) {
-    own.info0.page_transform = matrix::identity();
-    own.transform = matrix::identity();
+    own_changed = ctx;
+    own_changed->info0.page_transform = matrix::identity();
+    own_changed->transform = matrix::identity();
   } else if (m) {
-    own.transform = matrix::multiply(*m, ctx.transform);
+    own_changed = ctx;
+    own_changed->transform = matrix::multiply(*m, ctx.transform);
   }
+  const write_info& own = own_changed ? *own_changed : ctx;
   // 2. The clip rectangle of an absolutely positioned box.
   const auto clip = clip_rect_path(s, x, y, w, h);
   // 3, 4. The content box and the content's rotation.
@@ -267,14 +276,19 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
       rotation = filter_frame;
   }
   // 5. The overflow clip; rows never clip.
-  write_info inner = own;
-  if (rotation) inner.transform = matrix::multiply(*rotation, own.transform);
+  std::optional<write_info> inner_changed;
+  if (rotation) {
+    inner_changed = own;
+    inner_changed->transform = matrix::multiply(*rotation, own.transform);
+  }
   std::optional<gir::subpath> overflow;
   if (css::box::overflow_clips(css::style::overflow(s)) && !std::holds_alternative<nb::table_row>(node.info.box)) {
     auto [path, clips] = overflow_clip(u, x, y, w, h, ctx.clips);
     overflow = path;
-    inner.clips = std::move(clips);
+    if (!inner_changed) inner_changed = own;
+    inner_changed->clips = std::move(clips);
   }
+  const write_info& inner = inner_changed ? *inner_changed : own;
   // 6. A drawing's own root filter comes with drawings.
   // A placeholder (no drawing) was already reported while preparing; it
   // keeps its place and paints nothing.

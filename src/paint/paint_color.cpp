@@ -55,24 +55,34 @@ std::optional<paint_color> css_to_pdf_color(metadata::color_options opts, const 
 
 namespace {
 
-// The overprint operations of one side, appended.
+// The overprint operations of one side, each handed to `add`.
+template <class SetOverprint, class Add>
+void add_overprint_ops(std::optional<int> overprint, Add&& add) {
+  add(gir::graphics_state_op{SetOverprint{overprint.has_value()}});
+  if (overprint) add(gir::graphics_state_op{gir::set_overprint_mode{*overprint}});
+}
 template <class SetOverprint>
 void add_overprint_ops(std::optional<int> overprint, std::vector<gir::graphics_state_op>& ops) {
-  ops.push_back(SetOverprint{overprint.has_value()});
-  if (overprint) ops.push_back(gir::set_overprint_mode{*overprint});
+  add_overprint_ops<SetOverprint>(overprint, [&](gir::graphics_state_op&& op) { ops.push_back(std::move(op)); });
 }
 
-// Colour, opacity, no soft mask and overprint of one side, in one vector
-// sized once: text asks for these for every run of characters.
+// Colour, opacity, no soft mask and overprint of one side, each handed to
+// `add`: text asks for these for every run of characters.
+template <class SetColor, class SetAlpha, class SetOverprint, class Add>
+void color_ops(const pdf::color::color& c, gir::conversion conv, std::optional<int> overprint, double opacity,
+               Add&& add) {
+  add(gir::graphics_state_op{SetColor{c, conv}});
+  add(gir::graphics_state_op{SetAlpha{opacity}});
+  add(gir::graphics_state_op{gir::set_soft_mask{gir::none{}}});
+  add_overprint_ops<SetOverprint>(overprint, add);
+}
 template <class SetColor, class SetAlpha, class SetOverprint>
 std::vector<gir::graphics_state_op> color_ops(const pdf::color::color& c, gir::conversion conv,
                                               std::optional<int> overprint, double opacity) {
   std::vector<gir::graphics_state_op> ops;
   ops.reserve(5);
-  ops.push_back(SetColor{c, conv});
-  ops.push_back(SetAlpha{opacity});
-  ops.push_back(gir::set_soft_mask{gir::none{}});
-  add_overprint_ops<SetOverprint>(overprint, ops);
+  color_ops<SetColor, SetAlpha, SetOverprint>(c, conv, overprint, opacity,
+                                              [&](gir::graphics_state_op&& op) { ops.push_back(std::move(op)); });
   return ops;
 }
 
@@ -99,6 +109,12 @@ std::vector<gir::graphics_state_op> stroke_color_ops(const pdf::color::color& c,
 std::vector<gir::graphics_state_op> fill_color_ops(const pdf::color::color& c, gir::conversion conv,
                                                    std::optional<int> overprint, double opacity) {
   return color_ops<gir::set_color_fill, gir::set_alpha_fill, gir::set_overprint_fill>(c, conv, overprint, opacity);
+}
+
+void append_fill_color_ops(const pdf::color::color& c, gir::conversion conv, std::optional<int> overprint,
+                           double opacity, std::vector<gir::text_object_op>& ops) {
+  color_ops<gir::set_color_fill, gir::set_alpha_fill, gir::set_overprint_fill>(
+      c, conv, overprint, opacity, [&](gir::graphics_state_op&& op) { ops.emplace_back(gir::graphics_state{std::move(op)}); });
 }
 
 std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv) {

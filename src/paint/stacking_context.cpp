@@ -115,17 +115,19 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
         if constexpr (std::is_same_v<T, nb::linebox> || std::is_same_v<T, nb::charsbox>) {
           return nullptr;
         } else if constexpr (std::is_same_v<T, nb::spanbox>) {
-          return x.span.spanbox_style.ptr().get();
+          return x.span->spanbox_style.ptr().get();
         } else {
-          return x.box.box_style.ptr().get();
+          return x.box->box_style.ptr().get();
         }
       },
       b);
 }
 
-std::vector<pack::box> content_child_boxes(const pack::box_content& c) {
-  std::vector<pack::box> out;
-  auto add = [&](const pack::boxes& bs) { out.insert(out.end(), bs->begin(), bs->end()); };
+std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {
+  std::vector<const pack::box*> out;
+  auto add = [&](const pack::boxes& bs) {
+    for (const pack::box& b : *bs) out.push_back(&b);
+  };
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
@@ -137,13 +139,13 @@ std::vector<pack::box> content_child_boxes(const pack::box_content& c) {
           add(x.children);
         } else if constexpr (std::is_same_v<T, alt::table>) {
           for (const auto* rows : {&x.grid->thead, &x.grid->tbody, &x.grid->tfoot})
-            for (const auto& r : **rows) out.push_back(r.row_content);
+            for (const auto& r : **rows) out.push_back(&r.row_content);
         } else if constexpr (std::is_same_v<T, alt::table_row>) {
-          for (const auto& cell : *x.cells) out.push_back(cell.tablecell_content);
+          for (const auto& cell : *x.cells) out.push_back(&cell.tablecell_content);
         } else if constexpr (std::is_same_v<T, alt::flex>) {
           for (const auto& line : *x.lines) add(line.flexlinebox_items);
         } else if constexpr (std::is_same_v<T, alt::list>) {
-          if (x.item->markerbox) out.push_back(*x.item->markerbox);
+          if (x.item->markerbox) out.push_back(&*x.item->markerbox);
           add(x.item->list_content);
         } else if constexpr (std::is_same_v<T, alt::columns>) {
           for (const auto& col : *x.cols->columns) add(col.column_content);
@@ -182,15 +184,17 @@ struct builder {
     const auto& s = *b.box_style;
     auto d = descendant_type_of_style(s);
     descendant_type dt = d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}};
-    sc_node_box nbox = kind == 1   ? sc_node_box{nb::table_row{b, collapse}}
-                       : kind == 2 ? sc_node_box{nb::table_cell{b, collapse}}
-                                   : sc_node_box{nb::blocklevel{b}};
+    const auto ref = nb::box_ref::borrow(b);
+    sc_node_box nbox = kind == 1   ? sc_node_box{nb::table_row{ref, collapse}}
+                       : kind == 2 ? sc_node_box{nb::table_cell{ref, collapse}}
+                                   : sc_node_box{nb::blocklevel{ref}};
     return make_node(cur, how_for_style(d, s), std::move(nbox), dt);
   }
 
   // An atomic inline, or a float between lines: always a real context.
   sc_node inline_box_node(const current_sc& cur, const pack::box& b) {
-    return make_node(cur, how_make_node::begin_actual_new_context, nb::inline_box{b}, inlinelevel_descendant{});
+    return make_node(cur, how_make_node::begin_actual_new_context, nb::inline_box{nb::box_ref::borrow(b)},
+                     inlinelevel_descendant{});
   }
 
   sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
@@ -201,7 +205,7 @@ struct builder {
     // Positioning and z-index of an inline span play no part.
     bool own = span.spanbox_style && forces_context(*span.spanbox_style);
     return make_node(cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
-                     nb::spanbox{span}, inlinelevel_descendant{});
+                     nb::spanbox{&span}, inlinelevel_descendant{});
   }
 
   sc_node make_node(const current_sc& cur, how_make_node how, sc_node_box nbox, descendant_type dt) {
@@ -230,11 +234,11 @@ struct builder {
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, nb::linebox>) {
-            out.reserve(x.line.linebox_content->size());
-            for (const auto& s : *x.line.linebox_content) out.push_back(span_node(inner, s));
+            out.reserve(x.line->linebox_content->size());
+            for (const auto& s : *x.line->linebox_content) out.push_back(span_node(inner, s));
           } else if constexpr (std::is_same_v<T, nb::spanbox>) {
-            out.reserve(x.span.spanbox_content->size());
-            for (const auto& s : *x.span.spanbox_content) out.push_back(span_node(inner, s));
+            out.reserve(x.span->spanbox_content->size());
+            for (const auto& s : *x.span->spanbox_content) out.push_back(span_node(inner, s));
           } else if constexpr (std::is_same_v<T, nb::charsbox>) {
           } else {
             collapse_borders collapse = false;
@@ -247,13 +251,19 @@ struct builder {
             // itself such a wrapper: met twice, it ends the walk instead of
             // looping.
             std::set<const pack::box_content*> seen;
-            while (const auto* w = std::get_if<alt::with_abs>(&x.box.box_content)) {
+            const pack::box_content* content = &x.box->box_content;
+            while (const auto* w = std::get_if<alt::with_abs>(content)) {
               if (!seen.insert(&*w->content).second) abort::abort("make_subnodes_for_content: with_abs");
               abs_layers.push_back(w->abs_boxes);
-              pack::box_content inside = *w->content;
-              x.box.box_content = std::move(inside);
+              content = &*w->content;
             }
-            out = content_subnodes(inner, x.box.box_content, collapse);
+            // The node keeps its box without the layers: a copy of its own.
+            if (content != &x.box->box_content) {
+              pack::box unwrapped = *x.box;
+              unwrapped.box_content = *content;
+              x.box = nb::box_ref::own(std::move(unwrapped));
+            }
+            out = content_subnodes(inner, x.box->box_content, collapse);
             for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
               for (const auto& ab : **it) out.push_back(block_node(inner, ab, 0, false));
           }
@@ -281,7 +291,7 @@ struct builder {
       out.reserve(p->items->size());
       for (const auto& item : *p->items) {
         if (const auto* line = std::get_if<pack::linebox>(&item))
-          out.push_back(make_node(inner, how_make_node::not_new_context, nb::linebox{*line}, inlinelevel_descendant{}));
+          out.push_back(make_node(inner, how_make_node::not_new_context, nb::linebox{line}, inlinelevel_descendant{}));
         else
           out.push_back(inline_box_node(inner, std::get<pack::box>(item)));
       }
@@ -289,11 +299,12 @@ struct builder {
     }
     const auto children = content_child_boxes(c);
     out.reserve(children.size());
-    for (const auto& b : children) out.push_back(block_node(inner, b, 0, false));
+    for (const pack::box* b : children) out.push_back(block_node(inner, *b, 0, false));
     return out;
   }
 
   static void summarise(sc_node_info& info) {
+    if (info.subnodes.empty()) return;  // a leaf's summaries stay empty
     std::vector<std::pair<std::int64_t, std::int64_t>> labels, levels;
     for (const auto& s : info.subnodes) {
       labels.emplace_back(s.label, s.label);
@@ -311,7 +322,8 @@ struct builder {
 std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root) {
   builder b;
   auto d = descendant_type_of_style(*root.box_style);
-  sc_node n = b.make_node(actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{root},
+  // The root is copied: the tree then holds every box below it alive.
+  sc_node n = b.make_node(actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{nb::box_ref::own(root)},
                           d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
   const auto* begun = std::get_if<begin_new_context>(&n.type);
   if (!begun) abort::abort("make_stacking_context: not_new_context");

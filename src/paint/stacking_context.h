@@ -83,25 +83,40 @@ using descendant_type =
 using collapse_borders = bool;
 
 namespace sc_node_box_alt {
+// A box of the page, borrowed: a tree is used while the page it is made
+// from lives, and the boxes below a root sit in lists the root shares.
+// The root itself, and a box whose content had its positioned layers
+// taken off, are held as copies of their own.
+struct box_ref {
+  const pack::box* ptr = nullptr;
+  std::shared_ptr<const pack::box> owned;
+  static box_ref borrow(const pack::box& b) { return {&b, nullptr}; }
+  static box_ref own(pack::box b) {
+    auto p = std::make_shared<const pack::box>(std::move(b));
+    return {p.get(), p};
+  }
+  const pack::box& operator*() const { return *ptr; }
+  const pack::box* operator->() const { return ptr; }
+};
 struct blocklevel {
-  pack::box box;
+  box_ref box;
 };
 struct table_row {
-  pack::box box;
+  box_ref box;
   collapse_borders collapse = false;
 };
 struct table_cell {
-  pack::box box;
+  box_ref box;
   collapse_borders collapse = false;
 };
 struct inline_box {
-  pack::box box;
+  box_ref box;
 };
 struct linebox {
-  pack::linebox line;
+  const pack::linebox* line = nullptr;
 };
 struct spanbox {
-  pack::nested_spanbox span;
+  const pack::nested_spanbox* span = nullptr;
 };
 // A run of characters is the commonest node and its glyphs the bulk of a
 // page: the node points at it in the line's shared content, which the
@@ -160,6 +175,6 @@ const css::style::style* sc_node_style(const sc_node_box& b);
 // box list, the cells' boxes of a row, the content's boxes followed by the
 // positioned ones for a content with positioned boxes; none for paragraphs,
 // drawings, images and form controls.
-std::vector<pack::box> content_child_boxes(const pack::box_content& c);
+std::vector<const pack::box*> content_child_boxes(const pack::box_content& c);
 
 }  // namespace zelvar::writepdf::stacking_context

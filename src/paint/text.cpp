@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "base/abort.h"
 #include "fonts/font_context.h"
@@ -38,9 +39,13 @@ const fonts::shaped_glyph* first_glyph(const glyph_run& r) {
 
 }  // namespace
 
-pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx, double cy, double size,
-                        int units_per_em, double letter_spacing) {
-  pieces out;
+namespace {
+
+// The pieces of one segment appended to `list`; answers the cursor after
+// the segment.
+std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx,
+                                        double cy, double size, int units_per_em, double letter_spacing,
+                                        std::vector<gir::position_then_show_string>& list) {
   const double xs = segment.x;
   double layout_x = xs, pdf_x = xs, start = xs;
   double dx = (cx - xs) / size;
@@ -60,7 +65,7 @@ pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_
     const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
     pdf_x += double(w) * 0.001 * size + letter_spacing;
     if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !is_space(*gs[i + 1])) {
-      out.list.push_back({start - run_x, dx, std::move(current)});
+      list.push_back({start - run_x, dx, std::move(current)});
       current = {};
       current.reserve(room_for(gs.size() - i - 1));
       start = layout_x;
@@ -68,9 +73,17 @@ pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_
       pdf_x = layout_x;
     }
   }
-  out.list.push_back({start - run_x, dx, std::move(current)});
-  out.cx = vertical ? cx : pdf_x;
-  out.cy = cy;
+  list.push_back({start - run_x, dx, std::move(current)});
+  return {vertical ? cx : pdf_x, cy};
+}
+
+}  // namespace
+
+pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx, double cy, double size,
+                        int units_per_em, double letter_spacing) {
+  pieces out;
+  std::tie(out.cx, out.cy) =
+      append_pieces(vertical, segment, run_x, cx, cy, size, units_per_em, letter_spacing, out.list);
   return out;
 }
 
@@ -126,6 +139,7 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
 
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing) {
+  std::vector<gir::position_then_show_string> all;
   for (const glyph_run& run : runs) {
     const fonts::shaped_glyph* first = first_glyph(run);
     const bool skip = (handling == fake_bold_handling::fake_bold_only && !run.glyph_run_fake_bold) || !first;
@@ -135,21 +149,15 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       const int u = fonts::used_font_units_per_em(font);
       const auto encoding = fonts::get_used_font_encoding(font, run.glyph_run_font_id);
       const bool vertical = run.glyph_run_writing_mode == css::box::writing_mode::vertical;
-      std::vector<gir::position_then_show_string> all;
+      // One list of pieces serves every run of the call: its room stays.
+      all.clear();
       double cx = run.glyph_run_pos.x, cy = run.glyph_run_pos.y;
       std::size_t count = run.glyph_run_segments.size();
       // A newest segment still empty is not part of the run yet.
       if (count > 0 && run.glyph_run_segments.back().glyphs.empty()) --count;
-      for (std::size_t i = 0; i < count; ++i) {
-        auto p = glyph_run_pieces(vertical, run.glyph_run_segments[i], run.glyph_run_pos.x, cx, cy, s, u,
-                                  letter_spacing);
-        if (all.empty())
-          all = std::move(p.list);
-        else
-          all.insert(all.end(), std::make_move_iterator(p.list.begin()), std::make_move_iterator(p.list.end()));
-        cx = p.cx;
-        cy = p.cy;
-      }
+      for (std::size_t i = 0; i < count; ++i)
+        std::tie(cx, cy) = append_pieces(vertical, run.glyph_run_segments[i], run.glyph_run_pos.x, cx, cy, s, u,
+                                         letter_spacing, all);
       const double dx = cx - run.glyph_run_pos.x, dy = cy - run.glyph_run_pos.y;
       const bool plain_copy = handling != fake_bold_handling::fake_bold_only;
       const bool bold_copy = run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold;
@@ -186,10 +194,11 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 
 namespace {
 
-// `room` is how many glyphs the run may come to hold, reserved at once.
-glyph_run new_run(const fonts::shaped_glyph& g, fonts::font_id id, bool vertical_run, matrix::point at,
-                  std::vector<glyph_run> marks, bool closed, std::size_t room = 1) {
-  glyph_run r;
+// Makes `r` a run of the one glyph g, keeping the room its lists had
+// (runs are remade in place for every run of characters painted). `room`
+// is how many glyphs the run may come to hold, reserved at once.
+void start_run(glyph_run& r, const fonts::shaped_glyph& g, fonts::font_id id, bool vertical_run, matrix::point at,
+               std::vector<glyph_run> marks, bool closed, std::size_t room = 1) {
   r.glyph_run_writing_mode = vertical_run ? css::box::writing_mode::vertical : css::box::writing_mode::horizontal;
   r.glyph_run_fake_bold = g.fake_bold;
   r.glyph_run_fake_italic = g.fake_italic;
@@ -198,10 +207,18 @@ glyph_run new_run(const fonts::shaped_glyph& g, fonts::font_id id, bool vertical
   r.glyph_run_pos = at;
   r.glyph_run_segments.resize(1);
   r.glyph_run_segments.front().x = at.x;
-  r.glyph_run_segments.front().glyphs.reserve(room_for(room));
-  r.glyph_run_segments.front().glyphs.push_back(&g);
+  auto& glyphs = r.glyph_run_segments.front().glyphs;
+  glyphs.clear();
+  glyphs.reserve(room_for(room));
+  glyphs.push_back(&g);
   r.glyph_run_marks = std::move(marks);
   r.state = closed ? glyph_run_state::closed : glyph_run_state::open;
+}
+
+glyph_run new_run(const fonts::shaped_glyph& g, fonts::font_id id, bool vertical_run, matrix::point at,
+                  std::vector<glyph_run> marks, bool closed) {
+  glyph_run r;
+  start_run(r, g, id, vertical_run, at, std::move(marks), closed);
   return r;
 }
 
@@ -252,10 +269,26 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
                             letter_spacing);
 }
 
-std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
-                                          std::span<const segment_view> segments, double font_size,
-                                          double letter_spacing) {
-  std::vector<glyph_run> runs;  // oldest first
+namespace {
+
+// The first `n` of a list of runs, the later ones kept only for their room.
+struct run_list {
+  std::vector<glyph_run>& v;
+  std::size_t n = 0;
+  bool empty() const { return n == 0; }
+  glyph_run& back() { return v[n - 1]; }
+  glyph_run& next() {
+    if (n == v.size()) v.emplace_back();
+    return v[n++];
+  }
+};
+
+// The runs of the segments as the first runs of `out`, oldest first (as
+// stored, for right-to-left text); answers how many.
+std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                      std::span<const segment_view> segments, double font_size, double letter_spacing,
+                      std::vector<glyph_run>& out) {
+  run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;
   const fonts::used_font* last_font = nullptr;
@@ -308,10 +341,10 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
                                     : mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
       const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
       if (upright) {
-        runs.push_back(new_run(g, id, true, at, std::move(marks), true));
+        start_run(runs.next(), g, id, true, at, std::move(marks), true);
       } else if (placed || !cur || cur->state == glyph_run_state::closed) {
         const bool has_marks = !marks.empty();
-        runs.push_back(new_run(g, id, false, at, std::move(marks), has_marks, graphemes.size() - gi));
+        start_run(runs.next(), g, id, false, at, std::move(marks), has_marks, graphemes.size() - gi);
       } else {
         if (cur->glyph_run_segments.empty()) abort::abort("continue_glyph_run: empty glyph run");
         auto& glyphs = cur->glyph_run_segments.back().glyphs;
@@ -327,7 +360,17 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
       prev_size = s;
     }
   }
-  if (right_to_left) std::reverse(runs.begin(), runs.end());
+  if (right_to_left) std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(runs.n));
+  return runs.n;
+}
+
+}  // namespace
+
+std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
+                                          std::span<const segment_view> segments, double font_size,
+                                          double letter_spacing) {
+  std::vector<glyph_run> runs;
+  runs.resize(make_runs(right_to_left, vertical, split_at_spaces, pen, segments, font_size, letter_spacing, runs));
   return runs;
 }
 
@@ -345,18 +388,22 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
     return none;
   if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0) return none;
-  const auto color = paint_color::fill_color_ops(normal.color, conv, normal.overprint, normal.opacity);
-  const std::size_t prefix = color.size() + 2;
-  const auto runs = continue_glyph_run(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y},
-                                       segments, info.font_size, info.letter_spacing);
+  // The runs are remade in one list per thread: their lists keep their
+  // room from one run of characters to the next.
+  thread_local std::vector<glyph_run> kept;
+  kept.resize(make_runs(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y}, segments,
+                        info.font_size, info.letter_spacing, kept));
+  const std::vector<glyph_run>& runs = kept;
   // The prefix and the runs' operations are made in one vector sized once:
-  // a run takes at most a position, a font and a show.
+  // at most five colour operations, the render mode and the spacing, and a
+  // position, a font and a show per run.
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
     text_ops all;
-    all.reserve(prefix + 3 * runs.size());
-    for (const auto& op : color) all.emplace_back(gir::graphics_state{op});
+    all.reserve(7 + 3 * runs.size());
+    paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, all);
     all.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
     all.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+    const std::size_t prefix = all.size();
     write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
     if (all.size() == prefix) return gir::empty();
     return gir::text_object{std::move(all)};

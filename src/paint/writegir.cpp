@@ -25,18 +25,8 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
-const fonts::used_glyph* find_used_glyph(const fonts::glyph& g) {
-  if (!g.font_ref.font) return nullptr;
-  for (const fonts::subfont& s : g.font_ref.font->subfonts) {
-    auto it = std::lower_bound(s.glyphs.begin(), s.glyphs.end(), g.index,
-                               [](const fonts::used_glyph& u, std::uint32_t i) { return u.index < i; });
-    if (it != s.glyphs.end() && it->index == g.index) return &*it;
-  }
-  return nullptr;
-}
-
 const fonts::used_glyph& used_glyph_of(const fonts::glyph& g) {
-  const fonts::used_glyph* u = find_used_glyph(g);
+  const fonts::used_glyph* u = g.font_ref.font ? fonts::find_subfont_glyph(*g.font_ref.font, g.index).glyph : nullptr;
   if (!u)
     abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
                  " is in no subfont of its font (fonts not prepared for output)");

@@ -53,11 +53,13 @@ void put(buffer_t& b, char c) { b.write_byte(static_cast<std::uint8_t>(c)); }
 std::size_t fixed4(double x, char* tmp) {
   if (!std::isfinite(x)) x = 0;
   double s = x * 10000;
-  if (std::fabs(s) < 8589934592.0) {
-    double fl = std::floor(std::fabs(s));
-    double frac = std::fabs(s) - fl;
+  const double a = std::fabs(s);
+  if (a < 8589934592.0) {
+    // Truncation is the floor of a non-negative value, without a call.
+    const auto whole = static_cast<std::uint64_t>(a);
+    const double frac = a - static_cast<double>(whole);
     if (std::fabs(frac - 0.5) > 1e-5) {
-      auto r = static_cast<std::uint64_t>(fl) + (frac > 0.5 ? 1 : 0);
+      auto r = whole + (frac > 0.5 ? 1 : 0);
       char digits[24];
       std::size_t n = 0;
       do {

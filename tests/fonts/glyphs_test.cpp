@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "font_job.h"
@@ -168,6 +169,23 @@ TEST(UsedFonts, SubfontsAfterSubsetting) {
   set_subfont_encoding(r, id, std::nullopt);
   EXPECT_EQ(test_support::raised_by([&] { get_used_font_encoding(r, id); }),
             "get_used_font_encoding: unknown font encoding");
+
+  // Glyphs are found where the subfonts hold them now, also after the
+  // subfonts changed since they were stored: the second glyph moves to a
+  // new subfont, the first stays.
+  const std::uint32_t first = records[0].glyphs[0].index, second = records[0].glyphs[1].index;
+  auto& kept = r.font->subfonts[0].glyphs;
+  const auto at = std::find_if(kept.begin(), kept.end(), [&](const used_glyph& g) { return g.index == second; });
+  ASSERT_NE(at, kept.end());
+  subfont moved = r.font->subfonts[0];
+  moved.id = id + 7;
+  moved.glyphs = {*at};
+  kept.erase(at);
+  r.font->subfonts.push_back(moved);
+  EXPECT_EQ(get_glyph_font_id(r, first), id);
+  EXPECT_EQ(get_glyph_font_id(r, second), id + 7);
+  EXPECT_EQ(find_subfont_glyph(*r.font, second).glyph, &r.font->subfonts[1].glyphs[0]);
+  EXPECT_EQ(find_subfont_glyph(*r.font, 60000).font, nullptr);
 }
 
 }  // namespace

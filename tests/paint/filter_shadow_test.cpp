@@ -51,7 +51,7 @@ std::vector<const gir::filter*> filters_in(const gir::graphics_object& g) {
   return out;
 }
 const std::vector<fp::filter_func>& funcs_of(const gir::filter* f) {
-  return std::get<filter::filter_funcs>(f->resolved).funcs;
+  return std::get<filter::filter_funcs>(*f->resolved).funcs;
 }
 
 filter::filter_kind css_filters(const std::vector<fp::filter_func>& funcs) {
@@ -104,7 +104,7 @@ TEST(FilterAdd, WhenContentNeedsAFilterNode) {
   const auto f = filters_in(g);
   ASSERT_EQ(f.size(), 1u);
   const auto& inner = std::get<gir::compound>(f[0]->content.get().v).children.front();
-  EXPECT_FALSE(std::get<gir::from_image_id>(inner.get_if<gir::image_xobject_do>()->image).direct_filter);
+  EXPECT_FALSE(std::get<gir::from_image_id>(*inner.get_if<gir::image_xobject_do>()->image).direct_filter);
   EXPECT_EQ(inner.get_if<gir::image_xobject_do>()->id.name, "I1");
 
   // An empty element under an SVG filter element needs its region's units,

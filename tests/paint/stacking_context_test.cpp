@@ -145,7 +145,7 @@ TEST(StackingContext, PositionedBoxesFollowInFlowChildrenInnermostFirst) {
   EXPECT_EQ(level_of(h.info.subnodes[1].info.descendant_type), 1);
   EXPECT_EQ(level_of(h.info.subnodes[2].info.descendant_type), 2);
   // The node keeps its box without the positioned layers.
-  const auto& kept = std::get<sc_node_box_alt::blocklevel>(h.info.box).box;
+  const auto& kept = *std::get<sc_node_box_alt::blocklevel>(h.info.box).box;
   EXPECT_TRUE(std::holds_alternative<alt::boxes>(kept.box_content));
 }
 
@@ -212,9 +212,9 @@ TEST(StackingContext, ContentChildBoxesInPaintingOrder) {
     b.box_x = x;
     return b;
   };
-  auto xs = [](const std::vector<pack::box>& bs) {
+  auto xs = [](const std::vector<const pack::box*>& bs) {
     std::vector<double> out;
-    for (const auto& b : bs) out.push_back(b.box_x);
+    for (const pack::box* b : bs) out.push_back(b->box_x);
     return out;
   };
   pack::listbox li{pack::boxes(std::vector<pack::box>{tagged(2)}), tagged(1)};
