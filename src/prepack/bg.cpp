@@ -95,20 +95,20 @@ list_of<bg> shared_layers(const bgs& layers) {
   return list_of<bg>(layers);
 }
 
-std::pair<list_of<bg>, images::images> make_shared_bg_layers(const log::log& g, const resource::loader::loader& l,
-                                                             const fonts::fonts& font_context,
-                                                             const doc_env::doc_env& docs, const css::style::style& s,
-                                                             images::images cache) {
+list_of<bg> make_shared_bg_layers(const log::log& g, const resource::loader::loader& l,
+                                  const fonts::fonts& font_context, const doc_env::doc_env& docs,
+                                  const css::style::style& s, images::images& cache) {
   // The plain layer is recognised from the style, before any list is made.
   if (s.display.kind != box::display_kind::none) {
     const auto& image_list = css::style::background_image(s);
     const auto& clips = css::style::background_clip(s);
     if (image_list.size() == 1 && !has_image(image_list.front()) &&
         (clips.empty() || clips.front() == box::box_sizing::border_box))
-      return {plain_layers(), std::move(cache)};
+      return plain_layers();
   }
   auto [layers, next] = make_bg_layers(g, l, font_context, docs, s, std::move(cache));
-  return {shared_layers(layers), std::move(next)};
+  cache = std::move(next);
+  return shared_layers(layers);
 }
 
 }  // namespace zelvar::prepack

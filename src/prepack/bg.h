@@ -98,10 +98,9 @@ list_of<bg> shared_layers(const bgs& layers);
 inline const list_of<bg>& shared_layers(const list_of<bg>& layers) { return layers; }
 
 // make_bg_layers, as the records hold them: a box with the usual plain
-// layer allocates nothing.
-std::pair<list_of<bg>, images::images> make_shared_bg_layers(const log::log& g, const resource::loader::loader& l,
-                                                             const fonts::fonts& font_context,
-                                                             const doc_env::doc_env& docs, const css::style::style& s,
-                                                             images::images cache);
+// layer allocates nothing and leaves the cache where it is.
+list_of<bg> make_shared_bg_layers(const log::log& g, const resource::loader::loader& l,
+                                  const fonts::fonts& font_context, const doc_env::doc_env& docs,
+                                  const css::style::style& s, images::images& cache);
 
 }  // namespace zelvar::prepack

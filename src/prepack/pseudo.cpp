@@ -122,7 +122,7 @@ thing::things text_things_to_things(const text_things& list) {
 }
 
 element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
-                                   bool deferred, maybe_form_control form_control, images::images cache) {
+                                   bool deferred, maybe_form_control form_control, images::images& cache) {
   const style_ptr style = element_info_style(info);
   element_stuff_result out;
   out.stuff.element_info = info;
@@ -145,9 +145,7 @@ element_stuff_result element_stuff(const thing::walk_env& env, const element_inf
     out.stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
         std::make_shared<const zelvar::user_annot::user_annot_spec>(std::move(*spec)));
   out.stuff.form_control = std::move(form_control);
-  auto [layers, next] = make_shared_bg_layers(env.g, env.loader, env.fonts, env.docs, *style, std::move(cache));
-  out.backgrounds = std::move(layers);
-  out.cache = std::move(next);
+  out.backgrounds = make_shared_bg_layers(env.g, env.loader, env.fonts, env.docs, *style, cache);
   return out;
 }
 
@@ -221,29 +219,29 @@ thing::by_display finish_pseudo_things(const thing::walk_env& env, bool deferred
                                        thing::static_flows flows, thing::things content, images::images cache) {
   const style_ptr& style = style_of(pseudo);
   element_stuff_result stuff = element_stuff(env, element_info_alt::pseudo_element{pseudo}, values, deferred,
-                                             maybe_form_control_alt::do_not_generate_form_control{}, std::move(cache));
+                                             maybe_form_control_alt::do_not_generate_form_control{}, cache);
   if (const auto* replaced = lone_replaced(content)) {
     shared<block> b(restyled(*replaced->block, style, stuff));
     thing::thing t = style->display.kind == css::box::display_kind::block
                          ? thing::thing(thing::thing_alt::block_thing{b})
                          : thing::thing(thing::thing_alt::inline_block_thing{b});
-    return {std::move(flows), {std::move(t)}, std::move(stuff.cache)};
+    return {std::move(flows), {std::move(t)}, std::move(cache)};
   }
   return thing::things_by_display(env, deferred, shared<prepack::element_stuff>(std::move(stuff.stuff)),
-                                  stuff.backgrounds, std::move(flows), std::move(content), std::move(stuff.cache));
+                                  stuff.backgrounds, std::move(flows), std::move(content), std::move(cache));
 }
 
 block_result marker_block(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& pseudo,
                           const set_strings& values, thing::things content, images::images cache) {
   const style_ptr& style = style_of(pseudo);
   element_stuff_result stuff = element_stuff(env, element_info_alt::pseudo_element{pseudo}, values, deferred,
-                                             maybe_form_control_alt::do_not_generate_form_control{}, std::move(cache));
+                                             maybe_form_control_alt::do_not_generate_form_control{}, cache);
   if (const auto* replaced = lone_replaced(content))
-    return {restyled(*replaced->block, style, stuff), std::move(stuff.cache)};
+    return {restyled(*replaced->block, style, stuff), std::move(cache)};
   const element_origin origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff.stuff)};
   return {thing::container_block(env.g, env.loader, style, origin, element_type_alt::original{}, stuff.backgrounds,
                                  std::move(content)),
-          std::move(stuff.cache)};
+          std::move(cache)};
 }
 
 marker_result list_marker(const thing::walk_env& env, bool deferred, const style_ptr& item_style,
@@ -292,11 +290,10 @@ call_result footnote_call(const thing::walk_env& env, bool deferred, const share
   if (chosen.what == chosen_content::kind::none) return {std::nullopt, std::move(chosen.cache)};
   things_result content = marker_things(env, deferred, call, values, std::move(chosen));
   element_stuff_result stuff = element_stuff(env, element_info_alt::pseudo_element{call}, values, deferred,
-                                             maybe_form_control_alt::do_not_generate_form_control{},
-                                             std::move(content.cache));
+                                             maybe_form_control_alt::do_not_generate_form_control{}, content.cache);
   if (const auto* replaced = lone_replaced(content.things))
     return {span(span_alt::inline_block{shared<block>(restyled(*replaced->block, style, stuff))}),
-            std::move(stuff.cache)};
+            std::move(content.cache)};
   nested_span s{};
   auto [first, rest] = thing::inline_runs(env.g, env.loader, style, std::move(content.things));
   if (const auto* run = std::get_if<thing::spans_blocks_alt::spans>(&first)) s.span_content = spans(run->value);
@@ -304,7 +301,7 @@ call_result footnote_call(const thing::walk_env& env, bool deferred, const share
   s.span_element_origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(stuff.stuff))};
   s.span_type = element_type_alt::original{};
   s.span_bg = shared_layers(stuff.backgrounds);
-  return {span(std::move(s)), std::move(stuff.cache)};
+  return {span(std::move(s)), std::move(content.cache)};
 }
 
 }  // namespace zelvar::prepack::generated

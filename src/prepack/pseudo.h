@@ -28,10 +28,11 @@ thing::things text_things_to_things(const text_things& list);
 struct element_stuff_result {
   prepack::element_stuff stuff{};
   list_of<bg> backgrounds{};
-  images::images cache{};
 };
+// Background images are loaded into `cache` in place: most elements have
+// none, and the cache is not moved for them.
 element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
-                                   bool deferred, maybe_form_control form_control, images::images cache);
+                                   bool deferred, maybe_form_control form_control, images::images& cache);
 
 struct things_result {
   thing::things things{};

@@ -56,11 +56,17 @@ struct walk_frame {
   Ctx ctx;
 };
 
+// The room a rebuilt list takes: one span for each span in.
+struct same_size {
+  size_t operator()(const span_list& list) const { return list.size(); }
+};
+
 // Rebuilds a span tree in document order on an explicit stack. A container
 // span (nested or expansion text) opens a frame whose context enter(span,
 // outer context) gives; visit(span, frame) puts every other span into the
 // frame; leave(finished frame, parent frame) puts the rebuilt container
-// into its parent.
+// into its parent. room(list) is the size each output list is given at
+// first.
 // A rebuilt list is kept by the prepared document until layout is done
 // with it; the room its growth left spare would stay as long, and across a
 // book's paragraphs that is a third of all the spans' memory.
@@ -68,12 +74,12 @@ void trim_spare(span_list& out) {
   if (out.capacity() - out.size() > out.size() / 8) out.shrink_to_fit();
 }
 
-template <class Ctx, class Enter, class Visit, class Leave>
-span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, Leave leave) {
+template <class Ctx, class Enter, class Visit, class Leave, class Room = same_size>
+span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, Leave leave, Room room = {}) {
   std::vector<walk_frame<Ctx>> stack;
   stack.reserve(4);  // inline elements rarely nest deeper
   stack.push_back({&input, 0, {}, nullptr, std::move(top)});
-  stack.back().out.reserve(input.size());
+  stack.back().out.reserve(room(input));
   while (true) {
     walk_frame<Ctx>& f = stack.back();
     if (f.i == f.list->size()) {
@@ -88,7 +94,7 @@ span_list walk_spans(const span_list& input, Ctx top, Enter enter, Visit visit, 
     if (const span_list* inner = children_of(s)) {
       Ctx c = enter(s, f.ctx);
       stack.push_back({inner, 0, {}, &s, std::move(c)});
-      stack.back().out.reserve(inner->size());
+      stack.back().out.reserve(room(*inner));
       continue;
     }
     visit(s, f);
@@ -214,7 +220,7 @@ space_width width_of(const charlike_width& w) {
 }
 
 // Collapses spaces by the flag: an item is a separator or a word piece.
-void proc_text_space(bool& flag, span item, span_list& out) {
+void proc_text_space(bool& flag, span&& item, span_list& out) {
   if (auto* sp = std::get_if<span_alt::sep>(&item)) {
     bool collapsible = std::holds_alternative<separator_alt::wrap_space>(sp->value) ||
                        std::holds_alternative<separator_alt::nowrap_space>(sp->value);
@@ -257,6 +263,40 @@ void word_to_spans(white_space ws, const css::style::style& s, unicodes word, Em
   if (!w.empty()) emit(text_span(std::move(w)));
 }
 
+// Whether a character ends a word: white space, a zero-width space or a
+// space-like character (none of them below U+00A0 but white space).
+bool ends_word(unicode c) {
+  if (c < 0xA0) return codepoint::is_white_space(c);
+  return c == codepoint::zero_width_space || is_charlike_space(c);
+}
+
+// The items white_space_text makes of a text at most, tabs in preserved
+// white space apart: a separator per space and a piece per word, three
+// times that in pre-wrap.
+size_t items_bound(const unicodes& text, white_space ws) {
+  size_t pieces = 0;
+  bool after_end = true;
+  for (unicode c : text) {
+    bool end = ends_word(c);
+    pieces += end || after_end;
+    after_end = end;
+  }
+  return ws == white_space::pre_wrap ? pieces * 3 : pieces;
+}
+
+// The room the white-space step's output of a list needs, wrap
+// opportunities after inline elements aside.
+struct white_space_room {
+  size_t operator()(const span_list& list) const {
+    size_t n = 0;
+    for (const span& s : list) {
+      auto* t = std::get_if<span_alt::text>(&s);
+      n += t ? items_bound(chars_of(*t), white_space::normal) : 1;
+    }
+    return n;
+  }
+};
+
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
@@ -272,19 +312,15 @@ void white_space_text(const css::style::style& s, const unicodes& input, bool& f
   // Items go through the collapsing as they are made. A space dropped by
   // it never follows a space-like character or stands in pre-wrap, so the
   // tests of the last item below see what they would see in the full list.
-  auto emit = [&](span item) { proc_text_space(flag, std::move(item), out); };
+  auto emit = [&](span&& item) { proc_text_space(flag, std::move(item), out); };
   auto last = [&]() -> const span* { return out.empty() ? nullptr : &out.back(); };
-  auto push_sep = [&](separator sep) { emit(sep_span(std::move(sep))); };
+  auto push_sep = [&](separator sep) { emit(span(span_alt::sep{sep})); };
   auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
-  auto ends_word = [](unicode c) {
-    return codepoint::is_white_space(c) || c == codepoint::zero_width_space || is_charlike_space(c);
-  };
   size_t n = text.size();
   {
-    // The pieces to come, so that the list grows once.
-    size_t pieces = 0;
-    for (size_t i = 0; i < n; ++i) pieces += ends_word(text[i]) || i == 0 || ends_word(text[i - 1]);
-    if (ws == white_space::pre_wrap) pieces *= 3;
+    // The pieces to come, so that the list grows once (the walk has
+    // usually made room for them already).
+    size_t pieces = items_bound(text, ws);
     if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
   }
   for (size_t i = 0; i < n;) {
@@ -478,7 +514,8 @@ struct white_space_step {
       return;
     }
     if (std::holds_alternative<span_alt::sep>(s)) {
-      proc_text_space(flag, span(std::forward<S>(s)), out);
+      span item(std::forward<S>(s));
+      proc_text_space(flag, std::move(item), out);
       return;
     }
     if (std::holds_alternative<span_alt::outflow_block>(s)) {
@@ -543,7 +580,7 @@ spans breaks_and_white_space(const resource::loader::loader& engine, const log::
     white_space_step::leave(*done.owner, done.ctx.space, std::move(done.out), parent.ctx.space, parent.out);
     breaks.leave(*done.owner, parent.ctx.breaks);
   };
-  return spans(walk_spans(*input, context{settings_of(*style), {&*style}}, enter, visit, leave));
+  return spans(walk_spans(*input, context{settings_of(*style), {&*style}}, enter, visit, leave, white_space_room{}));
 }
 
 }  // namespace

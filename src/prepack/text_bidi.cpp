@@ -6,6 +6,8 @@
 // spans are kept in a table whose entries know their parent and the range
 // of units they cover, so every walk below runs on explicit stacks.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <list>
 
 #include "css/props/counter_styles.h"
@@ -41,10 +43,16 @@ bool char_needs_bidi(unicode c) {
          (b >= bidi_class::lre && b <= bidi_class::pdf);
 }
 
-// One unit of the flattened paragraph.
+// One unit of the flattened paragraph: a span kept whole, or a run of
+// characters of one text span. Neighbouring characters of one strong or
+// neutral class resolve alike under every rule applied here (the rules that
+// look at single neighbours, W4's separators and W1's marks, are never
+// joined), so such a run is one unit: an ordinary paragraph has a few
+// units per word, not one per character.
 struct unit {
-  const span* other = nullptr;  // the span kept whole, or none for a character
-  unicode ch = 0;
+  const span* other = nullptr;  // the span kept whole, or none for characters
+  const unicode* chars = nullptr;
+  std::uint32_t n = 0;  // characters from `chars`
   bidi_class cls = bidi_class::on;
   int level = 0;
   int style = -1;  // innermost enclosing entry, -1 for none
@@ -68,6 +76,23 @@ struct flat {
 int next_level(int level, box_direction d) {
   if (d == box_direction::rtl) return level % 2 == 0 ? level + 1 : level + 2;
   return level % 2 == 0 ? level + 2 : level + 1;
+}
+
+// The bidi class of a character; ASCII, most of any text, from a table
+// filled from the same data once.
+bidi_class class_of(unicode c) {
+  static const auto ascii = [] {
+    std::array<bidi_class, 0x80> t{};
+    for (unicode k = 0; k < 0x80; ++k) t[k] = zelvar::unicode::bidi::char_bidi_class(k);
+    return t;
+  }();
+  return c < 0x80 ? ascii[c] : zelvar::unicode::bidi::char_bidi_class(c);
+}
+
+// Classes whose neighbouring characters may share one unit.
+bool joins_runs(bidi_class c) {
+  return c == bidi_class::l || c == bidi_class::r || c == bidi_class::al || c == bidi_class::ws ||
+         c == bidi_class::on;
 }
 
 bidi_class strong_of(box_direction d) { return d == box_direction::rtl ? bidi_class::r : bidi_class::l; }
@@ -146,7 +171,7 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
         // An empty span stands as one unit at the level outside it.
         bidi_class cls = bidi_class::on;
         if (auto* n = std::get_if<nested_span>(e.owner); n && !done.overflow) cls = explicit_class(*n->span_style);
-        r.units.push_back({e.owner, 0, cls, done.outer_level, e.parent});
+        r.units.push_back({e.owner, nullptr, 0, cls, done.outer_level, e.parent});
       } else {
         (e.parent < 0 ? r.top : r.entries[static_cast<size_t>(e.parent)].children).push_back(done.entry);
       }
@@ -181,13 +206,26 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
       continue;
     }
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      for (unicode c : chars_of(*t)) {
-        bidi_class own = zelvar::unicode::bidi::char_bidi_class(c);
+      const unicodes& text = chars_of(*t);
+      // The unit a character may join: the one made for the character just
+      // before it, of this same text.
+      bool joinable = false;
+      for (size_t k = 0; k < text.size(); ++k) {
+        unicode c = text[k];
+        bidi_class own = class_of(c);
         // Embedding controls in the text have no effect: embeddings come
         // from styles only.
-        if (own >= bidi_class::lre && own <= bidi_class::pdf) continue;
+        if (own >= bidi_class::lre && own <= bidi_class::pdf) {
+          joinable = false;
+          continue;
+        }
         bidi_class cls = f.dir ? strong_of(*f.dir) : own;
-        r.units.push_back({nullptr, c, cls, f.level, f.entry});
+        if (joinable && r.units.back().cls == cls && joins_runs(cls)) {
+          ++r.units.back().n;
+          continue;
+        }
+        r.units.push_back({nullptr, text.data() + k, 1, cls, f.level, f.entry});
+        joinable = true;
       }
       continue;
     }
@@ -208,7 +246,7 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
     } else if (auto* g = std::get_if<span_alt::gen_content>(&s)) {
       if (auto* c = std::get_if<gen_content_alt::counter>(&g->value)) cls = counter_class(c->content);
     }
-    r.units.push_back({kept, 0, cls, f.level, f.entry});
+    r.units.push_back({kept, nullptr, 0, cls, f.level, f.entry});
   }
   return r;
 }
@@ -319,11 +357,17 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
           }
           // A run of characters becomes one text span, its buffer sized once.
           size_t end = f.pos + 1;
-          while (end < f.e && units[end].style == f.context && !units[end].other) ++end;
+          size_t count = u.n;
+          while (end < f.e && units[end].style == f.context && !units[end].other) count += units[end++].n;
           unicodes run;
-          run.reserve(end - f.pos);
-          for (size_t k = f.pos; k < end; ++k)
-            run.push_back(mirror ? zelvar::unicode::bidi::mirror_or_self(units[k].ch) : units[k].ch);
+          run.reserve(count);
+          for (size_t k = f.pos; k < end; ++k) {
+            const unicode* c = units[k].chars;
+            if (mirror)
+              for (const unicode* e = c + units[k].n; c != e; ++c) run.push_back(zelvar::unicode::bidi::mirror_or_self(*c));
+            else
+              run.insert(run.end(), c, c + units[k].n);
+          }
           f.out.push_back(span_alt::text{textbuf::textbuf{std::move(run)}});
           f.pos = end;
         }
@@ -387,8 +431,20 @@ bool needs_bidi(const span& root) {
 spans resolve_bidi(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
   flat r = flatten(style, base_level, o, input);
   if (r.units.empty()) return input;
-  std::vector<bidi_class> classes(r.units.size());
-  std::vector<int> levels(r.units.size());
+  // The resolver's lists of ordinary paragraphs are the thread's own,
+  // reused from paragraph to paragraph (nothing between filling and reading
+  // them resolves another); a long paragraph's are its own, so that the
+  // thread keeps no large lists.
+  constexpr size_t reused_units = 4096;
+  thread_local std::vector<bidi_class> reused_classes;
+  thread_local std::vector<int> reused_levels;
+  std::vector<bidi_class> own_classes;
+  std::vector<int> own_levels;
+  const bool reuse = r.units.size() <= reused_units;
+  std::vector<bidi_class>& classes = reuse ? reused_classes : own_classes;
+  std::vector<int>& levels = reuse ? reused_levels : own_levels;
+  classes.resize(r.units.size());
+  levels.resize(r.units.size());
   for (size_t i = 0; i < r.units.size(); ++i) {
     classes[i] = r.units[i].cls;
     levels[i] = r.units[i].level;

@@ -190,9 +190,8 @@ void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counte
   });
 }
 
-by_display display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
-                        const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
-                        images::images cache, things& made);
+void display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff, const list_of<bg>& bgs,
+                  prepack::thing::static_flows& flows, things content, images::images& cache, things& made);
 
 struct frame {
   dom::element_ref element;
@@ -349,8 +348,7 @@ class walker {
       asked = maybe_form_control_alt::do_generate_form_control{opaque<zelvar::forms::form_control_element_type>::make(
           std::make_shared<const zelvar::forms::form_control_element_type>(*control))};
     generated::element_stuff_result record =
-        generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), std::move(v_.image_cache));
-    v_.image_cache = std::move(record.cache);
+        generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), v_.image_cache);
     f.stuff = shared<element_stuff>(std::move(record.stuff));
     f.layers = std::move(record.backgrounds);
     if (control) {
@@ -391,10 +389,8 @@ class walker {
         return;
       }
     }
-    auto made = display_into(env_, f.deferred, f.stuff, f.layers, std::move(v_.static_flows),
-                             merge_text_things(std::move(f.content)), std::move(v_.image_cache), out);
-    v_.static_flows = std::move(made.static_flows);
-    v_.image_cache = std::move(made.image_cache);
+    display_into(env_, f.deferred, f.stuff, f.layers, v_.static_flows, merge_text_things(std::move(f.content)),
+                 v_.image_cache, out);
   }
 
   // The scope list with the scopes the open elements opened and nothing
@@ -484,17 +480,14 @@ namespace {
 // things_by_display, with the things appended to `made`: the walk hands
 // in its collector, so that an element's box goes into its parent's list
 // without a list of its own on the way.
-by_display display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff,
-                        const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
-                        images::images cache, things& made) {
-  by_display out{std::move(flows), {}, std::move(cache)};
+void display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff, const list_of<bg>& bgs,
+                  prepack::thing::static_flows& flows, things content, images::images& cache, things& made) {
   const source_view src = view_of(stuff->element_info);
   const css::style::style_ptr& style = src.style;
   const element_origin origin = element_origin_alt::element_origin{stuff};
   const auto place = [&](prepack::block b, bool inline_level, bool flow_rule) {
     if (flow_rule && is_static_start(*style)) {
-      out.static_flows = set_static_flow(std::move(out.static_flows),
-                                         std::get<css::box::flow_static>(style->flow).name, b);
+      flows = set_static_flow(std::move(flows), std::get<css::box::flow_static>(style->flow).name, b);
       return;
     }
     if (inline_level)
@@ -512,15 +505,15 @@ by_display display_into(const walk_env& env, bool deferred, const shared<element
   if (const auto* control = std::get_if<maybe_form_control_alt::do_generate_form_control>(&stuff->form_control);
       control != nullptr && src.is_element) {
     auto [info, next] =
-        forms::make_form_control_block_info(env.g, env.loader, src.element, *control->type.ptr(), std::move(out.image_cache));
-    out.image_cache = std::move(next);
+        forms::make_form_control_block_info(env.g, env.loader, src.element, *control->type.ptr(), std::move(cache));
+    cache = std::move(next);
     prepack::block b{bcontent_alt::form_control{opaque<forms::form_control_block_info>::make(
                          std::make_shared<const forms::form_control_block_info>(std::move(info)))},
                      style, origin, element_type_alt::original{}, {}, block_size_info::no_info{}};
     const bool block_level = kind == display_kind::block || kind == display_kind::table ||
                              kind == display_kind::list_item || kind == display_kind::flex;
     place(std::move(b), !block_level, true);
-    return out;
+    return;
   }
 
   const auto first_line = decls_at(src.pseudos, css::selector::pseudo_element::first_line);
@@ -533,7 +526,8 @@ by_display display_into(const walk_env& env, bool deferred, const shared<element
     if (!first_line && !first_letter) return b;
     return element_fixup::fixup_block(src.element, first_line, first_letter, std::move(b));
   };
-  const part_source part{style, origin, bgs, src.element, first_line, first_letter};
+  // Only table parts read their source as one record.
+  const auto part = [&] { return part_source{style, origin, bgs, src.element, first_line, first_letter}; };
 
   const auto* footnote_float = std::get_if<css::box::float_placement_footnote>(&style->float_placement);
   if (footnote_float != nullptr || kind == display_kind::footnote) {
@@ -545,14 +539,14 @@ by_display display_into(const walk_env& env, bool deferred, const shared<element
     const auto call_info = pseudo_of(src, css::selector::pseudo_element::footnote_call,
                                      css::style::queries::default_footnote_call_style(style));
     generated::call_result call =
-        generated::footnote_call(env, deferred, call_info, stuff->text_values, std::move(out.image_cache));
+        generated::footnote_call(env, deferred, call_info, stuff->text_values, std::move(cache));
     const auto marker_info =
         pseudo_of(src, css::selector::pseudo_element::footnote_marker, css::style::anonymous_box_style(style));
     generated::marker_result m =
         generated::footnote_marker(env, deferred, style, inline_note, marker_info, stuff->text_values,
-                                   std::move(out.static_flows), std::move(call.cache));
-    out.static_flows = std::move(m.flows);
-    out.image_cache = std::move(m.cache);
+                                   std::move(flows), std::move(call.cache));
+    flows = std::move(m.flows);
+    cache = std::move(m.cache);
     footnote_body body;
     if (inline_note) {
       things marker_things;
@@ -576,7 +570,7 @@ by_display display_into(const walk_env& env, bool deferred, const shared<element
                             style};
     if (call.call) note.call = shared<span>(std::move(*call.call));
     made.push_back(thing_alt::span_thing{span(std::move(note))});
-    return out;
+    return;
   }
 
   switch (kind) {
@@ -594,32 +588,32 @@ by_display display_into(const walk_env& env, bool deferred, const shared<element
     }
     case display_kind::table:
     case display_kind::inline_table:
-      place(table_element_block(env.g, env.loader, part, content), kind == display_kind::inline_table, true);
+      place(table_element_block(env.g, env.loader, part(), content), kind == display_kind::inline_table, true);
       break;
     case display_kind::table_header_group:
     case display_kind::table_footer_group:
     case display_kind::table_row_group:
-      made.push_back(rowgroup_part(env.g, env.loader, part, content));
+      made.push_back(rowgroup_part(env.g, env.loader, part(), content));
       break;
     case display_kind::table_row:
-      made.push_back(row_part(env.g, env.loader, part, content));
+      made.push_back(row_part(env.g, env.loader, part(), content));
       break;
     case display_kind::table_cell:
-      made.push_back(cell_part(env.g, env.loader, part, content));
+      made.push_back(cell_part(env.g, env.loader, part(), content));
       break;
     case display_kind::table_column:
-      made.push_back(col_part(part));
+      made.push_back(col_part(part()));
       break;
     case display_kind::table_column_group:
-      if (auto g = colgroup_part(part, content)) made.push_back(std::move(*g));
+      if (auto g = colgroup_part(part(), content)) made.push_back(std::move(*g));
       break;
     case display_kind::list_item: {
       const auto marker_info =
           pseudo_of(src, css::selector::pseudo_element::marker, css::style::anonymous_box_style(style));
       generated::marker_result m = generated::list_marker(env, deferred, style, marker_info, stuff->text_values,
-                                                          std::move(out.static_flows), std::move(out.image_cache));
-      out.static_flows = std::move(m.flows);
-      out.image_cache = std::move(m.cache);
+                                                          std::move(flows), std::move(cache));
+      flows = std::move(m.flows);
+      cache = std::move(m.cache);
       marker mk = place_marker(std::move(m.marker), content);
       std::vector<block> bs =
           fixed(things_to_blocks(env.g, env.loader, true, css::style::anonymous_box_style(style), content));
@@ -665,7 +659,6 @@ by_display display_into(const walk_env& env, bool deferred, const shared<element
       break;
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -674,9 +667,8 @@ by_display things_by_display(const walk_env& env, bool deferred, const shared<el
                              const list_of<bg>& bgs, prepack::thing::static_flows flows, things content,
                              images::images cache) {
   things made;
-  by_display r = display_into(env, deferred, stuff, bgs, std::move(flows), std::move(content), std::move(cache), made);
-  r.things = std::move(made);
-  return r;
+  display_into(env, deferred, stuff, bgs, flows, std::move(content), cache, made);
+  return {std::move(flows), std::move(made), std::move(cache)};
 }
 
 }  // namespace zelvar::prepack::thing
