@@ -50,32 +50,6 @@ void clear_text_cache(const fonts& f) {
 
 shaped_text_memo& text_memo(const fonts& f) { return f.state->text_memo; }
 
-std::uint64_t shaped_text_memo::hash_of(const font_req* request, bool vertical, std::u32string_view text) {
-  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(request)) * 0x9E3779B97F4A7C15ull;
-  h ^= (vertical ? 0x5BD1E995ull : 0) ^ text.size();
-  for (char32_t c : text) h = (h ^ c) * 0x100000001B3ull;
-  // The code points' multiplies move bits upward only: mix the top back down
-  // before the slot takes the low bits.
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  return h;
-}
-
-shaped_text_memo::entry* shaped_text_memo::find(const font_req* request, bool vertical, std::u32string_view text,
-                                                std::uint64_t hash) {
-  if (slots_.empty()) return nullptr;
-  const std::u32string_view chars(chars_);
-  for (std::size_t i = hash & (slot_count - 1);; i = (i + 1) & (slot_count - 1)) {
-    const std::uint32_t s = slots_[i];
-    if (s == 0) return nullptr;
-    entry& e = entries_[s - 1];
-    if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
-        chars.substr(e.text_at, e.text_size) == text)
-      return &e;
-  }
-}
-
 shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool vertical, std::u32string_view text,
                                                std::uint64_t hash,
                                                std::shared_ptr<const std::vector<grapheme>> graphemes) {
@@ -83,10 +57,12 @@ shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool
   if (entries_.size() >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
       chars_.size() + text.size() > max_chars)
     clear();
-  if (slots_.empty()) slots_.assign(slot_count, 0);
-  std::size_t i = hash & (slot_count - 1);
-  while (slots_[i] != 0) i = (i + 1) & (slot_count - 1);
-  slots_[i] = static_cast<std::uint32_t>(entries_.size() + 1);
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    // Grown by doubling, placed again from the entries' own hashes.
+    slots_.assign(std::max(min_slots, 2 * slots_.size()), slot{});
+    for (std::size_t k = 0; k < entries_.size(); ++k) place(entries_[k].hash, static_cast<std::uint32_t>(k + 1));
+  }
+  place(hash, static_cast<std::uint32_t>(entries_.size() + 1));
   graphemes_ += graphemes->size();
   entry& e = entries_.emplace_back();
   e.request = request;
@@ -97,6 +73,13 @@ shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool
   e.graphemes = std::move(graphemes);
   chars_.append(text);
   return e;
+}
+
+void shaped_text_memo::place(std::uint64_t hash, std::uint32_t index) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].index != 0) i = (i + 1) & mask;
+  slots_[i] = {static_cast<std::uint32_t>(hash >> 32), index};
 }
 
 // The memory goes too: a context emptied between documents holds nothing.

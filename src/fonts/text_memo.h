@@ -10,15 +10,19 @@
 // megabytes) and in characters kept: a memo that grows too large starts
 // again empty.
 //
-// A probe hashes the text once and compares an entry's hash, request and
-// mode before its characters, which all entries keep in one array; the
-// table is open-addressed over a power of two, so a hit touches a slot, an
-// entry and its characters. An entry also keeps the width of its graphemes
-// at the last size asked for: a text is measured at one size nearly always.
+// A probe hashes the text once, in the same pass that tells whether the
+// memo may keep it, and compares a slot's tag before it touches an entry;
+// an entry's hash, request and mode are compared before its characters,
+// which all entries keep in one array. The table is open-addressed over a
+// power of two that grows with the entries (at most half full), so a small
+// memo stays small in the cache; a hit touches a slot, an entry and its
+// characters. An entry also keeps the width of its graphemes at the last
+// size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -47,9 +51,47 @@ class shaped_text_memo {
   static constexpr std::size_t max_text = 64;  // code points; longer texts rarely come again
   static constexpr std::size_t max_chars = 1 << 20;  // code points of all kept texts
 
-  static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text);
+  // The hash of a text, and whether a code point of it lies at U+FE00 or
+  // above (where every character the memo may not keep lies).
+  struct probe_key {
+    std::uint64_t hash = 0;
+    bool high = false;
+  };
+  static probe_key key_of(const font_req* request, bool vertical, std::u32string_view text) {
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(request)) * 0x9E3779B97F4A7C15ull;
+    h ^= (vertical ? 0x5BD1E995ull : 0) ^ text.size();
+    char32_t any = 0;
+    for (char32_t c : text) {
+      h = (h ^ c) * 0x100000001B3ull;
+      any |= c;
+    }
+    // The code points' multiplies move bits upward only: mix the top back
+    // down before the slot takes the low bits.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    // Or-ing the code points over-approximates "some c >= U+FE00" (bits of
+    // small ones can add up): the caller then looks closer.
+    return {h, any >= 0xFE00};
+  }
+  static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text) {
+    return key_of(request, vertical, text).hash;
+  }
   // The entry of the text, if kept; valid until the next add or clear.
-  entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash);
+  entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const slot s = slots_[i];
+      if (s.index == 0) return nullptr;
+      if (s.tag != tag) continue;
+      entry& e = entries_[s.index - 1];
+      if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
+          (text.empty() || std::memcmp(chars_.data() + e.text_at, text.data(), text.size() * sizeof(char32_t)) == 0))
+        return &e;
+    }
+  }
   // Keeps a text not kept yet (hash from hash_of), first emptying the memo
   // when it would outgrow its bounds.
   entry& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
@@ -60,11 +102,16 @@ class shaped_text_memo {
   std::size_t graphemes() const { return graphemes_; }
 
  private:
-  static constexpr std::size_t slot_count = 2 * max_entries;  // at most half full
+  static constexpr std::size_t min_slots = 1 << 10;
+  struct slot {
+    std::uint32_t tag = 0;    // the hash's high half
+    std::uint32_t index = 0;  // an entry's index + 1; 0 is free
+  };
+  void place(std::uint64_t hash, std::uint32_t index);
   std::vector<entry> entries_;
   std::u32string chars_;
-  std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 is free
-  std::size_t graphemes_ = 0;         // held by the entries
+  std::vector<slot> slots_;
+  std::size_t graphemes_ = 0;  // held by the entries
 };
 
 // The context's memo, empty until first use.

@@ -196,6 +196,29 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   EXPECT_EQ(*shared(U"a"), *first);
 }
 
+TEST(TextRuns, SharedMappingsSurviveTheTableGrowing) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto shared = [&](std::u32string_view t) {
+    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
+  };
+  auto name = [](std::size_t i) {
+    std::u32string t;
+    for (std::size_t n = i + 1; n; n /= 26) t += static_cast<char32_t>(U'a' + n % 26);
+    return t;
+  };
+  // Past several doublings of the table every text kept before is still
+  // found, as the one array it was given.
+  std::vector<std::shared_ptr<const std::vector<grapheme>>> first;
+  for (std::size_t i = 0; i < 5000; ++i) first.push_back(shared(name(i)));
+  for (std::size_t i = 0; i < first.size(); i += 7) ASSERT_EQ(shared(name(i)), first[i]) << i;
+  EXPECT_EQ(text_memo(job.f).size(), first.size());
+  // Code points below U+FE00 whose bits together reach it are kept too.
+  const std::u32string presentation = U"\uFB50\u0627";
+  EXPECT_EQ(shared(presentation), shared(presentation));
+}
+
 TEST(TextRuns, SharedMappingsWarnAsOftenAsMappingDoes) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
