@@ -1,5 +1,7 @@
 #include "hyph/hyph.h"
 
+#include <algorithm>
+
 #include "base/stage_clock.h"
 #include "base/utf8.h"
 #include "unicode/grapheme_clusters.h"
@@ -47,9 +49,59 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
   return dictionary_entry(g, l, patterns, language, store).dict;
 }
 
-std::size_t word_memo_hash::operator()(const word_memo_probe& p) const {
-  return std::hash<std::u32string_view>{}(p.word) ^
-         (static_cast<std::size_t>(p.before) * 31 + static_cast<std::size_t>(p.after)) * 0x9E3779B97F4A7C15ull;
+std::uint64_t word_memo::hash_of(long before, long after, std::u32string_view word) {
+  std::uint64_t h = (static_cast<std::uint64_t>(before) * 31 + static_cast<std::uint64_t>(after)) *
+                    0x9E3779B97F4A7C15ull ^ word.size();
+  for (char32_t c : word) h = (h ^ c) * 0x100000001B3ull;
+  // The multiplies move bits upward only: mix the top back down before the
+  // slot takes the low bits.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+const std::shared_ptr<const word_pieces>* word_memo::find(long before, long after, std::u32string_view word,
+                                                          std::uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t s = slots_[i];
+    if (s == 0) return nullptr;
+    const entry& e = entries_[s - 1];
+    if (e.hash == hash && e.before == before && e.after == after && e.word_size == word.size() &&
+        std::u32string_view(chars_).substr(e.word_at, e.word_size) == word)
+      return &e.value;
+  }
+}
+
+void word_memo::add(long before, long after, std::u32string_view word, std::uint64_t hash,
+                    std::shared_ptr<const word_pieces> value) {
+  if (word.size() > word_memo_max_word) return;
+  if (entries_.size() >= word_memo_max_entries) clear();
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    // Grown by doubling, placed again from the entries' own hashes.
+    slots_.assign(std::max<std::size_t>(256, 2 * slots_.size()), 0);
+    for (std::size_t k = 0; k < entries_.size(); ++k) place(entries_[k].hash, static_cast<std::uint32_t>(k + 1));
+  }
+  place(hash, static_cast<std::uint32_t>(entries_.size() + 1));
+  entries_.push_back(
+      {hash, before, after, static_cast<std::uint32_t>(chars_.size()), static_cast<std::uint32_t>(word.size()),
+       std::move(value)});
+  chars_.append(word);
+}
+
+void word_memo::place(std::uint64_t hash, std::uint32_t index) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = index;
+}
+
+void word_memo::clear() {
+  entries_ = {};
+  chars_ = {};
+  slots_ = {};
 }
 
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
@@ -59,10 +111,10 @@ std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource:
   hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
   if (!e.dict) return nullptr;
   if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
-  if (auto it = e.memo.find(word_memo_probe{before, after, word}); it != e.memo.end()) return it->second;
+  const std::uint64_t hash = word_memo::hash_of(before, after, word);
+  if (const auto* kept = e.memo.find(before, after, word, hash)) return *kept;
   auto value = cut_word(*e.dict, before, after, word);
-  if (e.memo.size() >= word_memo_max_entries) e.memo.clear();
-  e.memo.emplace(word_memo_key{before, after, std::u32string(word)}, value);
+  e.memo.add(before, after, word, hash, value);
   return value;
 }
 
