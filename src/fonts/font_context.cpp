@@ -55,7 +55,7 @@ shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool
                                                std::shared_ptr<const std::vector<grapheme>> graphemes) {
   if (!request || text.size() > max_text) abort::abort("shaped_text_memo: a text it may not keep");
   if (entries_.size() >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
-      chars_.size() + text.size() > max_chars)
+      (text.size() > short_text && chars_.size() + text.size() > max_chars))
     clear();
   if (2 * (entries_.size() + 1) > slots_.size()) {
     // Grown by doubling, placed again from the entries' own hashes.
@@ -67,11 +67,15 @@ shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool
   entry& e = entries_.emplace_back();
   e.request = request;
   e.hash = hash;
-  e.text_at = static_cast<std::uint32_t>(chars_.size());
-  e.text_size = static_cast<std::uint32_t>(text.size());
+  e.text_size = static_cast<std::uint16_t>(text.size());
   e.vertical = vertical;
   e.graphemes = std::move(graphemes);
-  chars_.append(text);
+  if (text.size() <= short_text) {
+    std::copy(text.begin(), text.end(), e.text);
+  } else {
+    e.text_at = static_cast<std::uint32_t>(chars_.size());
+    chars_.append(text);
+  }
   return e;
 }
 

@@ -12,11 +12,12 @@
 //
 // A probe hashes the text once, in the same pass that tells whether the
 // memo may keep it, and compares a slot's tag before it touches an entry;
-// an entry's hash, request and mode are compared before its characters,
-// which all entries keep in one array. The table is open-addressed over a
-// power of two that grows with the entries (at most half full), so a small
-// memo stays small in the cache; a hit touches a slot, an entry and its
-// characters. An entry also keeps the width of its graphemes at the last
+// an entry's hash, request and mode are compared before its characters.
+// A short text (nearly every word) lies in its entry, two cache lines
+// that a hit reads anyway; longer ones lie in one array of all of them.
+// The table is open-addressed over a power of two that grows with the
+// entries (at most half full), so a small memo stays small in the cache; a
+// hit touches a slot and an entry. An entry also keeps the width of its graphemes at the last
 // size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
@@ -36,20 +37,27 @@ namespace zelvar::fonts {
 
 class shaped_text_memo {
  public:
-  struct entry {
-    font_req_ref request;
+  static constexpr std::size_t short_text = 16;  // code points kept in the entry
+  struct alignas(64) entry {
     std::uint64_t hash = 0;
-    std::uint32_t text_at = 0, text_size = 0;  // in the memo's characters
-    bool vertical = false;
+    font_req_ref request;
     std::shared_ptr<const std::vector<grapheme>> graphemes;
     double width_size = std::numeric_limits<double>::quiet_NaN();  // none yet
     double width = 0;
+    std::uint32_t text_at = 0;  // in the memo's characters, for a text longer than short_text
+    std::uint16_t text_size = 0;
+    bool vertical = false;
+    char32_t text[short_text] = {};
+    const char32_t* chars(const std::u32string& long_texts) const {
+      return text_size <= short_text ? text : long_texts.data() + text_at;
+    }
   };
+  static_assert(sizeof(entry) == 128, "an entry is two cache lines");
 
   static constexpr std::size_t max_entries = 1 << 16;
   static constexpr std::size_t max_graphemes = 1 << 17;
   static constexpr std::size_t max_text = 64;  // code points; longer texts rarely come again
-  static constexpr std::size_t max_chars = 1 << 20;  // code points of all kept texts
+  static constexpr std::size_t max_chars = 1 << 20;  // code points of the long texts kept
 
   // The hash of a text, and whether a code point of it lies at U+FE00 or
   // above (where every character the memo may not keep lies).
@@ -88,7 +96,7 @@ class shaped_text_memo {
       if (s.tag != tag) continue;
       entry& e = entries_[s.index - 1];
       if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
-          (text.empty() || std::memcmp(chars_.data() + e.text_at, text.data(), text.size() * sizeof(char32_t)) == 0))
+          (text.empty() || std::memcmp(e.chars(chars_), text.data(), text.size() * sizeof(char32_t)) == 0))
         return &e;
     }
   }
@@ -109,7 +117,7 @@ class shaped_text_memo {
   };
   void place(std::uint64_t hash, std::uint32_t index);
   std::vector<entry> entries_;
-  std::u32string chars_;
+  std::u32string chars_;  // the texts longer than short_text
   std::vector<slot> slots_;
   std::size_t graphemes_ = 0;  // held by the entries
 };

@@ -214,6 +214,9 @@ TEST(TextRuns, SharedMappingsSurviveTheTableGrowing) {
   for (std::size_t i = 0; i < 5000; ++i) first.push_back(shared(name(i)));
   for (std::size_t i = 0; i < first.size(); i += 7) ASSERT_EQ(shared(name(i)), first[i]) << i;
   EXPECT_EQ(text_memo(job.f).size(), first.size());
+  // A text too long to lie in its entry is found as well.
+  const std::u32string sentence = U"a text of some forty characters, kept too";
+  EXPECT_EQ(shared(sentence), shared(sentence));
   // Code points below U+FE00 whose bits together reach it are kept too.
   const std::u32string presentation = U"\uFB50\u0627";
   EXPECT_EQ(shared(presentation), shared(presentation));
