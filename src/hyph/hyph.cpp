@@ -70,7 +70,7 @@ const std::shared_ptr<const word_pieces>* word_memo::find(long before, long afte
     if (s == 0) return nullptr;
     const entry& e = entries_[s - 1];
     if (e.hash == hash && e.before == before && e.after == after && e.word_size == word.size() &&
-        std::u32string_view(chars_).substr(e.word_at, e.word_size) == word)
+        std::u32string_view(e.chars(chars_), e.word_size) == word)
       return &e.value;
   }
 }
@@ -85,10 +85,18 @@ void word_memo::add(long before, long after, std::u32string_view word, std::uint
     for (std::size_t k = 0; k < entries_.size(); ++k) place(entries_[k].hash, static_cast<std::uint32_t>(k + 1));
   }
   place(hash, static_cast<std::uint32_t>(entries_.size() + 1));
-  entries_.push_back(
-      {hash, before, after, static_cast<std::uint32_t>(chars_.size()), static_cast<std::uint32_t>(word.size()),
-       std::move(value)});
-  chars_.append(word);
+  entry& e = entries_.emplace_back();
+  e.hash = hash;
+  e.value = std::move(value);
+  e.before = before;
+  e.after = after;
+  e.word_size = static_cast<std::uint32_t>(word.size());
+  if (word.size() <= short_word) {
+    std::copy(word.begin(), word.end(), e.word);
+  } else {
+    e.word_at = static_cast<std::uint32_t>(chars_.size());
+    chars_.append(word);
+  }
 }
 
 void word_memo::place(std::uint64_t hash, std::uint32_t index) {

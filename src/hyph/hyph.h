@@ -55,15 +55,23 @@ class word_memo {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  struct entry {
+  static constexpr std::size_t short_word = 20;  // code points kept in the entry
+  // Two cache lines, which a hit reads anyway: most words lie in the entry
+  // itself, longer ones in one array of all of them.
+  struct alignas(64) entry {
     std::uint64_t hash = 0;
-    long before = 0, after = 0;
-    std::uint32_t word_at = 0, word_size = 0;  // in chars_
     std::shared_ptr<const word_pieces> value;
+    long before = 0, after = 0;
+    std::uint32_t word_at = 0, word_size = 0;  // in chars_, for a word longer than short_word
+    char32_t word[short_word] = {};
+    const char32_t* chars(const std::u32string& long_words) const {
+      return word_size <= short_word ? word : long_words.data() + word_at;
+    }
   };
+  static_assert(sizeof(entry) == 128, "an entry is two cache lines");
   void place(std::uint64_t hash, std::uint32_t index);
   std::vector<entry> entries_;
-  std::u32string chars_;
+  std::u32string chars_;  // the words longer than short_word
   std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 is free
 };
 

@@ -115,7 +115,8 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
     std::u32string word;
   };
   for (const case_& c : {case_{1, 2, U"camel"}, case_{4, 2, U"camel"}, case_{1, 2, U"cam\u00E9lCase"},
-                         case_{1, 2, U"ab"}, case_{2, 3, U"well-known"}}) {
+                         case_{1, 2, U"ab"}, case_{2, 3, U"well-known"},
+                         case_{1, 2, U"camelmellowcamelmellowcamel"}}) {
     auto got = split(c.before, c.after, c.word);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->pieces, apply_case::split_at_hyphens(d, c.before, c.after, {c.word.begin(), c.word.end()}));
