@@ -1,6 +1,7 @@
 #include "fonts/font_context.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/abort.h"
 #include "base/keyword.h"
@@ -54,17 +55,18 @@ shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool
                                                std::uint64_t hash,
                                                std::shared_ptr<const std::vector<grapheme>> graphemes) {
   if (!request || text.size() > max_text) abort::abort("shaped_text_memo: a text it may not keep");
-  if (entries_.size() >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
+  if (size_ >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
       (text.size() > short_text && chars_.size() + text.size() > max_chars))
     clear();
-  if (2 * (entries_.size() + 1) > slots_.size()) {
-    // Grown by doubling, placed again from the entries' own hashes.
-    slots_.assign(std::max(min_slots, 2 * slots_.size()), slot{});
-    for (std::size_t k = 0; k < entries_.size(); ++k) place(entries_[k].hash, static_cast<std::uint32_t>(k + 1));
+  if (2 * (size_ + 1) > table_.size()) {
+    // Grown by doubling, the entries placed again by their own hashes.
+    std::vector<entry> old = std::exchange(table_, std::vector<entry>(std::max(min_table, 2 * table_.size())));
+    for (entry& e : old)
+      if (e.request) free_entry(e.hash) = std::move(e);
   }
-  place(hash, static_cast<std::uint32_t>(entries_.size() + 1));
+  ++size_;
   graphemes_ += graphemes->size();
-  entry& e = entries_.emplace_back();
+  entry& e = free_entry(hash);
   e.request = request;
   e.hash = hash;
   e.text_size = static_cast<std::uint16_t>(text.size());
@@ -79,18 +81,18 @@ shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool
   return e;
 }
 
-void shaped_text_memo::place(std::uint64_t hash, std::uint32_t index) {
-  const std::size_t mask = slots_.size() - 1;
+shaped_text_memo::entry& shaped_text_memo::free_entry(std::uint64_t hash) {
+  const std::size_t mask = table_.size() - 1;
   std::size_t i = hash & mask;
-  while (slots_[i].index != 0) i = (i + 1) & mask;
-  slots_[i] = {static_cast<std::uint32_t>(hash >> 32), index};
+  while (table_[i].request) i = (i + 1) & mask;
+  return table_[i];
 }
 
 // The memory goes too: a context emptied between documents holds nothing.
 void shaped_text_memo::clear() {
-  entries_ = {};
+  table_ = {};
+  size_ = 0;
   chars_ = {};
-  slots_ = {};
   graphemes_ = 0;
 }
 

@@ -11,13 +11,15 @@
 // again empty.
 //
 // A probe hashes the text once, in the same pass that tells whether the
-// memo may keep it, and compares a slot's tag before it touches an entry;
-// an entry's hash, request and mode are compared before its characters.
-// A short text (nearly every word) lies in its entry, two cache lines
-// that a hit reads anyway; longer ones lie in one array of all of them.
-// The table is open-addressed over a power of two that grows with the
-// entries (at most half full), so a small memo stays small in the cache; a
-// hit touches a slot and an entry. An entry also keeps the width of its graphemes at the last
+// memo may keep it. The entries are the open-addressed table itself, over
+// a power of two that grows with them (at most half full), so a small memo
+// stays small in the cache; an entry's hash, request and mode are compared
+// before its characters. A short text (nearly every word) lies in its
+// entry, two cache lines that a hit reads anyway; longer ones lie in one
+// array of all of them. So a hit touches one entry, which a line-breaking
+// walk has nearly always pushed out of the cache since the text was last
+// measured: each further place a hit had to read cost a miss of its own.
+// An entry also keeps the width of its graphemes at the last
 // size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
@@ -87,14 +89,11 @@ class shaped_text_memo {
   }
   // The entry of the text, if kept; valid until the next add or clear.
   entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) {
-    if (slots_.empty()) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    if (table_.empty()) return nullptr;
+    const std::size_t mask = table_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const slot s = slots_[i];
-      if (s.index == 0) return nullptr;
-      if (s.tag != tag) continue;
-      entry& e = entries_[s.index - 1];
+      entry& e = table_[i];
+      if (!e.request) return nullptr;
       if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
           (text.empty() || std::memcmp(e.chars(chars_), text.data(), text.size() * sizeof(char32_t)) == 0))
         return &e;
@@ -106,19 +105,16 @@ class shaped_text_memo {
              std::shared_ptr<const std::vector<grapheme>> graphemes);
   void clear();
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
   std::size_t graphemes() const { return graphemes_; }
 
  private:
-  static constexpr std::size_t min_slots = 1 << 10;
-  struct slot {
-    std::uint32_t tag = 0;    // the hash's high half
-    std::uint32_t index = 0;  // an entry's index + 1; 0 is free
-  };
-  void place(std::uint64_t hash, std::uint32_t index);
-  std::vector<entry> entries_;
+  static constexpr std::size_t min_table = 1 << 9;
+  // The free entry where a text of that hash goes.
+  entry& free_entry(std::uint64_t hash);
+  std::vector<entry> table_;  // a power of two, at most half full; free entries have no request
+  std::size_t size_ = 0;
   std::u32string chars_;  // the texts longer than short_text
-  std::vector<slot> slots_;
   std::size_t graphemes_ = 0;  // held by the entries
 };
 
