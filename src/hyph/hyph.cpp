@@ -1,6 +1,7 @@
 #include "hyph/hyph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/stage_clock.h"
 #include "base/utf8.h"
@@ -63,12 +64,11 @@ std::uint64_t word_memo::hash_of(long before, long after, std::u32string_view wo
 
 const std::shared_ptr<const word_pieces>* word_memo::find(long before, long after, std::u32string_view word,
                                                           std::uint64_t hash) const {
-  if (slots_.empty()) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
+  if (table_.empty()) return nullptr;
+  const std::size_t mask = table_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t s = slots_[i];
-    if (s == 0) return nullptr;
-    const entry& e = entries_[s - 1];
+    const entry& e = table_[i];
+    if (!e.value) return nullptr;
     if (e.hash == hash && e.before == before && e.after == after && e.word_size == word.size() &&
         std::u32string_view(e.chars(chars_), e.word_size) == word)
       return &e.value;
@@ -77,15 +77,16 @@ const std::shared_ptr<const word_pieces>* word_memo::find(long before, long afte
 
 void word_memo::add(long before, long after, std::u32string_view word, std::uint64_t hash,
                     std::shared_ptr<const word_pieces> value) {
-  if (word.size() > word_memo_max_word) return;
-  if (entries_.size() >= word_memo_max_entries) clear();
-  if (2 * (entries_.size() + 1) > slots_.size()) {
-    // Grown by doubling, placed again from the entries' own hashes.
-    slots_.assign(std::max<std::size_t>(256, 2 * slots_.size()), 0);
-    for (std::size_t k = 0; k < entries_.size(); ++k) place(entries_[k].hash, static_cast<std::uint32_t>(k + 1));
+  if (word.size() > word_memo_max_word || !value) return;
+  if (size_ >= word_memo_max_entries) clear();
+  if (2 * (size_ + 1) > table_.size()) {
+    // Grown by doubling, the entries placed again by their own hashes.
+    std::vector<entry> old = std::exchange(table_, std::vector<entry>(std::max<std::size_t>(256, 2 * table_.size())));
+    for (entry& e : old)
+      if (e.value) free_entry(e.hash) = std::move(e);
   }
-  place(hash, static_cast<std::uint32_t>(entries_.size() + 1));
-  entry& e = entries_.emplace_back();
+  ++size_;
+  entry& e = free_entry(hash);
   e.hash = hash;
   e.value = std::move(value);
   e.before = before;
@@ -99,17 +100,17 @@ void word_memo::add(long before, long after, std::u32string_view word, std::uint
   }
 }
 
-void word_memo::place(std::uint64_t hash, std::uint32_t index) {
-  const std::size_t mask = slots_.size() - 1;
+word_memo::entry& word_memo::free_entry(std::uint64_t hash) {
+  const std::size_t mask = table_.size() - 1;
   std::size_t i = hash & mask;
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = index;
+  while (table_[i].value) i = (i + 1) & mask;
+  return table_[i];
 }
 
 void word_memo::clear() {
-  entries_ = {};
+  table_ = {};
+  size_ = 0;
   chars_ = {};
-  slots_ = {};
 }
 
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,

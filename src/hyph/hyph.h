@@ -38,9 +38,11 @@ inline constexpr std::size_t word_memo_max_entries = 1 << 16;
 inline constexpr std::size_t word_memo_max_word = 64;
 
 // How a dictionary cut its words, by word and limits. A probe hashes the
-// word once; the table is open-addressed over a power of two that grows
-// with the entries (at most half full), and the words' characters lie in
-// one array, so a word met again makes no key and chases no node.
+// word once; the entries are the open-addressed table itself, over a power
+// of two that grows with them (at most half full), and a word of up to 20
+// code points lies in its entry, so a word met again makes no key and
+// touches one entry, which the line-breaking walk between two meetings has
+// nearly always pushed out of the cache.
 class word_memo {
  public:
   static std::uint64_t hash_of(long before, long after, std::u32string_view word);
@@ -52,12 +54,11 @@ class word_memo {
   void add(long before, long after, std::u32string_view word, std::uint64_t hash,
            std::shared_ptr<const word_pieces> value);
   void clear();
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
   static constexpr std::size_t short_word = 20;  // code points kept in the entry
-  // Two cache lines, which a hit reads anyway: most words lie in the entry
-  // itself, longer ones in one array of all of them.
+  // Two cache lines; longer words lie in one array of all of them.
   struct alignas(64) entry {
     std::uint64_t hash = 0;
     std::shared_ptr<const word_pieces> value;
@@ -69,10 +70,11 @@ class word_memo {
     }
   };
   static_assert(sizeof(entry) == 128, "an entry is two cache lines");
-  void place(std::uint64_t hash, std::uint32_t index);
-  std::vector<entry> entries_;
+  // The free entry where a word of that hash goes.
+  entry& free_entry(std::uint64_t hash);
+  std::vector<entry> table_;  // a power of two, at most half full; free entries have no value
+  std::size_t size_ = 0;
   std::u32string chars_;  // the words longer than short_word
-  std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 is free
 };
 
 struct hyphen_dictionary {
