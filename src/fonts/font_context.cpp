@@ -1,6 +1,7 @@
 #include "fonts/font_context.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/abort.h"
 #include "base/keyword.h"
@@ -50,60 +51,48 @@ void clear_text_cache(const fonts& f) {
 
 shaped_text_memo& text_memo(const fonts& f) { return f.state->text_memo; }
 
-std::uint64_t shaped_text_memo::hash_of(const font_req* request, bool vertical, std::u32string_view text) {
-  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(request)) * 0x9E3779B97F4A7C15ull;
-  h ^= (vertical ? 0x5BD1E995ull : 0) ^ text.size();
-  for (char32_t c : text) h = (h ^ c) * 0x100000001B3ull;
-  // The code points' multiplies move bits upward only: mix the top back down
-  // before the slot takes the low bits.
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  return h;
-}
-
-shaped_text_memo::entry* shaped_text_memo::find(const font_req* request, bool vertical, std::u32string_view text,
-                                                std::uint64_t hash) {
-  if (slots_.empty()) return nullptr;
-  const std::u32string_view chars(chars_);
-  for (std::size_t i = hash & (slot_count - 1);; i = (i + 1) & (slot_count - 1)) {
-    const std::uint32_t s = slots_[i];
-    if (s == 0) return nullptr;
-    entry& e = entries_[s - 1];
-    if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
-        chars.substr(e.text_at, e.text_size) == text)
-      return &e;
-  }
-}
-
 shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool vertical, std::u32string_view text,
                                                std::uint64_t hash,
                                                std::shared_ptr<const std::vector<grapheme>> graphemes) {
   if (!request || text.size() > max_text) abort::abort("shaped_text_memo: a text it may not keep");
-  if (entries_.size() >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
-      chars_.size() + text.size() > max_chars)
+  if (size_ >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
+      (text.size() > short_text && chars_.size() + text.size() > max_chars))
     clear();
-  if (slots_.empty()) slots_.assign(slot_count, 0);
-  std::size_t i = hash & (slot_count - 1);
-  while (slots_[i] != 0) i = (i + 1) & (slot_count - 1);
-  slots_[i] = static_cast<std::uint32_t>(entries_.size() + 1);
+  if (2 * (size_ + 1) > table_.size()) {
+    // Grown by doubling, the entries placed again by their own hashes.
+    std::vector<entry> old = std::exchange(table_, std::vector<entry>(std::max(min_table, 2 * table_.size())));
+    for (entry& e : old)
+      if (e.request) free_entry(e.hash) = std::move(e);
+  }
+  ++size_;
   graphemes_ += graphemes->size();
-  entry& e = entries_.emplace_back();
+  entry& e = free_entry(hash);
   e.request = request;
   e.hash = hash;
-  e.text_at = static_cast<std::uint32_t>(chars_.size());
-  e.text_size = static_cast<std::uint32_t>(text.size());
+  e.text_size = static_cast<std::uint16_t>(text.size());
   e.vertical = vertical;
   e.graphemes = std::move(graphemes);
-  chars_.append(text);
+  if (text.size() <= short_text) {
+    std::copy(text.begin(), text.end(), e.text);
+  } else {
+    e.text_at = static_cast<std::uint32_t>(chars_.size());
+    chars_.append(text);
+  }
   return e;
+}
+
+shaped_text_memo::entry& shaped_text_memo::free_entry(std::uint64_t hash) {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t i = hash & mask;
+  while (table_[i].request) i = (i + 1) & mask;
+  return table_[i];
 }
 
 // The memory goes too: a context emptied between documents holds nothing.
 void shaped_text_memo::clear() {
-  entries_ = {};
+  table_ = {};
+  size_ = 0;
   chars_ = {};
-  slots_ = {};
   graphemes_ = 0;
 }
 

@@ -502,13 +502,12 @@ std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const f
 namespace {
 
 // Whether the request's look-up cache answers every character of the text
-// (see the shaped-text memo).
-bool memo_may_keep(std::u32string_view text) {
+// (see the shaped-text memo), for a text with a code point at U+FE00 or
+// above: the flags, the modifiers and the cache's limit all lie there, so
+// most text never comes here.
+bool memo_may_keep_high(std::u32string_view text) {
   static_assert(unicache::unicache<raw_glyph>::limit > 0xFE00);
-  if (text.size() > shaped_text_memo::max_text) return false;
   for (char32_t c : text) {
-    // The flags, the modifiers and the cache's limit all lie at U+FE00 or
-    // above: most text passes at a glance.
     if (c < 0xFE00) continue;
     if (c >= unicache::unicache<raw_glyph>::limit || codepoint::is_known_variation_selector(c) ||
         codepoint::is_emoji_modifier(c))
@@ -527,17 +526,17 @@ std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context&
   return std::make_shared<const std::vector<grapheme>>(std::move(all));
 }
 
-}  // namespace
-
-namespace {
-
-// The memo's entry of a text it may keep, mapped on a miss.
-shaped_text_memo::entry& kept_text(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+// The memo's entry of the text, mapped on a miss; none when the memo may
+// not keep it. The one pass over the text hashes it and tells whether it
+// needs a closer look.
+shaped_text_memo::entry* kept_text(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
                                    bool vertical, std::u32string_view text) {
+  if (text.size() > shaped_text_memo::max_text) return nullptr;
+  const auto key = shaped_text_memo::key_of(req.get(), vertical, text);
+  if (key.high && !memo_may_keep_high(text)) return nullptr;
   shaped_text_memo& memo = text_memo(f);
-  const std::uint64_t hash = shaped_text_memo::hash_of(req.get(), vertical, text);
-  if (auto* e = memo.find(req.get(), vertical, text, hash)) return *e;
-  return memo.add(req, vertical, text, hash, joined_runs(ctx, f, *req, vertical, text));
+  if (auto* e = memo.find(req.get(), vertical, text, key.hash)) return e;
+  return &memo.add(req, vertical, text, key.hash, joined_runs(ctx, f, *req, vertical, text));
 }
 
 }  // namespace
@@ -547,20 +546,21 @@ std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_cont
                                                              std::u32string_view text) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   if (!req) abort::abort("map_text_shared: no font request");
-  if (!memo_may_keep(text)) return joined_runs(ctx, f, *req, vertical, text);
-  return kept_text(ctx, f, req, vertical, text).graphemes;
+  if (auto* e = kept_text(ctx, f, req, vertical, text)) return e->graphemes;
+  return joined_runs(ctx, f, *req, vertical, text);
 }
 
 measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req, bool vertical,
                                 std::u32string_view text, double size) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   if (!req) abort::abort("map_text_measured: no font request");
-  if (!memo_may_keep(text)) {
+  shaped_text_memo::entry* kept = kept_text(ctx, f, req, vertical, text);
+  if (!kept) {
     auto gs = joined_runs(ctx, f, *req, vertical, text);
     const double width = graphemes_width(vertical, *gs, size);
     return {std::move(gs), width};
   }
-  shaped_text_memo::entry& e = kept_text(ctx, f, req, vertical, text);
+  shaped_text_memo::entry& e = *kept;
   // Compared bit for bit: -0 and 0 may measure apart.
   if (std::bit_cast<std::uint64_t>(e.width_size) != std::bit_cast<std::uint64_t>(size)) {
     e.width = graphemes_width(vertical, *e.graphemes, size);

@@ -10,15 +10,22 @@
 // megabytes) and in characters kept: a memo that grows too large starts
 // again empty.
 //
-// A probe hashes the text once and compares an entry's hash, request and
-// mode before its characters, which all entries keep in one array; the
-// table is open-addressed over a power of two, so a hit touches a slot, an
-// entry and its characters. An entry also keeps the width of its graphemes
-// at the last size asked for: a text is measured at one size nearly always.
+// A probe hashes the text once, in the same pass that tells whether the
+// memo may keep it. The entries are the open-addressed table itself, over
+// a power of two that grows with them (at most half full), so a small memo
+// stays small in the cache; an entry's hash, request and mode are compared
+// before its characters. A short text (nearly every word) lies in its
+// entry, two cache lines that a hit reads anyway; longer ones lie in one
+// array of all of them. So a hit touches one entry, which a line-breaking
+// walk has nearly always pushed out of the cache since the text was last
+// measured: each further place a hit had to read cost a miss of its own.
+// An entry also keeps the width of its graphemes at the last
+// size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,39 +39,83 @@ namespace zelvar::fonts {
 
 class shaped_text_memo {
  public:
-  struct entry {
-    font_req_ref request;
+  static constexpr std::size_t short_text = 16;  // code points kept in the entry
+  struct alignas(64) entry {
     std::uint64_t hash = 0;
-    std::uint32_t text_at = 0, text_size = 0;  // in the memo's characters
-    bool vertical = false;
+    font_req_ref request;
     std::shared_ptr<const std::vector<grapheme>> graphemes;
     double width_size = std::numeric_limits<double>::quiet_NaN();  // none yet
     double width = 0;
+    std::uint32_t text_at = 0;  // in the memo's characters, for a text longer than short_text
+    std::uint16_t text_size = 0;
+    bool vertical = false;
+    char32_t text[short_text] = {};
+    const char32_t* chars(const std::u32string& long_texts) const {
+      return text_size <= short_text ? text : long_texts.data() + text_at;
+    }
   };
+  static_assert(sizeof(entry) == 128, "an entry is two cache lines");
 
   static constexpr std::size_t max_entries = 1 << 16;
   static constexpr std::size_t max_graphemes = 1 << 17;
   static constexpr std::size_t max_text = 64;  // code points; longer texts rarely come again
-  static constexpr std::size_t max_chars = 1 << 20;  // code points of all kept texts
+  static constexpr std::size_t max_chars = 1 << 20;  // code points of the long texts kept
 
-  static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text);
+  // The hash of a text, and whether a code point of it lies at U+FE00 or
+  // above (where every character the memo may not keep lies).
+  struct probe_key {
+    std::uint64_t hash = 0;
+    bool high = false;
+  };
+  static probe_key key_of(const font_req* request, bool vertical, std::u32string_view text) {
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(request)) * 0x9E3779B97F4A7C15ull;
+    h ^= (vertical ? 0x5BD1E995ull : 0) ^ text.size();
+    char32_t any = 0;
+    for (char32_t c : text) {
+      h = (h ^ c) * 0x100000001B3ull;
+      any |= c;
+    }
+    // The code points' multiplies move bits upward only: mix the top back
+    // down before the slot takes the low bits.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    // Or-ing the code points over-approximates "some c >= U+FE00" (bits of
+    // small ones can add up): the caller then looks closer.
+    return {h, any >= 0xFE00};
+  }
+  static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text) {
+    return key_of(request, vertical, text).hash;
+  }
   // The entry of the text, if kept; valid until the next add or clear.
-  entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash);
+  entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) {
+    if (table_.empty()) return nullptr;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      entry& e = table_[i];
+      if (!e.request) return nullptr;
+      if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
+          (text.empty() || std::memcmp(e.chars(chars_), text.data(), text.size() * sizeof(char32_t)) == 0))
+        return &e;
+    }
+  }
   // Keeps a text not kept yet (hash from hash_of), first emptying the memo
   // when it would outgrow its bounds.
   entry& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
              std::shared_ptr<const std::vector<grapheme>> graphemes);
   void clear();
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
   std::size_t graphemes() const { return graphemes_; }
 
  private:
-  static constexpr std::size_t slot_count = 2 * max_entries;  // at most half full
-  std::vector<entry> entries_;
-  std::u32string chars_;
-  std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 is free
-  std::size_t graphemes_ = 0;         // held by the entries
+  static constexpr std::size_t min_table = 1 << 9;
+  // The free entry where a text of that hash goes.
+  entry& free_entry(std::uint64_t hash);
+  std::vector<entry> table_;  // a power of two, at most half full; free entries have no request
+  std::size_t size_ = 0;
+  std::u32string chars_;  // the texts longer than short_text
+  std::size_t graphemes_ = 0;  // held by the entries
 };
 
 // The context's memo, empty until first use.

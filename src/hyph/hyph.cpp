@@ -1,5 +1,8 @@
 #include "hyph/hyph.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/stage_clock.h"
 #include "base/utf8.h"
 #include "unicode/grapheme_clusters.h"
@@ -47,9 +50,67 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
   return dictionary_entry(g, l, patterns, language, store).dict;
 }
 
-std::size_t word_memo_hash::operator()(const word_memo_probe& p) const {
-  return std::hash<std::u32string_view>{}(p.word) ^
-         (static_cast<std::size_t>(p.before) * 31 + static_cast<std::size_t>(p.after)) * 0x9E3779B97F4A7C15ull;
+std::uint64_t word_memo::hash_of(long before, long after, std::u32string_view word) {
+  std::uint64_t h = (static_cast<std::uint64_t>(before) * 31 + static_cast<std::uint64_t>(after)) *
+                    0x9E3779B97F4A7C15ull ^ word.size();
+  for (char32_t c : word) h = (h ^ c) * 0x100000001B3ull;
+  // The multiplies move bits upward only: mix the top back down before the
+  // slot takes the low bits.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+const std::shared_ptr<const word_pieces>* word_memo::find(long before, long after, std::u32string_view word,
+                                                          std::uint64_t hash) const {
+  if (table_.empty()) return nullptr;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const entry& e = table_[i];
+    if (!e.value) return nullptr;
+    if (e.hash == hash && e.before == before && e.after == after && e.word_size == word.size() &&
+        std::u32string_view(e.chars(chars_), e.word_size) == word)
+      return &e.value;
+  }
+}
+
+void word_memo::add(long before, long after, std::u32string_view word, std::uint64_t hash,
+                    std::shared_ptr<const word_pieces> value) {
+  if (word.size() > word_memo_max_word || !value) return;
+  if (size_ >= word_memo_max_entries) clear();
+  if (2 * (size_ + 1) > table_.size()) {
+    // Grown by doubling, the entries placed again by their own hashes.
+    std::vector<entry> old = std::exchange(table_, std::vector<entry>(std::max<std::size_t>(256, 2 * table_.size())));
+    for (entry& e : old)
+      if (e.value) free_entry(e.hash) = std::move(e);
+  }
+  ++size_;
+  entry& e = free_entry(hash);
+  e.hash = hash;
+  e.value = std::move(value);
+  e.before = before;
+  e.after = after;
+  e.word_size = static_cast<std::uint32_t>(word.size());
+  if (word.size() <= short_word) {
+    std::copy(word.begin(), word.end(), e.word);
+  } else {
+    e.word_at = static_cast<std::uint32_t>(chars_.size());
+    chars_.append(word);
+  }
+}
+
+word_memo::entry& word_memo::free_entry(std::uint64_t hash) {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t i = hash & mask;
+  while (table_[i].value) i = (i + 1) & mask;
+  return table_[i];
+}
+
+void word_memo::clear() {
+  table_ = {};
+  size_ = 0;
+  chars_ = {};
 }
 
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
@@ -59,10 +120,10 @@ std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource:
   hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
   if (!e.dict) return nullptr;
   if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
-  if (auto it = e.memo.find(word_memo_probe{before, after, word}); it != e.memo.end()) return it->second;
+  const std::uint64_t hash = word_memo::hash_of(before, after, word);
+  if (const auto* kept = e.memo.find(before, after, word, hash)) return *kept;
   auto value = cut_word(*e.dict, before, after, word);
-  if (e.memo.size() >= word_memo_max_entries) e.memo.clear();
-  e.memo.emplace(word_memo_key{before, after, std::u32string(word)}, value);
+  e.memo.add(before, after, word, hash, value);
   return value;
 }
 

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,40 +32,55 @@ struct word_pieces {
   std::vector<std::u32string> texts;
 };
 
-struct word_memo_probe {
-  long before = 0, after = 0;
-  std::u32string_view word;
-};
-struct word_memo_key {
-  long before = 0, after = 0;
-  std::u32string word;
-  word_memo_probe probe() const { return {before, after, word}; }
-};
-// Looked up by probe, so that a word met again makes no key.
-struct word_memo_hash {
-  using is_transparent = void;
-  std::size_t operator()(const word_memo_probe& p) const;
-  std::size_t operator()(const word_memo_key& k) const { return (*this)(k.probe()); }
-};
-struct word_memo_equal {
-  using is_transparent = void;
-  static word_memo_probe probe(const word_memo_key& k) { return k.probe(); }
-  static word_memo_probe probe(const word_memo_probe& p) { return p; }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
-    const word_memo_probe x = probe(a), y = probe(b);
-    return x.before == y.before && x.after == y.after && x.word == y.word;
-  }
-};
 // Bounded: words longer than a few dozen code points are not kept, and a
 // memo that grows too large starts again empty.
 inline constexpr std::size_t word_memo_max_entries = 1 << 16;
 inline constexpr std::size_t word_memo_max_word = 64;
 
+// How a dictionary cut its words, by word and limits. A probe hashes the
+// word once; the entries are the open-addressed table itself, over a power
+// of two that grows with them (at most half full), and a word of up to 20
+// code points lies in its entry, so a word met again makes no key and
+// touches one entry, which the line-breaking walk between two meetings has
+// nearly always pushed out of the cache.
+class word_memo {
+ public:
+  static std::uint64_t hash_of(long before, long after, std::u32string_view word);
+  // The cut of the word under the limits, if kept.
+  const std::shared_ptr<const word_pieces>* find(long before, long after, std::u32string_view word,
+                                                 std::uint64_t hash) const;
+  // Keeps a word not kept yet (at most word_memo_max_word long), first
+  // emptying the memo when it is full.
+  void add(long before, long after, std::u32string_view word, std::uint64_t hash,
+           std::shared_ptr<const word_pieces> value);
+  void clear();
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t short_word = 20;  // code points kept in the entry
+  // Two cache lines; longer words lie in one array of all of them.
+  struct alignas(64) entry {
+    std::uint64_t hash = 0;
+    std::shared_ptr<const word_pieces> value;
+    long before = 0, after = 0;
+    std::uint32_t word_at = 0, word_size = 0;  // in chars_, for a word longer than short_word
+    char32_t word[short_word] = {};
+    const char32_t* chars(const std::u32string& long_words) const {
+      return word_size <= short_word ? word : long_words.data() + word_at;
+    }
+  };
+  static_assert(sizeof(entry) == 128, "an entry is two cache lines");
+  // The free entry where a word of that hash goes.
+  entry& free_entry(std::uint64_t hash);
+  std::vector<entry> table_;  // a power of two, at most half full; free entries have no value
+  std::size_t size_ = 0;
+  std::u32string chars_;  // the words longer than short_word
+};
+
 struct hyphen_dictionary {
   resource::locator::locator_url url;
   std::optional<hyphen_dict::hyphen_dict> dict;
-  std::unordered_map<word_memo_key, std::shared_ptr<const word_pieces>, word_memo_hash, word_memo_equal> memo;
+  word_memo memo;
 };
 
 struct hyph {

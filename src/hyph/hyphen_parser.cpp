@@ -267,40 +267,59 @@ void hyphen_rules::make_dense() {
   cells_ = std::move(cells);
 }
 
-std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
-  if (!utf8::is_valid(line)) return std::nullopt;
-  std::vector<char32_t> letters;
-  hyphen_points points;
-  pattern_type type = pattern_type::any;
-  for (char32_t c : utf8::string_to_list(line)) {
+namespace {
+
+// parse_pattern_line into `r`, whose lists are reused: a file of ten
+// thousand lines then allocates for none of them.
+bool parse_line_into(std::string_view line, hyphen_rule0& r) {
+  if (!utf8::is_valid(line)) return false;
+  r.tail.clear();
+  r.points.clear();
+  r.type = pattern_type::any;
+  size_t letters = 0;
+  for (size_t i = 0; i < line.size();) {
+    char32_t c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) {
+      ++i;
+    } else {
+      auto d = utf8::decode_one(line.substr(i));  // valid, so never none
+      if (!d) return false;
+      c = d->c;
+      i += d->length;
+    }
     if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
     if (c == '.') {
-      if (letters.empty()) type = pattern_type::front;
-      else type = type == pattern_type::front ? pattern_type::whole : pattern_type::end;
+      if (letters == 0) r.type = pattern_type::front;
+      else r.type = r.type == pattern_type::front ? pattern_type::whole : pattern_type::end;
     } else if (c >= '0' && c <= '9') {
-      points.push_back({static_cast<index>(letters.size()), static_cast<priority>(c - '0')});
+      r.points.push_back({static_cast<index>(letters), static_cast<priority>(c - '0')});
     } else {
-      letters.push_back(c);
+      if (letters == 0) r.node = c;
+      else r.tail.push_back(c);
+      ++letters;
     }
   }
   // No real pattern comes near the letter bound; longer ones only make
   // matching dearer.
-  if (letters.empty() || points.empty() || letters.size() > max_pattern_letters) return std::nullopt;
+  return letters != 0 && !r.points.empty() && letters <= max_pattern_letters;
+}
+
+}  // namespace
+
+std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
   hyphen_rule0 r;
-  r.node = letters.front();
-  r.tail.assign(letters.begin() + 1, letters.end());
-  r.type = type;
-  r.points = std::move(points);
+  if (!parse_line_into(line, r)) return std::nullopt;
   return r;
 }
 
 hyphen_rules parse_patterns(std::string_view bytes, hyphen_rules::form f) {
   hyphen_rules trie;
+  hyphen_rule0 rule;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
-    if (auto rule = parse_pattern_line(bytes.substr(start, end - start))) trie.insert(*rule);
+    if (parse_line_into(bytes.substr(start, end - start), rule)) trie.insert(rule);
     start = end + 1;
   }
   trie.freeze(f);

@@ -180,15 +180,30 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   auto shared = [&](std::u32string_view t) {
     return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
   };
-  // Distinct texts past the entry bound: the memo starts again and keeps
-  // answering each text with its own graphemes.
+  // A text too long to lie in its entry is kept as well, and so are code
+  // points below U+FE00 whose bits together reach it.
+  const std::u32string sentence = U"a text of some forty characters, kept too";
+  const std::u32string presentation = U"\uFB50\u0627";
+  EXPECT_EQ(shared(sentence), shared(sentence));
+  EXPECT_EQ(shared(presentation), shared(presentation));
+  // Distinct texts past the entry bound: the table grows several times
+  // over, every text kept before is still found as the one array it was
+  // given, and at the bound the memo starts again and keeps answering each
+  // text with its own graphemes.
   auto first = shared(U"a");
+  std::vector<std::shared_ptr<const std::vector<grapheme>>> kept;
   std::u32string t;
   for (std::size_t i = 0; i <= shaped_text_memo::max_entries; ++i) {
     t.clear();
     for (std::size_t n = i + 1; n; n /= 26) t += static_cast<char32_t>(U'a' + n % 26);
-    shared(t);
+    auto got = shared(t);
     ASSERT_LE(text_memo(job.f).size(), shaped_text_memo::max_entries);
+    if (i < 5000) kept.push_back(std::move(got));
+    if (i + 1 == 5000) {
+      for (std::size_t k = 0; k < kept.size(); k += 7) {
+        ASSERT_EQ(shared(chars(*kept[k])), kept[k]) << k;
+      }
+    }
   }
   EXPECT_LT(text_memo(job.f).size(), shaped_text_memo::max_entries);
   EXPECT_EQ(chars(*shared(t)), t);

@@ -115,7 +115,8 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
     std::u32string word;
   };
   for (const case_& c : {case_{1, 2, U"camel"}, case_{4, 2, U"camel"}, case_{1, 2, U"cam\u00E9lCase"},
-                         case_{1, 2, U"ab"}, case_{2, 3, U"well-known"}}) {
+                         case_{1, 2, U"ab"}, case_{2, 3, U"well-known"},
+                         case_{1, 2, U"camelmellowcamelmellowcamel"}}) {
     auto got = split(c.before, c.after, c.word);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->pieces, apply_case::split_at_hyphens(d, c.before, c.after, {c.word.begin(), c.word.end()}));
@@ -131,6 +132,24 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   // cluster kept in front, not with four.
   EXPECT_EQ(split(1, 2, U"camel")->pieces.size(), 2u);
   EXPECT_EQ(split(4, 2, U"camel")->pieces.size(), 1u);
+  // Words kept before the table grows are found after it, as their own cut.
+  std::vector<std::shared_ptr<const hyph::word_pieces>> kept;
+  auto word_of = [](std::size_t i) {
+    std::u32string w = U"cam";
+    for (std::size_t n = i + 1; n; n /= 26) w += static_cast<char32_t>(U'a' + n % 26);
+    return w;
+  };
+  for (std::size_t i = 0; i < 3000; ++i) kept.push_back(split(1, 2, word_of(i)));
+  for (std::size_t i = 0; i < kept.size(); i += 11) {
+    ASSERT_EQ(split(1, 2, word_of(i)), kept[i]) << i;
+    const std::u32string w = word_of(i);
+    EXPECT_EQ(kept[i]->pieces, apply_case::split_at_hyphens(d, 1, 2, {w.begin(), w.end()}));
+  }
+  // Past its bound the memo starts again and still answers each word.
+  for (std::size_t i = kept.size(); i <= hyph::word_memo_max_entries; ++i) split(1, 2, word_of(i));
+  EXPECT_LT(t.store.entries.front().memo.size(), hyph::word_memo_max_entries);
+  EXPECT_NE(split(1, 2, word_of(0)), kept[0]);
+  EXPECT_EQ(split(1, 2, word_of(0))->pieces, kept[0]->pieces);
   // A long word is cut anew each time rather than kept.
   std::u32string long_word;
   while (long_word.size() <= hyph::word_memo_max_word) long_word += U"camel";
