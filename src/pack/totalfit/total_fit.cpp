@@ -478,6 +478,7 @@ class active_points {
   auto begin() const { return v_->cbegin(); }
   auto end() const { return v_->cend(); }
   std::span<const fbp_ref> all() const { return *v_; }
+  bool same(const active_points& o) const { return v_ == o.v_; }
   void push_back(fbp_ref p) { own().push_back(std::move(p)); }
   void erase_front(std::size_t n) { own().erase(own().begin(), own().begin() + static_cast<std::ptrdiff_t>(n)); }
 
@@ -497,6 +498,31 @@ struct walk_state {
   items remain;
   active_points active;
 };
+
+// The walk saves its state at every break it accepts and goes back to it
+// now and then. Most handles are then still the ones saved or restored last
+// time (the page state above all, which evaluation hands back unchanged):
+// those are left alone instead of counted up and down again.
+template <class T>
+void assign_if_other(T& to, const T& from) {
+  if (!to.same(from)) to = from;
+}
+// Three handles and the flags: a field added to the page state must be
+// added here too.
+static_assert(sizeof(pack::page_info) ==
+                  3 * sizeof(pack::shared<pack::general>) + alignof(pack::shared<pack::general>),
+              "copy_state copies every field of the page state");
+void copy_state(walk_state& to, const walk_state& from) {
+  assign_if_other(to.pi.general, from.pi.general);
+  to.pi.flags = from.pi.flags;
+  assign_if_other(to.pi.accum, from.pi.accum);
+  assign_if_other(to.pi.packed_stuff, from.pi.packed_stuff);
+  assign_if_other(to.normal, from.normal);
+  assign_if_other(to.first, from.first);
+  to.index = from.index;
+  assign_if_other(to.remain, from.remain);
+  assign_if_other(to.active, from.active);
+}
 
 // Running sums over the evaluated items, so that a line from an active
 // point that is certainly too loose is known without building it. Finishing a line
@@ -954,7 +980,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 6. The line from the head.
     const std::int64_t end = s.index;
     if (!is_forced_break(item) && certainly_too_loose(*head, end)) {
-      checkpoint = s;
+      copy_state(checkpoint, s);
       continue;
     }
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
@@ -963,7 +989,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
-      checkpoint = s;
+      copy_state(checkpoint, s);
       continue;
     }
 
@@ -971,7 +997,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
                                                    checkpoint.normal, checkpoint.remain)) {
       checkpoint.remain = *hyphenated;
-      s = checkpoint;
+      copy_state(s, checkpoint);
       continue;
     }
 
@@ -983,7 +1009,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       if (j->solns.empty()) abort::abort("L2428");
       if (is_forced_break(item)) s.active = {j};
       else s.active.push_back(j);
-      checkpoint = s;
+      copy_state(checkpoint, s);
       continue;
     }
 
@@ -1012,7 +1038,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
       checkpoint.active = {j};
-      s = checkpoint;
+      copy_state(s, checkpoint);
       continue;
     }
     if (second) {
@@ -1058,7 +1084,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     auto j = make_fbp(s, s.index, solns, *taken.last_knuth, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
-    checkpoint = s;
+    copy_state(checkpoint, s);
   }
 }
 
