@@ -83,7 +83,7 @@ void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info&
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
   r.packed = cons(c, r.packed);
-  r.pi = pi;
+  assign_page_info(r.pi, pi);
   if (!r.lead_end && leading_kind(c) == leading::stop) r.lead_end = r.count;
   bool at_start = at_line_start(r, r.count);
   add(r.finished_sum, contribution(c, at_start));

@@ -515,22 +515,13 @@ struct walk_state {
 
 // The walk saves its state at every break it accepts and goes back to it
 // now and then. Most handles are then still the ones saved or restored last
-// time (the page state above all, which evaluation hands back unchanged):
-// those are left alone instead of counted up and down again.
+// time: those are left alone instead of counted up and down again.
 template <class T>
 void assign_if_other(T& to, const T& from) {
   if (!to.same(from)) to = from;
 }
-// Three handles and the flags: a field added to the page state must be
-// added here too.
-static_assert(sizeof(pack::page_info) ==
-                  3 * sizeof(pack::shared<pack::general>) + alignof(pack::shared<pack::general>),
-              "copy_state copies every field of the page state");
 void copy_state(walk_state& to, const walk_state& from) {
-  assign_if_other(to.pi.general, from.pi.general);
-  to.pi.flags = from.pi.flags;
-  assign_if_other(to.pi.accum, from.pi.accum);
-  assign_if_other(to.pi.packed_stuff, from.pi.packed_stuff);
+  kn::assign_page_info(to.pi, from.pi);
   assign_if_other(to.normal, from.normal);
   assign_if_other(to.first, from.first);
   to.index = from.index;
