@@ -83,7 +83,7 @@ void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info&
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
   r.packed = cons(c, r.packed);
-  r.pi = pi;
+  assign_page_info(r.pi, pi);
   if (!r.lead_end && leading_kind(c) == leading::stop) r.lead_end = r.count;
   bool at_start = at_line_start(r, r.count);
   add(r.finished_sum, contribution(c, at_start));
@@ -155,7 +155,12 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
 
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                        const pack::knuth::knuth& c, const items& after, break_type type) {
-  break_added added = add_break_item(*sv.measurer, n, before_c, c, after);
+  // Without a joiner before the break, the line with its break item on top
+  // is the packed list itself, whose head is c: it is shared, not made again.
+  const joiner_flags flags = joiners_needed(before_c, c, after);
+  break_added added{flags.before ? add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed
+                                 : after_c.packed,
+                    prepend_joiner_if(flags.after, after)};
   break_point bp{after_c, added.line_reversed, {}, added.after, type, {}};
   if (after_c.seams > 0) {
     items line = finished_line(sv, n, bp);

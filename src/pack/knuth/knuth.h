@@ -490,4 +490,18 @@ bool has_content(const knuth& k);
 // A shorthand for building items.
 inline knuth make_box(knuth_box b) { return knuth_alt::box{std::move(b)}; }
 
+// Copies a page state into another. The breakers take the page state after
+// every item they evaluate, and nearly always it holds the handles it held
+// before: those are left alone instead of counted up and down again.
+inline void assign_page_info(page_info& to, const page_info& from) {
+  // Three handles and the flags: a field added to the page state must be
+  // added here too.
+  static_assert(sizeof(page_info) == 3 * sizeof(shared<general>) + alignof(shared<general>),
+                "assign_page_info copies every field of the page state");
+  if (!to.general.same(from.general)) to.general = from.general;
+  to.flags = from.flags;
+  if (!to.accum.same(from.accum)) to.accum = from.accum;
+  if (!to.packed_stuff.same(from.packed_stuff)) to.packed_stuff = from.packed_stuff;
+}
+
 }  // namespace zelvar::pack::knuth

@@ -1,5 +1,6 @@
 #include "pack/knuth/line_ends.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/abort.h"
@@ -312,12 +313,25 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
 
 
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
-  finished_view v;
+  // Every chosen line is finished once: the view is this thread's scratch
+  // (nothing finish_line calls finishes a line), and a line without joined
+  // words goes into its cells from the view's end, copying each item once.
+  thread_local finished_view scratch;
+  finished_view v = std::move(scratch);
   view_finished(line_reversed, count, v);
-  std::vector<knuth> out;
-  out.reserve(v.parts.size());
-  for (const auto& p : v.parts) out.push_back(p.to - p.from == 1 ? *v.order[p.from] : joined_word(m, n, v, p));
-  return from_vector(std::move(out));
+  items out;
+  const bool joined = std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
+  if (!joined) {
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons(*v.order[p->from], out);
+  } else {
+    // Joined words are mapped in reading order, as they always were.
+    std::vector<knuth> made;
+    made.reserve(v.parts.size());
+    for (const auto& p : v.parts) made.push_back(p.to - p.from == 1 ? *v.order[p.from] : joined_word(m, n, v, p));
+    out = from_vector(std::move(made));
+  }
+  scratch = std::move(v);
+  return out;
 }
 
 std::size_t joined_width_memo::key_hash::operator()(const key& k) const {

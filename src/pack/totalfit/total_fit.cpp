@@ -466,27 +466,42 @@ namespace {
 
 // The active points, the head first, by increasing index. The walk saves
 // its state before every item and at every break it passes; the saved
-// states share one list, which is copied only when changed while shared,
-// so saving costs a handle, not a copy of every point.
+// states share one list, which is copied only when a point is added while
+// it is shared, so saving costs a handle, not a copy of every point.
+// Dropping points from the front of a shared list only moves this handle's
+// start past them: the saved state that shares the list keeps them anyway.
 class active_points {
  public:
   active_points(std::initializer_list<fbp_ref> v) : v_(std::make_shared<std::vector<fbp_ref>>(v)) {}
-  std::size_t size() const { return v_->size(); }
-  const fbp_ref& operator[](std::size_t i) const { return (*v_)[i]; }
-  const fbp_ref& front() const { return v_->front(); }
+  std::size_t size() const { return v_->size() - from_; }
+  const fbp_ref& operator[](std::size_t i) const { return (*v_)[from_ + i]; }
+  const fbp_ref& front() const { return (*v_)[from_]; }
   const fbp_ref& back() const { return v_->back(); }
-  auto begin() const { return v_->cbegin(); }
+  auto begin() const { return v_->cbegin() + static_cast<std::ptrdiff_t>(from_); }
   auto end() const { return v_->cend(); }
-  std::span<const fbp_ref> all() const { return *v_; }
+  std::span<const fbp_ref> all() const { return {v_->data() + from_, size()}; }
+  bool same(const active_points& o) const { return v_ == o.v_ && from_ == o.from_; }
   void push_back(fbp_ref p) { own().push_back(std::move(p)); }
-  void erase_front(std::size_t n) { own().erase(own().begin(), own().begin() + static_cast<std::ptrdiff_t>(n)); }
+  void erase_front(std::size_t n) {
+    from_ += n;
+    if (v_.use_count() == 1) own();
+  }
+  // Lets go of the list, for a state about to be overwritten: the list it
+  // shared can then grow in place. Nothing may read it before that.
+  void release() { v_.reset(); }
 
  private:
+  // The list to change, this handle's alone, with no dropped points.
   std::vector<fbp_ref>& own() {
-    if (v_.use_count() != 1) v_ = std::make_shared<std::vector<fbp_ref>>(*v_);
+    if (v_.use_count() != 1)
+      v_ = std::make_shared<std::vector<fbp_ref>>(v_->begin() + static_cast<std::ptrdiff_t>(from_), v_->end());
+    else if (from_)
+      v_->erase(v_->begin(), v_->begin() + static_cast<std::ptrdiff_t>(from_));
+    from_ = 0;
     return *v_;
   }
   std::shared_ptr<std::vector<fbp_ref>> v_;
+  std::size_t from_ = 0;  // the points before it are dropped
 };
 
 struct walk_state {
@@ -497,6 +512,22 @@ struct walk_state {
   items remain;
   active_points active;
 };
+
+// The walk saves its state at every break it accepts and goes back to it
+// now and then. Most handles are then still the ones saved or restored last
+// time: those are left alone instead of counted up and down again.
+template <class T>
+void assign_if_other(T& to, const T& from) {
+  if (!to.same(from)) to = from;
+}
+void copy_state(walk_state& to, const walk_state& from) {
+  kn::assign_page_info(to.pi, from.pi);
+  assign_if_other(to.normal, from.normal);
+  assign_if_other(to.first, from.first);
+  to.index = from.index;
+  assign_if_other(to.remain, from.remain);
+  assign_if_other(to.active, from.active);
+}
 
 // Running sums over the evaluated items, so that a line from an active
 // point that is certainly too loose is known without building it. Finishing a line
@@ -954,7 +985,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 6. The line from the head.
     const std::int64_t end = s.index;
     if (!is_forced_break(item) && certainly_too_loose(*head, end)) {
-      checkpoint = s;
+      copy_state(checkpoint, s);
       continue;
     }
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
@@ -963,7 +994,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
-      checkpoint = s;
+      copy_state(checkpoint, s);
       continue;
     }
 
@@ -971,7 +1002,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
                                                    checkpoint.normal, checkpoint.remain)) {
       checkpoint.remain = *hyphenated;
-      s = checkpoint;
+      copy_state(s, checkpoint);
       continue;
     }
 
@@ -981,9 +1012,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
       if (j->solns.empty()) abort::abort("L2428");
-      if (is_forced_break(item)) s.active = {j};
-      else s.active.push_back(j);
-      checkpoint = s;
+      if (is_forced_break(item)) {
+        s.active = {j};
+      } else {
+        checkpoint.active.release();  // the checkpoint is the state here next
+        s.active.push_back(j);
+      }
+      copy_state(checkpoint, s);
       continue;
     }
 
@@ -1012,7 +1047,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
       checkpoint.active = {j};
-      s = checkpoint;
+      copy_state(s, checkpoint);
       continue;
     }
     if (second) {
@@ -1058,7 +1093,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     auto j = make_fbp(s, s.index, solns, *taken.last_knuth, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
-    checkpoint = s;
+    copy_state(checkpoint, s);
   }
 }
 

@@ -64,6 +64,40 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(text_of(other), "ab");
 }
 
+// Lines are finished one after another through one scratch view: a line
+// finished after others, with or without joined words or a trimmed end
+// kept at width 0, comes out as it does alone, a count taking only the
+// latest items of the list.
+TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
+  fixed_measurer m;
+  knuth em = charlike(0x2003);
+  knuth em_zero = em;
+  auto& z = std::get<box_alt::charlike_space>(std::get<knuth_alt::box>(em_zero).b);
+  z.width = 0;
+  z.rule = space_width_alt::zero{};
+  const knuth a = word("a"), b = word("bb"), g = glue();
+  struct row {
+    const char* name;
+    std::vector<knuth> line;  // reading order
+    std::size_t count;
+    std::vector<knuth> want;
+  };
+  const std::vector<row> rows = {
+      {"a trimmed end kept at width 0", {a, g, b, em}, 4, {a, g, b, em_zero}},
+      {"then a plain line with leading glue", {g, b, g, a, g}, 5, {b, g, a}},
+      {"the latest items of a longer list", {a, g, b, g, a, em}, 3, {a, em_zero}},
+      {"nothing but glue", {g, g}, 2, {}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& r : rows) {
+      const items done = finish_line(2, m, reverse(list(r.line)), r.count);
+      EXPECT_EQ(done, list(r.want)) << r.name;
+    }
+    // A line with joined words in between takes the other path.
+    EXPECT_EQ(text_of(finish_line(2, m, reverse(list({word("hy"), soft(), word("phen"), g})))), "hyphen");
+  }
+}
+
 TEST(LineEnds, LeadingDiscardables) {
   knuth g = glue(), w = word("x"), o = open();
   EXPECT_EQ(drop_leading_discardables(list({g, hard(), o, zwsp(), w, g})), list({o, w, g}));
