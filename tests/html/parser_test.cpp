@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "html/tree.h"
@@ -206,6 +207,28 @@ TEST(html_tree, attribute_lists) {
 }  // namespace
 
 namespace {
+
+TEST(html_tree, tag_ids) {
+  // Every listed name finds its own id, and names one edit away find only
+  // what the list says of them.
+  std::map<std::string, tag> listed;
+#define ZELVAR_HTML_TAG_LISTED(id, text) listed.emplace(text, tag::id);
+  ZELVAR_HTML_TAGS(ZELVAR_HTML_TAG_LISTED)
+#undef ZELVAR_HTML_TAG_LISTED
+  const auto expected = [&listed](const std::string& name) {
+    const auto it = listed.find(name);
+    return it == listed.end() ? tag::other : it->second;
+  };
+  for (const auto& [name, id] : listed) {
+    EXPECT_EQ(tag_of(name), id) << name;
+    std::string upper = name;
+    upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+    for (const std::string& near : {name + "x", name.substr(1), name.substr(0, name.size() - 1), upper})
+      EXPECT_EQ(tag_of(near), expected(near)) << near;
+  }
+  for (const char* name : {"", "foreignobject", "annotation-xml2", "custom-element", "abcdefghijklmnopqrstuvwxyz"})
+    EXPECT_EQ(tag_of(name), tag::other) << name;
+}
 
 TEST(html_parser, parse_file) {
   parse_result r;
