@@ -63,6 +63,20 @@ TEST(html_tokenizer, character_references) {
   EXPECT_EQ(body(std::string("a\0b", 3)), "\"ab\"");
 }
 
+// Text runs are searched a word at a time: whatever ends a run must be
+// found at every offset from the run's start, past multi-byte characters.
+TEST(html_tokenizer, text_run_ends) {
+  const std::string text = "ab\xC3\xA9" "cdefghijklmnopqrst";  // an e-acute, then ASCII
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    const std::string head = text.substr(0, at);
+    const std::string shown = head.empty() ? "" : "\"" + head + "\"";
+    EXPECT_EQ(body(head + "<b>x</b>"), shown + "<b>\"x\"</>") << at;
+    EXPECT_EQ(body(head + "&amp;y"), "\"" + head + "&y\"") << at;
+    EXPECT_EQ(body(head + std::string("\0", 1) + "y"), "\"" + head + "y\"") << at;
+    EXPECT_EQ(body(head), shown) << at;
+  }
+}
+
 TEST(html_tokenizer, attributes_and_tags) {
   struct {
     const char* input;
