@@ -1,4 +1,5 @@
-// bench-libs: zelvar_html
+// bench-libs: zelvar_html zelvar_docload zelvar_xml
+// bench-sources: bench/book/book_gen.cpp
 // HTML5 parsing speed on a large generated document, and the pathological
 // shapes (deep nesting, huge attribute counts) that must stay linear and
 // within the stack. Each pathological case has a time budget: an iteration
@@ -8,8 +9,13 @@
 #include <chrono>
 #include <string>
 
+#include "book_gen.h"
+#include "docload/gimmexml.h"
 #include "html/libhtml.h"
 #include "html/parser.h"
+#include "resource/locator.h"
+#include "xml/doctype.h"
+#include "xml/dom.h"
 
 namespace {
 
@@ -61,6 +67,21 @@ void parse_html5(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 BENCHMARK(parse_html5)->Unit(benchmark::kMillisecond);
+
+// The generated book as the engine's parsing stage takes it: bytes to the
+// document value, then the document tree.
+void book_document(benchmark::State& state) {
+  static const bytes::bytes book = bytes::from_string(bench::book::make_book(1, 1));
+  const auto url = resource::locator::parse_absolute("file:///book.html");
+  for (auto _ : state) {
+    auto parsed = gimmexml::parse_html5_bytes(nullptr, url, book, false);
+    auto doc = dom::new_document(doctype::doctype::html5, doctype::sniff_xmltype(*parsed),
+                                 dom::default_doc_style_info(), nullptr, std::move(*parsed));
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(book.length()));
+}
+BENCHMARK(book_document)->Unit(benchmark::kMillisecond);
 
 // Runs the parser unit over the input and fails the benchmark when one
 // iteration takes longer than the budget.

@@ -167,7 +167,7 @@ std::optional<styledom::styled_doc> process_document(const log::log& g, const lo
                            : sniff_doctype(g, l, loc ? std::optional<locator::locator>(*loc) : std::nullopt);
     const std::string name = locator::display_string(job::input_src_locator(input.input_src));
     log::info(g, "loading " + std::string(parser_name(dt)) + " input: " + name);
-    const auto parsed = parse_input(g, l, dt, input);
+    auto parsed = parse_input(g, l, dt, input);
     if (!parsed) {
       log::error_in_file(g, name, "could not load input file");
       return std::nullopt;
@@ -176,7 +176,8 @@ std::optional<styledom::styled_doc> process_document(const log::log& g, const lo
     const doctype::xmltype xt = doctype::sniff_xmltype(*parsed);
     log::debug(g, "sniffed doctype: " + std::string(doctype::xmltype_name(xt)));
     doc = dom::new_document(dt, xt, opts.doc_style_info,
-                            std::make_shared<const css::page_size_info>(css::default_page_size_info()), *parsed);
+                            std::make_shared<const css::page_size_info>(css::default_page_size_info()),
+                            std::move(*parsed));
   }
   if (opts.input_base) dom::set_document_base(doc, std::make_shared<const locator::locator>(*opts.input_base));
   const stage_clock::scope timed(stage_clock::stage::styling, true);

@@ -5,6 +5,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -65,8 +67,17 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
 
 bool sanitize_utf8(std::string_view input, std::string& out) {
   std::size_t i = 0, n = input.size();
-  // Skip the well-formed prefix without copying.
+  // Skip the well-formed prefix without copying. Markup is mostly ASCII, so
+  // eight bytes are tested at a time while none has its top bit set.
   while (i < n) {
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, input.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(input[i]) < 0x80) {
       ++i;
       continue;

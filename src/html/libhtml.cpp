@@ -57,11 +57,6 @@ xmlname::xmlname element_name(html_ns ns, html::tag id, std::string_view local) 
 // instead of copying them.
 std::string take(std::string& s, bool consume) { return consume ? std::move(s) : s; }
 
-xml::xml convert_leaf(html::html_node* n, bool consume) {
-  if (n->type == node_type::text_node) return xml::text{take(n->name, consume)};
-  return xml::comment{take(n->name, consume)};
-}
-
 xml::attributes attributes_of(html::attribute_list& attributes, bool consume) {
   xml::attributes out;
   out.reserve(attributes.size());
@@ -111,15 +106,16 @@ std::vector<xml::xml> convert(html::html_node* node, bool consume) {
         cur = cur->first_child;
         continue;
       }
-      sink().push_back(convert_leaf(cur, consume));
+      if (cur->type == node_type::text_node) sink().emplace_back(std::in_place_type<xml::text>, take(cur->name, consume));
+      else sink().emplace_back(std::in_place_type<xml::comment>, take(cur->name, consume));
       cur = cur->next;
       continue;
     }
     frame done = std::move(open.back());
     open.pop_back();
-    sink().push_back(xml::element{element_name(done.element->ns, done.element->id, done.element->name),
-                                  attributes_of(done.element->attributes, consume),
-                                  std::move(done.children)});
+    sink().emplace_back(std::in_place_type<xml::element>,
+                        element_name(done.element->ns, done.element->id, done.element->name),
+                        attributes_of(done.element->attributes, consume), std::move(done.children));
     // Go on with the finished element's next sibling, at whatever level.
     cur = done.element->next;
   }

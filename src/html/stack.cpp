@@ -32,6 +32,26 @@ bool is_boundary(scope_kind kind, const html_node* n) {
   }
 }
 
+// Which scope kinds an element bounds depends on its namespace and name id
+// alone; every push asks, so the answers are tabled once, one bit a kind.
+std::uint8_t boundary_kinds(const html_node* n) {
+  constexpr std::size_t ids = static_cast<std::size_t>(tag::count);
+  constexpr std::size_t spaces = ns_default + 1;
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, ids>, spaces> t{};
+    html_node probe;
+    for (std::size_t ns = 0; ns < spaces; ++ns)
+      for (std::size_t id = 0; id < ids; ++id) {
+        probe.ns = static_cast<html_ns>(ns);
+        probe.id = static_cast<tag>(id);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(scope_kind::count); ++k)
+          if (is_boundary(static_cast<scope_kind>(k), &probe)) t[ns][id] |= static_cast<std::uint8_t>(1u << k);
+      }
+    return t;
+  }();
+  return table[n->ns][static_cast<std::size_t>(n->id)];
+}
+
 std::string lowered(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -59,8 +79,9 @@ void open_elements::index(html_node* node, std::size_t position) {
   auto p = static_cast<std::uint32_t>(position);
   if (node->id != tag::other) positions_[static_cast<std::size_t>(node->id)].push_back(p);
   else other_positions_[node->name].push_back(p);
+  const std::uint8_t kinds = boundary_kinds(node);
   for (std::size_t k = 0; k < boundaries_.size(); ++k)
-    if (is_boundary(static_cast<scope_kind>(k), node)) boundaries_[k].push_back(p);
+    if (kinds & (1u << k)) boundaries_[k].push_back(p);
   if (node->ns == ns_html) html_positions_.push_back(p);
 }
 

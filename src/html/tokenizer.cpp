@@ -1,6 +1,7 @@
 // The tokenizer half of the parser unit: states, runs of characters and
 // character references.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -55,6 +56,23 @@ inline char lower(char c) { return is_upper(c) ? static_cast<char>(c + 0x20) : c
 inline void append_char(std::string& out, char c) {
   if (c == '\0') out += replacement_char;
   else out += c;
+}
+
+// The first position from j on of '<', '&' or NUL, or n. Text runs are the
+// bulk of a document, so they are searched eight bytes at a time: a word
+// holds one of the three when one of its bytes XORed with it is zero.
+std::size_t data_run_end(std::string_view in, std::size_t j, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  while (n - j >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in.data() + j, 8);
+    if (has_zero(w) | has_zero(w ^ (ones * '<')) | has_zero(w ^ (ones * '&'))) break;
+    j += 8;
+  }
+  while (j < n && in[j] != '<' && in[j] != '&' && in[j] != '\0') ++j;
+  return j;
 }
 
 bool starts_with_ci(std::string_view in, std::size_t pos, std::string_view word) {
@@ -368,8 +386,7 @@ void tokenizer::run() {
     switch (state_) {
       case s_data: {
         // Fast path: copy the run up to the next character that matters.
-        std::size_t j = pos_;
-        while (j < n && in_[j] != '<' && in_[j] != '&' && in_[j] != '\0') ++j;
+        const std::size_t j = data_run_end(in_, pos_, n);
         text_.append(in_.data() + pos_, j - pos_);
         pos_ = j;
         if (j == n) continue;

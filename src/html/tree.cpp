@@ -1,7 +1,6 @@
 #include "html/tree.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -9,16 +8,55 @@
 
 namespace zelvar::html {
 
-tag tag_of(std::string_view local_name) {
-  static const std::unordered_map<std::string_view, tag> table = [] {
-    std::unordered_map<std::string_view, tag> t;
-#define ZELVAR_HTML_TAG_ENTRY(id, text) t.emplace(text, tag::id);
+namespace {
+
+// Every start and end tag is looked up here, so the table hashes a name by
+// its length and three of its characters rather than all of them, and
+// probes a few slots of an open table that is mostly empty.
+class tag_table {
+ public:
+  tag_table() {
+#define ZELVAR_HTML_TAG_ENTRY(id, text) place(text, tag::id);
     ZELVAR_HTML_TAGS(ZELVAR_HTML_TAG_ENTRY)
 #undef ZELVAR_HTML_TAG_ENTRY
-    return t;
-  }();
-  auto it = table.find(local_name);
-  return it == table.end() ? tag::other : it->second;
+  }
+
+  tag find(std::string_view name) const {
+    if (name.empty() || name.size() > longest) return tag::other;
+    for (std::size_t h = hash(name);; h = (h + 1) & mask) {
+      const slot& s = slots_[h];
+      if (s.id == tag::other) return tag::other;
+      if (s.name == name) return s.id;
+    }
+  }
+
+ private:
+  static constexpr std::size_t mask = 511;
+  static constexpr std::size_t longest = 14;  // "annotation-xml"
+  struct slot {
+    std::string_view name;
+    tag id = tag::other;
+  };
+
+  static std::size_t hash(std::string_view s) {
+    const auto at = [&s](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(s[i])); };
+    return (s.size() * 131 + at(0) * 31 + at(s.size() / 2) * 7 + at(s.size() - 1)) & mask;
+  }
+
+  void place(std::string_view name, tag id) {
+    std::size_t h = hash(name);
+    while (slots_[h].id != tag::other) h = (h + 1) & mask;
+    slots_[h] = {name, id};
+  }
+
+  slot slots_[mask + 1];
+};
+
+}  // namespace
+
+tag tag_of(std::string_view local_name) {
+  static const tag_table table;
+  return table.find(local_name);
 }
 
 struct node_pool {

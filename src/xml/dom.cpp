@@ -328,10 +328,14 @@ void clear_children(parent_part& p) {
 
 // --- building from parsed values -----------------------------------------------
 
-dom_element* make_element(dom_document* d, const xml::element& src) {
+// A source that is dropped right after the build may give its strings up
+// instead of having them copied.
+std::string take(std::string& s, bool consume) { return consume ? std::move(s) : s; }
+
+dom_element* make_element(dom_document* d, xml::element& src, bool consume) {
   dom_element* e = &d->elements.emplace_back(d, src.element_name, d->elements.size());
   e->attrs.reserve(src.element_attrs.size());
-  for (const auto& [n, v] : src.element_attrs) e->attrs.push_back(&d->attributes.emplace_back(d, n, v, e));
+  for (auto& [n, v] : src.element_attrs) e->attrs.push_back(&d->attributes.emplace_back(d, n, take(v, consume), e));
   if (src.element_name == xn::xmlname_html_canvas) {
     e->special = canvas_element{std::make_shared<canvas_context_slot>()};
   } else if (src.element_name == xn::xmlname_html_script || src.element_name == xn::xmlname_svg_script) {
@@ -342,33 +346,41 @@ dom_element* make_element(dom_document* d, const xml::element& src) {
 
 // Builds the nodes of `items` under `parent` (whose children are already
 // cleared), descending without recursion so that deep inputs cannot exhaust
-// the stack.
-void build_children(node_rec* parent, const std::vector<xml::xml>& items) {
+// the stack. When consuming, the strings move over and each list of
+// children is released once built, so the parsed tree shrinks while the
+// document tree grows instead of both being held whole.
+void build_children(node_rec* parent, std::vector<xml::xml>& items, bool consume) {
   dom_document* d = parent->doc;
   struct frame {
     node_rec* parent;
-    const std::vector<xml::xml>* items;
+    std::vector<xml::xml>* items;
     std::size_t next;
   };
   std::vector<frame> stack{{parent, &items, 0}};
   while (!stack.empty()) {
     frame& f = stack.back();
     if (f.next == f.items->size()) {
+      if (consume) std::vector<xml::xml>().swap(*f.items);
       stack.pop_back();
       continue;
     }
-    const xml::xml& item = (*f.items)[f.next++];
+    xml::xml& item = (*f.items)[f.next++];
     node_rec* under = f.parent;
-    if (const auto* el = item.as_element()) {
-      dom_element* e = make_element(d, *el);
+    if (auto* el = std::get_if<xml::element>(&item)) {
+      dom_element* e = make_element(d, *el, consume);
       link_last(under, e);
       if (!el->element_children.empty()) stack.push_back({e, &el->element_children, 0});
-    } else if (const auto* t = item.as_text()) {
-      link_last(under, &d->texts.emplace_back(d, t->value));
+    } else if (auto* t = std::get_if<xml::text>(&item)) {
+      link_last(under, &d->texts.emplace_back(d, take(t->value, consume)));
     } else {
-      link_last(under, &d->comments.emplace_back(d, item.as_comment()->value));
+      link_last(under, &d->comments.emplace_back(d, take(std::get<xml::comment>(item).value, consume)));
     }
   }
+}
+
+// Nothing is taken over when not consuming.
+void build_children(node_rec* parent, const std::vector<xml::xml>& items) {
+  build_children(parent, const_cast<std::vector<xml::xml>&>(items), false);
 }
 
 // Calls f on every element below `root` (exclusive) in pre-order.
@@ -494,27 +506,43 @@ std::strong_ordering box_info::operator<=>(const box_info& o) const {
 
 // --- creation -----------------------------------------------------------------
 
-document_ref new_document(doctype::doctype doctype, doctype::xmltype xmltype, doc_style_info style_info,
-                          page_size_ref page_size, const xml::document& source) {
+namespace {
+
+document_ref build_document(doctype::doctype doctype, doctype::xmltype xmltype, doc_style_info style_info,
+                            page_size_ref page_size, xml::document& source, bool consume) {
   auto d = std::make_shared<dom_document>();
   d->doctype = doctype;
   d->xmltype = xmltype;
-  d->pis = source.doc_pi;
+  d->pis = consume ? std::move(source.doc_pi) : source.doc_pi;
   d->style_info = std::move(style_info);
   d->page_size = std::move(page_size);
   d->url = source.doc_url;
   d->base_url = source.doc_url;
   // The root is built in place: copying the parsed tree into a list first
   // would duplicate every node and string of the document.
-  dom_element* root = make_element(d.get(), source.doc_root);
+  dom_element* root = make_element(d.get(), source.doc_root, consume);
   link_last(d.get(), root);
-  build_children(root, source.doc_root.element_children);
+  build_children(root, source.doc_root.element_children, consume);
   d->changed = false;
   return d;
 }
 
+}  // namespace
+
+document_ref new_document(doctype::doctype doctype, doctype::xmltype xmltype, doc_style_info style_info,
+                          page_size_ref page_size, const xml::document& source) {
+  // Nothing is taken over when not consuming.
+  return build_document(doctype, xmltype, std::move(style_info), std::move(page_size),
+                        const_cast<xml::document&>(source), false);
+}
+
+document_ref new_document(doctype::doctype doctype, doctype::xmltype xmltype, doc_style_info style_info,
+                          page_size_ref page_size, xml::document&& source) {
+  return build_document(doctype, xmltype, std::move(style_info), std::move(page_size), source, true);
+}
+
 element_ref new_element(const document_ref& doc, const xml::element& source) {
-  dom_element* e = make_element(rec(doc), source);
+  dom_element* e = make_element(rec(doc), const_cast<xml::element&>(source), false);
   build_children(e, source.element_children);
   return handle(e);
 }

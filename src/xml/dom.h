@@ -224,6 +224,9 @@ struct box_info {
 // are the source's URL. It starts unchanged with a mutation count of 0.
 document_ref new_document(doctype::doctype doctype, doctype::xmltype xmltype, doc_style_info style_info,
                           page_size_ref page_size, const xml::document& source);
+// The same, taking the source's strings over; the source is left emptied.
+document_ref new_document(doctype::doctype doctype, doctype::xmltype xmltype, doc_style_info style_info,
+                          page_size_ref page_size, xml::document&& source);
 element_ref new_element(const document_ref& doc, const xml::element& source);
 text_ref new_text(const document_ref& doc, std::string data);
 comment_ref new_comment(const document_ref& doc, std::string data);

@@ -62,4 +62,20 @@ TEST(html_encode, sanitiser) {
   EXPECT_EQ(out, "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// The ASCII prefix is skipped a word at a time: a fault or a character just
+// before, across or after a word's end must be seen as one byte at a time.
+TEST(html_encode, sanitiser_around_words) {
+  const std::string ascii = "0123456789abcdefghij";
+  for (std::size_t at = 0; at <= 17; ++at) {
+    const std::string head = ascii.substr(0, at);
+    std::string out;
+    EXPECT_FALSE(sanitize_utf8(head + "\xE2\x82\xAC" + ascii, out)) << at;
+    EXPECT_FALSE(sanitize_utf8(head, out)) << at;
+    ASSERT_TRUE(sanitize_utf8(head + "\xFF" + ascii, out)) << at;
+    EXPECT_EQ(out, head + "\xEF\xBF\xBD" + ascii) << at;
+    ASSERT_TRUE(sanitize_utf8(head + "\xE2\x82", out)) << at;
+    EXPECT_EQ(out, head + "\xEF\xBF\xBD") << at;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "html/tree.h"
@@ -60,6 +61,20 @@ TEST(html_tokenizer, character_references) {
   };
   for (const auto& c : cases) EXPECT_EQ(body(c.input), c.text) << c.input;
   EXPECT_EQ(body(std::string("a\0b", 3)), "\"ab\"");
+}
+
+// Text runs are searched a word at a time: whatever ends a run must be
+// found at every offset from the run's start, past multi-byte characters.
+TEST(html_tokenizer, text_run_ends) {
+  const std::string text = "ab\xC3\xA9" "cdefghijklmnopqrst";  // an e-acute, then ASCII
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    const std::string head = text.substr(0, at);
+    const std::string shown = head.empty() ? "" : "\"" + head + "\"";
+    EXPECT_EQ(body(head + "<b>x</b>"), shown + "<b>\"x\"</>") << at;
+    EXPECT_EQ(body(head + "&amp;y"), "\"" + head + "&y\"") << at;
+    EXPECT_EQ(body(head + std::string("\0", 1) + "y"), "\"" + head + "y\"") << at;
+    EXPECT_EQ(body(head), shown) << at;
+  }
 }
 
 TEST(html_tokenizer, attributes_and_tags) {
@@ -206,6 +221,28 @@ TEST(html_tree, attribute_lists) {
 }  // namespace
 
 namespace {
+
+TEST(html_tree, tag_ids) {
+  // Every listed name finds its own id, and names one edit away find only
+  // what the list says of them.
+  std::map<std::string, tag> listed;
+#define ZELVAR_HTML_TAG_LISTED(id, text) listed.emplace(text, tag::id);
+  ZELVAR_HTML_TAGS(ZELVAR_HTML_TAG_LISTED)
+#undef ZELVAR_HTML_TAG_LISTED
+  const auto expected = [&listed](const std::string& name) {
+    const auto it = listed.find(name);
+    return it == listed.end() ? tag::other : it->second;
+  };
+  for (const auto& [name, id] : listed) {
+    EXPECT_EQ(tag_of(name), id) << name;
+    std::string upper = name;
+    upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+    for (const std::string& near : {name + "x", name.substr(1), name.substr(0, name.size() - 1), upper})
+      EXPECT_EQ(tag_of(near), expected(near)) << near;
+  }
+  for (const char* name : {"", "foreignobject", "annotation-xml2", "custom-element", "abcdefghijklmnopqrstuvwxyz"})
+    EXPECT_EQ(tag_of(name), tag::other) << name;
+}
 
 TEST(html_parser, parse_file) {
   parse_result r;

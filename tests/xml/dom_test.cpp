@@ -85,6 +85,33 @@ TEST(dom_build, new_document_builds_the_tree_and_starts_clean) {
   EXPECT_EQ(dom::document_children(d).size(), 1u);
 }
 
+TEST(dom_build, a_consumed_source_gives_the_same_document) {
+  // Long strings (beyond any small-string room) show that text and
+  // attribute values move over whole, and a deep chain that each released
+  // list of children is already built.
+  const std::string long_text(200, 't');
+  const std::string long_value(100, 'v');
+  xml::element deep{xmlname_html_span, {}, {tx("leaf")}};
+  for (int i = 0; i < 2000; ++i) deep = xml::element{xmlname_html_span, {}, {xml::xml{std::move(deep)}}};
+  const xml::element root = std::get<xml::element>(
+      el(xmlname_html_html, {{xmlname_lang, long_value}},
+         {cm(long_text), el(xmlname_html_body, {{xmlname_id, "b"}, {xmlname_class, long_value}},
+                            {tx(long_text), xml::xml{deep}, tx(""), el(xmlname_html_canvas), cm("")})}));
+  xml::document src{loc(doc_url), std::nullopt, std::nullopt, {{"pi", "data"}}, {}, root};
+  const auto copied = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml,
+                                        dom::default_doc_style_info(), nullptr, src);
+  const auto consumed = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml,
+                                          dom::default_doc_style_info(), nullptr, std::move(src));
+  EXPECT_EQ(dom::element_to_xml(true, dom::document_element(consumed)), root);
+  EXPECT_EQ(dom::element_to_xml(true, dom::document_element(copied)), root);
+  EXPECT_EQ(dom::document_pis(consumed), (std::vector<xml::pi>{{"pi", "data"}}));
+  EXPECT_EQ(url_of(dom::document_url(consumed)), doc_url);
+  EXPECT_FALSE(dom::is_changed(consumed));
+  EXPECT_EQ(dom::special_element_data(by_id(consumed, "b")).index(), 0u);
+  EXPECT_EQ(dom::special_element_data(dom::last_element_child(by_id(consumed, "b"))).index(), 1u);
+  expect_links_consistent(consumed);
+}
+
 TEST(dom_build, special_element_data_follows_the_name) {
   auto d = make_doc(xml::element{xmlname_html_html, {}, {}});
   auto special_of = [&](xmlname::xmlname n) {
