@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/abort.h"
 #include "base/utf8.h"
@@ -45,6 +46,11 @@ namespace {
 
 void put(buffer_t& b, char c) { b.write_byte(static_cast<std::uint8_t>(c)); }
 
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // "%.4f" of x into tmp (at least 400 bytes); returns the length. Most
 // coordinates are small: for them the digits come from one integer
 // rounding, unless the scaled value lies so near a tie that the product's
@@ -59,19 +65,31 @@ std::size_t fixed4(double x, char* tmp) {
     const auto whole = static_cast<std::uint64_t>(a);
     const double frac = a - static_cast<double>(whole);
     if (std::fabs(frac - 0.5) > 1e-5) {
-      auto r = whole + (frac > 0.5 ? 1 : 0);
+      const std::uint64_t r = whole + (frac > 0.5 ? 1 : 0);
+      // Two digits at a time: content streams are mostly these numbers.
+      std::uint64_t ip = r / 10000;
+      const auto fp = static_cast<unsigned>(r % 10000);
       char digits[24];
-      std::size_t n = 0;
-      do {
-        digits[n++] = static_cast<char>('0' + r % 10);
-        r /= 10;
-      } while (r || n < 5);
+      std::size_t n = sizeof digits;
+      while (ip >= 100) {
+        n -= 2;
+        std::memcpy(digits + n, two_digits + 2 * (ip % 100), 2);
+        ip /= 100;
+      }
+      if (ip >= 10) {
+        n -= 2;
+        std::memcpy(digits + n, two_digits + 2 * ip, 2);
+      } else {
+        digits[--n] = static_cast<char>('0' + ip);
+      }
       std::size_t len = 0;
       if (std::signbit(x)) tmp[len++] = '-';
-      while (n > 4) tmp[len++] = digits[--n];
+      std::memcpy(tmp + len, digits + n, sizeof digits - n);
+      len += sizeof digits - n;
       tmp[len++] = '.';
-      while (n > 0) tmp[len++] = digits[--n];
-      return len;
+      std::memcpy(tmp + len, two_digits + 2 * (fp / 100), 2);
+      std::memcpy(tmp + len + 2, two_digits + 2 * (fp % 100), 2);
+      return len + 4;
     }
   }
   auto r = std::to_chars(tmp, tmp + 400, x, std::chars_format::fixed, 4);
