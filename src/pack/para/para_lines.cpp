@@ -261,9 +261,9 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
     }
     leading = false;
     knuth::eval_out ev = sv.scan.eval(ein, out.pi, k, it.tail());
-    out.pi = ev.pi;
-    out.items.push_back(ev.item);
+    out.pi = std::move(ev.pi);
     x += knuth::item_width_in_line(ev.item);
+    out.items.push_back(std::move(ev.item));
     if (ev.changed) {
       out.changed = true;
       for (const knuth::knuth& rest : ev.after) out.items.push_back(rest);
@@ -299,7 +299,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     const real wc = areas::container_width(a);
     const real wa = a.available.empty() ? static_cast<double>(wc) : areas::area_width(a.available.front());
     outflows_out ev = eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
-    const items evaluated = knuth::from_vector(ev.items);
+    const items evaluated = knuth::from_vector(std::move(ev.items));
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
