@@ -1,5 +1,7 @@
 #include "pack/para/para_items.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -477,6 +479,30 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
       static_cast<const prepack::span::variant&>(sp));
 }
 
+namespace {
+
+// Trims the end of a paragraph's items as the end of a line is trimmed.
+// Only the last few items can go, so the scan runs over a short tail made
+// into a list, longer only when the scan, with the two items it looks
+// ahead, reaches the tail's start; the paragraph is never copied whole.
+void trim_end_in_place(std::vector<knuth::knuth>& own) {
+  const std::size_t n = own.size();
+  std::size_t k = std::min<std::size_t>(n, 8);
+  for (;;) {
+    items tail;
+    for (std::size_t i = n - k; i < n; ++i) tail = cons(own[i], tail);
+    trimmed_end t = trim_line_end_parts(tail);
+    if (k == n || t.scanned + 2 < k) {
+      own.erase(own.end() - static_cast<std::ptrdiff_t>(t.scanned), own.end());
+      own.insert(own.end(), std::make_move_iterator(t.kept.rbegin()), std::make_move_iterator(t.kept.rend()));
+      return;
+    }
+    k = std::min(n, k * 4);
+  }
+}
+
+}  // namespace
+
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, std::vector<knuth::knuth>& out) {
   for (const prepack::span& s : *ss) span_items(pi, c, s, out);
 }
@@ -498,17 +524,18 @@ items para_items(const page_info& pi, const style_ref& style, const std::optiona
   if (first_line) c.first_line = knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
   c.direction = dir;
   c.width = container_width;
+  // A text span gives a word and the space after it: room for that much
+  // spares the vector's growth the moves of every item made so far.
   std::vector<knuth::knuth> own;
+  own.reserve(2 * p.para_spans->size() + 2);
   spans_items(pi, c, p.para_spans, own);
   // Trimmed at the end like any line; a paragraph that already ends in a
   // forced break (a line break element, perhaps followed by collapsed
   // space) gets no second one, which would add an empty line.
-  items reversed;
-  for (const knuth::knuth& k : own) reversed = cons(k, reversed);
-  items trimmed = trim_line_end(reversed);
-  if (trimmed.empty() || !std::holds_alternative<knuth_alt::forced_break>(trimmed.head()))
-    trimmed = cons(knuth::knuth(knuth_alt::forced_break{css::text::zelvar_forced_breaks::short_}), trimmed);
-  items result = reverse(trimmed);
+  trim_end_in_place(own);
+  if (own.empty() || !std::holds_alternative<knuth_alt::forced_break>(own.back()))
+    own.emplace_back(knuth_alt::forced_break{css::text::zelvar_forced_breaks::short_});
+  items result = from_vector(std::move(own));
   if (p.pass_in) {
     std::vector<knuth::knuth> front;
     if (auto a = p.pass_in->first.ptr()) front = *a;

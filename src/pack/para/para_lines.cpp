@@ -149,6 +149,28 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   return f;
 }
 
+// Whether evaluating a line's item again would give it back unchanged:
+// text, spaces and hyphens that total fit has already measured and whose
+// measure reads neither the page nor, without first-line styles, the
+// line's number. Shaping them again is most of a line's evaluation.
+bool already_measured(const knuth::knuth& k) {
+  if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+    const knuth::text_common* t = nullptr;
+    if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
+    else if (const auto* nw = std::get_if<ba::non_word>(&b->b)) t = &nw->t;
+    return t && !t->first_line && !t->graphemes.empty();
+  }
+  if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+    const auto* s = std::get_if<knuth::glue_alt::glue>(&g->g);
+    return s && !s->glue_first_line_style && !s->glue_content.empty();
+  }
+  if (const auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
+    const auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p);
+    return s && !s->penalty_first_line_style && !s->penalty_content.empty();
+  }
+  return false;
+}
+
 }  // namespace
 
 bool has_at_least(const items& l, std::int64_t n) {
@@ -260,10 +282,15 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
       continue;
     }
     leading = false;
+    if (already_measured(k)) {
+      x += knuth::item_width_in_line(k);
+      out.items.push_back(k);
+      continue;
+    }
     knuth::eval_out ev = sv.scan.eval(ein, out.pi, k, it.tail());
-    out.pi = ev.pi;
-    out.items.push_back(ev.item);
+    out.pi = std::move(ev.pi);
     x += knuth::item_width_in_line(ev.item);
+    out.items.push_back(std::move(ev.item));
     if (ev.changed) {
       out.changed = true;
       for (const knuth::knuth& rest : ev.after) out.items.push_back(rest);
@@ -299,7 +326,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     const real wc = areas::container_width(a);
     const real wa = a.available.empty() ? static_cast<double>(wc) : areas::area_width(a.available.front());
     outflows_out ev = eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
-    const items evaluated = knuth::from_vector(ev.items);
+    const items evaluated = knuth::from_vector(std::move(ev.items));
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);

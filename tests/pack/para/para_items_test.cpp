@@ -66,6 +66,11 @@ std::string shape(const kn::items& its) {
   return s;
 }
 
+std::vector<pp::span> with_spaces(std::vector<pp::span> spans, int n) {
+  for (int i = 0; i < n; ++i) spans.push_back(space());
+  return spans;
+}
+
 TEST(ParaItems, BreakOpportunitiesAndTheParagraphEnd) {
   const auto nowrap = style_ws(css::text::white_space::nowrap);
   pp::block blk;
@@ -91,6 +96,10 @@ TEST(ParaItems, BreakOpportunitiesAndTheParagraphEnd) {
       {"line break leaves the element", {element({text("a"), newline()}), text("b")}, normal, "[wL]FwF"},
       {"inline block wraps", {text("a"), ib, text("b")}, normal, "woBowF"},
       {"inline block under nowrap", {text("a"), ib, text("b")}, nowrap, "wBwF"},
+      // Ends longer than the few items the trim looks at first.
+      {"a long run of trailing spaces", with_spaces({text("a")}, 12), normal, "wF"},
+      {"line break before a long run of spaces", with_spaces({text("a"), newline()}, 10), normal, "wLF"},
+      {"element of a line feed before spaces", with_spaces({text("a"), element({newline()})}, 5), normal, "w[L]F"},
   };
   for (const auto& r : rows) EXPECT_EQ(shape(items_of(r.spans, r.para_style)), r.expected) << r.name;
 }

@@ -143,6 +143,48 @@ TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
   EXPECT_TRUE(rest_of(less));
 }
 
+// Setting a total-fit line evaluates again only what evaluation could
+// change: text total fit measured without first-line styles goes through
+// as measured; a first-line word, an unmeasured space and a footnote call
+// are evaluated, in line order, and a changed item ends the line.
+TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
+  bench b;
+  std::vector<std::string> seen;
+  bool change_at_footnote = false;
+  b.sv.scan.eval = [&](const k::eval_in&, const page_info& pi, const k::knuth& item, const k::items& after) {
+    k::knuth out = item;
+    if (auto* w = k::box_as<k::box_alt::non_word>(item)) {
+      seen.push_back(std::string(w->text.str().begin(), w->text.str().end()));
+      auto nw = *w;
+      nw.t.width = 99;
+      out = k::make_box(nw);
+    } else if (std::holds_alternative<k::knuth_alt::glue>(item)) {
+      seen.push_back("glue");
+    } else if (std::holds_alternative<k::knuth_alt::footnote>(item)) {
+      seen.push_back("footnote");
+      return k::eval_out{out, pi, after, change_at_footnote};
+    }
+    return k::eval_out{out, pi, after, false};
+  };
+  k::knuth first = test::items::word("first");
+  std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(first).b).t.first_line =
+      k::first_line_styles{{}, css::style::initial_style()};
+  const std::vector<k::knuth> line{test::items::word("plain"), test::items::glue(), first, k::knuth_alt::footnote{},
+                                   test::items::word("after")};
+  for (const bool change : {false, true}) {
+    seen.clear();
+    change_at_footnote = change;
+    const outflows_out r = eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100),
+                                              area(100, 100), 100, k::from_vector(line));
+    EXPECT_EQ(seen, (std::vector<std::string>{"glue", "first", "footnote"})) << change;
+    EXPECT_EQ(r.changed, change);
+    ASSERT_EQ(r.items.size(), line.size());
+    EXPECT_EQ(r.items[0], line[0]);
+    EXPECT_EQ(k::box_as<k::box_alt::non_word>(r.items[2])->t.width, 99);
+    EXPECT_EQ(r.items[4], line[4]);  // measured, or handed on as it was after a change
+  }
+}
+
 TEST(ParagraphPacking, MethodChoice) {
   struct row {
     const char* name;
