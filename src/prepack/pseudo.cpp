@@ -128,10 +128,19 @@ element_stuff_result element_stuff(const thing::walk_env& env, const element_inf
   out.stuff.element_info = info;
   out.stuff.text_values = values;
   const eval_env e{env.loader, env.g, env.host, env.docs};
+  // The label converter reaches all it reads through one pointer, so that
+  // the function object holding it stays within its inline room and no
+  // element pays an allocation for it.
+  struct label_source {
+    const eval_env& e;
+    const element_info& info;
+    bool deferred;
+    const set_strings& values;
+  } const source{e, info, deferred, values};
   // Labels are fixed at the element as far as they can be; page-dependent
   // parts wait for the page the element lands on.
-  if (auto b = bookmarks::make_bookmark_stuff(*style, [&](const std::vector<css::content::text_content>& label) {
-        return eval_text_contents(e, element_content_context{info, deferred, values}, label);
+  if (auto b = bookmarks::make_bookmark_stuff(*style, [src = &source](const std::vector<css::content::text_content>& label) {
+        return eval_text_contents(src->e, element_content_context{src->info, src->deferred, src->values}, label);
       }))
     out.stuff.bookmark_stuff =
         opaque<bookmarks::bookmark_stuff>::make(std::make_shared<const bookmarks::bookmark_stuff>(std::move(*b)));
