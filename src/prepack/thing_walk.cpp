@@ -358,7 +358,7 @@ class walker {
           std::make_shared<const zelvar::forms::form_control_element_type>(*control))};
     generated::element_stuff_result record =
         generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), v_.image_cache);
-    f.stuff = shared<element_stuff>(std::move(record.stuff));
+    f.stuff = std::move(record.stuff);
     f.layers = std::move(record.backgrounds);
     if (control) {
       // A field draws itself: its children and pseudo-elements make nothing.
