@@ -128,6 +128,10 @@ nested_span bidi_wrapper(const css::style::style_ptr& style, int level, span_lis
 // Upper bounds of the units a span list flattens into and of its
 // enclosing spans, so that the lists of units and entries are allocated
 // once.
+// A pending list the thread keeps between calls is dropped once a huge
+// paragraph has grown it past this.
+constexpr size_t reused_pending = 4096;
+
 struct flat_bounds {
   size_t units = 0;
   size_t entries = 0;
@@ -135,7 +139,10 @@ struct flat_bounds {
 
 flat_bounds bounds_of(const span_list& input) {
   flat_bounds b;
-  std::vector<const span_list*> pending = {&input};
+  // The thread's own list, reused: nothing below walks another paragraph.
+  thread_local std::vector<const span_list*> pending;
+  if (pending.capacity() > reused_pending) std::vector<const span_list*>().swap(pending);
+  pending.assign(1, &input);
   while (!pending.empty()) {
     const span_list& list = *pending.back();
     pending.pop_back();
@@ -425,7 +432,11 @@ bool needs_bidi(const span& root) {
   // Text, the usual case, is answered without a list of pending spans.
   if (auto* t = std::get_if<span_alt::text>(&root))
     return std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi);
-  std::vector<const span*> pending = {&root};
+  // The thread's own list, reused from call to call (every paragraph asks,
+  // and nothing below asks again).
+  thread_local std::vector<const span*> pending;
+  if (pending.capacity() > reused_pending) std::vector<const span*>().swap(pending);
+  pending.assign(1, &root);
   while (!pending.empty()) {
     const span& s = *pending.back();
     pending.pop_back();
