@@ -36,7 +36,7 @@ block restyled(const block& wrapper, const style_ptr& style, const element_stuff
   block b{};
   b.block_content = wrapper.block_content;
   b.block_style = style;
-  b.block_element_origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff.stuff)};
+  b.block_element_origin = element_origin_alt::element_origin{stuff.stuff};
   b.block_type = element_type_alt::original{};
   b.block_bg = shared_layers(stuff.backgrounds);
   return b;
@@ -124,27 +124,40 @@ thing::things text_things_to_things(const text_things& list) {
 element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images& cache) {
   const style_ptr style = element_info_style(info);
-  element_stuff_result out;
-  out.stuff.element_info = info;
-  out.stuff.text_values = values;
+  // Built where it is kept: the record is large, and every element has one.
+  auto made = std::make_shared<prepack::element_stuff>();
+  prepack::element_stuff& stuff = *made;
+  stuff.element_info = info;
+  stuff.text_values = values;
   const eval_env e{env.loader, env.g, env.host, env.docs};
+  // The label converter reaches all it reads through one pointer, so that
+  // the function object holding it stays within its inline room and no
+  // element pays an allocation for it.
+  struct label_source {
+    const eval_env& e;
+    const element_info& info;
+    bool deferred;
+    const set_strings& values;
+  } const source{e, info, deferred, values};
   // Labels are fixed at the element as far as they can be; page-dependent
   // parts wait for the page the element lands on.
-  if (auto b = bookmarks::make_bookmark_stuff(*style, [&](const std::vector<css::content::text_content>& label) {
-        return eval_text_contents(e, element_content_context{info, deferred, values}, label);
+  if (auto b = bookmarks::make_bookmark_stuff(*style, [src = &source](const std::vector<css::content::text_content>& label) {
+        return eval_text_contents(src->e, element_content_context{src->info, src->deferred, src->values}, label);
       }))
-    out.stuff.bookmark_stuff =
+    stuff.bookmark_stuff =
         opaque<bookmarks::bookmark_stuff>::make(std::make_shared<const bookmarks::bookmark_stuff>(std::move(*b)));
   const auto& tooltip = css::style::zelvar_tooltip(*style);
   if (std::holds_alternative<css::tooltip_props::tooltip_none>(tooltip.v)) {
-    out.stuff.tooltip = text_things{text_thing(text_thing_alt::text{})};
+    stuff.tooltip = text_things{text_thing(text_thing_alt::text{})};
   } else if (const auto* pieces = std::get_if<css::tooltip_props::tooltip_contents>(&tooltip.v)) {
-    out.stuff.tooltip = eval_text_contents(e, element_content_context{info, deferred, values}, pieces->pieces);
+    stuff.tooltip = eval_text_contents(e, element_content_context{info, deferred, values}, pieces->pieces);
   }
   if (auto spec = user_annot::user_annot_spec(env.g, *style))
-    out.stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
+    stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
         std::make_shared<const zelvar::user_annot::user_annot_spec>(std::move(*spec)));
-  out.stuff.form_control = std::move(form_control);
+  stuff.form_control = std::move(form_control);
+  element_stuff_result out;
+  out.stuff = shared<prepack::element_stuff>::adopt(std::move(made));
   out.backgrounds = make_shared_bg_layers(env.g, env.loader, env.fonts, env.docs, *style, cache);
   return out;
 }
@@ -227,7 +240,7 @@ thing::by_display finish_pseudo_things(const thing::walk_env& env, bool deferred
                          : thing::thing(thing::thing_alt::inline_block_thing{b});
     return {std::move(flows), {std::move(t)}, std::move(cache)};
   }
-  return thing::things_by_display(env, deferred, shared<prepack::element_stuff>(std::move(stuff.stuff)),
+  return thing::things_by_display(env, deferred, std::move(stuff.stuff),
                                   stuff.backgrounds, std::move(flows), std::move(content), std::move(cache));
 }
 
@@ -238,7 +251,7 @@ block_result marker_block(const thing::walk_env& env, bool deferred, const share
                                              maybe_form_control_alt::do_not_generate_form_control{}, cache);
   if (const auto* replaced = lone_replaced(content))
     return {restyled(*replaced->block, style, stuff), std::move(cache)};
-  const element_origin origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff.stuff)};
+  const element_origin origin = element_origin_alt::element_origin{stuff.stuff};
   return {thing::container_block(env.g, env.loader, style, origin, element_type_alt::original{}, stuff.backgrounds,
                                  std::move(content)),
           std::move(cache)};
@@ -298,7 +311,7 @@ call_result footnote_call(const thing::walk_env& env, bool deferred, const share
   auto [first, rest] = thing::inline_runs(env.g, env.loader, style, std::move(content.things));
   if (const auto* run = std::get_if<thing::spans_blocks_alt::spans>(&first)) s.span_content = spans(run->value);
   s.span_style = style;
-  s.span_element_origin = element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(stuff.stuff))};
+  s.span_element_origin = element_origin_alt::element_origin{std::move(stuff.stuff)};
   s.span_type = element_type_alt::original{};
   s.span_bg = shared_layers(stuff.backgrounds);
   return {span(std::move(s)), std::move(content.cache)};

@@ -26,7 +26,7 @@ namespace zelvar::prepack::generated {
 thing::things text_things_to_things(const text_things& list);
 
 struct element_stuff_result {
-  prepack::element_stuff stuff{};
+  shared<prepack::element_stuff> stuff{};
   list_of<bg> backgrounds{};
 };
 // Background images are loaded into `cache` in place: most elements have

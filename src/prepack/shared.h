@@ -42,6 +42,13 @@ class shared {
   // The default value needs no allocation: it reads as T's default.
   shared() = default;
   shared(T v) : p_(std::make_shared<const T>(std::move(v))) {}
+  // A value built in place behind its pointer, so that a large record is
+  // never moved into its handle.
+  static shared adopt(std::shared_ptr<const T> p) {
+    shared s;
+    s.p_ = std::move(p);
+    return s;
+  }
   shared(const shared&) = default;
   shared(shared&&) noexcept = default;
   // The old value is dropped through the destructor, so that it too frees

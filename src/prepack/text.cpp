@@ -172,7 +172,16 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
   }
   const unicodes& t = *text;
   size_t piece_start = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
+  // Inside the text the boundary test follows the text's own mode: under
+  // keep-all it never breaks, and under normal breaking text without East
+  // Asian characters never does either, so only the boundary with the text
+  // before needs the test.
+  const bool inner_breaks =
+      set.mode == word_break::break_all ||
+      (set.mode == word_break::normal &&
+       std::any_of(t.begin(), t.end(), [](unicode c) { return c >= zelvar::unicode::kinsoku::first_breaking; }));
+  const size_t tested = inner_breaks ? t.size() : 1;
+  for (size_t i = 0; i < tested; ++i) {
     bool has_before = i > 0 || state.has_previous;
     if (!has_before) continue;
     unicode before = i == 0 ? state.previous : t[i - 1];

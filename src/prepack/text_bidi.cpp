@@ -125,22 +125,41 @@ nested_span bidi_wrapper(const css::style::style_ptr& style, int level, span_lis
   return n;
 }
 
-// An upper bound of the units a span list flattens into, so that the unit
-// list is allocated once.
-size_t unit_bound(const span_list& input) {
-  size_t n = 0;
-  std::vector<const span_list*> pending = {&input};
+// Upper bounds of the units a span list flattens into and of its
+// enclosing spans, so that the lists of units and entries are allocated
+// once.
+// A pending list the thread keeps between calls is dropped once a huge
+// paragraph has grown it past this.
+constexpr size_t reused_pending = 4096;
+
+struct flat_bounds {
+  size_t units = 0;
+  size_t entries = 0;
+};
+
+flat_bounds bounds_of(const span_list& input) {
+  flat_bounds b;
+  // The thread's own list, reused: nothing below walks another paragraph.
+  thread_local std::vector<const span_list*> pending;
+  if (pending.capacity() > reused_pending) std::vector<const span_list*>().swap(pending);
+  pending.assign(1, &input);
   while (!pending.empty()) {
     const span_list& list = *pending.back();
     pending.pop_back();
     for (const span& s : list) {
-      ++n;  // an empty container stands as one unit
-      if (auto* t = std::get_if<span_alt::text>(&s)) n += chars_of(*t).size();
-      else if (auto* ns = std::get_if<nested_span>(&s)) pending.push_back(&*ns->span_content);
-      else if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) pending.push_back(&*e->expansion_text_content);
+      ++b.units;  // an empty container stands as one unit
+      if (auto* t = std::get_if<span_alt::text>(&s)) {
+        b.units += chars_of(*t).size();
+      } else if (auto* ns = std::get_if<nested_span>(&s)) {
+        ++b.entries;
+        pending.push_back(&*ns->span_content);
+      } else if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) {
+        ++b.entries;
+        pending.push_back(&*e->expansion_text_content);
+      }
     }
   }
-  return n;
+  return b;
 }
 
 flat flatten(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
@@ -155,7 +174,12 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
     const css::style::style_ptr* style;  // the style being processed
   };
   flat r;
-  r.units.reserve(unit_bound(*input));
+  {
+    const flat_bounds b = bounds_of(*input);
+    r.units.reserve(b.units);
+    r.entries.reserve(b.entries);
+    r.top.reserve(b.entries);
+  }
   std::vector<frame> stack;
   stack.reserve(8);
   stack.push_back({&*input, 0, base_level, o, false, -1, base_level, &style});
@@ -408,7 +432,11 @@ bool needs_bidi(const span& root) {
   // Text, the usual case, is answered without a list of pending spans.
   if (auto* t = std::get_if<span_alt::text>(&root))
     return std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi);
-  std::vector<const span*> pending = {&root};
+  // The thread's own list, reused from call to call (every paragraph asks,
+  // and nothing below asks again).
+  thread_local std::vector<const span*> pending;
+  if (pending.capacity() > reused_pending) std::vector<const span*>().swap(pending);
+  pending.assign(1, &root);
   while (!pending.empty()) {
     const span& s = *pending.back();
     pending.pop_back();

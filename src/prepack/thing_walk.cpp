@@ -32,6 +32,15 @@ void append_things(things& to, things more) {
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+// A text node's characters. Document text is mostly ASCII, whose bytes
+// are its characters: such a text is widened byte by byte, and any other
+// goes through the decoder.
+textbuf::textbuf text_of(std::string_view data) {
+  if (std::all_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return textbuf::textbuf{codepoint::unicodes(data.begin(), data.end())};
+  return textbuf::from_string(data);
+}
+
 bool is_page_counter(const std::string& name) { return name == "page" || name == "pages"; }
 
 counter_scopes trimmed(counter_scopes s) {
@@ -306,7 +315,7 @@ class walker {
       things& into = collector();
       // An element's content is a few things, texts between inline elements.
       if (into.capacity() == 0) into.reserve(4);
-      into.push_back(thing_alt::text_thing{textbuf::from_string(dom::text_data(*t))});
+      into.push_back(thing_alt::text_thing{text_of(dom::text_data(*t))});
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);
@@ -349,7 +358,7 @@ class walker {
           std::make_shared<const zelvar::forms::form_control_element_type>(*control))};
     generated::element_stuff_result record =
         generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), v_.image_cache);
-    f.stuff = shared<element_stuff>(std::move(record.stuff));
+    f.stuff = std::move(record.stuff);
     f.layers = std::move(record.backgrounds);
     if (control) {
       // A field draws itself: its children and pseudo-elements make nothing.

@@ -24,6 +24,8 @@ constexpr std::array<char32_t, 40> no_end = {
 constexpr std::array<char32_t, 10> stops = {0x3001, 0x3002, 0xFF01, 0xFF0C, 0xFF0E,
                                             0xFF1A, 0xFF1B, 0xFF1F, 0xFF61, 0xFF64};
 
+static_assert(stops.front() == first_breaking);
+
 template <size_t N>
 bool member(const std::array<char32_t, N>& set, char32_t c) {
   return std::binary_search(set.begin(), set.end(), c);
@@ -34,7 +36,7 @@ bool member(const std::array<char32_t, N>& set, char32_t c) {
 bool may_break_between(codepoint::unicode earlier, codepoint::unicode later) {
   // Below the first stop and the first East Asian character nothing breaks:
   // the common case of alphabetic text answers without a table search.
-  if (earlier < stops.front() && later < stops.front()) return false;
+  if (earlier < first_breaking && later < first_breaking) return false;
   bool a_cjk = east_asian::is_cjk(earlier), b_cjk = east_asian::is_cjk(later);
   if (a_cjk && b_cjk) return true;
   if (a_cjk) return !member(no_start, later);

@@ -10,4 +10,8 @@ namespace zelvar::unicode::kinsoku {
 
 bool may_break_between(codepoint::unicode earlier, codepoint::unicode later);
 
+// No pair of characters both below this may break, so that a caller can
+// clear a whole text with one scan.
+inline constexpr codepoint::unicode first_breaking = 0x3001;
+
 }  // namespace zelvar::unicode::kinsoku

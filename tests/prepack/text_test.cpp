@@ -182,6 +182,12 @@ TEST_F(TextToSpans, BreakOpportunities) {
   EXPECT_EQ(run(keep_all, {txt("\u6F22\u5B57")}), "\"\u6F22\u5B57\"");
   // The boundary between spans is tested too, under the mode before it.
   EXPECT_EQ(run(normal, {txt("\u6F22"), nested(normal, {txt("\u5B57")})}), "\"\u6F22\" [cjk \"\u5B57\"]");
+  // A text with no East Asian character of its own still has its first
+  // boundary tested, under the mode of the text before; one with such a
+  // character further in is tested throughout.
+  EXPECT_EQ(run(normal, {txt("\u6F22"), nested(normal, {txt("ab")})}), "\"\u6F22\" [cjk \"ab\"]");
+  EXPECT_EQ(run(break_all, {txt("a"), nested(normal, {txt("bc")})}), R"("a" [wo "bc"])");
+  EXPECT_EQ(run(normal, {txt("ab\u6F22\u5B57")}), "\"ab\" cjk \"\u6F22\" cjk \"\u5B57\"");
   EXPECT_EQ(run(normal, {txt("and/or 1/23 1/2")}), R"("and/" zwsp "or" ws "1/" zwsp "23" ws "1/2")");
   EXPECT_EQ(run(fractions, {txt("1/23 a/bc")}), R"("1/23" ws "a/" zwsp "bc")");
 }
