@@ -22,7 +22,7 @@ class tag_table {
   }
 
   tag find(std::string_view name) const {
-    if (name.empty() || name.size() > longest) return tag::other;
+    if (name.empty() || name.size() > longest_) return tag::other;
     for (std::size_t h = hash(name);; h = (h + 1) & mask) {
       const slot& s = slots_[h];
       if (s.id == tag::other) return tag::other;
@@ -32,7 +32,6 @@ class tag_table {
 
  private:
   static constexpr std::size_t mask = 511;
-  static constexpr std::size_t longest = 14;  // "annotation-xml"
   struct slot {
     std::string_view name;
     tag id = tag::other;
@@ -47,9 +46,11 @@ class tag_table {
     std::size_t h = hash(name);
     while (slots_[h].id != tag::other) h = (h + 1) & mask;
     slots_[h] = {name, id};
+    longest_ = std::max(longest_, name.size());
   }
 
   slot slots_[mask + 1];
+  std::size_t longest_ = 0;  // no longer name can be a listed tag
 };
 
 }  // namespace
