@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
 #include "pack/costs/break_tuning.h"
@@ -310,6 +311,83 @@ packed_para keep_footnotes_with_block(const call& c, const items& all, packed_pa
   return r;
 }
 
+// ---- Breaks kept for packing again ----
+
+// The page search packs a page again from the same inputs when it tries
+// another page end, and each paragraph on it is made into items and broken
+// whole again to the same result. Items and whole-paragraph breaks of text
+// read the paragraph, its style, the two widths and the pass's environment
+// and page numbers in the page state; they never read where the body ends,
+// which is what the other page end changes, nor the page's pending lists.
+// So the last few paragraphs broken whole keep their items and lines here,
+// found again only when all of that is equal. Content whose measuring
+// leaves traces of its own (inline blocks pack blocks and take column and
+// link identities, footnote calls number their element, scripts run,
+// first-line styling may warn) is made afresh every time. The entries hold
+// the pass's environment, whose records then cannot be reused by another:
+// the memo empties with the canonical tables at the end of the job.
+struct broken_memo final : canon::table_base {
+  struct entry {
+    prepack::para para;
+    style_ref style;
+    std::optional<real> used_height;
+    used_style::used_indent indent;
+    double wc = 0, wa = 0;
+    shared<pack::general> state;  // the page state's environment and numbers
+    items all;
+    total_fit::total_fit_result broken;
+  };
+  // A page holds a handful of paragraphs and the search goes back a page or
+  // two; past the bound the oldest entry gives way.
+  static constexpr std::size_t bound = 24;
+  std::vector<entry> entries;
+  std::size_t oldest = 0;  // the entry replaced next once the memo is full
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<broken_memo>(*this); }
+};
+
+bool keepable(const prepack::para& para, const css::style::style& s, const items& its) {
+  if (para.first_line_style || para.pass_in) return false;
+  if (!std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v)) return false;
+  return std::none_of(its.begin(), its.end(), [](const knuth::knuth& k) {
+    if (std::holds_alternative<knuth::knuth_alt::footnote>(k) ||
+        std::holds_alternative<knuth::knuth_alt::script_func_head>(k) ||
+        std::holds_alternative<knuth::knuth_alt::script_func_tail>(k))
+      return true;
+    return knuth::box_as<knuth::box_alt::inline_block>(k) || knuth::box_as<knuth::box_alt::outflow_block>(k) ||
+           knuth::box_as<knuth::box_alt::counter>(k);
+  });
+}
+
+// Equal but for the body's areas and the page style, which a search trying
+// another page end makes anew.
+bool same_for_breaking(const shared<general>& kept, const shared<general>& now) {
+  if (kept.same(now)) return true;
+  general g = *kept;
+  g.body_wide_area = now->body_wide_area;
+  g.body_area = now->body_area;
+  g.column_info = now->column_info;
+  g.page_style = now->page_style;
+  return g == *now;
+}
+
+const broken_memo::entry* find_broken(const broken_memo& m, const prepack::para& para, const css::style::style& s,
+                                      const para_setting& p, double wc, double wa, const page_info& pi) {
+  for (const broken_memo::entry& e : m.entries)
+    if (e.wc == wc && e.wa == wa && e.para.para_spans.same(para.para_spans) && e.used_height == p.used_height &&
+        e.indent == p.indent && e.para == para && *e.style == s && same_for_breaking(e.state, pi.general))
+      return &e;
+  return nullptr;
+}
+
+void keep_broken(broken_memo& m, broken_memo::entry e) {
+  if (m.entries.size() < broken_memo::bound) {
+    m.entries.push_back(std::move(e));
+    return;
+  }
+  m.entries[m.oldest] = std::move(e);
+  m.oldest = (m.oldest + 1) % broken_memo::bound;
+}
+
 bool whole_test(const css::style::style& s, const areas::areas& a, const items& its) {
   if (a.available.size() != 1 || its.empty() || !total_fit::total_fit_style_test(s)) return false;
   const auto ws = css::style::white_space(s);
@@ -350,9 +428,14 @@ double split_cost(const split_points& chosen, std::optional<double> rerun_cost, 
   return cost + rerun_cost.value_or(0);
 }
 
-packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
-                           const used_style::used_indent& indent, const block::pack_less& cookie,
-                           const prepack::para& para, const page_info& pi, const areas::areas& a) {
+namespace {
+
+// With a memo only where the services are the product's: other services
+// measure otherwise, and their breaks must not meet the product's.
+packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css::style::style& s,
+                           const used_style::used_style_ptr& used, const used_style::used_indent& indent,
+                           const block::pack_less& cookie, const prepack::para& para, const page_info& pi,
+                           const areas::areas& a) {
   style_ref style(std::make_shared<const css::style::style>(s));
   std::optional<style_ref> first_line;
   if (para.first_line_style) first_line = first_line_style(style, *para.first_line_style);
@@ -372,8 +455,20 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
   if (std::holds_alternative<pc::initial>(para.para_content)) {
-    all = para_items(pi, style, c.p.first_line, css::style::direction(s), para, wc);
-    r = whole_or_by_line({}, all, false, true);
+    if (const broken_memo::entry* e = memo ? find_broken(*memo, para, s, c.p, wc, wa, pi) : nullptr) {
+      all = e->all;
+      r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, e->broken.worked_on, e->broken.lines, pi, a)
+                                : whole_or_by_line({}, all, false, true);
+    } else {
+      all = para_items(pi, style, c.p.first_line, css::style::direction(s), para, wc);
+      if (memo && whole_test(s, a, all) && keepable(para, s, all)) {
+        total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
+        r = pack_para_total_fit(c, {}, wa, tf.worked_on, tf.lines, pi, a);
+        keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all, std::move(tf)});
+      } else {
+        r = whole_or_by_line({}, all, false, true);
+      }
+    }
   } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
     all = items_of(k->knuth_para1);
     r = whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, true);
@@ -392,11 +487,19 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
   return keep_footnotes_with_block(c, all, std::move(r), pi, a);
 }
 
+}  // namespace
+
+packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
+                           const used_style::used_indent& indent, const block::pack_less& cookie,
+                           const prepack::para& para, const page_info& pi, const areas::areas& a) {
+  return pack_para_kept(sv, nullptr, s, used, indent, cookie, para, pi, a);
+}
+
 packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
                       const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                       const page_info& pi, const areas::areas& a) {
   product_para_services sv(pi);
-  return pack_para_with(sv.get(), s, used, indent, cookie, para, pi, a);
+  return pack_para_kept(sv.get(), &canon::side_table<broken_memo>(), s, used, indent, cookie, para, pi, a);
 }
 
 bool para_has_inflow(const prepack::para& para, bool every_block_counts) {

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/rlist.h"
 #include <time.h>
 
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
+#include "hyph/hyph.h"
 #include "para_fixture.h"
+#include "styled_para.h"
 
 namespace zelvar::pack::para_main {
 namespace {
@@ -456,6 +461,83 @@ TEST(ParagraphPacking, LongParagraphPacksPageAfterPageInLinearTime) {
   packed_para once = pack(b, s, whole, page(100), area(100, tall, tall));
   EXPECT_EQ(lines_of(once).size(), lines);
   EXPECT_FALSE(rest_of(once));
+}
+
+// The product's packer keeps the breaks of the last paragraphs it broke
+// whole. A page packed again with another page end finds them and sets the
+// lines a fresh packing sets; a page state that differs in what breaking
+// reads (the page number), or a paragraph pushed out by later ones, is
+// broken afresh, to the same lines.
+TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += std::string(i ? " " : "") + (i % 3 ? "paper" : "margin");
+  const std::string css = "p { text-align: justify; line-height: 12pt }";
+  const prepack::block& b = test::para::styled_first_para("<p>" + words + "</p>", css);
+  general g;
+  g.fonts = held<fonts::fonts>(
+      std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+  const auto page_ending_at = [&](double bottom, std::int64_t number) {
+    general at = g;
+    at.body_area = areas::area{1000, bottom, 0, 300};
+    at.pdf_page_num = number;
+    page_info pi;
+    pi.general = shared<general>(std::move(at));
+    pi.flags.max_page_area = false;
+    return pi;
+  };
+  const auto pack_on = [&](const prepack::block& blk, const page_info& pi, double height) {
+    const prepack::para& p = *std::get<prepack::bcontent_alt::para>(blk.block_content).value;
+    return pack_para(*blk.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(300, height));
+  };
+  // The first cell of the items a split's rest continues, or of the items
+  // a whole packing's shorter choices hold: the same cell where the same
+  // breaks were used.
+  const auto rest_items = [](const packed_para& r) -> const k::knuth* {
+    const prepack::para* rest = rest_of(r);
+    if (!rest) return nullptr;
+    return &*std::get<pc::knuth_lines>(rest->para_content).knuth_para2.ptr()->begin();
+  };
+  const auto kept_items = [](const packed_para& r) -> const k::knuth* {
+    const block::less_cookie* c = cookie_of(r);
+    if (!c) return nullptr;
+    return &*std::get<lc::para_total_fit>(*c).choices->points.front().state.para.begin();
+  };
+
+  // Where each line lies and how many boxes it holds; line boxes of two
+  // packings never compare equal, as each packing holds its own metrics.
+  using line_shape = std::tuple<double, double, double, std::size_t>;
+  const auto shapes = [](const packed_para& r) {
+    std::vector<line_shape> out;
+    for (const linebox& l : lines_of(r))
+      out.emplace_back(l.linebox_x, l.linebox_w, l.linebox_base, l.linebox_content->size());
+    return out;
+  };
+
+  canon::reset();
+  const packed_para fresh = pack_on(b, page_ending_at(940, 1), 60);
+  ASSERT_TRUE(rest_of(fresh));
+  const std::vector<line_shape> lines = shapes(fresh);
+  EXPECT_EQ(lines.size(), 5u);
+
+  canon::reset();
+  const packed_para whole = pack_on(b, page_ending_at(0, 1), 1000);
+  ASSERT_FALSE(rest_of(whole));
+  ASSERT_TRUE(kept_items(whole));
+  const packed_para again = pack_on(b, page_ending_at(940, 1), 60);
+  EXPECT_EQ(shapes(again), lines);
+  EXPECT_EQ(rest_items(again), kept_items(whole)) << "the kept breaks were used";
+
+  const packed_para other_page = pack_on(b, page_ending_at(940, 2), 60);
+  EXPECT_EQ(shapes(other_page), lines);
+  EXPECT_NE(rest_items(other_page), kept_items(whole));
+
+  for (int i = 0; i < 24; ++i)
+    pack_on(test::para::styled_first_para("<p>paper " + std::to_string(i) + "</p>", css), page_ending_at(0, 1), 1000);
+  const packed_para pushed_out = pack_on(b, page_ending_at(940, 1), 60);
+  EXPECT_EQ(shapes(pushed_out), lines);
+  EXPECT_NE(rest_items(pushed_out), kept_items(whole));
+  canon::reset();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "../../prepack/styled_docs.h"
+#include "fonts/job_fonts.h"
 #include "prepack/prepare.h"
+#include "resource/loader.h"
 
 namespace zelvar::test::para {
 
@@ -29,6 +31,23 @@ const prepack::block& styled_first_para(const std::string& body, const std::stri
       for (const auto& c : bs->content) todo.push_back(&c);
   }
   throw std::runtime_error("styled_first_para: no paragraph in " + body);
+}
+
+// The installed fonts under the data folder's font sheet, as a conversion
+// sets them up: the preparation's own font context selects no faces.
+const fonts::fonts& styled_fonts() {
+  static const fonts::fonts f = [] {
+    namespace ld = resource::loader;
+    const log::log& g = prepack::testing::job().log.handle;
+    auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
+                                              ld::local_files::use_local_files{});
+    static const auto loader = ld::new_loader(g, options, {ZELVAR_DATA_DIR}, {ZELVAR_DATA_DIR}, {});
+    if (!loader) throw std::runtime_error(loader.message());
+    auto made = fonts::setup_job_fonts(g, *loader, true);
+    if (!made) throw std::runtime_error(made.message());
+    return *made;
+  }();
+  return f;
 }
 
 }  // namespace zelvar::test::para
