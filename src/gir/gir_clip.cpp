@@ -275,7 +275,7 @@ class evaluator {
   [[gnu::noinline]] out eval_text(const graphics_object& g, const text_object& t) {
     matrix::matrix tm, tlm;
     gir_text_bbox::font_cache cache = gir_text_bbox::no_used_font{};
-    std::vector<text_object_op> kept;
+    text_object_ops kept;
     kept.reserve(t.ops.size());
     bool dropped = false;
     maybe_bbox text_box;

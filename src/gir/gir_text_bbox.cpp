@@ -2,7 +2,7 @@
 
 namespace zelvar::gir_text_bbox {
 
-run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const std::vector<fonts::glyph>& glyphs,
+run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const gir::glyph_list& glyphs,
                        const matrix::matrix& tm, const font_cache& cache) {
   if (glyphs.empty()) return {std::nullopt, tm, cache};
   const bool vertical = gs.writing_mode == css::box::writing_mode::vertical;

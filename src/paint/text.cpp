@@ -49,7 +49,7 @@ std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segm
   const double xs = segment.x;
   double layout_x = xs, pdf_x = xs, start = xs;
   double dx = (cx - xs) / size;
-  std::vector<fonts::glyph> current;
+  gir::glyph_list current;
   const auto& gs = segment.glyphs;
   current.reserve(room_for(gs.size()));
   for (std::size_t i = 0; i < gs.size(); ++i) {
@@ -139,7 +139,10 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
 
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing) {
-  std::vector<gir::position_then_show_string> all;
+  // The pieces are remade in one list per thread: it keeps its room from
+  // one call to the next (every word painted is a call). A nested call for
+  // marks comes after a run's pieces are taken, so it may reuse the list.
+  thread_local std::vector<gir::position_then_show_string> all;
   for (const glyph_run& run : runs) {
     const fonts::shaped_glyph* first = first_glyph(run);
     const bool skip = (handling == fake_bold_handling::fake_bold_only && !run.glyph_run_fake_bold) || !first;
@@ -149,7 +152,6 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       const int u = fonts::used_font_units_per_em(font);
       const auto encoding = fonts::get_used_font_encoding(font, run.glyph_run_font_id);
       const bool vertical = run.glyph_run_writing_mode == css::box::writing_mode::vertical;
-      // One list of pieces serves every run of the call: its room stays.
       all.clear();
       double cx = run.glyph_run_pos.x, cy = run.glyph_run_pos.y;
       std::size_t count = run.glyph_run_segments.size();

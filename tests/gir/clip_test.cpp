@@ -85,7 +85,7 @@ TEST(Clip, PatternAndSoftMaskExtents) {
 struct text_fixture : ::testing::Test {
   fake_fonts fonts;
   fonts::font_ref f = fonts.font(1);
-  graphics_object text(std::vector<text_object_op> ops) {
+  graphics_object text(text_object_ops ops) {
     ops.insert(ops.begin(), font(1, 10));
     return text_object{std::move(ops)};
   }

@@ -65,7 +65,7 @@ class fake_fonts : public gir_text_bbox::font_provider {
 
 inline fonts::glyph glyph(const fonts::font_ref& f, double adv = 0.5) { return {f, 1, adv, 1.0}; }
 
-inline text_object_op show(std::vector<fonts::glyph> g) {
+inline text_object_op show(glyph_list g) {
   return text_show{show_strings{fonts::identity_encoding{}, css::box::writing_mode::horizontal, std::move(g), {}}};
 }
 inline text_object_op font(fonts::font_id id, double size) { return text_state{set_text_font_and_size{id, size}}; }
