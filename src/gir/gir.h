@@ -321,9 +321,11 @@ struct position_then_show_string {
   glyph_list show_glyphs;
   ZELVAR_GIR_ORDER(position_then_show_string)
 };
+// Every glyph of a show is of `font`, which the show keeps.
 struct show_strings {
   fonts::font_pdf_encoding encoding;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+  fonts::font_ref font;
   glyph_list glyphs;
   pooled_vector<position_then_show_string> runs;
   ZELVAR_GIR_ORDER(show_strings)

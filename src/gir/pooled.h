@@ -10,7 +10,9 @@
 // the overflow go to the allocator). A block freed on another thread than
 // the one that made it joins that thread's blocks. Under the address
 // sanitizer every block goes back to the allocator.
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "fonts/fonts.h"
@@ -37,6 +39,18 @@ struct list_allocator {
 };
 template <class T>
 using pooled_vector = std::vector<T, list_allocator<T>>;
-using glyph_list = pooled_vector<fonts::glyph>;
+
+// A glyph as a show draws it. Its font is borrowed: the show holding the
+// glyph holds the font, so the glyphs of a page (thousands) copy and free
+// no shared reference each. Compared by the font's identity.
+struct shown_glyph {
+  const fonts::used_font* font = nullptr;
+  std::uint32_t index = 0;
+  // Per unit of font size.
+  geom::real hori_advance, vert_advance;
+  friend bool operator==(const shown_glyph&, const shown_glyph&) = default;
+  friend auto operator<=>(const shown_glyph&, const shown_glyph&) = default;
+};
+using glyph_list = pooled_vector<shown_glyph>;
 
 }  // namespace zelvar::gir

@@ -54,7 +54,7 @@ std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segm
   current.reserve(room_for(gs.size()));
   for (std::size_t i = 0; i < gs.size(); ++i) {
     const auto& g = *gs[i];
-    current.push_back(g.glyph);
+    current.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
     if (vertical) {
       cy += g.glyph.vert_advance * size + letter_spacing;
       continue;
@@ -170,7 +170,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
         state = next;
         if (!all.empty()) {
           ops.push_back(gir::text_state{gir::set_text_font_and_size{run.glyph_run_font_id, s}});
-          gir::show_strings show{encoding, run.glyph_run_writing_mode, {}, {}};
+          gir::show_strings show{encoding, run.glyph_run_writing_mode, font, {}, {}};
           if (last) {
             show.glyphs = std::move(all.front().show_glyphs);
             show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));

@@ -26,8 +26,8 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
-const fonts::used_glyph& used_glyph_of(const fonts::glyph& g) {
-  const fonts::used_glyph* u = g.font_ref.font ? fonts::find_subfont_glyph(*g.font_ref.font, g.index).glyph : nullptr;
+const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g) {
+  const fonts::used_glyph* u = g.font ? fonts::find_subfont_glyph(*g.font, g.index).glyph : nullptr;
   if (!u)
     abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
                  " is in no subfont of its font (fonts not prepared for output)");
@@ -54,11 +54,11 @@ struct glyph_memo {
     const fonts::used_glyph* glyph = nullptr;
   };
   std::array<slot, 256> slots{};
-  const fonts::used_glyph& find(const fonts::glyph& g) {
+  const fonts::used_glyph& find(const gir::shown_glyph& g) {
     slot& s = slots[g.index & 255];
-    if (s.glyph && s.font == g.font_ref.font.get() && s.index == g.index) return *s.glyph;
+    if (s.glyph && s.font == g.font && s.index == g.index) return *s.glyph;
     const fonts::used_glyph& u = used_glyph_of(g);
-    s = {g.font_ref.font.get(), g.index, &u};
+    s = {g.font, g.index, &u};
     return u;
   }
 };
