@@ -1,6 +1,7 @@
 #include "paint/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -383,6 +384,61 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
                                segment_views(segments));
 }
 
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(const pdf::number& a, const pdf::number& b) { return a.k == b.k && a.i == b.i && same_bits(a.f, b.f); }
+
+// Whether two colours are the same bit for bit; only RGB and grey colours
+// are compared, others never match.
+bool same_color(const pdf::color::color& a, const pdf::color::color& b) {
+  if (const auto* x = std::get_if<pdf::color::rgb>(&a)) {
+    const auto* y = std::get_if<pdf::color::rgb>(&b);
+    return y && same_bits(x->r, y->r) && same_bits(x->g, y->g) && same_bits(x->b, y->b);
+  }
+  if (const auto* x = std::get_if<pdf::color::gray>(&a)) {
+    const auto* y = std::get_if<pdf::color::gray>(&b);
+    return y && same_bits(x->level, y->level);
+  }
+  return false;
+}
+
+// The operations a chars box's text object opens with: its colour, opacity,
+// no soft mask and overprint, its render mode and its character spacing.
+// The words of a page mostly share them, so the last ones made are kept per
+// thread and copied for as long as their settings stay the same bit for bit.
+struct opening {
+  bool valid = false;
+  pdf::color::color color;
+  gir::conversion conv{};
+  std::optional<int> overprint;
+  double opacity = 0, letter_spacing = 0;
+  pdf::content::text_render_mode mode{};
+  text_ops ops;
+};
+
+const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const normal_info& normal) {
+  thread_local opening o;
+  if (o.valid && same_color(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
+      same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
+      o.mode == info.render_mode)
+    return o.ops;
+  o.ops.clear();
+  paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, o.ops);
+  o.ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+  o.ops.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  o.color = normal.color;
+  o.conv = conv;
+  o.overprint = normal.overprint;
+  o.opacity = normal.opacity;
+  o.letter_spacing = info.letter_spacing;
+  o.mode = info.render_mode;
+  o.valid = true;
+  return o.ops;
+}
+
+}  // namespace
+
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, std::span<const segment_view> segments) {
@@ -399,12 +455,11 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   // The prefix and the runs' operations are made in one vector sized once:
   // at most five colour operations, the render mode and the spacing, and a
   // position, a font and a show per run.
+  const text_ops& opening = opening_ops(conv, info, normal);
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
     text_ops all;
     all.reserve(7 + 3 * runs.size());
-    paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, all);
-    all.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
-    all.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+    all.insert(all.end(), opening.begin(), opening.end());
     const std::size_t prefix = all.size();
     write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
     if (all.size() == prefix) return gir::empty();
