@@ -167,10 +167,10 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       // The last copy takes the pieces; an earlier one copies them.
       auto copy = [&](bool bold, bool last) {
         auto [op, next] = position_glyph_run(base, run, s, font_size, bold, state);
-        if (op) ops.push_back(*op);
+        if (op) ops.push_back(std::move(*op));
         state = next;
         if (!all.empty()) {
-          ops.push_back(gir::text_state{gir::set_text_font_and_size{run.glyph_run_font_id, s}});
+          ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{run.glyph_run_font_id, s});
           gir::show_strings show{encoding, run.glyph_run_writing_mode, font, {}, {}};
           if (last) {
             show.glyphs = std::move(all.front().show_glyphs);
@@ -179,7 +179,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
             show.glyphs = all.front().show_glyphs;
             show.runs.assign(all.begin() + 1, all.end());
           }
-          ops.push_back(gir::text_show{std::move(show)});
+          ops.emplace_back(std::in_place_type<gir::text_show>, std::move(show));
         }
         auto& t = state.tm;
         t.tx += dx * t.a + dy * t.c;
