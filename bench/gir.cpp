@@ -32,7 +32,7 @@ graphics_object page(int paintings) {
     for (int k = 0; k < 3; ++k) body.push_back(fill_nonzero_subpath(rect{{x + k * 12, y - 20}, 10, 10}));
     body.push_back(text_object{{text_state{set_text_font_and_size{1, 10}}, text_position{move_text_position{{x, y - 40}}},
                                 text_show{show_strings{fonts::identity_encoding{}, css::box::writing_mode::horizontal,
-                                                       std::vector<fonts::glyph>(8, fonts::glyph{font, 1, 0.5, 1}), {}}}}});
+                                                       font, gir::glyph_list(8, gir::shown_glyph{font.font.get(), 1, 0.5, 1}), {}}}}});
     graphics_object block = save(compound{{concat_matrix(matrix::translate(1, 1)), compound{std::move(body)}}});
     if (i % 5 == 0) block = transparency_group{{block, std::nullopt, {}}, none{}};
     if (i % 7 == 0) block = save(save(block));

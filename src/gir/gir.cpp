@@ -187,6 +187,72 @@ struct node_allocator {
 
 }  // namespace
 
+namespace list_blocks {
+
+namespace {
+
+// Sizes are rounded up to whole granules; a list of more than `classes`
+// granules is not kept.
+constexpr std::size_t granule = 64;
+constexpr std::size_t classes = 64;
+constexpr std::size_t most_bytes = std::size_t(8) << 20;  // kept per thread
+
+struct block {
+  block* next;
+};
+// Trivially destructible, like the node blocks' list, and emptied by its
+// keeper when the thread ends.
+struct lists {
+  block* head[classes] = {};
+  std::size_t bytes = 0;
+  bool closed = false;
+};
+struct keeper {
+  lists& l;
+  ~keeper() {
+    l.closed = true;
+    for (block*& head : l.head)
+      while (block* b = head) {
+        head = b->next;
+        ::operator delete(b);
+      }
+    l.bytes = 0;
+  }
+};
+lists& per_thread() {
+  static thread_local lists l;
+  static thread_local keeper k{l};
+  (void)k;
+  return l;
+}
+bool pooled(std::size_t bytes) { return ZELVAR_GIR_NODE_BLOCKS && bytes > 0 && bytes <= granule * classes; }
+std::size_t class_of(std::size_t bytes) { return (bytes - 1) / granule; }
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+  if (!pooled(bytes)) return ::operator new(bytes);
+  const std::size_t c = class_of(bytes);
+  lists& l = per_thread();
+  if (block* b = l.head[c]) {
+    l.head[c] = b->next;
+    l.bytes -= (c + 1) * granule;
+    return b;
+  }
+  return ::operator new((c + 1) * granule);
+}
+
+void give(void* p, std::size_t bytes) noexcept {
+  if (!pooled(bytes)) return ::operator delete(p);
+  const std::size_t c = class_of(bytes), size = (c + 1) * granule;
+  lists& l = per_thread();
+  if (l.closed || l.bytes + size > most_bytes) return ::operator delete(p);
+  l.head[c] = ::new (p) block{l.head[c]};
+  l.bytes += size;
+}
+
+}  // namespace list_blocks
+
 std::shared_ptr<const node> graphics_object::make(node&& n) {
   return std::allocate_shared<node>(node_allocator<node>(), std::move(n));
 }
@@ -283,8 +349,8 @@ matrix::matrix matrix_int_to_matrix(const matrix_int& m) {
   return {double(m.a), double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty)};
 }
 
-std::vector<text_object_op> graphics_state_ops_in_text(const std::vector<graphics_state_op>& ops) {
-  std::vector<text_object_op> out;
+text_object_ops graphics_state_ops_in_text(const std::vector<graphics_state_op>& ops) {
+  text_object_ops out;
   out.reserve(ops.size());
   for (const auto& op : ops) out.push_back(graphics_state{op});
   return out;

@@ -33,6 +33,7 @@
 #include "geom/matrix.h"
 #include "geom/path.h"
 #include "gir/filter.h"
+#include "gir/pooled.h"
 #include "image/color_conversion.h"
 #include "image/image.h"
 #include "image/images.h"
@@ -317,14 +318,16 @@ using text_position_op = std::variant<move_text_position, set_text_matrix_and_tl
 // the number written before it in the TJ array.
 struct position_then_show_string {
   real pos_x, pdf_dx;
-  std::vector<fonts::glyph> show_glyphs;
+  glyph_list show_glyphs;
   ZELVAR_GIR_ORDER(position_then_show_string)
 };
+// Every glyph of a show is of `font`, which the show keeps.
 struct show_strings {
   fonts::font_pdf_encoding encoding;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
-  std::vector<fonts::glyph> glyphs;
-  std::vector<position_then_show_string> runs;
+  fonts::font_ref font;
+  glyph_list glyphs;
+  pooled_vector<position_then_show_string> runs;
   ZELVAR_GIR_ORDER(show_strings)
 };
 using text_show_op = show_strings;
@@ -346,10 +349,11 @@ struct text_show {
   ZELVAR_GIR_ORDER(text_show)
 };
 using text_object_op = std::variant<graphics_state, text_state, text_position, text_show>;
+using text_object_ops = pooled_vector<text_object_op>;
 
 // "BT", the operators, "ET".
 struct text_object {
-  std::vector<text_object_op> ops;
+  text_object_ops ops;
   ZELVAR_GIR_ORDER(text_object)
 };
 
@@ -573,7 +577,7 @@ subpath rect_from_corners(point p, point q);
 point copy_point(point p);
 
 matrix::matrix matrix_int_to_matrix(const matrix_int& m);
-std::vector<text_object_op> graphics_state_ops_in_text(const std::vector<graphics_state_op>& ops);
+text_object_ops graphics_state_ops_in_text(const std::vector<graphics_state_op>& ops);
 
 // ---- Queries ----
 

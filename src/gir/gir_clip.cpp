@@ -275,7 +275,7 @@ class evaluator {
   [[gnu::noinline]] out eval_text(const graphics_object& g, const text_object& t) {
     matrix::matrix tm, tlm;
     gir_text_bbox::font_cache cache = gir_text_bbox::no_used_font{};
-    std::vector<text_object_op> kept;
+    text_object_ops kept;
     kept.reserve(t.ops.size());
     bool dropped = false;
     maybe_bbox text_box;
@@ -312,7 +312,7 @@ class evaluator {
   // False when the show lies wholly outside the clip.
   [[gnu::noinline]] bool eval_show(const show_strings& show, matrix::matrix& tm, gir_text_bbox::font_cache& cache, maybe_bbox& text_box) {
     const gir_text_bbox::text_bbox_gs gs{s_.text_character_spacing, s_.text_font_size, show.writing_mode};
-    auto first = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.glyphs, tm, cache);
+    auto first = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.font, show.glyphs, tm, cache);
     cache = first.cache;
     maybe_bbox box = first.box;
     matrix::matrix after = first.tm;
@@ -320,7 +320,7 @@ class evaluator {
       matrix::matrix at = tm;
       at.tx = tm.tx + run.pos_x * tm.a;
       at.ty = tm.ty + run.pos_x * tm.b;
-      auto r = gir_text_bbox::glyph_run_bbox(fonts_, gs, run.show_glyphs, at, cache);
+      auto r = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.font, run.show_glyphs, at, cache);
       cache = r.cache;
       box = gir_bbox::union_maybe(box, r.box);
       after = r.tm;

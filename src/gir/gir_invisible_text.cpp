@@ -24,7 +24,7 @@ layered of(graphics_object g) {
 }
 
 graphics_object text_layer(const text_object& t) {
-  std::vector<text_object_op> ops;
+  text_object_ops ops;
   ops.reserve(t.ops.size() + 1);
   ops.emplace_back(std::in_place_type<text_state>, text_state{set_text_render_mode{pdf::content::text_render_mode::invisible}});
   for (const auto& op : t.ops) {

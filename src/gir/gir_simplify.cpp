@@ -136,7 +136,7 @@ soft_mask_for_transparency_group simplify_mask(const soft_mask_for_transparency_
 }
 
 struct text_result {
-  std::vector<text_object_op> ops;
+  text_object_ops ops;
   need before;
 };
 
@@ -152,7 +152,7 @@ void set_setting(setting<T>& s, const T& v) {
 }
 
 template <class T, class Make>
-void flush_one(setting<T>& s, std::vector<text_object_op>& out, Make make) {
+void flush_one(setting<T>& s, text_object_ops& out, Make make) {
   if (const auto* d = std::get_if<deferred<T>>(&s)) {
     const T v = d->value;
     using op_type = decltype(make(v));
@@ -161,7 +161,7 @@ void flush_one(setting<T>& s, std::vector<text_object_op>& out, Make make) {
   }
 }
 
-void flush(text_state_delta& d, std::vector<text_object_op>& out, bool before_show) {
+void flush(text_state_delta& d, text_object_ops& out, bool before_show) {
   flush_one(d.d_text_render_mode, out, [](text_render_mode m) { return text_state{set_text_render_mode{m}}; });
   if (before_show)
     flush_one(d.d_text_matrix_and_tlm, out,
@@ -175,10 +175,10 @@ void flush(text_state_delta& d, std::vector<text_object_op>& out, bool before_sh
             [](const font_and_size& f) { return text_state{set_text_font_and_size{f.font, f.size}}; });
 }
 
-text_result text_ops(const std::vector<text_object_op>& ops, need after) {
+text_result text_ops(const text_object_ops& ops, need after) {
   text_state_delta d;
   need n = 0;
-  std::vector<text_object_op> out;
+  text_object_ops out;
   out.reserve(ops.size());
   for (const auto& op : ops) {
     if (std::holds_alternative<graphics_state>(op)) {
@@ -221,7 +221,7 @@ text_result text_ops(const std::vector<text_object_op>& ops, need after) {
   return {std::move(out), n | (after & ~set_at_end)};
 }
 
-std::optional<std::vector<graphics_object>> without_show(const std::vector<text_object_op>& ops) {
+std::optional<std::vector<graphics_object>> without_show(const text_object_ops& ops) {
   std::vector<graphics_object> out;
   for (const auto& op : ops) {
     if (std::holds_alternative<text_show>(op)) return std::nullopt;
@@ -424,17 +424,17 @@ graphics_object simplify_to_object(const graphics_object& g) {
   return convert_back(sequence({g}, 0, nullptr).first);
 }
 
-std::vector<text_object_op> simplify_text_ops(const std::vector<text_object_op>& ops) {
+text_object_ops simplify_text_ops(const text_object_ops& ops) {
   return text_ops(ops, 0).ops;
 }
 
-std::pair<std::vector<text_object_op>, required_graphics_state> simplify_text_ops_required(
-    const std::vector<text_object_op>& ops, const required_graphics_state& after) {
+std::pair<text_object_ops, required_graphics_state> simplify_text_ops_required(
+    const text_object_ops& ops, const required_graphics_state& after) {
   auto t = text_ops(ops, from_record(after));
   return {std::move(t.ops), to_record(t.before)};
 }
 
-std::optional<std::vector<graphics_object>> text_ops_without_show(const std::vector<text_object_op>& ops) {
+std::optional<std::vector<graphics_object>> text_ops_without_show(const text_object_ops& ops) {
   return without_show(ops);
 }
 

@@ -90,12 +90,12 @@ graphics_object simplify_object(const graphics_object& g, block_memo* memo = nul
 graphics_object save_simplified(const graphics_object& x, block_memo& memo);
 std::pair<graphics_object, required_graphics_state> simplify_block(const graphics_object& x);
 graphics_object simplify_to_object(const graphics_object& g);
-std::vector<gir::text_object_op> simplify_text_ops(const std::vector<gir::text_object_op>& ops);
-std::pair<std::vector<gir::text_object_op>, required_graphics_state> simplify_text_ops_required(
-    const std::vector<gir::text_object_op>& ops, const required_graphics_state& after);
+gir::text_object_ops simplify_text_ops(const gir::text_object_ops& ops);
+std::pair<gir::text_object_ops, required_graphics_state> simplify_text_ops_required(
+    const gir::text_object_ops& ops, const required_graphics_state& after);
 // Absent when an operator is a show; otherwise the state settings as nodes
 // (line moves mean nothing outside a text object and go).
-std::optional<std::vector<graphics_object>> text_ops_without_show(const std::vector<gir::text_object_op>& ops);
+std::optional<std::vector<graphics_object>> text_ops_without_show(const gir::text_object_ops& ops);
 gir::soft_mask_for_transparency_group simplify_soft_mask(const gir::soft_mask_for_transparency_group& mask);
 std::pair<std::vector<graphics_object>, required_graphics_state> simplify_sequence(
     const std::vector<graphics_object>& nodes, const required_graphics_state& after);

@@ -2,7 +2,8 @@
 
 namespace zelvar::gir_text_bbox {
 
-run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const std::vector<fonts::glyph>& glyphs,
+run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const fonts::font_ref& font,
+                       const gir::glyph_list& glyphs,
                        const matrix::matrix& tm, const font_cache& cache) {
   if (glyphs.empty()) return {std::nullopt, tm, cache};
   const bool vertical = gs.writing_mode == css::box::writing_mode::vertical;
@@ -19,12 +20,11 @@ run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const
   last.tx = tm.tx + before_last * ax;
   last.ty = tm.ty + before_last * ay;
 
-  const fonts::glyph& first = glyphs.front();
-  const fonts::font_id id = fonts.get_glyph_font_id(first.font_ref, first.index);
+  const fonts::font_id id = fonts.get_glyph_font_id(font, glyphs.front().index);
   font_cache out_cache = cache;
   const auto* hit = std::get_if<last_used_font>(&cache);
   if (!hit || hit->last_used_font_id != id || !(hit->last_used_font_size == geom::real(gs.text_font_size))) {
-    const font_box fb = fonts.glyph_font_box(first.font_ref);
+    const font_box fb = fonts.glyph_font_box(font);
     if (fb.units_per_em == 0) return {std::nullopt, after, cache};
     const double k = gs.text_font_size / static_cast<double>(fb.units_per_em);
     const double x0 = fb.x_min * k, y0 = fb.y_min * k, x1 = fb.x_max * k, y1 = fb.y_max * k;

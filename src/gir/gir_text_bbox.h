@@ -16,6 +16,7 @@
 #include "fonts/fonts.h"
 #include "geom/gir_bbox.h"
 #include "geom/path.h"
+#include "gir/pooled.h"
 
 namespace zelvar::gir_text_bbox {
 
@@ -69,7 +70,8 @@ struct run_box {
 
 // A font whose units per em is 0 has no box: the run advances and boxes
 // nothing. So does a run whose box would not be finite.
-run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const std::vector<fonts::glyph>& glyphs,
+run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const fonts::font_ref& font,
+                       const gir::glyph_list& glyphs,
                        const matrix::matrix& tm, const font_cache& cache);
 
 // The box grown for a stroke: by half the line width for round and bevel

@@ -112,7 +112,7 @@ std::vector<gir::graphics_state_op> fill_color_ops(const pdf::color::color& c, g
 }
 
 void append_fill_color_ops(const pdf::color::color& c, gir::conversion conv, std::optional<int> overprint,
-                           double opacity, std::vector<gir::text_object_op>& ops) {
+                           double opacity, gir::text_object_ops& ops) {
   color_ops<gir::set_color_fill, gir::set_alpha_fill, gir::set_overprint_fill>(
       c, conv, overprint, opacity, [&](gir::graphics_state_op&& op) { ops.emplace_back(gir::graphics_state{std::move(op)}); });
 }

@@ -39,7 +39,7 @@ std::vector<gir::graphics_state_op> fill_color_ops(const pdf::color::color& c, g
                                                    std::optional<int> overprint, double opacity);
 // The fill operations above, appended to a text object's operations.
 void append_fill_color_ops(const pdf::color::color& c, gir::conversion conv, std::optional<int> overprint,
-                           double opacity, std::vector<gir::text_object_op>& ops);
+                           double opacity, gir::text_object_ops& ops);
 std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv);
 std::vector<gir::graphics_state_op> fill_color_ops(const paint_color& p, gir::conversion conv);
 gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv);

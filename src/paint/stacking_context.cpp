@@ -68,12 +68,19 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
 }
 
 sc_node_info::~sc_node_info() {
-  std::vector<sc_node> todo = std::move(subnodes);
+  // Only nodes with subnodes of their own are moved out to the list; a leaf
+  // (most nodes are runs of characters) is freed where it is, its own
+  // destructor having nothing to walk, as is a node emptied by the move.
+  std::vector<sc_node> todo;
+  auto take_inner = [&todo](std::vector<sc_node>& nodes) {
+    for (auto& c : nodes)
+      if (!c.info.subnodes.empty()) todo.push_back(std::move(c));
+  };
+  take_inner(subnodes);
   while (!todo.empty()) {
     sc_node n = std::move(todo.back());
     todo.pop_back();
-    for (auto& c : n.info.subnodes) todo.push_back(std::move(c));
-    n.info.subnodes.clear();
+    take_inner(n.info.subnodes);
   }
 }
 

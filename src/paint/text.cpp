@@ -1,6 +1,7 @@
 #include "paint/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -49,12 +50,12 @@ std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segm
   const double xs = segment.x;
   double layout_x = xs, pdf_x = xs, start = xs;
   double dx = (cx - xs) / size;
-  std::vector<fonts::glyph> current;
+  gir::glyph_list current;
   const auto& gs = segment.glyphs;
   current.reserve(room_for(gs.size()));
   for (std::size_t i = 0; i < gs.size(); ++i) {
     const auto& g = *gs[i];
-    current.push_back(g.glyph);
+    current.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
     if (vertical) {
       cy += g.glyph.vert_advance * size + letter_spacing;
       continue;
@@ -139,7 +140,10 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
 
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing) {
-  std::vector<gir::position_then_show_string> all;
+  // The pieces are remade in one list per thread: it keeps its room from
+  // one call to the next (every word painted is a call). A nested call for
+  // marks comes after a run's pieces are taken, so it may reuse the list.
+  thread_local std::vector<gir::position_then_show_string> all;
   for (const glyph_run& run : runs) {
     const fonts::shaped_glyph* first = first_glyph(run);
     const bool skip = (handling == fake_bold_handling::fake_bold_only && !run.glyph_run_fake_bold) || !first;
@@ -149,7 +153,6 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       const int u = fonts::used_font_units_per_em(font);
       const auto encoding = fonts::get_used_font_encoding(font, run.glyph_run_font_id);
       const bool vertical = run.glyph_run_writing_mode == css::box::writing_mode::vertical;
-      // One list of pieces serves every run of the call: its room stays.
       all.clear();
       double cx = run.glyph_run_pos.x, cy = run.glyph_run_pos.y;
       std::size_t count = run.glyph_run_segments.size();
@@ -164,11 +167,11 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       // The last copy takes the pieces; an earlier one copies them.
       auto copy = [&](bool bold, bool last) {
         auto [op, next] = position_glyph_run(base, run, s, font_size, bold, state);
-        if (op) ops.push_back(*op);
+        if (op) ops.push_back(std::move(*op));
         state = next;
         if (!all.empty()) {
-          ops.push_back(gir::text_state{gir::set_text_font_and_size{run.glyph_run_font_id, s}});
-          gir::show_strings show{encoding, run.glyph_run_writing_mode, {}, {}};
+          ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{run.glyph_run_font_id, s});
+          gir::show_strings show{encoding, run.glyph_run_writing_mode, font, {}, {}};
           if (last) {
             show.glyphs = std::move(all.front().show_glyphs);
             show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
@@ -176,7 +179,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
             show.glyphs = all.front().show_glyphs;
             show.runs.assign(all.begin() + 1, all.end());
           }
-          ops.push_back(gir::text_show{std::move(show)});
+          ops.emplace_back(std::in_place_type<gir::text_show>, std::move(show));
         }
         auto& t = state.tm;
         t.tx += dx * t.a + dy * t.c;
@@ -381,6 +384,61 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
                                segment_views(segments));
 }
 
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(const pdf::number& a, const pdf::number& b) { return a.k == b.k && a.i == b.i && same_bits(a.f, b.f); }
+
+// Whether two colours are the same bit for bit; only RGB and grey colours
+// are compared, others never match.
+bool same_color(const pdf::color::color& a, const pdf::color::color& b) {
+  if (const auto* x = std::get_if<pdf::color::rgb>(&a)) {
+    const auto* y = std::get_if<pdf::color::rgb>(&b);
+    return y && same_bits(x->r, y->r) && same_bits(x->g, y->g) && same_bits(x->b, y->b);
+  }
+  if (const auto* x = std::get_if<pdf::color::gray>(&a)) {
+    const auto* y = std::get_if<pdf::color::gray>(&b);
+    return y && same_bits(x->level, y->level);
+  }
+  return false;
+}
+
+// The operations a chars box's text object opens with: its colour, opacity,
+// no soft mask and overprint, its render mode and its character spacing.
+// The words of a page mostly share them, so the last ones made are kept per
+// thread and copied for as long as their settings stay the same bit for bit.
+struct opening {
+  bool valid = false;
+  pdf::color::color color;
+  gir::conversion conv{};
+  std::optional<int> overprint;
+  double opacity = 0, letter_spacing = 0;
+  pdf::content::text_render_mode mode{};
+  text_ops ops;
+};
+
+const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const normal_info& normal) {
+  thread_local opening o;
+  if (o.valid && same_color(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
+      same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
+      o.mode == info.render_mode)
+    return o.ops;
+  o.ops.clear();
+  paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, o.ops);
+  o.ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+  o.ops.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  o.color = normal.color;
+  o.conv = conv;
+  o.overprint = normal.overprint;
+  o.opacity = normal.opacity;
+  o.letter_spacing = info.letter_spacing;
+  o.mode = info.render_mode;
+  o.valid = true;
+  return o.ops;
+}
+
+}  // namespace
+
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, std::span<const segment_view> segments) {
@@ -397,12 +455,11 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   // The prefix and the runs' operations are made in one vector sized once:
   // at most five colour operations, the render mode and the spacing, and a
   // position, a font and a show per run.
+  const text_ops& opening = opening_ops(conv, info, normal);
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
     text_ops all;
     all.reserve(7 + 3 * runs.size());
-    paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, all);
-    all.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
-    all.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+    all.insert(all.end(), opening.begin(), opening.end());
     const std::size_t prefix = all.size();
     write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
     if (all.size() == prefix) return gir::empty();

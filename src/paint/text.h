@@ -58,7 +58,7 @@ struct tm_state {
 
 enum class fake_bold_handling : std::uint8_t { include_fake_bold = 0, exclude_fake_bold = 1, fake_bold_only = 2 };
 
-using text_ops = std::vector<gir::text_object_op>;
+using text_ops = gir::text_object_ops;
 
 // Appends the runs' operations to `ops` and answers the state they leave.
 // A font with 0 units per em raises "int.'//': division by zero".

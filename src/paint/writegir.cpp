@@ -1,6 +1,7 @@
 #include "paint/writegir.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <variant>
 
@@ -25,8 +26,8 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
-const fonts::used_glyph& used_glyph_of(const fonts::glyph& g) {
-  const fonts::used_glyph* u = g.font_ref.font ? fonts::find_subfont_glyph(*g.font_ref.font, g.index).glyph : nullptr;
+const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g) {
+  const fonts::used_glyph* u = g.font ? fonts::find_subfont_glyph(*g.font, g.index).glyph : nullptr;
   if (!u)
     abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
                  " is in no subfont of its font (fonts not prepared for output)");
@@ -42,9 +43,29 @@ std::optional<content::soft_mask_dict> soft_mask_of(const gir::soft_mask& m) {
   return std::nullopt;
 }
 
+// The glyph records one walk has found, by font and glyph index: a page
+// shows the same few dozen glyphs over and over, and subfonts stay as they
+// are while a drawing is written, so each is looked up once per walk
+// rather than once per glyph shown.
+struct glyph_memo {
+  struct slot {
+    const fonts::used_font* font = nullptr;
+    std::uint32_t index = 0;
+    const fonts::used_glyph* glyph = nullptr;
+  };
+  std::array<slot, 256> slots{};
+  const fonts::used_glyph& find(const gir::shown_glyph& g) {
+    slot& s = slots[g.index & 255];
+    if (s.glyph && s.font == g.font && s.index == g.index) return *s.glyph;
+    const fonts::used_glyph& u = used_glyph_of(g);
+    s = {g.font, g.index, &u};
+    return u;
+  }
+};
+
 // The glyphs' codes appended to `bytes`; yes for hex bytes, no for a byte
 // list.
-bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const std::vector<fonts::glyph>& glyphs,
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, glyph_memo& memo,
                    std::string& bytes);
 
 struct walker {
@@ -54,6 +75,7 @@ struct walker {
   pdf::struct_parents mcids;
   pdf::mcid next_mcid = 0;
   std::string bytes;  // the string being shown
+  glyph_memo glyphs;
 
   void graphics_state_op(const gir::graphics_state_op& op) {
     content::gs& g = s.state;
@@ -139,9 +161,9 @@ struct walker {
   }
 
   // Each string is encoded into one reused buffer and written from there.
-  void show_glyphs(const fonts::font_pdf_encoding& encoding, const std::vector<fonts::glyph>& glyphs) {
+  void show_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
     bytes.clear();
-    const bool hex = encode_glyphs(encoding, glyphs, bytes);
+    const bool hex = encode_glyphs(encoding, shown, this->glyphs, bytes);
     content::write_show_bytes(b, bytes, hex);
   }
 
@@ -287,7 +309,7 @@ struct walker {
 
 pdf::struct_parents walk(const writegir_info& info, pdf::buffer_t& out, const gir::graphics_object& tree,
                          stream_state s) {
-  walker w{info, out, s, {}, 0, {}};
+  walker w{info, out, s, {}, 0, {}, {}};
   w.node(tree);
   return std::move(w.mcids);
 }
@@ -370,12 +392,12 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
                     encoding);
 }
 
-bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const std::vector<fonts::glyph>& glyphs,
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, glyph_memo& memo,
                    std::string& bytes) {
   return encode_glyphs(
       encoding, glyphs.size(),
       [&](std::size_t i) {
-        const fonts::used_glyph& u = used_glyph_of(glyphs[i]);
+        const fonts::used_glyph& u = memo.find(glyphs[i]);
         return std::pair<const fonts::pdf_index&, int>{u.pdf_index, u.new_index};
       },
       bytes);
@@ -399,9 +421,10 @@ content::string_to_show codes_to_string(const fonts::font_pdf_encoding& encoding
 }
 
 content::string_to_show glyphs_to_string(const fonts::font_pdf_encoding& encoding,
-                                         const std::vector<fonts::glyph>& glyphs) {
+                                         const gir::glyph_list& glyphs) {
   std::string bytes;
-  const bool hex = encode_glyphs(encoding, glyphs, bytes);
+  glyph_memo memo;
+  const bool hex = encode_glyphs(encoding, glyphs, memo, bytes);
   return to_show(hex, std::move(bytes));
 }
 

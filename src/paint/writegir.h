@@ -70,7 +70,7 @@ pdf::content::string_to_show codes_to_string(const fonts::font_pdf_encoding& enc
 // used font's subfonts, which font preparation fills before pages are
 // written.
 pdf::content::string_to_show glyphs_to_string(const fonts::font_pdf_encoding& encoding,
-                                              const std::vector<fonts::glyph>& glyphs);
+                                              const gir::glyph_list& glyphs);
 
 // The colour as written: an unregistered Separation becomes DeviceGray 0,
 // and a converted colour names its device space unless the destination is

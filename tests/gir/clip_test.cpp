@@ -85,7 +85,7 @@ TEST(Clip, PatternAndSoftMaskExtents) {
 struct text_fixture : ::testing::Test {
   fake_fonts fonts;
   fonts::font_ref f = fonts.font(1);
-  graphics_object text(std::vector<text_object_op> ops) {
+  graphics_object text(text_object_ops ops) {
     ops.insert(ops.begin(), font(1, 10));
     return text_object{std::move(ops)};
   }
@@ -95,23 +95,23 @@ struct text_fixture : ::testing::Test {
 TEST_F(text_fixture, GlyphRunBoxes) {
   using gir_text_bbox::glyph_run_bbox;
   const gir_text_bbox::text_bbox_gs gs1{1, 10, css::box::writing_mode::horizontal};
-  auto one = glyph_run_bbox(fonts, gs1, {glyph(f, 0.5)}, matrix::identity(), gir_text_bbox::no_used_font{});
+  auto one = glyph_run_bbox(fonts, gs1, f, shown_all({glyph(f, 0.5)}), matrix::identity(), gir_text_bbox::no_used_font{});
   EXPECT_EQ(double(one.tm.tx), 6);
   EXPECT_EQ(one.box, (bbox{0, -2, 5, 8}));
   const gir_text_bbox::text_bbox_gs gs0{0, 10, css::box::writing_mode::horizontal};
-  auto three = glyph_run_bbox(fonts, gs0, {glyph(f, 0.6), glyph(f, 0.6), glyph(f, 0.6)}, matrix::identity(), one.cache);
+  auto three = glyph_run_bbox(fonts, gs0, f, shown_all({glyph(f, 0.6), glyph(f, 0.6), glyph(f, 0.6)}), matrix::identity(), one.cache);
   EXPECT_EQ(double(three.tm.tx), 18);
   EXPECT_EQ(three.box, (bbox{0, -2, 17, 8}));
   EXPECT_EQ(fonts.box_lookups, 1);  // the second run reused the first's font box
   const gir_text_bbox::text_bbox_gs vertical{0, 10, css::box::writing_mode::vertical};
-  auto v = glyph_run_bbox(fonts, vertical, {glyph(f), glyph(f)}, matrix::identity(), one.cache);
+  auto v = glyph_run_bbox(fonts, vertical, f, shown_all({glyph(f), glyph(f)}), matrix::identity(), one.cache);
   EXPECT_EQ(double(v.tm.ty), 20);  // vert_advance 1 along (c, d)
   EXPECT_EQ(double(v.tm.tx), 0);
   EXPECT_EQ(gir_text_bbox::stroke_bbox(pdf::content::stroke_linejoin::miter, {0, 0, 1, 1}, 2, 10), (bbox{-11, -11, 12, 12}));
   EXPECT_EQ(gir_text_bbox::stroke_bbox(pdf::content::stroke_linejoin::round, {0, 0, 1, 1}, 2, 10), (bbox{-1, -1, 2, 2}));
   EXPECT_EQ(gir_text_bbox::stroke_bbox(pdf::content::stroke_linejoin::miter, {0, 0, 1, 1}, 2, 0), (bbox{-2, -2, 3, 3}));
   // Units per em 0: no box, the run still advances.
-  auto zero = glyph_run_bbox(fonts, gs0, {glyph(fonts.font(2, true))}, matrix::identity(), gir_text_bbox::no_used_font{});
+  auto zero = glyph_run_bbox(fonts, gs0, fonts.font(2, true), shown_all({glyph(fonts.font(2, true))}), matrix::identity(), gir_text_bbox::no_used_font{});
   EXPECT_FALSE(zero.box);
   EXPECT_EQ(double(zero.tm.tx), 5);
 }

@@ -56,7 +56,7 @@ TEST(Simplify, BlockTable) {
 
 TEST(Simplify, TextObjects) {
   const auto g = glyph(f1());
-  using ops = std::vector<text_object_op>;
+  using ops = text_object_ops;
   struct {
     const char* name;
     ops in, out;
@@ -111,7 +111,7 @@ graphics_object random_tree(std::mt19937& rng, int depth) {
       case 7: return an_image();
       case 8: return text_state{set_text_font_and_size{small(rng), 10}};
       default: {
-        std::vector<text_object_op> ops;
+        text_object_ops ops;
         for (int i = 0; i < 4; ++i) {
           switch (small(rng) + 3 * small(rng)) {
             case 0: ops.push_back(font(small(rng), 8)); break;

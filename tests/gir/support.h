@@ -65,8 +65,17 @@ class fake_fonts : public gir_text_bbox::font_provider {
 
 inline fonts::glyph glyph(const fonts::font_ref& f, double adv = 0.5) { return {f, 1, adv, 1.0}; }
 
-inline text_object_op show(std::vector<fonts::glyph> g) {
-  return text_show{show_strings{fonts::identity_encoding{}, css::box::writing_mode::horizontal, std::move(g), {}}};
+inline shown_glyph shown(const fonts::glyph& g) { return {g.font_ref.font.get(), g.index, g.hori_advance, g.vert_advance}; }
+inline glyph_list shown_all(const std::vector<fonts::glyph>& gs) {
+  glyph_list out;
+  for (const fonts::glyph& g : gs) out.push_back(shown(g));
+  return out;
+}
+
+// A show of glyphs of one font.
+inline text_object_op show(const std::vector<fonts::glyph>& g) {
+  return text_show{show_strings{fonts::identity_encoding{}, css::box::writing_mode::horizontal,
+                                g.empty() ? fonts::font_ref{} : g.front().font_ref, shown_all(g), {}}};
 }
 inline text_object_op font(fonts::font_id id, double size) { return text_state{set_text_font_and_size{id, size}}; }
 inline text_object_op move(double x, double y) { return text_position{move_text_position{{x, y}}}; }

@@ -144,4 +144,42 @@ TEST(Threads, NodesOutliveTheirThread) {
   again.clear();
 }
 
+// The pooled lists of text: lists of many sizes live at once, some freed
+// and made again from the blocks they leave, others freed on another
+// thread after their maker ended, and the largest bypassing the pool. No
+// two live lists share storage and each keeps its own values throughout.
+TEST(Threads, PooledListsKeepTheirValues) {
+  using list = gir::pooled_vector<std::uint64_t>;
+  auto make = [](std::uint64_t id, std::size_t n) { return list(n, id); };
+  auto intact = [](const std::vector<list>& ls) {
+    std::map<const std::uint64_t*, const std::uint64_t*> spans;
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+      for (std::uint64_t v : ls[i])
+        if (v != i) return false;
+      if (!ls[i].empty()) spans.emplace(ls[i].data(), ls[i].data() + ls[i].size());
+    }
+    const std::uint64_t* end = nullptr;
+    for (const auto& [b, e] : spans) {
+      if (end && b < end) return false;
+      end = e;
+    }
+    return true;
+  };
+  // Up to 1,200 words: the last lists are past the largest pooled size.
+  auto size_of = [](std::size_t i) { return i * 7 % 1201; };
+  std::vector<list> lists;
+  std::thread([&] {
+    for (std::size_t i = 0; i < 600; ++i) lists.push_back(make(i, size_of(i)));
+  }).join();
+  EXPECT_TRUE(intact(lists));
+  std::thread([&] {
+    for (std::size_t i = 0; i < lists.size(); i += 2) lists[i] = list();
+    for (std::size_t i = 0; i < lists.size(); i += 2) lists[i] = make(i, size_of(i + 1));
+    EXPECT_TRUE(intact(lists));
+    for (std::size_t i = 1; i < lists.size(); i += 3) lists[i] = list();
+  }).join();
+  for (std::size_t i = 1; i < lists.size(); i += 3) lists[i] = make(i, size_of(i));
+  EXPECT_TRUE(intact(lists));
+}
+
 }  // namespace

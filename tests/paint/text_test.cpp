@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +12,7 @@
 #include "fonts/font_context.h"
 #include "fonts/font_data.h"
 #include "fonts/fontcode/font_source.h"
+#include "paint/paint_color.h"
 #include "support/kept_log.h"
 
 namespace zelvar::writepdf::text {
@@ -267,6 +269,57 @@ TEST(TextRuns, CharsBoxTextAndItsSyntheticBoldObject) {
   auto [t0, b0] = write_charsbox_glyphs(off, zero, normal, false, false, false, false, {{0, {gr(f, 10)}}});
   EXPECT_TRUE(gir::is_empty(t0));
   EXPECT_TRUE(gir::is_empty(b0));
+}
+
+// Chars boxes painted one after another each open with their own colour,
+// opacity, overprint, render mode and spacing, though the operations of
+// the previous box are kept for reuse: a change in any one setting, even
+// one only of sign (0 and -0 are written differently), is honoured, and
+// going back to earlier settings gives their operations again.
+TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
+  REQUIRE_FONT(f);
+  namespace c = pdf::color;
+  using mode = pdf::content::text_render_mode;
+  const auto off = gir::conversion::color_conversion_off, on = gir::conversion::color_conversion_on;
+  struct setting {
+    gir::conversion conv;
+    glyph_info info;
+    normal_info normal;
+  };
+  const setting settings[] = {
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, -0.0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 0.5, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 0.5, 1, 0}},
+      {on, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 0.5, 1, 0}},
+      {on, {mode::stroke, 10, 0}, {c::rgb{0.5, 0, 0}, 0.5, 1, 0}},
+      {on, {mode::stroke, 10, 1}, {c::rgb{0.5, 0, 0}, 0.5, 1, 0}},
+      {off, {mode::fill, 10, 0}, {c::gray{pdf::number::of_int(0)}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::gray{pdf::number::of_float(0)}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::separation{{"Spot"}, 1}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::separation{{"Other"}, 1}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+  };
+  for (std::size_t i = 0; i < std::size(settings); ++i) {
+    const setting& t = settings[i];
+    text_ops expected;
+    paint_color::append_fill_color_ops(t.normal.color, t.conv, t.normal.overprint, t.normal.opacity, expected);
+    expected.emplace_back(gir::text_state{gir::set_text_render_mode{t.info.render_mode}});
+    expected.emplace_back(gir::text_state{gir::set_character_spacing{t.info.letter_spacing}});
+    auto [text, none] = write_charsbox_glyphs(t.conv, t.info, t.normal, false, false, false, false, {{0, {gr(f, 10)}}});
+    const auto* obj = text.get_if<gir::text_object>();
+    ASSERT_TRUE(obj) << i;
+    ASSERT_GT(obj->ops.size(), expected.size()) << i;
+    const text_ops opening(obj->ops.begin(), obj->ops.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(opening, expected) << i;
+    if (const auto* set = std::get_if<gir::graphics_state>(&opening.front()))
+      if (const auto* fill = std::get_if<gir::set_color_fill>(&set->op))
+        if (const auto* rgb = std::get_if<c::rgb>(&fill->color)) {
+          const auto* want = std::get_if<c::rgb>(&t.normal.color);
+          EXPECT_EQ(std::signbit(rgb->g), std::signbit(want->g)) << i;
+        }
+  }
 }
 
 }  // namespace

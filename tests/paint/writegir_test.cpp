@@ -101,7 +101,7 @@ TEST(WriteGir, GlyphStrings) {
   EXPECT_EQ(message_of([&] { codes_to_string(fonts::custom_encoding{}, {by_index}); }),
             "glyph_get_custom: glyph_index_as_code");
   // A glyph no subfont holds: fonts were not prepared for output.
-  EXPECT_NE(message_of([&] { writepdf::writegir::glyphs_to_string(fonts::macroman_encoding{}, {fonts::glyph{}}); })
+  EXPECT_NE(message_of([&] { writepdf::writegir::glyphs_to_string(fonts::macroman_encoding{}, {gir::shown_glyph{}}); })
                 .find("no subfont"),
             std::string::npos);
 }
@@ -109,7 +109,7 @@ TEST(WriteGir, GlyphStrings) {
 TEST(WriteGir, TextObjects) {
   // Glyphs without a used font stand in for shown text: only the TJ layout
   // is checked here, so the runs are empty.
-  show_strings sh{fonts::macroman_encoding{}, css::box::writing_mode::horizontal, {}, {{0, 0, {}}, {0, 0.25, {}}}};
+  show_strings sh{fonts::macroman_encoding{}, css::box::writing_mode::horizontal, {}, {}, {{0, 0, {}}, {0, 0.25, {}}}};
   // A run with no adjustment continues on the same line.
   EXPECT_EQ(write_form(text_object{{text_show{sh}}}), "BT\n[()()\n250.0000 ()] TJ\nET\n");
   sh.runs.pop_back();
