@@ -157,29 +157,39 @@ template <class Put>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
                 const span& original, const unicodes& input, break_state& state, Put put) {
   if (input.empty()) return;
+  // One scan answers the three questions below for most text: ASCII
+  // without a slash holds no magic candidate, no Thai and nothing that
+  // breaks between East Asian characters.
+  bool slash = false;
+  unicode highest = 0;
+  for (unicode c : input) {
+    slash = slash || c == codepoint::solidus || c == codepoint::reverse_solidus;
+    highest = std::max(highest, c);
+  }
   // The text is only copied when a step changes it.
   unicodes changed;
   const unicodes* text = &input;
-  if (set.magic != linebreak_magic_level::no_magic && has_linebreak_magic_candidate(input)) {
+  if (set.magic != linebreak_magic_level::no_magic && (slash || highest >= 0x2013) &&
+      has_linebreak_magic_candidate(input)) {
     changed = apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
     // The magic only ever inserts break characters: the same length is the
     // same text, and the span in hand can be kept.
     if (changed.size() != input.size()) text = &changed;
   }
-  if (thai_break::has_thai(*text)) {
+  if (highest >= 0x0E00 && thai_break::has_thai(*text)) {
     changed = thai_break::find_breaks(g, engine, codepoint::zero_width_space, *text);
     text = &changed;
   }
+  // Both steps only insert U+200B, which is no Thai letter and below the
+  // first East Asian character that breaks: `highest` still answers.
   const unicodes& t = *text;
   size_t piece_start = 0;
   // Inside the text the boundary test follows the text's own mode: under
   // keep-all it never breaks, and under normal breaking text without East
   // Asian characters never does either, so only the boundary with the text
   // before needs the test.
-  const bool inner_breaks =
-      set.mode == word_break::break_all ||
-      (set.mode == word_break::normal &&
-       std::any_of(t.begin(), t.end(), [](unicode c) { return c >= zelvar::unicode::kinsoku::first_breaking; }));
+  const bool inner_breaks = set.mode == word_break::break_all ||
+                            (set.mode == word_break::normal && highest >= zelvar::unicode::kinsoku::first_breaking);
   const size_t tested = inner_breaks ? t.size() : 1;
   for (size_t i = 0; i < tested; ++i) {
     bool has_before = i > 0 || state.has_previous;
@@ -247,11 +257,16 @@ void proc_text_space(bool& flag, span&& item, span_list& out) {
   throw abort::program_error(std::string("proc_text_space: unexpected type: ") + span_kind_name(item));
 }
 
+// `plain` tells that the word as given holds no soft hyphen and no
+// hyphen-minus, so that an untransformed word need not be searched again.
 template <class Emit>
-void word_to_spans(white_space ws, const css::style::style& s, unicodes word, Emit emit) {
-  unicodes w = css::style::text_transform(s) == css::text::text_transform::none
-                   ? std::move(word)
-                   : transform_word(css::style::text_transform(s), word);
+void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bool plain, Emit emit) {
+  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
+  unicodes w = transformed ? transform_word(css::style::text_transform(s), word) : std::move(word);
+  if (!transformed && plain) {
+    if (!w.empty()) emit(text_span(std::move(w)));
+    return;
+  }
   if (wraps(ws) && css::style::hyphens(s) != css::text::hyphens::none) {
     if (std::find_if(w.begin(), w.end(), [](unicode c) { return c == 0xAD || c == codepoint::hyphen_minus; }) ==
         w.end()) {
@@ -378,12 +393,19 @@ void white_space_text(const css::style::style& s, const unicodes& input, bool& f
       ++i;
       continue;
     }
+    // The word's end, and what the word holds: below U+00AD there is no
+    // soft hyphen and below U+200E no directional mark.
     size_t end = i;
-    while (end < n && !ends_word(text[end])) ++end;
+    unicode highest = 0;
+    bool hyphen_minus = false;
+    for (; end < n && !ends_word(text[end]); ++end) {
+      highest = std::max(highest, text[end]);
+      hyphen_minus = hyphen_minus || text[end] == codepoint::hyphen_minus;
+    }
     unicodes word(text.begin() + i, text.begin() + end);
-    std::erase_if(word, is_directional_mark);
+    if (highest >= 0x200E) std::erase_if(word, is_directional_mark);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
-    word_to_spans(ws, s, std::move(word), emit);
+    word_to_spans(ws, s, std::move(word), !hyphen_minus && highest < 0xAD, emit);
     i = end;
   }
 }
