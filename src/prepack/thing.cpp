@@ -259,18 +259,26 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
   return blocks_of_things(g, l, first, style, list, std::nullopt);
 }
 
-prepack::block container_block(const log::log& g, const resource::loader::loader& l,
-                               const css::style::style_ptr& style, const element_origin& origin,
-                               const element_type& type, const list_of<bg>& bgs, things list) {
+bcontent container_content(const log::log& g, const resource::loader::loader& l, const css::style::style_ptr& style,
+                           things list) {
   // The leading paragraph is made once: it is the whole content, or the
   // first of the blocks.
   leading_result leading = leading_paragraph_at(g, l, style, list, 0, &list);
-  bcontent content =
-      (leading.first && leading.second == list.size())
-          ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*leading.first))})
-          : bcontent(bcontent_alt::blocks{blocks(blocks_of_things(g, l, true, style, list, std::move(leading))), {}});
+  if (leading.first && leading.second == list.size())
+    return bcontent_alt::para{shared<prepack::para>(std::move(*leading.first))};
+  return bcontent_alt::blocks{blocks(blocks_of_things(g, l, true, style, list, std::move(leading))), {}};
+}
+
+prepack::block container_block_of(bcontent content, const css::style::style_ptr& style, const element_origin& origin,
+                                  const element_type& type, const list_of<bg>& bgs) {
   return wrap_multicol(
       prepack::block{std::move(content), style, origin, type, shared_layers(bgs), block_size_info::no_info{}});
+}
+
+prepack::block container_block(const log::log& g, const resource::loader::loader& l,
+                               const css::style::style_ptr& style, const element_origin& origin,
+                               const element_type& type, const list_of<bg>& bgs, things list) {
+  return container_block_of(container_content(g, l, style, std::move(list)), style, origin, type, bgs);
 }
 
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,
