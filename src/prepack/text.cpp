@@ -675,13 +675,13 @@ class breaks_and_space final : public span_sink {
 
 // The spans of a tree through both steps, in document order.
 spans breaks_and_white_space(const resource::loader::loader& engine, const log::log& g,
-                             const css::style::style_ptr& style, const spans& input) {
+                             const css::style::style_ptr& style, const span_list& input) {
   breaks_and_space sink(engine, g, style);
-  sink.reserve(*input);
+  sink.reserve(input);
   // The lists being read, each with the place reached.
   scratch_vector<std::pair<const span_list*, size_t>> own_stack;
   std::vector<std::pair<const span_list*, size_t>>& stack = *own_stack;
-  stack.push_back({&*input, 0});
+  stack.push_back({&input, 0});
   while (true) {
     auto& [list, i] = stack.back();
     if (i == list->size()) {
@@ -742,20 +742,25 @@ result<std::pair<space_width, bool>> charlike_space_width(unicode c) {
 }
 
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
-                    const spans& input) {
+                    const std::vector<span>& input) {
   css::box::direction dir = css::style::direction(*style);
   int base = dir == css::box::direction::rtl ? 1 : 0;
   override o;
   if (css::style::unicode_bidi(*style) == css::box::unicode_bidi::bidi_override) o = dir;
   else if (dir != css::box::direction::rtl &&
-           std::none_of(input->begin(), input->end(), [](const span& s) { return needs_bidi(s); }))
+           std::none_of(input.begin(), input.end(), [](const span& s) { return needs_bidi(s); }))
     return breaks_and_white_space(engine, g, style, input);
   // The resolved tree goes straight into the break and white-space step as
   // it is made.
   breaks_and_space sink(engine, g, style);
-  sink.reserve(*input);
+  sink.reserve(input);
   if (!resolve_bidi_into(style, base, o, input, sink)) return breaks_and_white_space(engine, g, style, input);
   return sink.take();
+}
+
+spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                    const spans& input) {
+  return text_to_spans(engine, g, style, *input);
 }
 
 }  // namespace zelvar::prepack::text

@@ -168,7 +168,7 @@ flat_bounds bounds_of(const span_list& input) {
   return b;
 }
 
-void flatten(flat& r, const css::style::style_ptr& style, int base_level, override o, const spans& input) {
+void flatten(flat& r, const css::style::style_ptr& style, int base_level, override o, const span_list& input) {
   struct frame {
     const span_list* list;
     size_t i;
@@ -180,14 +180,14 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
     const css::style::style_ptr* style;  // the style being processed
   };
   {
-    const flat_bounds b = bounds_of(*input);
+    const flat_bounds b = bounds_of(input);
     r.units.reserve(b.units);
     r.entries.reserve(b.entries);
     r.top.reserve(b.entries);
   }
   scratch_vector<frame> own_stack;
   std::vector<frame>& stack = *own_stack;
-  stack.push_back({&*input, 0, base_level, o, false, -1, base_level, &style});
+  stack.push_back({&input, 0, base_level, o, false, -1, base_level, &style});
   while (!stack.empty()) {
     frame& f = stack.back();
     if (f.i == f.list->size()) {
@@ -508,7 +508,7 @@ bool needs_bidi(const span& root) {
   return false;
 }
 
-bool resolve_bidi_into(const css::style::style_ptr& style, int base_level, override o, const spans& input,
+bool resolve_bidi_into(const css::style::style_ptr& style, int base_level, override o, const std::vector<span>& input,
                        span_sink& sink) {
   flat r;
   flatten(r, style, base_level, o, input);
@@ -519,7 +519,7 @@ bool resolve_bidi_into(const css::style::style_ptr& style, int base_level, overr
 
 spans resolve_bidi(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
   flat r;
-  flatten(r, style, base_level, o, input);
+  flatten(r, style, base_level, o, *input);
   if (!resolved(r, base_level)) return input;
   tree_sink sink;
   emit(r, style, base_level, sink);

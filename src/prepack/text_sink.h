@@ -30,6 +30,6 @@ class span_sink {
 // them; false, with nothing put, when the spans hold nothing to resolve
 // (resolve_bidi gives them back as they are).
 bool resolve_bidi_into(const css::style::style_ptr& style, int base_level, std::optional<css::box::direction> o,
-                       const spans& input, span_sink& sink);
+                       const std::vector<span>& input, span_sink& sink);
 
 }  // namespace zelvar::prepack::text
