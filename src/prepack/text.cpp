@@ -440,7 +440,7 @@ maybe_ends_with_charlike_space ends_with_charlike(const span_list& input) {
 
 // ends_with_charlike for a list whose container spans have known ends.
 maybe_ends_with_charlike_space ends_of(const span_list& list,
-                                      const std::vector<std::pair<size_t, maybe_ends_with_charlike_space>>& known) {
+                                      std::span<const std::pair<size_t, maybe_ends_with_charlike_space>> known) {
   auto next_known = known.rbegin();
   for (size_t i = list.size(); i-- > 0;) {
     const span& s = list[i];
@@ -542,16 +542,22 @@ struct white_space_step {
   // Whether a collapsible space before would swallow the next one.
   bool flag;
 
+  // What each container span in the output ends with, by its place in its
+  // list, so that no test looks deeper than one level. The open lists'
+  // entries follow one another, the innermost last: each list's own start
+  // at `ends_from` of its context.
+  using container_end = std::pair<size_t, maybe_ends_with_charlike_space>;
+  scratch_vector<container_end> own_ends{};
+  std::vector<container_end>& ends = *own_ends;
+
   struct context {
     const css::style::style* style;
-    // What each container span in the output ends with, by its place
-    // there, so that no test looks deeper than one level.
-    std::vector<std::pair<size_t, maybe_ends_with_charlike_space>> container_ends = {};
+    size_t ends_from = 0;
   };
 
-  static context enter(const span& s, const context& outer) {
-    if (auto* n = std::get_if<nested_span>(&s)) return context{&*n->span_style};
-    return context{outer.style};
+  context enter(const span& s, const context& outer) const {
+    if (auto* n = std::get_if<nested_span>(&s)) return context{&*n->span_style, ends.size()};
+    return context{outer.style, ends.size()};
   }
   // Copies a span it is lent, moves one it is given.
   template <class S>
@@ -589,17 +595,18 @@ struct white_space_step {
     flag = false;
   }
   // Puts the rebuilt container into its parent's output.
-  static void leave(const span& owner, const context& done_ctx, span_list done_out, context& parent_ctx,
-                    span_list& parent_out) {
-    maybe_ends_with_charlike_space ends = ends_of(done_out, done_ctx.container_ends);
+  void leave(const span& owner, const context& done_ctx, span_list done_out, span_list& parent_out) {
+    const maybe_ends_with_charlike_space last =
+        ends_of(done_out, std::span<const container_end>(ends).subspan(done_ctx.ends_from));
+    ends.resize(done_ctx.ends_from);
     // A breakable space-like character at the end of an inline element
     // lets the line break after the element, not only inside it.
     bool wrap_after = false;
-    if (auto* c = std::get_if<ends_alt::charlike_space>(&ends); c && wraps(css::style::white_space(*done_ctx.style))) {
+    if (auto* c = std::get_if<ends_alt::charlike_space>(&last); c && wraps(css::style::white_space(*done_ctx.style))) {
       auto info = charlike_space_info(c->ch);
       wrap_after = info && info->breakable;
     }
-    parent_ctx.container_ends.push_back({parent_out.size(), ends});
+    ends.push_back({parent_out.size(), last});
     parent_out.push_back(with_content(owner, std::move(done_out)));
     if (wrap_after) parent_out.push_back(sep_span(separator_alt::wrap_opportunity{}));
   }
@@ -639,7 +646,7 @@ class breaks_and_space final : public span_sink {
     trim_spare(done.out);
     level& parent = stack_.back();
     const span& owner = done.owner();
-    white_space_step::leave(owner, done.ctx.space, std::move(done.out), parent.ctx.space, parent.out);
+    space_.leave(owner, done.ctx.space, std::move(done.out), parent.out);
     breaks_.leave(owner, parent.ctx.breaks);
   }
   spans take() {
@@ -662,7 +669,7 @@ class breaks_and_space final : public span_sink {
   void push(const span* lent, span own, const span_list* room) {
     const span& owner = lent != nullptr ? *lent : own;
     const context& outer = stack_.back().ctx;
-    context c{break_step::enter(owner, outer.breaks), white_space_step::enter(owner, outer.space)};
+    context c{break_step::enter(owner, outer.breaks), space_.enter(owner, outer.space)};
     stack_.push_back({{}, std::move(own), lent, std::move(c)});
     if (room != nullptr) stack_.back().out.reserve(white_space_room{}(*room));
   }
@@ -724,10 +731,11 @@ std::pair<bool, spans> process_white_space(const css::style::style& style, bool 
   using frame = walk_frame<white_space_step::context>;
   white_space_step space{collapse};
   auto visit = [&](const span& s, frame& f) { space.visit(s, f.ctx, f.out); };
-  auto leave = [](frame& done, frame& parent) {
-    white_space_step::leave(*done.owner, done.ctx, std::move(done.out), parent.ctx, parent.out);
+  auto leave = [&](frame& done, frame& parent) {
+    space.leave(*done.owner, done.ctx, std::move(done.out), parent.out);
   };
-  span_list result = walk_spans(*input, white_space_step::context{&style}, white_space_step::enter, visit, leave);
+  auto enter = [&](const span& s, const white_space_step::context& outer) { return space.enter(s, outer); };
+  span_list result = walk_spans(*input, white_space_step::context{&style}, enter, visit, leave);
   return {space.flag, spans(std::move(result))};
 }
 
