@@ -46,6 +46,13 @@ span with_content(const span& owner, span_list content) {
   return copy;
 }
 
+// The same for a span given up by the caller: it is moved, not copied.
+span with_content(span&& owner, span_list content) {
+  if (auto* n = std::get_if<nested_span>(&owner)) n->span_content = spans(std::move(content));
+  else std::get<span_alt::expansion_text_span>(owner).expansion_text_content = spans(std::move(content));
+  return std::move(owner);
+}
+
 // One container being rebuilt: its content, how far it is read, what has
 // been made of it, the span that holds it (none at the top) and the walk's
 // own context for it.
@@ -595,7 +602,9 @@ struct white_space_step {
     flag = false;
   }
   // Puts the rebuilt container into its parent's output.
-  void leave(const span& owner, const context& done_ctx, span_list done_out, span_list& parent_out) {
+  // A span it is lent is copied, one it is given is moved.
+  template <class S>
+  void leave(S&& owner, const context& done_ctx, span_list done_out, span_list& parent_out) {
     const maybe_ends_with_charlike_space last =
         ends_of(done_out, std::span<const container_end>(ends).subspan(done_ctx.ends_from));
     ends.resize(done_ctx.ends_from);
@@ -607,7 +616,7 @@ struct white_space_step {
       wrap_after = info && info->breakable;
     }
     ends.push_back({parent_out.size(), last});
-    parent_out.push_back(with_content(owner, std::move(done_out)));
+    parent_out.push_back(with_content(std::forward<S>(owner), std::move(done_out)));
     if (wrap_after) parent_out.push_back(sep_span(separator_alt::wrap_opportunity{}));
   }
 };
@@ -645,9 +654,9 @@ class breaks_and_space final : public span_sink {
     stack_.pop_back();
     trim_spare(done.out);
     level& parent = stack_.back();
-    const span& owner = done.owner();
-    space_.leave(owner, done.ctx.space, std::move(done.out), parent.out);
-    breaks_.leave(owner, parent.ctx.breaks);
+    breaks_.leave(done.owner(), parent.ctx.breaks);
+    if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
+    else space_.leave(std::move(done.own), done.ctx.space, std::move(done.out), parent.out);
   }
   spans take() {
     trim_spare(stack_.front().out);
