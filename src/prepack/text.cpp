@@ -350,7 +350,16 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
   // tests of the last item below see what they would see in the full list.
   auto emit = [&](span&& item) { proc_text_space(flag, std::move(item), out); };
   auto last = [&]() -> const span* { return out.empty() ? nullptr : &out.back(); };
-  auto push_sep = [&](separator sep) { emit(span(span_alt::sep{sep})); };
+  // Separators and plain words are made in their place in the list, with
+  // the collapsing proc_text_space applies to them.
+  auto push_sep = [&](separator sep) {
+    const bool collapsible = std::holds_alternative<separator_alt::wrap_space>(sep) ||
+                             std::holds_alternative<separator_alt::nowrap_space>(sep);
+    const bool sets_flag = collapsible || std::holds_alternative<separator_alt::newline>(sep);
+    if (!(collapsible && flag)) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{std::move(sep)});
+    flag = sets_flag;
+  };
+  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
   auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
   size_t n = text.size();
   {
@@ -417,7 +426,12 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     unicodes word(text.begin() + i, text.begin() + end);
     if (highest >= 0x200E) std::erase_if(word, is_directional_mark);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
-    word_to_spans(ws, s, std::move(word), !hyphen_minus && highest < 0xAD, emit);
+    if (!transformed && !hyphen_minus && highest < 0xAD) {
+      out.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{textbuf::textbuf{std::move(word)}});
+      flag = false;
+    } else {
+      word_to_spans(ws, s, std::move(word), !hyphen_minus && highest < 0xAD, emit);
+    }
     i = end;
   }
 }
