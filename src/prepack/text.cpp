@@ -409,7 +409,7 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
         push_sep(separator_alt::wrap_opportunity{});
       continue;
     }
-    if (auto info = charlike_space_info(c)) {
+    if (auto info = c >= 0xA0 ? charlike_space_info(c) : std::nullopt) {
       push_sep(separator_alt::charlike_space{c, width_of(*info)});
       ++i;
       continue;

@@ -45,6 +45,14 @@ bool char_needs_bidi(unicode c) {
          (b >= bidi_class::lre && b <= bidi_class::pdf);
 }
 
+// Whether any character of the text needs bidi. Most text has no character
+// from the Hebrew block on: the scan only compares until it meets one.
+bool text_needs_bidi(const unicodes& text) {
+  for (unicode c : text)
+    if (c >= first_rtl_block && char_needs_bidi(c)) return true;
+  return false;
+}
+
 // One unit of the flattened paragraph: a span kept whole, or a run of
 // characters of one text span. Neighbouring characters of one strong or
 // neutral class resolve alike under every rule applied here (the rules that
@@ -483,7 +491,7 @@ bool resolved(flat& r, int base_level) {
 bool needs_bidi(const span& root) {
   // Text, the usual case, is answered without a list of pending spans.
   if (auto* t = std::get_if<span_alt::text>(&root))
-    return std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi);
+    return text_needs_bidi(chars_of(*t));
   // The thread's own list, reused from call to call (every paragraph asks,
   // and nothing below asks again).
   thread_local std::vector<const span*> pending;
@@ -502,7 +510,7 @@ bool needs_bidi(const span& root) {
     } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
       if (f->call) pending.push_back(&**f->call);
     } else if (auto* t = std::get_if<span_alt::text>(&s)) {
-      if (std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi)) return true;
+      if (text_needs_bidi(chars_of(*t))) return true;
     }
   }
   return false;
