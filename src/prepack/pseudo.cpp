@@ -1,5 +1,6 @@
 #include "prepack/pseudo.h"
 
+#include <array>
 #include <utility>
 
 #include "css/props/list_props.h"
@@ -7,6 +8,7 @@
 #include "prepack/bg.h"
 #include "prepack/bookmarks.h"
 #include "prepack/user_annot.h"
+#include "textbreak/thai_break.h"
 
 namespace zelvar::prepack::generated {
 
@@ -102,6 +104,30 @@ marker_result place_marker(const thing::walk_env& env, bool deferred, const shar
       finish_pseudo_things(env, deferred, marker, values, std::move(flows), std::move(content.things),
                            std::move(content.cache));
   return {marker_res_alt::inside{std::move(done.things)}, std::move(done.static_flows), std::move(done.image_cache)};
+}
+
+// The content of an outside marker's block. Markers of one style and one
+// text repeat down a list, and their content depends on nothing else: the
+// thread keeps the last few, so that such a marker's paragraph is made once.
+// Thai text is left out, since its word breaking may log.
+bcontent marker_content(const thing::walk_env& env, const style_ptr& style, thing::things content) {
+  const auto* text = content.size() == 1 ? std::get_if<thing::thing_alt::text_thing>(&content.front()) : nullptr;
+  if (text == nullptr || thai_break::has_thai(text->value.tb))
+    return thing::container_content(env.g, env.loader, style, std::move(content));
+  struct entry {
+    style_ptr style;
+    codepoint::unicodes text;
+    bcontent made;
+  };
+  thread_local std::array<entry, 8> memo;
+  thread_local std::size_t next = 0;
+  for (const entry& e : memo)
+    if (e.style == style && e.text == text->value.tb) return e.made;
+  entry fresh{style, text->value.tb, {}};
+  fresh.made = thing::container_content(env.g, env.loader, style, std::move(content));
+  memo[next] = std::move(fresh);
+  next = (next + 1) % memo.size();
+  return memo[(next + memo.size() - 1) % memo.size()].made;
 }
 
 }  // namespace
@@ -252,8 +278,8 @@ block_result marker_block(const thing::walk_env& env, bool deferred, const share
   if (const auto* replaced = lone_replaced(content))
     return {restyled(*replaced->block, style, stuff), std::move(cache)};
   const element_origin origin = element_origin_alt::element_origin{stuff.stuff};
-  return {thing::container_block(env.g, env.loader, style, origin, element_type_alt::original{}, stuff.backgrounds,
-                                 std::move(content)),
+  return {thing::container_block_of(marker_content(env, style, std::move(content)), style, origin,
+                                    element_type_alt::original{}, stuff.backgrounds),
           std::move(cache)};
 }
 

@@ -1,4 +1,6 @@
 #include "prepack/text.h"
+#include "prepack/scratch.h"
+#include "prepack/text_sink.h"
 
 #include <algorithm>
 #include <string>
@@ -42,6 +44,13 @@ span with_content(const span& owner, span_list content) {
   auto copy = std::get<span_alt::expansion_text_span>(owner);
   copy.expansion_text_content = spans(std::move(content));
   return copy;
+}
+
+// The same for a span given up by the caller: it is moved, not copied.
+span with_content(span&& owner, span_list content) {
+  if (auto* n = std::get_if<nested_span>(&owner)) n->span_content = spans(std::move(content));
+  else std::get<span_alt::expansion_text_span>(owner).expansion_text_content = spans(std::move(content));
+  return std::move(owner);
 }
 
 // One container being rebuilt: its content, how far it is read, what has
@@ -150,54 +159,68 @@ struct break_settings {
 
 break_settings settings_of(const css::style::style& s) { return {&s, magic_level(s), word_break_mode(s)}; }
 
-// Hands the pieces to put: new spans as temporaries, the original span lent
-// when the text stays whole, so that a caller which only reads it copies
-// nothing.
-template <class Put>
+// Hands the pieces of the text on: piece(characters, whole) for a stretch
+// of text, `whole` telling that it is the input itself, unchanged, and
+// sep(separator) for a break between two of them. The characters are lent
+// for the call only.
+template <class Piece, class Sep>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
-                const span& original, const unicodes& input, break_state& state, Put put) {
+                std::span<const unicode> input, break_state& state, Piece piece, Sep sep) {
   if (input.empty()) return;
+  // One scan answers the three questions below for most text: ASCII
+  // without a slash holds no magic candidate, no Thai and nothing that
+  // breaks between East Asian characters.
+  bool slash = false;
+  unicode highest = 0;
+  for (unicode c : input) {
+    slash = slash || c == codepoint::solidus || c == codepoint::reverse_solidus;
+    highest = std::max(highest, c);
+  }
   // The text is only copied when a step changes it.
   unicodes changed;
-  const unicodes* text = &input;
-  if (set.magic != linebreak_magic_level::no_magic && has_linebreak_magic_candidate(input)) {
-    changed = apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic, input);
+  std::span<const unicode> t = input;
+  bool same = true;
+  if (set.magic != linebreak_magic_level::no_magic && (slash || highest >= 0x2013) &&
+      has_linebreak_magic_candidate(input)) {
+    changed = apply_linebreak_magic(*set.style, set.magic == linebreak_magic_level::slash_frac_magic,
+                                    unicodes(input.begin(), input.end()));
     // The magic only ever inserts break characters: the same length is the
-    // same text, and the span in hand can be kept.
-    if (changed.size() != input.size()) text = &changed;
+    // same text, and the text in hand can be kept.
+    if (changed.size() != input.size()) {
+      t = changed;
+      same = false;
+    }
   }
-  if (thai_break::has_thai(*text)) {
-    changed = thai_break::find_breaks(g, engine, codepoint::zero_width_space, *text);
-    text = &changed;
+  if (highest >= 0x0E00 && std::any_of(t.begin(), t.end(), thai_break::is_thai)) {
+    changed = thai_break::find_breaks(g, engine, codepoint::zero_width_space, unicodes(t.begin(), t.end()));
+    t = changed;
+    same = false;
   }
-  const unicodes& t = *text;
+  // Both steps only insert U+200B, which is no Thai letter and below the
+  // first East Asian character that breaks: `highest` still answers.
   size_t piece_start = 0;
   // Inside the text the boundary test follows the text's own mode: under
   // keep-all it never breaks, and under normal breaking text without East
   // Asian characters never does either, so only the boundary with the text
   // before needs the test.
-  const bool inner_breaks =
-      set.mode == word_break::break_all ||
-      (set.mode == word_break::normal &&
-       std::any_of(t.begin(), t.end(), [](unicode c) { return c >= zelvar::unicode::kinsoku::first_breaking; }));
+  const bool inner_breaks = set.mode == word_break::break_all ||
+                            (set.mode == word_break::normal && highest >= zelvar::unicode::kinsoku::first_breaking);
   const size_t tested = inner_breaks ? t.size() : 1;
   for (size_t i = 0; i < tested; ++i) {
     bool has_before = i > 0 || state.has_previous;
     if (!has_before) continue;
     unicode before = i == 0 ? state.previous : t[i - 1];
     word_break mode = i == 0 ? state.boundary : set.mode;
-    if (auto sep = boundary_separator(before, t[i], mode)) {
-      if (i > piece_start) put(text_span(unicodes(t.begin() + piece_start, t.begin() + i)));
+    if (auto found = boundary_separator(before, t[i], mode)) {
+      if (i > piece_start) piece(t.subspan(piece_start, i - piece_start), false);
       piece_start = i;
-      put(sep_span(*sep));
+      sep(*found);
     }
   }
   state.has_previous = true;
   state.previous = t.back();
   state.boundary = set.mode;
-  if (piece_start == 0 && text == &input) put(original);
-  else if (piece_start == 0) put(text_span(std::move(changed)));
-  else put(text_span(unicodes(t.begin() + piece_start, t.end())));
+  piece(t.subspan(piece_start), piece_start == 0 && same);
 }
 
 // ---- White space ----
@@ -247,11 +270,16 @@ void proc_text_space(bool& flag, span&& item, span_list& out) {
   throw abort::program_error(std::string("proc_text_space: unexpected type: ") + span_kind_name(item));
 }
 
+// `plain` tells that the word as given holds no soft hyphen and no
+// hyphen-minus, so that an untransformed word need not be searched again.
 template <class Emit>
-void word_to_spans(white_space ws, const css::style::style& s, unicodes word, Emit emit) {
-  unicodes w = css::style::text_transform(s) == css::text::text_transform::none
-                   ? std::move(word)
-                   : transform_word(css::style::text_transform(s), word);
+void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bool plain, Emit emit) {
+  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
+  unicodes w = transformed ? transform_word(css::style::text_transform(s), word) : std::move(word);
+  if (!transformed && plain) {
+    if (!w.empty()) emit(text_span(std::move(w)));
+    return;
+  }
   if (wraps(ws) && css::style::hyphens(s) != css::text::hyphens::none) {
     if (std::find_if(w.begin(), w.end(), [](unicode c) { return c == 0xAD || c == codepoint::hyphen_minus; }) ==
         w.end()) {
@@ -282,7 +310,7 @@ bool ends_word(unicode c) {
 // The items white_space_text makes of a text at most, tabs in preserved
 // white space apart: a separator per space and a piece per word, three
 // times that in pre-wrap.
-size_t items_bound(const unicodes& text, white_space ws) {
+size_t items_bound(std::span<const unicode> text, white_space ws) {
   size_t pieces = 0;
   bool after_end = true;
   for (unicode c : text) {
@@ -309,21 +337,29 @@ struct white_space_room {
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
-void white_space_text(const css::style::style& s, const unicodes& input, bool& flag, span_list& out) {
+void white_space_text(const css::style::style& s, std::span<const unicode> input, bool& flag, span_list& out) {
   unicodes replaced;
-  const unicodes* source = &input;
+  std::span<const unicode> text = input;
   if (!s.text->zelvar_text_replace.empty()) {
-    replaced = apply_text_replace(s.text->zelvar_text_replace, input);
-    source = &replaced;
+    replaced = apply_text_replace(s.text->zelvar_text_replace, unicodes(input.begin(), input.end()));
+    text = replaced;
   }
-  const unicodes& text = *source;
   white_space ws = css::style::white_space(s);
   // Items go through the collapsing as they are made. A space dropped by
   // it never follows a space-like character or stands in pre-wrap, so the
   // tests of the last item below see what they would see in the full list.
   auto emit = [&](span&& item) { proc_text_space(flag, std::move(item), out); };
   auto last = [&]() -> const span* { return out.empty() ? nullptr : &out.back(); };
-  auto push_sep = [&](separator sep) { emit(span(span_alt::sep{sep})); };
+  // Separators and plain words are made in their place in the list, with
+  // the collapsing proc_text_space applies to them.
+  auto push_sep = [&](separator sep) {
+    const bool collapsible = std::holds_alternative<separator_alt::wrap_space>(sep) ||
+                             std::holds_alternative<separator_alt::nowrap_space>(sep);
+    const bool sets_flag = collapsible || std::holds_alternative<separator_alt::newline>(sep);
+    if (!(collapsible && flag)) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{std::move(sep)});
+    flag = sets_flag;
+  };
+  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
   auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
   size_t n = text.size();
   {
@@ -373,17 +409,29 @@ void white_space_text(const css::style::style& s, const unicodes& input, bool& f
         push_sep(separator_alt::wrap_opportunity{});
       continue;
     }
-    if (auto info = charlike_space_info(c)) {
+    if (auto info = c >= 0xA0 ? charlike_space_info(c) : std::nullopt) {
       push_sep(separator_alt::charlike_space{c, width_of(*info)});
       ++i;
       continue;
     }
+    // The word's end, and what the word holds: below U+00AD there is no
+    // soft hyphen and below U+200E no directional mark.
     size_t end = i;
-    while (end < n && !ends_word(text[end])) ++end;
+    unicode highest = 0;
+    bool hyphen_minus = false;
+    for (; end < n && !ends_word(text[end]); ++end) {
+      highest = std::max(highest, text[end]);
+      hyphen_minus = hyphen_minus || text[end] == codepoint::hyphen_minus;
+    }
     unicodes word(text.begin() + i, text.begin() + end);
-    std::erase_if(word, is_directional_mark);
+    if (highest >= 0x200E) std::erase_if(word, is_directional_mark);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
-    word_to_spans(ws, s, std::move(word), emit);
+    if (!transformed && !hyphen_minus && highest < 0xAD) {
+      out.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{textbuf::textbuf{std::move(word)}});
+      flag = false;
+    } else {
+      word_to_spans(ws, s, std::move(word), !hyphen_minus && highest < 0xAD, emit);
+    }
     i = end;
   }
 }
@@ -413,7 +461,7 @@ maybe_ends_with_charlike_space ends_with_charlike(const span_list& input) {
 
 // ends_with_charlike for a list whose container spans have known ends.
 maybe_ends_with_charlike_space ends_of(const span_list& list,
-                                      const std::vector<std::pair<size_t, maybe_ends_with_charlike_space>>& known) {
+                                      std::span<const std::pair<size_t, maybe_ends_with_charlike_space>> known) {
   auto next_known = known.rbegin();
   for (size_t i = list.size(); i-- > 0;) {
     const span& s = list[i];
@@ -476,14 +524,25 @@ struct break_step {
     if (auto* n = std::get_if<nested_span>(&s)) return settings_of(*n->span_style);
     return outer;
   }
-  // Puts the pieces of a text span through `put`; any other span goes as it
-  // is and ends the text the next boundary looks back at.
+  // Puts the pieces of a text span through `put`, as new spans or the span
+  // itself when it stays whole; any other span goes as it is and ends the
+  // text the next boundary looks back at.
   template <class Put>
   void visit(const span& s, const break_settings& set, Put put) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      break_text(engine, g, set, s, chars_of(*t), state, put);
+      break_text(
+          engine, g, set, chars_of(*t), state,
+          [&](std::span<const unicode> piece, bool whole) {
+            if (whole) put(s);
+            else put(text_span(unicodes(piece.begin(), piece.end())));
+          },
+          [&](const separator& found) { put(sep_span(found)); });
       return;
     }
+    other(s, put);
+  }
+  template <class Put>
+  void other(const span& s, Put put) {
     put(s);
     if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
       if (!inline_block_in_flow(*b)) return;
@@ -504,16 +563,22 @@ struct white_space_step {
   // Whether a collapsible space before would swallow the next one.
   bool flag;
 
+  // What each container span in the output ends with, by its place in its
+  // list, so that no test looks deeper than one level. The open lists'
+  // entries follow one another, the innermost last: each list's own start
+  // at `ends_from` of its context.
+  using container_end = std::pair<size_t, maybe_ends_with_charlike_space>;
+  scratch_vector<container_end> own_ends{};
+  std::vector<container_end>& ends = *own_ends;
+
   struct context {
     const css::style::style* style;
-    // What each container span in the output ends with, by its place
-    // there, so that no test looks deeper than one level.
-    std::vector<std::pair<size_t, maybe_ends_with_charlike_space>> container_ends = {};
+    size_t ends_from = 0;
   };
 
-  static context enter(const span& s, const context& outer) {
-    if (auto* n = std::get_if<nested_span>(&s)) return context{&*n->span_style};
-    return context{outer.style};
+  context enter(const span& s, const context& outer) const {
+    if (auto* n = std::get_if<nested_span>(&s)) return context{&*n->span_style, ends.size()};
+    return context{outer.style, ends.size()};
   }
   // Copies a span it is lent, moves one it is given.
   template <class S>
@@ -551,45 +616,119 @@ struct white_space_step {
     flag = false;
   }
   // Puts the rebuilt container into its parent's output.
-  static void leave(const span& owner, const context& done_ctx, span_list done_out, context& parent_ctx,
-                    span_list& parent_out) {
-    maybe_ends_with_charlike_space ends = ends_of(done_out, done_ctx.container_ends);
+  // A span it is lent is copied, one it is given is moved.
+  template <class S>
+  void leave(S&& owner, const context& done_ctx, span_list done_out, span_list& parent_out) {
+    const maybe_ends_with_charlike_space last =
+        ends_of(done_out, std::span<const container_end>(ends).subspan(done_ctx.ends_from));
+    ends.resize(done_ctx.ends_from);
     // A breakable space-like character at the end of an inline element
     // lets the line break after the element, not only inside it.
     bool wrap_after = false;
-    if (auto* c = std::get_if<ends_alt::charlike_space>(&ends); c && wraps(css::style::white_space(*done_ctx.style))) {
+    if (auto* c = std::get_if<ends_alt::charlike_space>(&last); c && wraps(css::style::white_space(*done_ctx.style))) {
       auto info = charlike_space_info(c->ch);
       wrap_after = info && info->breakable;
     }
-    parent_ctx.container_ends.push_back({parent_out.size(), ends});
-    parent_out.push_back(with_content(owner, std::move(done_out)));
+    ends.push_back({parent_out.size(), last});
+    parent_out.push_back(with_content(std::forward<S>(owner), std::move(done_out)));
     if (wrap_after) parent_out.push_back(sep_span(separator_alt::wrap_opportunity{}));
   }
 };
 
-// Both steps in one walk: the pieces break_text makes of a text span go
+// Both steps in one pass: the pieces break_text makes of a text go
 // straight through the white-space step, so the span tree is rebuilt once
 // instead of twice. The same result as the two walks one after the other.
-spans breaks_and_white_space(const resource::loader::loader& engine, const log::log& g,
-                             const css::style::style_ptr& style, const spans& input) {
+// It takes the tree as a sink, from a walk of a span tree or from the bidi
+// rebuild as that makes the tree.
+class breaks_and_space final : public span_sink {
+ public:
+  breaks_and_space(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style)
+      : breaks_{engine, g, break_state{false, 0, word_break::keep_all}}, space_{true} {
+    stack_.push_back({{}, {}, nullptr, {settings_of(*style), {&*style}}});
+  }
+  void reserve(const span_list& like) { stack_.back().out.reserve(white_space_room{}(like)); }
+  // A container span lent for as long as it is open.
+  void open_lent(const span& owner, const span_list& content) {
+    push(&owner, span{}, &content);
+  }
+  void open(span owner, const span_list* room) override { push(nullptr, std::move(owner), room); }
+  void text(std::span<const unicode> chars) override {
+    level& f = stack_.back();
+    break_text(
+        breaks_.engine, breaks_.g, f.ctx.breaks, chars, breaks_.state,
+        [&](std::span<const unicode> piece, bool) { white_space_text(*f.ctx.space.style, piece, space_.flag, f.out); },
+        [&](const separator& found) { proc_text_space(space_.flag, sep_span(found), f.out); });
+  }
+  void other(const span& s) override {
+    level& f = stack_.back();
+    breaks_.other(s, [&](const span& p) { space_.visit(p, f.ctx.space, f.out); });
+  }
+  void close() override {
+    level done = std::move(stack_.back());
+    stack_.pop_back();
+    trim_spare(done.out);
+    level& parent = stack_.back();
+    breaks_.leave(done.owner(), parent.ctx.breaks);
+    if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
+    else space_.leave(std::move(done.own), done.ctx.space, std::move(done.out), parent.out);
+  }
+  spans take() {
+    trim_spare(stack_.front().out);
+    return spans(std::move(stack_.front().out));
+  }
+
+ private:
   struct context {
     break_settings breaks;
     white_space_step::context space;
   };
-  using frame = walk_frame<context>;
-  break_step breaks{engine, g, break_state{false, 0, word_break::keep_all}};
-  white_space_step space{true};
-  auto enter = [](const span& s, const context& outer) {
-    return context{break_step::enter(s, outer.breaks), white_space_step::enter(s, outer.space)};
+  struct level {
+    span_list out;
+    span own;                  // the container span when it is held here
+    const span* lent;          // else the one lent
+    context ctx;
+    const span& owner() const { return lent != nullptr ? *lent : own; }
   };
-  auto visit = [&](const span& s, frame& f) {
-    breaks.visit(s, f.ctx.breaks, [&](auto&& p) { space.visit(std::forward<decltype(p)>(p), f.ctx.space, f.out); });
-  };
-  auto leave = [&](frame& done, frame& parent) {
-    white_space_step::leave(*done.owner, done.ctx.space, std::move(done.out), parent.ctx.space, parent.out);
-    breaks.leave(*done.owner, parent.ctx.breaks);
-  };
-  return spans(walk_spans(*input, context{settings_of(*style), {&*style}}, enter, visit, leave, white_space_room{}));
+  void push(const span* lent, span own, const span_list* room) {
+    const span& owner = lent != nullptr ? *lent : own;
+    const context& outer = stack_.back().ctx;
+    context c{break_step::enter(owner, outer.breaks), space_.enter(owner, outer.space)};
+    stack_.push_back({{}, std::move(own), lent, std::move(c)});
+    if (room != nullptr) stack_.back().out.reserve(white_space_room{}(*room));
+  }
+
+  break_step breaks_;
+  white_space_step space_;
+  scratch_vector<level> own_stack_;
+  std::vector<level>& stack_ = *own_stack_;
+};
+
+// The spans of a tree through both steps, in document order.
+spans breaks_and_white_space(const resource::loader::loader& engine, const log::log& g,
+                             const css::style::style_ptr& style, const span_list& input) {
+  breaks_and_space sink(engine, g, style);
+  sink.reserve(input);
+  // The lists being read, each with the place reached.
+  scratch_vector<std::pair<const span_list*, size_t>> own_stack;
+  std::vector<std::pair<const span_list*, size_t>>& stack = *own_stack;
+  stack.push_back({&input, 0});
+  while (true) {
+    auto& [list, i] = stack.back();
+    if (i == list->size()) {
+      stack.pop_back();
+      if (stack.empty()) return sink.take();
+      sink.close();
+      continue;
+    }
+    const span& s = (*list)[i++];
+    if (const span_list* inner = children_of(s)) {
+      sink.open_lent(s, *inner);
+      stack.push_back({inner, 0});
+      continue;
+    }
+    if (auto* t = std::get_if<span_alt::text>(&s)) sink.text(chars_of(*t));
+    else sink.other(s);
+  }
 }
 
 }  // namespace
@@ -615,10 +754,11 @@ std::pair<bool, spans> process_white_space(const css::style::style& style, bool 
   using frame = walk_frame<white_space_step::context>;
   white_space_step space{collapse};
   auto visit = [&](const span& s, frame& f) { space.visit(s, f.ctx, f.out); };
-  auto leave = [](frame& done, frame& parent) {
-    white_space_step::leave(*done.owner, done.ctx, std::move(done.out), parent.ctx, parent.out);
+  auto leave = [&](frame& done, frame& parent) {
+    space.leave(*done.owner, done.ctx, std::move(done.out), parent.out);
   };
-  span_list result = walk_spans(*input, white_space_step::context{&style}, white_space_step::enter, visit, leave);
+  auto enter = [&](const span& s, const white_space_step::context& outer) { return space.enter(s, outer); };
+  span_list result = walk_spans(*input, white_space_step::context{&style}, enter, visit, leave);
   return {space.flag, spans(std::move(result))};
 }
 
@@ -633,18 +773,25 @@ result<std::pair<space_width, bool>> charlike_space_width(unicode c) {
 }
 
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
-                    const spans& input) {
-  spans current = input;
+                    const std::vector<span>& input) {
   css::box::direction dir = css::style::direction(*style);
   int base = dir == css::box::direction::rtl ? 1 : 0;
-  if (css::style::unicode_bidi(*style) == css::box::unicode_bidi::bidi_override) {
-    current = resolve_bidi(style, base, dir, current);
-  } else if (dir == css::box::direction::rtl) {
-    current = resolve_bidi(style, 1, std::nullopt, current);
-  } else if (std::any_of(input->begin(), input->end(), [](const span& s) { return needs_bidi(s); })) {
-    current = resolve_bidi(style, 0, std::nullopt, current);
-  }
-  return breaks_and_white_space(engine, g, style, current);
+  override o;
+  if (css::style::unicode_bidi(*style) == css::box::unicode_bidi::bidi_override) o = dir;
+  else if (dir != css::box::direction::rtl &&
+           std::none_of(input.begin(), input.end(), [](const span& s) { return needs_bidi(s); }))
+    return breaks_and_white_space(engine, g, style, input);
+  // The resolved tree goes straight into the break and white-space step as
+  // it is made.
+  breaks_and_space sink(engine, g, style);
+  sink.reserve(input);
+  if (!resolve_bidi_into(style, base, o, input, sink)) return breaks_and_white_space(engine, g, style, input);
+  return sink.take();
+}
+
+spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                    const spans& input) {
+  return text_to_spans(engine, g, style, *input);
 }
 
 }  // namespace zelvar::prepack::text

@@ -65,6 +65,9 @@ inline const unicodes& chars_of(const span_alt::text& t) {
 // holding it. The loader and log serve Thai word breaking.
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
                     const spans& input);
+// The same for spans the caller only lends.
+spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                    const std::vector<span>& input);
 
 // The style's text-transform applied to one word.
 textbuf::textbuf apply_text_transform(const css::style::style& s, const textbuf::textbuf& word);

@@ -11,7 +11,9 @@
 #include <list>
 
 #include "css/props/counter_styles.h"
+#include "prepack/scratch.h"
 #include "prepack/text.h"
+#include "prepack/text_sink.h"
 #include "unicode/bidi.h"
 #include "unicode/bidi_rules.h"
 
@@ -43,6 +45,14 @@ bool char_needs_bidi(unicode c) {
          (b >= bidi_class::lre && b <= bidi_class::pdf);
 }
 
+// Whether any character of the text needs bidi. Most text has no character
+// from the Hebrew block on: the scan only compares until it meets one.
+bool text_needs_bidi(const unicodes& text) {
+  for (unicode c : text)
+    if (c >= first_rtl_block && char_needs_bidi(c)) return true;
+  return false;
+}
+
 // One unit of the flattened paragraph: a span kept whole, or a run of
 // characters of one text span. Neighbouring characters of one strong or
 // neutral class resolve alike under every rule applied here (the rules that
@@ -66,10 +76,14 @@ struct entry {
   std::vector<int> children;  // entries directly inside that cover units, in order
 };
 
+// Its lists are the thread's own while it lives (see scratch.h).
 struct flat {
-  std::vector<unit> units;
-  std::vector<entry> entries;
-  std::vector<int> top;  // entries directly at the top that cover units
+  scratch_vector<unit> own_units;
+  scratch_vector<entry> own_entries;
+  scratch_vector<int> own_top;
+  std::vector<unit>& units = *own_units;
+  std::vector<entry>& entries = *own_entries;
+  std::vector<int>& top = *own_top;  // entries directly at the top that cover units
   std::list<span> made;  // spans made here (footnotes with a resolved call); empty costs nothing
 };
 
@@ -162,7 +176,7 @@ flat_bounds bounds_of(const span_list& input) {
   return b;
 }
 
-flat flatten(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
+void flatten(flat& r, const css::style::style_ptr& style, int base_level, override o, const span_list& input) {
   struct frame {
     const span_list* list;
     size_t i;
@@ -173,16 +187,15 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
     int outer_level;
     const css::style::style_ptr* style;  // the style being processed
   };
-  flat r;
   {
-    const flat_bounds b = bounds_of(*input);
+    const flat_bounds b = bounds_of(input);
     r.units.reserve(b.units);
     r.entries.reserve(b.entries);
     r.top.reserve(b.entries);
   }
-  std::vector<frame> stack;
-  stack.reserve(8);
-  stack.push_back({&*input, 0, base_level, o, false, -1, base_level, &style});
+  scratch_vector<frame> own_stack;
+  std::vector<frame>& stack = *own_stack;
+  stack.push_back({&input, 0, base_level, o, false, -1, base_level, &style});
   while (!stack.empty()) {
     frame& f = stack.back();
     if (f.i == f.list->size()) {
@@ -272,7 +285,6 @@ flat flatten(const css::style::style_ptr& style, int base_level, override o, con
     }
     r.units.push_back({kept, nullptr, 0, cls, f.level, f.entry});
   }
-  return r;
 }
 
 // The entry directly inside `context` (-1: the top) that covers unit u.
@@ -283,14 +295,19 @@ int child_containing(const flat& r, int context, size_t u) {
   return *(it - 1);
 }
 
-span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_level) {
+// The resolved paragraph handed to the sink in logical order: a run of
+// characters of one level and one enclosing span becomes one text (mirrored
+// at odd levels), a stretch of units inside an enclosing span reopens that
+// span at its level, and units raised above their surroundings go into a
+// bidi span of their own.
+void emit(const flat& r, const css::style::style_ptr& style, int base_level, span_sink& sink) {
   const auto& units = r.units;
   int min_level = units.front().level;
   for (const unit& u : units) min_level = std::min(min_level, u.level);
 
   // build: the units at a level, cut into groups of levels; share: one
-  // enclosing span rebuilt around units that all lie inside it; leaves: the
-  // units of one level turned into spans.
+  // enclosing span reopened around units that all lie inside it; leaves: the
+  // units of one level handed on.
   enum class op { build, build_groups, share, leaves };
   struct frame {
     op kind;
@@ -298,14 +315,14 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
     int parent, level;
     size_t b, e, pos;
     int context;
-    int share = -1;  // for share: the entry rebuilt
-    bool wraps = false;
-    span_list out;
+    int share = -1;  // for share: the entry reopened
+    bool opened = false;  // a share or bidi span that the sink has been given
   };
-  std::vector<frame> stack;
-  stack.reserve(8);
-  span_list result;
-  stack.push_back({op::build, style, base_level, min_level, 0, units.size(), 0, -1, -1, false, {}});
+  scratch_vector<frame> own_stack;
+  std::vector<frame>& stack = *own_stack;
+  // The characters of a run, reused from run to run: the sink only reads them.
+  thread_local unicodes run;
+  stack.push_back({op::build, style, base_level, min_level, 0, units.size(), 0, -1, -1, false});
   while (!stack.empty()) {
     frame& f = stack.back();
     bool pushed = false;
@@ -315,16 +332,19 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
         if (units[f.b].style != f.context) {
           int k = child_containing(r, f.context, f.b);
           if (r.entries[static_cast<size_t>(k)].end >= f.e) {
-            // Every unit lies inside k: rebuild k around them, unwrapped.
-            frame inner{op::share, f.style, f.parent, f.level, f.b, f.e, f.b, f.context, k, false, {}};
+            // Every unit lies inside k: reopen k around them, unwrapped.
+            frame inner{op::share, f.style, f.parent, f.level, f.b, f.e, f.b, f.context, k, false};
             f.kind = op::leaves;
-            f.pos = f.e;  // nothing left to do here but hand the result on
+            f.pos = f.e;  // nothing left to do here
             stack.push_back(std::move(inner));
             pushed = true;
             break;
           }
         }
-        f.wraps = (f.level - f.parent) % 2 != 0;
+        if ((f.level - f.parent) % 2 != 0) {
+          sink.open(bidi_wrapper(f.style, f.level, {}), nullptr);
+          f.opened = true;
+        }
         bool above = std::any_of(units.begin() + static_cast<std::ptrdiff_t>(f.b),
                                  units.begin() + static_cast<std::ptrdiff_t>(f.e),
                                  [&](const unit& u) { return u.level > f.level; });
@@ -345,7 +365,7 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
         }
         size_t from = f.pos;
         f.pos = g;
-        stack.push_back({op::build, f.style, f.level, group_level, from, g, from, f.context, -1, false, {}});
+        stack.push_back({op::build, f.style, f.level, group_level, from, g, from, f.context, -1, false});
         pushed = true;
         break;
       }
@@ -353,10 +373,19 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
         if (f.pos == f.e) break;  // the inner build has delivered
         const entry& k = r.entries[static_cast<size_t>(f.share)];
         css::style::style_ptr inner_style;
-        if (auto* n = std::get_if<nested_span>(k.owner)) inner_style = n->span_style.ptr();
-        else inner_style = css::style::anonymous_box_style(f.style);
+        if (auto* n = std::get_if<nested_span>(k.owner)) {
+          inner_style = n->span_style.ptr();
+          nested_span copy = *n;
+          copy.span_direction = f.level;
+          sink.open(std::move(copy), &*n->span_content);
+        } else {
+          inner_style = css::style::anonymous_box_style(f.style);
+          const auto& x = std::get<span_alt::expansion_text_span>(*k.owner);
+          sink.open(x, &*x.expansion_text_content);
+        }
+        f.opened = true;
         f.pos = f.e;
-        frame inner{op::build, inner_style, f.parent, f.level, f.b, f.e, f.b, f.share, -1, false, {}};
+        frame inner{op::build, inner_style, f.parent, f.level, f.b, f.e, f.b, f.share, -1, false};
         stack.push_back(std::move(inner));
         pushed = true;
         break;
@@ -370,21 +399,19 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
             size_t stretch_end = std::min(f.e, r.entries[static_cast<size_t>(k)].end);
             size_t from = f.pos;
             f.pos = stretch_end;
-            stack.push_back({op::share, f.style, f.parent, f.level, from, stretch_end, from, f.context, k, false, {}});
+            stack.push_back({op::share, f.style, f.parent, f.level, from, stretch_end, from, f.context, k, false});
             pushed = true;
             break;
           }
           if (u.other) {
-            f.out.push_back(*u.other);
+            sink.other(*u.other);
             ++f.pos;
             continue;
           }
-          // A run of characters becomes one text span, its buffer sized once.
+          // A run of characters of this context is one text.
           size_t end = f.pos + 1;
-          size_t count = u.n;
-          while (end < f.e && units[end].style == f.context && !units[end].other) count += units[end++].n;
-          unicodes run;
-          run.reserve(count);
+          while (end < f.e && units[end].style == f.context && !units[end].other) ++end;
+          run.clear();
           for (size_t k = f.pos; k < end; ++k) {
             const unicode* c = units[k].chars;
             if (mirror)
@@ -392,73 +419,50 @@ span_list rebuild(const flat& r, const css::style::style_ptr& style, int base_le
             else
               run.insert(run.end(), c, c + units[k].n);
           }
-          f.out.push_back(span_alt::text{textbuf::textbuf{std::move(run)}});
+          sink.text(run);
           f.pos = end;
         }
         break;
       }
     }
     if (pushed) continue;
-    // The frame is complete: hand its spans to the frame that asked for them.
-    frame done = std::move(stack.back());
+    // The frame is complete: close what it opened.
+    const bool opened = stack.back().opened;
     stack.pop_back();
-    span_list& target = stack.empty() ? result : stack.back().out;
-    if (done.kind == op::share) {
-      const entry& k = r.entries[static_cast<size_t>(done.share)];
-      if (auto* n = std::get_if<nested_span>(k.owner)) {
-        nested_span copy = *n;
-        copy.span_content = spans(std::move(done.out));
-        copy.span_direction = done.level;
-        target.push_back(std::move(copy));
-      } else {
-        auto copy = std::get<span_alt::expansion_text_span>(*k.owner);
-        copy.expansion_text_content = spans(std::move(done.out));
-        target.push_back(std::move(copy));
-      }
-    } else if (done.wraps) {
-      target.push_back(bidi_wrapper(done.style, done.level, std::move(done.out)));
-    } else if (target.empty()) {
-      target = std::move(done.out);
-    } else {
-      target.insert(target.end(), std::make_move_iterator(done.out.begin()), std::make_move_iterator(done.out.end()));
-    }
+    if (opened) sink.close();
   }
-  return result;
+  if (run.capacity() > reused_pending) unicodes().swap(run);
 }
 
-}  // namespace
-
-bool needs_bidi(const span& root) {
-  // Text, the usual case, is answered without a list of pending spans.
-  if (auto* t = std::get_if<span_alt::text>(&root))
-    return std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi);
-  // The thread's own list, reused from call to call (every paragraph asks,
-  // and nothing below asks again).
-  thread_local std::vector<const span*> pending;
-  if (pending.capacity() > reused_pending) std::vector<const span*>().swap(pending);
-  pending.assign(1, &root);
-  while (!pending.empty()) {
-    const span& s = *pending.back();
-    pending.pop_back();
-    if (auto* n = std::get_if<nested_span>(&s)) {
-      if (style_opens_level(*n->span_style)) return true;
-      for (const span& c : *n->span_content) pending.push_back(&c);
-    } else if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) {
-      for (const span& c : *e->expansion_text_content) pending.push_back(&c);
-    } else if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
-      if (style_opens_level(*b->block->block_style)) return true;
-    } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
-      if (f->call) pending.push_back(&**f->call);
-    } else if (auto* t = std::get_if<span_alt::text>(&s)) {
-      if (std::any_of(chars_of(*t).begin(), chars_of(*t).end(), char_needs_bidi)) return true;
-    }
+// The sink that builds the tree itself, for resolve_bidi.
+class tree_sink final : public span_sink {
+ public:
+  tree_sink() { stack_.emplace_back(); }
+  void open(span owner, const span_list*) override { stack_.push_back({std::move(owner), {}}); }
+  void text(std::span<const unicode> chars) override {
+    stack_.back().out.push_back(span_alt::text{textbuf::textbuf{unicodes(chars.begin(), chars.end())}});
   }
-  return false;
-}
+  void other(const span& s) override { stack_.back().out.push_back(s); }
+  void close() override {
+    level done = std::move(stack_.back());
+    stack_.pop_back();
+    if (auto* n = std::get_if<nested_span>(&done.owner)) n->span_content = spans(std::move(done.out));
+    else std::get<span_alt::expansion_text_span>(done.owner).expansion_text_content = spans(std::move(done.out));
+    stack_.back().out.push_back(std::move(done.owner));
+  }
+  span_list take() { return std::move(stack_.front().out); }
 
-spans resolve_bidi(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
-  flat r = flatten(style, base_level, o, input);
-  if (r.units.empty()) return input;
+ private:
+  struct level {
+    span owner;
+    span_list out;
+  };
+  std::vector<level> stack_;
+};
+
+// The units resolved, or false when there are none.
+bool resolved(flat& r, int base_level) {
+  if (r.units.empty()) return false;
   // The resolver's lists of ordinary paragraphs are the thread's own,
   // reused from paragraph to paragraph (nothing between filling and reading
   // them resolves another); a long paragraph's are its own, so that the
@@ -479,7 +483,55 @@ spans resolve_bidi(const css::style::style_ptr& style, int base_level, override 
   }
   bidi_rules::resolve_levels(classes, levels, base_level);
   for (size_t i = 0; i < r.units.size(); ++i) r.units[i].level = levels[i];
-  return spans(rebuild(r, style, base_level));
+  return true;
+}
+
+}  // namespace
+
+bool needs_bidi(const span& root) {
+  // Text, the usual case, is answered without a list of pending spans.
+  if (auto* t = std::get_if<span_alt::text>(&root))
+    return text_needs_bidi(chars_of(*t));
+  // The thread's own list, reused from call to call (every paragraph asks,
+  // and nothing below asks again).
+  thread_local std::vector<const span*> pending;
+  if (pending.capacity() > reused_pending) std::vector<const span*>().swap(pending);
+  pending.assign(1, &root);
+  while (!pending.empty()) {
+    const span& s = *pending.back();
+    pending.pop_back();
+    if (auto* n = std::get_if<nested_span>(&s)) {
+      if (style_opens_level(*n->span_style)) return true;
+      for (const span& c : *n->span_content) pending.push_back(&c);
+    } else if (auto* e = std::get_if<span_alt::expansion_text_span>(&s)) {
+      for (const span& c : *e->expansion_text_content) pending.push_back(&c);
+    } else if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
+      if (style_opens_level(*b->block->block_style)) return true;
+    } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
+      if (f->call) pending.push_back(&**f->call);
+    } else if (auto* t = std::get_if<span_alt::text>(&s)) {
+      if (text_needs_bidi(chars_of(*t))) return true;
+    }
+  }
+  return false;
+}
+
+bool resolve_bidi_into(const css::style::style_ptr& style, int base_level, override o, const std::vector<span>& input,
+                       span_sink& sink) {
+  flat r;
+  flatten(r, style, base_level, o, input);
+  if (!resolved(r, base_level)) return false;
+  emit(r, style, base_level, sink);
+  return true;
+}
+
+spans resolve_bidi(const css::style::style_ptr& style, int base_level, override o, const spans& input) {
+  flat r;
+  flatten(r, style, base_level, o, *input);
+  if (!resolved(r, base_level)) return input;
+  tree_sink sink;
+  emit(r, style, base_level, sink);
+  return spans(sink.take());
 }
 
 }  // namespace zelvar::prepack::text

@@ -58,7 +58,7 @@ bool is_magic_candidate(unicode t) {
 }
 }  // namespace
 
-bool has_linebreak_magic_candidate(const unicodes& text) {
+bool has_linebreak_magic_candidate(std::span<const unicode> text) {
   return std::any_of(text.begin(), text.end(), is_magic_candidate);
 }
 

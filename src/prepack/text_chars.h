@@ -5,6 +5,7 @@
 // the fixed widths of space-like characters. Nothing here knows spans.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,7 @@ inline bool is_opening_quote(const css::style::style& s, unicode c) { return is_
 unicodes apply_linebreak_magic(const css::style::style& s, bool fraction_mode, const unicodes& text);
 // Whether the text holds a slash or dash the magic looks at: without one
 // the magic leaves it as it is.
-bool has_linebreak_magic_candidate(const unicodes& text);
+bool has_linebreak_magic_candidate(std::span<const unicode> text);
 
 // One piece of a word: its characters and, when the piece ends at a
 // hyphenation point, whether that point was a soft hyphen (dropped) or a

@@ -62,6 +62,7 @@ std::optional<prepack::span> thing_to_span(const thing& t) {
 
 #include "base/abort.h"
 #include "css/style/derived.h"
+#include "prepack/scratch.h"
 #include "prepack/tables.h"
 #include "prepack/text.h"
 #include "prepack/zero_size.h"
@@ -105,9 +106,8 @@ prepack::span take_span(thing& t) {
 // The inline things from `i` on (and positioned boxes as out-of-flow spans
 // when asked), and the index after them. With `owned` (the same list, given
 // up by the caller) the things taken are moved out of it.
-std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::size_t i, bool with_positioned,
-                                                      things* owned = nullptr) {
-  std::vector<span> run;
+std::size_t take_inline_into(const things& list, std::size_t i, bool with_positioned, things* owned,
+                             std::vector<span>& run) {
   run.reserve(list.size() - i);
   for (; i < list.size(); ++i) {
     if (owned != nullptr && becomes_span(list[i])) {
@@ -120,6 +120,13 @@ std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::s
       break;
     }
   }
+  return i;
+}
+
+std::pair<std::vector<span>, std::size_t> take_inline(const things& list, std::size_t i, bool with_positioned,
+                                                      things* owned = nullptr) {
+  std::vector<span> run;
+  i = take_inline_into(list, i, with_positioned, owned, run);
   return {std::move(run), i};
 }
 
@@ -135,17 +142,19 @@ std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log&
     while (plain_end < list.size() && becomes_span(list[plain_end])) ++plain_end;
     if (plain_end < list.size() && is_positioned(list[plain_end])) owned = nullptr;
   }
-  auto [run, end] = take_inline(list, i, false, owned);
-  if (run.empty()) return {std::nullopt, i};
-  spans processed = text::text_to_spans(l, g, style, spans(std::move(run)));
+  // The run is only read by text_to_spans: it lives in the thread's list.
+  scratch_vector<span, 256> run;
+  std::size_t end = take_inline_into(list, i, false, owned, *run);
+  if (run->empty()) return {std::nullopt, i};
+  spans processed = text::text_to_spans(l, g, style, *run);
   const bool flex = is_flex_container(*style);
   if (zero_size::all_zero_size(flex, *processed)) return {std::nullopt, end};
   // Positioned boxes met in running text travel with it, so that they keep
   // their place in the text; outside flex containers only.
   if (!flex && end < list.size() && is_positioned(list[end])) {
-    auto [longer, longer_end] = take_inline(list, i, true);
-    processed = text::text_to_spans(l, g, style, spans(std::move(longer)));
-    end = longer_end;
+    run->clear();
+    end = take_inline_into(list, i, true, nullptr, *run);
+    processed = text::text_to_spans(l, g, style, *run);
   }
   return {para{std::move(processed)}, end};
 }
@@ -259,18 +268,26 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
   return blocks_of_things(g, l, first, style, list, std::nullopt);
 }
 
-prepack::block container_block(const log::log& g, const resource::loader::loader& l,
-                               const css::style::style_ptr& style, const element_origin& origin,
-                               const element_type& type, const list_of<bg>& bgs, things list) {
+bcontent container_content(const log::log& g, const resource::loader::loader& l, const css::style::style_ptr& style,
+                           things list) {
   // The leading paragraph is made once: it is the whole content, or the
   // first of the blocks.
   leading_result leading = leading_paragraph_at(g, l, style, list, 0, &list);
-  bcontent content =
-      (leading.first && leading.second == list.size())
-          ? bcontent(bcontent_alt::para{shared<prepack::para>(std::move(*leading.first))})
-          : bcontent(bcontent_alt::blocks{blocks(blocks_of_things(g, l, true, style, list, std::move(leading))), {}});
+  if (leading.first && leading.second == list.size())
+    return bcontent_alt::para{shared<prepack::para>(std::move(*leading.first))};
+  return bcontent_alt::blocks{blocks(blocks_of_things(g, l, true, style, list, std::move(leading))), {}};
+}
+
+prepack::block container_block_of(bcontent content, const css::style::style_ptr& style, const element_origin& origin,
+                                  const element_type& type, const list_of<bg>& bgs) {
   return wrap_multicol(
       prepack::block{std::move(content), style, origin, type, shared_layers(bgs), block_size_info::no_info{}});
+}
+
+prepack::block container_block(const log::log& g, const resource::loader::loader& l,
+                               const css::style::style_ptr& style, const element_origin& origin,
+                               const element_type& type, const list_of<bg>& bgs, things list) {
+  return container_block_of(container_content(g, l, style, std::move(list)), style, origin, type, bgs);
 }
 
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,

@@ -226,6 +226,13 @@ std::vector<prepack::block> things_to_blocks(const log::log& g, const resource::
 prepack::block container_block(const log::log& g, const resource::loader::loader& l,
                                const css::style::style_ptr& style, const element_origin& origin,
                                const element_type& type, const list_of<bg>& bgs, things list);
+// The content container_block gives such a container: it depends on the
+// style and the things only.
+bcontent container_content(const log::log& g, const resource::loader::loader& l,
+                           const css::style::style_ptr& style, things list);
+// container_block around content already made by container_content.
+prepack::block container_block_of(bcontent content, const css::style::style_ptr& style,
+                                  const element_origin& origin, const element_type& type, const list_of<bg>& bgs);
 // The content of an inline element cut into alternating runs of inline
 // content (with positioned boxes travelling as out-of-flow spans) and
 // blocks.

@@ -62,6 +62,29 @@ TEST(Pseudo, ListMarkers) {
   test_dump::expect_cases(cases);
 }
 
+// Outside markers of one style and text share their paragraph: a style
+// that changes it, and markers past the few remembered, must still get
+// their own.
+TEST(Pseudo, RepeatedMarkersKeepTheirOwnStyleAndText) {
+  std::string items;
+  for (int i = 0; i < 10; ++i) items += "<li>a</li>";
+  std::string one_list;
+  for (int i = 1; i <= 10; ++i)
+    one_list += "  list_item li\n    marker outside\n      para ::marker\n        \"" + std::to_string(i) +
+                ".\"\n    para anon\n      \"a\"\n";
+  EXPECT_EQ(test_dump::convert("<ol>" + items + "</ol><ol>" + items + "</ol>"),
+            in_body("blocks ol\n" + one_list + "blocks ol\n" + one_list));
+  // One marker text, "a. ", under a style that changes it and under one that
+  // does not.
+  const std::string marker = "blocks ol\n  list_item li\n    marker outside\n      para ::marker\n        \"";
+  const auto item = [&](const std::string& m, const std::string& text) {
+    return marker + m + ".\"\n    para anon\n      \"" + text + "\"\n";
+  };
+  EXPECT_EQ(test_dump::convert("<ol><li>x</li></ol><ol class=p><li>x</li></ol><ol><li>x</li></ol>",
+                               "ol { list-style-type: lower-alpha } .p li { text-transform: uppercase }"),
+            in_body(item("a", "x") + item("A", "X") + item("a", "x")));
+}
+
 TEST(Pseudo, Footnotes) {
   const test_dump::html_case cases[] = {
       {"a block footnote: call in the text, marker outside the body", "<p>a<span class=f>n</span></p>",

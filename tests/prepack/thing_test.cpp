@@ -47,6 +47,9 @@ TEST(Things, AnonymousBlocksAndParagraphs) {
        "para div\n  \"a\"\n  outflow_block\n    para div\n      \"b\"\n  \"c\"\n"},
       {"positioned box first stays a block", "<div><div style='position:absolute'>b</div>c</div>", "",
        "blocks div\n  para div\n    \"b\"\n  para anon\n    \"c\"\n"},
+      {"text of two- and three-byte characters", "<div>a\u00E9\u20AC\u03B1\uFFFD</div>", "",
+       "para div\n  \"a\u00E9\u20AC\u03B1\uFFFD\"\n"},
+      {"text with a four-byte character", "<div>\u00E9\U0001D11Eb</div>", "", "para div\n  \"\u00E9\U0001D11Eb\"\n"},
   };
   test_dump::expect_cases(cases);
 }
