@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <list>
-#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -18,31 +17,21 @@ namespace zelvar::spellcheck {
 
 namespace {
 
-// A dictionary's files, and its checker once a word was asked of it.
-// Building the checker reads the whole word list (for English some 140
-// million instructions), while most documents never reach the compound
-// search that asks: so the list is read at the first question only. Both
-// fields are touched only under the lock of foreign calls.
-struct checker {
-  std::string aff, dic;
-  Hunhandle* hunspell = nullptr;
-};
-
 struct cache {
   std::mutex mutex;
   std::list<std::pair<std::string, std::optional<spell_dict>>> entries;  // newest first
-  // Entries of earlier start-ups stay reachable: the searches of those runs
-  // may still hold their checkers.
+  // Entries of earlier start-ups: their checkers may still be held by the
+  // searches of those runs, so they are closed only with the cache.
   std::list<std::pair<std::string, std::optional<spell_dict>>> retired;
-  std::list<std::unique_ptr<checker>> checkers;  // every one opened, owned here
 
   // The lock of foreign calls is made first, so that it outlives the cache
   // and the destructor can still take it at exit.
   cache() { foreign_lock::foreign_calls(); }
   ~cache() {
     std::lock_guard lock(foreign_lock::foreign_calls());
-    for (auto& c : checkers)
-      if (c->hunspell) Hunspell_destroy(c->hunspell);
+    for (auto* list : {&entries, &retired})
+      for (auto& [name, d] : *list)
+        if (d) Hunspell_destroy(static_cast<Hunhandle*>(d->handle));
   }
   cache(const cache&) = delete;
   cache& operator=(const cache&) = delete;
@@ -55,30 +44,24 @@ cache& process_cache() {
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
-struct candidate {
-  std::unique_ptr<checker> files;
-  bool latin1 = false;
-};
-
-// One candidate name: its files when both are there and the encoding is one
-// we can feed. The encoding is the affix file's, which a checker over an
-// empty word list reports at the cost of reading that file alone.
-std::optional<candidate> open_candidate(const std::string& folder, const std::string& name) {
+// One candidate name: its checker when both files are there and the
+// encoding is one we can feed.
+std::optional<spell_dict> open_candidate(const std::string& folder, const std::string& name) {
   std::string aff = folder + name + ".aff";
   std::string dic = folder + name + ".dic";
   std::lock_guard lock(foreign_lock::foreign_calls());
   if (!readable(aff) || !readable(dic)) return std::nullopt;
-  Hunhandle* probe = Hunspell_create(aff.c_str(), "/dev/null");
-  if (!probe) return std::nullopt;
-  const char* enc = Hunspell_get_dic_encoding(probe);
-  std::string encoding = enc ? enc : "";
-  Hunspell_destroy(probe);
-  if (encoding != "ISO8859-1" && encoding != "UTF-8") return std::nullopt;
-  return candidate{std::make_unique<checker>(checker{std::move(aff), std::move(dic), nullptr}),
-                   encoding == "ISO8859-1"};
+  Hunhandle* h = Hunspell_create(aff.c_str(), dic.c_str());
+  if (!h) return std::nullopt;
+  const char* enc = Hunspell_get_dic_encoding(h);
+  std::string_view encoding = enc ? enc : "";
+  if (encoding == "ISO8859-1") return spell_dict{h, true};
+  if (encoding == "UTF-8") return spell_dict{h, false};
+  Hunspell_destroy(h);
+  return std::nullopt;
 }
 
-std::optional<candidate> find_dict(const resource::loader::loader& l, std::string name) {
+std::optional<spell_dict> find_dict(const resource::loader::loader& l, std::string name) {
   auto folder = resource::locator::file_path(resource::loader::prefix_locator(l, "hunspell"));
   if (!folder.ok()) return std::nullopt;
   std::string dir = folder.value().text;
@@ -114,14 +97,9 @@ std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader
   // Opened outside the cache mutex: two threads may both open one name, and
   // the later entry is found from then on.
   auto found = find_dict(l, std::string(name));
-  std::optional<spell_dict> d;
   std::lock_guard lock(c.mutex);
-  if (found) {
-    d = spell_dict{found->files.get(), found->latin1};
-    c.checkers.push_back(std::move(found->files));
-  }
-  c.entries.emplace_front(std::string(name), d);
-  return d;
+  c.entries.emplace_front(std::string(name), found);
+  return found;
 }
 
 namespace {
@@ -157,9 +135,7 @@ bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_wo
   bool correct = false;
   {
     std::lock_guard lock(foreign_lock::foreign_calls());
-    auto* c = static_cast<checker*>(handle);
-    if (!c->hunspell) c->hunspell = Hunspell_create(c->aff.c_str(), c->dic.c_str());
-    correct = c->hunspell && Hunspell_spell(c->hunspell, word.c_str()) != 0;
+    correct = Hunspell_spell(static_cast<Hunhandle*>(handle), word.c_str()) != 0;
   }
   std::lock_guard lock(m.mutex);
   auto& known = m.by_checker[handle];

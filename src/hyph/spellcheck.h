@@ -8,9 +8,6 @@
 // to_latin1. Nothing is logged: a missing dictionary only means that
 // hyphenation does without.
 //
-// A dictionary is found by its files and its encoding; its word list is
-// read when the first word is asked of it, from the files found then.
-//
 // A checker's answers are remembered (up to a bound), so a word asked about
 // again, as compound splitting does all the time, costs no second check.
 //
@@ -30,7 +27,7 @@
 
 namespace zelvar::spellcheck {
 
-using spell_dict_ptr = void*;  // a dictionary's checker, built at its first question
+using spell_dict_ptr = void*;  // an open hunspell checker
 
 struct spell_dict {
   spell_dict_ptr handle = nullptr;

@@ -94,9 +94,9 @@ TEST(SpellCheck, Latin1DictionariesAndRefusedEncodings) {
   EXPECT_TRUE(again->latin1);
 }
 
-// The encoding is told from the affix file alone, before the word list is
-// read: hunspell's default when the file names none, a byte-order mark
-// before the name, and an encoding we cannot feed, which finds nothing.
+// The encoding is the affix file's: hunspell's default when the file names
+// none, a byte-order mark before the name, and an encoding we cannot feed,
+// which finds nothing.
 TEST(SpellCheck, EncodingsFromTheAffixFile) {
   prefix_with_dictionaries p;
   struct row {
