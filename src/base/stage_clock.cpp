@@ -3,6 +3,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -18,14 +23,43 @@ std::int64_t wall_now() {
       .count();
 }
 
+// Per-call probes (shaping and hyphenation run hundreds of thousands of
+// times a job) read the processor's time-stamp counter where it ticks at a
+// constant rate: a third of the cost of the system clock, which on a virtual
+// machine dominated the probes' own work. Their ticks become nanoseconds
+// when read, at the rate the two clocks kept since recording began.
+bool invariant_tsc() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(0x80000000, &a, &b, &c, &d) == 0 || a < 0x80000007) return false;
+  if (__get_cpuid(0x80000007, &a, &b, &c, &d) == 0) return false;
+  return (d & (1u << 8)) != 0;
+#else
+  return false;
+#endif
+}
+
+const bool use_tsc = invariant_tsc();
+
+std::int64_t ticks_now() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (use_tsc) return static_cast<std::int64_t>(__rdtsc());
+#endif
+  return wall_now();
+}
+
 struct counters {
   std::atomic<std::int64_t> wall_ns{0};
+  std::atomic<std::int64_t> ticks{0};  // of the per-call probes
   std::atomic<std::int64_t> cpu_ns{0};
   std::atomic<std::int64_t> calls{0};
 };
 
 const std::int64_t loaded_at = wall_now();
 std::atomic<bool> on{false};
+// Both clocks when recording began, for the rate of the ticks.
+std::atomic<std::int64_t> began_wall{0};
+std::atomic<std::int64_t> began_ticks{0};
 std::array<counters, stage_count> all;
 // How deep the current thread is inside each stage.
 thread_local std::array<int, stage_count> depth{};
@@ -57,9 +91,12 @@ std::string_view stage_name(stage s) {
 void start_recording() {
   for (auto& c : all) {
     c.wall_ns.store(0, std::memory_order_relaxed);
+    c.ticks.store(0, std::memory_order_relaxed);
     c.cpu_ns.store(0, std::memory_order_relaxed);
     c.calls.store(0, std::memory_order_relaxed);
   }
+  began_wall.store(wall_now(), std::memory_order_relaxed);
+  began_ticks.store(ticks_now(), std::memory_order_relaxed);
   on.store(true, std::memory_order_release);
 }
 
@@ -69,8 +106,20 @@ bool recording() { return on.load(std::memory_order_acquire); }
 
 totals read(stage s) {
   const counters& c = all[static_cast<std::size_t>(index(s))];
-  return {c.wall_ns.load(std::memory_order_relaxed), c.cpu_ns.load(std::memory_order_relaxed),
-          c.calls.load(std::memory_order_relaxed)};
+  std::int64_t wall = c.wall_ns.load(std::memory_order_relaxed);
+  const std::int64_t ticks = c.ticks.load(std::memory_order_relaxed);
+  if (ticks != 0) {
+    if (!use_tsc) {
+      wall += ticks;
+    } else {
+      const std::int64_t wall_span = wall_now() - began_wall.load(std::memory_order_relaxed);
+      const std::int64_t tick_span = ticks_now() - began_ticks.load(std::memory_order_relaxed);
+      if (tick_span > 0)
+        wall += static_cast<std::int64_t>(static_cast<double>(ticks) * static_cast<double>(wall_span) /
+                                          static_cast<double>(tick_span));
+    }
+  }
+  return {wall, c.cpu_ns.load(std::memory_order_relaxed), c.calls.load(std::memory_order_relaxed)};
 }
 
 std::int64_t wall_since_start_ns() {
@@ -110,8 +159,12 @@ scope::scope(stage s, bool with_cpu) noexcept : stage_(s) {
   }
   active_ = true;
   with_cpu_ = with_cpu;
-  wall_start_ = wall_now();
-  if (with_cpu) cpu_start_ = cpu_now();
+  if (with_cpu) {
+    wall_start_ = wall_now();
+    cpu_start_ = cpu_now();
+  } else {
+    wall_start_ = ticks_now();
+  }
 }
 
 scope::~scope() {
@@ -119,8 +172,12 @@ scope::~scope() {
   const auto i = static_cast<std::size_t>(index(stage_));
   if (--depth[i] != 0) return;
   counters& c = all[i];
-  c.wall_ns.fetch_add(wall_now() - wall_start_, std::memory_order_relaxed);
-  if (with_cpu_) c.cpu_ns.fetch_add(cpu_now() - cpu_start_, std::memory_order_relaxed);
+  if (with_cpu_) {
+    c.wall_ns.fetch_add(wall_now() - wall_start_, std::memory_order_relaxed);
+    c.cpu_ns.fetch_add(cpu_now() - cpu_start_, std::memory_order_relaxed);
+  } else {
+    c.ticks.fetch_add(ticks_now() - wall_start_, std::memory_order_relaxed);
+  }
   c.calls.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -28,12 +28,8 @@ using trie_retrieve_fn = int (*)(const void*, const alpha_char*, trie_data*);
 constexpr uint8_t magic[4] = {0xE4, 0xBD, 0x4C, 0xF1};
 constexpr const char* not_a_trie = "not a string trie file";
 
-// Records of open tries, kept reachable for the life of the process; only
-// touched by rost_open, which runs under the lock of foreign calls.
-std::deque<rost>& open_tries() {
-  static std::deque<rost> tries;
-  return tries;
-}
+struct trie_list;
+trie_list& open_tries();
 
 // Reads a big-endian 32-bit value at `at`, moving past it.
 bool read_be32(int fd, uint64_t& at, uint64_t end, uint32_t& out) {
@@ -78,7 +74,51 @@ struct rost {
   void* trie = nullptr;
   const uint8_t* m = nullptr;
   uint32_t tot_val_len = 0;
+  trie_free_fn free = nullptr;
+  size_t mapped = 0;
+  // A reference of our own to the trie library, so that its code is still
+  // there when the trie is freed, even after its opener closed it.
+  void* library = nullptr;
 };
+
+namespace {
+
+// Records of open tries, kept for the life of the process and freed when it
+// ends; only touched under the lock of foreign calls. The lock is made
+// before the list, so that it outlives the list's destructor.
+struct trie_list {
+  std::deque<rost> tries;
+  trie_list() { foreign_lock::foreign_calls(); }
+  ~trie_list() {
+    std::lock_guard lock(foreign_lock::foreign_calls());
+    for (rost& t : tries) {
+      // Without a reference the library's code may be gone: the trie is
+      // then left to the end of the process.
+      if (t.library) {
+        t.free(t.trie);
+        dlclose(t.library);
+      }
+      ::munmap(const_cast<uint8_t*>(t.m), t.mapped);
+    }
+  }
+  trie_list(const trie_list&) = delete;
+  trie_list& operator=(const trie_list&) = delete;
+};
+
+trie_list& open_tries() {
+  static trie_list list;
+  return list;
+}
+
+// The trie library that holds `fn`, opened once more; null when it cannot
+// be named.
+void* library_reference(void* fn) {
+  Dl_info info{};
+  if (dladdr(fn, &info) == 0 || !info.dli_fname) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+}  // namespace
 
 const rost* rost_open(void* library_handle, const char* path, const char** message) {
   auto fail = [&](const char* text) {
@@ -137,7 +177,8 @@ const rost* rost_open(void* library_handle, const char* path, const char** messa
     if (!trie) return fail(read_errno != 0 ? std::strerror(read_errno) : not_a_trie);
     return fail(std::strerror(close_errno));
   }
-  return &open_tries().emplace_back(rost{retrieve_fn, trie, static_cast<const uint8_t*>(m), n});
+  return &open_tries().tries.emplace_back(
+      rost{retrieve_fn, trie, static_cast<const uint8_t*>(m), n, free_fn, mapped, library_reference(reinterpret_cast<void*>(free_fn))});
 }
 
 const char* rost_search(const rost* t, const char* key) {

@@ -10,7 +10,8 @@
 // NUL; padding to a multiple of 8; the library's own trie file, whose data
 // for a key is the file offset of its value.
 //
-// An open trie lives until the process ends; there is no close. Files come
+// An open trie lives until the process ends, which frees it; there is no
+// close. Files come
 // from the installation but are still checked: a file shorter than its
 // header says is refused before anything is mapped, and a stored offset
 // outside the value area, not after a NUL, or whose value has no NUL before

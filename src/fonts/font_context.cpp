@@ -51,40 +51,43 @@ void clear_text_cache(const fonts& f) {
 
 shaped_text_memo& text_memo(const fonts& f) { return f.state->text_memo; }
 
-shaped_text_memo::entry& shaped_text_memo::add(const font_req_ref& request, bool vertical, std::u32string_view text,
-                                               std::uint64_t hash,
-                                               std::shared_ptr<const std::vector<grapheme>> graphemes) {
+const shaped_text_memo::entry_ref& shaped_text_memo::add(const font_req_ref& request, bool vertical,
+                                                         std::u32string_view text, std::uint64_t hash,
+                                                         std::vector<grapheme> graphemes) {
   if (!request || text.size() > max_text) abort::abort("shaped_text_memo: a text it may not keep");
-  if (size_ >= max_entries || graphemes_ + graphemes->size() > max_graphemes ||
+  if (size_ >= max_entries || graphemes_ + graphemes.size() > max_graphemes ||
       (text.size() > short_text && chars_.size() + text.size() > max_chars))
     clear();
   if (2 * (size_ + 1) > table_.size()) {
     // Grown by doubling, the entries placed again by their own hashes.
-    std::vector<entry> old = std::exchange(table_, std::vector<entry>(std::max(min_table, 2 * table_.size())));
-    for (entry& e : old)
-      if (e.request) free_entry(e.hash) = std::move(e);
+    std::vector<slot> old = std::exchange(table_, std::vector<slot>(std::max(min_table, 2 * table_.size())));
+    for (slot& s : old)
+      if (s.e) free_slot(s.hash) = std::move(s);
   }
   ++size_;
-  graphemes_ += graphemes->size();
-  entry& e = free_entry(hash);
-  e.request = request;
-  e.hash = hash;
-  e.text_size = static_cast<std::uint16_t>(text.size());
-  e.vertical = vertical;
-  e.graphemes = std::move(graphemes);
+  graphemes_ += graphemes.size();
+  auto e = std::make_shared<entry>();
+  e->request = request;
+  e->hash = hash;
+  e->text_size = static_cast<std::uint16_t>(text.size());
+  e->vertical = vertical;
+  e->graphemes = std::move(graphemes);
   if (text.size() <= short_text) {
-    std::copy(text.begin(), text.end(), e.text);
+    std::copy(text.begin(), text.end(), e->text);
   } else {
-    e.text_at = static_cast<std::uint32_t>(chars_.size());
+    e->text_at = static_cast<std::uint32_t>(chars_.size());
     chars_.append(text);
   }
-  return e;
+  slot& s = free_slot(hash);
+  s.hash = hash;
+  s.e = std::move(e);
+  return s.e;
 }
 
-shaped_text_memo::entry& shaped_text_memo::free_entry(std::uint64_t hash) {
+shaped_text_memo::slot& shaped_text_memo::free_slot(std::uint64_t hash) {
   const std::size_t mask = table_.size() - 1;
   std::size_t i = hash & mask;
-  while (table_[i].request) i = (i + 1) & mask;
+  while (table_[i].e) i = (i + 1) & mask;
   return table_[i];
 }
 

@@ -516,27 +516,32 @@ bool memo_may_keep_high(std::u32string_view text) {
   return true;
 }
 
+std::vector<grapheme> joined_graphemes(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                       bool vertical, std::u32string_view text) {
+  auto runs = map_text(ctx, f, req, vertical, text);
+  if (runs.size() == 1) return std::move(runs.front());
+  std::vector<grapheme> all;
+  for (auto& run : runs) all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  return all;
+}
+
 std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context& ctx, const fonts& f,
                                                          const font_req& req, bool vertical,
                                                          std::u32string_view text) {
-  auto runs = map_text(ctx, f, req, vertical, text);
-  if (runs.size() == 1) return std::make_shared<const std::vector<grapheme>>(std::move(runs.front()));
-  std::vector<grapheme> all;
-  for (auto& run : runs) all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
-  return std::make_shared<const std::vector<grapheme>>(std::move(all));
+  return std::make_shared<const std::vector<grapheme>>(joined_graphemes(ctx, f, req, vertical, text));
 }
 
 // The memo's entry of the text, mapped on a miss; none when the memo may
 // not keep it. The one pass over the text hashes it and tells whether it
 // needs a closer look.
-shaped_text_memo::entry* kept_text(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
-                                   bool vertical, std::u32string_view text) {
+const shaped_text_memo::entry_ref* kept_text(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+                                             bool vertical, std::u32string_view text) {
   if (text.size() > shaped_text_memo::max_text) return nullptr;
   const auto key = shaped_text_memo::key_of(req.get(), vertical, text);
   if (key.high && !memo_may_keep_high(text)) return nullptr;
   shaped_text_memo& memo = text_memo(f);
   if (auto* e = memo.find(req.get(), vertical, text, key.hash)) return e;
-  return &memo.add(req, vertical, text, key.hash, joined_runs(ctx, f, *req, vertical, text));
+  return &memo.add(req, vertical, text, key.hash, joined_graphemes(ctx, f, *req, vertical, text));
 }
 
 }  // namespace
@@ -546,7 +551,7 @@ std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_cont
                                                              std::u32string_view text) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   if (!req) abort::abort("map_text_shared: no font request");
-  if (auto* e = kept_text(ctx, f, req, vertical, text)) return e->graphemes;
+  if (const auto* e = kept_text(ctx, f, req, vertical, text)) return shaped_text_memo::graphemes_of(*e);
   return joined_runs(ctx, f, *req, vertical, text);
 }
 
@@ -554,19 +559,19 @@ measured_text map_text_measured(const log::log_context& ctx, const fonts& f, con
                                 std::u32string_view text, double size) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   if (!req) abort::abort("map_text_measured: no font request");
-  shaped_text_memo::entry* kept = kept_text(ctx, f, req, vertical, text);
+  const shaped_text_memo::entry_ref* kept = kept_text(ctx, f, req, vertical, text);
   if (!kept) {
     auto gs = joined_runs(ctx, f, *req, vertical, text);
     const double width = graphemes_width(vertical, *gs, size);
     return {std::move(gs), width};
   }
-  shaped_text_memo::entry& e = *kept;
+  shaped_text_memo::entry& e = **kept;
   // Compared bit for bit: -0 and 0 may measure apart.
   if (std::bit_cast<std::uint64_t>(e.width_size) != std::bit_cast<std::uint64_t>(size)) {
-    e.width = graphemes_width(vertical, *e.graphemes, size);
+    e.width = graphemes_width(vertical, e.graphemes, size);
     e.width_size = size;
   }
-  return {e.graphemes, e.width};
+  return {shaped_text_memo::graphemes_of(*kept), e.width};
 }
 
 }  // namespace zelvar::fonts::glyph_mapping

@@ -11,14 +11,14 @@
 // again empty.
 //
 // A probe hashes the text once, in the same pass that tells whether the
-// memo may keep it. The entries are the open-addressed table itself, over
-// a power of two that grows with them (at most half full), so a small memo
-// stays small in the cache; an entry's hash, request and mode are compared
-// before its characters. A short text (nearly every word) lies in its
-// entry, two cache lines that a hit reads anyway; longer ones lie in one
-// array of all of them. So a hit touches one entry, which a line-breaking
-// walk has nearly always pushed out of the cache since the text was last
-// measured: each further place a hit had to read cost a miss of its own.
+// memo may keep it. The table is open-addressed over a power of two that
+// grows with it (at most half full); a slot holds the entry's hash beside
+// the entry, so a probe past other texts stays in the table. An entry is one
+// allocation with the graphemes it shares: the count that a caller's share
+// takes, the hash, the request, the array and a short text (nearly every
+// word) lie together, so a hit waits for one line-breaking-cold place in
+// memory, not for the entry and then, behind it, the array's own count.
+// Longer texts lie in one array of all of them.
 // An entry also keeps the width of its graphemes at the last
 // size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
@@ -40,10 +40,10 @@ namespace zelvar::fonts {
 class shaped_text_memo {
  public:
   static constexpr std::size_t short_text = 16;  // code points kept in the entry
-  struct alignas(64) entry {
+  struct entry {
     std::uint64_t hash = 0;
     font_req_ref request;
-    std::shared_ptr<const std::vector<grapheme>> graphemes;
+    std::vector<grapheme> graphemes;
     double width_size = std::numeric_limits<double>::quiet_NaN();  // none yet
     double width = 0;
     std::uint32_t text_at = 0;  // in the memo's characters, for a text longer than short_text
@@ -54,7 +54,12 @@ class shaped_text_memo {
       return text_size <= short_text ? text : long_texts.data() + text_at;
     }
   };
-  static_assert(sizeof(entry) == 128, "an entry is two cache lines");
+  using entry_ref = std::shared_ptr<entry>;
+  // The entry's graphemes, sharing its allocation: they outlive the memo's
+  // hold on the entry as long as a box holds them.
+  static std::shared_ptr<const std::vector<grapheme>> graphemes_of(const entry_ref& e) {
+    return std::shared_ptr<const std::vector<grapheme>>(e, &e->graphemes);
+  }
 
   static constexpr std::size_t max_entries = 1 << 16;
   static constexpr std::size_t max_graphemes = 1 << 17;
@@ -87,22 +92,25 @@ class shaped_text_memo {
   static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text) {
     return key_of(request, vertical, text).hash;
   }
-  // The entry of the text, if kept; valid until the next add or clear.
-  entry* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) {
+  // The entry of the text, if kept; the reference is valid until the next
+  // add or clear.
+  const entry_ref* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) const {
     if (table_.empty()) return nullptr;
     const std::size_t mask = table_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      entry& e = table_[i];
-      if (!e.request) return nullptr;
-      if (e.hash == hash && e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
+      const slot& s = table_[i];
+      if (!s.e) return nullptr;
+      if (s.hash != hash) continue;
+      const entry& e = *s.e;
+      if (e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
           (text.empty() || std::memcmp(e.chars(chars_), text.data(), text.size() * sizeof(char32_t)) == 0))
-        return &e;
+        return &s.e;
     }
   }
   // Keeps a text not kept yet (hash from hash_of), first emptying the memo
   // when it would outgrow its bounds.
-  entry& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
-             std::shared_ptr<const std::vector<grapheme>> graphemes);
+  const entry_ref& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
+                       std::vector<grapheme> graphemes);
   void clear();
 
   std::size_t size() const { return size_; }
@@ -110,9 +118,13 @@ class shaped_text_memo {
 
  private:
   static constexpr std::size_t min_table = 1 << 9;
-  // The free entry where a text of that hash goes.
-  entry& free_entry(std::uint64_t hash);
-  std::vector<entry> table_;  // a power of two, at most half full; free entries have no request
+  struct slot {
+    std::uint64_t hash = 0;
+    entry_ref e;  // none: free
+  };
+  // The free slot where a text of that hash goes.
+  slot& free_slot(std::uint64_t hash);
+  std::vector<slot> table_;  // a power of two, at most half full
   std::size_t size_ = 0;
   std::u32string chars_;  // the texts longer than short_text
   std::size_t graphemes_ = 0;  // held by the entries

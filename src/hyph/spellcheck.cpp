@@ -20,6 +20,21 @@ namespace {
 struct cache {
   std::mutex mutex;
   std::list<std::pair<std::string, std::optional<spell_dict>>> entries;  // newest first
+  // Entries of earlier start-ups: their checkers may still be held by the
+  // searches of those runs, so they are closed only with the cache.
+  std::list<std::pair<std::string, std::optional<spell_dict>>> retired;
+
+  // The lock of foreign calls is made first, so that it outlives the cache
+  // and the destructor can still take it at exit.
+  cache() { foreign_lock::foreign_calls(); }
+  ~cache() {
+    std::lock_guard lock(foreign_lock::foreign_calls());
+    for (auto* list : {&entries, &retired})
+      for (auto& [name, d] : *list)
+        if (d) Hunspell_destroy(static_cast<Hunhandle*>(d->handle));
+  }
+  cache(const cache&) = delete;
+  cache& operator=(const cache&) = delete;
 };
 
 cache& process_cache() {
@@ -134,10 +149,9 @@ bool spell_word(const spell_dict& d, std::string_view utf8_word) {
 }
 
 void init_spell_cache() {
-  std::lock_guard lock(process_cache().mutex);
-  // Checkers are never closed; the old ones stay reachable here.
-  static std::list<std::pair<std::string, std::optional<spell_dict>>> retired;
-  retired.splice(retired.end(), process_cache().entries);
+  auto& c = process_cache();
+  std::lock_guard lock(c.mutex);
+  c.retired.splice(c.retired.end(), c.entries);
 }
 
 }  // namespace zelvar::spellcheck

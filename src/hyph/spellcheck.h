@@ -1,7 +1,8 @@
 #pragma once
 // Spell dictionaries for the compound search: hunspell dictionaries from the
 // installation's "hunspell" folder, opened at most once per process and
-// language name and never closed. A name that has no dictionary of its own
+// language name (once more after each start-up) and closed when the process
+// ends. A name that has no dictionary of its own
 // falls back to its shorter forms (de-ch-1996, de-ch, de); only UTF-8 and
 // ISO 8859-1 dictionaries are used, and words go to the latter through
 // to_latin1. Nothing is logged: a missing dictionary only means that

@@ -94,6 +94,35 @@ TEST(SpellCheck, Latin1DictionariesAndRefusedEncodings) {
   EXPECT_TRUE(again->latin1);
 }
 
+// The encoding is the affix file's: hunspell's default when the file names
+// none, a byte-order mark before the name, and an encoding we cannot feed,
+// which finds nothing.
+TEST(SpellCheck, EncodingsFromTheAffixFile) {
+  prefix_with_dictionaries p;
+  struct row {
+    const char* name;
+    std::string aff;
+    std::optional<bool> latin1;  // none: refused
+  };
+  const row rows[] = {
+      {"e-utf", "SET UTF-8\nTRY ab\n", false},
+      {"e-latin", "SET ISO8859-1\n", true},
+      {"e-none", "TRY ab\n", true},
+      {"e-bom", "\xEF\xBB\xBFSET UTF-8\n", false},
+      {"e-koi", "SET KOI8-R\n", std::nullopt},
+  };
+  for (const auto& r : rows) {
+    p.dir.write(std::string("hunspell/") + r.name + ".aff", r.aff);
+    p.dir.write(std::string("hunspell/") + r.name + ".dic", "1\nHaus\n");
+    auto d = spellcheck::get_spell_dict(p.log.g, p.l, r.name);
+    ASSERT_EQ(d.has_value(), r.latin1.has_value()) << r.name;
+    if (!d) continue;
+    EXPECT_EQ(d->latin1, *r.latin1) << r.name;
+    EXPECT_TRUE(spellcheck::spell_word(*d, "Haus")) << r.name;
+  }
+  EXPECT_EQ(p.log.text(), "");
+}
+
 TEST(SpellCheck, RememberedAnswersStayWithTheirDictionary) {
   prefix_with_dictionaries p;
   auto sp = spellcheck::get_spell_dict(p.log.g, p.l, "sp");
