@@ -544,19 +544,37 @@ struct raw_sums {
 };
 
 raw_sums plus(raw_sums s, const knuth& k) {
-  const double w = kn::item_line_width(k, false);
-  const double st = kn::item_stretch_shrink(k).stretch;
+  // Words and spaces, nearly every item, are read in place: the values the
+  // general queries below give them.
+  double w, st;
+  const kn::text_common* t = nullptr;
+  bool seam = false;
+  const auto* b = std::get_if<ka::box>(&k);
+  const auto* g = std::get_if<ka::glue>(&k);
+  const auto* word = b ? std::get_if<kn::box_alt::word>(&b->b) : nullptr;
+  const auto* non_word = b && !word ? std::get_if<kn::box_alt::non_word>(&b->b) : nullptr;
+  const auto* space = g ? std::get_if<kn::glue_alt::glue>(&g->g) : nullptr;
+  if (word || non_word) {
+    t = word ? &word->t : &non_word->t;
+    w = t->width;
+    st = 0;
+  } else if (space) {
+    w = space->glue_width;
+    st = space->stretchability;
+  } else {
+    w = kn::item_line_width(k, false);
+    st = kn::item_stretch_shrink(k).stretch;
+    t = kn::text_box_fields(k);
+    seam = kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g));
+  }
   s.width += w;
   s.stretch += st;
-  if (const auto* t = kn::text_box_fields(k)) {
+  if (t) {
     const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     s.em_weight += wt;
     s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
   }
-  const auto* g = std::get_if<ka::glue>(&k);
-  if (kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g)) || w < 0 ||
-      st < 0 || std::isnan(w) || std::isnan(st))
-    ++s.risky;
+  if (seam || w < 0 || st < 0 || std::isnan(w) || std::isnan(st)) ++s.risky;
   return s;
 }
 
