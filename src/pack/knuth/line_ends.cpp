@@ -431,7 +431,8 @@ struct settle_point {
 // line's first or second part (the line's start reads those), after an item
 // that is no seam (so nothing before it joins with it).
 void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& v, joined_width_memo& memo,
-                   measure_state& s, bool at_start, std::size_t untouched, std::optional<settle_point>* settle) {
+                   measure_state& s, bool at_start, std::size_t untouched, std::optional<settle_point>* settle,
+                   const knuth* trimmed_first = nullptr) {
   finished_totals& out = s.totals;
   // line_measures counts a penalty only as the line's last item: each
   // item is added once the next one is known.
@@ -495,6 +496,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
   std::size_t global = s.parts_before;
   std::size_t i = 0;
   finished_view::part p;
+  bool last_is_word = false;
   for (; next_part(v.order, i, at_start, p); ++global) {
     const knuth& k = *v.order[p.from];
     if (start_waits) set_start(&k);
@@ -517,10 +519,21 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
       first_part = p;
       start_waits = true;
     }
+    last_is_word = word_like(k);
   }
   if (start_waits) set_start(nullptr);
   s.parts_before = global;
   if (s.pending) add_pending(true);
+  s.pending = nullptr;
+  // A line that ends in a word and then only plain spaces (trimmed here)
+  // may settle after that word: in a longer line the space that follows it
+  // is no seam, so the word's part ends there too, and a word adds the same
+  // width whether it ends the line or not.
+  if (settle && trimmed_first && untouched == v.order.size() && last_is_word && global >= 2) {
+    const auto* g = std::get_if<knuth_alt::glue>(trimmed_first);
+    if (g && std::holds_alternative<glue_alt::glue>(g->g))
+      *settle = settle_point{measure_state{out, nullptr, global}, untouched};
+  }
 }
 
 }  // namespace
@@ -562,6 +575,7 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   using back_first = std::reverse_iterator<std::vector<const knuth*>::const_iterator>;
   const std::size_t scanned =
       trim_scan(deref_it<back_first>{v.order.crbegin()}, deref_it<back_first>{v.order.crend()}, v.kept);
+  const knuth* trimmed_first = scanned ? v.order[taken - scanned] : nullptr;
   v.order.resize(taken - scanned);
   const std::size_t untouched = v.order.size();
   for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.order.push_back(&*k);
@@ -572,7 +586,7 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
     s.pending = lead;
   }
   std::optional<settle_point> settle;
-  measure_parts(n, m, v, memo, s, settled == 0, untouched, &settle);
+  measure_parts(n, m, v, memo, s, settled == 0, untouched, &settle, trimmed_first);
   // Only a complete line (count items) may leave a settled front: a shorter
   // list has no later candidates that extend it.
   if (settle && taken + settled == count) {
