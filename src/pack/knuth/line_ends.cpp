@@ -83,6 +83,9 @@ std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   std::size_t scanned = 0;
   while (it != end) {
     const knuth& k = *it;
+    // Most scans stop at the line's last word, which none of the tests
+    // below keeps or passes.
+    if (word_like(k)) break;
     It n1 = it;
     ++n1;
     // An inline element that holds only a line feed stays whole.
@@ -128,8 +131,9 @@ std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
 }
 
 // Iterates pointers to items as the items themselves.
+template <class It = const knuth* const*>
 struct deref_it {
-  const knuth* const* p;
+  It p;
   const knuth& operator*() const { return **p; }
   deref_it& operator++() {
     ++p;
@@ -268,12 +272,15 @@ namespace {
 // The parts of a view's `order`: word pieces are joined before the line's
 // leading discardables are dropped; a joined run starts at a word, after
 // every dropped item, so doing both in one pass gives the same line.
-// `at_start`: the order begins the line.
-void make_parts(finished_view& v, bool at_start) {
-  v.parts.clear();
-  const std::size_t size = v.order.size();
-  for (std::size_t i = 0; i < size;) {
-    const knuth& k = *v.order[i];
+// `at_start`: the order begins the line. Cuts the part that starts at or
+// after `i` into `p` and moves `i` past it; false at the end. Measuring cuts
+// its parts as it goes, so a candidate line is not walked once to cut and
+// again to measure.
+inline bool next_part(const std::vector<const knuth*>& order, std::size_t& i, bool& at_start,
+                      finished_view::part& p) {
+  const std::size_t size = order.size();
+  while (i < size) {
+    const knuth& k = *order[i];
     if (at_start) {
       const leading kind = leading_kind(k);
       if (kind == leading::drop) {
@@ -281,18 +288,27 @@ void make_parts(finished_view& v, bool at_start) {
         continue;
       }
       if (kind == leading::keep_going) {
-        v.parts.push_back({i, i + 1});
+        p = {i, i + 1};
         ++i;
-        continue;
+        return true;
       }
       at_start = false;
     }
     std::size_t j = i + 1;
     if (word_like(k))
-      while (j + 1 < size && is_joinable_seam(*v.order[j]) && word_like(*v.order[j + 1])) j += 2;
-    v.parts.push_back({i, j});
+      while (j + 1 < size && is_joinable_seam(*order[j]) && word_like(*order[j + 1])) j += 2;
+    p = {i, j};
     i = j;
+    return true;
   }
+  return false;
+}
+
+void make_parts(finished_view& v, bool at_start) {
+  v.parts.clear();
+  std::size_t i = 0;
+  finished_view::part p;
+  while (next_part(v.order, i, at_start, p)) v.parts.push_back(p);
 }
 
 }  // namespace
@@ -302,8 +318,8 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
   for (auto it = line_reversed.begin(); it != line_reversed.end() && v.latest_first.size() < count; ++it)
     v.latest_first.push_back(&*it);
   v.kept.clear();
-  const deref_it first{v.latest_first.data()};
-  const deref_it last{v.latest_first.data() + v.latest_first.size()};
+  const deref_it<> first{v.latest_first.data()};
+  const deref_it<> last{v.latest_first.data() + v.latest_first.size()};
   const std::size_t scanned = trim_scan(first, last, v.kept);
   // Reading order: the untouched items, then the kept end.
   v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
@@ -408,20 +424,42 @@ struct settle_point {
   std::size_t at = 0;  // index in the view's `order`
 };
 
-// Adds the view's parts to `s`. With `settle`, notes the last part from
-// which a longer line from the same start would be measured alike: a word
-// that starts its own part, in the untouched front, not the line's first or
-// second part (the line's start reads those), after an item that is no
-// seam (so nothing before it joins with it).
+// Adds the parts of the view's `order` to `s`, cutting them as make_parts
+// does (`at_start`: the order begins the line). With `settle`, notes the
+// last part from which a longer line from the same start would be measured
+// alike: a word that starts its own part, in the untouched front, not the
+// line's first or second part (the line's start reads those), after an item
+// that is no seam (so nothing before it joins with it).
 void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& v, joined_width_memo& memo,
-                   measure_state& s, std::size_t untouched, std::optional<settle_point>* settle) {
+                   measure_state& s, bool at_start, std::size_t untouched, std::optional<settle_point>* settle,
+                   const knuth* trimmed_first = nullptr) {
   finished_totals& out = s.totals;
   // line_measures counts a penalty only as the line's last item: each
   // item is added once the next one is known.
   auto add_pending = [&](bool last) {
-    out.measure.width += item_line_width(*s.pending, last);
-    if (!std::holds_alternative<knuth_alt::box>(*s.pending)) {
-      const auto ss = item_stretch_shrink(*s.pending);
+    const knuth& k = *s.pending;
+    // Words and spaces, most of every line, read in place: the same sums
+    // as item_line_width and item_stretch_shrink give.
+    if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
+      if (const auto* w = std::get_if<box_alt::word>(&b->b)) {
+        out.measure.width += w->t.width;
+        return;
+      }
+      if (const auto* w = std::get_if<box_alt::non_word>(&b->b)) {
+        out.measure.width += w->t.width;
+        return;
+      }
+    } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
+      if (const auto* sg = std::get_if<glue_alt::glue>(&g->g)) {
+        out.measure.width += sg->glue_width;
+        out.measure.stretch += sg->stretchability;
+        out.measure.shrink += sg->shrinkability;
+        return;
+      }
+    }
+    out.measure.width += item_line_width(k, last);
+    if (!std::holds_alternative<knuth_alt::box>(k)) {
+      const auto ss = item_stretch_shrink(k);
       out.measure.stretch += ss.stretch;
       out.measure.shrink += ss.shrink;
     }
@@ -431,10 +469,37 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
     out.em_weight += wt;
     out.em_weighted_size += (style.ptr() ? static_cast<double>(style->font_size.value) : 16.0) * wt;
   };
-  for (std::size_t i = 0; i < v.parts.size(); ++i) {
-    const auto& p = v.parts[i];
-    const std::size_t global = s.parts_before + i;
+  // The line's start reads its first part and the item that opens the
+  // second, which is known only once that part is cut.
+  finished_view::part first_part;
+  bool start_waits = false;
+  auto set_start = [&](const knuth* second) {
+    const finished_view::part& p = first_part;
     const knuth& k = *v.order[p.from];
+    if (p.to - p.from == 1) {
+      out.start = start_of(k, second);
+    } else {
+      // The joined text starts with its first non-empty piece's text: read
+      // in place, the joined text is not made for one character.
+      const std::u32string* text = nullptr;
+      for (std::size_t j = p.from; j < p.to && !text; j += 2)
+        if (const std::u32string& t = word_text(*v.order[j])->str(); !t.empty()) text = &t;
+      out.start.empty = false;
+      if (text) {
+        out.start.text = true;
+        out.start.first = text->front();
+        out.start.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
+      }
+    }
+    start_waits = false;
+  };
+  std::size_t global = s.parts_before;
+  std::size_t i = 0;
+  finished_view::part p;
+  bool last_is_word = false;
+  for (; next_part(v.order, i, at_start, p); ++global) {
+    const knuth& k = *v.order[p.from];
+    if (start_waits) set_start(&k);
     if (s.pending) add_pending(false);
     s.pending = nullptr;
     if (settle && global >= 2 && p.from >= 1 && p.from < untouched && word_like(k) &&
@@ -451,27 +516,24 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
       add_em(w, word_common(k).style);
     }
     if (global == 0) {
-      if (p.to - p.from == 1) {
-        const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
-        out.start = start_of(k, second);
-      } else {
-        // The joined text starts with its first non-empty piece's text: read
-        // in place, the joined text is not made for one character.
-        const std::u32string* text = nullptr;
-        for (std::size_t j = p.from; j < p.to && !text; j += 2)
-          if (const std::u32string& t = word_text(*v.order[j])->str(); !t.empty()) text = &t;
-        out.start.empty = false;
-        if (text) {
-          out.start.text = true;
-          out.start.first = text->front();
-          const knuth* second = v.parts.size() > 1 ? v.order[v.parts[1].from] : nullptr;
-          out.start.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
-        }
-      }
+      first_part = p;
+      start_waits = true;
     }
+    last_is_word = word_like(k);
   }
-  s.parts_before += v.parts.size();
+  if (start_waits) set_start(nullptr);
+  s.parts_before = global;
   if (s.pending) add_pending(true);
+  s.pending = nullptr;
+  // A line that ends in a word and then only plain spaces (trimmed here)
+  // may settle after that word: in a longer line the space that follows it
+  // is no seam, so the word's part ends there too, and a word adds the same
+  // width whether it ends the line or not.
+  if (settle && trimmed_first && untouched == v.order.size() && last_is_word && global >= 2) {
+    const auto* g = std::get_if<knuth_alt::glue>(trimmed_first);
+    if (g && std::holds_alternative<glue_alt::glue>(g->g))
+      *settle = settle_point{measure_state{out, nullptr, global}, untouched};
+  }
 }
 
 }  // namespace
@@ -480,7 +542,7 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
                                  joined_width_memo& memo) {
   measure_state s;
   s.pending = lead;
-  measure_parts(n, m, v, memo, s, v.order.size(), nullptr);
+  measure_parts(n, m, v, memo, s, true, v.order.size(), nullptr);
   return s.totals;
 }
 
@@ -491,25 +553,32 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   // the very cells it was measured over, for the same line mode and lead.
   const bool same_lead = lead ? r.lead && *r.lead == *lead : !r.lead;
   std::size_t settled = r.valid && r.n == n && same_lead && r.settled < count ? r.settled : 0;
-  v.latest_first.clear();
-  auto it = line_reversed.begin();
-  for (; it != line_reversed.end() && v.latest_first.size() < count - settled; ++it) v.latest_first.push_back(&*it);
-  if (settled && (it == line_reversed.end() || &*it != r.last_settled)) {
+  // The new items go straight into `order`, in reading order, from its
+  // back: the line is never listed latest first and then turned round.
+  auto collect = [&](std::size_t want) {
+    v.order.resize(want);
+    std::size_t got = 0;
+    auto it = line_reversed.begin();
+    for (; it != line_reversed.end() && got < want; ++it) v.order[want - ++got] = &*it;
+    if (got < want) v.order.erase(v.order.begin(), v.order.begin() + static_cast<std::ptrdiff_t>(want - got));
+    return it;
+  };
+  if (const auto it = collect(count - settled); settled && (it == line_reversed.end() || &*it != r.last_settled)) {
     settled = 0;
-    for (; it != line_reversed.end() && v.latest_first.size() < count; ++it) v.latest_first.push_back(&*it);
+    collect(count);
   }
+  const std::size_t taken = v.order.size();
   // The new items as view_finished makes them; the trailing scan stops at
   // the settled front's first word at the latest, and parts never reach
   // across its edge.
   v.kept.clear();
-  const deref_it first{v.latest_first.data()};
-  const deref_it last{v.latest_first.data() + v.latest_first.size()};
-  const std::size_t scanned = trim_scan(first, last, v.kept);
-  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
+  using back_first = std::reverse_iterator<std::vector<const knuth*>::const_iterator>;
+  const std::size_t scanned =
+      trim_scan(deref_it<back_first>{v.order.crbegin()}, deref_it<back_first>{v.order.crend()}, v.kept);
+  const knuth* trimmed_first = scanned ? v.order[taken - scanned] : nullptr;
+  v.order.resize(taken - scanned);
   const std::size_t untouched = v.order.size();
   for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.order.push_back(&*k);
-  make_parts(v, settled == 0);
-
   measure_state s;
   if (settled) {
     s = measure_state{r.totals, nullptr, r.parts_before};
@@ -517,10 +586,10 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
     s.pending = lead;
   }
   std::optional<settle_point> settle;
-  measure_parts(n, m, v, memo, s, untouched, &settle);
+  measure_parts(n, m, v, memo, s, settled == 0, untouched, &settle, trimmed_first);
   // Only a complete line (count items) may leave a settled front: a shorter
   // list has no later candidates that extend it.
-  if (settle && v.latest_first.size() + settled == count) {
+  if (settle && taken + settled == count) {
     r.valid = true;
     r.n = n;
     if (lead) r.lead = *lead;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <span>
 #include <utility>
@@ -307,7 +308,21 @@ double line_demerits(const line_context& c, const items& line, break_type t,
 
 // ---- Solutions ----
 
-soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
+namespace {
+
+// A solution extended by a line, before its path node is made. Pruning
+// reads only its numbers, and most extended solutions are pruned: the node
+// is made only for the ones a break point keeps.
+struct soln_draft {
+  std::int64_t consec_hyphens = 0;
+  std::int64_t nlines_till_change = 0;
+  double demerits = 0;
+  double cost = 0;
+  const test_line* line = nullptr;  // outlives the draft
+  const line_path* prev = nullptr;  // the extended solution's path
+};
+
+soln_draft draft_extension(const extend_context& c, const soln& s, const test_line& t) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -360,28 +375,41 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
   else counter = s.nlines_till_change - 1;
   const std::int64_t consec = s.nlines_till_change == 1 && run > 0 ? 1 : run;
   const double cost = t.local_demerits + extra;
+  return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
+}
+
+soln made_soln(const soln_draft& d) {
+  const test_line& t = *d.line;
   auto node = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
   node->start = t.start;
   node->line = t.line;
   node->slack = t.slack;
   node->ratio = t.ratio;
   node->art = t.art;
-  node->cost = cost;
-  node->prev = s.path;
+  node->cost = d.cost;
+  node->prev = *d.prev;
   node->made_from = t.made_from;
   node->made_from_count = t.made_from_count;
-  return soln{consec, counter, s.demerits + cost, std::move(node)};
+  return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, std::move(node)};
+}
+
+}  // namespace
+
+soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
+  return made_soln(draft_extension(c, s, t));
 }
 
 namespace {
 
 // One pruning pass over v, in place: the kept solutions in reverse order.
-void prune_in_place(std::vector<soln>& v, double tolerance) {
+// Solutions and their drafts prune alike.
+template <class S>
+void prune_in_place(std::vector<S>& v, double tolerance) {
   if (v.size() < 2) return;  // nothing to remove, nothing to reverse
   std::size_t kept = 0;  // v[0, kept) holds the kept ones, in order
   for (std::size_t i = 0; i < v.size(); ++i) {
-    const soln& q = v[i];
-    const bool removed = std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept), [&](const soln& r) {
+    const S& q = v[i];
+    const bool removed = std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept), [&](const S& r) {
       if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) return false;
       const bool spared = r.nlines_till_change != 0 && q.nlines_till_change != r.nlines_till_change &&
                           q.demerits - r.demerits < tolerance;
@@ -544,19 +572,37 @@ struct raw_sums {
 };
 
 raw_sums plus(raw_sums s, const knuth& k) {
-  const double w = kn::item_line_width(k, false);
-  const double st = kn::item_stretch_shrink(k).stretch;
+  // Words and spaces, nearly every item, are read in place: the values the
+  // general queries below give them.
+  double w, st;
+  const kn::text_common* t = nullptr;
+  bool seam = false;
+  const auto* b = std::get_if<ka::box>(&k);
+  const auto* g = std::get_if<ka::glue>(&k);
+  const auto* word = b ? std::get_if<kn::box_alt::word>(&b->b) : nullptr;
+  const auto* non_word = b && !word ? std::get_if<kn::box_alt::non_word>(&b->b) : nullptr;
+  const auto* space = g ? std::get_if<kn::glue_alt::glue>(&g->g) : nullptr;
+  if (word || non_word) {
+    t = word ? &word->t : &non_word->t;
+    w = t->width;
+    st = 0;
+  } else if (space) {
+    w = space->glue_width;
+    st = space->stretchability;
+  } else {
+    w = kn::item_line_width(k, false);
+    st = kn::item_stretch_shrink(k).stretch;
+    t = kn::text_box_fields(k);
+    seam = kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g));
+  }
   s.width += w;
   s.stretch += st;
-  if (const auto* t = kn::text_box_fields(k)) {
+  if (t) {
     const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     s.em_weight += wt;
     s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
   }
-  const auto* g = std::get_if<ka::glue>(&k);
-  if (kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g)) || w < 0 ||
-      st < 0 || std::isnan(w) || std::isnan(st))
-    ++s.risky;
+  if (seam || w < 0 || st < 0 || std::isnan(w) || std::isnan(st)) ++s.risky;
   return s;
 }
 
@@ -602,13 +648,15 @@ class walker {
                    const items& after, bool j1, std::optional<double> art, break_type t) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
-  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln>& gathered, const knuth& k,
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
   // Appends the solutions of r extended by t, on a page of the given side.
-  void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t, std::vector<soln>& out) const;
+  // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
+  void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                  std::vector<soln_draft>& out) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   bool certainly_too_loose(const fbp& head, std::int64_t end) const;
@@ -631,8 +679,10 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
-  // Scratch for the solutions gathered at a break.
-  mutable std::vector<soln> gathered_;
+  // Scratch for the solutions gathered at a break, and for the lines their
+  // drafts read (a deque, so that adding one moves none).
+  mutable std::vector<soln_draft> gathered_;
+  mutable std::deque<test_line> lines_;
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -757,21 +807,21 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
 }
 
 void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
-                        std::vector<soln>& out) const {
+                        std::vector<soln_draft>& out) const {
   const extend_context c{&goal_, side, n_lines_auto_};
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
-    test_line made = t;
+    test_line& made = lines_.emplace_back(t);
     made.line = make_line(s.pi, r.next_line_i, t.made_from, t.made_from_count);
     made.made_from = {};
     made.made_from_count = 0;
-    for (const auto& sol : r.solns) out.push_back(extend_soln(c, sol, made));
+    for (const auto& sol : r.solns) out.push_back(draft_extension(c, sol, made));
     return;
   }
-  for (const auto& sol : r.solns) out.push_back(extend_soln(c, sol, t));
+  for (const auto& sol : r.solns) out.push_back(draft_extension(c, sol, t));
 }
 
-fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln>& gathered, const knuth& k,
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
                          break_type t, bool j2) const {
   if (index < 0) abort::abort("R1154");
   double tolerance;
@@ -784,7 +834,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   prune_in_place(gathered, tolerance);
   if (gathered.size() > k_max_solutions) {
     std::stable_sort(gathered.begin(), gathered.end(),
-                     [](const soln& x, const soln& y) { return x.demerits < y.demerits; });
+                     [](const soln_draft& x, const soln_draft& y) { return x.demerits < y.demerits; });
     gathered.resize(k_max_solutions);
   }
   if (any && gathered.empty()) abort::abort("E2951");
@@ -794,16 +844,19 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   p->prev_knuth = k;
   p->fbp_break_type = t;
   p->prepend_zwj = j2;
-  p->solns.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+  p->solns.reserve(gathered.size());
+  for (const soln_draft& d : gathered) p->solns.push_back(made_soln(d));
   gathered.clear();
+  lines_.clear();
   return p;
 }
 
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                 break_type t, bool j1, bool j2, std::optional<double> art,
                                 built_line* head_line) const {
-  std::vector<soln>& gathered = gathered_;
+  std::vector<soln_draft>& gathered = gathered_;
   gathered.clear();
+  lines_.clear();
   const bool forced = is_forced_break(s.normal.head());
   const int side = page_side(s);
   for (const auto& r : points) {
@@ -826,7 +879,9 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     }
     if (art && too_loose(goal_, line->line.ratio)) break;
     price(*line);
-    extend_all(s, side, *r, line->line, gathered);
+    // The drafts read their line until make_fbp: one built here is kept.
+    const test_line& weighed = line == &own ? lines_.emplace_back(std::move(own.line)) : line->line;
+    extend_all(s, side, *r, weighed, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
   auto p = make_fbp(s, end, gathered, s.normal.head(), t, j2);
@@ -1087,7 +1142,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       taken.local_demerits = 0;
       j2 = b.joiner_after;
     }
-    std::vector<soln> solns;
+    std::vector<soln_draft> solns;
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
     auto j = make_fbp(s, s.index, solns, *taken.last_knuth, taken.testline_break_type, j2);

@@ -166,6 +166,7 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
   auto g = [] { return glue(0.7, 0.3, 0.1); };
   const knuth nbsp = charlike(0xA0), em = charlike(0x2003);
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
   struct row {
     const char* name;
     std::vector<knuth> para, other_end;  // other_end replaces the para's last half
@@ -177,6 +178,12 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
        {w("hy"), soft(), w("phen"), g(), w("a"), g(), w("wo"), soft(), w("rd"), soft(), w("s"), g(), w("b"), g(),
         w("c")},
        {w("pi"), soft(), w("ece"), g(), w("q")}},
+      // A line ending in a word and a space goes on after the word; a wrap
+      // opportunity after it is a seam, and the word joins what follows.
+      {"words before spaces, seams and breaks",
+       {w("a"), g(), w("bb"), g(), g(), w("c"), wrap, w("dd"), g(), zwsp(), w("e"), soft(), w("f"), g(),
+        forced(css::text::zelvar_forced_breaks::short_), w("g"), g(), w("h")},
+       {w("x"), wrap, w("y"), g(), g(), w("z")}},
       {"spans, spaces and leading glue",
        {g(), open(), w("a"), g(), close(), em, w("b"), nbsp, w("c"), g(), open(), newline(), close(), g(), w("d"),
         g(), w("e")},
