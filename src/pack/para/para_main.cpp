@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "base/canon.h"
 #include "base/rlist.h"
+#include "css/page/page.h"
 #include "css/style/queries.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
@@ -379,6 +380,16 @@ const broken_memo::entry* find_broken(const broken_memo& m, const prepack::para&
   return nullptr;
 }
 
+// Each layout pass has its own dictionary store and identity cells, which
+// every entry's page state holds: entries of an earlier pass can never be
+// found again and would keep that pass's dictionaries alive beside the
+// current pass's, so a new pass starts the memo afresh.
+void forget_other_passes(broken_memo& m, const general& now) {
+  if (m.entries.empty() || m.entries.front().state->hyph == now.hyph) return;
+  m.entries.clear();
+  m.oldest = 0;
+}
+
 void keep_broken(broken_memo& m, broken_memo::entry e) {
   if (m.entries.size() < broken_memo::bound) {
     m.entries.push_back(std::move(e));
@@ -455,6 +466,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
   if (std::holds_alternative<pc::initial>(para.para_content)) {
+    if (memo) forget_other_passes(*memo, *pi.general);
     if (const broken_memo::entry* e = memo ? find_broken(*memo, para, s, c.p, wc, wa, pi) : nullptr) {
       all = e->all;
       r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, e->broken.worked_on, e->broken.lines, pi, a)
@@ -495,11 +507,24 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
   return pack_para_kept(sv, nullptr, s, used, indent, cookie, para, pi, a);
 }
 
+namespace {
+
+// Only a balancing search packs a page again from the same inputs; a
+// filling one packs each paragraph once, so there the kept entries would
+// never be found again and only raise the peak (about 5 MiB for a book).
+bool packs_pages_again(const page_info& pi) {
+  const auto& ps = pi.general->page_style.ptr();
+  return ps && ps->page_fill == css::page::page_fill::prefer_balance;
+}
+
+}  // namespace
+
 packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
                       const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                       const page_info& pi, const areas::areas& a) {
   product_para_services sv(pi);
-  return pack_para_kept(sv.get(), &canon::side_table<broken_memo>(), s, used, indent, cookie, para, pi, a);
+  broken_memo* memo = packs_pages_again(pi) ? &canon::side_table<broken_memo>() : nullptr;
+  return pack_para_kept(sv.get(), memo, s, used, indent, cookie, para, pi, a);
 }
 
 bool para_has_inflow(const prepack::para& para, bool every_block_counts) {

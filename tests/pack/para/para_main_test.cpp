@@ -11,6 +11,7 @@
 #include <vector>
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
+#include "css/page/page.h"
 #include "hyph/hyph.h"
 #include "para_fixture.h"
 #include "styled_para.h"
@@ -477,6 +478,9 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   g.fonts = held<fonts::fonts>(
       std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
   g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+  css::page::page_style balancing = css::page::default_page_style();
+  balancing.page_fill = css::page::page_fill::prefer_balance;
+  g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(balancing));
   const auto page_ending_at = [&](double bottom, std::int64_t number) {
     general at = g;
     at.body_area = areas::area{1000, bottom, 0, 300};
@@ -537,6 +541,15 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   const packed_para pushed_out = pack_on(b, page_ending_at(940, 1), 60);
   EXPECT_EQ(shapes(pushed_out), lines);
   EXPECT_NE(rest_items(pushed_out), kept_items(whole));
+
+  // A filling search packs each paragraph once: nothing is kept for it.
+  g.page_style = held<css::page::page_style>(
+      std::make_shared<const css::page::page_style>(css::page::default_page_style()));
+  canon::reset();
+  const packed_para filled = pack_on(b, page_ending_at(0, 1), 1000);
+  const packed_para filled_again = pack_on(b, page_ending_at(940, 1), 60);
+  EXPECT_EQ(shapes(filled_again), lines);
+  EXPECT_NE(rest_items(filled_again), kept_items(filled));
   canon::reset();
 }
 
