@@ -58,7 +58,8 @@ class grapheme_joiner;
 // A view of a shared grapheme array: copying or slicing one shares the
 // array, so shaped text travels from paragraph items into line boxes without
 // copying a glyph. Equal and ordered by content: lexicographic, a proper
-// prefix first.
+// prefix first. Line boxes hold several views per run of text, so a view is
+// kept to one handle on the array's first grapheme and two 32-bit bounds.
 class grapheme_view {
  public:
   grapheme_view() = default;
@@ -68,16 +69,18 @@ class grapheme_view {
 
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
-  const fonts::grapheme& operator[](std::size_t i) const { return (*arr_)[begin_ + i]; }
+  const fonts::grapheme& operator[](std::size_t i) const { return data_.get()[begin_ + i]; }
   const fonts::grapheme& front() const { return (*this)[0]; }
   const fonts::grapheme& back() const { return (*this)[size() - 1]; }
-  const fonts::grapheme* begin() const { return arr_ ? arr_->data() + begin_ : nullptr; }
-  const fonts::grapheme* end() const { return arr_ ? arr_->data() + end_ : nullptr; }
+  const fonts::grapheme* begin() const { return data_ ? data_.get() + begin_ : nullptr; }
+  const fonts::grapheme* end() const { return data_ ? data_.get() + end_ : nullptr; }
   operator std::span<const fonts::grapheme>() const { return {begin(), size()}; }
   // The graphemes [from, to) of this view, sharing the array.
   grapheme_view slice(std::size_t from, std::size_t to) const;
   // Whether this view starts where `before` ends, in the same array.
-  bool continues(const grapheme_view& before) const { return arr_ && arr_ == before.arr_ && begin_ == before.end_; }
+  bool continues(const grapheme_view& before) const {
+    return data_ && data_ == before.data_ && begin_ == before.end_;
+  }
   // This view followed by `next`: shared when `next` continues it, else one
   // new array.
   grapheme_view joined(const grapheme_view& next) const;
@@ -88,8 +91,12 @@ class grapheme_view {
 
  private:
   friend class grapheme_joiner;
-  std::shared_ptr<const std::vector<fonts::grapheme>> arr_;
-  std::size_t begin_ = 0, end_ = 0;
+  grapheme_view(std::shared_ptr<const fonts::grapheme> data, std::uint32_t begin, std::uint32_t end)
+      : data_(std::move(data)), begin_(begin), end_(end) {}
+  // Owns the whole array (a vector of the shaper's, or an array of our own
+  // made in one allocation with its count) and points at its first grapheme.
+  std::shared_ptr<const fonts::grapheme> data_;
+  std::uint32_t begin_ = 0, end_ = 0;
 };
 
 // Pieces of graphemes laid end to end into one view: while each piece

@@ -99,6 +99,51 @@ TEST(LineItemOrder, GraphemeArraysOrderByLengthFirstListsByElements) {
   EXPECT_LT((grapheme_list{{glyph(1)}}), long_list);  // a proper prefix first
 }
 
+TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
+  auto glyphs = [](std::initializer_list<double> kerns) {
+    std::vector<fonts::grapheme> out;
+    for (double k : kerns) out.push_back(fonts::grapheme{nullptr, fonts::adjust_none{}, k, {}});
+    return out;
+  };
+  auto kerns = [](const grapheme_view& v) {
+    std::vector<double> out;
+    for (const auto& g : v) out.push_back(g.kerning);
+    return out;
+  };
+  auto shaped = std::make_shared<const std::vector<fonts::grapheme>>(glyphs({1, 2, 3, 4}));
+  const grapheme_view word(shaped, 0, 4);
+  // Pieces that follow each other in one shaped array stay a view of it.
+  grapheme_joiner same;
+  same.add(word.slice(0, 2));
+  same.add(word.slice(2, 4));
+  const grapheme_view whole = same.take();
+  EXPECT_EQ(whole.begin(), &(*shaped)[0]);
+  EXPECT_EQ(whole.size(), 4u);
+  // Pieces of different arrays are copied into one array of their own,
+  // which holds its graphemes after every source is gone.
+  grapheme_view joined;
+  {
+    grapheme_joiner other;
+    other.add(word.slice(1, 3));
+    other.add(grapheme_view(glyphs({7, 8})));
+    other.add(word.slice(3, 4));
+    joined = other.take();
+    shaped.reset();
+  }
+  EXPECT_EQ(kerns(joined), (std::vector<double>{2, 3, 7, 8, 4}));
+  const grapheme_view tail = joined.slice(3, 5);
+  EXPECT_EQ(tail.begin(), joined.begin() + 3);
+  EXPECT_TRUE(tail.continues(joined.slice(0, 3)));
+  EXPECT_FALSE(tail.continues(whole.slice(0, 3)));
+  EXPECT_EQ(kerns(whole), (std::vector<double>{1, 2, 3, 4}));  // the first view keeps its array alive
+  // Bounds past the array are cut to it; an empty array gives an empty view.
+  EXPECT_EQ(whole.slice(2, 99).size(), 2u);
+  const grapheme_view none(std::make_shared<const std::vector<fonts::grapheme>>(), 0, 3);
+  EXPECT_TRUE(none.empty());
+  EXPECT_FALSE(none.continues(none));
+  EXPECT_EQ(none, grapheme_view{});
+}
+
 TEST(TreeLists, PreorderConcatenation) {
   struct node {
     std::vector<int> own;
