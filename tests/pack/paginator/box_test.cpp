@@ -144,6 +144,26 @@ TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
   EXPECT_EQ(none, grapheme_view{});
 }
 
+TEST(LineItemOrder, SpanSubInfoKeptOutOfLineCopiesAndComparesByValue) {
+  using spanbox_sub_info_alt::spanbox_sub_info;
+  auto glyph = [](double kern) { return fonts::grapheme{nullptr, fonts::adjust_none{}, kern, {}}; };
+  const spanbox_sub_info none, explicit_none{grapheme_list{}, std::nullopt};
+  const spanbox_sub_info dots{grapheme_list{{glyph(1)}}, std::nullopt};
+  const spanbox_sub_info text{grapheme_list{}, std::optional<std::string>("more")};
+  EXPECT_EQ(none, explicit_none);  // an empty value reads as the default
+  spanbox_sub_info copy = dots;
+  EXPECT_EQ(copy, dots);
+  EXPECT_EQ(copy.spanbox_ellipsis->items.size(), 1u);
+  copy = text;
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(*copy.spanbox_expansion_text.get(), std::optional<std::string>("more"));
+  EXPECT_EQ(dots.spanbox_ellipsis->items.size(), 1u);  // the source keeps its own
+  // Field by field, each by its value's order: the ellipsis decides first.
+  EXPECT_LT(none, dots);
+  EXPECT_LT(text, dots);
+  EXPECT_LT(none, text);
+}
+
 TEST(TreeLists, PreorderConcatenation) {
   struct node {
     std::vector<int> own;
