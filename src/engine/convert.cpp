@@ -195,7 +195,13 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
       // every page's body as it is, so the pass is kept and only its margin
       // boxes are made again. That settles the pass: the body, and with it
       // the totals and the targets' pages, would come out the same.
-      if (refresh && !body_references_moved(targets, totals, result) && refresh(result, totals)) {
+      // The pass's shaped words are all placed; what the memo still holds
+      // beyond them would sit beside the pages while their margin boxes
+      // are made again, and a refresh shapes only a few short texts. A run
+      // without a font state (a stand-in paginator's) keeps no memo.
+      const bool margin_only = refresh && !body_references_moved(targets, totals, result);
+      if (margin_only && fonts.state) fonts::clear_text_cache(fonts);
+      if (margin_only && refresh(result, totals)) {
         log::debug(g, "page totals shown only in margin boxes: margin boxes made again");
         return final_layout(l, target_docs, pdf_options, std::move(result));
       }

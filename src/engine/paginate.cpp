@@ -52,10 +52,7 @@ pass_result paginate(pass_input in) {
 
 bool refresh_margin_boxes(pass_result& pass, const std::vector<std::int64_t>& totals_before) {
   if (!pass.redos) return false;
-  auto pages = pack::refresh_margin_boxes(pass.pages, *pass.redos, totals_before, pass.page_totals, pass.image_cache);
-  if (!pages) return false;
-  pass.pages = std::move(*pages);
-  return true;
+  return pack::refresh_margin_boxes(pass.pages, *pass.redos, totals_before, pass.page_totals, pass.image_cache);
 }
 
 }  // namespace zelvar::engine

@@ -565,22 +565,25 @@ const margin_redo* find_margin_redo(const margin_redos& redos, const packed_page
   return it == redos.by_boxes.end() ? nullptr : it->second.second.get();
 }
 
-std::optional<std::vector<annotated_packed_page>> refresh_margin_boxes(
-    const std::vector<annotated_packed_page>& pages, const margin_redos& redos,
-    const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals, images::images& cache) {
+bool refresh_margin_boxes(std::vector<annotated_packed_page>& pages, const margin_redos& redos,
+                          const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals,
+                          images::images& cache) {
+  // The pages are changed only once every page has refreshed: a refusal
+  // leaves them as the pass made them, and no second copy of a pass's pages
+  // is ever held.
   images::images work = cache;
-  std::vector<annotated_packed_page> out;
-  out.reserve(pages.size());
-  for (const annotated_packed_page& p : pages) {
-    out.push_back(p);
-    const margin_redo* redo = find_margin_redo(redos, p.page);
+  std::vector<std::pair<std::size_t, list_of<margin_box>>> remade;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const packed_page& page = pages[i].page;
+    const margin_redo* redo = find_margin_redo(redos, page);
     if (!redo) continue;
-    auto boxes = remake_margin_boxes(p.page, *redo, totals_before, totals, work);
-    if (!boxes) return std::nullopt;
-    out.back().page.margin_boxes = list_of<margin_box>(std::move(*boxes));
+    auto boxes = remake_margin_boxes(page, *redo, totals_before, totals, work);
+    if (!boxes) return false;
+    remade.emplace_back(i, list_of<margin_box>(std::move(*boxes)));
   }
+  for (auto& [i, boxes] : remade) pages[i].page.margin_boxes = std::move(boxes);
   cache = std::move(work);
-  return out;
+  return true;
 }
 
 }  // namespace zelvar::pack

@@ -98,15 +98,15 @@ const margin_redo* find_margin_redo(const margin_redos& redos, const packed_page
 
 // The pages of a pass with their margin boxes made again for the page totals
 // `totals`, the pass having started from `totals_before`; the rest of each
-// page is kept as it is. Nothing is returned (and the cache is left as it
-// was) when a page cannot be refreshed exactly: its margin boxes would now
+// page is kept as it is. False (the pages and the cache left as they were)
+// when a page cannot be refreshed exactly: its margin boxes would now
 // leave a different page state (and so a different body), or they hold
 // something the page's annotation walk records (links, link targets,
 // bookmarks, destinations, running values). The caller then lays the pages
 // out again in full.
-std::optional<std::vector<annotated_packed_page>> refresh_margin_boxes(
-    const std::vector<annotated_packed_page>& pages, const margin_redos& redos,
-    const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals, images::images& cache);
+bool refresh_margin_boxes(std::vector<annotated_packed_page>& pages, const margin_redos& redos,
+                          const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals,
+                          images::images& cache);
 
 // The page state a page starts from: its page style and body areas, the
 // column record of a page without columns, the document's direction, the

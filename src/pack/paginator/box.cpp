@@ -1,6 +1,10 @@
 #include "pack/paginator/box.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "base/abort.h"
 
 namespace zelvar::pack {
 namespace {
@@ -52,21 +56,41 @@ std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::graph
   return a.marks.size() <=> b.marks.size();
 }
 
-grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs)
-    : arr_(std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs))), begin_(0), end_(arr_->size()) {}
+namespace {
+
+std::uint32_t checked_bound(std::size_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max()) abort::abort("grapheme_view: more graphemes than a view holds");
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs) {
+  if (gs.empty()) return;
+  end_ = checked_bound(gs.size());
+  // One allocation holds the count and the graphemes, with no room to spare.
+  std::shared_ptr<fonts::grapheme[]> arr = std::make_shared<fonts::grapheme[]>(gs.size());
+  std::move(gs.begin(), gs.end(), arr.get());
+  fonts::grapheme* first = arr.get();
+  data_ = std::shared_ptr<const fonts::grapheme>(std::move(arr), first);
+}
 
 grapheme_view::grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin,
-                             std::size_t end)
-    : arr_(std::move(arr)), begin_(begin), end_(end) {
-  std::size_t n = arr_ ? arr_->size() : 0;
-  if (end_ > n) end_ = n;
-  if (begin_ > end_) begin_ = end_;
+                             std::size_t end) {
+  std::size_t n = arr ? arr->size() : 0;
+  if (end > n) end = n;
+  if (begin > end) begin = end;
+  if (n == 0) return;
+  begin_ = checked_bound(begin);
+  end_ = checked_bound(end);
+  const fonts::grapheme* first = arr->data();
+  data_ = std::shared_ptr<const fonts::grapheme>(std::move(arr), first);
 }
 
 grapheme_view grapheme_view::slice(std::size_t from, std::size_t to) const {
   to = std::min(to, size());
   from = std::min(from, to);
-  return grapheme_view(arr_, begin_ + from, begin_ + to);
+  return grapheme_view(data_, static_cast<std::uint32_t>(begin_ + from), static_cast<std::uint32_t>(begin_ + to));
 }
 
 grapheme_view grapheme_view::joined(const grapheme_view& next) const {
@@ -84,7 +108,7 @@ void grapheme_joiner::add(const grapheme_view& piece) {
       return;
     }
     if (piece.continues(view_)) {
-      view_ = grapheme_view(piece.arr_, view_.begin_, piece.end_);
+      view_ = grapheme_view(piece.data_, view_.begin_, piece.end_);
       return;
     }
     own_.assign(view_.begin(), view_.end());
@@ -94,9 +118,8 @@ void grapheme_joiner::add(const grapheme_view& piece) {
 }
 
 grapheme_view grapheme_joiner::take() {
-  // A joined array lives in its line box until the page is written; the
-  // room its growth left spare would live as long.
-  if (owned_) own_.shrink_to_fit();
+  // A joined array lives in its line box until the page is written: it is
+  // made at its exact size, and the joiner's buffer keeps its room.
   grapheme_view out = owned_ ? grapheme_view(std::move(own_)) : std::move(view_);
   view_ = {};
   own_.clear();
@@ -106,12 +129,12 @@ grapheme_view grapheme_joiner::take() {
 
 bool operator==(const grapheme_view& a, const grapheme_view& b) {
   if (a.size() != b.size()) return false;
-  if (a.arr_ == b.arr_ && a.begin_ == b.begin_) return true;
+  if (a.data_ == b.data_ && a.begin_ == b.begin_) return true;
   return std::equal(a.begin(), a.end(), b.begin());
 }
 
 std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b) {
-  if (a.arr_ == b.arr_ && a.begin_ == b.begin_ && a.end_ == b.end_) return std::weak_ordering::equivalent;
+  if (a.data_ == b.data_ && a.begin_ == b.begin_ && a.end_ == b.end_) return std::weak_ordering::equivalent;
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
     if (auto c = compare_grapheme(a[i], b[i]); c != 0) return c;

@@ -14,6 +14,7 @@
 // the search's closed set, maps and sets rely on them. Body boxes live in
 // the body frame, margin boxes in the paper frame.
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -58,7 +59,8 @@ class grapheme_joiner;
 // A view of a shared grapheme array: copying or slicing one shares the
 // array, so shaped text travels from paragraph items into line boxes without
 // copying a glyph. Equal and ordered by content: lexicographic, a proper
-// prefix first.
+// prefix first. Line boxes hold several views per run of text, so a view is
+// kept to one handle on the array's first grapheme and two 32-bit bounds.
 class grapheme_view {
  public:
   grapheme_view() = default;
@@ -68,16 +70,18 @@ class grapheme_view {
 
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
-  const fonts::grapheme& operator[](std::size_t i) const { return (*arr_)[begin_ + i]; }
+  const fonts::grapheme& operator[](std::size_t i) const { return data_.get()[begin_ + i]; }
   const fonts::grapheme& front() const { return (*this)[0]; }
   const fonts::grapheme& back() const { return (*this)[size() - 1]; }
-  const fonts::grapheme* begin() const { return arr_ ? arr_->data() + begin_ : nullptr; }
-  const fonts::grapheme* end() const { return arr_ ? arr_->data() + end_ : nullptr; }
+  const fonts::grapheme* begin() const { return data_ ? data_.get() + begin_ : nullptr; }
+  const fonts::grapheme* end() const { return data_ ? data_.get() + end_ : nullptr; }
   operator std::span<const fonts::grapheme>() const { return {begin(), size()}; }
   // The graphemes [from, to) of this view, sharing the array.
   grapheme_view slice(std::size_t from, std::size_t to) const;
   // Whether this view starts where `before` ends, in the same array.
-  bool continues(const grapheme_view& before) const { return arr_ && arr_ == before.arr_ && begin_ == before.end_; }
+  bool continues(const grapheme_view& before) const {
+    return data_ && data_ == before.data_ && begin_ == before.end_;
+  }
   // This view followed by `next`: shared when `next` continues it, else one
   // new array.
   grapheme_view joined(const grapheme_view& next) const;
@@ -88,8 +92,12 @@ class grapheme_view {
 
  private:
   friend class grapheme_joiner;
-  std::shared_ptr<const std::vector<fonts::grapheme>> arr_;
-  std::size_t begin_ = 0, end_ = 0;
+  grapheme_view(std::shared_ptr<const fonts::grapheme> data, std::uint32_t begin, std::uint32_t end)
+      : data_(std::move(data)), begin_(begin), end_(end) {}
+  // Owns the whole array (a vector of the shaper's, or an array of our own
+  // made in one allocation with its count) and points at its first grapheme.
+  std::shared_ptr<const fonts::grapheme> data_;
+  std::uint32_t begin_ = 0, end_ = 0;
 };
 
 // Pieces of graphemes laid end to end into one view: while each piece
@@ -224,11 +232,50 @@ struct charsbox {
   ZELVAR_PACK_ORDER(charsbox)
 };
 
+// A rarely set field of a record that every line holds many of: the record
+// keeps one pointer, and the default value (which reads through an empty
+// pointer) takes no allocation. Copies copy the value; equality and order
+// are the value's.
+template <class T>
+class out_of_line {
+ public:
+  out_of_line() = default;
+  template <class U>
+    requires std::constructible_from<T, U&&> && (!std::same_as<std::remove_cvref_t<U>, out_of_line>)
+  out_of_line(U&& v) {
+    T t(std::forward<U>(v));
+    if (!(t == T{})) p_ = std::make_unique<T>(std::move(t));
+  }
+  out_of_line(const out_of_line& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  out_of_line(out_of_line&&) noexcept = default;
+  out_of_line& operator=(const out_of_line& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  out_of_line& operator=(out_of_line&&) noexcept = default;
+
+  const T& get() const { return p_ ? *p_ : fallback(); }
+  operator const T&() const { return get(); }
+  const T* operator->() const { return &get(); }
+
+  friend bool operator==(const out_of_line& a, const out_of_line& b) { return a.get() == b.get(); }
+  friend std::weak_ordering operator<=>(const out_of_line& a, const out_of_line& b) {
+    return std::weak_ordering(std::compare_weak_order_fallback(a.get(), b.get()));
+  }
+
+ private:
+  static const T& fallback() {
+    static const T v{};
+    return v;
+  }
+  std::unique_ptr<T> p_;
+};
+
 namespace spanbox_sub_info_alt {
 ZELVAR_PACK_EMPTY(no_spanbox_sub_info)
 struct spanbox_sub_info {
-  grapheme_list spanbox_ellipsis;
-  std::optional<std::string> spanbox_expansion_text;
+  out_of_line<grapheme_list> spanbox_ellipsis;
+  out_of_line<std::optional<std::string>> spanbox_expansion_text;
   ZELVAR_PACK_ORDER(spanbox_sub_info)
 };
 }  // namespace spanbox_sub_info_alt

@@ -68,7 +68,8 @@ two_ways both(const std::vector<std::string>& bodies, const std::string& css) {
   two_ways w{test::paginate(bodies, css), std::nullopt, {}};
   const pack_docs_result& r = w.first.result;
   images::images cache = r.image_cache;
-  w.refreshed = refresh_margin_boxes(r.pages, *r.redos, {1}, r.page_totals, cache);
+  std::vector<annotated_packed_page> pages = r.pages;
+  if (refresh_margin_boxes(pages, *r.redos, {1}, r.page_totals, cache)) w.refreshed = std::move(pages);
   const pack_docs_env env{job().log.handle, job().loader, test::layout_fonts(), hostjs::host_js_disabled{},
                           std::nullopt, std::nullopt, w.first.prepared.docs};
   w.full = pack_docs(env, r.target_page_nums, r.page_totals, w.first.prepared.documents, r.image_cache);
@@ -161,8 +162,29 @@ TEST_F(MarginRefresh, WhatARefreshCannotReproduceIsRefused) {
   const test::packed_docs p =
       test::paginate({paragraphs(6)}, base_css + " @page { @bottom-center { content: " + totals + " } }");
   images::images cache = p.result.image_cache;
-  EXPECT_TRUE(refresh_margin_boxes(p.result.pages, *p.result.redos, {1}, {3}, cache));
-  EXPECT_FALSE(refresh_margin_boxes(p.result.pages, *p.result.redos, {7}, {3}, cache));
+  std::vector<annotated_packed_page> pages = p.result.pages;
+  EXPECT_TRUE(refresh_margin_boxes(pages, *p.result.redos, {1}, {3}, cache));
+  pages = p.result.pages;
+  EXPECT_FALSE(refresh_margin_boxes(pages, *p.result.redos, {7}, {3}, cache));
+}
+
+TEST_F(MarginRefresh, ARefusalPartWayLeavesEveryPageAsThePassMadeIt) {
+  // The linked running header starts on a later page: the pages before it
+  // refresh, the page that shows it refuses, and none may keep new boxes.
+  const test::packed_docs p = test::paginate(
+      {paragraphs(12) + "<div class=run><a href='#x'>see</a></div><p id=x>x</p>" + paragraphs(6)},
+      base_css + " .run { position: running(head) } @page { @top-center { content: element(head) }"
+                 " @bottom-center { content: counter(page) ' of ' counter(pages) } }");
+  const pack_docs_result& r = p.result;
+  ASSERT_GE(r.pages.size(), 3u);
+  ASSERT_TRUE(r.margin_boxes_link_to_pages_counter);
+  ASSERT_EQ(margin_texts(r.pages, "top-center").front(), "");
+  std::vector<annotated_packed_page> pages = r.pages;
+  images::images cache = r.image_cache;
+  EXPECT_FALSE(refresh_margin_boxes(pages, *r.redos, {1}, r.page_totals, cache));
+  ASSERT_EQ(pages.size(), r.pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    EXPECT_TRUE(pages[i].page.margin_boxes.same(r.pages[i].page.margin_boxes)) << i;
 }
 
 }  // namespace

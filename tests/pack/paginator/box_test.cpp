@@ -99,6 +99,71 @@ TEST(LineItemOrder, GraphemeArraysOrderByLengthFirstListsByElements) {
   EXPECT_LT((grapheme_list{{glyph(1)}}), long_list);  // a proper prefix first
 }
 
+TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
+  auto glyphs = [](std::initializer_list<double> kerns) {
+    std::vector<fonts::grapheme> out;
+    for (double k : kerns) out.push_back(fonts::grapheme{nullptr, fonts::adjust_none{}, k, {}});
+    return out;
+  };
+  auto kerns = [](const grapheme_view& v) {
+    std::vector<double> out;
+    for (const auto& g : v) out.push_back(g.kerning);
+    return out;
+  };
+  auto shaped = std::make_shared<const std::vector<fonts::grapheme>>(glyphs({1, 2, 3, 4}));
+  const grapheme_view word(shaped, 0, 4);
+  // Pieces that follow each other in one shaped array stay a view of it.
+  grapheme_joiner same;
+  same.add(word.slice(0, 2));
+  same.add(word.slice(2, 4));
+  const grapheme_view whole = same.take();
+  EXPECT_EQ(whole.begin(), &(*shaped)[0]);
+  EXPECT_EQ(whole.size(), 4u);
+  // Pieces of different arrays are copied into one array of their own,
+  // which holds its graphemes after every source is gone.
+  grapheme_view joined;
+  {
+    grapheme_joiner other;
+    other.add(word.slice(1, 3));
+    other.add(grapheme_view(glyphs({7, 8})));
+    other.add(word.slice(3, 4));
+    joined = other.take();
+    shaped.reset();
+  }
+  EXPECT_EQ(kerns(joined), (std::vector<double>{2, 3, 7, 8, 4}));
+  const grapheme_view tail = joined.slice(3, 5);
+  EXPECT_EQ(tail.begin(), joined.begin() + 3);
+  EXPECT_TRUE(tail.continues(joined.slice(0, 3)));
+  EXPECT_FALSE(tail.continues(whole.slice(0, 3)));
+  EXPECT_EQ(kerns(whole), (std::vector<double>{1, 2, 3, 4}));  // the first view keeps its array alive
+  // Bounds past the array are cut to it; an empty array gives an empty view.
+  EXPECT_EQ(whole.slice(2, 99).size(), 2u);
+  const grapheme_view none(std::make_shared<const std::vector<fonts::grapheme>>(), 0, 3);
+  EXPECT_TRUE(none.empty());
+  EXPECT_FALSE(none.continues(none));
+  EXPECT_EQ(none, grapheme_view{});
+}
+
+TEST(LineItemOrder, SpanSubInfoKeptOutOfLineCopiesAndComparesByValue) {
+  using spanbox_sub_info_alt::spanbox_sub_info;
+  auto glyph = [](double kern) { return fonts::grapheme{nullptr, fonts::adjust_none{}, kern, {}}; };
+  const spanbox_sub_info none, explicit_none{grapheme_list{}, std::nullopt};
+  const spanbox_sub_info dots{grapheme_list{{glyph(1)}}, std::nullopt};
+  const spanbox_sub_info text{grapheme_list{}, std::optional<std::string>("more")};
+  EXPECT_EQ(none, explicit_none);  // an empty value reads as the default
+  spanbox_sub_info copy = dots;
+  EXPECT_EQ(copy, dots);
+  EXPECT_EQ(copy.spanbox_ellipsis->items.size(), 1u);
+  copy = text;
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(*copy.spanbox_expansion_text.get(), std::optional<std::string>("more"));
+  EXPECT_EQ(dots.spanbox_ellipsis->items.size(), 1u);  // the source keeps its own
+  // Field by field, each by its value's order: the ellipsis decides first.
+  EXPECT_LT(none, dots);
+  EXPECT_LT(text, dots);
+  EXPECT_LT(none, text);
+}
+
 TEST(TreeLists, PreorderConcatenation) {
   struct node {
     std::vector<int> own;
