@@ -45,7 +45,8 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan-suppressions.
 # (BUILD_FIRST=zelvar puts it first).
 test_targets="zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_block zelvar_tests_pack_furniture
   conformance_prepack_bidi zelvar_tests_pack_knuth zelvar_tests_pack_breakers zelvar_tests_pack_pagination
-  zelvar_tests_prepack zelvar_tests_cli zelvar_tests_writepdf zelvar_tests_paint zelvar_tests_hyph"
+  zelvar_tests_prepack zelvar_tests_cli zelvar_tests_writepdf zelvar_tests_paint zelvar_tests_hyph
+  zelvar_tests_pack_para zelvar_tests_gir"
 
 stage_build() {
   # -O1 keeps the stacks readable; -g1 (line tables) keeps the statically

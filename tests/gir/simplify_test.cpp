@@ -49,7 +49,8 @@ TEST(Simplify, BlockTable) {
   for (const auto& c : cases) EXPECT_EQ(simplify_object(c.in), c.out) << c.name;
   // A soft mask whose group body empties stays.
   const graphics_object masked = transparency_group{{p, std::nullopt, {}}, soft_mask_from_group{{red, std::nullopt, {}}, alpha{}}};
-  const auto* t = simplify_object(masked).get_if<transparency_group>();
+  const graphics_object simplified = simplify_object(masked);
+  const auto* t = simplified.get_if<transparency_group>();
   ASSERT_TRUE(t);
   EXPECT_TRUE(is_empty(std::get<soft_mask_from_group>(t->mask).group.transp_group_body));
 }
