@@ -118,8 +118,16 @@ unicodes decode_to_list(std::string_view buffer, unicodes rest) {
   // formed sequences cannot overlap, so both find the same ones.
   unicodes out;
   out.reserve(buffer.size() + rest.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(buffer.data());
   size_t i = 0;
   while (i < buffer.size()) {
+    // Document text is mostly ASCII, whose bytes are their code points: a
+    // run of it is widened at once.
+    size_t ascii_end = i;
+    while (ascii_end < buffer.size() && p[ascii_end] < 0x80) ++ascii_end;
+    out.insert(out.end(), p + i, p + ascii_end);
+    i = ascii_end;
+    if (i == buffer.size()) break;
     auto d = decode_one(buffer.substr(i));
     if (d) {
       out.push_back(d->c);

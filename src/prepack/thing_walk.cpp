@@ -32,40 +32,6 @@ void append_things(things& to, things more) {
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-// A text node's characters. Document text is mostly ASCII, whose bytes
-// are its characters: such a text is widened byte by byte. Two- and
-// three-byte sequences (the rest of the Basic Multilingual Plane: accented
-// letters, Hebrew, curly quotes, CJK) are decoded here as the decoder would;
-// a text with anything else goes through the decoder whole.
-textbuf::textbuf text_of(std::string_view data) {
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  const size_t n = data.size();
-  size_t i = 0;
-  while (i < n && p[i] < 0x80) ++i;
-  if (i == n) return textbuf::textbuf{codepoint::unicodes(data.begin(), data.end())};
-  const auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  codepoint::unicodes out(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(i));
-  out.reserve(n);
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && continues(p[i + 1])) {
-      out.push_back(static_cast<codepoint::unicode>((b & 0x1F) << 6 | (p[i + 1] & 0x3F)));
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && continues(p[i + 2]) &&
-               p[i + 1] >= (b == 0xE0 ? 0xA0 : 0x80) && p[i + 1] <= (b == 0xED ? 0x9F : 0xBF)) {
-      // E0 would be overlong below A0, ED a surrogate above 9F.
-      out.push_back(static_cast<codepoint::unicode>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F)));
-      i += 3;
-    } else {
-      return textbuf::from_string(data);
-    }
-  }
-  return textbuf::textbuf{std::move(out)};
-}
-
 bool is_page_counter(const std::string& name) { return name == "page" || name == "pages"; }
 
 counter_scopes trimmed(counter_scopes s) {
@@ -340,7 +306,7 @@ class walker {
       things& into = collector();
       // An element's content is a few things, texts between inline elements.
       if (into.capacity() == 0) into.reserve(4);
-      into.push_back(thing_alt::text_thing{text_of(dom::text_data(*t))});
+      into.push_back(thing_alt::text_thing{textbuf::from_string(dom::text_data(*t))});
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);
