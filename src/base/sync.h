@@ -9,24 +9,38 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <utility>
 
 namespace zelvar::sync {
 
 // A counting semaphore. wait blocks while the count is 0, then takes one;
-// signal gives one back and wakes one waiter.
+// signal gives one back and wakes one waiter. It is a count under a mutex
+// rather than std::counting_semaphore: the standard library we build with can
+// lose a wake-up there under contention and leave a waiter asleep for good
+// with the count above 0, which hung the thread pool's condition variable.
 class semaphore {
  public:
-  explicit semaphore(std::ptrdiff_t count) : sem_(count < 0 ? 0 : count) {}
+  explicit semaphore(std::ptrdiff_t count) : count_(count < 0 ? 0 : count) {}
   semaphore(const semaphore&) = delete;
   semaphore& operator=(const semaphore&) = delete;
 
-  void wait() { sem_.acquire(); }
-  void signal() { sem_.release(); }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return count_ > 0; });
+    --count_;
+  }
+  // Notifies with the mutex held, so a waiter cannot return and free the
+  // semaphore before signal has finished with it.
+  void signal() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    available_.notify_one();
+  }
 
  private:
-  std::counting_semaphore<> sem_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::ptrdiff_t count_;
 };
 
 // A cell that is empty or holds one value. take and read block until it is
