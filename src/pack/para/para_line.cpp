@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <forward_list>
 #include <utility>
 
 #include "base/abort.h"
@@ -226,23 +227,83 @@ std::optional<proto_spanbox> item_box(const convert_ctx& c, real x, const knuth:
   return std::nullopt;
 }
 
-conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_item>& items) {
+// An item at its x along the line: the line's own item where placing
+// leaves it as it is, else the placed copy the line keeps beside it.
+struct placed_ref {
+  real x = 0;
+  const knuth::knuth* item = nullptr;
+};
+struct placed_refs {
+  std::vector<placed_ref> items;
+  std::forward_list<knuth::knuth> changed;  // an inline block moved, a leader sized
+  bool leader_took_slack = false;
+};
+
+placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real body_left, real area_left,
+                            real slack) {
+  placed_refs out;
+  out.items.reserve(line.size());
+  real x = area_left;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const knuth::knuth& k = *line[i];
+    if (auto* b = knuth::as_box(k)) {
+      const real w = knuth::box_width(*b);
+      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
+        ba::inline_block m = *ib;
+        // Its margin box starts at x: the border box keeps its left margin.
+        const box& pb = ib->packed->box;
+        const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
+        auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
+        m.packed = knuth::packed_inline{moved, abs};
+        out.items.push_back({x, &out.changed.emplace_front(knuth::make_box(m))});
+      } else {
+        out.items.push_back({x, &k});
+      }
+      x += w;
+    } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
+      const real w = knuth::item_width_in_line(k);
+      out.items.push_back({x, &k});
+      x += w;
+    } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
+      const real w = knuth::item_width(k);
+      if (out.leader_took_slack) {
+        out.items.push_back({x, &k});
+        x += w;
+        continue;
+      }
+      const real p = l->l.single_leader_width;
+      const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
+      knuth::knuth& sized = out.changed.emplace_front(k);
+      auto& ld = std::get<knuth::knuth_alt::leader>(sized).l;
+      ld.computed_leader_width = std::max<real>(0, x + w + slack - start);
+      x = start + *ld.computed_leader_width;
+      out.items.push_back({start, &sized});
+      out.leader_took_slack = true;
+    } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
+      out.items.push_back({x, &k});
+    }
+  }
+  return out;
+}
+
+conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_ref>& items) {
   conversion out;
   std::vector<frame> stack(1);
   stack.front().children.reserve(items.size());
-  for (const placed_item& p : items) {
-    if (auto* o = knuth::box_as<ba::open>(p.item)) {
+  for (const placed_ref& p : items) {
+    const knuth::knuth& item = *p.item;
+    if (auto* o = knuth::box_as<ba::open>(item)) {
       stack.push_back(frame{p.x, o, {}});
       continue;
     }
-    if (auto* cl = knuth::box_as<ba::close>(p.item)) {
+    if (auto* cl = knuth::box_as<ba::close>(item)) {
       if (stack.size() < 2) continue;  // its element opened on no line of ours
       frame f = std::move(stack.back());
       stack.pop_back();
       stack.back().children.push_back(make_span(c, std::move(f), p.x, cl->width, true));
       continue;
     }
-    if (auto b = item_box(c, p.x, p.item, out)) stack.back().children.push_back(std::move(*b));
+    if (auto b = item_box(c, p.x, item, out)) stack.back().children.push_back(std::move(*b));
   }
   for (std::size_t i = 1; i < stack.size(); ++i) out.still_open.push_back(knuth::make_box(*stack[i].open));
   while (stack.size() > 1) {
@@ -400,45 +461,14 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
 }  // namespace
 
 placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack) {
+  std::vector<const knuth::knuth*> refs;
+  refs.reserve(line.size());
+  for (const knuth::knuth& k : line) refs.push_back(&k);
+  placed_refs r = place_line_refs(refs, body_left, area_left, slack);
   placed_items out;
-  out.items.reserve(line.size());
-  real x = area_left;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    knuth::knuth& k = line[i];
-    if (auto* b = knuth::as_box(k)) {
-      const real w = knuth::box_width(*b);
-      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
-        ba::inline_block m = *ib;
-        // Its margin box starts at x: the border box keeps its left margin.
-        const box& pb = ib->packed->box;
-        const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
-        auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
-        m.packed = knuth::packed_inline{moved, abs};
-        k = knuth::make_box(m);
-      }
-      out.items.push_back({x, std::move(k)});
-      x += w;
-    } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
-      const real w = knuth::item_width_in_line(k);
-      out.items.push_back({x, std::move(k)});
-      x += w;
-    } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
-      const real w = knuth::item_width(k);
-      if (out.leader_took_slack) {
-        out.items.push_back({x, std::move(k)});
-        x += w;
-        continue;
-      }
-      const real p = l->l.single_leader_width;
-      const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
-      l->l.computed_leader_width = std::max<real>(0, x + w + slack - start);
-      x = start + *l->l.computed_leader_width;
-      out.items.push_back({start, std::move(k)});
-      out.leader_took_slack = true;
-    } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
-      out.items.push_back({x, std::move(k)});
-    }
-  }
+  out.items.reserve(r.items.size());
+  for (const placed_ref& p : r.items) out.items.push_back({p.x, *p.item});
+  out.leader_took_slack = r.leader_took_slack;
   return out;
 }
 
@@ -484,8 +514,12 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
                                              ars.available.front().right};
   // Items: a leading indent first, then the elements continued from the
   // previous line, the line, and what follows its break.
-  std::vector<knuth::knuth> items;
+  // They are read where they lie, in the line's list and the arguments.
+  std::vector<const knuth::knuth*> items;
   items.reserve(a.open_tags.size() + 32);
+  const auto add_open_tags = [&] {
+    for (const knuth::knuth& k : a.open_tags) items.push_back(&k);
+  };
   std::optional<real> indent;
   bool first = true;
   for (const knuth::knuth& k : a.line) {
@@ -493,22 +527,22 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       first = false;
       if (auto* ind = knuth::box_as<ba::indent>(k)) {
         indent = ind->width;
-        items.push_back(k);
-        items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+        items.push_back(&k);
+        add_open_tags();
         continue;
       }
-      items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+      add_open_tags();
     }
-    items.push_back(k);
+    items.push_back(&k);
   }
-  if (first) items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
-  for (const knuth::knuth& k : a.trailing) items.push_back(k);
+  if (first) add_open_tags();
+  for (const knuth::knuth& k : a.trailing) items.push_back(&k);
 
   const real area_w = areas::area_width(area);
-  placed_items placed = place_line_items(std::move(items), pi.general->body_area.left, area.left, area_w - a.natural_width);
+  const placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width);
   const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
   line_out out{std::nullopt, {}, pi, ars};
-  const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(placed.items.front().item);
+  const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
   if (placed.items.empty() || only_indent) {
     out.result = std::optional<parabox>{};
     return out;
