@@ -173,58 +173,63 @@ charsbox leader_box(const page_info& pi, real x, const knuth::knuth_leader& l) {
   return chars(pi, x, w, {std::move(cs)}, ct::leader{number}, l.leader_direction);
 }
 
-// One positioned item as a box; none for items that draw nothing.
-std::optional<proto_spanbox> item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& out) {
+// One positioned item as a box, added to `into`; nothing for items that
+// draw nothing.
+void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& out, boxes_t& into) {
   const page_info& pi = c.pi;
   constexpr auto ltr = css::box::direction::ltr;
   if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
-    return std::visit(
-        [&](const auto& v) -> std::optional<proto_spanbox> {
+    std::visit(
+        [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
                         std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
                         std::is_same_v<T, ba::counter>) {
-            return text_box(pi, x, v.t);
+            into.emplace_back(text_box(pi, x, v.t));
           } else if constexpr (std::is_same_v<T, ba::charlike_space>) {
             grapheme_array cs;
             if (tagged(pi) && v.width > 0) cs.items = char_in(c.sv, pi, style_or_initial(v.style), U' ').to_vector();
-            return chars(pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr);
+            into.emplace_back(chars(pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr));
           } else if constexpr (std::is_same_v<T, ba::pre_space>) {
-            return chars(pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr);
+            into.emplace_back(chars(pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr));
           } else if constexpr (std::is_same_v<T, ba::indent>) {
-            return chars(pi, x, v.width, {}, ct::indent{}, ltr);
+            into.emplace_back(chars(pi, x, v.width, {}, ct::indent{}, ltr));
           } else if constexpr (std::is_same_v<T, ba::newline>) {
-            return chars(pi, x, 0, {}, ct::newline{}, ltr);
+            into.emplace_back(chars(pi, x, 0, {}, ct::newline{}, ltr));
           } else if constexpr (std::is_same_v<T, ba::inline_block>) {
             if (!v.packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
-            return proto_inline_box{v.packed->box, v.packed->abs_blocks};
+            into.emplace_back(proto_inline_box{v.packed->box, v.packed->abs_blocks});
           } else if constexpr (std::is_same_v<T, ba::outflow_block>) {
             out.outflow.push_back(v.block);
-            return std::nullopt;
-          } else {
-            return std::nullopt;  // open and close are handled by the caller
           }
+          // open and close are handled by the caller
         },
         b->b);
+    return;
   }
-  if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) return leader_box(pi, x, l->l);
+  if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
+    into.emplace_back(leader_box(pi, x, l->l));
+    return;
+  }
   if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
     if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
-      return chars(pi, x, gl->glue_width, array_of(gl->glue_content, false),
-                   ct::glue{gl->stretchability, gl->shrinkability}, ltr);
-    if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
-      return chars(pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr);
-    return chars(pi, x, 0, {}, ct::glue{0, 0}, ltr);
+      into.emplace_back(chars(pi, x, gl->glue_width, array_of(gl->glue_content, false),
+                              ct::glue{gl->stretchability, gl->shrinkability}, ltr));
+    else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
+      into.emplace_back(chars(pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr));
+    else
+      into.emplace_back(chars(pi, x, 0, {}, ct::glue{0, 0}, ltr));
+    return;
   }
   if (auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
     if (auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p)) {
       const css::box::direction d = s->penalty_style ? css::style::direction(*s->penalty_style) : ltr;
       const bool hyph = tagged(pi) && !s->penalty_content.empty();
       charsbox_type type = hyph ? charsbox_type{ct::hyphenate_chars{}} : charsbox_type{ct::normal{}};
-      return chars(pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d);
+      into.emplace_back(
+          chars(pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d));
     }
   }
-  return std::nullopt;
 }
 
 // An item at its x along the line: the line's own item where placing
@@ -303,7 +308,7 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
       stack.back().children.push_back(make_span(c, std::move(f), p.x, cl->width, true));
       continue;
     }
-    if (auto b = item_box(c, p.x, item, out)) stack.back().children.push_back(std::move(*b));
+    item_box(c, p.x, item, out, stack.back().children);
   }
   for (std::size_t i = 1; i < stack.size(); ++i) out.still_open.push_back(knuth::make_box(*stack[i].open));
   while (stack.size() > 1) {
