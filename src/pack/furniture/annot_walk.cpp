@@ -145,6 +145,19 @@ struct walker {
     return std::move(values);
   }
 
+  // The elements of a page share a handful of base locators (one per
+  // document, mostly): each one's document name, a path made canonical, is
+  // worked out once a walk.
+  dom::locator_ref named_base{};
+  prepack::targets::target_docname base_name{};
+  const prepack::targets::target_docname& docname_of(const dom::locator_ref& base) {
+    if (base != named_base) {
+      base_name = prepack::targets::locator_docname(*info.loader.ptr(), *base);
+      named_base = base;
+    }
+    return base_name;
+  }
+
   // A name has a value when the page set one or the page started with one.
   bool has_string(const std::string& name) const {
     return strings.has(name) || values.prev_tvalues.find(name) != nullptr;
@@ -189,13 +202,15 @@ struct walker {
     const prepack::element_stuff* st = prepack::origin_stuff(origin);
     // Anchors: the first position of a name wins.
     if (const dom::element_ref e = document_element(st); e && is_original_type(type) && info.loader.ptr()) {
-      if (const dom::locator_ref base = dom::element_base_locator(e)) {
-        const auto doc = prepack::targets::locator_docname(*info.loader.ptr(), *base);
-        const auto footnote = prepack::targets::footnote_counter(e);
-        for (const std::string& id : dom::element_ids(e))
-          values.targets = prepack::targets::record_element_target(doc, page, pos, footnote, id,
-                                                                    std::move(values.targets));
-      }
+      const std::vector<std::string> names = dom::element_ids(e);
+      if (!names.empty())
+        if (const dom::locator_ref base = dom::element_base_locator(e)) {
+          const auto& doc = docname_of(base);
+          const auto footnote = prepack::targets::footnote_counter(e);
+          for (const std::string& id : names)
+            values.targets = prepack::targets::record_element_target(doc, page, pos, footnote, id,
+                                                                      std::move(values.targets));
+        }
     }
     if (st && !is_repeat_type(type) && st->bookmark_stuff)
       values.pre_bookmarks.insert(values.pre_bookmarks.begin(),

@@ -244,6 +244,8 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, box
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
+  // Runs join only under a ratio; their segments then grow one by one.
+  if (!no_ratio) open_extras.reserve(bs.size());
   grapheme_view open_space;
   auto close_run = [&] {
     // The line box keeps the segments until the page is written: they go

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <forward_list>
 #include <utility>
 
 #include "base/abort.h"
@@ -172,77 +173,142 @@ charsbox leader_box(const page_info& pi, real x, const knuth::knuth_leader& l) {
   return chars(pi, x, w, {std::move(cs)}, ct::leader{number}, l.leader_direction);
 }
 
-// One positioned item as a box; none for items that draw nothing.
-std::optional<proto_spanbox> item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& out) {
+// One positioned item as a box, added to `into`; nothing for items that
+// draw nothing.
+void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& out, boxes_t& into) {
   const page_info& pi = c.pi;
   constexpr auto ltr = css::box::direction::ltr;
   if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
-    return std::visit(
-        [&](const auto& v) -> std::optional<proto_spanbox> {
+    std::visit(
+        [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
                         std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
                         std::is_same_v<T, ba::counter>) {
-            return text_box(pi, x, v.t);
+            into.emplace_back(text_box(pi, x, v.t));
           } else if constexpr (std::is_same_v<T, ba::charlike_space>) {
             grapheme_array cs;
             if (tagged(pi) && v.width > 0) cs.items = char_in(c.sv, pi, style_or_initial(v.style), U' ').to_vector();
-            return chars(pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr);
+            into.emplace_back(chars(pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr));
           } else if constexpr (std::is_same_v<T, ba::pre_space>) {
-            return chars(pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr);
+            into.emplace_back(chars(pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr));
           } else if constexpr (std::is_same_v<T, ba::indent>) {
-            return chars(pi, x, v.width, {}, ct::indent{}, ltr);
+            into.emplace_back(chars(pi, x, v.width, {}, ct::indent{}, ltr));
           } else if constexpr (std::is_same_v<T, ba::newline>) {
-            return chars(pi, x, 0, {}, ct::newline{}, ltr);
+            into.emplace_back(chars(pi, x, 0, {}, ct::newline{}, ltr));
           } else if constexpr (std::is_same_v<T, ba::inline_block>) {
             if (!v.packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
-            return proto_inline_box{v.packed->box, v.packed->abs_blocks};
+            into.emplace_back(proto_inline_box{v.packed->box, v.packed->abs_blocks});
           } else if constexpr (std::is_same_v<T, ba::outflow_block>) {
             out.outflow.push_back(v.block);
-            return std::nullopt;
-          } else {
-            return std::nullopt;  // open and close are handled by the caller
           }
+          // open and close are handled by the caller
         },
         b->b);
+    return;
   }
-  if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) return leader_box(pi, x, l->l);
+  if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
+    into.emplace_back(leader_box(pi, x, l->l));
+    return;
+  }
   if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
     if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
-      return chars(pi, x, gl->glue_width, array_of(gl->glue_content, false),
-                   ct::glue{gl->stretchability, gl->shrinkability}, ltr);
-    if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
-      return chars(pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr);
-    return chars(pi, x, 0, {}, ct::glue{0, 0}, ltr);
+      into.emplace_back(chars(pi, x, gl->glue_width, array_of(gl->glue_content, false),
+                              ct::glue{gl->stretchability, gl->shrinkability}, ltr));
+    else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
+      into.emplace_back(chars(pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr));
+    else
+      into.emplace_back(chars(pi, x, 0, {}, ct::glue{0, 0}, ltr));
+    return;
   }
   if (auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
     if (auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p)) {
       const css::box::direction d = s->penalty_style ? css::style::direction(*s->penalty_style) : ltr;
       const bool hyph = tagged(pi) && !s->penalty_content.empty();
       charsbox_type type = hyph ? charsbox_type{ct::hyphenate_chars{}} : charsbox_type{ct::normal{}};
-      return chars(pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d);
+      into.emplace_back(
+          chars(pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d));
     }
   }
-  return std::nullopt;
 }
 
-conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_item>& items) {
+// An item at its x along the line: the line's own item where placing
+// leaves it as it is, else the placed copy the line keeps beside it.
+struct placed_ref {
+  real x = 0;
+  const knuth::knuth* item = nullptr;
+};
+struct placed_refs {
+  std::vector<placed_ref> items;
+  std::forward_list<knuth::knuth> changed;  // an inline block moved, a leader sized
+  bool leader_took_slack = false;
+};
+
+placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real body_left, real area_left,
+                            real slack) {
+  placed_refs out;
+  out.items.reserve(line.size());
+  real x = area_left;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const knuth::knuth& k = *line[i];
+    if (auto* b = knuth::as_box(k)) {
+      const real w = knuth::box_width(*b);
+      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
+        ba::inline_block m = *ib;
+        // Its margin box starts at x: the border box keeps its left margin.
+        const box& pb = ib->packed->box;
+        const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
+        auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
+        m.packed = knuth::packed_inline{moved, abs};
+        out.items.push_back({x, &out.changed.emplace_front(knuth::make_box(m))});
+      } else {
+        out.items.push_back({x, &k});
+      }
+      x += w;
+    } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
+      const real w = knuth::item_width_in_line(k);
+      out.items.push_back({x, &k});
+      x += w;
+    } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
+      const real w = knuth::item_width(k);
+      if (out.leader_took_slack) {
+        out.items.push_back({x, &k});
+        x += w;
+        continue;
+      }
+      const real p = l->l.single_leader_width;
+      const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
+      knuth::knuth& sized = out.changed.emplace_front(k);
+      auto& ld = std::get<knuth::knuth_alt::leader>(sized).l;
+      ld.computed_leader_width = std::max<real>(0, x + w + slack - start);
+      x = start + *ld.computed_leader_width;
+      out.items.push_back({start, &sized});
+      out.leader_took_slack = true;
+    } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
+      out.items.push_back({x, &k});
+    }
+  }
+  return out;
+}
+
+conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_ref>& items) {
   conversion out;
   std::vector<frame> stack(1);
   stack.front().children.reserve(items.size());
-  for (const placed_item& p : items) {
-    if (auto* o = knuth::box_as<ba::open>(p.item)) {
+  for (const placed_ref& p : items) {
+    const knuth::knuth& item = *p.item;
+    if (auto* o = knuth::box_as<ba::open>(item)) {
       stack.push_back(frame{p.x, o, {}});
       continue;
     }
-    if (auto* cl = knuth::box_as<ba::close>(p.item)) {
+    if (auto* cl = knuth::box_as<ba::close>(item)) {
       if (stack.size() < 2) continue;  // its element opened on no line of ours
       frame f = std::move(stack.back());
       stack.pop_back();
       stack.back().children.push_back(make_span(c, std::move(f), p.x, cl->width, true));
       continue;
     }
-    if (auto b = item_box(c, p.x, p.item, out)) stack.back().children.push_back(std::move(*b));
+    item_box(c, p.x, item, out, stack.back().children);
   }
   for (std::size_t i = 1; i < stack.size(); ++i) out.still_open.push_back(knuth::make_box(*stack[i].open));
   while (stack.size() > 1) {
@@ -400,45 +466,14 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
 }  // namespace
 
 placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack) {
+  std::vector<const knuth::knuth*> refs;
+  refs.reserve(line.size());
+  for (const knuth::knuth& k : line) refs.push_back(&k);
+  placed_refs r = place_line_refs(refs, body_left, area_left, slack);
   placed_items out;
-  out.items.reserve(line.size());
-  real x = area_left;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    knuth::knuth& k = line[i];
-    if (auto* b = knuth::as_box(k)) {
-      const real w = knuth::box_width(*b);
-      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
-        ba::inline_block m = *ib;
-        // Its margin box starts at x: the border box keeps its left margin.
-        const box& pb = ib->packed->box;
-        const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
-        auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
-        m.packed = knuth::packed_inline{moved, abs};
-        k = knuth::make_box(m);
-      }
-      out.items.push_back({x, std::move(k)});
-      x += w;
-    } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
-      const real w = knuth::item_width_in_line(k);
-      out.items.push_back({x, std::move(k)});
-      x += w;
-    } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
-      const real w = knuth::item_width(k);
-      if (out.leader_took_slack) {
-        out.items.push_back({x, std::move(k)});
-        x += w;
-        continue;
-      }
-      const real p = l->l.single_leader_width;
-      const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
-      l->l.computed_leader_width = std::max<real>(0, x + w + slack - start);
-      x = start + *l->l.computed_leader_width;
-      out.items.push_back({start, std::move(k)});
-      out.leader_took_slack = true;
-    } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
-      out.items.push_back({x, std::move(k)});
-    }
-  }
+  out.items.reserve(r.items.size());
+  for (const placed_ref& p : r.items) out.items.push_back({p.x, *p.item});
+  out.leader_took_slack = r.leader_took_slack;
   return out;
 }
 
@@ -484,8 +519,12 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
                                              ars.available.front().right};
   // Items: a leading indent first, then the elements continued from the
   // previous line, the line, and what follows its break.
-  std::vector<knuth::knuth> items;
+  // They are read where they lie, in the line's list and the arguments.
+  std::vector<const knuth::knuth*> items;
   items.reserve(a.open_tags.size() + 32);
+  const auto add_open_tags = [&] {
+    for (const knuth::knuth& k : a.open_tags) items.push_back(&k);
+  };
   std::optional<real> indent;
   bool first = true;
   for (const knuth::knuth& k : a.line) {
@@ -493,22 +532,22 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       first = false;
       if (auto* ind = knuth::box_as<ba::indent>(k)) {
         indent = ind->width;
-        items.push_back(k);
-        items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+        items.push_back(&k);
+        add_open_tags();
         continue;
       }
-      items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
+      add_open_tags();
     }
-    items.push_back(k);
+    items.push_back(&k);
   }
-  if (first) items.insert(items.end(), a.open_tags.begin(), a.open_tags.end());
-  for (const knuth::knuth& k : a.trailing) items.push_back(k);
+  if (first) add_open_tags();
+  for (const knuth::knuth& k : a.trailing) items.push_back(&k);
 
   const real area_w = areas::area_width(area);
-  placed_items placed = place_line_items(std::move(items), pi.general->body_area.left, area.left, area_w - a.natural_width);
+  const placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width);
   const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
   line_out out{std::nullopt, {}, pi, ars};
-  const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(placed.items.front().item);
+  const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
   if (placed.items.empty() || only_indent) {
     out.result = std::optional<parabox>{};
     return out;

@@ -1,5 +1,6 @@
 #include "pack/para/para_lines.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -171,6 +172,21 @@ bool already_measured(const knuth::knuth& k) {
   return false;
 }
 
+// Whether evaluating the item gives it back unchanged whatever the line:
+// measured text and spaces, breaks, and the boxes that carry no text.
+bool evaluates_to_itself(const knuth::knuth& k) {
+  if (already_measured(k)) return true;
+  if (std::holds_alternative<knuth::knuth_alt::forced_break>(k) ||
+      std::holds_alternative<knuth::knuth_alt::prohibited_break>(k))
+    return true;
+  if (const auto* p = std::get_if<knuth::knuth_alt::penalty>(&k))
+    return !std::holds_alternative<knuth::penalty_alt::soft>(p->p);
+  if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k))
+    return std::holds_alternative<knuth::glue_alt::wrap_opportunity>(g->g) ||
+           std::holds_alternative<knuth::glue_alt::zwsp>(g->g);
+  return knuth::box_as<ba::close>(k) || knuth::box_as<ba::indent>(k) || knuth::box_as<ba::newline>(k);
+}
+
 }  // namespace
 
 bool has_at_least(const items& l, std::int64_t n) {
@@ -325,8 +341,13 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     const knuth::knuth_line& l = (*lines)[next];
     const real wc = areas::container_width(a);
     const real wa = a.available.empty() ? static_cast<double>(wc) : areas::area_width(a.available.front());
-    outflows_out ev = eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
-    const items evaluated = knuth::from_vector(std::move(ev.items));
+    // Most lines of a total-fit solution hold only what the breaker has
+    // measured already: they go on as its own list, not item by item.
+    const bool as_broken =
+        std::all_of(l.line_content.begin(), l.line_content.end(), [](const knuth::knuth& k) { return evaluates_to_itself(k); });
+    outflows_out ev = as_broken ? outflows_out{pi, {}, false}
+                                : eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
+    const items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);

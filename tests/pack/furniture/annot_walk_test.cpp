@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,39 @@ TEST(AnnotationWalk, TargetsDestinationsAndBookmarksByPage) {
   // A repeated fragment records no anchor.
   walk fresh;
   EXPECT_TRUE(fresh.run({fragment(prepack::element_type_alt::repeating{}, 500)}).values.targets.tpn.empty());
+}
+
+// Anchors of two documents met on one page, one after the other and back,
+// are named by their own documents.
+TEST(AnnotationWalk, AnchorsKeepTheirOwnDocumentsAcrossOneWalk) {
+  walk w;
+  const auto doc_at = [](const char* path) {
+    auto loc = std::make_shared<const resource::locator::locator>(resource::locator::parse_url_or_path(
+        path, resource::locator::path_or_url::path_or_url, std::nullopt,
+        resource::locator::locator_origin::command_line_origin));
+    xml::document src{loc, std::nullopt, std::nullopt, {}, {}, xml::element{xmlname::xmlname_html_html, {}, {}}};
+    return dom::new_document(doctype::doctype::html5, doctype::xmltype::xml, dom::default_doc_style_info(), nullptr,
+                             src);
+  };
+  const auto a = doc_at("/d/a.html"), b = doc_at("/d/b.html");
+  const auto anchor = [&](const dom::document_ref& doc, const char* id, double y) {
+    const auto e = dom::new_element(doc, xml::element{xmlname::xmlname_html_div, {{xmlname::xmlname_id, id}}, {}});
+    dom::append_child(dom::document_element(doc), e);
+    pack::box box = box_at(test::styled([](css::style::style&) {}), 0, y, 100, 10, children({}));
+    box.box_element_origin = shared<prepack::element_origin>(prepack::origin_of_element(e));
+    return box;
+  };
+  const walk_result r = w.run({anchor(a, "one", 900), anchor(b, "one", 800), anchor(a, "two", 700)});
+  std::map<std::string, double> found;  // document name and id, to y
+  for (const auto& [name, target] : r.values.targets.tpn) {
+    const auto* el = std::get_if<prepack::targets::target_element>(&name);
+    ASSERT_TRUE(el);
+    const auto* path = std::get_if<prepack::targets::target_docname_canon_path>(&el->doc);
+    ASSERT_TRUE(path);
+    found[path->path + "#" + el->id] = target.y_pos;
+  }
+  EXPECT_EQ(found, (std::map<std::string, double>{{"/d/a.html#one", 900}, {"/d/b.html#one", 800},
+                                                 {"/d/a.html#two", 700}}));
 }
 
 TEST(AnnotationWalk, StringsRecordTheFirstValueUnlessSetAgain) {

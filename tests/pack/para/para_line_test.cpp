@@ -4,6 +4,8 @@
 #include "base/rlist.h"
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include "pack/block/static_pos.h"
 #include "para_fixture.h"
 
@@ -249,6 +251,83 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   ASSERT_TRUE(narrow);
   EXPECT_GT(*b.total_fit_runs, 0);
   EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->size()));
+}
+
+// A line box as drawn: its place and, box by box, where each run of
+// glyphs and each of its segments stands and what it holds. (Boxes share
+// their metrics records by identity, which two settings do not.)
+std::string shape_of(const parabox& b) {
+  const auto* l = std::get_if<linebox>(&b);
+  if (!l) return "not a line";
+  std::ostringstream out;
+  out << l->linebox_x << ' ' << l->linebox_w << ' ' << l->linebox_base << ':';
+  const auto glyphs = [&](const grapheme_view& g) {
+    for (const fonts::grapheme& x : g) out << static_cast<char>(x.base_glyph ? x.base_glyph->origin : '?');
+  };
+  for (const spanbox& s : *l->linebox_content) {
+    const auto* c = std::get_if<charsbox>(&s);
+    if (!c) {
+      out << " [other]";
+      continue;
+    }
+    out << " [" << c->charsbox_x << ' ' << c->charsbox_w << ' ';
+    glyphs(c->charsbox_cs.items);
+    for (const charsbox_content& seg : *c->charsbox_extra) {
+      out << " | " << seg.content_x << ' ';
+      glyphs(seg.content_cs.items);
+    }
+    if (const auto* r = std::get_if<charsbox_lrspace_alt::rspace>(&c->charsbox_lrspace)) {
+      out << " +";
+      glyphs(r->space.items);
+    }
+    out << ']';
+  }
+  return out.str();
+}
+
+// Lines whose items total fit measured already (text, spaces with their
+// glyph, the paragraph's end) are set from the breaker's own list, asking
+// evaluation for nothing, into the boxes the items evaluated one by one
+// would give.
+TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
+  bench b;
+  int evaluated = 0;
+  b.sv.scan.eval = [&](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items& after) {
+    ++evaluated;
+    return knuth::eval_out{item, pi, after, false};
+  };
+  auto s = para_style({.justify = true});
+  std::vector<knuth::knuth> para = prose(120, 3);
+  for (knuth::knuth& k : para)
+    if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k))
+      std::get<knuth::glue_alt::glue>(g->g).glue_content =
+          knuth::grapheme_view(std::vector<fonts::grapheme>{test::items::grapheme_of(U' ', 0.25)});
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  ASSERT_GT(r.lines.size(), 3u);
+  *b.total_fit_runs = 0;
+  auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(pts);
+  ASSERT_EQ(pts->size(), r.lines.size());
+  EXPECT_EQ(evaluated, 0);
+  EXPECT_EQ(*b.total_fit_runs, 0);
+
+  areas::areas a = area(300, 10000);
+  page_info pi = page(300, true);
+  for (std::size_t i = 0; i < r.lines.size(); ++i) {
+    const knuth::knuth_line& l = r.lines[i];
+    std::vector<knuth::knuth> copied(l.line_content.begin(), l.line_content.end());
+    const knuth::items its = knuth::from_vector(copied);
+    line_args la = args_for(s, copied, knuth::line_measures(its).width);
+    la.n = static_cast<std::int64_t>(i) + 1;
+    la.break_type = l.break_type;
+    const line_out set = pack_line(b.sv.line, la, pi, a);
+    ASSERT_TRUE(set.result && *set.result) << i;
+    const split_point& point = (*pts)[pts->size() - 1 - i];
+    ASSERT_EQ(point.boxes.size(), 1u) << i;
+    EXPECT_EQ(shape_of(point.boxes.front()), shape_of(**set.result)) << i;
+    a = point.state.areas;
+    pi = point.state.pi;
+  }
 }
 
 TEST(LinePacking, LineLoopBudgetAreasAndEmptyInput) {
