@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -378,25 +379,24 @@ soln_draft draft_extension(const extend_context& c, const soln& s, const test_li
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-soln made_soln(const soln_draft& d) {
+soln made_soln(const soln_draft& d, path_node& node) {
   const test_line& t = *d.line;
-  auto node = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
-  node->start = t.start;
-  node->line = t.line;
-  node->slack = t.slack;
-  node->ratio = t.ratio;
-  node->art = t.art;
-  node->cost = d.cost;
-  node->prev = *d.prev;
-  node->made_from = t.made_from;
-  node->made_from_count = t.made_from_count;
-  return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, std::move(node)};
+  node.start = t.start;
+  node.line = t.line;
+  node.slack = t.slack;
+  node.ratio = t.ratio;
+  node.art = t.art;
+  node.cost = d.cost;
+  node.prev = *d.prev;
+  node.made_from = t.made_from;
+  node.made_from_count = t.made_from_count;
+  return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, &node};
 }
 
 }  // namespace
 
-soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
-  return made_soln(draft_extension(c, s, t));
+soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
+  return made_soln(draft_extension(c, s, t), node);
 }
 
 namespace {
@@ -491,6 +491,39 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 // ---- The walk ----
 
 namespace {
+
+// The records of one call that solutions point at (break points, path
+// nodes): made in chunks that grow, destroyed together with the call, never
+// one by one. A walk makes a few per break it accepts, so keeping the dead
+// ones costs little next to counting every handle up and down.
+template <class T>
+class call_store {
+ public:
+  call_store() = default;
+  call_store(const call_store&) = delete;
+  call_store& operator=(const call_store&) = delete;
+  ~call_store() {
+    for (auto& c : chunks_) std::destroy_n(c.data, c.used);
+    for (auto& c : chunks_) std::allocator<T>{}.deallocate(c.data, c.size);
+  }
+  T& make() {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
+      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
+      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
+    }
+    chunk& c = chunks_.back();
+    T* p = std::construct_at(c.data + c.used);
+    ++c.used;
+    return *p;
+  }
+
+ private:
+  struct chunk {
+    T* data;
+    std::size_t size, used;
+  };
+  std::vector<chunk> chunks_;
+};
 
 // The active points, the head first, by increasing index. The walk saves
 // its state before every item and at every break it passes; the saved
@@ -683,6 +716,9 @@ class walker {
   // drafts read (a deque, so that adding one moves none).
   mutable std::vector<soln_draft> gathered_;
   mutable std::deque<test_line> lines_;
+  // The call's break points and path nodes.
+  mutable call_store<fbp> points_;
+  mutable call_store<path_node> nodes_;
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -838,17 +874,17 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
     gathered.resize(k_max_solutions);
   }
   if (any && gathered.empty()) abort::abort("E2951");
-  auto p = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
-  p->index = index;
-  p->next_line_i = 2;
-  p->prev_knuth = k;
-  p->fbp_break_type = t;
-  p->prepend_zwj = j2;
-  p->solns.reserve(gathered.size());
-  for (const soln_draft& d : gathered) p->solns.push_back(made_soln(d));
+  fbp& p = points_.make();
+  p.index = index;
+  p.next_line_i = 2;
+  p.prev_knuth = k;
+  p.fbp_break_type = t;
+  p.prepend_zwj = j2;
+  p.solns.reserve(gathered.size());
+  for (const soln_draft& d : gathered) p.solns.push_back(made_soln(d, nodes_.make()));
   gathered.clear();
   lines_.clear();
-  return p;
+  return &p;
 }
 
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
@@ -933,9 +969,9 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
   }
 
   std::vector<knuth_line> lines;
-  const fbp* end = f.get();
+  const fbp* end = f;
   double to_end = 0;
-  for (const path_node* p = chosen->path.get(); p && !p->is_start; p = p->prev.get()) {
+  for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     knuth_line l;
     l.cost_to_end = to_end;
@@ -948,7 +984,7 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
-    end = p->start.get();
+    end = p->start;
   }
   std::reverse(lines.begin(), lines.end());
 
@@ -975,14 +1011,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  auto start = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
+  fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
   start->prev_knuth = a_.hyphenated_lines_before > 0
                           ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
                           : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
   start->fbp_break_type = break_type::other_break_type_zero_width;
-  auto origin = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
+  path_node* origin = &nodes_.make();
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
   start->solns.push_back(soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
