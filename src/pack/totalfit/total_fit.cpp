@@ -692,7 +692,8 @@ class walker {
                   std::vector<soln_draft>& out) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
-  bool certainly_too_loose(const fbp& head, std::int64_t end) const;
+  // `break_item` is the line's last item, as the line's list holds it.
+  bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
 
   const item_ops& ops_;
@@ -733,7 +734,7 @@ void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, cons
   sums.push_back(plus(sums.back(), k));
 }
 
-bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
+bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
   // A joiner in front of the line's first word shapes it anew: the sums
   // do not bound that word's width.
   if (head.prepend_zwj) return false;
@@ -742,7 +743,11 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
   const auto pr = static_cast<std::size_t>(head.index - start_index_);
   if (sums.size() != pe + 1 || pr > pe) return false;
   const raw_sums& a = sums[pr];
-  const raw_sums& b = sums[pe];
+  // Finishing always drops a space the line ends at, so the sums before it
+  // bound the line more closely; most lines that end too loose end there.
+  const auto* g = std::get_if<ka::glue>(&break_item);
+  const bool at_space = g && std::holds_alternative<kn::glue_alt::glue>(g->g) && pe > pr + 1;
+  const raw_sums& b = sums[at_space ? pe - 1 : pe];
   if (b.risky != a.risky) return false;
   const double w = b.width - a.width + indent_width(head.next_line_i);
   const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
@@ -902,7 +907,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     if (list.empty()) abort::abort("R0886");
     // The running sums tell most lines that stop the scan without
     // measuring them (a forced break's line is judged by its fill).
-    if (art && !forced && certainly_too_loose(*r, end)) break;
+    if (art && !forced && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line own;
@@ -1075,11 +1080,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 6. The line from the head.
     const std::int64_t end = s.index;
-    if (!is_forced_break(item) && certainly_too_loose(*head, end)) {
+    const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
+    if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       copy_state(checkpoint, s);
       continue;
     }
-    const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
     const bool loose = too_loose(goal_, head_line.line.ratio);
 
