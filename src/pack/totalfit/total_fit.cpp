@@ -525,6 +525,27 @@ class call_store {
   std::vector<chunk> chunks_;
 };
 
+// The solution lists of a call's break points: runs of a shared store,
+// which a point's list never outgrows once made.
+class soln_store {
+ public:
+  std::span<soln> make(std::size_t n) {
+    if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
+    if (chunks_.empty() || k_chunk - used_ < n) {
+      chunks_.push_back(std::make_unique<soln[]>(k_chunk));
+      used_ = 0;
+    }
+    std::span<soln> out(chunks_.back().get() + used_, n);
+    used_ += n;
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t k_chunk = 256;
+  std::vector<std::unique_ptr<soln[]>> chunks_;
+  std::size_t used_ = 0;
+};
+
 // The active points, the head first, by increasing index. The walk saves
 // its state before every item and at every break it passes; the saved
 // states share one list, which is copied only when a point is added while
@@ -659,7 +680,12 @@ class walker {
       : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width),
         n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
         indent_first_(kn::indent_item(a.indent, 1)),
-        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {}
+        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {
+    for (std::int64_t n = 0; n < 3; ++n) {
+      const auto& box = indent_of(n);
+      indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
+    }
+  }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
 
@@ -673,10 +699,7 @@ class walker {
   const std::optional<knuth>& indent_of(std::int64_t n) const {
     return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
   }
-  double indent_width(std::int64_t n) const {
-    const auto& box = indent_of(n);
-    return box ? static_cast<double>(kn::item_width(*box)) : 0.0;
-  }
+  double indent_width(std::int64_t n) const { return indent_widths_[n == 1 ? 1 : n >= 2 ? 2 : 0]; }
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                    const items& after, bool j1, std::optional<double> art, break_type t) const;
   void price(built_line& b) const;
@@ -720,6 +743,8 @@ class walker {
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
+  mutable soln_store solns_;
+  double indent_widths_[3];  // of lines 0, 1 and 2 on
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -885,8 +910,9 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   p.prev_knuth = k;
   p.fbp_break_type = t;
   p.prepend_zwj = j2;
-  p.solns.reserve(gathered.size());
-  for (const soln_draft& d : gathered) p.solns.push_back(made_soln(d, nodes_.make()));
+  const std::span<soln> kept = solns_.make(gathered.size());
+  for (std::size_t i = 0; i < gathered.size(); ++i) kept[i] = made_soln(gathered[i], nodes_.make());
+  p.solns = kept;
   gathered.clear();
   lines_.clear();
   return &p;
@@ -1026,7 +1052,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   path_node* origin = &nodes_.make();
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
-  start->solns.push_back(soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
+  const std::span<soln> first = solns_.make(1);
+  first[0] = soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin};
+  start->solns = first;
 
   walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
   walk_state checkpoint = s;

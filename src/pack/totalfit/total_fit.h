@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ struct fbp {
   knuth::knuth prev_knuth;       // the item at which the previous line ended
   break_type fbp_break_type = break_type::other_break_type_zero_width;
   bool prepend_zwj = false;      // the next line's first text needs a joiner
-  std::vector<soln> solns;
+  std::span<const soln> solns;   // in the call's store, like the point itself
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing.
   mutable knuth::measure_resume resume;
