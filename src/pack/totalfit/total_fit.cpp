@@ -726,7 +726,9 @@ class walker {
   bool n_lines_auto_;
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
-  items prefix_;  // the items before the start index, in reading order
+  // The items before the start index, in reading order, in the caller's
+  // list (which outlives the call): copied once, into the result.
+  std::vector<const knuth*> prefix_;
   std::int64_t start_counter_ = 0;
   std::int64_t start_index_ = 0;
   // Entry k: the sums over the items from the start index to k past it, as
@@ -1020,7 +1022,9 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
   std::reverse(lines.begin(), lines.end());
 
   total_fit_result out;
-  out.worked_on = kn::reverse_onto(kn::reverse(prefix_), kn::reverse_onto(s.normal, rest));
+  items worked_on = kn::reverse_onto(s.normal, rest);
+  for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
+  out.worked_on = std::move(worked_on);
   out.lines = std::move(lines);
   out.page_info = s.pi;
   if (g_show_costs) {
@@ -1032,13 +1036,11 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
 
 total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
   // Set up.
-  std::vector<knuth> before;
   items rest = a_.para;
   for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
-    before.push_back(rest.head());
+    prefix_.push_back(&rest.head());
     rest = rest.tail();
   }
-  prefix_ = kn::from_vector(before);
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
