@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -378,25 +379,24 @@ soln_draft draft_extension(const extend_context& c, const soln& s, const test_li
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-soln made_soln(const soln_draft& d) {
+soln made_soln(const soln_draft& d, path_node& node) {
   const test_line& t = *d.line;
-  auto node = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
-  node->start = t.start;
-  node->line = t.line;
-  node->slack = t.slack;
-  node->ratio = t.ratio;
-  node->art = t.art;
-  node->cost = d.cost;
-  node->prev = *d.prev;
-  node->made_from = t.made_from;
-  node->made_from_count = t.made_from_count;
-  return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, std::move(node)};
+  node.start = t.start;
+  node.line = t.line;
+  node.slack = t.slack;
+  node.ratio = t.ratio;
+  node.art = t.art;
+  node.cost = d.cost;
+  node.prev = *d.prev;
+  node.made_from = t.made_from;
+  node.made_from_count = t.made_from_count;
+  return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, &node};
 }
 
 }  // namespace
 
-soln extend_soln(const extend_context& c, const soln& s, const test_line& t) {
-  return made_soln(draft_extension(c, s, t));
+soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
+  return made_soln(draft_extension(c, s, t), node);
 }
 
 namespace {
@@ -491,6 +491,60 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 // ---- The walk ----
 
 namespace {
+
+// The records of one call that solutions point at (break points, path
+// nodes): made in chunks that grow, destroyed together with the call, never
+// one by one. A walk makes a few per break it accepts, so keeping the dead
+// ones costs little next to counting every handle up and down.
+template <class T>
+class call_store {
+ public:
+  call_store() = default;
+  call_store(const call_store&) = delete;
+  call_store& operator=(const call_store&) = delete;
+  ~call_store() {
+    for (auto& c : chunks_) std::destroy_n(c.data, c.used);
+    for (auto& c : chunks_) std::allocator<T>{}.deallocate(c.data, c.size);
+  }
+  T& make() {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
+      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
+      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
+    }
+    chunk& c = chunks_.back();
+    T* p = std::construct_at(c.data + c.used);
+    ++c.used;
+    return *p;
+  }
+
+ private:
+  struct chunk {
+    T* data;
+    std::size_t size, used;
+  };
+  std::vector<chunk> chunks_;
+};
+
+// The solution lists of a call's break points: runs of a shared store,
+// which a point's list never outgrows once made.
+class soln_store {
+ public:
+  std::span<soln> make(std::size_t n) {
+    if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
+    if (chunks_.empty() || k_chunk - used_ < n) {
+      chunks_.push_back(std::make_unique<soln[]>(k_chunk));
+      used_ = 0;
+    }
+    std::span<soln> out(chunks_.back().get() + used_, n);
+    used_ += n;
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t k_chunk = 256;
+  std::vector<std::unique_ptr<soln[]>> chunks_;
+  std::size_t used_ = 0;
+};
 
 // The active points, the head first, by increasing index. The walk saves
 // its state before every item and at every break it passes; the saved
@@ -626,7 +680,12 @@ class walker {
       : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width),
         n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
         indent_first_(kn::indent_item(a.indent, 1)),
-        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {}
+        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {
+    for (std::int64_t n = 0; n < 3; ++n) {
+      const auto& box = indent_of(n);
+      indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
+    }
+  }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
 
@@ -640,10 +699,7 @@ class walker {
   const std::optional<knuth>& indent_of(std::int64_t n) const {
     return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
   }
-  double indent_width(std::int64_t n) const {
-    const auto& box = indent_of(n);
-    return box ? static_cast<double>(kn::item_width(*box)) : 0.0;
-  }
+  double indent_width(std::int64_t n) const { return indent_widths_[n == 1 ? 1 : n >= 2 ? 2 : 0]; }
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                    const items& after, bool j1, std::optional<double> art, break_type t) const;
   void price(built_line& b) const;
@@ -659,7 +715,8 @@ class walker {
                   std::vector<soln_draft>& out) const;
   total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
-  bool certainly_too_loose(const fbp& head, std::int64_t end) const;
+  // `break_item` is the line's last item, as the line's list holds it.
+  bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
 
   const item_ops& ops_;
@@ -669,7 +726,9 @@ class walker {
   bool n_lines_auto_;
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
-  items prefix_;  // the items before the start index, in reading order
+  // The items before the start index, in reading order, in the caller's
+  // list (which outlives the call): copied once, into the result.
+  std::vector<const knuth*> prefix_;
   std::int64_t start_counter_ = 0;
   std::int64_t start_index_ = 0;
   // Entry k: the sums over the items from the start index to k past it, as
@@ -683,6 +742,11 @@ class walker {
   // drafts read (a deque, so that adding one moves none).
   mutable std::vector<soln_draft> gathered_;
   mutable std::deque<test_line> lines_;
+  // The call's break points and path nodes.
+  mutable call_store<fbp> points_;
+  mutable call_store<path_node> nodes_;
+  mutable soln_store solns_;
+  double indent_widths_[3];  // of lines 0, 1 and 2 on
 };
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
@@ -697,7 +761,7 @@ void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, cons
   sums.push_back(plus(sums.back(), k));
 }
 
-bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
+bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
   // A joiner in front of the line's first word shapes it anew: the sums
   // do not bound that word's width.
   if (head.prepend_zwj) return false;
@@ -706,7 +770,11 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end) const {
   const auto pr = static_cast<std::size_t>(head.index - start_index_);
   if (sums.size() != pe + 1 || pr > pe) return false;
   const raw_sums& a = sums[pr];
-  const raw_sums& b = sums[pe];
+  // Finishing always drops a space the line ends at, so the sums before it
+  // bound the line more closely; most lines that end too loose end there.
+  const auto* g = std::get_if<ka::glue>(&break_item);
+  const bool at_space = g && std::holds_alternative<kn::glue_alt::glue>(g->g) && pe > pr + 1;
+  const raw_sums& b = sums[at_space ? pe - 1 : pe];
   if (b.risky != a.risky) return false;
   const double w = b.width - a.width + indent_width(head.next_line_i);
   const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
@@ -838,17 +906,18 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
     gathered.resize(k_max_solutions);
   }
   if (any && gathered.empty()) abort::abort("E2951");
-  auto p = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
-  p->index = index;
-  p->next_line_i = 2;
-  p->prev_knuth = k;
-  p->fbp_break_type = t;
-  p->prepend_zwj = j2;
-  p->solns.reserve(gathered.size());
-  for (const soln_draft& d : gathered) p->solns.push_back(made_soln(d));
+  fbp& p = points_.make();
+  p.index = index;
+  p.next_line_i = 2;
+  p.prev_knuth = k;
+  p.fbp_break_type = t;
+  p.prepend_zwj = j2;
+  const std::span<soln> kept = solns_.make(gathered.size());
+  for (std::size_t i = 0; i < gathered.size(); ++i) kept[i] = made_soln(gathered[i], nodes_.make());
+  p.solns = kept;
   gathered.clear();
   lines_.clear();
-  return p;
+  return &p;
 }
 
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
@@ -866,7 +935,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     if (list.empty()) abort::abort("R0886");
     // The running sums tell most lines that stop the scan without
     // measuring them (a forced break's line is judged by its fill).
-    if (art && !forced && certainly_too_loose(*r, end)) break;
+    if (art && !forced && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line own;
@@ -933,9 +1002,9 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
   }
 
   std::vector<knuth_line> lines;
-  const fbp* end = f.get();
+  const fbp* end = f;
   double to_end = 0;
-  for (const path_node* p = chosen->path.get(); p && !p->is_start; p = p->prev.get()) {
+  for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     knuth_line l;
     l.cost_to_end = to_end;
@@ -948,12 +1017,14 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
-    end = p->start.get();
+    end = p->start;
   }
   std::reverse(lines.begin(), lines.end());
 
   total_fit_result out;
-  out.worked_on = kn::reverse_onto(kn::reverse(prefix_), kn::reverse_onto(s.normal, rest));
+  items worked_on = kn::reverse_onto(s.normal, rest);
+  for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
+  out.worked_on = std::move(worked_on);
   out.lines = std::move(lines);
   out.page_info = s.pi;
   if (g_show_costs) {
@@ -965,27 +1036,27 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
 
 total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
   // Set up.
-  std::vector<knuth> before;
   items rest = a_.para;
   for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
-    before.push_back(rest.head());
+    prefix_.push_back(&rest.head());
     rest = rest.tail();
   }
-  prefix_ = kn::from_vector(before);
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  auto start = std::allocate_shared<fbp>(kn::block_pool_allocator<fbp>{});
+  fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
   start->prev_knuth = a_.hyphenated_lines_before > 0
                           ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
                           : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
   start->fbp_break_type = break_type::other_break_type_zero_width;
-  auto origin = std::allocate_shared<path_node>(kn::block_pool_allocator<path_node>{});
+  path_node* origin = &nodes_.make();
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
-  start->solns.push_back(soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
+  const std::span<soln> first = solns_.make(1);
+  first[0] = soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin};
+  start->solns = first;
 
   walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
   walk_state checkpoint = s;
@@ -1039,11 +1110,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 6. The line from the head.
     const std::int64_t end = s.index;
-    if (!is_forced_break(item) && certainly_too_loose(*head, end)) {
+    const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
+    if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       copy_state(checkpoint, s);
       continue;
     }
-    const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
     const bool loose = too_loose(goal_, head_line.line.ratio);
 

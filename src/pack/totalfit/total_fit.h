@@ -12,9 +12,11 @@
 // and a page change inside the paragraph can be priced; and where no
 // feasible break exists the walk forces one instead of failing.
 //
-// All records are immutable. Lists of items are persistent lists; "reversed"
-// means latest first. Nothing is kept between calls. Costs come from the
-// cost block, one locked read per word.
+// All records are immutable once made. Lists of items are persistent lists;
+// "reversed" means latest first. The break points and path nodes of a call
+// live in the call's own store and are dropped with it, all at once: their
+// handles are plain pointers, valid while the call runs. Nothing is kept
+// between calls. Costs come from the cost block, one locked read per word.
 //
 // Internal errors (program errors whose text is a short code) mark broken
 // invariants, never bad input: a line width that is not a number ("R2336",
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,9 +57,9 @@ inline bool is_ragged(const goal_params& g) { return g.goal_type != goal_type::j
 struct fbp;
 struct path_node;
 
-// The lines of a solution, last line first: a null pointer never occurs;
-// the chain ends in a start node holding the first line number.
-using line_path = std::shared_ptr<const path_node>;
+// The lines of a solution, last line first: a null pointer never occurs
+// in a walk; the chain ends in a start node holding the first line number.
+using line_path = const path_node*;
 
 struct soln {
   std::int64_t consec_hyphens = 0;     // hyphenated lines in a row ending here
@@ -74,12 +77,12 @@ struct fbp {
   knuth::knuth prev_knuth;       // the item at which the previous line ended
   break_type fbp_break_type = break_type::other_break_type_zero_width;
   bool prepend_zwj = false;      // the next line's first text needs a joiner
-  std::vector<soln> solns;
+  std::span<const soln> solns;   // in the call's store, like the point itself
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing.
   mutable knuth::measure_resume resume;
 };
-using fbp_ref = std::shared_ptr<const fbp>;
+using fbp_ref = const fbp*;
 
 struct path_node {
   bool is_start = false;
@@ -252,7 +255,8 @@ struct extend_context {
   int page_side = 0;
   bool n_lines_auto = true;
 };
-soln extend_soln(const extend_context& c, const soln& s, const test_line& t);
+// The new path node is made in `node`, which must outlive the solution.
+soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node);
 
 // The pruning pass; the kept solutions come back in reverse order.
 std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance);

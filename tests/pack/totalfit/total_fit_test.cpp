@@ -357,10 +357,10 @@ TEST(TotalFit, PageEndExtras) {
   // A solution with one line left before the change point, extended by a
   // line ending at a soft penalty of cost 50.
   const tf::goal_params plain{}, de{tf::goal_type::justify, true, 0.65, {}};
-  auto start = std::make_shared<tf::fbp>();
-  start->prev_knuth = items::forced();
+  tf::fbp start;
+  start.prev_knuth = items::forced();
   tf::test_line t;
-  t.start = start;
+  t.start = &start;
   t.testline_break_type = k::break_type::hyphen;
   const k::knuth soft = items::soft(4, 50);
   t.last_knuth = &soft;
@@ -377,13 +377,14 @@ TEST(TotalFit, PageEndExtras) {
       {"de side 0", &de, 0, 2 * 50 + 16},
       {"de side 1", &de, 1, 2 * 50},
   };
+  tf::path_node node;
   for (const auto& c : cases) {
-    const auto out = tf::extend_soln({c.g, c.side, true}, s, t);
+    const auto out = tf::extend_soln({c.g, c.side, true}, s, t, node);
     EXPECT_EQ(out.demerits, 100 + 7 + c.extra) << c.what;
     EXPECT_EQ(out.nlines_till_change, 0) << c.what;  // auto: not tracked after the change
     EXPECT_EQ(out.consec_hyphens, 1) << c.what;      // the page change restarts the run
   }
-  EXPECT_EQ(tf::extend_soln({&plain, 0, false}, s, t).nlines_till_change, -1);
+  EXPECT_EQ(tf::extend_soln({&plain, 0, false}, s, t, node).nlines_till_change, -1);
 }
 
 TEST(TotalFit, PruningKeepsTheCheaperAndTheDifferentlyCounted) {
