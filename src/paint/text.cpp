@@ -349,9 +349,13 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
       if (cur && cur->state == glyph_run_state::open &&
           (!same_run(*cur, g, id) || (split_at_spaces && g.unicodes == U" ")))
         cur->state = glyph_run_state::closed;
-      const double adv = fonts::glyph_advance(vertical, gr, font_size).first;
+      // Horizontal text, nearly all of it, is never upright and advances
+      // by the glyph's horizontal advance at its size: asked of the font
+      // only in vertical writing.
+      const bool upright = vertical && fonts::is_upright(true, g);
+      const double adv =
+          vertical ? fonts::glyph_advance(true, gr, font_size).first : double(g.glyph.hori_advance) * s;
       const double kern = gr.kerning != 0 ? gr.kerning * s : 0;
-      const bool upright = fonts::is_upright(vertical, g);
       matrix::point at = pen;
       bool anchored = false;
       if (!upright) {
