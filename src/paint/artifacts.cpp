@@ -49,6 +49,9 @@ gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, cons
 gir::graphics_object mark_text_run(const marking& m, const ci::content_item& item, bool rtl, run_kind kind,
                                    char32_t code_point, const gir::graphics_object& text,
                                    const gir::graphics_object& secondary) {
+  // Untagged output marks nothing: every word painted would otherwise pass
+  // its drawing through three handles on the way out.
+  if (!m.mark_content && !m.mark_artifacts) return gir::append(text, secondary);
   gir::graphics_object drawn;
   bool marked = false;
   if (m.mark_content) {

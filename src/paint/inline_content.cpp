@@ -420,9 +420,24 @@ std::vector<text_segment> cut_runs_for_ellipsis(const std::vector<text_segment>&
   return cut_left(m, right_to_left, cut_right(m, right_to_left, runs, ellipsis, x1), ellipsis, x0);
 }
 
-void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
+namespace {
+
+// What a line's style gives every run of characters painted in it: read
+// once for the runs of a line rather than once per word.
+struct chars_setting {
+  std::optional<paint_color::paint_color> fill;
+  gir::conversion conversion{};
+  double size = 0, spacing = 0;
+};
+
+chars_setting chars_setting_of(const write_info& ctx, const css::style::style& s) {
+  return {paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s)),
+          paint_color::conversion_flag(ctx.info0.color_conversion, s), s.font_size.value, letter_spacing_of(s)};
+}
+
+void write_charsbox(const write_info& ctx, const chars_setting& setting, const graphemes* ellipsis,
                     const pack::charsbox& c, drawings& out) {
-  const auto fill = paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s));
+  const auto& fill = setting.fill;
   // The box's own graphemes are painted where layout keeps them; a copy is
   // made only when an ellipsis cuts them or spaces are put back.
   // Most boxes have no further runs: their one view needs no list.
@@ -439,7 +454,7 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
   if (!fill || !any) return;
   const bool rtl = c.direction == css::box::direction::rtl;
   const bool vertical = c.charsbox_writing_mode == css::box::writing_mode::vertical;
-  const double size = s.font_size.value, spacing = letter_spacing_of(s);
+  const double size = setting.size, spacing = setting.spacing;
   const measure m{vertical, size, spacing};
   const bool cut = ellipsis && !ellipsis->empty() && !ctx.clips.empty();
   const bool spaces = ctx.mark_content && !std::holds_alternative<pack::charsbox_lrspace_alt::no_lrspace>(c.charsbox_lrspace);
@@ -463,13 +478,20 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
     views = more;
   }
   auto [text, secondary] = text::write_charsbox_glyphs(
-      paint_color::conversion_flag(ctx.info0.color_conversion, s), text::glyph_info{{}, size, spacing},
+      setting.conversion, text::glyph_info{{}, size, spacing},
       text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
       marked, views);
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);
   if (!gir::is_empty(g)) out.push_back(std::move(g));
+}
+
+}  // namespace
+
+void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
+                    const pack::charsbox& c, drawings& out) {
+  write_charsbox(ctx, chars_setting_of(ctx, s), ellipsis, c, out);
 }
 
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
@@ -491,8 +513,9 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         continue;
       }
       drawings texts;
+      const chars_setting setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, style, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
+        write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
       const auto& first = *std::get<nb::charsbox>(nodes[i]->info.box).chars;
       const auto& last = *std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);

@@ -206,8 +206,11 @@ struct builder {
 
   sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
     if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(cur, *b);
+    // A run of characters, the commonest node, is a leaf in its parent's
+    // context: made as it is, without the general walk that would find it
+    // no subnodes and no summaries.
     if (const auto* c = std::get_if<pack::charsbox>(&s))
-      return make_node(cur, how_make_node::not_new_context, nb::charsbox{c}, inlinelevel_descendant{});
+      return sc_node{innermost(cur), not_new_context{}, sc_node_info(nb::charsbox{c}, inlinelevel_descendant{})};
     const auto& span = std::get<pack::nested_spanbox>(s);
     // Positioning and z-index of an inline span play no part.
     bool own = span.spanbox_style && forces_context(*span.spanbox_style);

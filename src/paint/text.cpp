@@ -88,10 +88,13 @@ pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_
   return out;
 }
 
-std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const matrix::matrix& base,
-                                                                           const glyph_run& run, double size,
-                                                                           double font_size, bool bold_copy,
-                                                                           const tm_state& state) {
+namespace {
+
+// The positioning operation a run needs, appended to `ops` in place (none
+// when the cursor is there already); answers the state after it. Every word
+// painted comes through here, so no operation is built on the side.
+tm_state place_glyph_run(const matrix::matrix& base, const glyph_run& run, double size, double font_size,
+                         bool bold_copy, const tm_state& state, text_ops& ops) {
   const auto& M = base;
   const double x = run.glyph_run_pos.x, y = run.glyph_run_pos.y;
   matrix::matrix T;
@@ -112,14 +115,19 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
     T.tx += 0.02 * size * T.a;
     T.ty += 0.02 * size * T.b;
   }
-  if (near(T, state.tm)) return {std::nullopt, state};
+  if (near(T, state.tm)) return state;
   const tm_state next{T, T};
   const auto& L = state.tlm;
-  if (is_plain(L) && is_plain(T)) return {td(T.tx - L.tx, T.ty - L.ty), next};
+  if (is_plain(L) && is_plain(T)) {
+    ops.emplace_back(td(T.tx - L.tx, T.ty - L.ty));
+    return next;
+  }
   if (auto i = matrix::maybe_invert(L)) {
     if (T.a * i->a + T.b * i->c == 1 && T.c * i->b + T.d * i->d == 1 && T.a * i->b + T.b * i->d == 0 &&
-        T.c * i->a + T.d * i->c == 0)
-      return {td(T.tx * i->a + T.ty * i->c + i->tx, T.tx * i->b + T.ty * i->d + i->ty), next};
+        T.c * i->a + T.d * i->c == 0) {
+      ops.emplace_back(td(T.tx * i->a + T.ty * i->c + i->tx, T.tx * i->b + T.ty * i->d + i->ty));
+      return next;
+    }
   }
   pdf::content::tm tm;
   if (T.a == 1 && T.b == 0 && T.c == 0 && T.d == -1) {
@@ -135,7 +143,20 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
   }
   tm.e = pdf::number::of_float(T.tx);
   tm.f = pdf::number::of_float(T.ty);
-  return {gir::text_position{gir::set_text_matrix_and_tlm{tm}}, next};
+  ops.emplace_back(std::in_place_type<gir::text_position>, gir::set_text_matrix_and_tlm{tm});
+  return next;
+}
+
+}  // namespace
+
+std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const matrix::matrix& base,
+                                                                           const glyph_run& run, double size,
+                                                                           double font_size, bool bold_copy,
+                                                                           const tm_state& state) {
+  text_ops op;
+  const tm_state next = place_glyph_run(base, run, size, font_size, bold_copy, state, op);
+  if (op.empty()) return {std::nullopt, next};
+  return {std::move(op.front()), next};
 }
 
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
@@ -166,12 +187,15 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       const bool bold_copy = run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold;
       // The last copy takes the pieces; an earlier one copies them.
       auto copy = [&](bool bold, bool last) {
-        auto [op, next] = position_glyph_run(base, run, s, font_size, bold, state);
-        if (op) ops.push_back(std::move(*op));
-        state = next;
+        state = place_glyph_run(base, run, s, font_size, bold, state, ops);
         if (!all.empty()) {
           ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{run.glyph_run_font_id, s});
-          gir::show_strings show{encoding, run.glyph_run_writing_mode, font, {}, {}};
+          // The show is made where it stays, then filled.
+          gir::show_strings& show =
+              std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
+          show.encoding = encoding;
+          show.writing_mode = run.glyph_run_writing_mode;
+          show.font = font;
           if (last) {
             show.glyphs = std::move(all.front().show_glyphs);
             show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
@@ -179,7 +203,6 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
             show.glyphs = all.front().show_glyphs;
             show.runs.assign(all.begin() + 1, all.end());
           }
-          ops.emplace_back(std::in_place_type<gir::text_show>, std::move(show));
         }
         auto& t = state.tm;
         t.tx += dx * t.a + dy * t.c;
@@ -326,9 +349,13 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
       if (cur && cur->state == glyph_run_state::open &&
           (!same_run(*cur, g, id) || (split_at_spaces && g.unicodes == U" ")))
         cur->state = glyph_run_state::closed;
-      const double adv = fonts::glyph_advance(vertical, gr, font_size).first;
+      // Horizontal text, nearly all of it, is never upright and advances
+      // by the glyph's horizontal advance at its size: asked of the font
+      // only in vertical writing.
+      const bool upright = vertical && fonts::is_upright(true, g);
+      const double adv =
+          vertical ? fonts::glyph_advance(true, gr, font_size).first : double(g.glyph.hori_advance) * s;
       const double kern = gr.kerning != 0 ? gr.kerning * s : 0;
-      const bool upright = fonts::is_upright(vertical, g);
       matrix::point at = pen;
       bool anchored = false;
       if (!upright) {
@@ -442,10 +469,10 @@ const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const 
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, std::span<const segment_view> segments) {
-  const auto none = std::pair{gir::empty(), gir::empty()};
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
-    return none;
-  if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0) return none;
+    return {gir::empty(), gir::empty()};
+  if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0)
+    return {gir::empty(), gir::empty()};
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.
   thread_local std::vector<glyph_run> kept;

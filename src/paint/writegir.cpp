@@ -362,30 +362,41 @@ namespace {
 // i-th glyph's code and subset index.
 template <class CodeOf>
 bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, CodeOf&& code_of, std::string& bytes) {
-  auto one_byte = [&](int code) { bytes.push_back(static_cast<char>(static_cast<unsigned char>(code & 0xff))); };
+  // The string's room is made once, then filled in place: a byte appended
+  // at a time would check the room for every byte of every string shown.
+  auto make_room = [&](std::size_t width) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + count * width);
+    return bytes.data() + at;
+  };
+  auto byte = [](int code) { return static_cast<char>(static_cast<unsigned char>(code & 0xff)); };
   return std::visit(overloaded{
                         [&](const fonts::macroman_encoding&) {
-                          for (std::size_t i = 0; i < count; ++i) one_byte(glyph_get_macroman(code_of(i).first));
+                          char* out = make_room(1);
+                          for (std::size_t i = 0; i < count; ++i) out[i] = byte(glyph_get_macroman(code_of(i).first));
                           return false;
                         },
                         [&](const fonts::identity_encoding&) {
+                          char* out = make_room(2);
                           for (std::size_t i = 0; i < count; ++i) {
                             const auto [index, new_index] = code_of(i);
                             const int code = glyph_get_identity(index, new_index);
-                            one_byte(code >> 8);
-                            one_byte(code);
+                            out[2 * i] = byte(code >> 8);
+                            out[2 * i + 1] = byte(code);
                           }
                           return true;
                         },
                         [&](const fonts::simple_identity_encoding&) {
+                          char* out = make_room(1);
                           for (std::size_t i = 0; i < count; ++i) {
                             const auto [index, new_index] = code_of(i);
-                            one_byte(glyph_get_identity(index, new_index));
+                            out[i] = byte(glyph_get_identity(index, new_index));
                           }
                           return true;
                         },
                         [&](const fonts::custom_encoding& e) {
-                          for (std::size_t i = 0; i < count; ++i) one_byte(glyph_get_custom(code_of(i).first));
+                          char* out = make_room(1);
+                          for (std::size_t i = 0; i < count; ++i) out[i] = byte(glyph_get_custom(code_of(i).first));
                           return e.original != fonts::original_encoding::macroman_original_encoding;
                         },
                     },

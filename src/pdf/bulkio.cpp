@@ -23,7 +23,31 @@ namespace buffer {
 
 namespace {
 const char hex_digits[] = "0123456789ABCDEF";
+
+// Copies n bytes, n at most 16, by fixed-size moves (two, overlapping when
+// n is not a power of two): the operators and numbers a content stream is
+// made of are a few bytes each, and a library call for each cost more
+// than the copying.
+void copy_short(char* to, const char* from, std::size_t n) {
+  auto two = [&](auto word) {
+    constexpr std::size_t w = sizeof word;
+    decltype(word) a, b;
+    std::memcpy(&a, from, w);
+    std::memcpy(&b, from + n - w, w);
+    std::memcpy(to, &a, w);
+    std::memcpy(to + n - w, &b, w);
+  };
+  if (n >= 8)
+    two(std::uint64_t{});
+  else if (n >= 4)
+    two(std::uint32_t{});
+  else if (n >= 2)
+    two(std::uint16_t{});
+  else if (n == 1)
+    *to = *from;
 }
+
+}  // namespace
 
 bulkio_buffer::bulkio_buffer(sink* downstream, std::size_t capacity)
     : downstream_(downstream), capacity_(capacity == 0 ? 1 : capacity) {
@@ -54,6 +78,11 @@ bulkio_result bulkio_buffer::flush_or_grow() {
 
 bulkio_result bulkio_buffer::write(const char* data, std::size_t count) {
   if (ended_) return bulkio_result::error;
+  if (count <= 16 && count <= capacity_ - length_) {
+    copy_short(data_ + length_, data, count);
+    length_ += count;
+    return bulkio_result::ok;
+  }
   for (;;) {
     std::size_t room = capacity_ - length_;
     std::size_t take = count < room ? count : room;
@@ -70,7 +99,13 @@ bulkio_result bulkio_buffer::write(const char* data, std::size_t count) {
 }
 
 void bulkio_buffer::write_string(std::string_view text) {
-  throw_on_error(write(text.data(), text.size()), "error writing to buffer");
+  const std::size_t n = text.size();
+  if (n <= 16 && !ended_ && n <= capacity_ - length_) {
+    copy_short(data_ + length_, text.data(), n);
+    length_ += n;
+    return;
+  }
+  throw_on_error(write(text.data(), n), "error writing to buffer");
 }
 
 void bulkio_buffer::write_hex(std::string_view data) {

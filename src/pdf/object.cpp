@@ -69,8 +69,11 @@ std::size_t fixed4(double x, char* tmp) {
       // Two digits at a time: content streams are mostly these numbers.
       std::uint64_t ip = r / 10000;
       const auto fp = static_cast<unsigned>(r % 10000);
-      char digits[24];
-      std::size_t n = sizeof digits;
+      // The integer part is built right-aligned at 24 and copied by one
+      // fixed move of 8 bytes (it has at most 6 digits here); the bytes
+      // after it are overwritten by the point and the fraction.
+      char digits[32] = {};
+      std::size_t n = 24;
       while (ip >= 100) {
         n -= 2;
         std::memcpy(digits + n, two_digits + 2 * (ip % 100), 2);
@@ -84,8 +87,8 @@ std::size_t fixed4(double x, char* tmp) {
       }
       std::size_t len = 0;
       if (std::signbit(x)) tmp[len++] = '-';
-      std::memcpy(tmp + len, digits + n, sizeof digits - n);
-      len += sizeof digits - n;
+      std::memcpy(tmp + len, digits + n, 8);
+      len += 24 - n;
       tmp[len++] = '.';
       std::memcpy(tmp + len, two_digits + 2 * (fp / 100), 2);
       std::memcpy(tmp + len + 2, two_digits + 2 * (fp % 100), 2);

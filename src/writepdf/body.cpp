@@ -20,12 +20,12 @@
 namespace zelvar::writepdf {
 
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
+                                 const metadata::pdf_options& options, const metadata::metadata& meta,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
                                  const std::optional<output_intent::chosen_output_intent>& intent,
                                  colorspace::colorspace_map& colorspaces, raster_threads::workers* workers,
                                  pdf::pdf_writer& w) {
   const log::log& g = *ctx.log;
-  const metadata::pdf_options& options = doc.pdf_options;
   const auto& profile = options.pdf_profile;
   body_result out;
 
@@ -176,8 +176,8 @@ body_result write_document_body(const write_context& ctx, const pdf_document& do
   }
   flag = report_implementation_limit(g, w, flag);
   if (metadata_ref)
-    xmp::write_metadata_stream(w, xmp::document_xmp(g, *ctx.loader, options, doc.metadata, flag), *metadata_ref);
-  pdf::write_info_object(w, info::make_info_dict(metadata::producer_text(options.producer), options, doc.metadata, flag));
+    xmp::write_metadata_stream(w, xmp::document_xmp(g, *ctx.loader, options, meta, flag), *metadata_ref);
+  pdf::write_info_object(w, info::make_info_dict(metadata::producer_text(options.producer), options, meta, flag));
   pdf::write_encrypt_dict(w);
   out.ok = true;
   return out;

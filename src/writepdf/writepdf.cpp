@@ -70,33 +70,34 @@ bool write_pdf(const write_context& given_ctx, pdf::buffer_t& output, const pdf_
     log::error(g, log::internal{}, "raster output is not built yet");
     ctx.raster.raster_output.reset();
   }
-  pdf_document doc = given;
-  auto checked = metadata::check_pdf_options_for_profile(g, doc.pdf_options, doc.metadata, flag);
-  doc.pdf_options = std::move(checked.options);
+  // Only the options and the metadata change here; they travel beside the
+  // document rather than in a copy of it, which would copy every page.
+  auto checked = metadata::check_pdf_options_for_profile(g, given.pdf_options, given.metadata, flag);
+  const metadata::pdf_options options = std::move(checked.options);
   flag = checked.identify;
-  auto ids = metadata_ids::make_file_identifier(g, doc.pdf_options, checked.metadata, flag);
+  auto ids = metadata_ids::make_file_identifier(g, options, checked.metadata, flag);
   flag = ids.flag;
   const isodate::date now = ctx.clock ? ctx.clock() : isodate::now_utc();
-  doc.metadata = metadata_ids::set_profile_dates(doc.pdf_options, now, ids.metadata);
+  const metadata::metadata meta = metadata_ids::set_profile_dates(options, now, ids.metadata);
 
-  const auto& profile = doc.pdf_options.pdf_profile;
+  const auto& profile = options.pdf_profile;
   colorspace::colorspace_map colorspaces = colorspace::new_colorspace_map();
   std::optional<output_intent::chosen_output_intent> intent;
   if (!log::get_fail_status(g))
-    intent = output_intent::choose_output_intent(g, *ctx.loader, doc.pdf_options, flag, colorspaces);
+    intent = output_intent::choose_output_intent(g, *ctx.loader, options, flag, colorspaces);
   if (log::get_fail_status(g)) return false;
 
   std::optional<pdf::encrypt> encryption;
-  if (doc.pdf_options.encrypt) encryption = doc.pdf_options.encrypt_info;
-  auto opened = pdf::begin_pdf(output, output_pdf_version(doc.pdf_options, ctx.images), profile, ids.id,
+  if (options.encrypt) encryption = options.encrypt_info;
+  auto opened = pdf::begin_pdf(output, output_pdf_version(options, ctx.images), profile, ids.id,
                                encryption, false, &g);
   if (!opened) {
     log::error(g, log::internal{}, opened.message());
     return false;
   }
   pdf::pdf_writer& w = **opened;
-  body_result body = write_document_body(ctx, doc, now, flag, intent, colorspaces, workers, w);
-  if (body.ok) pdf::end_pdf(w, doc.pdf_options.compress);
+  body_result body = write_document_body(ctx, given, options, meta, now, flag, intent, colorspaces, workers, w);
+  if (body.ok) pdf::end_pdf(w, options.compress);
   bool ok = body.ok;
   if (workers) raster_threads::await_all(g, body.raster_tasks, ok);
   return ok && !no_raster;

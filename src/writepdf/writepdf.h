@@ -189,7 +189,11 @@ struct body_result {
   bool ok = false;
   raster_threads::raster_tasks raster_tasks;
 };
+// The options and metadata come beside the document, as settled against
+// the profile, so that the document itself (its pages above all) is never
+// copied to change them; the document's own two fields are not read.
 body_result write_document_body(const write_context& ctx, const pdf_document& doc,
+                                 const metadata::pdf_options& options, const metadata::metadata& meta,
                                  const isodate::date& conversion_time, metadata::identify_pdf_profile flag,
                                  const std::optional<output_intent::chosen_output_intent>& intent,
                                  colorspace::colorspace_map& colorspaces, raster_threads::workers* workers,

@@ -65,6 +65,34 @@ TEST(Buffer, SinkBufferPassesFullCapacities) {
   EXPECT_TRUE(empty.writes.empty());  // never a zero-length write
 }
 
+// Short pieces take their own copying path while they fit and the general
+// one at the buffer's end: every length, starting at every fill level, must
+// come out whole and in order, in full-capacity writes.
+TEST(Buffer, ShortPiecesAtEveryFillLevel) {
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t n = 0; n <= 17; ++n)
+    for (std::size_t fill = 0; fill < 20; ++fill) {
+      recording_sink s;
+      bulkio_buffer b(&s, 20);
+      std::string expected(fill, '.');
+      b.write_string(expected);
+      for (int k = 0; k < 3; ++k) {
+        const std::string piece = text.substr(k, n);
+        b.write_string(piece);
+        EXPECT_EQ(b.write(piece.data(), piece.size()), bulkio_result::ok);
+        expected += piece + piece;
+      }
+      b.close();
+      EXPECT_EQ(s.data, expected) << "length " << n << ", fill " << fill;
+      for (std::size_t i = 0; i + 1 < s.writes.size(); ++i) EXPECT_EQ(s.writes[i], 20u);
+    }
+  bulkio_buffer ended(nullptr, 64);
+  ended.close();
+  EXPECT_EQ(ended.write("ab", 2), bulkio_result::error);
+  EXPECT_THROW(ended.write_string("ab"), io_error::io_error);
+  EXPECT_EQ(ended.length(), 0u);
+}
+
 TEST(Buffer, MemoryBufferGrowsAndKeepsEverything) {
   bulkio_buffer b(nullptr, 65536);
   std::string data(65537, 'a');
