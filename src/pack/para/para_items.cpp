@@ -32,25 +32,52 @@ namespace {
 
 [[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
 
-knuth::text_common text_fields(const page_info& pi, const span_context& c) {
-  text_common t;
+// The text fields of an item in the context, written into an item made in
+// place: words and spaces are most of a paragraph's items, and building
+// each as a temporary and moving it through the box and item variants into
+// the vector costs more than filling it where it stays.
+void fill_text_fields(knuth::text_common& t, const page_info& pi, const span_context& c) {
   t.font_req = c.font_req;
   t.style = c.style;
   t.first_line = c.first_line;
   t.direction = c.direction;
   t.writing_mode = pi.general->writing_mode;
+}
+
+knuth::text_common text_fields(const page_info& pi, const span_context& c) {
+  text_common t;
+  fill_text_fields(t, pi, c);
   return t;
 }
 
 knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
 knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
 
-glue_alt::glue space_glue(const span_context& c) {
-  glue_alt::glue g;
+void fill_space_glue(glue_alt::glue& g, const span_context& c) {
   g.glue_font_req = c.font_req;
   g.glue_style = c.style;
   g.glue_first_line_style = c.first_line;
+}
+
+glue_alt::glue space_glue(const span_context& c) {
+  glue_alt::glue g;
+  fill_space_glue(g, c);
   return g;
+}
+
+// A new item holds its first alternative, a box holds a word and a glue an
+// ordinary space: both are filled where they lie.
+void push_word(std::vector<knuth::knuth>& out, const page_info& pi, const span_context& c, shared_text text) {
+  auto& w = std::get<box_alt::word>(std::get<knuth_alt::box>(out.emplace_back()).b);
+  fill_text_fields(w.t, pi, c);
+  w.text = std::move(text);
+  w.hyphenation_cost = c.cost;
+}
+
+void push_space_glue(std::vector<knuth::knuth>& out, const span_context& c, real cost) {
+  auto& k = std::get<knuth_alt::glue>(out.emplace_back(std::in_place_type<knuth_alt::glue>));
+  k.cost = cost;
+  fill_space_glue(std::get<glue_alt::glue>(k.g), c);
 }
 
 bool is_glue_of(const knuth::knuth& k, bool zero_width_kind) {
@@ -125,33 +152,36 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
 
   std::size_t from = 0, to = kids.size();
   if (!kids.empty() && is_glue_of(kids.front(), true)) {
-    out.push_back(kids.front());  // the break lies before the element
-    out.push_back(make_box(o));
+    out.push_back(std::move(kids.front()));  // the break lies before the element
+    out.push_back(make_box(std::move(o)));
     out.push_back(knuth_alt::prohibited_break{});
     from = 1;
   } else if (!kids.empty() && is_glue_of(kids.front(), false)) {
     out.push_back(wrap_opportunity(item_cost(kids.front())));
-    out.push_back(make_box(o));
+    out.push_back(make_box(std::move(o)));
     out.push_back(knuth_alt::prohibited_break{});
   } else {
-    out.push_back(make_box(o));
+    out.push_back(make_box(std::move(o)));
   }
   std::optional<knuth::knuth> after_close;
   bool glue_last = false;
   if (to > from && std::holds_alternative<knuth_alt::forced_break>(kids[to - 1])) {
-    after_close = kids[to - 1];
+    after_close = std::move(kids[to - 1]);
     --to;
   } else if (to > from && std::holds_alternative<knuth_alt::glue>(kids[to - 1]) &&
              css::style::white_space(*c.style) != css::text::white_space::nowrap) {
     glue_last = true;
   }
+  // The children are this element's own, so they move out; the trailing
+  // space's cost is read first.
+  const real last_cost = glue_last ? item_cost(kids[to - 1]) : real{0};
   for (std::size_t i = from; i < to; ++i) {
     if (glue_last && i + 1 == to) out.push_back(knuth_alt::prohibited_break{});
-    out.push_back(kids[i]);
+    out.push_back(std::move(kids[i]));
   }
   out.push_back(make_box(box_alt::close{end}));
-  if (after_close) out.push_back(*after_close);
-  if (glue_last) out.push_back(wrap_opportunity(item_cost(kids[to - 1])));
+  if (after_close) out.push_back(std::move(*after_close));
+  if (glue_last) out.push_back(wrap_opportunity(last_cost));
 }
 
 void sep_items(const page_info& pi, const span_context& c, const prepack::separator& sep,
@@ -178,10 +208,10 @@ void sep_items(const page_info& pi, const span_context& c, const prepack::separa
           b.first_line = c.first_line;
           out.push_back(make_box(b));
         } else if constexpr (std::is_same_v<T, sa::wrap_space>) {
-          out.push_back(with_cost_glue(space_glue(c), c.cost));
+          push_space_glue(out, c, c.cost);
         } else if constexpr (std::is_same_v<T, sa::nowrap_space>) {
           out.push_back(knuth_alt::prohibited_break{});
-          out.push_back(with_cost_glue(space_glue(c), c.cost));
+          push_space_glue(out, c, c.cost);
         } else if constexpr (std::is_same_v<T, sa::pre_space>) {
           box_alt::pre_space b;
           b.font_req = c.font_req;
@@ -428,14 +458,14 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
               !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
             dotted_word_items(pi, c, v.value, out);
           else
-            out.push_back(make_box(box_alt::word{text_fields(pi, c), text_of(v.value), c.cost}));
+            push_word(out, pi, c, text_of(v.value));
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
           penalty_alt::soft soft{0, {}, c.font_req, c.style, c.first_line};
           if (v.type == prepack::hyphen_type::soft) {
             out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(v.text)}));
             out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});
           } else {
-            out.push_back(make_box(box_alt::word{text_fields(pi, c), text_of(v.text), c.cost}));
+            push_word(out, pi, c, text_of(v.text));
             out.push_back(knuth_alt::penalty{penalty_alt::hard{}, break_tuning::hard_penalty_cost() + c.cost});
           }
         } else if constexpr (std::is_same_v<T, sa::glyph_index>) {

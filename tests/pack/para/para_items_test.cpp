@@ -113,6 +113,28 @@ TEST(ParaItems, BreakCostsGrowInsideElements) {
   EXPECT_DOUBLE_EQ(std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(its[4]).b).hyphenation_cost, inside);
 }
 
+// Words and spaces carry the text, style and cost of the element they sit
+// in, also once an element's items are moved out into the paragraph's; the
+// break after an element that ends in a space takes that space's cost.
+TEST(ParaItems, WordsAndSpacesCarryTheirElementsSetting) {
+  const auto inner = style_ws(css::text::white_space::normal);
+  auto its = kn::to_vector(items_of({text("a"), element({text("b"), space()}, inner), text("c")}));
+  ASSERT_EQ(shape(kn::from_vector(its)), "w[wxg]owF");
+  const double inside = break_tuning::wrap_inside_auto_cost();
+  const auto& b = std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(its[2]).b);
+  EXPECT_EQ(b.text.str(), U"b");
+  EXPECT_EQ(b.t.style.ptr(), inner);
+  EXPECT_DOUBLE_EQ(b.hyphenation_cost, inside);
+  const auto& g = std::get<kn::knuth_alt::glue>(its[4]);
+  EXPECT_EQ(std::get<kn::glue_alt::glue>(g.g).glue_style.ptr(), inner);
+  EXPECT_DOUBLE_EQ(g.cost, inside);
+  EXPECT_DOUBLE_EQ(kn::item_cost(its[6]), inside);
+  const auto& a = std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(its[0]).b);
+  EXPECT_EQ(a.text.str(), U"a");
+  EXPECT_EQ(a.t.style.ptr(), normal);
+  EXPECT_DOUBLE_EQ(a.hyphenation_cost, 0);
+}
+
 TEST(ParaItems, PassedInItemsComeFirst) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{text("c")});
