@@ -15,11 +15,11 @@ std::pair<std::vector<std::pair<fonts::grapheme, position>>, double> grapheme_po
     double k = g.kerning == 0 ? 0 : g.kerning * w;
     position at = pen;
     double x_from = pen.x;
-    if (const auto* an = std::get_if<fonts::adjust_anchor>(&g.place)) {
+    if (const auto* an = std::get_if<fonts::adjust_anchor>(&g.place.value())) {
       // Brings the previous grapheme's point onto this one's.
       at = {previous.x + an->first.x * w - an->second.x * w, previous.y - (an->first.y * w - an->second.y * w)};
       x_from = at.x;
-    } else if (const auto* d = std::get_if<fonts::adjust_distance>(&g.place)) {
+    } else if (const auto* d = std::get_if<fonts::adjust_distance>(&g.place.value())) {
       at = {pen.x + d->dx * w, pen.y - d->dy * w};
     }
     pen = {x_from + a + k + spacing, 0};

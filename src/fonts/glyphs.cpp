@@ -101,7 +101,7 @@ double walk_ends(bool vertical, std::span<const grapheme> gs, double size, doubl
   double start = 0, pen = 0, prev_size = 0;
   for (size_t i = 0; i < gs.size(); ++i) {
     double s = glyph_font_size(*gs[i].base_glyph, size);
-    if (const auto* a = std::get_if<adjust_anchor>(&gs[i].place)) {
+    if (const auto* a = std::get_if<adjust_anchor>(&gs[i].place.value())) {
       double before = i == 0 ? s : prev_size;
       start = (i == 0 ? 0 : start) + a->first.x * before - a->second.x * s;
     } else {

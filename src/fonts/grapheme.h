@@ -45,15 +45,104 @@ struct adjust_anchor {
   point first, second;
   friend bool operator==(const adjust_anchor&, const adjust_anchor&) = default;
 };
-using place_adjust = std::variant<adjust_none, adjust_distance, adjust_anchor>;
 using mark_adjust = std::variant<adjust_none, adjust_anchor>;
+
+// Layout keeps millions of graphemes (every laid-out line joins an array of
+// its own), and nearly all of them are plain: no placement, no marks. So
+// the two rare parts lie out of line behind one pointer each, and a plain
+// grapheme is its glyph, its kerning and two null pointers. Both parts copy
+// deeply and compare by value, so copies and equality mean what they would
+// with the parts held in place.
+
+// A glyph's own placement: none, a distance, or the two points that bring
+// it onto the previous glyph.
+class place_adjust {
+ public:
+  using value_type = std::variant<adjust_none, adjust_distance, adjust_anchor>;
+  place_adjust() = default;
+  place_adjust(adjust_none) {}
+  place_adjust(const adjust_distance& d) : held_(std::make_unique<const value_type>(d)) {}
+  place_adjust(const adjust_anchor& a) : held_(std::make_unique<const value_type>(a)) {}
+  place_adjust(const place_adjust& o) : held_(o.held_ ? std::make_unique<const value_type>(*o.held_) : nullptr) {}
+  place_adjust(place_adjust&&) noexcept = default;
+  place_adjust& operator=(const place_adjust& o) {
+    if (this != &o) held_ = o.held_ ? std::make_unique<const value_type>(*o.held_) : nullptr;
+    return *this;
+  }
+  place_adjust& operator=(place_adjust&&) noexcept = default;
+
+  // The placement as a variant; a plain grapheme's is one shared adjust_none.
+  const value_type& value() const { return held_ ? *held_ : none_value(); }
+  friend bool operator==(const place_adjust& a, const place_adjust& b) { return a.value() == b.value(); }
+
+ private:
+  static const value_type& none_value() {
+    static const value_type none;
+    return none;
+  }
+  std::unique_ptr<const value_type> held_;  // never adjust_none: that is null
+};
+
+struct grapheme;
+
+// The marks attached to a glyph, each with its placement on it, in order.
+class mark_list {
+ public:
+  using value_type = std::pair<grapheme, mark_adjust>;
+  using items_type = std::vector<value_type>;
+  mark_list() = default;
+  mark_list(items_type items);
+  mark_list(const mark_list& o);
+  mark_list(mark_list&&) noexcept = default;
+  mark_list& operator=(const mark_list& o);
+  mark_list& operator=(mark_list&&) noexcept = default;
+  ~mark_list();
+
+  // The marks as a vector; a plain grapheme's is one shared empty vector.
+  const items_type& items() const;
+  operator const items_type&() const { return items(); }
+  bool empty() const;
+  std::size_t size() const;
+  const value_type& operator[](std::size_t i) const;
+  items_type::const_iterator begin() const;
+  items_type::const_iterator end() const;
+  items_type::const_reverse_iterator rbegin() const;
+  items_type::const_reverse_iterator rend() const;
+  friend bool operator==(const mark_list& a, const mark_list& b);
+
+ private:
+  std::unique_ptr<const items_type> held_;  // never an empty vector: that is null
+};
 
 struct grapheme {
   std::shared_ptr<const shaped_glyph> base_glyph;
   place_adjust place;
   double kerning = 0;  // em
-  std::vector<std::pair<grapheme, mark_adjust>> marks;
+  mark_list marks;
   friend bool operator==(const grapheme&, const grapheme&) = default;
 };
+static_assert(sizeof(grapheme) == 40, "a grapheme is its glyph, its kerning and two pointers");
+
+inline mark_list::mark_list(items_type items)
+    : held_(items.empty() ? nullptr : std::make_unique<const items_type>(std::move(items))) {}
+inline mark_list::mark_list(const mark_list& o)
+    : held_(o.held_ ? std::make_unique<const items_type>(*o.held_) : nullptr) {}
+inline mark_list& mark_list::operator=(const mark_list& o) {
+  if (this != &o) held_ = o.held_ ? std::make_unique<const items_type>(*o.held_) : nullptr;
+  return *this;
+}
+inline mark_list::~mark_list() = default;
+inline const mark_list::items_type& mark_list::items() const {
+  static const items_type none;
+  return held_ ? *held_ : none;
+}
+inline bool mark_list::empty() const { return held_ == nullptr; }
+inline std::size_t mark_list::size() const { return held_ ? held_->size() : 0; }
+inline const mark_list::value_type& mark_list::operator[](std::size_t i) const { return (*held_)[i]; }
+inline mark_list::items_type::const_iterator mark_list::begin() const { return items().begin(); }
+inline mark_list::items_type::const_iterator mark_list::end() const { return items().end(); }
+inline mark_list::items_type::const_reverse_iterator mark_list::rbegin() const { return items().rbegin(); }
+inline mark_list::items_type::const_reverse_iterator mark_list::rend() const { return items().rend(); }
+inline bool operator==(const mark_list& a, const mark_list& b) { return a.items() == b.items(); }
 
 }  // namespace zelvar::fonts

@@ -6,7 +6,7 @@
 // look-up cache answers are kept (no variation flags, nothing beyond plane
 // 2), so a text taken from here would have logged nothing on a second
 // mapping either. Entries hold their request, so no address is reused while
-// an entry lives. Bounded in entries, in graphemes held (about ten
+// an entry lives. Bounded in entries, in graphemes held (about five
 // megabytes) and in characters kept: a memo that grows too large starts
 // again empty.
 //

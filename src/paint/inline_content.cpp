@@ -46,7 +46,7 @@ struct measure {
   // How far the pen moves for `cur` walked after `prev` (none: first).
   double step(const grapheme* prev, const grapheme& cur) const {
     const double w = width0(cur) + spacing;
-    const auto* a = std::get_if<fonts::adjust_anchor>(&cur.place);
+    const auto* a = std::get_if<fonts::adjust_anchor>(&cur.place.value());
     if (!a) return w;
     const double s = fonts::glyph_font_size(*cur.base_glyph, size);
     if (!prev) return a->first.x * s - a->second.x * s + w;

@@ -274,7 +274,7 @@ std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, d
       p = {base.x + base_size * a->first.x - ms * a->second.x, base.y + base_size * a->first.y - ms * a->second.y};
     else
       p = {right_to_left ? double(base.x) : end_x, double(base.y)};
-    if (const auto* d = std::get_if<fonts::adjust_distance>(&m.place)) p = {p.x + d->dx * ms, p.y + d->dy * ms};
+    if (const auto* d = std::get_if<fonts::adjust_distance>(&m.place.value())) p = {p.x + d->dx * ms, p.y + d->dy * ms};
     auto inner = mark_glyph_runs(right_to_left, p, p.x + ms * g.glyph.hori_advance, ms, m.marks, font_size);
     out.push_back(new_run(g, false, p, std::move(inner), true));
   }
@@ -359,17 +359,17 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
       matrix::point at = pen;
       bool anchored = false;
       if (!upright) {
-        if (const auto* a = std::get_if<fonts::adjust_anchor>(&gr.place)) {
+        if (const auto* a = std::get_if<fonts::adjust_anchor>(&gr.place.value())) {
           at = {origin.x + prev_size * a->first.x - s * a->second.x, origin.y + prev_size * a->first.y - s * a->second.y};
           anchored = true;
-        } else if (const auto* d = std::get_if<fonts::adjust_distance>(&gr.place)) {
+        } else if (const auto* d = std::get_if<fonts::adjust_distance>(&gr.place.value())) {
           at = {pen.x + d->dx * s, pen.y + d->dy * s};
         }
       }
       pen = {(anchored ? at.x : pen.x) + adv + kern + letter_spacing, pen.y};
       auto marks = gr.marks.empty() ? std::vector<glyph_run>{}
                                     : mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
-      const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place);
+      const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place.value());
       if (upright) {
         start_run(runs.next(), g, id, true, at, std::move(marks), true);
       } else if (placed || !cur || cur->state == glyph_run_state::closed) {

@@ -233,7 +233,7 @@ TEST(TextRuns, GroupingGlyphsIntoRuns) {
 TEST(TextRuns, MarksWithoutAnchorSitAtTheBaseEndOrStart) {
   REQUIRE_FONT(f);
   auto base = gr(f, 10);
-  base.marks = {{gr(f, 10), fonts::adjust_none{}}};
+  base.marks = fonts::mark_list::items_type{{gr(f, 10), fonts::adjust_none{}}};
   for (bool rtl : {false, true}) {
     auto runs = continue_glyph_run(rtl, false, false, {100, 0}, {{100, {base}}}, 10, 0);
     ASSERT_EQ(runs.size(), 1u);

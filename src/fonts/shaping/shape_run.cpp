@@ -44,7 +44,7 @@ std::pair<fonts::place_adjust, attachment> placement_adjustments(const E::placem
 }
 
 fonts::mark_adjust as_mark_adjust(const fonts::place_adjust& a) {
-  if (auto an = std::get_if<fonts::adjust_anchor>(&a)) return *an;
+  if (auto an = std::get_if<fonts::adjust_anchor>(&a.value())) return *an;
   return fonts::adjust_none{};
 }
 
@@ -81,7 +81,7 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
       a = attachment{};
   }
   auto decorated = [&](size_t i, fonts::grapheme g, const fonts::place_adjust& place, auto& marks) {
-    bool plain = std::holds_alternative<fonts::adjust_none>(place) && records[i].kerning == 0 && marks.empty();
+    bool plain = std::holds_alternative<fonts::adjust_none>(place.value()) && records[i].kerning == 0 && marks.empty();
     if (!plain) {
       g.place = place;
       g.kerning = records[i].kerning / u;

@@ -47,7 +47,7 @@ std::weak_ordering compare_elements(const std::vector<fonts::grapheme>& a, const
 std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::grapheme& b) {
   if (&a == &b) return std::weak_ordering::equivalent;
   if (auto c = std::compare_three_way{}(a.base_glyph.get(), b.base_glyph.get()); c != 0) return c;
-  if (auto c = compare_adjust(a.place, b.place); c != 0) return c;
+  if (auto c = compare_adjust(a.place.value(), b.place.value()); c != 0) return c;
   if (auto c = by_real(a.kerning, b.kerning); c != 0) return c;
   for (std::size_t i = 0; i < a.marks.size() && i < b.marks.size(); ++i) {
     if (auto c = compare_grapheme(a.marks[i].first, b.marks[i].first); c != 0) return c;

@@ -82,7 +82,7 @@ TEST(Graphemes, PlacementsKerningAndChains) {
   auto chain = shaping::gpos::positions_to_graphemes(
       s, {rec(5, E::cursive_anchor{1, false, en, ex}), rec(6, E::cursive_anchor{2, false, en, ex}), rec(7)}, 1000);
   EXPECT_EQ(ids(chain), (std::vector<uint32_t>{5, 6, 7}));
-  EXPECT_TRUE(std::holds_alternative<fonts::adjust_anchor>(chain[0].place));
+  EXPECT_TRUE(std::holds_alternative<fonts::adjust_anchor>(chain[0].place.value()));
 }
 
 TEST(Graphemes, StrayTargetsKeepTheirGlyphs) {
