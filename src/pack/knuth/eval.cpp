@@ -24,25 +24,41 @@ const css::style::style& style_of(const style_ref& s) {
   return *s;
 }
 
+// styles_for_line's choice, borrowed from the item: evaluating an item reads
+// its font request and style, and only the evaluated item takes references
+// of its own. Valid while the item is.
+struct borrowed_line_styles {
+  const req_ref& font_req;
+  const style_ref& style;
+  bool first_line = false;
+};
+borrowed_line_styles borrowed_styles(std::int64_t n, const req_ref& own_req, const style_ref& own_style,
+                                     const maybe_first_line& fl) {
+  if (n == 1 && fl) return {fl->font_req, fl->style, true};
+  return {own_req, own_style, false};
+}
+
 // The text an item shows on this line: transformed by the first-line style
 // when that style is in use.
-std::u32string shown_text(const line_styles& ls, const std::u32string& text) {
+template <class Styles>
+std::u32string shown_text(const Styles& ls, const std::u32string& text) {
   return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
 }
 
 // A space glyph's advance in the style of the line.
-mapped_text space_of(const text_measurer& m, const line_styles& ls) {
+template <class Styles>
+mapped_text space_of(const text_measurer& m, const Styles& ls) {
   return m.map(ls.font_req, style_of(ls.style), css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
 }
 
-text_common measured_text(const text_measurer& m, const text_common& t, const line_styles& ls,
+text_common measured_text(const text_measurer& m, const text_common& t, const borrowed_line_styles& ls,
                           const std::u32string& text) {
   text_common out = t;
   // Off the first line the text is measured as it is, without a copy.
   const auto& st = style_of(ls.style);
   mapped_text mt = ls.first_line ? m.map(ls.font_req, st, t.direction, t.writing_mode, shown_text(ls, text))
                                  : m.map(ls.font_req, st, t.direction, t.writing_mode, text);
-  out.graphemes = mt.graphemes;
+  out.graphemes = std::move(mt.graphemes);
   out.width = mt.advance;
   return out;
 }
@@ -54,15 +70,15 @@ text_common measured_text(const text_measurer& m, const text_common& t, const li
 knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
   using namespace box_alt;
   if (auto* w = std::get_if<word>(&b)) {
-    auto ls = styles_for_line(n, w->t.font_req, w->t.style, w->t.first_line);
+    const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
     return make_box(word{measured_text(m, w->t, ls, w->text.str()), w->text, w->hyphenation_cost});
   }
   if (auto* w = std::get_if<non_word>(&b)) {
-    auto ls = styles_for_line(n, w->t.font_req, w->t.style, w->t.first_line);
+    const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
     return make_box(non_word{measured_text(m, w->t, ls, w->text.str()), w->text});
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
-    auto ls = styles_for_line(n, g->t.font_req, g->t.style, g->t.first_line);
+    const auto ls = borrowed_styles(n, g->t.font_req, g->t.style, g->t.first_line);
     const auto& st = style_of(ls.style);
     glyph_index out = *g;
     out.t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
@@ -89,7 +105,7 @@ eval_out eval_counter(const text_measurer& m, std::int64_t n, const page_info& p
   const std::u32string text(cps.begin(), cps.end());
   box_alt::counter out = c;
   out.t.direction = prepack::text::has_strong_rtl(cps) ? css::box::direction::rtl : css::box::direction::ltr;
-  out.t = measured_text(m, out.t, styles_for_line(n, c.t.font_req, c.t.style, c.t.first_line), text);
+  out.t = measured_text(m, out.t, borrowed_styles(n, c.t.font_req, c.t.style, c.t.first_line), text);
   out.text = shared_text(text);
   return {make_box(out), std::move(next), after, false};
 }
@@ -140,20 +156,20 @@ page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
 }  // namespace
 
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
-  auto ls = styles_for_line(n, b.font_req, b.style, b.first_line);
+  const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
   mapped_text sp = space_of(m, ls);
   // Built in place in the result: a local copy returned through the variant
   // trips a false uninitialised-use warning in GCC 12 at -O2.
   space_eval r{0, b};
   auto& out = std::get<box_alt::pre_space>(r.box);
-  out.graphemes = sp.graphemes;
+  out.graphemes = std::move(sp.graphemes);
   out.width = sp.advance + util::word_spacing(style_of(ls.style), sp.advance);
   r.width = out.width;
   return r;
 }
 
 space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box_alt::charlike_space& b) {
-  auto ls = styles_for_line(n, b.font_req, b.style, b.first_line);
+  const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
   const auto& st = style_of(ls.style);
   real size = util::font_size(st);
   real w = std::visit(
@@ -183,11 +199,11 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
   auto replaced = [&](knuth k) { return eval_out{std::move(k), pi, after, false}; };
   if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
     const knuth_leader& ld = l->l;
-    auto ls = styles_for_line(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
+    const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
     std::u32string text = shown_text(ls, ld.leader_textbuf.str());
     mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
     knuth_leader r = ld;
-    r.single_leader_content = mt.graphemes;
+    r.single_leader_content = std::move(mt.graphemes);
     r.single_leader_width = mt.advance;
     r.leader_textbuf = shared_text(std::move(text));
     r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
@@ -207,7 +223,7 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
   }
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-      auto ls = styles_for_line(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
+      const auto ls = borrowed_styles(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
       const auto& own = style_of(s->penalty_style);
       const auto& hc = css::style::zelvar_hyphenate_character(style_of(ls.style));
       std::u32string hyphen = U"-";
@@ -218,7 +234,7 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
       mapped_text mt =
           m.map(ls.font_req, style_of(ls.style), css::style::direction(own), css::box::writing_mode::horizontal, hyphen);
       penalty_alt::soft r = *s;
-      r.penalty_content = mt.graphemes;
+      r.penalty_content = std::move(mt.graphemes);
       r.penalty_width = mt.advance;
       return replaced(knuth_alt::penalty{std::move(r), p->cost});
     }
@@ -226,14 +242,14 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
-      auto ls = styles_for_line(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
+      const auto ls = borrowed_styles(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
       const auto& st = style_of(ls.style);
       mapped_text sp = space_of(m, ls);
       glue_alt::glue r = *s;
       r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
       r.stretchability = util::font_size(st) / 8;
       r.shrinkability = r.glue_width / 6;
-      r.glue_content = sp.graphemes;
+      r.glue_content = std::move(sp.graphemes);
       return replaced(knuth_alt::glue{std::move(r), g->cost});
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);

@@ -220,6 +220,21 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
         for (std::size_t end = start + 1; end < at.size(); ++end) check(at[end], end - start, "first pass");
         for (std::size_t end = std::max(start, half) + 1; end < again.size() + half; ++end)
           check(again[end - half], end - start, "after going back");
+        // Back by one item after every line and on again, as a walk does
+        // that hyphenates the word it has just passed: the last item gives
+        // way to pieces joined by a soft hyphen, and the first pass's lines
+        // come again after them. A front measured over one of these lists
+        // must not be taken up over another where the item after it joins
+        // its word to the next.
+        resume = measure_resume{};
+        for (std::size_t end = start + 1; end < at.size(); ++end) {
+          check(at[end], end - start, "one step on");
+          if (end - 1 > start) {
+            const items redone = cons(w("pi"), cons(soft(), cons(w("ec"), at[end - 1])));
+            check(redone, end - 1 - start + 3, "one step back");
+            check(cons(g(), redone), end - 1 - start + 4, "on after the step back");
+          }
+        }
       }
   }
 }
