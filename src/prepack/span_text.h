@@ -75,8 +75,10 @@ inline bool lies_in(const span_text& whole, std::span<const char32_t> piece) {
 // share one; a block that has been pointed into only ever grows at its end.
 class span_text_store {
  public:
-  // Characters about to be copied, at most: the size of the next block.
-  void expect(std::size_t n) { expected_ = n; }
+  // Characters about to be copied, at most: the size of the next block
+  // made. The largest hint counts, so that a paragraph's words, told of
+  // first, are not split by a hint for one of its texts.
+  void expect(std::size_t n) { expected_ = std::max(expected_, n); }
   span_text copy(std::span<const char32_t> chars) {
     if (chars.empty()) return {};
     if (room_ - used_ < chars.size()) {
