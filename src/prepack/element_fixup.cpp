@@ -46,14 +46,14 @@ span rewrap(const span& wrapper, std::vector<span> content) {
 // The spans that replace one span that is no wrapper.
 std::vector<span> fixup_leaf_span(const dom::element_ref& e, const pdecls_value& decls, const span& s) {
   if (const auto* t = std::get_if<span_alt::text>(&s)) {
-    auto split = split_first_letter(t->value);
+    auto split = split_first_letter(t->value.buf());
     if (!split) return {s};
     std::vector<span> out{span_alt::first_letter{{{element_key{e}, decls}}, std::move(split->first)}};
     if (!textbuf::to_list(split->second).empty()) out.push_back(span_alt::text{std::move(split->second)});
     return out;
   }
   if (const auto* t = std::get_if<span_alt::text_with_hyphen>(&s)) {
-    auto split = split_first_letter(t->text);
+    auto split = split_first_letter(t->text.buf());
     if (!split) return {s};
     std::vector<span> out{span_alt::first_letter{{{element_key{e}, decls}}, std::move(split->first)}};
     if (!textbuf::to_list(split->second).empty()) out.push_back(span_alt::text_with_hyphen{std::move(split->second), t->type});

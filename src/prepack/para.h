@@ -14,6 +14,7 @@
 #include "prepack/bg.h"
 #include "prepack/origin.h"
 #include "prepack/shared.h"
+#include "prepack/span_text.h"
 #include "prepack/text_thing.h"
 
 namespace zelvar::pack::knuth {
@@ -161,12 +162,12 @@ struct outflow_block {
   ZELVAR_PREPACK_ORDER(outflow_block)
 };
 struct text {
-  textbuf::textbuf value{};
+  span_text value{};
   ZELVAR_PREPACK_ORDER(text)
 };
 // A word piece that ends at a hyphenation point.
 struct text_with_hyphen {
-  textbuf::textbuf text{};
+  span_text text{};
   hyphen_type type = hyphen_type::soft;
   ZELVAR_PREPACK_ORDER(text_with_hyphen)
 };

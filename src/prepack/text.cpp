@@ -23,7 +23,7 @@ using span_list = std::vector<span>;
 using css::text::white_space;
 using css::text::word_break;
 
-span text_span(unicodes cps) { return span_alt::text{textbuf::textbuf{std::move(cps)}}; }
+span text_span(span_text t) { return span_alt::text{std::move(t)}; }
 span sep_span(separator s) { return span_alt::sep{std::move(s)}; }
 
 // The content of a span that holds spans (a nested span or an expansion
@@ -273,31 +273,32 @@ void proc_text_space(bool& flag, span&& item, span_list& out) {
 // `plain` tells that the word as given holds no soft hyphen and no
 // hyphen-minus, so that an untransformed word need not be searched again.
 template <class Emit>
-void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bool plain, Emit emit) {
+void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bool plain, span_text_store& store,
+                   Emit emit) {
   const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
   unicodes w = transformed ? transform_word(css::style::text_transform(s), word) : std::move(word);
   if (!transformed && plain) {
-    if (!w.empty()) emit(text_span(std::move(w)));
+    if (!w.empty()) emit(text_span(store.copy(w)));
     return;
   }
   if (wraps(ws) && css::style::hyphens(s) != css::text::hyphens::none) {
     if (std::find_if(w.begin(), w.end(), [](unicode c) { return c == 0xAD || c == codepoint::hyphen_minus; }) ==
         w.end()) {
-      emit(text_span(std::move(w)));
+      emit(text_span(store.copy(w)));
       return;
     }
     for (hyphen_piece& p : hyphen_pieces(w)) {
       if (p.hyphen == piece_hyphen::none) {
-        emit(text_span(std::move(p.text)));
+        emit(text_span(store.copy(p.text)));
       } else {
-        emit(span_alt::text_with_hyphen{textbuf::textbuf{std::move(p.text)},
+        emit(span_alt::text_with_hyphen{store.copy(p.text),
                                         p.hyphen == piece_hyphen::soft ? hyphen_type::soft : hyphen_type::hard});
       }
     }
     return;
   }
   std::erase(w, unicode{0xAD});
-  if (!w.empty()) emit(text_span(std::move(w)));
+  if (!w.empty()) emit(text_span(store.copy(w)));
 }
 
 // Whether a character ends a word: white space, a zero-width space or a
@@ -337,12 +338,16 @@ struct white_space_room {
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
-void white_space_text(const css::style::style& s, std::span<const unicode> input, bool& flag, span_list& out) {
+// `owner`, when given, is the text span whose characters `input` lies in:
+// a word kept as it is points into it; any other is copied into `store`.
+void white_space_text(const css::style::style& s, std::span<const unicode> input, const span_text* owner,
+                      span_text_store& store, bool& flag, span_list& out) {
   unicodes replaced;
   std::span<const unicode> text = input;
   if (!s.text->zelvar_text_replace.empty()) {
     replaced = apply_text_replace(s.text->zelvar_text_replace, unicodes(input.begin(), input.end()));
     text = replaced;
+    owner = nullptr;
   }
   white_space ws = css::style::white_space(s);
   // Items go through the collapsing as they are made. A space dropped by
@@ -423,14 +428,19 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
       highest = std::max(highest, text[end]);
       hyphen_minus = hyphen_minus || text[end] == codepoint::hyphen_minus;
     }
-    unicodes word(text.begin() + i, text.begin() + end);
-    if (highest >= 0x200E) std::erase_if(word, is_directional_mark);
+    const std::span<const unicode> piece = text.subspan(i, end - i);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
+    // Words copied go into blocks as large as the rest of this text.
     if (!transformed && !hyphen_minus && highest < 0xAD) {
-      out.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{textbuf::textbuf{std::move(word)}});
+      if (!owner) store.expect(n - i);
+      out.emplace_back(std::in_place_type<span_alt::text>,
+                       span_alt::text{owner ? piece_of(*owner, piece) : store.copy(piece)});
       flag = false;
     } else {
-      word_to_spans(ws, s, std::move(word), !hyphen_minus && highest < 0xAD, emit);
+      unicodes word(piece.begin(), piece.end());
+      if (highest >= 0x200E) std::erase_if(word, is_directional_mark);
+      store.expect(n - i);
+      word_to_spans(ws, s, std::move(word), !hyphen_minus && highest < 0xAD, store, emit);
     }
     i = end;
   }
@@ -534,7 +544,8 @@ struct break_step {
           engine, g, set, chars_of(*t), state,
           [&](std::span<const unicode> piece, bool whole) {
             if (whole) put(s);
-            else put(text_span(unicodes(piece.begin(), piece.end())));
+            else if (lies_in(t->value, piece)) put(text_span(piece_of(t->value, piece)));
+            else put(text_span(textbuf::textbuf{unicodes(piece.begin(), piece.end())}));
           },
           [&](const separator& found) { put(sep_span(found)); });
       return;
@@ -562,6 +573,8 @@ struct break_step {
 struct white_space_step {
   // Whether a collapsible space before would swallow the next one.
   bool flag;
+  // Where the words that are not pieces of a text span go.
+  span_text_store store{};
 
   // What each container span in the output ends with, by its place in its
   // list, so that no test looks deeper than one level. The open lists'
@@ -584,7 +597,7 @@ struct white_space_step {
   template <class S>
   void visit(S&& s, const context& ctx, span_list& out) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      white_space_text(*ctx.style, chars_of(*t), flag, out);
+      white_space_text(*ctx.style, chars_of(*t), &t->value, store, flag, out);
       return;
     }
     if (std::holds_alternative<span_alt::sep>(s)) {
@@ -652,13 +665,17 @@ class breaks_and_space final : public span_sink {
     push(&owner, span{}, &content);
   }
   void open(span owner, const span_list* room) override { push(nullptr, std::move(owner), room); }
-  void text(std::span<const unicode> chars) override {
+  void text(std::span<const unicode> chars, const span_text* owner) override {
     level& f = stack_.back();
     break_text(
         breaks_.engine, breaks_.g, f.ctx.breaks, chars, breaks_.state,
-        [&](std::span<const unicode> piece, bool) { white_space_text(*f.ctx.space.style, piece, space_.flag, f.out); },
+        [&](std::span<const unicode> piece, bool) {
+          const span_text* in = owner != nullptr && lies_in(*owner, piece) ? owner : nullptr;
+          white_space_text(*f.ctx.space.style, piece, in, space_.store, space_.flag, f.out);
+        },
         [&](const separator& found) { proc_text_space(space_.flag, sep_span(found), f.out); });
   }
+  void chars_to_come(size_t n) override { space_.store.expect(n); }
   void other(const span& s) override {
     level& f = stack_.back();
     breaks_.other(s, [&](const span& p) { space_.visit(p, f.ctx.space, f.out); });
@@ -726,7 +743,7 @@ spans breaks_and_white_space(const resource::loader::loader& engine, const log::
       stack.push_back({inner, 0});
       continue;
     }
-    if (auto* t = std::get_if<span_alt::text>(&s)) sink.text(chars_of(*t));
+    if (auto* t = std::get_if<span_alt::text>(&s)) sink.text(chars_of(*t), &t->value);
     else sink.other(s);
   }
 }

@@ -17,6 +17,7 @@
 // Embedding levels stop at 125: a span that would open a deeper level has
 // no bidi effect, nor has anything inside it.
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -56,10 +57,7 @@ struct skip {
 using maybe_ends_with_charlike_space = std::variant<ends_alt::no_space, ends_alt::charlike_space, ends_alt::skip>;
 
 // The characters of a text span.
-inline const unicodes& chars_of(const span_alt::text& t) {
-  const auto& [buf] = t;
-  return buf.tb;
-}
+inline std::span<const unicode> chars_of(const span_alt::text& t) { return t.value.chars(); }
 
 // The whole processing of one paragraph; `style` is the style of the block
 // holding it. The loader and log serve Thai word breaking.

@@ -47,7 +47,7 @@ bool char_needs_bidi(unicode c) {
 
 // Whether any character of the text needs bidi. Most text has no character
 // from the Hebrew block on: the scan only compares until it meets one.
-bool text_needs_bidi(const unicodes& text) {
+bool text_needs_bidi(std::span<const unicode> text) {
   for (unicode c : text)
     if (c >= first_rtl_block && char_needs_bidi(c)) return true;
   return false;
@@ -243,7 +243,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
       continue;
     }
     if (auto* t = std::get_if<span_alt::text>(&s)) {
-      const unicodes& text = chars_of(*t);
+      const std::span<const unicode> text = chars_of(*t);
       // The unit a character may join: the one made for the character just
       // before it, of this same text.
       bool joinable = false;
@@ -303,7 +303,12 @@ int child_containing(const flat& r, int context, size_t u) {
 void emit(const flat& r, const css::style::style_ptr& style, int base_level, span_sink& sink) {
   const auto& units = r.units;
   int min_level = units.front().level;
-  for (const unit& u : units) min_level = std::min(min_level, u.level);
+  size_t chars = 0;
+  for (const unit& u : units) {
+    min_level = std::min(min_level, u.level);
+    chars += u.n;
+  }
+  sink.chars_to_come(chars);
 
   // build: the units at a level, cut into groups of levels; share: one
   // enclosing span reopened around units that all lie inside it; leaves: the
@@ -419,7 +424,7 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
             else
               run.insert(run.end(), c, c + units[k].n);
           }
-          sink.text(run);
+          sink.text(run, nullptr);
           f.pos = end;
         }
         break;
@@ -439,9 +444,10 @@ class tree_sink final : public span_sink {
  public:
   tree_sink() { stack_.emplace_back(); }
   void open(span owner, const span_list*) override { stack_.push_back({std::move(owner), {}}); }
-  void text(std::span<const unicode> chars) override {
-    stack_.back().out.push_back(span_alt::text{textbuf::textbuf{unicodes(chars.begin(), chars.end())}});
+  void text(std::span<const unicode> chars, const span_text*) override {
+    stack_.back().out.push_back(span_alt::text{store_.copy(chars)});
   }
+  void chars_to_come(size_t n) override { store_.expect(n); }
   void other(const span& s) override { stack_.back().out.push_back(s); }
   void close() override {
     level done = std::move(stack_.back());
@@ -458,6 +464,7 @@ class tree_sink final : public span_sink {
     span_list out;
   };
   std::vector<level> stack_;
+  span_text_store store_;
 };
 
 // The units resolved, or false when there are none.

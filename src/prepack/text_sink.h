@@ -5,6 +5,7 @@
 // rebuild hands its tree to such a receiver, so that the break and
 // white-space step that follows takes it as it is made instead of walking a
 // tree built only for it.
+#include <cstddef>
 #include <span>
 
 #include "prepack/para.h"
@@ -18,7 +19,11 @@ class span_sink {
   // what comes until the matching close; `room`, when given, is a list
   // about as long as the content to come.
   virtual void open(span owner, const std::vector<span>* room) = 0;
-  virtual void text(std::span<const codepoint::unicode> chars) = 0;
+  // `owner`, when given, is the text span that holds `chars`, so that
+  // pieces of them may point into its block.
+  virtual void text(std::span<const codepoint::unicode> chars, const span_text* owner) = 0;
+  // About how many characters the texts to come hold, before the first.
+  virtual void chars_to_come(std::size_t) {}
   virtual void other(const span& s) = 0;
   virtual void close() = 0;
 

@@ -64,7 +64,7 @@ bool drawing(const block& b) { return std::holds_alternative<bcontent_alt::svg>(
 void text_of(const std::vector<span>& spans, std::string& out) {
   for (const auto& s : spans) {
     if (const auto* n = std::get_if<nested_span>(&s)) text_of(*n->span_content, out);
-    if (const auto* t = std::get_if<span_alt::text>(&s)) out += textbuf::to_string(t->value);
+    if (const auto* t = std::get_if<span_alt::text>(&s)) out += textbuf::to_string(t->value.buf());
   }
 }
 std::string text_of(const std::vector<const block*>& bs) {

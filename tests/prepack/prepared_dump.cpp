@@ -198,7 +198,7 @@ class printer {
               "\n";
       push_all(d, *n->span_content);
     } else if (const auto* t = std::get_if<span_alt::text>(s)) {
-      out_ += "\"" + textbuf::to_string(t->value) + "\"\n";
+      out_ += "\"" + textbuf::to_string(t->value.buf()) + "\"\n";
     } else if (const auto* sp = std::get_if<span_alt::sep>(s)) {
       out_ += std::holds_alternative<separator_alt::wrap_space>(sp->value) ? "space\n" : "sep\n";
     } else if (const auto* ib = std::get_if<span_alt::inline_block>(s)) {

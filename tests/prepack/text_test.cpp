@@ -78,7 +78,7 @@ std::string dump(const spans& list) {
       out += '"' + utf8::code_points_to_string(chars_of(*t)) + '"';
     } else if (auto* h = std::get_if<span_alt::text_with_hyphen>(&s)) {
       const auto& [piece, type] = *h;
-      out += '"' + textbuf::to_string(piece) + '"' + (type == hyphen_type::hard ? "!" : "~");
+      out += '"' + textbuf::to_string(piece.buf()) + '"' + (type == hyphen_type::hard ? "!" : "~");
     } else if (auto* sp = std::get_if<span_alt::sep>(&s)) {
       static const char* const names[] = {"nl", "ws", "nws", "pre", "zwsp", "wo", "cjk", "cl"};
       out += names[sp->value.index()];
@@ -231,6 +231,55 @@ TEST_F(TextToSpans, Bidi) {
       {rtl, {txt("\u05D0 "), nested(ltr, {txt("ab \u05D1")})}, "\"\u05D0\" ws 2[b2[\"ab\"]] 1[ws \"\u05D1\"]"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.block, r.input), r.expected);
+}
+
+// Words point into the text spans they were cut from, or into blocks the
+// paragraph's step fills; either way they stay whole once the input is gone.
+TEST_F(TextToSpans, WordsOutliveTheirInput) {
+  auto upper = make_style({{}, [](auto& t) { t.text_transform = css::text::text_transform::uppercase; }, {}, {}});
+  struct row {
+    css::style::style_ptr block;
+    const char* text;
+    const char* expected;
+  };
+  const row rows[] = {
+      {css::style::initial_style(), "one two  three", R"("one" ws "two" ws "three" [ws "tail"])"},
+      {upper, "one two", R"("ONE" ws "TWO" [ws "tail"])"},
+      {css::style::initial_style(), "a\u200Eb cd", R"("ab" ws "cd" [ws "tail"])"},
+      {rtl_style(), "\u05D0\u05D1 (x) \u05D2",
+       "\"\u05D0\u05D1\" ws \")\" b2[\"x\"] \"(\" ws \"\u05D2\" 1[ws] 2[b2[\"tail\"]]"},
+  };
+  for (const row& r : rows) {
+    spans out;
+    {
+      const spans in(std::vector<span>{txt(r.text), nested(css::style::initial_style(), {txt(" tail")})});
+      out = text_to_spans(loader, log.handle, r.block, in);
+    }
+    EXPECT_EQ(dump(out), r.expected) << r.text;
+  }
+}
+
+TEST(TextSpans, StoreKeepsEveryCopyWhole) {
+  span_text_store store;
+  store.expect(3);
+  const std::u32string words[] = {U"ab", U"c", U"defgh", U"", U"ij"};
+  std::vector<span_text> made;
+  for (const auto& w : words) made.push_back(store.copy(w));
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i], span_text(textbuf::textbuf{unicodes(words[i].begin(), words[i].end())})) << i;
+    EXPECT_EQ(made[i].empty(), words[i].empty());
+  }
+  // The first two share a block; the third did not fit in it.
+  EXPECT_EQ(made[0].block(), made[1].block());
+  EXPECT_NE(made[1].block(), made[2].block());
+  // A piece shares its whole's block and compares by its characters.
+  const span_text piece = piece_of(made[2], made[2].chars().subspan(1, 2));
+  EXPECT_EQ(piece, span_text(textbuf::from_string("ef")));
+  EXPECT_EQ(piece.block(), made[2].block());
+  EXPECT_TRUE(lies_in(made[2], piece.chars()));
+  EXPECT_FALSE(lies_in(made[0], piece.chars()));
+  EXPECT_LT(made[0], made[1]);
+  EXPECT_LT(span_text(textbuf::from_string("a")), made[0]);
 }
 
 // Text without right-to-left letters, Arabic digits or embedding controls

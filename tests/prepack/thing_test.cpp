@@ -95,7 +95,7 @@ TEST(Things, DeepNestingIsFlattenedOnce) {
     if (const auto* n = std::get_if<nested_span>(s)) {
       for (auto it = n->span_content->rbegin(); it != n->span_content->rend(); ++it) stack.push_back({d + 1, &*it});
     } else if (const auto* t = std::get_if<span_alt::text>(s)) {
-      text += textbuf::to_string(t->value);
+      text += textbuf::to_string(t->value.buf());
     }
   }
   std::string expected;

@@ -305,7 +305,11 @@ bool counts_for_edges(const tc::packed_main& m) {
 std::optional<block::packed<blocks_res>> make_blocks_res(const std::vector<temp_blocks_res>& entries,
                                                          const less_cookie& cookie, const state& before) {
   const temp_blocks_res& newest = entries.front();
+  // The result keeps the list for as long as the page does: made at its size.
   std::vector<pack::box> boxes;
+  boxes.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const temp_blocks_res& e) {
+    return std::holds_alternative<tc::packed_main>(e.content);
+  })));
   std::optional<double> top, first_top, bottom;
   bool any_page_stuff = false;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {

@@ -261,6 +261,7 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
 }
 
 shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
+shared_text text_of(const prepack::span_text& t) { return shared_text(std::u32string(t.chars().begin(), t.chars().end())); }
 
 // The hyphenation points of a text with their scores, from the dictionary
 // of the style's patterns for its language; none without a dictionary.
@@ -456,7 +457,7 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
         } else if constexpr (std::is_same_v<T, sa::text>) {
           if (css::style::hyphens(*c.style) == css::text::hyphens::zelvar_expand_all &&
               !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
-            dotted_word_items(pi, c, v.value, out);
+            dotted_word_items(pi, c, v.value.buf(), out);
           else
             push_word(out, pi, c, text_of(v.value));
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {

@@ -22,7 +22,7 @@ pp::span text(const std::string& s) { return pp::span_alt::text{textbuf::from_st
 std::string text_of(const pp::spans& list) {
   std::string out;
   for (const pp::span& s : *list) {
-    if (const auto* t = std::get_if<pp::span_alt::text>(&s)) out += textbuf::to_string(t->value);
+    if (const auto* t = std::get_if<pp::span_alt::text>(&s)) out += textbuf::to_string(t->value.buf());
     if (const auto* n = std::get_if<pp::nested_span>(&s)) out += text_of(n->span_content);
     if (std::holds_alternative<pp::span_alt::gen_content>(s)) out += "?";
   }

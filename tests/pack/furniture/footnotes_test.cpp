@@ -97,7 +97,7 @@ struct word_paras {
   static std::size_t words(const prepack::spans& list) {
     std::size_t n = 0;
     for (const prepack::span& s : *list) {
-      if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) n += textbuf::to_string(t->value) != " ";
+      if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) n += textbuf::to_string(t->value.buf()) != " ";
       if (const auto* k = std::get_if<prepack::nested_span>(&s)) n += words(k->span_content);
     }
     return n;
@@ -242,8 +242,8 @@ TEST(Footnotes, FootnotesInsideRunInFootnotesLeaveOnlyTheirCalls) {
   ASSERT_EQ(content.size(), 3u);
   // Its own number shows the running counter; the nested footnote's body is
   // gone and its call shows the next number.
-  EXPECT_EQ(textbuf::to_string(std::get<prepack::span_alt::text>(content[1]).value), "4");
-  EXPECT_EQ(textbuf::to_string(std::get<prepack::span_alt::text>(content[2]).value), "5");
+  EXPECT_EQ(textbuf::to_string(std::get<prepack::span_alt::text>(content[1]).value.buf()), "4");
+  EXPECT_EQ(textbuf::to_string(std::get<prepack::span_alt::text>(content[2]).value.buf()), "5");
 }
 
 TEST(Footnotes, RestsThatCannotContinueAreProgramErrors) {
@@ -294,7 +294,7 @@ struct chained_paras {
     stages::registry r = furniture::with_page_stuff(stages::stages());
     r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
                      const block::pack_less&, const prepack::para& p, const page_info& pi, const areas::areas& a) {
-      const int n = std::stoi(textbuf::to_string(std::get<prepack::span_alt::text>(p.para_spans->front()).value));
+      const int n = std::stoi(textbuf::to_string(std::get<prepack::span_alt::text>(p.para_spans->front()).value.buf()));
       page_info next = pi;
       if (n < last) {
         accum acc = *pi.accum;

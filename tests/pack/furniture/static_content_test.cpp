@@ -26,7 +26,7 @@ void span_text(const prepack::span& s, std::string& out) {
   if (const auto* n = std::get_if<prepack::nested_span>(&s)) {
     for (const auto& k : *n->span_content) span_text(k, out);
   } else if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) {
-    out += textbuf::to_string(t->value);
+    out += textbuf::to_string(t->value.buf());
   } else if (std::holds_alternative<prepack::span_alt::sep>(s)) {
     out += " ";
   } else if (std::holds_alternative<prepack::span_alt::gen_content>(s)) {

@@ -142,7 +142,7 @@ TEST(FirstLetter, AFloatedLetterIsABoxOfItsOwn) {
       EXPECT_EQ(static_cast<int>(box.block_style->font_size.value), 30);
       const auto& para = *std::get<pp::bcontent_alt::para>(box.block_content).value;
       ASSERT_EQ(para.para_spans->size(), 1u);
-      EXPECT_EQ(textbuf::to_string(std::get<pp::span_alt::text>(para.para_spans->front()).value), "a");
+      EXPECT_EQ(textbuf::to_string(std::get<pp::span_alt::text>(para.para_spans->front()).value.buf()), "a");
     }
 }
 
