@@ -10,12 +10,21 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 
+#include "base/abort.h"
 #include "base/textbuf.h"
 
 namespace zelvar::prepack {
+
+// A span's bounds are 32 bits: a longer text stops the job with an internal
+// error rather than wrapping into a wrong range.
+inline std::uint32_t span_bound(std::size_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max()) abort::abort("span_text: more characters than a span holds");
+  return static_cast<std::uint32_t>(n);
+}
 
 class span_text {
  public:
@@ -26,7 +35,7 @@ class span_text {
   span_text(textbuf::textbuf t) {  // NOLINT: a text span is made from a buffer everywhere
     if (t.tb.empty()) return;
     auto owned = std::make_shared<const codepoint::unicodes>(std::move(t.tb));
-    n_ = static_cast<std::uint32_t>(owned->size());
+    n_ = span_bound(owned->size());
     block_ = block_ptr(owned, owned->data());
   }
   span_text(block_ptr block, std::uint32_t from, std::uint32_t n) : block_(std::move(block)), from_(from), n_(n) {}
@@ -58,8 +67,8 @@ class span_text {
 // within `whole.chars()`.
 inline span_text piece_of(const span_text& whole, std::span<const char32_t> piece) {
   if (piece.empty()) return {};
-  return span_text(whole.block(), static_cast<std::uint32_t>(piece.data() - whole.block().get()),
-                   static_cast<std::uint32_t>(piece.size()));
+  return span_text(whole.block(), span_bound(static_cast<std::size_t>(piece.data() - whole.block().get())),
+                   span_bound(piece.size()));
 }
 
 // Whether `piece` lies within the characters of `whole` (a step that
@@ -87,7 +96,7 @@ class span_text_store {
       used_ = 0;
     }
     std::copy(chars.begin(), chars.end(), block_.get() + used_);
-    span_text t(block_, static_cast<std::uint32_t>(used_), static_cast<std::uint32_t>(chars.size()));
+    span_text t(block_, span_bound(used_), span_bound(chars.size()));
     used_ += chars.size();
     expected_ = expected_ > chars.size() ? expected_ - chars.size() : 0;
     return t;
