@@ -99,13 +99,7 @@ bulkio_result bulkio_buffer::write(const char* data, std::size_t count) {
 }
 
 void bulkio_buffer::write_string(std::string_view text) {
-  const std::size_t n = text.size();
-  if (n <= 16 && !ended_ && n <= capacity_ - length_) {
-    copy_short(data_ + length_, text.data(), n);
-    length_ += n;
-    return;
-  }
-  throw_on_error(write(text.data(), n), "error writing to buffer");
+  throw_on_error(write(text.data(), text.size()), "error writing to buffer");
 }
 
 void bulkio_buffer::write_hex(std::string_view data) {
