@@ -79,9 +79,10 @@ std::vector<double> distribute(const std::vector<std::pair<double, double>>& min
   return out;
 }
 
-}  // namespace
-
-std::optional<width_info> margin_box_width_info(const page_info& pi, const css::style::style& style,
+// A box's width information short of measuring its content: an auto-width
+// box with content comes back with a zero min-max width, which `measure`
+// fills in.
+std::optional<width_info> unmeasured_width_info(const page_info& pi, const css::style::style& style,
                                                 const std::optional<shared<prepack::block>>& content, double avail) {
   const double extra = horizontal_extra(pi, style, avail);
   const auto w = against<box::width_length, box::width_percent, box::width_percent_plus_length>(style.width, avail);
@@ -91,10 +92,26 @@ std::optional<width_info> margin_box_width_info(const page_info& pi, const css::
     return width_info{fixed_width{limit_by_max(v, style)}, extra};
   }
   if (!content) return std::nullopt;
-  const minmax::min_max m = minmax::block_min_max(pi, false, false, **content, avail - extra).widths;
+  return width_info{min_max_width{}, extra};
+}
+
+void measure(width_info& info, const page_info& pi, const css::style::style& style, const prepack::block& content,
+             double avail) {
+  const minmax::min_max m = minmax::block_min_max(pi, false, false, content, avail - info.extra).widths;
   double mn = m.min;
   if (const auto l = min_length(style)) mn = std::max(mn, *l);
-  return width_info{min_max_width{mn, limit_by_max(m.max, style)}, extra};
+  info.width = min_max_width{mn, limit_by_max(m.max, style)};
+}
+
+bool is_auto(const std::optional<width_info>& i) { return i && !is_fixed(*i); }
+
+}  // namespace
+
+std::optional<width_info> margin_box_width_info(const page_info& pi, const css::style::style& style,
+                                                const std::optional<shared<prepack::block>>& content, double avail) {
+  std::optional<width_info> info = unmeasured_width_info(pi, style, content, avail);
+  if (is_auto(info)) measure(*info, pi, style, **content, avail);
+  return info;
 }
 
 lcr_widths lcr_width_of_infos(const std::optional<width_info>& left, const std::optional<width_info>& centre,
@@ -144,12 +161,32 @@ lcr_widths lcr_width_of_infos(const std::optional<width_info>& left, const std::
   return {side, avail - 2 * side, side};
 }
 
+// Measuring a box's content runs block layout over it, which costs more
+// than all the rest of a page's margin boxes; and the row reads an auto
+// box's measure only where it shares room by it. So only those boxes are
+// measured: both sides without a centre box when neither is fixed; beside
+// an auto centre box, the auto sides, and the centre too when no side that
+// the centre's room is taken from is fixed. A fixed centre reads nothing.
 lcr_widths cal_lcr_width(const page_info& pi, const row_box& left, const row_box& centre, const row_box& right,
                          double avail) {
   const auto info = [&](const row_box& b) {
-    return b.style ? margin_box_width_info(pi, *b.style, b.content, avail) : std::nullopt;
+    return b.style ? unmeasured_width_info(pi, *b.style, b.content, avail) : std::nullopt;
   };
-  return lcr_width_of_infos(info(left), info(centre), info(right), avail);
+  std::optional<width_info> l = info(left), c = info(centre), r = info(right);
+  bool measure_sides = false, measure_centre = false;
+  if (!c) {
+    measure_sides = is_auto(l) && is_auto(r);
+  } else if (is_auto(c)) {
+    // The centre stays centred: an absent side takes its neighbour's need.
+    const std::optional<width_info>& s1 = l ? l : r;
+    const std::optional<width_info>& s2 = r ? r : l;
+    measure_sides = true;
+    measure_centre = is_auto(s1) && is_auto(s2);
+  }
+  if (measure_sides && is_auto(l)) measure(*l, pi, *left.style, **left.content, avail);
+  if (measure_centre) measure(*c, pi, *centre.style, **centre.content, avail);
+  if (measure_sides && is_auto(r)) measure(*r, pi, *right.style, **right.content, avail);
+  return lcr_width_of_infos(l, c, r, avail);
 }
 
 areas::area region_area(css::page::region r, const areas::area& o, const areas::area& b) {

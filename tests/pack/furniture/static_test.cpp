@@ -115,6 +115,33 @@ TEST(MarginBoxWidths, WidthOfOneBox) {
   EXPECT_EQ(measured->width, margin_box_width(min_max_width{90, 80}));
 }
 
+// A row measures only the boxes whose measure it reads: whatever it leaves
+// unmeasured, the widths are those of the row with every box measured.
+TEST(MarginBoxWidths, RowWidthsAsIfEveryBoxWereMeasured) {
+  const auto child = prepack::block{prepack::bcontent_alt::blocks{}, styled(box::width_length{80})};
+  const auto content = shared<prepack::block>(prepack::block{
+      prepack::bcontent_alt::blocks{prepack::blocks(std::vector<prepack::block>{child}), std::nullopt},
+      styled(box::width_auto{})});
+  const row_box kinds[] = {
+      {},                                                   // no box
+      {styled(box::width_auto{}), {}},                      // auto, nothing to show
+      {styled(box::width_length{100}), content},            // fixed
+      {styled(box::width_auto{}, box::min_width_length{90}), content},  // auto, measured
+      {styled(box::width_auto{}), content},
+  };
+  const char* const names[] = {"none", "empty", "fixed", "auto 90", "auto"};
+  const auto full = [](const row_box& b) {
+    return b.style ? margin_box_width_info(page(1), *b.style, b.content, 400) : std::nullopt;
+  };
+  for (std::size_t l = 0; l < std::size(kinds); ++l)
+    for (std::size_t c = 0; c < std::size(kinds); ++c)
+      for (std::size_t r = 0; r < std::size(kinds); ++r) {
+        const lcr_widths want = lcr_width_of_infos(full(kinds[l]), full(kinds[c]), full(kinds[r]), 400);
+        EXPECT_EQ(cal_lcr_width(page(1), kinds[l], kinds[c], kinds[r], 400), want)
+            << names[l] << " / " << names[c] << " / " << names[r];
+      }
+}
+
 TEST(MarginBoxWidths, ExtraFollowsThePageSide) {
   auto s = std::make_shared<css::style::style>(*styled(box::width_length{100}));
   s->margin_left = box::margin_length{5};
