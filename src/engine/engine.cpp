@@ -149,6 +149,10 @@ void global_setup(const log::log& g, const engine_options& options) {
     log::warning(g, log::file{log::filename{catalog}}, "unable to load DTD catalog");
 }
 
+void prefetch_system_fonts(const engine_options& options) {
+  if (options.system_fonts == use_system_fonts_opt::use_system_fonts) font_system::prefetch_configuration();
+}
+
 result<std::optional<font_system::font_system>> get_system_fonts(const log::log& g, const engine_options& options) {
   if (options.system_fonts == use_system_fonts_opt::dont_use_system_fonts)
     return std::optional<font_system::font_system>{};

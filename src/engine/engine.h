@@ -159,6 +159,10 @@ stages set_job_stages(stages s);
 // catalog ("unable to load DTD catalog" is only a warning).
 void global_setup(const log::log& g, const engine_options& options);
 
+// Starts reading the host's font configuration ahead, when the options use
+// installed fonts, for get_system_fonts to take: the rest of start-up runs
+// meanwhile.
+void prefetch_system_fonts(const engine_options& options);
 // Nothing when installed fonts are not used; "could not access system fonts"
 // when they cannot be enumerated.
 result<std::optional<font_system::font_system>> get_system_fonts(const log::log& g,

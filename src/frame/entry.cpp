@@ -153,6 +153,10 @@ void close_standard_output(const log::log& g) {
 
 void run_command(std::string_view program_name, const log_options& log_opts,
                  const engine::engine_options& engine_options, const opts::command_t& command) {
+  // The host's font configuration is the dearest part of a job's set-up
+  // and needs nothing of the rest: it is read while the loader, the TLS
+  // locking and the DTD catalog are set up.
+  if (std::holds_alternative<opts::command::job>(command)) engine::prefetch_system_fonts(engine_options);
   xmlInitParser();
   const log::log g = make_log(program_name, log_opts);
 

@@ -25,11 +25,11 @@ namespace zelvar::hyph {
 
 // A word cut at its breaks (apply_case::split_at_hyphens); with two pieces
 // or more, the number of grapheme clusters of each piece and its text as a
-// string.
+// string, shared by every cut of the word that the memo answers.
 struct word_pieces {
   std::vector<apply_case::piece> pieces;
   std::vector<std::int64_t> clusters;
-  std::vector<std::u32string> texts;
+  std::vector<std::shared_ptr<const std::u32string>> texts;
 };
 
 // Bounded: words longer than a few dozen code points are not kept, and a

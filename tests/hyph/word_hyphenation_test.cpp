@@ -124,8 +124,8 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
     if (got->pieces.size() < 2) continue;
     ASSERT_EQ(got->texts.size(), got->pieces.size());
     for (std::size_t i = 0; i < got->pieces.size(); ++i) {
-      EXPECT_EQ(got->texts[i], std::u32string(got->pieces[i].text.begin(), got->pieces[i].text.end()));
-      EXPECT_EQ(got->clusters[i], static_cast<std::int64_t>(got->texts[i].size()));
+      EXPECT_EQ(*got->texts[i], std::u32string(got->pieces[i].text.begin(), got->pieces[i].text.end()));
+      EXPECT_EQ(got->clusters[i], static_cast<std::int64_t>(got->texts[i]->size()));
     }
   }
   // The limits are part of the key: "camel" breaks after "cam" with one

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <system_error>
 
 #include "base/keyword.h"
 #include "fonts/glyphery/tables.h"
@@ -23,6 +25,30 @@ namespace {
 std::mutex& fontconfig_mutex() {
   static std::mutex m;
   return m;
+}
+
+// A configuration read ahead by prefetch_configuration: the reading
+// thread's result, null when fontconfig failed.
+struct read_ahead {
+  std::mutex mutex;
+  std::future<FcConfig*> config;
+};
+
+read_ahead& prefetched() {
+  // The mutex the reading thread takes is made first, so that it outlives
+  // this cell, whose end waits for a thread still reading at exit.
+  fontconfig_mutex();
+  static read_ahead r;
+  return r;
+}
+
+// The configuration read ahead, if one was started; waits for it. Called
+// without the fontconfig mutex, which the reading thread holds.
+std::optional<FcConfig*> take_prefetched() {
+  auto& r = prefetched();
+  std::lock_guard hold(r.mutex);
+  if (!r.config.valid()) return std::nullopt;
+  return r.config.get();
 }
 
 struct pattern_deleter {
@@ -158,6 +184,20 @@ std::pair<std::int64_t, int> face_weight_width(std::optional<std::pair<int, int>
   return {fc_weight, fc_width};
 }
 
+void prefetch_configuration() {
+  auto& r = prefetched();
+  std::lock_guard hold(r.mutex);
+  if (r.config.valid()) return;
+  try {
+    r.config = std::async(std::launch::async, [] {
+      std::lock_guard lock(fontconfig_mutex());
+      return FcInitLoadConfigAndFonts();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: new_font_system reads the configuration itself.
+  }
+}
+
 result<std::shared_ptr<font_system_list>> new_font_system(const log::log& g) {
   log::debug(g, "enumerate font families");
   std::shared_ptr<font_system_list> list(new font_system_list());
@@ -165,8 +205,9 @@ result<std::shared_ptr<font_system_list>> new_font_system(const log::log& g) {
   if (!lib) return lib.err();
   list->library_ = std::move(*lib);
 
+  const std::optional<FcConfig*> ahead = take_prefetched();
   std::lock_guard lock(fontconfig_mutex());
-  list->config_ = FcInitLoadConfigAndFonts();
+  list->config_ = ahead ? *ahead : FcInitLoadConfigAndFonts();
   if (!list->config_) return make_error("fontconfig: unable to load the font configuration");
   ++list->calls_;
   pattern_ptr pattern(FcPatternCreate());

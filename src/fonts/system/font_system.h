@@ -96,6 +96,12 @@ using font_system = std::shared_ptr<const font_system_list>;
 // The engine fails the set-up with "could not access system fonts" when
 // this gives an error (fontconfig or FreeType cannot start).
 result<std::shared_ptr<font_system_list>> new_font_system(const log::log& g);
+// Starts reading the font configuration (the part of new_font_system that
+// costs) on a thread of its own, so that the process's start-up goes on
+// meanwhile; the next new_font_system takes it instead of reading its own.
+// Nothing is logged from that thread. A second call before the configuration
+// is taken does nothing.
+void prefetch_configuration();
 
 // The installed faces of a family, in the order add_font_entry leaves them;
 // empty when the family is not installed. The name is lowered here.

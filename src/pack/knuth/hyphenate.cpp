@@ -42,12 +42,37 @@ std::vector<double> hyphen_position_costs(const std::vector<std::int64_t>& clust
 
 namespace {
 
-bool head_is_hard(const items& l) { return !l.empty() && is_hard_penalty(l.head()); }
+// A word that hyphenates: the memo's cut and what its pieces and penalties
+// take from the word.
+struct word_cut {
+  const box_alt::word* word = nullptr;
+  std::shared_ptr<const hyph::word_pieces> cut;
+  std::vector<double> extra;  // empty away from an explicit break, where every extra cost is 0
+  css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
 
-// hyphenate_word with the nearest previous item (or none), the only one of
-// them it reads: the walk to the next word makes no list for it.
-std::optional<std::vector<knuth>> hyphenate_after(const general& g, std::int64_t n, const knuth* previous,
-                                                  const knuth& item, const items& after) {
+  std::size_t count() const { return cut->pieces.size(); }
+  knuth piece(std::size_t i) const {
+    text_common t;
+    t.font_req = word->t.font_req;
+    t.style = word->t.style;
+    t.first_line = word->t.first_line;
+    t.direction = word->t.direction;
+    t.writing_mode = writing_mode;
+    // The memo's own texts: a word cut again shares them.
+    return make_box(box_alt::non_word{std::move(t), shared_text(cut->texts[i])});
+  }
+  // The penalty after piece i (not the last).
+  knuth penalty(std::size_t i) const {
+    return knuth_alt::penalty{penalty_alt::soft{0, {}, word->t.font_req, word->t.style, word->t.first_line},
+                              cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i])};
+  }
+};
+
+// hyphenate_word with the nearest previous item and the item after the word
+// (either may be none), the only ones of their lists it reads: the walk to
+// the next word makes no list for them.
+std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* previous, const knuth& item,
+                                 const knuth* next) {
   auto* w = box_as<box_alt::word>(item);
   if (!w || !w->t.style.ptr()) return std::nullopt;
   const css::style::style& s = *w->t.style;
@@ -62,7 +87,7 @@ std::optional<std::vector<knuth>> hyphenate_after(const general& g, std::int64_t
   if (!store || !g.log.ptr() || !g.loader.ptr()) return std::nullopt;
   std::string lang = style_access::lang_string(s);
 
-  bool break_before = previous && is_hard_penalty(*previous), break_after = head_is_hard(after);
+  bool break_before = previous && is_hard_penalty(*previous), break_after = next && is_hard_penalty(*next);
   long min_before = static_cast<long>(css::style::hyphenate_before(s));
   long min_after = static_cast<long>(css::style::hyphenate_after(s));
   if (break_after) min_after = std::max(min_after, 4L);
@@ -70,23 +95,10 @@ std::optional<std::vector<knuth>> hyphenate_after(const general& g, std::int64_t
   auto cut = hyph::split_word(*g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store, min_before, min_after,
                               w->text.str());
   if (!cut || cut->pieces.size() < 2) return std::nullopt;
-  const auto& pieces = cut->pieces;
-  bool german = lang == "de" || lang.rfind("de-", 0) == 0;
-  auto extra = hyphen_position_costs(cut->clusters, break_before, break_after, german);
-
-  std::vector<knuth> out;
-  out.reserve(2 * pieces.size() - 1);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    text_common t;
-    t.font_req = w->t.font_req;
-    t.style = w->t.style;
-    t.first_line = w->t.first_line;
-    t.direction = w->t.direction;
-    t.writing_mode = g.writing_mode;
-    out.push_back(make_box(box_alt::non_word{t, shared_text(cut->texts[i])}));
-    if (i + 1 < pieces.size())
-      out.push_back(knuth_alt::penalty{penalty_alt::soft{0, {}, w->t.font_req, w->t.style, w->t.first_line},
-                                       pieces[i].cost + w->hyphenation_cost + extra[i]});
+  word_cut out{w, std::move(cut), {}, g.writing_mode};
+  if (break_before || break_after) {
+    bool german = lang == "de" || lang.rfind("de-", 0) == 0;
+    out.extra = hyphen_position_costs(out.cut->clusters, break_before, break_after, german);
   }
   return out;
 }
@@ -95,25 +107,42 @@ std::optional<std::vector<knuth>> hyphenate_after(const general& g, std::int64_t
 
 std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& before,
                                                  const knuth& item, const items& after) {
-  return hyphenate_after(g, n, before.empty() ? nullptr : &before.head(), item, after);
+  auto c = cut_word(g, n, before.empty() ? nullptr : &before.head(), item, after.empty() ? nullptr : &after.head());
+  if (!c) return std::nullopt;
+  std::vector<knuth> out;
+  out.reserve(2 * c->count() - 1);
+  for (std::size_t i = 0; i < c->count(); ++i) {
+    out.push_back(c->piece(i));
+    if (i + 1 < c->count()) out.push_back(c->penalty(i));
+  }
+  return out;
 }
 
 hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed, const items& rest) {
-  // Most walks find no word to cut: the items passed are copied only when
-  // one is cut.
+  // Most walks find no word to cut, and most stop at the first item: the
+  // walk reads the cells in place, and lists are made only when a word is
+  // cut, straight from the cut (back to front) in front of the items after
+  // the word.
   const knuth* before = previous_reversed.empty() ? nullptr : &previous_reversed.head();
   std::size_t passed = 0;
-  for (items l = rest; !l.empty(); l = l.tail()) {
-    const knuth& h = l.head();
+  for (auto it = rest.begin(), end = rest.end(); it != end; ++passed) {
+    const knuth& h = *it;
     if (std::holds_alternative<knuth_alt::penalty>(h) || std::holds_alternative<knuth_alt::forced_break>(h)) break;
     if (std::holds_alternative<knuth_alt::glue>(h) && before && glue_may_break_after(*before)) break;
-    if (auto pieces = hyphenate_after(g, n, before, h, l.tail())) {
-      std::vector<knuth> front;
+    ++it;
+    if (auto c = cut_word(g, n, before, h, it == end ? nullptr : &*it)) {
+      std::vector<const knuth*> front;
       front.reserve(passed);
-      for (items p = rest; front.size() < passed; p = p.tail()) front.push_back(p.head());
-      return {from_vector(front, from_vector(*pieces, l.tail())), true};
+      items word = rest;
+      for (; front.size() < passed; word = word.tail()) front.push_back(&word.head());
+      items out = word.tail();
+      for (std::size_t i = c->count(); i-- > 0;) {
+        if (i + 1 < c->count()) out = cons(c->penalty(i), out);
+        out = cons(c->piece(i), out);
+      }
+      for (auto p = front.rbegin(); p != front.rend(); ++p) out = cons(**p, out);
+      return {out, true};
     }
-    ++passed;
     before = &h;
   }
   return {rest, false};

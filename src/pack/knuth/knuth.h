@@ -55,6 +55,8 @@ class shared_text {
  public:
   shared_text() = default;
   explicit shared_text(std::u32string s) : s_(std::make_shared<const std::u32string>(std::move(s))) {}
+  // A text already shared elsewhere (a hyphenation memo's pieces).
+  explicit shared_text(std::shared_ptr<const std::u32string> s) : s_(std::move(s)) {}
   const std::u32string& str() const;
   bool empty() const { return str().empty(); }
   friend bool operator==(const shared_text& a, const shared_text& b) { return a.s_ == b.s_ || a.str() == b.str(); }

@@ -106,6 +106,24 @@ TEST(SystemFonts, PinnedFamiliesAndFaces) {
   EXPECT_EQ(list->fontconfig_calls(), 4);
 }
 
+TEST(SystemFonts, AConfigurationReadAheadServesOneListAlike) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  debug_log l;
+  auto own = new_font_system(l.g);
+  ASSERT_TRUE(own.ok()) << own.message();
+  prefetch_configuration();
+  prefetch_configuration();  // one read ahead at a time
+  auto ahead = new_font_system(l.g);
+  ASSERT_TRUE(ahead.ok()) << ahead.message();
+  EXPECT_EQ((*ahead)->families(), (*own)->families());
+  EXPECT_EQ(find_family_faces(l.g, *ahead, "DejaVu Serif"), find_family_faces(l.g, *own, "DejaVu Serif"));
+  // Taken, it is gone: the next list reads a configuration of its own, and
+  // each list frees its own.
+  auto after = new_font_system(l.g);
+  ASSERT_TRUE(after.ok()) << after.message();
+  EXPECT_EQ((*after)->families(), (*own)->families());
+}
+
 TEST(SystemFonts, CollectionFacesKeepTheirIndex) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   debug_log l;

@@ -280,6 +280,35 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   ASSERT_TRUE(cut.changed);
   EXPECT_EQ(shape(cut.result), "[[n-n-n]]gwF");
   EXPECT_EQ(words_of(cut.result), "hy|phen|ation|international|");
+
+  // Between two explicit breaks the walk cuts the word as hyphenate_word
+  // does, and each point costs the extra of its distance from the breaks.
+  const kn::knuth hard = kn::knuth_alt::penalty{kn::penalty_alt::hard{}, 0};
+  const kn::knuth& word = *std::next(its.begin(), 6);
+  const kn::items after = kn::from_vector(std::vector<kn::knuth>{hard});
+  const auto pieces = kn::hyphenate_word(*page.pi.general, 2, after, word, after);
+  ASSERT_TRUE(pieces);
+  const auto walked = kn::hyphenate_next_word(2, *page.pi.general, after, cons(word, after));
+  ASSERT_TRUE(walked.changed);
+  EXPECT_EQ(walked.result, kn::from_vector(*pieces, after));
+  ASSERT_GE(pieces->size(), 3u);
+  // The dictionary's cut under the raised limits (5 before, 4 after).
+  const auto* w = kn::box_as<kn::box_alt::word>(word);
+  const auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(*w->t.style).v);
+  ASSERT_NE(url, nullptr);
+  const auto& gen = *page.pi.general;
+  const auto dict_cut = hyph::split_word(*gen.log.ptr(), *gen.loader.ptr(), url->loc, "en",
+                                         *static_cast<hyph::hyph*>(gen.hyph.ptr().get()), 5, 4, w->text.str());
+  ASSERT_TRUE(dict_cut);
+  ASSERT_EQ(pieces->size(), 2 * dict_cut->pieces.size() - 1);
+  const auto extra = kn::hyphen_position_costs(dict_cut->clusters, true, true, false);
+  for (std::size_t i = 0; i + 1 < dict_cut->pieces.size(); ++i) {
+    EXPECT_EQ(kn::word_text((*pieces)[2 * i])->str(), *dict_cut->texts[i]);
+    EXPECT_DOUBLE_EQ(std::get<kn::knuth_alt::penalty>((*pieces)[2 * i + 1]).cost,
+                     dict_cut->pieces[i].cost + w->hyphenation_cost + extra[i])
+        << i;
+    EXPECT_GT(extra[i], 0) << i;
+  }
 }
 
 TEST(ParaItems, ScriptFunctionsWithoutTheScriptHostFailClearly) {
