@@ -480,7 +480,7 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   auto [text, secondary] = text::write_charsbox_glyphs(
       setting.conversion, text::glyph_info{{}, size, spacing},
       text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
-      marked, views);
+      marked, views, ctx.subfonts);
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);

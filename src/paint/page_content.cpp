@@ -642,6 +642,8 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
   base.mark_content = mark_content;
   base.mark_artifacts = mark_artifacts;
   base.tables = &tables;
+  text::subfont_memo subfonts;
+  base.subfonts = &subfonts;
 
   // 2. The paper background, positioned against the trim box.
   const auto& paper_used = used_of(page.paper_used_style.ptr());

@@ -94,6 +94,8 @@ struct write_info {
   // Where images are named; painting an image without tables is a program
   // error.
   resource_tables* tables = nullptr;
+  // Where the page's text finds its glyphs' subfonts; none looks each up.
+  text::subfont_memo* subfonts = nullptr;
 };
 
 struct self_bg {};

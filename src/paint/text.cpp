@@ -218,6 +218,13 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 
 // ---- Runs from shaped text ----
 
+subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::uint32_t index) {
+  const fonts::subfont_glyph found = fonts::find_subfont_glyph(font, index);
+  const record r{found.font, found.glyph};
+  if (r.glyph) slots_[index & 255] = {&font, index, r};
+  return r;
+}
+
 namespace {
 
 // Makes `r` a run of the one glyph g, keeping the room its lists had
@@ -313,7 +320,7 @@ struct run_list {
 // stored, for right-to-left text); answers how many.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
-                      std::vector<glyph_run>& out) {
+                      std::vector<glyph_run>& out, subfont_memo* memo) {
   run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;
@@ -340,7 +347,13 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
       if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
         last_font = g.glyph.font_ref.font.get();
         last_index = g.glyph.index;
-        last_id = fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+        if (!memo) {
+          last_id = fonts::get_glyph_font_id(g.glyph.font_ref, g.glyph.index);
+        } else {
+          const subfont_memo::record found = memo->find(*last_font, last_index);
+          if (!found.font) abort::abort("attempt to get font id of unused glyph");
+          last_id = found.font->id;
+        }
       }
       const fonts::font_id id = last_id;
       const double s = fonts::glyph_font_size(g, font_size);
@@ -400,7 +413,8 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
                                           std::span<const segment_view> segments, double font_size,
                                           double letter_spacing) {
   std::vector<glyph_run> runs;
-  runs.resize(make_runs(right_to_left, vertical, split_at_spaces, pen, segments, font_size, letter_spacing, runs));
+  runs.resize(
+      make_runs(right_to_left, vertical, split_at_spaces, pen, segments, font_size, letter_spacing, runs, nullptr));
   return runs;
 }
 
@@ -468,7 +482,7 @@ const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const 
 
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
-    bool split_at_spaces, bool tagged, std::span<const segment_view> segments) {
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo) {
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
     return {gir::empty(), gir::empty()};
   if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0)
@@ -477,7 +491,7 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   // room from one run of characters to the next.
   thread_local std::vector<glyph_run> kept;
   kept.resize(make_runs(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y}, segments,
-                        info.font_size, info.letter_spacing, kept));
+                        info.font_size, info.letter_spacing, kept, memo));
   const std::vector<glyph_run>& runs = kept;
   // The prefix and the runs' operations are made in one vector sized once:
   // at most five colour operations, the render mode and the spacing, and a

@@ -13,6 +13,8 @@
 // tracked across the runs of one text object, so a run continuing where
 // the previous show ended needs no positioning at all. Pure functions: the
 // tracked state and the operations are threaded through.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -59,6 +61,34 @@ struct tm_state {
 enum class fake_bold_handling : std::uint8_t { include_fake_bold = 0, exclude_fake_bold = 1, fake_bold_only = 2 };
 
 using text_ops = gir::text_object_ops;
+
+// The subfont records of the glyphs a page shows, by font and glyph index.
+// A page shows the same few dozen glyphs over and over, and subfonts stay
+// as they are while a page is painted and written, so each glyph is looked
+// up once per page rather than once per glyph shown. One memo serves one
+// page (or one stream written) and is dropped with it; a glyph in no
+// subfont is answered with nulls and not kept.
+class subfont_memo {
+ public:
+  struct record {
+    const fonts::subfont* font = nullptr;
+    const fonts::used_glyph* glyph = nullptr;
+  };
+  record find(const fonts::used_font& font, std::uint32_t index) {
+    const slot& s = slots_[index & 255];
+    if (s.found.glyph && s.font == &font && s.index == index) return s.found;
+    return look_up(font, index);
+  }
+
+ private:
+  record look_up(const fonts::used_font& font, std::uint32_t index);
+  struct slot {
+    const fonts::used_font* font = nullptr;
+    std::uint32_t index = 0;
+    record found;
+  };
+  std::array<slot, 256> slots_{};
+};
 
 // Appends the runs' operations to `ops` and answers the state they leave.
 // A font with 0 units per em raises "int.'//': division by zero".
@@ -128,11 +158,12 @@ struct normal_info {
 // The text of a chars box: its text object and, for tagged text, a second
 // object with the synthetic-bold copies (empty otherwise, and when no run
 // is synthetic bold). Both are empty without glyphs or at a size of 0.
+// Glyphs' subfonts are found through `memo` when one is given.
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments);
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
-    bool split_at_spaces, bool tagged, std::span<const segment_view> segments);
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo = nullptr);
 
 }  // namespace zelvar::writepdf::text

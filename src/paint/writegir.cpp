@@ -10,6 +10,7 @@
 #include "base/stack_guard.h"
 #include "fonts/font_context.h"
 #include "paint/filter_add.h"
+#include "paint/text.h"
 #include "pdf/content_item.h"
 
 namespace zelvar::writepdf::writegir {
@@ -26,8 +27,11 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
-const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g) {
-  const fonts::used_glyph* u = g.font ? fonts::find_subfont_glyph(*g.font, g.index).glyph : nullptr;
+// The glyph's record through the walk's memo: a page shows the same few
+// dozen glyphs over and over, and subfonts stay as they are while a drawing
+// is written.
+const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g, text::subfont_memo& memo) {
+  const fonts::used_glyph* u = g.font ? memo.find(*g.font, g.index).glyph : nullptr;
   if (!u)
     abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
                  " is in no subfont of its font (fonts not prepared for output)");
@@ -43,29 +47,9 @@ std::optional<content::soft_mask_dict> soft_mask_of(const gir::soft_mask& m) {
   return std::nullopt;
 }
 
-// The glyph records one walk has found, by font and glyph index: a page
-// shows the same few dozen glyphs over and over, and subfonts stay as they
-// are while a drawing is written, so each is looked up once per walk
-// rather than once per glyph shown.
-struct glyph_memo {
-  struct slot {
-    const fonts::used_font* font = nullptr;
-    std::uint32_t index = 0;
-    const fonts::used_glyph* glyph = nullptr;
-  };
-  std::array<slot, 256> slots{};
-  const fonts::used_glyph& find(const gir::shown_glyph& g) {
-    slot& s = slots[g.index & 255];
-    if (s.glyph && s.font == g.font && s.index == g.index) return *s.glyph;
-    const fonts::used_glyph& u = used_glyph_of(g);
-    s = {g.font, g.index, &u};
-    return u;
-  }
-};
-
 // The glyphs' codes appended to `bytes`; yes for hex bytes, no for a byte
 // list.
-bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, glyph_memo& memo,
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,
                    std::string& bytes);
 
 struct walker {
@@ -75,7 +59,7 @@ struct walker {
   pdf::struct_parents mcids;
   pdf::mcid next_mcid = 0;
   std::string bytes;  // the string being shown
-  glyph_memo glyphs;
+  text::subfont_memo glyphs;
 
   void graphics_state_op(const gir::graphics_state_op& op) {
     content::gs& g = s.state;
@@ -403,12 +387,12 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
                     encoding);
 }
 
-bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, glyph_memo& memo,
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,
                    std::string& bytes) {
   return encode_glyphs(
       encoding, glyphs.size(),
       [&](std::size_t i) {
-        const fonts::used_glyph& u = memo.find(glyphs[i]);
+        const fonts::used_glyph& u = used_glyph_of(glyphs[i], memo);
         return std::pair<const fonts::pdf_index&, int>{u.pdf_index, u.new_index};
       },
       bytes);
@@ -434,7 +418,7 @@ content::string_to_show codes_to_string(const fonts::font_pdf_encoding& encoding
 content::string_to_show glyphs_to_string(const fonts::font_pdf_encoding& encoding,
                                          const gir::glyph_list& glyphs) {
   std::string bytes;
-  glyph_memo memo;
+  text::subfont_memo memo;
   const bool hex = encode_glyphs(encoding, glyphs, memo, bytes);
   return to_show(hex, std::move(bytes));
 }

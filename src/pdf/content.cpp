@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/abort.h"
+#include "pdf/fixed4.h"
 #include "pdf/writer.h"
 
 namespace zelvar::pdf::content {
@@ -442,8 +444,16 @@ void set_text_matrix(buffer_t& b, const tm& m, implementation_limits& lim) {
 }
 
 void move_text_position(buffer_t& b, double tx, double ty, implementation_limits& lim) {
-  real_operand(b, tx, lim), real_operand(b, ty, lim);
-  op(b, "Td");
+  // Nearly every word of text is placed by one: its operands and name go
+  // to the buffer in one write.
+  char text[2 * fixed4_room + 8];
+  check_real(tx, lim);
+  std::size_t n = fixed4(tx, text);
+  text[n++] = ' ';
+  check_real(ty, lim);
+  n += fixed4(ty, text + n);
+  std::memcpy(text + n, " Td\n", 4);
+  b.write_string(std::string_view(text, n + 4));
 }
 
 void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex) {

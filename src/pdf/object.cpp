@@ -6,6 +6,7 @@
 
 #include "base/abort.h"
 #include "base/utf8.h"
+#include "pdf/fixed4.h"
 
 namespace zelvar::pdf {
 
@@ -51,8 +52,9 @@ constexpr char two_digits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// "%.4f" of x into tmp (at least 400 bytes); returns the length. Most
-// coordinates are small: for them the digits come from one integer
+}  // namespace
+
+// Most coordinates are small: for them the digits come from one integer
 // rounding, unless the scaled value lies so near a tie that the product's
 // own rounding could decide it; everything else goes to the exact
 // conversion of the standard library.
@@ -95,12 +97,14 @@ std::size_t fixed4(double x, char* tmp) {
       return len + 4;
     }
   }
-  auto r = std::to_chars(tmp, tmp + 400, x, std::chars_format::fixed, 4);
+  auto r = std::to_chars(tmp, tmp + fixed4_room, x, std::chars_format::fixed, 4);
   return static_cast<std::size_t>(r.ptr - tmp);
 }
 
+namespace {
+
 void write_fixed4(buffer_t& b, double x) {
-  char tmp[400];
+  char tmp[fixed4_room];
   b.write_string(std::string_view(tmp, fixed4(x, tmp)));
 }
 

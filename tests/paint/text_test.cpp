@@ -230,6 +230,45 @@ TEST(TextRuns, GroupingGlyphsIntoRuns) {
   EXPECT_EQ(two[0].glyph_run_segments[1].x, 50);
 }
 
+// A page's memo of glyph subfonts tells fonts apart that show the same
+// glyph index, keeps the right record when two indices share a slot, and
+// answers a glyph in no subfont with nulls without keeping it.
+TEST(TextRuns, SubfontMemoKeysByFontAndIndex) {
+  auto font_with = [](fonts::font_id id, std::vector<std::uint16_t> indices) {
+    auto u = std::make_shared<fonts::used_font>();
+    fonts::subfont sub;
+    sub.id = id;
+    for (auto index : indices) {
+      fonts::used_glyph g;
+      g.index = index;
+      sub.glyphs.push_back(g);
+    }
+    u->subfonts.push_back(sub);
+    return u;
+  };
+  const auto one = font_with(1, {10, 266}), two = font_with(2, {10});
+  subfont_memo memo;
+  struct row {
+    const fonts::used_font* font;
+    std::uint32_t index;
+    fonts::font_id id;  // 0: in no subfont
+  };
+  const row rows[] = {{one.get(), 10, 1}, {two.get(), 10, 2}, {one.get(), 10, 1},  {one.get(), 266, 1},
+                      {one.get(), 10, 1}, {two.get(), 266, 0}, {two.get(), 10, 2}, {two.get(), 266, 0}};
+  for (const auto& r : rows) {
+    const auto found = memo.find(*r.font, r.index);
+    if (r.id == 0) {
+      EXPECT_EQ(found.font, nullptr) << r.index;
+      EXPECT_EQ(found.glyph, nullptr) << r.index;
+      continue;
+    }
+    ASSERT_NE(found.font, nullptr) << r.index;
+    EXPECT_EQ(found.font->id, r.id) << r.index;
+    EXPECT_EQ(found.glyph->index, r.index);
+    EXPECT_EQ(found.font, &r.font->subfonts.front());
+  }
+}
+
 TEST(TextRuns, MarksWithoutAnchorSitAtTheBaseEndOrStart) {
   REQUIRE_FONT(f);
   auto base = gr(f, 10);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pdf/content.h"
 #include "pdf/writer.h"
 #include "util.h"
@@ -172,7 +174,7 @@ TEST(ContentOperators, ExactText) {
   implementation_limits lim = implementation_limits::unchecked;
   struct row {
     std::function<void(buffer_t&)> f;
-    const char* text;
+    std::string text;
   };
   const row rows[] = {
       {[&](buffer_t& b) { move_to(b, 0, 0, lim); }, "0.0000 0.0000 m\n"},
@@ -184,6 +186,11 @@ TEST(ContentOperators, ExactText) {
       {[&](buffer_t& b) { write_cm(b, precision::higher_precision, 0.00001, 0.5, 0, 1, 0, 0, lim); },
        "0.00001 0.5000 0.0000 1.0000 0.0000 0.0000 cm\n"},
       {[&](buffer_t& b) { write_cm_int(b, 1, 0, 0, 1, 72, -3); }, "1 0 0 1 72 -3 cm\n"},
+      // Td writes its operands and name at once, long numbers as well.
+      {[&](buffer_t& b) { move_text_position(b, 56.25, -0.00004, lim); }, "56.2500 -0.0000 Td\n"},
+      {[&](buffer_t& b) { move_text_position(b, -1e22, 1e22, lim); },
+       "-1" + std::string(22, '0') + ".0000 1" + std::string(22, '0') + ".0000 Td\n"},
+      {[&](buffer_t& b) { move_text_position(b, std::nan(""), 1, lim); }, "0.0000 1.0000 Td\n"},
       {[&](buffer_t& b) {
          set_text_matrix(b, {number::of_int(1), number::of_int(0), number::of_int(0), number::of_int(1),
                              number::of_float(2.5), number::of_precise(0.125)},
@@ -205,6 +212,12 @@ TEST(ContentOperators, ExactText) {
       {[&](buffer_t& b) { write_operator(b, {name_obj("GS1"), float_obj(0.5)}, "x", lim); }, "/GS1 0.5000 x\n"},
   };
   for (const row& r : rows) EXPECT_EQ(capture(r.f), r.text);
+  // Each Td operand is checked against the limits.
+  for (const auto& [x, y] : {std::pair{40000.0, 0.0}, std::pair{0.0, -40000.0}}) {
+    implementation_limits old = implementation_limits::check_implementation_limits_pdf_1_4;
+    capture([&](buffer_t& b) { move_text_position(b, x, y, old); });
+    EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded) << x << " " << y;
+  }
   stream s;
   paint_image_xobject(s.b, "I1", s.g);
   paint_form_xobject(s.b, "Fm1", s.g);
