@@ -462,7 +462,7 @@ struct settle_point {
 // alike: a word that starts its own part, in the untouched front, not the
 // line's first or second part (the line's start reads those), after an item
 // that is no seam (so nothing before it joins with it).
-void measure_parts(std::int64_t n, const text_measurer& m, const item_record* recs, std::size_t size,
+void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, std::size_t size,
                    joined_width_memo& memo, measure_state& s, bool at_start, std::size_t untouched,
                    std::optional<settle_point>* settle, const knuth* trimmed_first = nullptr) {
   finished_totals& out = s.totals;
@@ -525,8 +525,20 @@ void measure_parts(std::int64_t n, const text_measurer& m, const item_record* re
       }
       if (k.glue) out.any_glue = true;
     } else {
-      // A joined word is a box: its width counts, last or not.
-      const real w = joined_advance(n, m, at, p, memo);
+      // A joined word is a box: its width counts, last or not. Its width
+      // is kept with its first piece's record, for the walk's later lines
+      // over the same pieces (records made afresh are never `made`).
+      item_record& run = recs[p.from];
+      const std::uint64_t last_made = recs[p.to - 1].made;
+      real w;
+      if (last_made && run.run_made == last_made && run.run_span == p.to - p.from) {
+        w = run.run_advance;
+      } else {
+        w = joined_advance(n, m, at, p, memo);
+        run.run_made = last_made;
+        run.run_span = p.to - p.from;
+        run.run_advance = w;
+      }
       out.measure.width += w;
       add_em(w, k.font_size);
     }
@@ -573,7 +585,10 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
     if (at + d + 1 < count) return std::nullopt;  // the line reaches below the records
     if (d) {
       recs.resize(at + 1);
-      for (std::size_t j = d; j-- > 0;) recs.push_back(record_of(*above[j]));
+      for (std::size_t j = d; j-- > 0;) {
+        recs.push_back(record_of(*above[j]));
+        recs.back().made = ++t.made;
+      }
       t.top = line_reversed;
     }
     return at + d + 1 - count;
@@ -600,7 +615,10 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
   }
   // A list that meets the records nowhere in the line: the line's own.
   recs.clear();
-  for (std::size_t j = count; j-- > 0;) recs.push_back(record_of(*above[j]));
+  for (std::size_t j = count; j-- > 0;) {
+    recs.push_back(record_of(*above[j]));
+    recs.back().made = ++t.made;
+  }
   t.top = line_reversed;
   return 0;
 }
@@ -665,13 +683,13 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   const std::optional<std::size_t> first =
       count ? locate_line(table, line_reversed, count, r.records_first, v.latest_first) : std::nullopt;
   // The new items' records, in reading order.
-  const item_record* recs;
+  item_record* recs;
   std::size_t taken;
   if (first) {
     // The line's records are in place: the front holds when its last item
     // is the very cell the line has there, and the new items are read from
     // the records where they are.
-    const item_record* line = table.recs.data() + *first;
+    item_record* line = table.recs.data() + *first;
     if (settled && line[settled - 1].item != r.last_settled) settled = 0;
     recs = line + settled;
     taken = count - settled;

@@ -61,6 +61,13 @@ struct item_record {
   bool plain_glue = false;  // an ordinary space
   bool text = false;        // a text box: it counts in the em sums
   bool adds_stretch = false;
+  // Among a walk's records: when the record was made, and the width of the
+  // joined word that starts here and spans `run_span` items, as long as
+  // the record of its last item is still the one made at `run_made`.
+  std::uint64_t made = 0;
+  std::uint64_t run_made = 0;
+  std::size_t run_span = 0;
+  real run_advance = 0;
 };
 item_record record_of(const knuth& k);
 
@@ -103,10 +110,14 @@ line_start line_start_of(const items& line);
 // being `top`'s head; `top` keeps them all alive, so a cell in a list being
 // measured that is the one a record holds is that very cell, and the
 // records below it are its list's. A walk that goes back and makes new
-// cells cuts the records back to where the chains meet.
+// cells cuts the records back to where the chains meet. A record never
+// changes once made but for the width of the joined word it starts, which
+// holds while the record of the word's last piece is the one it was made
+// with (no record is made again without all after it).
 struct item_records {
   std::vector<item_record> recs;
   items top;
+  std::uint64_t made = 0;  // records made so far
 };
 
 // The widths of joined words for one paragraph's walk: the same pieces in

@@ -243,7 +243,8 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
 // for the first-line list and the other at once: measures from several
 // starts, interleaved as a walk makes them, over lists whose later cells are
 // replaced (items made anew after going back, a word given way to its
-// pieces, the last item made again), must each give the sums from scratch.
+// pieces, the last item made again, a joined word's last piece made anew),
+// must each give the sums from scratch.
 TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   fixed_measurer m;
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
@@ -298,10 +299,20 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   // The last word gives way to its pieces, which the walk then passes.
   normal.pop_back(), first.pop_back();
   for (const knuth& k : {w("f"), soft(), w("f")}) push(k);
-  measure_all(normal.size() - 1, "pieces");
+  const std::size_t last_piece = normal.size() - 1;
+  measure_all(last_piece, "pieces");
   for (std::size_t k = 11; k < para.size(); ++k) {
     push(para[k]);
     measure_all(normal.size() - 1, "after the pieces");
+  }
+  // The joined word's last piece made again, wider: the width the word's
+  // first piece keeps is not that of the new pieces.
+  normal.resize(last_piece), first.resize(last_piece);
+  push(w("ffff"));
+  measure_all(last_piece, "last piece made again");
+  for (std::size_t k = 11; k < para.size(); ++k) {
+    push(para[k]);
+    measure_all(normal.size() - 1, "after the new piece");
   }
   // An older list of the same cells after the records have grown past it.
   measure_all(8, "older head");
