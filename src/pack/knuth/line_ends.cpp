@@ -130,6 +130,17 @@ std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   return scanned;
 }
 
+// Iterates records backwards, latest first, as their items.
+struct back_first_items {
+  const item_record* p;  // one past the record read next
+  const knuth& operator*() const { return *p[-1].item; }
+  back_first_items& operator++() {
+    --p;
+    return *this;
+  }
+  friend bool operator==(const back_first_items& a, const back_first_items& b) { return a.p == b.p; }
+};
+
 // Iterates pointers to items as the items themselves.
 template <class It = const knuth* const*>
 struct deref_it {
@@ -200,10 +211,15 @@ knuth remapped_word(const text_measurer& m, std::int64_t n, const knuth& k, std:
 }
 
 // The text of the pieces of a joined run: every other item from its first.
-std::u32string joined_text(const finished_view& v, const finished_view::part& p) {
+// `at(i)`: the line's item i.
+template <class At>
+std::u32string joined_text_by(At at, const finished_view::part& p) {
   std::u32string text;
-  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(*v.order[i])->str();
+  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(at(i))->str();
   return text;
+}
+std::u32string joined_text(const finished_view& v, const finished_view::part& p) {
+  return joined_text_by([&](std::size_t i) -> const knuth& { return *v.order[i]; }, p);
 }
 
 // The joined box of a run: the first piece's fields, as a non-word.
@@ -276,13 +292,12 @@ namespace {
 // after `i` into `p` and moves `i` past it; false at the end. Measuring cuts
 // its parts as it goes, so a candidate line is not walked once to cut and
 // again to measure.
-inline bool next_part(const std::vector<const knuth*>& order, std::size_t& i, bool& at_start,
-                      finished_view::part& p) {
-  const std::size_t size = order.size();
+template <class Lead, class Word, class Seam>
+inline bool next_part_by(std::size_t size, std::size_t& i, bool& at_start, finished_view::part& p, Lead lead_of,
+                         Word word_at, Seam seam_at) {
   while (i < size) {
-    const knuth& k = *order[i];
     if (at_start) {
-      const leading kind = leading_kind(k);
+      const leading kind = lead_of(i);
       if (kind == leading::drop) {
         ++i;
         continue;
@@ -295,13 +310,28 @@ inline bool next_part(const std::vector<const knuth*>& order, std::size_t& i, bo
       at_start = false;
     }
     std::size_t j = i + 1;
-    if (word_like(k))
-      while (j + 1 < size && is_joinable_seam(*order[j]) && word_like(*order[j + 1])) j += 2;
+    if (word_at(i))
+      while (j + 1 < size && seam_at(j) && word_at(j + 1)) j += 2;
     p = {i, j};
     i = j;
     return true;
   }
   return false;
+}
+
+inline bool next_part(const std::vector<const knuth*>& order, std::size_t& i, bool& at_start,
+                      finished_view::part& p) {
+  return next_part_by(
+      order.size(), i, at_start, p, [&](std::size_t x) { return leading_kind(*order[x]); },
+      [&](std::size_t x) { return word_like(*order[x]); }, [&](std::size_t x) { return is_joinable_seam(*order[x]); });
+}
+
+// The same over the records of the items.
+inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i, bool& at_start,
+                      finished_view::part& p) {
+  return next_part_by(
+      size, i, at_start, p, [&](std::size_t x) { return recs[x].lead; },
+      [&](std::size_t x) { return recs[x].word; }, [&](std::size_t x) { return recs[x].seam; });
 }
 
 void make_parts(finished_view& v, bool at_start) {
@@ -361,17 +391,18 @@ namespace {
 
 // The width of a joined run: remembered by its pieces' texts and the
 // request and style its line mode maps it with.
-real joined_advance(std::int64_t n, const text_measurer& m, const finished_view& v, const finished_view::part& p,
+template <class At>
+real joined_advance(std::int64_t n, const text_measurer& m, At at, const finished_view::part& p,
                     joined_width_memo& memo) {
-  const text_common& t = word_common(*v.order[p.from]);
+  const text_common& t = word_common(at(p.from));
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   joined_width_memo::key key;
-  if (pieces > key.texts.size()) return map_for_line(m, n, t, joined_text(v, p)).advance;
+  if (pieces > key.texts.size()) return map_for_line(m, n, t, joined_text_by(at, p)).advance;
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const bool first_line = n == 1 && t.first_line;
   const req_ref& req = first_line ? t.first_line->font_req : t.font_req;
   const style_ref& style = first_line ? t.first_line->style : t.style;
-  for (std::size_t i = 0; i < pieces; ++i) key.texts[i] = &word_text(*v.order[p.from + 2 * i])->str();
+  for (std::size_t i = 0; i < pieces; ++i) key.texts[i] = &word_text(at(p.from + 2 * i))->str();
   key.req = req.ptr().get();
   key.style = style.ptr().get();
   key.count = static_cast<std::uint8_t>(pieces);
@@ -380,10 +411,10 @@ real joined_advance(std::int64_t n, const text_measurer& m, const finished_view&
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
   joined_width_memo::entry e;
-  for (std::size_t i = 0; i < pieces; ++i) e.texts.push_back(*word_text(*v.order[p.from + 2 * i]));
+  for (std::size_t i = 0; i < pieces; ++i) e.texts.push_back(*word_text(at(p.from + 2 * i)));
   e.req = req;
   e.style = style;
-  e.advance = map_for_line(m, n, t, joined_text(v, p)).advance;
+  e.advance = map_for_line(m, n, t, joined_text_by(at, p)).advance;
   return memo.map.emplace(key, std::move(e)).first->second.advance;
 }
 
@@ -413,7 +444,7 @@ namespace {
 // many parts came before.
 struct measure_state {
   finished_totals totals;
-  const knuth* pending = nullptr;
+  const item_record* pending = nullptr;
   std::size_t parts_before = 0;
 };
 
@@ -424,50 +455,32 @@ struct settle_point {
   std::size_t at = 0;  // index in the view's `order`
 };
 
-// Adds the parts of the view's `order` to `s`, cutting them as make_parts
-// does (`at_start`: the order begins the line). With `settle`, notes the
+// Adds the parts of a line's items, given by their records, to `s`,
+// cutting them as make_parts does (`at_start`: the items begin the line).
+// With `settle`, notes the
 // last part from which a longer line from the same start would be measured
 // alike: a word that starts its own part, in the untouched front, not the
 // line's first or second part (the line's start reads those), after an item
 // that is no seam (so nothing before it joins with it).
-void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& v, joined_width_memo& memo,
-                   measure_state& s, bool at_start, std::size_t untouched, std::optional<settle_point>* settle,
-                   const knuth* trimmed_first = nullptr) {
+void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, std::size_t size,
+                   joined_width_memo& memo, measure_state& s, bool at_start, std::size_t untouched,
+                   std::optional<settle_point>* settle, const knuth* trimmed_first = nullptr) {
   finished_totals& out = s.totals;
+  auto at = [recs](std::size_t i) -> const knuth& { return *recs[i].item; };
   // line_measures counts a penalty only as the line's last item: each
   // item is added once the next one is known.
   auto add_pending = [&](bool last) {
-    const knuth& k = *s.pending;
-    // Words and spaces, most of every line, read in place: the same sums
-    // as item_line_width and item_stretch_shrink give.
-    if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
-      if (const auto* w = std::get_if<box_alt::word>(&b->b)) {
-        out.measure.width += w->t.width;
-        return;
-      }
-      if (const auto* w = std::get_if<box_alt::non_word>(&b->b)) {
-        out.measure.width += w->t.width;
-        return;
-      }
-    } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
-      if (const auto* sg = std::get_if<glue_alt::glue>(&g->g)) {
-        out.measure.width += sg->glue_width;
-        out.measure.stretch += sg->stretchability;
-        out.measure.shrink += sg->shrinkability;
-        return;
-      }
-    }
-    out.measure.width += item_line_width(k, last);
-    if (!std::holds_alternative<knuth_alt::box>(k)) {
-      const auto ss = item_stretch_shrink(k);
-      out.measure.stretch += ss.stretch;
-      out.measure.shrink += ss.shrink;
+    const item_record& k = *s.pending;
+    out.measure.width += last ? k.width_last : k.width_mid;
+    if (k.adds_stretch) {
+      out.measure.stretch += k.stretch;
+      out.measure.shrink += k.shrink;
     }
   };
-  auto add_em = [&](real width, const style_ref& style) {
+  auto add_em = [&](real width, double font_size) {
     const double wt = width > 0 ? static_cast<double>(width) : 1.0;
     out.em_weight += wt;
-    out.em_weighted_size += (style.ptr() ? static_cast<double>(style->font_size.value) : 16.0) * wt;
+    out.em_weighted_size += font_size * wt;
   };
   // The line's start reads its first part and the item that opens the
   // second, which is known only once that part is cut.
@@ -475,7 +488,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
   bool start_waits = false;
   auto set_start = [&](const knuth* second) {
     const finished_view::part& p = first_part;
-    const knuth& k = *v.order[p.from];
+    const knuth& k = at(p.from);
     if (p.to - p.from == 1) {
       out.start = start_of(k, second);
     } else {
@@ -483,7 +496,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
       // in place, the joined text is not made for one character.
       const std::u32string* text = nullptr;
       for (std::size_t j = p.from; j < p.to && !text; j += 2)
-        if (const std::u32string& t = word_text(*v.order[j])->str(); !t.empty()) text = &t;
+        if (const std::u32string& t = word_text(at(j))->str(); !t.empty()) text = &t;
       out.start.empty = false;
       if (text) {
         out.start.text = true;
@@ -497,29 +510,43 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
   std::size_t i = 0;
   finished_view::part p;
   bool last_is_word = false;
-  for (; next_part(v.order, i, at_start, p); ++global) {
-    const knuth& k = *v.order[p.from];
-    if (start_waits) set_start(&k);
+  for (; next_part(recs, size, i, at_start, p); ++global) {
+    const item_record& k = recs[p.from];
+    if (start_waits) set_start(k.item);
     if (s.pending) add_pending(false);
     s.pending = nullptr;
-    if (settle && global >= 2 && p.from >= 1 && p.from < untouched && word_like(k) &&
-        !is_joinable_seam(*v.order[p.from - 1]))
+    if (settle && global >= 2 && p.from >= 1 && p.from < untouched && k.word && !recs[p.from - 1].seam)
       *settle = settle_point{measure_state{out, nullptr, global}, p.from};
     if (p.to - p.from == 1) {
       s.pending = &k;
-      if (const auto* t = text_fields(k)) add_em(t->width, t->style);
-      if (is_glue(k)) out.any_glue = true;
+      if (k.text) {
+        out.em_weight += k.em_weight;
+        out.em_weighted_size += k.em_weighted_size;
+      }
+      if (k.glue) out.any_glue = true;
     } else {
-      // A joined word is a box: its width counts, last or not.
-      const real w = joined_advance(n, m, v, p, memo);
+      // A joined word is a box: its width counts, last or not. Its width
+      // is kept with its first piece's record, for the walk's later lines
+      // over the same pieces (records made afresh are never `made`).
+      item_record& run = recs[p.from];
+      const std::uint64_t last_made = recs[p.to - 1].made;
+      real w;
+      if (last_made && run.run_made == last_made && run.run_span == p.to - p.from) {
+        w = run.run_advance;
+      } else {
+        w = joined_advance(n, m, at, p, memo);
+        run.run_made = last_made;
+        run.run_span = p.to - p.from;
+        run.run_advance = w;
+      }
       out.measure.width += w;
-      add_em(w, word_common(k).style);
+      add_em(w, k.font_size);
     }
     if (global == 0) {
       first_part = p;
       start_waits = true;
     }
-    last_is_word = word_like(k);
+    last_is_word = k.word;
   }
   if (start_waits) set_start(nullptr);
   s.parts_before = global;
@@ -529,20 +556,119 @@ void measure_parts(std::int64_t n, const text_measurer& m, const finished_view& 
   // may settle after that word: in a longer line the space that follows it
   // is no seam, so the word's part ends there too, and a word adds the same
   // width whether it ends the line or not.
-  if (settle && trimmed_first && untouched == v.order.size() && last_is_word && global >= 2) {
-    const auto* g = std::get_if<knuth_alt::glue>(trimmed_first);
-    if (g && std::holds_alternative<glue_alt::glue>(g->g))
-      *settle = settle_point{measure_state{out, nullptr, global}, untouched};
+  if (settle && trimmed_first && untouched == size && last_is_word && global >= 2 &&
+      is_real_glue(*trimmed_first))
+    *settle = settle_point{measure_state{out, nullptr, global}, untouched};
+}
+
+// The records of items `from` on of a view's `order`, read afresh, after
+// the first `from` of `recs`.
+void record_order(const finished_view& v, std::vector<item_record>& recs, std::size_t from = 0) {
+  recs.resize(from);
+  for (std::size_t i = from; i < v.order.size(); ++i) recs.push_back(record_of(*v.order[i]));
+}
+
+// Where the first `count` items of a reversed list start among the
+// records, adding or making the records it lacks; none when the list is
+// shorter. `hint`: where the line started when last measured. Reads no
+// more of the list than its `count` items and the cell before them.
+std::optional<std::size_t> locate_line(item_records& t, const items& line_reversed, std::size_t count,
+                                       std::size_t hint, std::vector<const knuth*>& above) {
+  std::vector<item_record>& recs = t.recs;
+  const std::size_t none = static_cast<std::size_t>(-1);
+  const knuth* top = recs.empty() ? nullptr : recs.back().item;
+  // The line's last item where the line last was.
+  const std::size_t hint_last = hint != none && hint <= recs.size() ? hint + count - 1 : none;
+  // Takes the records up to `at`, where the list's cell at depth d is, and
+  // the d cells above it; the line starts `count` items before its top.
+  auto take = [&](std::size_t at, std::size_t d) -> std::optional<std::size_t> {
+    if (at + d + 1 < count) return std::nullopt;  // the line reaches below the records
+    if (d) {
+      recs.resize(at + 1);
+      for (std::size_t j = d; j-- > 0;) {
+        recs.push_back(record_of(*above[j]));
+        recs.back().made = ++t.made;
+      }
+      t.top = line_reversed;
+    }
+    return at + d + 1 - count;
+  };
+  above.clear();
+  auto it = line_reversed.begin();
+  for (std::size_t d = 0;; ++d) {
+    if (it == line_reversed.end()) {
+      if (d < count) return std::nullopt;
+      break;
+    }
+    const knuth* x = &*it;
+    // The walk made new items since the records last grew, or went back
+    // to where the line last was and made new ones from there on.
+    if (x == top)
+      if (auto at = take(recs.size() - 1, d)) return at;
+    if (hint_last != none && hint_last >= d && hint_last - d < recs.size() && recs[hint_last - d].item == x) {
+      if (d == 0) return hint;  // the same head, perhaps below newer records: they stay
+      if (auto at = take(hint_last - d, d)) return at;
+    }
+    if (d == count) break;
+    above.push_back(x);
+    ++it;
   }
+  // A list that meets the records nowhere in the line: the line's own.
+  recs.clear();
+  for (std::size_t j = count; j-- > 0;) {
+    recs.push_back(record_of(*above[j]));
+    recs.back().made = ++t.made;
+  }
+  t.top = line_reversed;
+  return 0;
 }
 
 }  // namespace
 
+item_record record_of(const knuth& k) {
+  item_record r;
+  r.item = &k;
+  r.lead = leading_kind(k);
+  r.word = word_like(k);
+  r.seam = is_joinable_seam(k);
+  r.glue = is_glue(k);
+  r.plain_glue = is_real_glue(k);
+  if (const text_common* t = text_fields(k)) {
+    r.text = true;
+    r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+    r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+    r.em_weighted_size = r.font_size * r.em_weight;
+  }
+  // The widths line_measures adds, with words and spaces read in place.
+  if (r.word) {
+    r.width_mid = r.width_last = word_common(k).width;
+  } else if (r.plain_glue) {
+    const auto& g = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
+    r.width_mid = r.width_last = g.glue_width;
+    r.stretch = g.stretchability;
+    r.shrink = g.shrinkability;
+    r.adds_stretch = true;
+  } else {
+    r.width_mid = item_line_width(k, false);
+    r.width_last = item_line_width(k, true);
+    if (!std::holds_alternative<knuth_alt::box>(k)) {
+      const auto ss = item_stretch_shrink(k);
+      r.stretch = ss.stretch;
+      r.shrink = ss.shrink;
+      r.adds_stretch = true;
+    }
+  }
+  return r;
+}
+
 finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
                                  joined_width_memo& memo) {
+  thread_local std::vector<item_record> recs;
+  record_order(v, recs);
   measure_state s;
-  s.pending = lead;
-  measure_parts(n, m, v, memo, s, true, v.order.size(), nullptr);
+  const item_record lead_record = lead ? record_of(*lead) : item_record{};
+  if (lead) s.pending = &lead_record;
+  measure_parts(n, m, recs.data(), recs.size(), memo, s, true, recs.size(), nullptr);
   return s.totals;
 }
 
@@ -553,40 +679,65 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   // the very cells it was measured over, for the same line mode and lead.
   const bool same_lead = lead ? r.lead && *r.lead == *lead : !r.lead;
   std::size_t settled = r.valid && r.n == n && same_lead && r.settled < count ? r.settled : 0;
-  // The new items go straight into `order`, in reading order, from its
-  // back: the line is never listed latest first and then turned round.
-  auto collect = [&](std::size_t want) {
-    v.order.resize(want);
-    std::size_t got = 0;
-    auto it = line_reversed.begin();
-    for (; it != line_reversed.end() && got < want; ++it) v.order[want - ++got] = &*it;
-    if (got < want) v.order.erase(v.order.begin(), v.order.begin() + static_cast<std::ptrdiff_t>(want - got));
-    return it;
-  };
-  if (const auto it = collect(count - settled); settled && (it == line_reversed.end() || &*it != r.last_settled)) {
-    settled = 0;
-    collect(count);
+  item_records& table = memo.records[n == 1 ? 1 : 0];
+  const std::optional<std::size_t> first =
+      count ? locate_line(table, line_reversed, count, r.records_first, v.latest_first) : std::nullopt;
+  // The new items' records, in reading order.
+  item_record* recs;
+  std::size_t taken;
+  if (first) {
+    // The line's records are in place: the front holds when its last item
+    // is the very cell the line has there, and the new items are read from
+    // the records where they are.
+    item_record* line = table.recs.data() + *first;
+    if (settled && line[settled - 1].item != r.last_settled) settled = 0;
+    recs = line + settled;
+    taken = count - settled;
+    r.records_first = *first;
+  } else {
+    // A list shorter than the line: its items straight into `order`, in
+    // reading order, from its back.
+    auto collect = [&](std::size_t want) {
+      v.order.resize(want);
+      std::size_t got = 0;
+      auto it = line_reversed.begin();
+      for (; it != line_reversed.end() && got < want; ++it) v.order[want - ++got] = &*it;
+      if (got < want) v.order.erase(v.order.begin(), v.order.begin() + static_cast<std::ptrdiff_t>(want - got));
+      return it;
+    };
+    if (const auto it = collect(count - settled); settled && (it == line_reversed.end() || &*it != r.last_settled)) {
+      settled = 0;
+      collect(count);
+    }
+    record_order(v, v.records);
+    recs = v.records.data();
+    taken = v.records.size();
   }
-  const std::size_t taken = v.order.size();
   // The new items as view_finished makes them; the trailing scan stops at
   // the settled front's first word at the latest, and parts never reach
   // across its edge.
   v.kept.clear();
-  using back_first = std::reverse_iterator<std::vector<const knuth*>::const_iterator>;
-  const std::size_t scanned =
-      trim_scan(deref_it<back_first>{v.order.crbegin()}, deref_it<back_first>{v.order.crend()}, v.kept);
-  const knuth* trimmed_first = scanned ? v.order[taken - scanned] : nullptr;
-  v.order.resize(taken - scanned);
-  const std::size_t untouched = v.order.size();
-  for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.order.push_back(&*k);
+  const std::size_t scanned = trim_scan(back_first_items{recs + taken}, back_first_items{recs}, v.kept);
+  const knuth* trimmed_first = scanned ? recs[taken - scanned].item : nullptr;
+  const std::size_t untouched = taken - scanned;
+  std::size_t size = untouched;
+  if (!v.kept.empty()) {
+    // The kept end's copies follow the untouched items.
+    if (recs != v.records.data()) v.records.assign(recs, recs + untouched);
+    else v.records.resize(untouched);
+    for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.records.push_back(record_of(*k));
+    recs = v.records.data();
+    size = v.records.size();
+  }
   measure_state s;
+  std::optional<item_record> lead_record;
   if (settled) {
     s = measure_state{r.totals, nullptr, r.parts_before};
-  } else {
-    s.pending = lead;
+  } else if (lead) {
+    s.pending = &lead_record.emplace(record_of(*lead));
   }
   std::optional<settle_point> settle;
-  measure_parts(n, m, v, memo, s, settled == 0, untouched, &settle, trimmed_first);
+  measure_parts(n, m, recs, size, memo, s, settled == 0, untouched, &settle, trimmed_first);
   // Only a complete line (count items) may leave a settled front: a shorter
   // list has no later candidates that extend it.
   if (settle && taken + settled == count) {
@@ -595,7 +746,7 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
     if (lead) r.lead = *lead;
     else r.lead.reset();
     r.anchor = line_reversed;
-    r.last_settled = v.order[settle->at - 1];
+    r.last_settled = recs[settle->at - 1].item;
     r.settled = settled + settle->at;
     r.totals = settle->state.totals;
     r.parts_before = settle->state.parts_before;

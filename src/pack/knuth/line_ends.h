@@ -44,6 +44,33 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
 bool has_word_pieces(const items& line);
 items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);
 
+// What measuring a line reads of one item, read once: its kind as the line
+// ends and the cutting into parts see it, the width it adds in the middle
+// and at the end of a line, its stretch and shrink (added only for items
+// that are no boxes, as line_measures adds them), and its share of the
+// line's em sums.
+struct item_record {
+  const knuth* item = nullptr;  // in its cell: the record is good for that cell only
+  real width_mid = 0, width_last = 0, stretch = 0, shrink = 0;
+  double em_weight = 0, em_weighted_size = 0;  // text items only
+  double font_size = 16;                      // text items: for a joined word's em share
+  leading lead = leading::stop;
+  bool word = false;        // a word or non_word box
+  bool seam = false;        // a soft penalty or wrap opportunity, where pieces join
+  bool glue = false;        // any glue
+  bool plain_glue = false;  // an ordinary space
+  bool text = false;        // a text box: it counts in the em sums
+  bool adds_stretch = false;
+  // Among a walk's records: when the record was made, and the width of the
+  // joined word that starts here and spans `run_span` items, as long as
+  // the record of its last item is still the one made at `run_made`.
+  std::uint64_t made = 0;
+  std::uint64_t run_made = 0;
+  std::size_t run_span = 0;
+  real run_advance = 0;
+};
+item_record record_of(const knuth& k);
+
 // ---- A finished line seen without making it ----
 //
 // Total fit weighs many candidate lines for every line it keeps. Making
@@ -61,6 +88,7 @@ struct finished_view {
   std::vector<knuth> kept;  // the trimmed end's items, which `order` points into
   std::vector<part> parts;
   std::vector<const knuth*> latest_first;  // scratch
+  std::vector<item_record> records;  // scratch: `order`'s items as measuring reads them
 };
 // The view of the first `count` items of a line given reversed, its break
 // item on top (the whole list when it is shorter).
@@ -74,6 +102,23 @@ struct line_start {
   bool alone = false;       // nothing but a forced break after it
 };
 line_start line_start_of(const items& line);
+
+// The records of one list's cells for one paragraph's walk, in reading
+// order: the walk measures every candidate line from every start over the
+// same few cells, and each is read once. The records are the cells of one
+// chain (each record's cell is the next of the one after it), the last
+// being `top`'s head; `top` keeps them all alive, so a cell in a list being
+// measured that is the one a record holds is that very cell, and the
+// records below it are its list's. A walk that goes back and makes new
+// cells cuts the records back to where the chains meet. A record never
+// changes once made but for the width of the joined word it starts, which
+// holds while the record of the word's last piece is the one it was made
+// with (no record is made again without all after it).
+struct item_records {
+  std::vector<item_record> recs;
+  items top;
+  std::uint64_t made = 0;  // records made so far
+};
 
 // The widths of joined words for one paragraph's walk: the same pieces in
 // the same line mode are shaped once. An entry holds its pieces' texts and
@@ -97,6 +142,9 @@ class joined_width_memo {
     real advance = 0;
   };
   std::unordered_map<key, entry, key_hash> map;
+  // The walk's item records, for its first lines and for the others (the
+  // walk holds one list of each).
+  item_records records[2];
 };
 
 // What total fit asks of a finished line, measured from its view: the
@@ -129,6 +177,9 @@ struct measure_resume {
   std::size_t settled = 0;               // the front's items
   std::size_t parts_before = 0;
   finished_totals totals;
+  // Where the line's first item was among the memo's records when last
+  // measured: where to look for its cells first.
+  std::size_t records_first = static_cast<std::size_t>(-1);
 };
 // measure_finished of the first `count` items of a reversed line, through
 // `resume`.
