@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/float_util.h"
 #include "css/style/style.h"
@@ -37,36 +38,44 @@ areas add_fragmn_cost(const areas& a, double cost) {
   return out;
 }
 
-areas set_top(const areas& a, double y) {
-  const area& c = a.container;
-  areas out{area{y, c.bottom, c.left, c.right}, {}, a.fragmn_cost};
+areas set_top(areas&& a, double y) {
+  const double old_top = a.container.top;
+  a.container.top = y;
   if (a.available.empty()) {
-    if (y > c.top) out.available.push_back(out.container);
-    return out;
+    if (y > old_top) a.available.push_back(a.container);
+    return std::move(a);
   }
   auto it = std::find_if(a.available.begin(), a.available.end(), [y](const area& s) { return !(s.bottom >= y); });
-  if (it == a.available.end()) return out;
-  out.available.assign(it, a.available.end());
-  out.available.front().top = y;
-  return out;
+  a.available.erase(a.available.begin(), it);
+  if (!a.available.empty()) a.available.front().top = y;
+  return std::move(a);
 }
+areas set_top(const areas& a, double y) { return set_top(areas(a), y); }
 
-areas set_bottom(const areas& a, double y) {
-  const area& c = a.container;
-  areas out{area{c.top, y, c.left, c.right}, {}, a.fragmn_cost};
+areas set_bottom(areas&& a, double y) {
+  const double old_bottom = a.container.bottom;
+  a.container.bottom = y;
   if (a.available.empty()) {
-    if (y < c.bottom) out.available.push_back(out.container);
-    return out;
+    if (y < old_bottom) a.available.push_back(a.container);
+    return std::move(a);
   }
   auto it = std::find_if(a.available.rbegin(), a.available.rend(), [y](const area& s) { return !(y >= s.top); });
-  if (it == a.available.rend()) return out;
-  out.available.assign(a.available.begin(), it.base());
-  out.available.back().bottom = y;
-  return out;
+  a.available.erase(it.base(), a.available.end());
+  if (!a.available.empty()) a.available.back().bottom = y;
+  return std::move(a);
 }
+areas set_bottom(const areas& a, double y) { return set_bottom(areas(a), y); }
 
+areas shrink_top(areas&& a, double x) {
+  const double y = a.container.top - x;
+  return set_top(std::move(a), y);
+}
 areas shrink_top(const areas& a, double x) { return set_top(a, a.container.top - x); }
 
+areas shrink_bottom(areas&& a, double x) {
+  const double y = a.container.bottom + x;
+  return set_bottom(std::move(a), y);
+}
 areas shrink_bottom(const areas& a, double x) { return set_bottom(a, a.container.bottom + x); }
 
 area clip_left(const area& a, double x, double old_left) {
@@ -81,19 +90,21 @@ area clip_right(const area& a, double x, double old_right) {
   return out;
 }
 
-areas set_left(const areas& a, double x) {
-  areas out = a;
-  out.container.left = x;
-  for (area& s : out.available) s = clip_left(s, x, a.container.left);
-  return out;
+areas set_left(areas&& a, double x) {
+  const double old_left = a.container.left;
+  a.container.left = x;
+  for (area& s : a.available) s = clip_left(s, x, old_left);
+  return std::move(a);
 }
+areas set_left(const areas& a, double x) { return set_left(areas(a), x); }
 
-areas set_right(const areas& a, double x) {
-  areas out = a;
-  out.container.right = x;
-  for (area& s : out.available) s = clip_right(s, x, a.container.right);
-  return out;
+areas set_right(areas&& a, double x) {
+  const double old_right = a.container.right;
+  a.container.right = x;
+  for (area& s : a.available) s = clip_right(s, x, old_right);
+  return std::move(a);
 }
+areas set_right(const areas& a, double x) { return set_right(areas(a), x); }
 
 std::optional<areas> skip_to_wider(const areas& a) {
   if (a.available.size() < 2) return std::nullopt;

@@ -47,18 +47,27 @@ areas from_area(const area& a);
 // The same with the cost of `a` kept.
 areas replace_area(const areas& a, const area& r);
 areas add_fragmn_cost(const areas& a, double cost);
+// Each change also takes a record it may reuse, so that a chain of
+// changes on a temporary copies the strips once, not at every step.
+//
 // Strips wholly above y go; the first one reaching below y starts at y.
 areas set_top(const areas& a, double y);
+areas set_top(areas&& a, double y);
 // Strips wholly below y go; the lowest one reaching above y ends at y.
 areas set_bottom(const areas& a, double y);
+areas set_bottom(areas&& a, double y);
 // x points used from the top.
 areas shrink_top(const areas& a, double x);
+areas shrink_top(areas&& a, double x);
 // x points reserved at the bottom; a negative x extends downwards.
 areas shrink_bottom(const areas& a, double x);
+areas shrink_bottom(areas&& a, double x);
 // A strip keeps its own left edge only where a float pushes it beyond both
 // the new edge and the old container edge; every other strip takes x.
 areas set_left(const areas& a, double x);
+areas set_left(areas&& a, double x);
 areas set_right(const areas& a, double x);
+areas set_right(areas&& a, double x);
 area clip_left(const area& a, double x, double old_left);
 area clip_right(const area& a, double x, double old_right);
 

@@ -1,8 +1,14 @@
 // The width and height rules of one layout block, chosen by how the block
 // is packed.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules_abs.h"
@@ -55,18 +61,23 @@ struct rules {
   abs_sides sides;
   bool right_page = is_right_page(pi);
   const css::style::style& s = *b.block_style;
+  // Set once a content measure ran: the answer then depends on the content
+  // and the page state, not only on the style and the numbers.
+  bool measured = false;
 
   // Content-box (min-content, max-content) widths, for the keywords and
   // flex column items.
   std::pair<double, double> content_widths_in(double x) {
     const minmax::measured m = minmax::block_min_max(pi, false, false, b, x);
     pi = m.pi;
+    measured = true;
     const double z = used_style::horizontal_margins_borders_padding(*make_used_style(s, right_page, {}, x, x));
     return {m.widths.min - z, m.widths.max - z};
   }
   std::pair<double, double> outer_widths_in(double x, bool cols) {
     const minmax::measured m = minmax::block_min_max(pi, false, cols, b, x);
     pi = m.pi;
+    measured = true;
     return {m.widths.min, m.widths.max};
   }
 
@@ -243,6 +254,68 @@ used_block orthogonal_used_style(const block_type& kind, const page_info& pi, st
   return out;
 }
 
+// The used style of an in-flow block of plain content (child blocks, a
+// paragraph, a list item) follows from its computed style, its background
+// layers, the page side, the direction and the two bases alone; the same
+// style meets the same container on every page and every packing attempt,
+// and each time the rules would rebuild and canonicalise the same records.
+// Such answers are kept by the identity of the style and of the layers (an
+// entry holds both, so neither address is reused while it stands) and the
+// numbers by their bits. An answer that measured content is never kept: it
+// depends on the content and the page state. The memo empties with the
+// canonical tables its records belong to, and starts over past a bound.
+struct plain_key {
+  const css::style::style* style = nullptr;
+  const std::vector<prepack::bg>* layers = nullptr;
+  std::uint64_t width_base = 0;
+  std::uint64_t height_base = 0;
+  bool has_height_base = false;
+  bool right_page = false;
+  css::box::direction direction{};
+  friend bool operator==(const plain_key&, const plain_key&) = default;
+};
+
+struct plain_key_hash {
+  std::size_t operator()(const plain_key& k) const {
+    std::size_t h = canon::detail::mix(reinterpret_cast<std::uintptr_t>(k.style),
+                                       reinterpret_cast<std::uintptr_t>(k.layers));
+    h = canon::detail::mix(h, k.width_base);
+    h = canon::detail::mix(h, k.height_base);
+    return canon::detail::mix(h, (std::size_t(k.has_height_base) << 16) | (std::size_t(k.right_page) << 8) |
+                                     std::size_t(k.direction));
+  }
+};
+
+struct plain_memo final : canon::table_base {
+  // Fresh styles that never recur would otherwise pile up.
+  static constexpr std::size_t max_entries = 1 << 14;
+  struct entry {
+    css::style::style_ptr style;        // keeps the key's addresses from being reused
+    prepack::list_of<prepack::bg> layers;
+    used_style_ptr used;
+  };
+  std::unordered_map<plain_key, entry, plain_key_hash> entries;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<plain_memo>(*this); }
+};
+
+bool plain_inflow(const block_type& kind, const prepack::block& b) {
+  if (rule_of(kind) != width_rule::inflow) return false;
+  const prepack::bcontent& c = b.block_content;
+  return std::holds_alternative<bc::blocks>(c) || std::holds_alternative<bc::para>(c) ||
+         std::holds_alternative<bc::list_item>(c);
+}
+
+plain_key plain_key_of(const prepack::block& b, bool right_page, css::box::direction direction,
+                       std::optional<double> height_base, double container_width) {
+  return {b.block_style.ptr().get(),
+          &*b.block_bg,
+          std::bit_cast<std::uint64_t>(container_width),
+          height_base ? std::bit_cast<std::uint64_t>(*height_base) : 0,
+          height_base.has_value(),
+          right_page,
+          direction};
+}
+
 }  // namespace
 
 bool is_replaced_content(const prepack::block& b) {
@@ -258,6 +331,17 @@ used_block block_used_style(bool in_columns, const block_type& kind, const page_
   if (!std::holds_alternative<bt::flex_col_item>(kind) && own != frainer)
     return orthogonal_used_style(kind, pi, height_base, direction, b, container_width, container_height, sides);
   rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width, sides};
+  if (plain_inflow(kind, b)) {
+    const plain_key k = plain_key_of(b, r.right_page, direction, height_base, container_width);
+    plain_memo& m = canon::side_table<plain_memo>();
+    if (const auto it = m.entries.find(k); it != m.entries.end()) return {b, it->second.used, pi};
+    used_block out = r.run();
+    if (!r.measured) {
+      if (m.entries.size() >= plain_memo::max_entries) m.entries.clear();
+      m.entries.insert_or_assign(k, plain_memo::entry{b.block_style.ptr(), b.block_bg, out.used});
+    }
+    return out;
+  }
   used_block out = r.run();
   if (frainer == css::box::writing_mode::vertical && is_replaced_content(b) && out.used->used_height) {
     auto u = std::make_shared<used_style::used_style>(*out.used);

@@ -1,6 +1,7 @@
 #include "pack/block/margin_collapsing.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "css/style/queries.h"
 
@@ -143,20 +144,20 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
   const double mt = used_style::used_margin_top(*u0);
   switch (margin_kind_of(t)) {
     case margin_kind::self_contained:
-      a = areas::shrink_bottom(areas::shrink_top(a, mt), used_style::used_margin_bottom(*u0));
+      a = areas::shrink_bottom(areas::shrink_top(std::move(a), mt), used_style::used_margin_bottom(*u0));
       break;
     case margin_kind::float_: {
       a = apply_gap(g, a);
       if (const clearance c = compute_clearance(b, u0, right_page, a, direction, initial_gap)) {
-        a = areas::shrink_top(a, *c);
+        a = areas::shrink_top(std::move(a), *c);
         r.cleared = true;
       }
       a = areas::float_box_areas(*b.style, *u0, right_page, a);
       // A float never rises above the outer top of the block before it.
-      if (top_limit) a = areas::set_top(a, std::min(*top_limit, a.container.top));
-      a = areas::shrink_top(a, mt);
-      a = areas::shrink_bottom(a, pending_margin(bottom_gap));
-      a = areas::shrink_bottom(a, used_style::used_margin_bottom(*u0));
+      if (top_limit) a = areas::set_top(std::move(a), std::min(*top_limit, a.container.top));
+      a = areas::shrink_top(std::move(a), mt);
+      a = areas::shrink_bottom(std::move(a), pending_margin(bottom_gap));
+      a = areas::shrink_bottom(std::move(a), used_style::used_margin_bottom(*u0));
       break;
     }
     case margin_kind::collapsing: {
@@ -180,7 +181,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
       std::tie(a, r.used) = areas::fit_beside_floats(intrusion(b), *b.style, right_page, direction, a, u0);
       const gap bottom = add_margin(bottom_gap, used_style::used_margin_bottom(*r.used));
       if (bottom_separated(b, *r.used, bottom)) {
-        a = areas::shrink_bottom(a, pending_margin(bottom));
+        a = areas::shrink_bottom(std::move(a), pending_margin(bottom));
       } else {
         r.bottom_gap = bottom;
       }
@@ -194,7 +195,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
       const double h = bottom_inset(*u0);
       if (std::holds_alternative<normal>(bottom) ||
           (h > 0 && css::style::box_decoration_break(*b.style) == css::box::box_decoration_break::clone)) {
-        a = areas::shrink_bottom(a, h);
+        a = areas::shrink_bottom(std::move(a), h);
       } else {
         r.bottom_gap = margin_eater{};
       }
@@ -231,7 +232,7 @@ after_block_result after_block(const block_type& t, bool right_page, const block
       a = areas::widen_to_outer(intrusion(b), before, a);
       // Room the content took at the bottom (footnotes) stays taken.
       const double raised = after.container.bottom - content_areas.container.bottom;
-      if (raised > 0) a = areas::shrink_bottom(a, raised);
+      if (raised > 0) a = areas::shrink_bottom(std::move(a), raised);
       gap out = add_margin(content_gap, used_style::used_margin_bottom(u));
       const auto* before_n = std::get_if<normal>(&gap_before);
       if (cleared || (before_n && before_n->pushdown == pushdown::pushdown))

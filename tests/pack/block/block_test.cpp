@@ -4,7 +4,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "base/canon.h"
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
@@ -95,6 +100,85 @@ TEST(BlockUsedStyle, WidthRulesOverRealBlocks) {
   });
   EXPECT_EQ(used(limited)->used_min_height, 100);
   EXPECT_EQ(used(limited)->used_max_height, 50);
+}
+
+// The same style meets different containers, page sides, directions and
+// layers; each answer must be the one its own inputs give, asked first or
+// again, and a content measure must follow the content, not the style.
+TEST(BlockUsedStyle, RepeatedStylesStillFollowEveryInput) {
+  canon::reset();
+  const page right(true), left(false);
+  const auto s = styled([](css::style::style& s) {
+    s.width = css::box::width_length{100};
+    s.height = css::box::width_percent{50};
+    s.margin_left = css::box::margin_length{10};
+    s.margin_right = css::box::margin_length{20};
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_margin_inside = css::box::margin_length{40}; });
+    auto bg = std::make_shared<css::box::background>(*s.background);
+    bg->background_color = css::color::color{css::color::computed::rgb{255, 0, 0}};
+    s.background = std::shared_ptr<const css::box::background>(std::move(bg));
+  });
+  const prepack::block plain = leaf(s);
+  prepack::block layered = plain;
+  layered.block_bg = std::vector<prepack::bg>{prepack::bg_alt::no_bg_image{}};
+  struct expect {
+    double left, right;
+    std::optional<double> height;
+    std::size_t layers;
+  };
+  const struct {
+    const char* what;
+    const page& p;
+    std::optional<double> height_base;
+    direction d;
+    const prepack::block& b;
+    double w;
+    expect e;
+  } cases[] = {
+      {"right page", right, 300, direction::ltr, plain, 400, {40, 260, 150, 0}},
+      {"left page", left, 300, direction::ltr, plain, 400, {10, 290, 150, 0}},
+      {"right to left", right, 300, direction::rtl, plain, 400, {280, 20, 150, 0}},
+      {"narrower", right, 300, direction::ltr, plain, 300, {40, 160, 150, 0}},
+      {"another height base", right, 100, direction::ltr, plain, 400, {40, 260, 50, 0}},
+      {"no height base", right, std::nullopt, direction::ltr, plain, 400, {40, 260, std::nullopt, 0}},
+      {"with layers", right, 300, direction::ltr, layered, 400, {40, 260, 150, 1}},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      const auto u = box_rules::block_used_style(false, block_type_alt::inflow_block{}, c.p.pi, c.height_base, c.d,
+                                                 c.b, c.w, 500)
+                         .used;
+      EXPECT_EQ(used_style::used_margin_left(*u), c.e.left) << c.what << " pass " << pass;
+      EXPECT_EQ(used_style::used_margin_right(*u), c.e.right) << c.what << " pass " << pass;
+      EXPECT_EQ(u->used_height, c.e.height) << c.what << " pass " << pass;
+      EXPECT_EQ(u->background_image.size(), c.e.layers) << c.what << " pass " << pass;
+      EXPECT_EQ(u, used_style::canonical_used_style(std::make_shared<used_style::used_style>(*u))) << c.what;
+    }
+  }
+  // One style over two contents: the keyword width is each content's own.
+  const auto shrink = styled([](css::style::style& s) { s.width = css::box::width_min_content{}; });
+  auto kid = [](double w) { return leaf(styled([&](css::style::style& s) { s.width = css::box::width_length{w}; })); };
+  const prepack::block narrow = parent(shrink, {kid(50)}), wide = parent(shrink, {kid(120)});
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [b, w] : {std::pair{&narrow, 50.0}, std::pair{&wide, 120.0}})
+      EXPECT_EQ(box_rules::block_used_style(false, block_type_alt::inflow_block{}, right.pi, std::nullopt,
+                                            direction::ltr, *b, 400, 500)
+                    .used->used_width,
+                w)
+          << "pass " << pass;
+  }
+  // After the canonical tables start over, an answer is a record of the new
+  // table, not one kept from before.
+  const auto before = box_rules::block_used_style(false, block_type_alt::inflow_block{}, right.pi, 300,
+                                                  direction::ltr, plain, 400, 500)
+                          .used;
+  canon::reset();
+  const auto after = box_rules::block_used_style(false, block_type_alt::inflow_block{}, right.pi, 300,
+                                                 direction::ltr, plain, 400, 500)
+                         .used;
+  EXPECT_EQ(*after, *before);
+  EXPECT_EQ(after, used_style::canonical_used_style(std::make_shared<used_style::used_style>(*before)));
+  canon::reset();
 }
 
 TEST(BlockLists, MarginsCollapseBetweenSiblings) {
