@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <algorithm>
+
 #include "base/abort.h"
 
 namespace zelvar::utf8 {
@@ -114,31 +116,37 @@ bool is_valid(std::string_view text) {
 unicodes string_to_list(std::string_view text) { return decode_to_list(text, {}); }
 
 unicodes decode_to_list(std::string_view buffer, unicodes rest) {
+  unicodes out(buffer.size() + rest.size());
+  const size_t n = decode_into(buffer, out.data());
+  std::copy(rest.begin(), rest.end(), out.begin() + static_cast<std::ptrdiff_t>(n));
+  out.resize(n + rest.size());
+  return out;
+}
+
+size_t decode_into(std::string_view buffer, unicode* out) {
   // A forward decode gives the same list as walking back from the end: well-
   // formed sequences cannot overlap, so both find the same ones.
-  unicodes out;
-  out.reserve(buffer.size() + rest.size());
   const auto* p = reinterpret_cast<const uint8_t*>(buffer.data());
+  unicode* const start = out;
   size_t i = 0;
   while (i < buffer.size()) {
     // Document text is mostly ASCII, whose bytes are their code points: a
     // run of it is widened at once.
     size_t ascii_end = i;
     while (ascii_end < buffer.size() && p[ascii_end] < 0x80) ++ascii_end;
-    out.insert(out.end(), p + i, p + ascii_end);
+    out = std::copy(p + i, p + ascii_end, out);
     i = ascii_end;
     if (i == buffer.size()) break;
     auto d = decode_one(buffer.substr(i));
     if (d) {
-      out.push_back(d->c);
+      *out++ = d->c;
       i += d->length;
     } else {
-      out.push_back(replacement_character);
+      *out++ = replacement_character;
       ++i;
     }
   }
-  out.insert(out.end(), rest.begin(), rest.end());
-  return out;
+  return static_cast<size_t>(out - start);
 }
 
 void append_encoded(std::string& out, unicode c) {

@@ -43,6 +43,9 @@ std::optional<decoded> decode_one(std::string_view s);
 unicodes string_to_list(std::string_view text);
 // The same, followed by rest.
 unicodes decode_to_list(std::string_view buffer, unicodes rest);
+// The code points written to `out`, which has room for buffer.size() of
+// them (never more are written); how many there are.
+size_t decode_into(std::string_view buffer, unicode* out);
 
 // Fails for 0 and surrogates; a code point above U+10FFFF is a broken
 // invariant, for these and the other text-producing operations below.

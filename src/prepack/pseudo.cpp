@@ -1,5 +1,6 @@
 #include "prepack/pseudo.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -112,7 +113,8 @@ marker_result place_marker(const thing::walk_env& env, bool deferred, const shar
 // Thai text is left out, since its word breaking may log.
 bcontent marker_content(const thing::walk_env& env, const style_ptr& style, thing::things content) {
   const auto* text = content.size() == 1 ? std::get_if<thing::thing_alt::text_thing>(&content.front()) : nullptr;
-  if (text == nullptr || thai_break::has_thai(text->value.tb))
+  const auto chars = text != nullptr ? text->value.chars() : std::span<const codepoint::unicode>{};
+  if (text == nullptr || std::any_of(chars.begin(), chars.end(), thai_break::is_thai))
     return thing::container_content(env.g, env.loader, style, std::move(content));
   struct entry {
     style_ptr style;
@@ -122,8 +124,8 @@ bcontent marker_content(const thing::walk_env& env, const style_ptr& style, thin
   thread_local std::array<entry, 8> memo;
   thread_local std::size_t next = 0;
   for (const entry& e : memo)
-    if (e.style == style && e.text == text->value.tb) return e.made;
-  entry fresh{style, text->value.tb, {}};
+    if (e.style == style && std::ranges::equal(e.text, chars)) return e.made;
+  entry fresh{style, codepoint::unicodes(chars.begin(), chars.end()), {}};
   fresh.made = thing::container_content(env.g, env.loader, style, std::move(content));
   memo[next] = std::move(fresh);
   next = (next + 1) % memo.size();

@@ -82,29 +82,80 @@ inline bool lies_in(const span_text& whole, std::span<const char32_t> piece) {
 // The blocks one paragraph's copied words are put in. A block is made as
 // large as the characters still expected, so a paragraph's words usually
 // share one; a block that has been pointed into only ever grows at its end.
+// A store that many short texts go into, one after another, is given the
+// least size of its blocks, so that the texts share blocks too.
 class span_text_store {
  public:
+  span_text_store() = default;
+  explicit span_text_store(std::size_t least_block) : least_(least_block) {}
+
   // Characters about to be copied, at most: the size of the next block
   // made. The largest hint counts, so that a paragraph's words, told of
   // first, are not split by a hint for one of its texts.
   void expect(std::size_t n) { expected_ = std::max(expected_, n); }
   span_text copy(std::span<const char32_t> chars) {
     if (chars.empty()) return {};
-    if (room_ - used_ < chars.size()) {
-      room_ = std::max(chars.size(), expected_);
-      block_ = std::make_shared_for_overwrite<char32_t[]>(room_);
-      used_ = 0;
-    }
-    std::copy(chars.begin(), chars.end(), block_.get() + used_);
-    span_text t(block_, span_bound(used_), span_bound(chars.size()));
-    used_ += chars.size();
-    expected_ = expected_ > chars.size() ? expected_ - chars.size() : 0;
-    return t;
+    std::copy(chars.begin(), chars.end(), room_for(chars.size()));
+    return keep(chars.size());
+  }
+  // The text `fill(out)` writes to room for `at_most` characters, `fill`
+  // returning how many it wrote: a text is made where it stays, without a
+  // list of its own on the way.
+  template <class Fill>
+  span_text fill(std::size_t at_most, Fill fill) {
+    if (at_most == 0) return {};
+    const std::size_t n = fill(room_for(at_most));
+    if (n > at_most) abort::abort("span_text_store: a text wrote past its room");
+    return keep(n);
   }
 
  private:
+  char32_t* room_for(std::size_t n) {
+    if (room_ - used_ < n) {
+      room_ = std::max({n, expected_, least_});
+      block_ = std::make_shared_for_overwrite<char32_t[]>(room_);
+      used_ = 0;
+    }
+    return block_.get() + used_;
+  }
+  span_text keep(std::size_t n) {
+    if (n == 0) return {};
+    span_text t(block_, span_bound(used_), span_bound(n));
+    used_ += n;
+    expected_ = expected_ > n ? expected_ - n : 0;
+    return t;
+  }
+
   std::shared_ptr<char32_t[]> block_;
-  std::size_t room_ = 0, used_ = 0, expected_ = 0;
+  std::size_t room_ = 0, used_ = 0, expected_ = 0, least_ = 0;
 };
+
+// The texts `text_of` gives for the items of a range, one after another,
+// as one text: a range of their block when each starts where the one
+// before ends, else a copy.
+template <class Range, class TextOf>
+span_text joined(const Range& items, TextOf text_of) {
+  std::size_t n = 0;
+  bool contiguous = true;
+  const span_text* first = nullptr;
+  const char32_t* end = nullptr;
+  for (const auto& item : items) {
+    const span_text& t = text_of(item);
+    if (t.empty()) continue;
+    if (first == nullptr) first = &t;
+    else contiguous = contiguous && t.block() == first->block() && t.chars().data() == end;
+    end = t.chars().data() + t.size();
+    n += t.size();
+  }
+  if (first == nullptr) return {};
+  if (contiguous) return span_text(first->block(), first->from(), span_bound(n));
+  codepoint::unicodes all;
+  all.reserve(n);
+  for (const auto& item : items) {
+    const auto chars = text_of(item).chars();
+    all.insert(all.end(), chars.begin(), chars.end());
+  }
+  return textbuf::textbuf{std::move(all)};
+}
 
 }  // namespace zelvar::prepack

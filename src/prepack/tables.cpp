@@ -23,7 +23,8 @@ shared<css::box::borders> borders_of(const css::style::style& s) { return shared
 bool is_white_space_text(const thing& t) {
   const auto* text = std::get_if<thing_alt::text_thing>(&t);
   if (!text) return false;
-  return std::all_of(text->value.tb.begin(), text->value.tb.end(),
+  const auto chars = text->value.chars();
+  return std::all_of(chars.begin(), chars.end(),
                      [](unicode c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20; });
 }
 

@@ -14,14 +14,19 @@ things merge_text_things(things list) {
   if (std::adjacent_find(list.begin(), list.end(), adjacent_texts) == list.end()) return list;
   things out;
   out.reserve(list.size());
-  for (auto& t : list) {
-    auto* text = std::get_if<thing_alt::text_thing>(&t);
-    auto* last = out.empty() ? nullptr : std::get_if<thing_alt::text_thing>(&out.back());
-    if (text != nullptr && last != nullptr) {
-      last->value.tb.insert(last->value.tb.end(), text->value.tb.begin(), text->value.tb.end());
+  // A run of texts is joined at once, so that a long run costs one copy at
+  // most (texts decoded one after another usually need none).
+  const auto text_of = [](const thing& t) -> const span_text& { return std::get<thing_alt::text_thing>(t).value; };
+  for (std::size_t i = 0; i < list.size();) {
+    std::size_t end = i;
+    while (end < list.size() && std::holds_alternative<thing_alt::text_thing>(list[end])) ++end;
+    if (end == i) {
+      out.push_back(std::move(list[i++]));
       continue;
     }
-    out.push_back(std::move(t));
+    const auto run = std::span<const thing>(list).subspan(i, end - i);
+    out.push_back(thing_alt::text_thing{end - i == 1 ? text_of(list[i]) : joined(run, text_of)});
+    i = end;
   }
   return out;
 }

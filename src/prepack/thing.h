@@ -53,8 +53,10 @@ struct span_thing {
   ZELVAR_PREPACK_ORDER(span_thing)
 };
 // The text of a text node, split into spans only when its paragraph is made.
+// The walk decodes a document's text nodes into shared blocks, which the
+// words cut from them later point into.
 struct text_thing {
-  textbuf::textbuf value{};
+  span_text value{};
   ZELVAR_PREPACK_ORDER(text_thing)
 };
 // A glyph given by its index in the font, from generated content.

@@ -3,6 +3,7 @@
 
 #include "base/abort.h"
 #include "base/keyword.h"
+#include "base/utf8.h"
 #include "css/props/pdecls.h"
 #include "css/select/selector.h"
 #include "css/style/queries.h"
@@ -193,6 +194,10 @@ void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counte
 void display_into(const walk_env& env, bool deferred, const shared<element_stuff>& stuff, const list_of<bg>& bgs,
                   prepack::thing::static_flows& flows, things content, images::images& cache, things& made);
 
+// The least block of a walk's text store: a few pages of text, and well
+// below the size whose release makes the allocator sort its free lists.
+constexpr std::size_t text_block_chars = 4096;
+
 struct frame {
   dom::element_ref element;
   css::style::style_ptr style;
@@ -306,7 +311,9 @@ class walker {
       things& into = collector();
       // An element's content is a few things, texts between inline elements.
       if (into.capacity() == 0) into.reserve(4);
-      into.push_back(thing_alt::text_thing{textbuf::from_string(dom::text_data(*t))});
+      const std::string& data = dom::text_data(*t);
+      into.push_back(thing_alt::text_thing{
+          texts_.fill(data.size(), [&](char32_t* out) { return utf8::decode_into(data, out); })});
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);
@@ -408,6 +415,8 @@ class walker {
   const walk_env& env_;
   walk_values& v_;
   std::vector<frame> stack_;
+  // The document's text, decoded into blocks that its words will share.
+  span_text_store texts_{text_block_chars};
   // Empty scopes on top of v_.counter_scopes, not yet allocated: every
   // element opens one, and few put a counter in it.
   int empty_scopes_ = 0;

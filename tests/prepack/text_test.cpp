@@ -282,6 +282,49 @@ TEST(TextSpans, StoreKeepsEveryCopyWhole) {
   EXPECT_LT(span_text(textbuf::from_string("a")), made[0]);
 }
 
+// Texts filled in place share the store's blocks: each keeps what it wrote,
+// room it was lent and did not use goes to the next, and a text longer than
+// the least block gets a block of its own size.
+TEST(TextSpans, StoreFillsTextsWhereTheyStay) {
+  span_text_store store(8);
+  const auto decoded = [&](std::string_view bytes) {
+    return store.fill(bytes.size(), [&](char32_t* out) { return utf8::decode_into(bytes, out); });
+  };
+  const span_text a = decoded("ab");
+  const span_text b = decoded("\xC3\xA9t\xC3\xA9");  // five bytes, three characters
+  const span_text c = decoded("");
+  const span_text d = decoded("0123456789");
+  const span_text e = decoded("x");
+  EXPECT_EQ(a, span_text(textbuf::from_string("ab")));
+  EXPECT_EQ(b, span_text(textbuf::from_string("\xC3\xA9t\xC3\xA9")));
+  EXPECT_TRUE(c.empty());
+  EXPECT_EQ(d, span_text(textbuf::from_string("0123456789")));
+  EXPECT_EQ(e, span_text(textbuf::from_string("x")));
+  EXPECT_EQ(a.block(), b.block());
+  EXPECT_EQ(b.chars().data(), a.chars().data() + a.size());
+  EXPECT_NE(d.block(), a.block());
+  EXPECT_NE(e.block(), d.block());
+}
+
+// Texts that follow one another in a block join into a range of it; any
+// others are copied; empty texts count for nothing.
+TEST(TextSpans, JoinedKeepsContiguousTextsInTheirBlock) {
+  span_text_store store(64);
+  const span_text ab = store.copy(std::u32string_view(U"ab"));
+  const span_text cd = store.copy(std::u32string_view(U"cd"));
+  const span_text own(textbuf::from_string("ef"));
+  const auto same = [](const span_text& t) -> const span_text& { return t; };
+  const std::vector<span_text> contiguous{ab, span_text{}, cd};
+  const span_text abcd = joined(contiguous, same);
+  EXPECT_EQ(abcd, span_text(textbuf::from_string("abcd")));
+  EXPECT_EQ(abcd.block(), ab.block());
+  const std::vector<span_text> apart{cd, ab, own};
+  const span_text cdabef = joined(apart, same);
+  EXPECT_EQ(cdabef, span_text(textbuf::from_string("cdabef")));
+  EXPECT_NE(cdabef.block(), ab.block());
+  EXPECT_TRUE(joined(std::vector<span_text>{span_text{}, span_text{}}, same).empty());
+}
+
 // Text without right-to-left letters, Arabic digits or embedding controls
 // skips bidi resolution; the scan answers the common scripts without a
 // lookup, so check it against the character data over the first blocks.

@@ -50,6 +50,8 @@ TEST(Things, AnonymousBlocksAndParagraphs) {
       {"text of two- and three-byte characters", "<div>a\u00E9\u20AC\u03B1\uFFFD</div>", "",
        "para div\n  \"a\u00E9\u20AC\u03B1\uFFFD\"\n"},
       {"text with a four-byte character", "<div>\u00E9\U0001D11Eb</div>", "", "para div\n  \"\u00E9\U0001D11Eb\"\n"},
+      {"texts either side of a comment are one text", "<div>a<!-- x -->b c<!---->\u00E9</div>", "",
+       "para div\n  \"ab\"\n  space\n  \"c\u00E9\"\n"},
   };
   test_dump::expect_cases(cases);
 }
