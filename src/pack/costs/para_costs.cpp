@@ -96,6 +96,20 @@ double curve_coefficient(curve c, int piece, int k) {
   return word(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
 }
 
+double call_words::read(int index) {
+  const double v = word(index);  // checks the index
+  const auto i = static_cast<unsigned>(index);
+  v_[i] = v;
+  have_[i >> 6] |= std::uint64_t{1} << (i & 63);
+  return v;
+}
+
+double call_words::curve_coefficient(curve c, int piece, int k) {
+  if (piece < 1 || piece > 4 || k < 0 || k > 2)
+    abort::abort("para_costs.curve_coefficient: no such piece or coefficient");
+  return get(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
+}
+
 void replace_block_locked(const cost_block& block) { g_block = block; }
 
 cost_block snapshot() {

@@ -217,10 +217,10 @@ bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
 
 namespace {
 
-double start_cost(const kn::line_start& s) {
+double start_cost(para_costs::call_words& w, const kn::line_start& s) {
   if (s.empty) return 0;
-  if (!s.text) return para_cost_curves::line_start_cost(std::nullopt, false);
-  return para_cost_curves::line_start_cost(s.first, s.alone);
+  if (!s.text) return para_cost_curves::line_start_cost(w, std::nullopt, false);
+  return para_cost_curves::line_start_cost(w, s.first, s.alone);
 }
 
 // What the last line's demerits ask of the line, measured or read off it.
@@ -230,45 +230,50 @@ struct line_facts {
   bool any_glue = false;
 };
 
-double last_line_demerits_of(const line_context& c, const line_facts& f, double natural_width,
-                             const adj_ratio::adjustment_ratio& ratio);
-double line_demerits_of(const line_context& c, double start, break_type t, const knuth& break_item,
-                        const adj_ratio::adjustment_ratio& ratio);
+double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
+                             double natural_width, const adj_ratio::adjustment_ratio& ratio);
+double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
+                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio);
 
 }  // namespace
 
-double line_start_cost(const items& line) { return start_cost(kn::line_start_of(line)); }
+double line_start_cost(const items& line) {
+  para_costs::call_words w;
+  return start_cost(w, kn::line_start_of(line));
+}
 
 double last_line_demerits(const line_context& c, const items& line, double natural_width,
                           const adj_ratio::adjustment_ratio& ratio) {
-  const line_facts f{line_start_cost(line), line_em(line), std::any_of(line.begin(), line.end(), is_glue)};
-  return last_line_demerits_of(c, f, natural_width, ratio);
+  para_costs::call_words w;
+  const line_facts f{start_cost(w, kn::line_start_of(line)), line_em(line),
+                     std::any_of(line.begin(), line.end(), is_glue)};
+  return last_line_demerits_of(c, w, f, natural_width, ratio);
 }
 
 namespace {
 
-double last_line_demerits_of(const line_context& c, const line_facts& f, double natural_width,
-                             const adj_ratio::adjustment_ratio& ratio) {
+double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
+                             double natural_width, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t n = c.next_line_i;
   if (n <= 0) abort::abort("R4248");
   double d = 0;
   if (is_penalty(*c.prev_knuth) && !g.use_de) {
-    d = para_costs::hyphen_before_last_line_cost();
-    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += para_costs::hyphen_tail_last_line_cost();
+    d = w.hyphen_before_last_line_cost();
+    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += w.hyphen_tail_last_line_cost();
   }
   const double e = f.start_cost;
   const bool full_check = n != 1 && (g.goal_type == goal_type::justify || g.goal_type == goal_type::body ||
                                      g.goal_type == goal_type::pie_crust);
-  double l = para_cost_curves::last_line_cost(g.use_de, full_check, *c.indent, c.width, f.em, natural_width);
+  double l = para_cost_curves::last_line_cost(w, g.use_de, full_check, *c.indent, c.width, f.em, natural_width);
   if (is_ragged(g)) l *= 0.75;
   double m = 0;
   if (natural_width > c.width + k_width_tolerance) {
     if (is_ragged(g)) {
       const double x = number_of(ratio);
-      m = x < -1.0001 ? (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost() : x > 0 ? 60 * x : 0;
+      m = x < -1.0001 ? (0.75 - 0.25 * x) * w.overfull_ragged_cost() : x > 0 ? 60 * x : 0;
     } else {
-      m = para_cost_curves::ratio_cost(n, g.use_de, ratio);
+      m = para_cost_curves::ratio_cost(w, n, g.use_de, ratio);
     }
   }
   const double sum = d + e + l + m;
@@ -276,26 +281,26 @@ double last_line_demerits_of(const line_context& c, const line_facts& f, double 
   return sum;
 }
 
-double line_demerits_of(const line_context& c, double start, break_type t, const knuth& break_item,
-                        const adj_ratio::adjustment_ratio& ratio) {
+double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
+                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const double line_cost = g.goal_type == goal_type::heading ? para_costs::line_cost_heading()
-                           : g.goal_type == goal_type::title ? para_costs::line_cost_title()
-                                                             : para_costs::line_cost_body();
+  const double line_cost = g.goal_type == goal_type::heading ? w.line_cost_heading()
+                           : g.goal_type == goal_type::title ? w.line_cost_title()
+                                                             : w.line_cost_body();
   double fit;
   if (g.goal_type == goal_type::justify) {
-    fit = para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
+    fit = para_cost_curves::ratio_cost(w, c.next_line_i, g.use_de, ratio);
   } else {
     const double x = number_of(ratio);
-    const double overfull = (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost();
+    const double overfull = (0.75 - 0.25 * x) * w.overfull_ragged_cost();
     if (g.goal_type == goal_type::pie_crust)
       fit = x + 0.0001 < -1 ? overfull : x <= 0 ? -x * x : 200 * x * x + 20 * x;
     else
       fit = x < -1.0001 ? overfull : x > 0 ? 60 * x : 0;
   }
   const double sum = start + line_cost + fit + kn::item_cost(break_item) +
-                     para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, h);
+                     para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, h);
   if (sum < 0) abort::abort("L0492");
   return sum;
 }
@@ -304,7 +309,8 @@ double line_demerits_of(const line_context& c, double start, break_type t, const
 
 double line_demerits(const line_context& c, const items& line, break_type t,
                      const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
-  return line_demerits_of(c, line_start_cost(line), t, break_item, ratio);
+  para_costs::call_words w;
+  return line_demerits_of(c, w, start_cost(w, kn::line_start_of(line)), t, break_item, ratio);
 }
 
 // ---- Solutions ----
@@ -323,7 +329,7 @@ struct soln_draft {
   const line_path* prev = nullptr;  // the extended solution's path
 };
 
-soln_draft draft_extension(const extend_context& c, const soln& s, const test_line& t) {
+soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, const soln& s, const test_line& t) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -331,16 +337,16 @@ soln_draft draft_extension(const extend_context& c, const soln& s, const test_li
     const double cost = kn::item_cost(*t.last_knuth);
     const bool soft = kn::is_soft_penalty(*t.last_knuth);
     if (g.use_de)
-      extra = 2 * cost + (c.page_side == 0 && soft ? break_tuning::page_end_hyphen_cost_de() : 0.0);
+      extra = 2 * cost + (c.page_side == 0 && soft ? w.page_end_hyphen_cost_de() : 0.0);
     else if (c.page_side == 1)
       extra = 8 * cost;
     else
-      extra = 6 * cost + (soft ? break_tuning::page_end_hyphen_cost() : 0.0);
+      extra = 6 * cost + (soft ? w.page_end_hyphen_cost() : 0.0);
     if (extra < 0) abort::abort("L8335");
   }
   if (run >= 3) {
-    const double more = para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, run) -
-                        para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, 2);
+    const double more = para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, run) -
+                        para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, 2);
     if (more < 0) abort::abort("L7793");
     extra += more;
   }
@@ -396,7 +402,8 @@ soln made_soln(const soln_draft& d, path_node& node) {
 }  // namespace
 
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
-  return made_soln(draft_extension(c, s, t), node);
+  para_costs::call_words w;
+  return made_soln(draft_extension(c, w, s, t), node);
 }
 
 namespace {
@@ -738,6 +745,8 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  // The cost words this call has read.
+  mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
   // drafts read (a deque, so that adding one moves none).
   mutable std::vector<soln_draft> gathered_;
@@ -825,9 +834,9 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
       tl.slack = width_ - m.width;
       tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
       if (t == break_type::forced_short_break)
-        out.facts = line_facts{start_cost(f.start), em, f.any_glue};
+        out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
       else  // an indent box in front is no text
-        out.start_cost = start_cost(indent ? kn::line_start{.empty = false} : f.start);
+        out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
       return out;
     }
   }
@@ -849,10 +858,10 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   tl.slack = width_ - m.width;
   tl.ratio = line_ratio(goal_, t, tl.line, width_, m.width, m.stretch, m.shrink);
   if (t == break_type::forced_short_break)
-    out.facts = line_facts{line_start_cost(finished), line_em(finished),
+    out.facts = line_facts{start_cost(words_, kn::line_start_of(finished)), line_em(finished),
                            std::any_of(finished.begin(), finished.end(), is_glue)};
   else
-    out.start_cost = line_start_cost(tl.line);
+    out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
   return out;
 }
 
@@ -862,9 +871,9 @@ void walker::price(built_line& b) const {
   const fbp& r = *tl.start;
   const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_};
   if (tl.testline_break_type == break_type::forced_short_break)
-    tl.local_demerits = last_line_demerits_of(c, b.facts, tl.natural_width, tl.ratio);
+    tl.local_demerits = last_line_demerits_of(c, words_, b.facts, tl.natural_width, tl.ratio);
   else
-    tl.local_demerits = line_demerits_of(c, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+    tl.local_demerits = line_demerits_of(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
   b.priced = true;
 }
 
@@ -883,10 +892,10 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
     made.line = make_line(s.pi, r.next_line_i, t.made_from, t.made_from_count);
     made.made_from = {};
     made.made_from_count = 0;
-    for (const auto& sol : r.solns) out.push_back(draft_extension(c, sol, made));
+    for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, made));
     return;
   }
-  for (const auto& sol : r.solns) out.push_back(draft_extension(c, sol, t));
+  for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, t));
 }
 
 fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
@@ -895,8 +904,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   double tolerance;
   if (!n_lines_auto_) tolerance = 999;
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
-  else tolerance = goal_.use_de ? break_tuning::page_end_hyphen_cost_de() + 200
-                                : break_tuning::page_end_hyphen_cost() + 600;
+  else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
   prune_in_place(gathered, tolerance);
   prune_in_place(gathered, tolerance);
@@ -1048,7 +1056,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
   start->prev_knuth = a_.hyphenated_lines_before > 0
-                          ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
+                          ? knuth{ka::penalty{kn::penalty_alt::hard{}, words_.hard_penalty_cost()}}
                           : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
   start->fbp_break_type = break_type::other_break_type_zero_width;
   path_node* origin = &nodes_.make();

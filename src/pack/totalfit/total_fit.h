@@ -16,7 +16,9 @@
 // "reversed" means latest first. The break points and path nodes of a call
 // live in the call's own store and are dropped with it, all at once: their
 // handles are plain pointers, valid while the call runs. Nothing is kept
-// between calls. Costs come from the cost block, one locked read per word.
+// between calls. Costs come from the cost block: a call reads each word it
+// prices with once, under the lock, the first time it needs it, so a patch
+// applied meanwhile is priced with from the next call on.
 //
 // Internal errors (program errors whose text is a short code) mark broken
 // invariants, never bad input: a line width that is not a number ("R2336",
