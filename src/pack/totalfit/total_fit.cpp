@@ -707,8 +707,11 @@ class walker {
     return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
   }
   double indent_width(std::int64_t n) const { return indent_widths_[n == 1 ? 1 : n >= 2 ? 2 : 0]; }
+  // `measured`, when given, is the line from r to end that the point
+  // builder measured: the head builder takes its measures over.
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                   const items& after, bool j1, std::optional<double> art, break_type t) const;
+                   const items& after, bool j1, std::optional<double> art, break_type t,
+                   const built_line* measured = nullptr) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
@@ -799,7 +802,8 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                         const items& after, bool j1, std::optional<double> art, break_type t) const {
+                         const items& after, bool j1, std::optional<double> art, break_type t,
+                         const built_line* measured) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
@@ -821,6 +825,19 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
       out.joiner_after = after_joiner;
+    }
+    if (plain && measured && measured->line.made_from_count == n && measured->line.start == r &&
+        measured->line.last_knuth == &k) {
+      // The same measures of the same line: only the joiner after it is the
+      // head builder's own.
+      const bool joiner_after = out.joiner_after;
+      out = *measured;
+      out.line.art = art;
+      out.line.testline_break_type = t;
+      out.priced = false;
+      out.joiner_before = false;
+      out.joiner_after = joiner_after;
+      return out;
     }
     if (plain) {
       const kn::finished_totals f =
@@ -1068,15 +1085,17 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
   walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
   walk_state checkpoint = s;
+  // Each change of the checkpoint counts one up; hyphenation declined the
+  // word after the checkpoint of that count.
+  std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
 
   while (true) {
     // 2. The end of the items.
     if (s.remain.empty()) return finish(s, s.active.back(), {});
 
     // 3. Evaluate the next item.
-    const fbp_ref head = s.active.front();
-    const bool want_first = head->next_line_i == 1;
-    const bool want_other = s.active.size() > 1 || head->next_line_i != 1;
+    const bool want_first = s.active.front()->next_line_i == 1;
+    const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
     auto ev = ops_.evaluate(s.pi, a_.used_height, direction_, a_.container_width, want_first, want_other,
                             s.remain);
     // The state before the item, for looking at it again (step 11): the
@@ -1116,28 +1135,43 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const auto t = kn::break_type_at(previous, item);
     if (!t) continue;
 
-    // 6. The line from the head.
+    // 6. The line from the head. Dropping points from the front (step 11)
+    // comes back here with the same item.
     const std::int64_t end = s.index;
+    // The line from the new head, measured while looking for it.
+    std::optional<built_line> carried;
+  from_the_head:
+    const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       copy_state(checkpoint, s);
+      ++checkpoint_gen;
       continue;
     }
-    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
+    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
+                           carried ? &*carried : nullptr);
+    carried.reset();
     const bool loose = too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
       copy_state(checkpoint, s);
+      ++checkpoint_gen;
       continue;
     }
 
-    // 8. Lazy hyphenation of the word after the checkpoint.
-    if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
-                                                   checkpoint.normal, checkpoint.remain)) {
-      checkpoint.remain = *hyphenated;
-      copy_state(s, checkpoint);
-      continue;
+    // 8. Lazy hyphenation of the word after the checkpoint. Looking at a
+    // break again from a later head asks about the same checkpoint, whose
+    // word hyphenation has just declined: it would decline again.
+    if (declined_gen != checkpoint_gen) {
+      if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
+                                                     checkpoint.normal, checkpoint.remain)) {
+        checkpoint.remain = *hyphenated;
+        ++checkpoint_gen;
+        copy_state(s, checkpoint);
+        continue;
+      }
+      declined_gen = checkpoint_gen;
     }
 
     // 10. A feasible (or forced) break.
@@ -1153,6 +1187,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         s.active.push_back(j);
       }
       copy_state(checkpoint, s);
+      ++checkpoint_gen;
       continue;
     }
 
@@ -1164,12 +1199,21 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref second = s.active.size() > 1 ? s.active[1] : nullptr;
     std::size_t first_fit = 0;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
-      const auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
-      if (!overfull_for(goal_, b.line.ratio)) first_fit = i;
+      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
+      if (!overfull_for(goal_, b.line.ratio)) {
+        first_fit = i;
+        carried = std::move(b);
+      }
     }
     if (first_fit) {
-      back_to_before();
       s.active.erase_front(first_fit);
+      // Evaluated again for the new head, a break item comes out as it did
+      // (its evaluation leaves the page state alone), unless the head it was
+      // evaluated for was the first line's and asked for its version too:
+      // then the walk steps back and evaluates it anew.
+      if (!want_first) goto from_the_head;
+      carried.reset();
+      back_to_before();
       continue;
     }
     const fbp_ref q = second ? second : head;
@@ -1181,12 +1225,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
       checkpoint.active = {j};
+      ++checkpoint_gen;
       copy_state(s, checkpoint);
       continue;
     }
     if (second) {
-      back_to_before();
       s.active.erase_front(1);
+      if (!want_first) goto from_the_head;
+      back_to_before();
       continue;
     }
 
@@ -1228,6 +1274,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
     copy_state(checkpoint, s);
+    ++checkpoint_gen;
   }
 }
 
