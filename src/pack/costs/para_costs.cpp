@@ -104,11 +104,7 @@ double call_words::read(int index) {
   return v;
 }
 
-double call_words::curve_coefficient(curve c, int piece, int k) {
-  if (piece < 1 || piece > 4 || k < 0 || k > 2)
-    abort::abort("para_costs.curve_coefficient: no such piece or coefficient");
-  return get(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
-}
+void call_words::no_coefficient() { abort::abort("para_costs.curve_coefficient: no such piece or coefficient"); }
 
 void replace_block_locked(const cost_block& block) { g_block = block; }
 

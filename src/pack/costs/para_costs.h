@@ -81,7 +81,10 @@ class call_words {
     if (i < static_cast<unsigned>(block_words) && (have_[i >> 6] >> (i & 63) & 1)) return v_[i];
     return read(index);
   }
-  double curve_coefficient(curve c, int piece, int k);
+  double curve_coefficient(curve c, int piece, int k) {
+    if (piece < 1 || piece > 4 || k < 0 || k > 2) no_coefficient();
+    return get(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
+  }
 #define ZELVAR_COST_GETTER(name, index) \
   double name() { return get(index); }
   ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
@@ -90,6 +93,7 @@ class call_words {
 
  private:
   double read(int index);
+  [[noreturn]] static void no_coefficient();
   std::array<double, block_words> v_{};
   std::uint64_t have_[2] = {0, 0};
 };
