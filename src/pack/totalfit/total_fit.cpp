@@ -358,8 +358,8 @@ soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, c
     double x = number_of(prev.ratio);
     if (x > 0) x = x / g.wide_r_per_em / 1.5;
     if (x >= 0.75) {
-      const double u = kn::item_cost(r.prev_knuth);
-      double v = is_penalty(r.prev_knuth) ? 0 : 4;
+      const double u = kn::item_cost(r.prev_knuth());
+      double v = is_penalty(r.prev_knuth()) ? 0 : 4;
       items walked;
       bool stopped = false;
       for (const auto& k : t.line) {
@@ -394,7 +394,7 @@ soln made_soln(const soln_draft& d, path_node& node) {
   node.art = t.art;
   node.cost = d.cost;
   node.prev = *d.prev;
-  node.made_from = t.made_from;
+  node.made_from = t.made_from ? *t.made_from : items{};
   node.made_from_count = t.made_from_count;
   return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, &node};
 }
@@ -714,7 +714,8 @@ class walker {
                    const built_line* measured = nullptr) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
-  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
+  // `ended` holds the break item on top.
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
@@ -810,7 +811,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
   built_line out{.line = test_line{.start = r,
                                    .line = {},
-                                   .made_from = {},
+                                   .made_from = nullptr,
                                    .ratio = {},
                                    .art = art,
                                    .testline_break_type = t,
@@ -845,7 +846,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
                                 &r->resume);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
-      tl.made_from = list;
+      tl.made_from = &list;
       tl.made_from_count = n;
       tl.natural_width = m.width;
       tl.slack = width_ - m.width;
@@ -886,7 +887,7 @@ void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
-  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_};
+  const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
   if (tl.testline_break_type == break_type::forced_short_break)
     tl.local_demerits = last_line_demerits_of(c, words_, b.facts, tl.natural_width, tl.ratio);
   else
@@ -906,8 +907,8 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
     test_line& made = lines_.emplace_back(t);
-    made.line = make_line(s.pi, r.next_line_i, t.made_from, t.made_from_count);
-    made.made_from = {};
+    made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
+    made.made_from = nullptr;
     made.made_from_count = 0;
     for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, made));
     return;
@@ -915,7 +916,7 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
   for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, t));
 }
 
-fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
                          break_type t, bool j2) const {
   if (index < 0) abort::abort("R1154");
   double tolerance;
@@ -934,7 +935,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
-  p.prev_knuth = k;
+  p.prev = ended;
   p.fbp_break_type = t;
   p.prepend_zwj = j2;
   const std::span<soln> kept = solns_.make(gathered.size());
@@ -978,7 +979,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     extend_all(s, side, *r, weighed, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
-  auto p = make_fbp(s, end, gathered, s.normal.head(), t, j2);
+  auto p = make_fbp(s, end, gathered, s.normal, t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");
   return p;
 }
@@ -1072,9 +1073,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
-  start->prev_knuth = a_.hyphenated_lines_before > 0
-                          ? knuth{ka::penalty{kn::penalty_alt::hard{}, words_.hard_penalty_cost()}}
-                          : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
+  start->prev = cons(a_.hyphenated_lines_before > 0
+                         ? knuth{ka::penalty{kn::penalty_alt::hard{}, words_.hard_penalty_cost()}}
+                         : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}},
+                     items{});
   start->fbp_break_type = break_type::other_break_type_zero_width;
   path_node* origin = &nodes_.make();
   origin->is_start = true;
@@ -1270,7 +1272,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     std::vector<soln_draft> solns;
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
-    auto j = make_fbp(s, s.index, solns, *taken.last_knuth, taken.testline_break_type, j2);
+    // The list the taken line was made from: the line's break item on top.
+    auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
     copy_state(checkpoint, s);

@@ -76,13 +76,16 @@ struct soln {
 struct fbp {
   std::int64_t index = 0;        // the first item after the break
   std::int64_t next_line_i = 1;  // 1 only at the paragraph's start
-  knuth::knuth prev_knuth;       // the item at which the previous line ended
+  // The item at which the previous line ended, on top of the list it was
+  // evaluated into (which the point shares instead of copying the item).
+  items prev;
   break_type fbp_break_type = break_type::other_break_type_zero_width;
   bool prepend_zwj = false;      // the next line's first text needs a joiner
   std::span<const soln> solns;   // in the call's store, like the point itself
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing.
   mutable knuth::measure_resume resume;
+  const knuth::knuth& prev_knuth() const { return prev.head(); }
 };
 using fbp_ref = const fbp*;
 
@@ -106,8 +109,10 @@ struct test_line {
   fbp_ref start;
   items line;  // reading order, indent box included; see made_from
   // A line only measured is made when a solution that ends with it is
-  // taken: then `line` is empty and these say what to finish.
-  items made_from;
+  // taken: then `line` is empty and these say what to finish. The list is
+  // the walk's own, which stays as it is while the test line is weighed:
+  // a path node that keeps the line shares it then.
+  const items* made_from = nullptr;
   std::int64_t made_from_count = 0;
   double slack = 0;
   double natural_width = 0;
