@@ -1283,7 +1283,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
 
 // The item layer's operations over a measurer that `with` lends for one
-// call: with(page info, f) calls f with it.
+// call: with(page info, f) calls f with it and gives back what f makes,
+// which is made in place, never moved through the layers.
 template <class With>
 item_ops make_ops(With with) {
   item_ops o;
@@ -1292,24 +1293,19 @@ item_ops make_ops(With with) {
     const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
     const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                          container_width};
-    evaluated out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) {
       // For later lines alone the walk reads only the other-lines item:
       // one evaluation, nothing copied.
       if (mode == 2) {
         kn::eval_in later = in;
         later.n = 2;
         auto r = kn::eval_knuth_with(m, later, pi, rest.head(), rest.tail());
-        out.page_info = std::move(r.pi);
-        out.other_item = std::move(r.item);
-        out.remaining = std::move(r.after);
-        return;
+        return evaluated{std::move(r.pi), knuth{}, std::move(r.item), std::move(r.after)};
       }
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      out = evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
-                      std::move(r.first.after)};
+      return evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
+                       std::move(r.first.after)};
     });
-    return out;
   };
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
                              const items& rest) -> std::optional<items> {
@@ -1319,28 +1315,23 @@ item_ops make_ops(With with) {
   };
   o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
                            double width_so_far) {
-    std::optional<overflow_cut> out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) -> std::optional<overflow_cut> {
       if (auto c = kn::do_overflow_wrap(pi.general->log.ptr().get(), m, n, line_reversed, width_left, width_so_far))
-        out = overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+        return overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+      return std::nullopt;
     });
-    return out;
   };
   o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count) {
-    items out;
-    with(pi, [&](const kn::text_measurer& m) {
-      out = kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    return with(pi, [&](const kn::text_measurer& m) {
+      return kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     });
-    return out;
   };
   o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,
                                   const knuth& break_item, const items& after) {
-    flagged_line out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) {
       auto r = kn::add_break_item_flags(m, n, line_reversed, break_item, after);
-      out = flagged_line{r.line_reversed, r.flags.before, r.flags.after};
+      return flagged_line{std::move(r.line_reversed), r.flags.before, r.flags.after};
     });
-    return out;
   };
   o.joiners_needed = [](const items& line_reversed, const knuth& break_item, const items& after) {
     const auto f = kn::joiners_needed(line_reversed, break_item, after);
@@ -1352,17 +1343,12 @@ item_ops make_ops(With with) {
   o.measure_finished = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
                               const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
                               kn::measure_resume* resume) {
-    kn::finished_totals out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) {
       const auto c = static_cast<std::size_t>(count);
-      if (resume) {
-        out = kn::measure_finished_from(n, m, line_reversed, c, lead, v, memo, *resume);
-        return;
-      }
+      if (resume) return kn::measure_finished_from(n, m, line_reversed, c, lead, v, memo, *resume);
       kn::view_finished(line_reversed, c, v);
-      out = kn::measure_finished(n, m, v, lead, memo);
+      return kn::measure_finished(n, m, v, lead, memo);
     });
-    return out;
   };
   return o;
 }
@@ -1373,13 +1359,13 @@ const item_ops& item_ops_for_layout() {
   static const item_ops ops = make_ops([](const page_info& pi, const auto& f) {
     const auto& fonts = pi.general->fonts.ptr();
     if (!fonts) abort::abort("total_fit: the page state has no font context");
-    f(kn::font_measurer(*fonts, page_log_context(pi)));
+    return f(kn::font_measurer(*fonts, page_log_context(pi)));
   });
   return ops;
 }
 
 item_ops item_ops_with(const kn::text_measurer& m) {
-  return make_ops([&m](const page_info&, const auto& f) { f(m); });
+  return make_ops([&m](const page_info&, const auto& f) { return f(m); });
 }
 
 total_fit_result total_fit(const total_fit_args& a) {
