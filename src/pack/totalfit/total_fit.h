@@ -150,11 +150,16 @@ struct overflow_cut {
   knuth::knuth break_item;
 };
 struct item_ops {
-  // The head of `rest` evaluated for the line modes asked.
+  // The head of `rest` evaluated for the line modes asked. Evaluating a
+  // break item (glue, penalty, forced break) again with the same arguments
+  // must give the same item and page state: the walk takes the one it has
+  // when it looks at a break again.
   std::function<evaluated(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                           double container_width, bool want_first, bool want_other, const items& rest)>
       evaluate;
-  // The rest after the checkpoint with its next word hyphenated, or nothing.
+  // The rest after the checkpoint with its next word hyphenated, or nothing;
+  // the same arguments give the same answer, so the walk does not ask again
+  // about a checkpoint whose word was declined.
   std::function<std::optional<items>(std::int64_t next_line_i, const page_info& pi, const items& done_reversed,
                                      const items& rest)>
       hyphenate_next_word;
