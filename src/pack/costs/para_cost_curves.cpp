@@ -34,11 +34,97 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
 
 constexpr double k_infinite_cost = 10000;
 
-double piece_cost(para_costs::curve c, int piece, double x, bool shrink) {
-  const double p0 = para_costs::curve_coefficient(c, piece, 0);
-  const double p1 = para_costs::curve_coefficient(c, piece, 1);
-  const double p2 = para_costs::curve_coefficient(c, piece, 2);
+// The block read live, one getter call per use: what a caller without a
+// call's own words reads.
+struct live_words {
+#define ZELVAR_COST_GETTER(name, index) \
+  double name() const { return para_costs::name(); }
+  ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
+#undef ZELVAR_COST_GETTER
+#define ZELVAR_COST_GETTER(name, index) \
+  double name() const { return break_tuning::name(); }
+  ZELVAR_BREAK_TUNING_WORDS(ZELVAR_COST_GETTER)
+#undef ZELVAR_COST_GETTER
+  double curve_coefficient(para_costs::curve c, int piece, int k) const {
+    return para_costs::curve_coefficient(c, piece, k);
+  }
+};
+
+template <class W>
+double piece_cost(W& w, para_costs::curve c, int piece, double x, bool shrink) {
+  const double p0 = w.curve_coefficient(c, piece, 0);
+  const double p1 = w.curve_coefficient(c, piece, 1);
+  const double p2 = w.curve_coefficient(c, piece, 2);
   return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
+}
+
+template <class W>
+double ratio_cost_in(W& w, std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
+  const auto* r = adj_ratio::as_ratio(ratio);
+  if (!r) return k_infinite_cost;
+  const double x = r->value;
+  const bool first = line_number == 1;
+  if (x < 0) {
+    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
+    double cost;
+    if (x > w.shrink_knot1()) cost = piece_cost(w, c, 1, x, true);
+    else if (x > w.shrink_knot2()) cost = piece_cost(w, c, 2, x, true);
+    else if (x > w.shrink_knot3()) cost = piece_cost(w, c, 3, x, true);
+    else if (x > w.shrink_limit()) cost = piece_cost(w, c, 4, x, true);
+    else cost = k_infinite_cost;
+    if (first) cost *= use_de ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight();
+    return cost;
+  }
+  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
+  double cost;
+  if (x < w.stretch_knot1()) cost = piece_cost(w, c, 1, x, false);
+  else if (x < w.stretch_knot2()) cost = piece_cost(w, c, 2, x, false);
+  else if (x < w.stretch_knot3()) cost = piece_cost(w, c, 3, x, false);
+  else cost = piece_cost(w, c, 4, x, false);
+  if (first) cost *= use_de ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight();
+  return cost;
+}
+
+template <class W>
+double last_line_cost_in(W& words, bool use_de, bool full_check, const used_style::used_indent& indent,
+                         double available_width, double em, double natural_width) {
+  const double w = natural_width;
+  const double big_w = available_width;
+  double total = 0;
+  if (!use_de)
+    total += words.short_fill_last_line_cost() * smoothstep(1 - w / std::max(0.375 * big_w, 16.0));
+  if (!use_de && full_check)
+    total += words.full_last_line_cost() * ramp3(big_w - 1.25 * em, big_w, w);
+  const double amount = indent.indent_amount;
+  if (indent.indent_type == used_style::indent_type::indent && 0.875 * em < amount &&
+      amount < 3.125 * em)
+    total += words.last_line_indent_cost() * smoothstep((0.25 * em + amount - w) / (0.5 * em));
+  // ease2((4em − w) / 4em), as a ramp so that an em of 0 never divides.
+  const double c = use_de ? words.short_last_line_cost_de() : words.short_last_line_cost();
+  total += c * ease_ramp(0, 4 * em, 4 * em - w);
+  return total;
+}
+
+template <class W>
+double hyphen_lines_cost_in(W& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
+  const double n = static_cast<double>(run_length);
+  if (limit && *limit < run_length) return n * w.hyphen_line_cost() + w.hyphen_limit_cost();
+  if (run_length < 2) return 0;
+  return n * w.hyphen_line_cost();
+}
+
+template <class W>
+double line_start_cost_in(W& w, std::optional<char32_t> first_code_point, bool stands_alone) {
+  if (!first_code_point) return 0;
+  switch (*first_code_point) {
+    case U'\u2013':
+    case U'\u2014':
+      return stands_alone ? w.lone_dash_line_cost() : w.dash_line_start_cost();
+    case U'\u2026':
+      return w.ellipsis_line_start_cost();
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -52,51 +138,22 @@ double ease_ramp(double lower, double upper, double x) {
 }
 
 double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
-  const auto* r = adj_ratio::as_ratio(ratio);
-  if (!r) return k_infinite_cost;
-  const double x = r->value;
-  const bool first = line_number == 1;
-  if (x < 0) {
-    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
-    double cost;
-    if (x > para_costs::shrink_knot1()) cost = piece_cost(c, 1, x, true);
-    else if (x > para_costs::shrink_knot2()) cost = piece_cost(c, 2, x, true);
-    else if (x > para_costs::shrink_knot3()) cost = piece_cost(c, 3, x, true);
-    else if (x > para_costs::shrink_limit()) cost = piece_cost(c, 4, x, true);
-    else cost = k_infinite_cost;
-    if (first)
-      cost *= use_de ? para_costs::first_line_shrink_weight_de() : para_costs::first_line_shrink_weight();
-    return cost;
-  }
-  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
-  double cost;
-  if (x < para_costs::stretch_knot1()) cost = piece_cost(c, 1, x, false);
-  else if (x < para_costs::stretch_knot2()) cost = piece_cost(c, 2, x, false);
-  else if (x < para_costs::stretch_knot3()) cost = piece_cost(c, 3, x, false);
-  else cost = piece_cost(c, 4, x, false);
-  if (first)
-    cost *= use_de ? para_costs::first_line_stretch_weight_de() : para_costs::first_line_stretch_weight();
-  return cost;
+  live_words w;
+  return ratio_cost_in(w, line_number, use_de, ratio);
+}
+double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_de,
+                  const adj_ratio::adjustment_ratio& ratio) {
+  return ratio_cost_in(w, line_number, use_de, ratio);
 }
 
 double last_line_cost(bool use_de, bool full_check, const used_style::used_indent& indent,
                       double available_width, double em, double natural_width) {
-  const double w = natural_width;
-  const double big_w = available_width;
-  double total = 0;
-  if (!use_de)
-    total += para_costs::short_fill_last_line_cost() *
-             smoothstep(1 - w / std::max(0.375 * big_w, 16.0));
-  if (!use_de && full_check)
-    total += para_costs::full_last_line_cost() * ramp3(big_w - 1.25 * em, big_w, w);
-  const double amount = indent.indent_amount;
-  if (indent.indent_type == used_style::indent_type::indent && 0.875 * em < amount &&
-      amount < 3.125 * em)
-    total += para_costs::last_line_indent_cost() * smoothstep((0.25 * em + amount - w) / (0.5 * em));
-  // ease2((4em − w) / 4em), as a ramp so that an em of 0 never divides.
-  const double c = use_de ? para_costs::short_last_line_cost_de() : para_costs::short_last_line_cost();
-  total += c * ease_ramp(0, 4 * em, 4 * em - w);
-  return total;
+  live_words w;
+  return last_line_cost_in(w, use_de, full_check, indent, available_width, em, natural_width);
+}
+double last_line_cost(para_costs::call_words& w, bool use_de, bool full_check, const used_style::used_indent& indent,
+                      double available_width, double em, double natural_width) {
+  return last_line_cost_in(w, use_de, full_check, indent, available_width, em, natural_width);
 }
 
 double widow_cost(double line_width, double available_width) {
@@ -110,24 +167,19 @@ double widow_cost(double line_width, double available_width) {
 }
 
 double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_length) {
-  const double n = static_cast<double>(run_length);
-  if (limit && *limit < run_length)
-    return n * para_costs::hyphen_line_cost() + para_costs::hyphen_limit_cost();
-  if (run_length < 2) return 0;
-  return n * para_costs::hyphen_line_cost();
+  live_words w;
+  return hyphen_lines_cost_in(w, limit, run_length);
+}
+double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
+  return hyphen_lines_cost_in(w, limit, run_length);
 }
 
 double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone) {
-  if (!first_code_point) return 0;
-  switch (*first_code_point) {
-    case U'\u2013':
-    case U'\u2014':
-      return stands_alone ? para_costs::lone_dash_line_cost() : para_costs::dash_line_start_cost();
-    case U'\u2026':
-      return para_costs::ellipsis_line_start_cost();
-    default:
-      return 0;
-  }
+  live_words w;
+  return line_start_cost_in(w, first_code_point, stands_alone);
+}
+double line_start_cost(para_costs::call_words& w, std::optional<char32_t> first_code_point, bool stands_alone) {
+  return line_start_cost_in(w, first_code_point, stands_alone);
 }
 
 }  // namespace zelvar::para_cost_curves

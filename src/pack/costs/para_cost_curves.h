@@ -3,7 +3,8 @@
 // ratio costs, what the shape of a paragraph's last line costs, runs of
 // hyphenated lines, a line that opens with a dash or an ellipsis, and a lone
 // line carried to another page. Each reads the words it needs from the block
-// (one lock per word) and keeps nothing.
+// (one lock per word) and keeps nothing, or, given a call's words, from
+// those.
 //
 // Internal errors only for broken arguments: a ramp whose bounds are the
 // wrong way round ("R7315", or "R1803" for the eased ramp), which only a
@@ -14,6 +15,10 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
+
+namespace zelvar::para_costs {
+class call_words;
+}
 
 namespace zelvar::para_cost_curves {
 
@@ -54,5 +59,14 @@ double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_len
 // whether that box stands alone (the only item, or followed by a forced
 // break). The breakers turn their items into these two facts.
 double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone);
+
+// The same costs priced from the words of one call (para_costs::call_words)
+// in place of the block read anew at every use.
+double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_de,
+                  const adj_ratio::adjustment_ratio& ratio);
+double last_line_cost(para_costs::call_words& w, bool use_de, bool full_check, const used_style::used_indent& indent,
+                      double available_width, double em, double natural_width);
+double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit, std::int64_t run_length);
+double line_start_cost(para_costs::call_words& w, std::optional<char32_t> first_code_point, bool stands_alone);
 
 }  // namespace zelvar::para_cost_curves

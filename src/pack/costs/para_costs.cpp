@@ -96,6 +96,16 @@ double curve_coefficient(curve c, int piece, int k) {
   return word(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
 }
 
+double call_words::read(int index) {
+  const double v = word(index);  // checks the index
+  const auto i = static_cast<unsigned>(index);
+  v_[i] = v;
+  have_[i >> 6] |= std::uint64_t{1} << (i & 63);
+  return v;
+}
+
+void call_words::no_coefficient() { abort::abort("para_costs.curve_coefficient: no such piece or coefficient"); }
+
 void replace_block_locked(const cost_block& block) { g_block = block; }
 
 cost_block snapshot() {

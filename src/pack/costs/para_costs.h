@@ -16,6 +16,7 @@
 // coefficients. The derivation keeps the two jumps at the first and second
 // knots that the tuned curves were fitted with.
 #include <array>
+#include <cstdint>
 #include <mutex>
 
 #include "pack/costs/break_tuning_words.h"
@@ -64,5 +65,37 @@ void restore(const cost_block& block);
 #define ZELVAR_COST_GETTER(name, index) double name();
 ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
 #undef ZELVAR_COST_GETTER
+
+// The words one call of a line breaker prices with. Each word is read from
+// the block, by its getter under the lock, the first time the call asks for
+// it, and kept for the rest of the call: a breaker weighs hundreds of lines
+// a paragraph, and one lock per word per line was a good part of its time.
+// Words are still read one at a time and never two under one hold, so a
+// patch that lands during a call is seen from the call's next read on (the
+// next call, for the words it has read already); nothing relies on two
+// words being read together. One per call, never shared between threads.
+class call_words {
+ public:
+  double get(int index) {
+    const auto i = static_cast<unsigned>(index);
+    if (i < static_cast<unsigned>(block_words) && (have_[i >> 6] >> (i & 63) & 1)) return v_[i];
+    return read(index);
+  }
+  double curve_coefficient(curve c, int piece, int k) {
+    if (piece < 1 || piece > 4 || k < 0 || k > 2) no_coefficient();
+    return get(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
+  }
+#define ZELVAR_COST_GETTER(name, index) \
+  double name() { return get(index); }
+  ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
+  ZELVAR_BREAK_TUNING_WORDS(ZELVAR_COST_GETTER)
+#undef ZELVAR_COST_GETTER
+
+ private:
+  double read(int index);
+  [[noreturn]] static void no_coefficient();
+  std::array<double, block_words> v_{};
+  std::uint64_t have_[2] = {0, 0};
+};
 
 }  // namespace zelvar::para_costs

@@ -217,10 +217,10 @@ bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
 
 namespace {
 
-double start_cost(const kn::line_start& s) {
+double start_cost(para_costs::call_words& w, const kn::line_start& s) {
   if (s.empty) return 0;
-  if (!s.text) return para_cost_curves::line_start_cost(std::nullopt, false);
-  return para_cost_curves::line_start_cost(s.first, s.alone);
+  if (!s.text) return para_cost_curves::line_start_cost(w, std::nullopt, false);
+  return para_cost_curves::line_start_cost(w, s.first, s.alone);
 }
 
 // What the last line's demerits ask of the line, measured or read off it.
@@ -230,45 +230,50 @@ struct line_facts {
   bool any_glue = false;
 };
 
-double last_line_demerits_of(const line_context& c, const line_facts& f, double natural_width,
-                             const adj_ratio::adjustment_ratio& ratio);
-double line_demerits_of(const line_context& c, double start, break_type t, const knuth& break_item,
-                        const adj_ratio::adjustment_ratio& ratio);
+double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
+                             double natural_width, const adj_ratio::adjustment_ratio& ratio);
+double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
+                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio);
 
 }  // namespace
 
-double line_start_cost(const items& line) { return start_cost(kn::line_start_of(line)); }
+double line_start_cost(const items& line) {
+  para_costs::call_words w;
+  return start_cost(w, kn::line_start_of(line));
+}
 
 double last_line_demerits(const line_context& c, const items& line, double natural_width,
                           const adj_ratio::adjustment_ratio& ratio) {
-  const line_facts f{line_start_cost(line), line_em(line), std::any_of(line.begin(), line.end(), is_glue)};
-  return last_line_demerits_of(c, f, natural_width, ratio);
+  para_costs::call_words w;
+  const line_facts f{start_cost(w, kn::line_start_of(line)), line_em(line),
+                     std::any_of(line.begin(), line.end(), is_glue)};
+  return last_line_demerits_of(c, w, f, natural_width, ratio);
 }
 
 namespace {
 
-double last_line_demerits_of(const line_context& c, const line_facts& f, double natural_width,
-                             const adj_ratio::adjustment_ratio& ratio) {
+double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
+                             double natural_width, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t n = c.next_line_i;
   if (n <= 0) abort::abort("R4248");
   double d = 0;
   if (is_penalty(*c.prev_knuth) && !g.use_de) {
-    d = para_costs::hyphen_before_last_line_cost();
-    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += para_costs::hyphen_tail_last_line_cost();
+    d = w.hyphen_before_last_line_cost();
+    if (kn::is_soft_penalty(*c.prev_knuth) && !f.any_glue) d += w.hyphen_tail_last_line_cost();
   }
   const double e = f.start_cost;
   const bool full_check = n != 1 && (g.goal_type == goal_type::justify || g.goal_type == goal_type::body ||
                                      g.goal_type == goal_type::pie_crust);
-  double l = para_cost_curves::last_line_cost(g.use_de, full_check, *c.indent, c.width, f.em, natural_width);
+  double l = para_cost_curves::last_line_cost(w, g.use_de, full_check, *c.indent, c.width, f.em, natural_width);
   if (is_ragged(g)) l *= 0.75;
   double m = 0;
   if (natural_width > c.width + k_width_tolerance) {
     if (is_ragged(g)) {
       const double x = number_of(ratio);
-      m = x < -1.0001 ? (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost() : x > 0 ? 60 * x : 0;
+      m = x < -1.0001 ? (0.75 - 0.25 * x) * w.overfull_ragged_cost() : x > 0 ? 60 * x : 0;
     } else {
-      m = para_cost_curves::ratio_cost(n, g.use_de, ratio);
+      m = para_cost_curves::ratio_cost(w, n, g.use_de, ratio);
     }
   }
   const double sum = d + e + l + m;
@@ -276,26 +281,26 @@ double last_line_demerits_of(const line_context& c, const line_facts& f, double 
   return sum;
 }
 
-double line_demerits_of(const line_context& c, double start, break_type t, const knuth& break_item,
-                        const adj_ratio::adjustment_ratio& ratio) {
+double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
+                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const double line_cost = g.goal_type == goal_type::heading ? para_costs::line_cost_heading()
-                           : g.goal_type == goal_type::title ? para_costs::line_cost_title()
-                                                             : para_costs::line_cost_body();
+  const double line_cost = g.goal_type == goal_type::heading ? w.line_cost_heading()
+                           : g.goal_type == goal_type::title ? w.line_cost_title()
+                                                             : w.line_cost_body();
   double fit;
   if (g.goal_type == goal_type::justify) {
-    fit = para_cost_curves::ratio_cost(c.next_line_i, g.use_de, ratio);
+    fit = para_cost_curves::ratio_cost(w, c.next_line_i, g.use_de, ratio);
   } else {
     const double x = number_of(ratio);
-    const double overfull = (0.75 - 0.25 * x) * para_costs::overfull_ragged_cost();
+    const double overfull = (0.75 - 0.25 * x) * w.overfull_ragged_cost();
     if (g.goal_type == goal_type::pie_crust)
       fit = x + 0.0001 < -1 ? overfull : x <= 0 ? -x * x : 200 * x * x + 20 * x;
     else
       fit = x < -1.0001 ? overfull : x > 0 ? 60 * x : 0;
   }
   const double sum = start + line_cost + fit + kn::item_cost(break_item) +
-                     para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, h);
+                     para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, h);
   if (sum < 0) abort::abort("L0492");
   return sum;
 }
@@ -304,7 +309,8 @@ double line_demerits_of(const line_context& c, double start, break_type t, const
 
 double line_demerits(const line_context& c, const items& line, break_type t,
                      const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
-  return line_demerits_of(c, line_start_cost(line), t, break_item, ratio);
+  para_costs::call_words w;
+  return line_demerits_of(c, w, start_cost(w, kn::line_start_of(line)), t, break_item, ratio);
 }
 
 // ---- Solutions ----
@@ -323,7 +329,7 @@ struct soln_draft {
   const line_path* prev = nullptr;  // the extended solution's path
 };
 
-soln_draft draft_extension(const extend_context& c, const soln& s, const test_line& t) {
+soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, const soln& s, const test_line& t) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -331,16 +337,16 @@ soln_draft draft_extension(const extend_context& c, const soln& s, const test_li
     const double cost = kn::item_cost(*t.last_knuth);
     const bool soft = kn::is_soft_penalty(*t.last_knuth);
     if (g.use_de)
-      extra = 2 * cost + (c.page_side == 0 && soft ? break_tuning::page_end_hyphen_cost_de() : 0.0);
+      extra = 2 * cost + (c.page_side == 0 && soft ? w.page_end_hyphen_cost_de() : 0.0);
     else if (c.page_side == 1)
       extra = 8 * cost;
     else
-      extra = 6 * cost + (soft ? break_tuning::page_end_hyphen_cost() : 0.0);
+      extra = 6 * cost + (soft ? w.page_end_hyphen_cost() : 0.0);
     if (extra < 0) abort::abort("L8335");
   }
   if (run >= 3) {
-    const double more = para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, run) -
-                        para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, 2);
+    const double more = para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, run) -
+                        para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, 2);
     if (more < 0) abort::abort("L7793");
     extra += more;
   }
@@ -352,8 +358,8 @@ soln_draft draft_extension(const extend_context& c, const soln& s, const test_li
     double x = number_of(prev.ratio);
     if (x > 0) x = x / g.wide_r_per_em / 1.5;
     if (x >= 0.75) {
-      const double u = kn::item_cost(r.prev_knuth);
-      double v = is_penalty(r.prev_knuth) ? 0 : 4;
+      const double u = kn::item_cost(r.prev_knuth());
+      double v = is_penalty(r.prev_knuth()) ? 0 : 4;
       items walked;
       bool stopped = false;
       for (const auto& k : t.line) {
@@ -388,7 +394,7 @@ soln made_soln(const soln_draft& d, path_node& node) {
   node.art = t.art;
   node.cost = d.cost;
   node.prev = *d.prev;
-  node.made_from = t.made_from;
+  node.made_from = t.made_from ? *t.made_from : items{};
   node.made_from_count = t.made_from_count;
   return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, &node};
 }
@@ -396,7 +402,8 @@ soln made_soln(const soln_draft& d, path_node& node) {
 }  // namespace
 
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
-  return made_soln(draft_extension(c, s, t), node);
+  para_costs::call_words w;
+  return made_soln(draft_extension(c, w, s, t), node);
 }
 
 namespace {
@@ -700,11 +707,15 @@ class walker {
     return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
   }
   double indent_width(std::int64_t n) const { return indent_widths_[n == 1 ? 1 : n >= 2 ? 2 : 0]; }
+  // `measured`, when given, is the line from r to end that the point
+  // builder measured: the head builder takes its measures over.
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                   const items& after, bool j1, std::optional<double> art, break_type t) const;
+                   const items& after, bool j1, std::optional<double> art, break_type t,
+                   const built_line* measured = nullptr) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
-  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
+  // `ended` holds the break item on top.
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
@@ -738,6 +749,8 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  // The cost words this call has read.
+  mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
   // drafts read (a deque, so that adding one moves none).
   mutable std::vector<soln_draft> gathered_;
@@ -790,14 +803,15 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                         const items& after, bool j1, std::optional<double> art, break_type t) const {
+                         const items& after, bool j1, std::optional<double> art, break_type t,
+                         const built_line* measured) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
   built_line out{.line = test_line{.start = r,
                                    .line = {},
-                                   .made_from = {},
+                                   .made_from = nullptr,
                                    .ratio = {},
                                    .art = art,
                                    .testline_break_type = t,
@@ -813,21 +827,34 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
       plain = !before;
       out.joiner_after = after_joiner;
     }
+    if (plain && measured && measured->line.made_from_count == n && measured->line.start == r &&
+        measured->line.last_knuth == &k) {
+      // The same measures of the same line: only the joiner after it is the
+      // head builder's own.
+      const bool joiner_after = out.joiner_after;
+      out = *measured;
+      out.line.art = art;
+      out.line.testline_break_type = t;
+      out.priced = false;
+      out.joiner_before = false;
+      out.joiner_after = joiner_after;
+      return out;
+    }
     if (plain) {
       const kn::finished_totals f =
           ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_,
                                 &r->resume);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
-      tl.made_from = list;
+      tl.made_from = &list;
       tl.made_from_count = n;
       tl.natural_width = m.width;
       tl.slack = width_ - m.width;
       tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
       if (t == break_type::forced_short_break)
-        out.facts = line_facts{start_cost(f.start), em, f.any_glue};
+        out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
       else  // an indent box in front is no text
-        out.start_cost = start_cost(indent ? kn::line_start{.empty = false} : f.start);
+        out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
       return out;
     }
   }
@@ -849,10 +876,10 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
   tl.slack = width_ - m.width;
   tl.ratio = line_ratio(goal_, t, tl.line, width_, m.width, m.stretch, m.shrink);
   if (t == break_type::forced_short_break)
-    out.facts = line_facts{line_start_cost(finished), line_em(finished),
+    out.facts = line_facts{start_cost(words_, kn::line_start_of(finished)), line_em(finished),
                            std::any_of(finished.begin(), finished.end(), is_glue)};
   else
-    out.start_cost = line_start_cost(tl.line);
+    out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
   return out;
 }
 
@@ -860,11 +887,11 @@ void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
-  const line_context c{&goal_, r.next_line_i, &r.prev_knuth, &a_.indent, width_};
+  const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
   if (tl.testline_break_type == break_type::forced_short_break)
-    tl.local_demerits = last_line_demerits_of(c, b.facts, tl.natural_width, tl.ratio);
+    tl.local_demerits = last_line_demerits_of(c, words_, b.facts, tl.natural_width, tl.ratio);
   else
-    tl.local_demerits = line_demerits_of(c, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+    tl.local_demerits = line_demerits_of(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
   b.priced = true;
 }
 
@@ -880,23 +907,22 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
     test_line& made = lines_.emplace_back(t);
-    made.line = make_line(s.pi, r.next_line_i, t.made_from, t.made_from_count);
-    made.made_from = {};
+    made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
+    made.made_from = nullptr;
     made.made_from_count = 0;
-    for (const auto& sol : r.solns) out.push_back(draft_extension(c, sol, made));
+    for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, made));
     return;
   }
-  for (const auto& sol : r.solns) out.push_back(draft_extension(c, sol, t));
+  for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, t));
 }
 
-fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const knuth& k,
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
                          break_type t, bool j2) const {
   if (index < 0) abort::abort("R1154");
   double tolerance;
   if (!n_lines_auto_) tolerance = 999;
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
-  else tolerance = goal_.use_de ? break_tuning::page_end_hyphen_cost_de() + 200
-                                : break_tuning::page_end_hyphen_cost() + 600;
+  else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
   prune_in_place(gathered, tolerance);
   prune_in_place(gathered, tolerance);
@@ -909,7 +935,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
-  p.prev_knuth = k;
+  p.prev = ended;
   p.fbp_break_type = t;
   p.prepend_zwj = j2;
   const std::span<soln> kept = solns_.make(gathered.size());
@@ -953,7 +979,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     extend_all(s, side, *r, weighed, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
-  auto p = make_fbp(s, end, gathered, s.normal.head(), t, j2);
+  auto p = make_fbp(s, end, gathered, s.normal, t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");
   return p;
 }
@@ -1047,9 +1073,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
-  start->prev_knuth = a_.hyphenated_lines_before > 0
-                          ? knuth{ka::penalty{kn::penalty_alt::hard{}, break_tuning::hard_penalty_cost()}}
-                          : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}};
+  start->prev = cons(a_.hyphenated_lines_before > 0
+                         ? knuth{ka::penalty{kn::penalty_alt::hard{}, words_.hard_penalty_cost()}}
+                         : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}},
+                     items{});
   start->fbp_break_type = break_type::other_break_type_zero_width;
   path_node* origin = &nodes_.make();
   origin->is_start = true;
@@ -1060,15 +1087,17 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
   walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
   walk_state checkpoint = s;
+  // Each change of the checkpoint counts one up; hyphenation declined the
+  // word after the checkpoint of that count.
+  std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
 
   while (true) {
     // 2. The end of the items.
     if (s.remain.empty()) return finish(s, s.active.back(), {});
 
     // 3. Evaluate the next item.
-    const fbp_ref head = s.active.front();
-    const bool want_first = head->next_line_i == 1;
-    const bool want_other = s.active.size() > 1 || head->next_line_i != 1;
+    const bool want_first = s.active.front()->next_line_i == 1;
+    const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
     auto ev = ops_.evaluate(s.pi, a_.used_height, direction_, a_.container_width, want_first, want_other,
                             s.remain);
     // The state before the item, for looking at it again (step 11): the
@@ -1108,28 +1137,43 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const auto t = kn::break_type_at(previous, item);
     if (!t) continue;
 
-    // 6. The line from the head.
+    // 6. The line from the head. Dropping points from the front (step 11)
+    // comes back here with the same item.
     const std::int64_t end = s.index;
+    // The line from the new head, measured while looking for it.
+    std::optional<built_line> carried;
+  from_the_head:
+    const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       copy_state(checkpoint, s);
+      ++checkpoint_gen;
       continue;
     }
-    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t);
+    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
+                           carried ? &*carried : nullptr);
+    carried.reset();
     const bool loose = too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
       copy_state(checkpoint, s);
+      ++checkpoint_gen;
       continue;
     }
 
-    // 8. Lazy hyphenation of the word after the checkpoint.
-    if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
-                                                   checkpoint.normal, checkpoint.remain)) {
-      checkpoint.remain = *hyphenated;
-      copy_state(s, checkpoint);
-      continue;
+    // 8. Lazy hyphenation of the word after the checkpoint. Looking at a
+    // break again from a later head asks about the same checkpoint, whose
+    // word hyphenation has just declined: it would decline again.
+    if (declined_gen != checkpoint_gen) {
+      if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
+                                                     checkpoint.normal, checkpoint.remain)) {
+        checkpoint.remain = *hyphenated;
+        ++checkpoint_gen;
+        copy_state(s, checkpoint);
+        continue;
+      }
+      declined_gen = checkpoint_gen;
     }
 
     // 10. A feasible (or forced) break.
@@ -1145,6 +1189,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         s.active.push_back(j);
       }
       copy_state(checkpoint, s);
+      ++checkpoint_gen;
       continue;
     }
 
@@ -1156,12 +1201,21 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref second = s.active.size() > 1 ? s.active[1] : nullptr;
     std::size_t first_fit = 0;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
-      const auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
-      if (!overfull_for(goal_, b.line.ratio)) first_fit = i;
+      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
+      if (!overfull_for(goal_, b.line.ratio)) {
+        first_fit = i;
+        carried = std::move(b);
+      }
     }
     if (first_fit) {
-      back_to_before();
       s.active.erase_front(first_fit);
+      // Evaluated again for the new head, a break item comes out as it did
+      // (its evaluation leaves the page state alone), unless the head it was
+      // evaluated for was the first line's and asked for its version too:
+      // then the walk steps back and evaluates it anew.
+      if (!want_first) goto from_the_head;
+      carried.reset();
+      back_to_before();
       continue;
     }
     const fbp_ref q = second ? second : head;
@@ -1173,12 +1227,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
       checkpoint.active = {j};
+      ++checkpoint_gen;
       copy_state(s, checkpoint);
       continue;
     }
     if (second) {
-      back_to_before();
       s.active.erase_front(1);
+      if (!want_first) goto from_the_head;
+      back_to_before();
       continue;
     }
 
@@ -1216,16 +1272,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     std::vector<soln_draft> solns;
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
-    auto j = make_fbp(s, s.index, solns, *taken.last_knuth, taken.testline_break_type, j2);
+    // The list the taken line was made from: the line's break item on top.
+    auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
     copy_state(checkpoint, s);
+    ++checkpoint_gen;
   }
 }
 
 
 // The item layer's operations over a measurer that `with` lends for one
-// call: with(page info, f) calls f with it.
+// call: with(page info, f) calls f with it and gives back what f makes,
+// which is made in place, never moved through the layers.
 template <class With>
 item_ops make_ops(With with) {
   item_ops o;
@@ -1234,24 +1293,19 @@ item_ops make_ops(With with) {
     const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
     const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                          container_width};
-    evaluated out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) {
       // For later lines alone the walk reads only the other-lines item:
       // one evaluation, nothing copied.
       if (mode == 2) {
         kn::eval_in later = in;
         later.n = 2;
         auto r = kn::eval_knuth_with(m, later, pi, rest.head(), rest.tail());
-        out.page_info = std::move(r.pi);
-        out.other_item = std::move(r.item);
-        out.remaining = std::move(r.after);
-        return;
+        return evaluated{std::move(r.pi), knuth{}, std::move(r.item), std::move(r.after)};
       }
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      out = evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
-                      std::move(r.first.after)};
+      return evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
+                       std::move(r.first.after)};
     });
-    return out;
   };
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
                              const items& rest) -> std::optional<items> {
@@ -1261,28 +1315,23 @@ item_ops make_ops(With with) {
   };
   o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
                            double width_so_far) {
-    std::optional<overflow_cut> out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) -> std::optional<overflow_cut> {
       if (auto c = kn::do_overflow_wrap(pi.general->log.ptr().get(), m, n, line_reversed, width_left, width_so_far))
-        out = overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+        return overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+      return std::nullopt;
     });
-    return out;
   };
   o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count) {
-    items out;
-    with(pi, [&](const kn::text_measurer& m) {
-      out = kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    return with(pi, [&](const kn::text_measurer& m) {
+      return kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     });
-    return out;
   };
   o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,
                                   const knuth& break_item, const items& after) {
-    flagged_line out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) {
       auto r = kn::add_break_item_flags(m, n, line_reversed, break_item, after);
-      out = flagged_line{r.line_reversed, r.flags.before, r.flags.after};
+      return flagged_line{std::move(r.line_reversed), r.flags.before, r.flags.after};
     });
-    return out;
   };
   o.joiners_needed = [](const items& line_reversed, const knuth& break_item, const items& after) {
     const auto f = kn::joiners_needed(line_reversed, break_item, after);
@@ -1294,17 +1343,12 @@ item_ops make_ops(With with) {
   o.measure_finished = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
                               const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
                               kn::measure_resume* resume) {
-    kn::finished_totals out;
-    with(pi, [&](const kn::text_measurer& m) {
+    return with(pi, [&](const kn::text_measurer& m) {
       const auto c = static_cast<std::size_t>(count);
-      if (resume) {
-        out = kn::measure_finished_from(n, m, line_reversed, c, lead, v, memo, *resume);
-        return;
-      }
+      if (resume) return kn::measure_finished_from(n, m, line_reversed, c, lead, v, memo, *resume);
       kn::view_finished(line_reversed, c, v);
-      out = kn::measure_finished(n, m, v, lead, memo);
+      return kn::measure_finished(n, m, v, lead, memo);
     });
-    return out;
   };
   return o;
 }
@@ -1315,13 +1359,13 @@ const item_ops& item_ops_for_layout() {
   static const item_ops ops = make_ops([](const page_info& pi, const auto& f) {
     const auto& fonts = pi.general->fonts.ptr();
     if (!fonts) abort::abort("total_fit: the page state has no font context");
-    f(kn::font_measurer(*fonts, page_log_context(pi)));
+    return f(kn::font_measurer(*fonts, page_log_context(pi)));
   });
   return ops;
 }
 
 item_ops item_ops_with(const kn::text_measurer& m) {
-  return make_ops([&m](const page_info&, const auto& f) { f(m); });
+  return make_ops([&m](const page_info&, const auto& f) { return f(m); });
 }
 
 total_fit_result total_fit(const total_fit_args& a) {

@@ -16,7 +16,9 @@
 // "reversed" means latest first. The break points and path nodes of a call
 // live in the call's own store and are dropped with it, all at once: their
 // handles are plain pointers, valid while the call runs. Nothing is kept
-// between calls. Costs come from the cost block, one locked read per word.
+// between calls. Costs come from the cost block: a call reads each word it
+// prices with once, under the lock, the first time it needs it, so a patch
+// applied meanwhile is priced with from the next call on.
 //
 // Internal errors (program errors whose text is a short code) mark broken
 // invariants, never bad input: a line width that is not a number ("R2336",
@@ -74,13 +76,16 @@ struct soln {
 struct fbp {
   std::int64_t index = 0;        // the first item after the break
   std::int64_t next_line_i = 1;  // 1 only at the paragraph's start
-  knuth::knuth prev_knuth;       // the item at which the previous line ended
+  // The item at which the previous line ended, on top of the list it was
+  // evaluated into (which the point shares instead of copying the item).
+  items prev;
   break_type fbp_break_type = break_type::other_break_type_zero_width;
   bool prepend_zwj = false;      // the next line's first text needs a joiner
   std::span<const soln> solns;   // in the call's store, like the point itself
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing.
   mutable knuth::measure_resume resume;
+  const knuth::knuth& prev_knuth() const { return prev.head(); }
 };
 using fbp_ref = const fbp*;
 
@@ -104,8 +109,10 @@ struct test_line {
   fbp_ref start;
   items line;  // reading order, indent box included; see made_from
   // A line only measured is made when a solution that ends with it is
-  // taken: then `line` is empty and these say what to finish.
-  items made_from;
+  // taken: then `line` is empty and these say what to finish. The list is
+  // the walk's own, which stays as it is while the test line is weighed:
+  // a path node that keeps the line shares it then.
+  const items* made_from = nullptr;
   std::int64_t made_from_count = 0;
   double slack = 0;
   double natural_width = 0;
@@ -143,11 +150,16 @@ struct overflow_cut {
   knuth::knuth break_item;
 };
 struct item_ops {
-  // The head of `rest` evaluated for the line modes asked.
+  // The head of `rest` evaluated for the line modes asked. Evaluating a
+  // break item (glue, penalty, forced break) again with the same arguments
+  // must give the same item and page state: the walk takes the one it has
+  // when it looks at a break again.
   std::function<evaluated(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                           double container_width, bool want_first, bool want_other, const items& rest)>
       evaluate;
-  // The rest after the checkpoint with its next word hyphenated, or nothing.
+  // The rest after the checkpoint with its next word hyphenated, or nothing;
+  // the same arguments give the same answer, so the walk does not ask again
+  // about a checkpoint whose word was declined.
   std::function<std::optional<items>(std::int64_t next_line_i, const page_info& pi, const items& done_reversed,
                                      const items& rest)>
       hyphenate_next_word;

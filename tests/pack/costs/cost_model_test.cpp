@@ -149,6 +149,38 @@ TEST(CostCurves, HyphenLinesAndLineStartsAndScores) {
   EXPECT_EQ(break_cost::hyphen_score_factor(512), 0.5);
 }
 
+// A call prices with the words it read first; a block rewritten meanwhile
+// reaches the next call, and words it had not read yet.
+TEST(CostCurves, ACallKeepsTheWordsItRead) {
+  const auto built_in = para_costs::built_in_block();
+  para_costs::call_words w;
+  // Priced from the call's words, the costs are the block's own.
+  for (double x : {-4.5, -3.5, -2.5, -1.5, -0.5, 0.0, 0.5, 1.5, 2.5, 3.5})
+    for (int line : {1, 2})
+      for (bool de : {false, true})
+        EXPECT_EQ(ratio_cost(w, line, de, ratio{x}), ratio_cost(line, de, ratio{x})) << x << " " << line << " " << de;
+  EXPECT_EQ(last_line_cost(w, false, true, {}, 300, 12, 200), last_line_cost(false, true, {}, 300, 12, 200));
+  EXPECT_EQ(hyphen_lines_cost(w, 0, 1), hyphen_lines_cost(0, 1));
+  EXPECT_EQ(line_start_cost(w, U'\u2014', true), 100);
+
+  auto patched = built_in;
+  patched[56] = 40;  // line_cost_body
+  patched[64] = 1;   // hyphen_line_cost, read above
+  patched[69] = 7;   // dash_line_start_cost, not read yet
+  para_costs::restore(patched);
+  EXPECT_EQ(w.hyphen_line_cost(), 14.958007);
+  EXPECT_EQ(w.dash_line_start_cost(), 7);
+  para_costs::call_words next;
+  EXPECT_EQ(next.hyphen_line_cost(), 1);
+  EXPECT_EQ(next.line_cost_body(), 40);
+  para_costs::restore(built_in);
+
+  EXPECT_EQ(raised_by([&] { w.get(98); }), "para_costs.word: index out of range");
+  EXPECT_EQ(raised_by([&] { w.get(-1); }), "para_costs.word: index out of range");
+  EXPECT_EQ(raised_by([&] { w.curve_coefficient(para_costs::curve::stretch, 5, 0); }),
+            "para_costs.curve_coefficient: no such piece or coefficient");
+}
+
 TEST(CostCurves, NotANumberGivesNoError) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(raised_by([&] { ratio_cost(2, false, ratio{nan}); }), "");

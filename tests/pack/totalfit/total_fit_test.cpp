@@ -358,7 +358,7 @@ TEST(TotalFit, PageEndExtras) {
   // line ending at a soft penalty of cost 50.
   const tf::goal_params plain{}, de{tf::goal_type::justify, true, 0.65, {}};
   tf::fbp start;
-  start.prev_knuth = items::forced();
+  start.prev = cons(items::forced(), k::items{});
   tf::test_line t;
   t.start = &start;
   t.testline_break_type = k::break_type::hyphen;
