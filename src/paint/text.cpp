@@ -316,16 +316,17 @@ struct run_list {
   }
 };
 
-// Most runs of characters are one segment of plain glyphs of one subfont
-// and one set of flags: no marks, no placement, kerning at most on the last
-// glyph. They make one run at the pen, found here in one lean pass;
-// answers 0 for anything else, which the general walk then makes from the
-// start (and where a glyph's subfont is missing, fails as it does).
-std::size_t plain_run(matrix::point pen, std::span<const fonts::grapheme> gs, std::vector<glyph_run>& out,
+// Most runs of characters are plain glyphs of one subfont and one set of
+// flags: no marks, no placement, kerning at most on the very last glyph.
+// They make one run at the pen, with a segment of the run for each segment
+// of text, found here in one lean pass; answers 0 for anything else, which
+// the general walk then makes from the start (and where a glyph's subfont
+// is missing, fails as it does).
+std::size_t plain_run(matrix::point pen, std::span<const segment_view> segments, std::vector<glyph_run>& out,
                       subfont_memo& memo) {
-  const std::size_t n = gs.size();
-  if (n == 0 || !gs.front().base_glyph) return 0;
-  const fonts::shaped_glyph& g0 = *gs.front().base_glyph;
+  const auto first = segments.front().graphemes;
+  if (first.empty() || !first.front().base_glyph) return 0;
+  const fonts::shaped_glyph& g0 = *first.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
   const subfont_memo::record found = memo.find(*last_font, last_index);
@@ -333,23 +334,31 @@ std::size_t plain_run(matrix::point pen, std::span<const fonts::grapheme> gs, st
   const fonts::font_id id = found.font->id;
   if (out.empty()) out.emplace_back();
   glyph_run& r = out.front();
-  start_run(r, g0, id, false, pen, {}, false, n);
-  auto& glyphs = r.glyph_run_segments.front().glyphs;
-  for (std::size_t i = 0; i < n; ++i) {
-    const fonts::grapheme& gr = gs[i];
-    if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
-        (gr.kerning != 0 && i + 1 < n))
-      return 0;
-    if (i == 0) continue;
-    const fonts::shaped_glyph& g = *gr.base_glyph;
-    if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic) return 0;
-    if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-      last_font = g.glyph.font_ref.font.get();
-      last_index = g.glyph.index;
-      const subfont_memo::record f = memo.find(*last_font, last_index);
-      if (!f.font || f.font->id != id) return 0;
+  start_run(r, g0, id, false, pen, {}, false, first.size());
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    const auto gs = segments[si].graphemes;
+    const bool last_segment = si + 1 == segments.size();
+    if (si > 0) {
+      r.glyph_run_segments.push_back({segments[si].x, {}});
+      r.glyph_run_segments.back().glyphs.reserve(room_for(gs.size()));
     }
-    glyphs.push_back(&g);
+    auto& glyphs = r.glyph_run_segments.back().glyphs;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+      const fonts::grapheme& gr = gs[i];
+      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
+          (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
+        return 0;
+      if (si == 0 && i == 0) continue;
+      const fonts::shaped_glyph& g = *gr.base_glyph;
+      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic) return 0;
+      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
+        last_font = g.glyph.font_ref.font.get();
+        last_index = g.glyph.index;
+        const subfont_memo::record f = memo.find(*last_font, last_index);
+        if (!f.font || f.font->id != id) return 0;
+      }
+      glyphs.push_back(&g);
+    }
   }
   return 1;
 }
@@ -359,8 +368,8 @@ std::size_t plain_run(matrix::point pen, std::span<const fonts::grapheme> gs, st
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
                       std::vector<glyph_run>& out, subfont_memo* memo) {
-  if (memo && !vertical && !split_at_spaces && segments.size() == 1)
-    if (const std::size_t n = plain_run(pen, segments.front().graphemes, out, *memo)) return n;
+  if (memo && !vertical && !split_at_spaces && !segments.empty())
+    if (const std::size_t n = plain_run(pen, segments, out, *memo)) return n;
   run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;

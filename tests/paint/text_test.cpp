@@ -394,7 +394,11 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"placed glyph inside", false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
       {"synthetic bold from inside", false, true, {{5, {gr(f, 10), bold}}}},
       {"small capital inside", false, false, {{5, {gr(f, 10), small, gr(f, 10)}}}},
-      {"two segments", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10)}}}},
+      {"two segments", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10), gr(f, 3)}}}},
+      {"an empty segment inside", false, false, {{5, {gr(f, 10)}}, {20, {}}, {40, {gr(f, 10)}}}},
+      {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
+      {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
+      {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
   };
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
   const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
