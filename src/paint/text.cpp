@@ -227,6 +227,32 @@ subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::ui
 
 namespace {
 
+using glyph_list = std::vector<const fonts::shaped_glyph*>;
+
+// The glyph lists of segments a remade run no longer has, kept for the
+// segments of later runs: a justified line's chars box has a segment
+// between every two stretched spaces, and runs are remade in place for
+// every box painted. They come back to the runs they left, so the pool
+// holds no more lists than the runs of one box once had.
+std::vector<glyph_list>& spare_glyph_lists() {
+  thread_local std::vector<glyph_list> spare;
+  return spare;
+}
+
+// A further segment of `r` at x, empty, with room for `room` glyphs.
+void add_segment(glyph_run& r, double x, std::size_t room) {
+  auto& segments = r.glyph_run_segments;
+  segments.push_back({x, {}});
+  auto& spare = spare_glyph_lists();
+  auto& glyphs = segments.back().glyphs;
+  if (!spare.empty()) {
+    glyphs = std::move(spare.back());
+    spare.pop_back();
+    glyphs.clear();
+  }
+  glyphs.reserve(room_for(room));
+}
+
 // Makes `r` a run of the one glyph g, keeping the room its lists had
 // (runs are remade in place for every run of characters painted). `room`
 // is how many glyphs the run may come to hold, reserved at once.
@@ -238,6 +264,11 @@ void start_run(glyph_run& r, const fonts::shaped_glyph& g, fonts::font_id id, bo
   r.glyph_run_font_id = id;
   r.glyph_run_small_cap = g.small_caps;
   r.glyph_run_pos = at;
+  if (r.glyph_run_segments.size() > 1) {
+    auto& spare = spare_glyph_lists();
+    for (auto it = r.glyph_run_segments.begin() + 1; it != r.glyph_run_segments.end(); ++it)
+      spare.push_back(std::move(it->glyphs));
+  }
   r.glyph_run_segments.resize(1);
   r.glyph_run_segments.front().x = at.x;
   auto& glyphs = r.glyph_run_segments.front().glyphs;
@@ -339,8 +370,7 @@ std::size_t plain_run(matrix::point pen, std::span<const segment_view> segments,
     const auto gs = segments[si].graphemes;
     const bool last_segment = si + 1 == segments.size();
     if (si > 0) {
-      r.glyph_run_segments.push_back({segments[si].x, {}});
-      r.glyph_run_segments.back().glyphs.reserve(room_for(gs.size()));
+      add_segment(r, segments[si].x, gs.size());
     }
     auto& glyphs = r.glyph_run_segments.back().glyphs;
     for (std::size_t i = 0; i < gs.size(); ++i) {
@@ -383,7 +413,7 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
         if (vertical)
           runs.back().state = glyph_run_state::closed;
         else
-          runs.back().glyph_run_segments.push_back({pen.x, {}});
+          add_segment(runs.back(), pen.x, 0);
       }
     }
     const auto graphemes = segments[si].graphemes;

@@ -363,7 +363,9 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
 
 // Painting with a page's memo of subfonts makes plain words by a shorter
 // way than the general walk; every word, plain or one that leaves that way
-// part through, must come out as the walk without a memo makes it.
+// part through, must come out as the walk without a memo makes it. The
+// cases run one after another, each remaking the runs and reusing the
+// segments' glyph lists the ones before it left.
 TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   REQUIRE_FONT(f);
   auto with = [&](std::uint32_t index, auto change) {
