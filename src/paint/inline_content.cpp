@@ -514,6 +514,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         continue;
       }
       drawings texts;
+      texts.reserve(j - i);  // at most a drawing a run
       const chars_setting setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k)
         write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
