@@ -70,9 +70,12 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
 }
 
 sc_node_info::~sc_node_info() {
-  // Only nodes with subnodes of their own are moved out to the list; a leaf
-  // (most nodes are runs of characters) is freed where it is, its own
-  // destructor having nothing to walk, as is a node emptied by the move.
+  // A leaf (most nodes are runs of characters) has nothing to walk. While
+  // the stack has room a subtree is freed by its members' own destructors,
+  // level by level; where it runs low, the rest is freed with a loop. Only
+  // nodes with subnodes of their own are moved out to its list; a leaf is
+  // freed where it is, as is a node emptied by the move.
+  if (subnodes.empty() || !stack_guard::stack_low()) return;
   std::vector<sc_node> todo;
   auto take_inner = [&todo](std::vector<sc_node>& nodes) {
     for (auto& c : nodes)
