@@ -377,7 +377,10 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
                           char* out = make_room(2);
                           for (std::size_t i = 0; i < count; ++i) {
                             const auto [index, new_index] = code_of(i);
-                            const int code = glyph_get_identity(index, new_index);
+                            // Nearly every glyph shown is coded by its index in the subset.
+                            const int code = std::holds_alternative<fonts::glyph_index_as_code>(index)
+                                                 ? new_index
+                                                 : glyph_get_identity(index, new_index);
                             out[2 * i] = byte(code >> 8);
                             out[2 * i + 1] = byte(code);
                           }
