@@ -317,16 +317,17 @@ void push_text_shadows(const write_info& ctx, const css::style::style& s, const 
 }
 
 // Each piece after its text shadows; with a clip, each piece is clipped
-// and its shadows are not. Without shadows the pieces share one clip.
-void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style& s, const drawings& pieces,
+// and its shadows are not. Without shadows the pieces share one clip. The
+// pieces are taken: a line's words pass through here on their way up.
+void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style& s, drawings& pieces,
                                  const std::optional<gir::subpath>& clip, drawings& out) {
   if (css::style::text_shadow(s).empty()) {
     if (!clip || pieces.empty()) {
-      out.insert(out.end(), pieces.begin(), pieces.end());
+      out.insert(out.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
       return;
     }
     drawings clipped{clip_evenodd(*clip)};
-    clipped.insert(clipped.end(), pieces.begin(), pieces.end());
+    clipped.insert(clipped.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     out.push_back(gir::save(gir::to_graphics_object(clipped)));
     return;
   }
@@ -513,6 +514,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         continue;
       }
       drawings texts;
+      texts.reserve(j - i);  // at most a drawing a run
       const chars_setting setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k)
         write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
@@ -532,9 +534,10 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         push_decorations(ctx, state, a, b, first_deco, second_deco);
         state = text_deco::advance(state, x1, x2);
       }
-      out.insert(out.end(), first_deco.begin(), first_deco.end());
-      out.insert(out.end(), texts.begin(), texts.end());
-      out.insert(out.end(), second_deco.begin(), second_deco.end());
+      // Moved up, not copied: every word's drawing passes through here.
+      out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
+      out.insert(out.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+      out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }
     return state;

@@ -318,8 +318,8 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   // 10. Assembly. Painters add only drawings that paint something, so
   // empty lists are the whole test: no walk over the subtree's drawing.
   if (bg.empty() && rest.empty()) return;
-  const auto g = gir::to_graphics_object(bg);
-  auto d = gir::to_graphics_object(rest);
+  const auto g = gir::to_graphics_object(std::move(bg));
+  auto d = gir::to_graphics_object(std::move(rest));
   if (overflow || rotation) {
     drawings wrapped;
     if (overflow) wrapped.push_back(clip_evenodd(*overflow));
@@ -583,7 +583,7 @@ const std::vector<prepack::bg>& layers_of(const prepack::list_of<prepack::bg>& l
 gir::graphics_object paint_boxes(const write_info& ctx, const std::vector<pack::box>& boxes) {
   drawings out;
   for (const auto& b : boxes) paint_top_box(ctx, b, out);
-  return gir::to_graphics_object(out);
+  return gir::to_graphics_object(std::move(out));
 }
 
 gir::graphics_object concat_or_nothing(const std::optional<matrix::matrix>& m) {

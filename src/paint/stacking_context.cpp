@@ -38,7 +38,9 @@ std::vector<std::int64_t> int_set::values() const {
 }
 
 int_set int_set::union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs) {
-  std::sort(runs.begin(), runs.end());
+  // A line's runs of characters all paint in one context: their labels
+  // come in order, and most lists need no sorting.
+  if (!std::is_sorted(runs.begin(), runs.end())) std::sort(runs.begin(), runs.end());
   int_set s;
   for (const auto& r : runs) {
     // Touching runs merge too; hi + 1 is guarded against the top of the range.
@@ -68,9 +70,12 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
 }
 
 sc_node_info::~sc_node_info() {
-  // Only nodes with subnodes of their own are moved out to the list; a leaf
-  // (most nodes are runs of characters) is freed where it is, its own
-  // destructor having nothing to walk, as is a node emptied by the move.
+  // A leaf (most nodes are runs of characters) has nothing to walk. While
+  // the stack has room a subtree is freed by its members' own destructors,
+  // level by level; where it runs low, the rest is freed with a loop. Only
+  // nodes with subnodes of their own are moved out to its list; a leaf is
+  // freed where it is, as is a node emptied by the move.
+  if (subnodes.empty() || !stack_guard::stack_low()) return;
   std::vector<sc_node> todo;
   auto take_inner = [&todo](std::vector<sc_node>& nodes) {
     for (auto& c : nodes)
@@ -204,13 +209,20 @@ struct builder {
                      inlinelevel_descendant{});
   }
 
+  // Appends the node of an item of a line or span to `out`.
+  void add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
+    // A run of characters, the commonest node, is a leaf in its parent's
+    // context: made as it is and where it stays, without the general walk
+    // that would find it no subnodes and no summaries.
+    if (const auto* c = std::get_if<pack::charsbox>(&s)) {
+      out.emplace_back(innermost(cur), not_new_context{}, nb::charsbox{c}, inlinelevel_descendant{});
+      return;
+    }
+    out.push_back(span_node(cur, s));
+  }
+
   sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
     if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(cur, *b);
-    // A run of characters, the commonest node, is a leaf in its parent's
-    // context: made as it is, without the general walk that would find it
-    // no subnodes and no summaries.
-    if (const auto* c = std::get_if<pack::charsbox>(&s))
-      return sc_node{innermost(cur), not_new_context{}, sc_node_info(nb::charsbox{c}, inlinelevel_descendant{})};
     const auto& span = std::get<pack::nested_spanbox>(s);
     // Positioning and z-index of an inline span play no part.
     bool own = span.spanbox_style && forces_context(*span.spanbox_style);
@@ -231,7 +243,7 @@ struct builder {
         else
           inner = asnew_sc{u, nearest_actual(cur)};
       }
-      sc_node n{label, type, sc_node_info(std::move(nbox), dt)};
+      sc_node n{label, type, std::move(nbox), dt};
       n.info.subnodes = subnodes_of(inner, n.info.box);
       summarise(n.info);
       return n;
@@ -245,10 +257,10 @@ struct builder {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, nb::linebox>) {
             out.reserve(x.line->linebox_content->size());
-            for (const auto& s : *x.line->linebox_content) out.push_back(span_node(inner, s));
+            for (const auto& s : *x.line->linebox_content) add_span_node(out, inner, s);
           } else if constexpr (std::is_same_v<T, nb::spanbox>) {
             out.reserve(x.span->spanbox_content->size());
-            for (const auto& s : *x.span->spanbox_content) out.push_back(span_node(inner, s));
+            for (const auto& s : *x.span->spanbox_content) add_span_node(out, inner, s);
           } else if constexpr (std::is_same_v<T, nb::charsbox>) {
           } else {
             collapse_borders collapse = false;
@@ -316,6 +328,7 @@ struct builder {
   static void summarise(sc_node_info& info) {
     if (info.subnodes.empty()) return;  // a leaf's summaries stay empty
     std::vector<std::pair<std::int64_t, std::int64_t>> labels, levels;
+    labels.reserve(info.subnodes.size());
     for (const auto& s : info.subnodes) {
       labels.emplace_back(s.label, s.label);
       labels.insert(labels.end(), s.info.sub_labels.runs().begin(), s.info.sub_labels.runs().end());

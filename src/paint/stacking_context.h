@@ -151,6 +151,12 @@ struct sc_node {
   sc_label label = 0;  // the context the node paints in
   sc_node_type type;
   sc_node_info info;
+
+  sc_node(sc_label l, sc_node_type t, sc_node_info i) : label(l), type(t), info(std::move(i)) {}
+  // A node whose record is made where it is kept (leaves are made by the
+  // thousand a page, and moving one costs as much as making it).
+  sc_node(sc_label l, sc_node_type t, sc_node_box b, stacking_context::descendant_type d)
+      : label(l), type(t), info(std::move(b), d) {}
 };
 
 // The stack level a node contributes to its ancestors' summaries: its z-index

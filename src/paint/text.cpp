@@ -227,6 +227,32 @@ subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::ui
 
 namespace {
 
+using glyph_list = std::vector<const fonts::shaped_glyph*>;
+
+// The glyph lists of segments a remade run no longer has, kept for the
+// segments of later runs: a justified line's chars box has a segment
+// between every two stretched spaces, and runs are remade in place for
+// every box painted. They come back to the runs they left, so the pool
+// holds no more lists than the runs of one box once had.
+std::vector<glyph_list>& spare_glyph_lists() {
+  thread_local std::vector<glyph_list> spare;
+  return spare;
+}
+
+// A further segment of `r` at x, empty, with room for `room` glyphs.
+void add_segment(glyph_run& r, double x, std::size_t room) {
+  auto& segments = r.glyph_run_segments;
+  segments.push_back({x, {}});
+  auto& spare = spare_glyph_lists();
+  auto& glyphs = segments.back().glyphs;
+  if (!spare.empty()) {
+    glyphs = std::move(spare.back());
+    spare.pop_back();
+    glyphs.clear();
+  }
+  glyphs.reserve(room_for(room));
+}
+
 // Makes `r` a run of the one glyph g, keeping the room its lists had
 // (runs are remade in place for every run of characters painted). `room`
 // is how many glyphs the run may come to hold, reserved at once.
@@ -238,6 +264,11 @@ void start_run(glyph_run& r, const fonts::shaped_glyph& g, fonts::font_id id, bo
   r.glyph_run_font_id = id;
   r.glyph_run_small_cap = g.small_caps;
   r.glyph_run_pos = at;
+  if (r.glyph_run_segments.size() > 1) {
+    auto& spare = spare_glyph_lists();
+    for (auto it = r.glyph_run_segments.begin() + 1; it != r.glyph_run_segments.end(); ++it)
+      spare.push_back(std::move(it->glyphs));
+  }
   r.glyph_run_segments.resize(1);
   r.glyph_run_segments.front().x = at.x;
   auto& glyphs = r.glyph_run_segments.front().glyphs;
@@ -316,11 +347,59 @@ struct run_list {
   }
 };
 
+// Most runs of characters are plain glyphs of one subfont and one set of
+// flags: no marks, no placement, kerning at most on the very last glyph.
+// They make one run at the pen, with a segment of the run for each segment
+// of text, found here in one lean pass; answers 0 for anything else, which
+// the general walk then makes from the start (and where a glyph's subfont
+// is missing, fails as it does).
+std::size_t plain_run(matrix::point pen, std::span<const segment_view> segments, std::vector<glyph_run>& out,
+                      subfont_memo& memo) {
+  const auto first = segments.front().graphemes;
+  if (first.empty() || !first.front().base_glyph) return 0;
+  const fonts::shaped_glyph& g0 = *first.front().base_glyph;
+  const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
+  std::uint32_t last_index = g0.glyph.index;
+  const subfont_memo::record found = memo.find(*last_font, last_index);
+  if (!found.font) return 0;
+  const fonts::font_id id = found.font->id;
+  if (out.empty()) out.emplace_back();
+  glyph_run& r = out.front();
+  start_run(r, g0, id, false, pen, {}, false, first.size());
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    const auto gs = segments[si].graphemes;
+    const bool last_segment = si + 1 == segments.size();
+    if (si > 0) {
+      add_segment(r, segments[si].x, gs.size());
+    }
+    auto& glyphs = r.glyph_run_segments.back().glyphs;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+      const fonts::grapheme& gr = gs[i];
+      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
+          (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
+        return 0;
+      if (si == 0 && i == 0) continue;
+      const fonts::shaped_glyph& g = *gr.base_glyph;
+      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic) return 0;
+      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
+        last_font = g.glyph.font_ref.font.get();
+        last_index = g.glyph.index;
+        const subfont_memo::record f = memo.find(*last_font, last_index);
+        if (!f.font || f.font->id != id) return 0;
+      }
+      glyphs.push_back(&g);
+    }
+  }
+  return 1;
+}
+
 // The runs of the segments as the first runs of `out`, oldest first (as
 // stored, for right-to-left text); answers how many.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
                       std::vector<glyph_run>& out, subfont_memo* memo) {
+  if (memo && !vertical && !split_at_spaces && !segments.empty())
+    if (const std::size_t n = plain_run(pen, segments, out, *memo)) return n;
   run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;
@@ -334,7 +413,7 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
         if (vertical)
           runs.back().state = glyph_run_state::closed;
         else
-          runs.back().glyph_run_segments.push_back({pen.x, {}});
+          add_segment(runs.back(), pen.x, 0);
       }
     }
     const auto graphemes = segments[si].graphemes;

@@ -47,6 +47,13 @@ std::optional<content::soft_mask_dict> soft_mask_of(const gir::soft_mask& m) {
   return std::nullopt;
 }
 
+// Whether prepare_converted_color may give another colour than its own:
+// every word of text sets its colour, nearly always a device colour that
+// goes to the stream as it is, without a copy.
+bool needs_preparing(const pdf::color::color& c) {
+  return std::holds_alternative<pdf::color::separation>(c) || std::holds_alternative<pdf::color::converted_color>(c);
+}
+
 // The glyphs' codes appended to `bytes`; yes for hex bytes, no for a byte
 // list.
 bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,
@@ -80,12 +87,18 @@ struct walker {
                    [&](const gir::set_alpha_fill& x) { content::set_alpha_fill(b, x.alpha, g, lim); },
                    [&](const gir::set_soft_mask& x) { content::set_soft_mask(b, soft_mask_of(x.mask), g); },
                    [&](const gir::set_color_stroke& x) {
-                     content::set_color_stroke(
-                         b, prepare_converted_color(x.color, info.simple_colorconv_dest, s.colorspaces), g, lim);
+                     if (!needs_preparing(x.color))
+                       content::set_color_stroke(b, x.color, g, lim);
+                     else
+                       content::set_color_stroke(
+                           b, prepare_converted_color(x.color, info.simple_colorconv_dest, s.colorspaces), g, lim);
                    },
                    [&](const gir::set_color_fill& x) {
-                     content::set_color_fill(
-                         b, prepare_converted_color(x.color, info.simple_colorconv_dest, s.colorspaces), g, lim);
+                     if (!needs_preparing(x.color))
+                       content::set_color_fill(b, x.color, g, lim);
+                     else
+                       content::set_color_fill(
+                           b, prepare_converted_color(x.color, info.simple_colorconv_dest, s.colorspaces), g, lim);
                    },
                },
                op);
@@ -364,7 +377,10 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
                           char* out = make_room(2);
                           for (std::size_t i = 0; i < count; ++i) {
                             const auto [index, new_index] = code_of(i);
-                            const int code = glyph_get_identity(index, new_index);
+                            // Nearly every glyph shown is coded by its index in the subset.
+                            const int code = std::holds_alternative<fonts::glyph_index_as_code>(index)
+                                                 ? new_index
+                                                 : glyph_get_identity(index, new_index);
                             out[2 * i] = byte(code >> 8);
                             out[2 * i + 1] = byte(code);
                           }

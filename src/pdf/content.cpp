@@ -289,10 +289,23 @@ bool same_kind_for_space(const color::color& prev, const color::color& next) {
   return true;
 }
 
+// The colour comparison of the variants, with the two kinds nearly every
+// colour set is of compared directly: every word of text sets its colour,
+// mostly the one in force.
+bool same_color(const color::color& a, const color::color& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<color::gray>(&a)) return *x == *std::get_if<color::gray>(&b);
+  if (const auto* x = std::get_if<color::rgb>(&a)) {
+    const auto* y = std::get_if<color::rgb>(&b);
+    return x->r == y->r && x->g == y->g && x->b == y->b;
+  }
+  return a == b;
+}
+
 void set_color(buffer_t& b, const color::color& c, gs& g, implementation_limits& lim, bool stroke) {
   bool& known = stroke ? g.gs0.known_color_stroke : g.gs0.known_color_fill;
   color::color& tracked = stroke ? g.gs0.color_stroke : g.gs0.color_fill;
-  if (!(known && tracked == c)) {
+  if (!(known && same_color(tracked, c))) {
     const color::color prev = known ? tracked : color::black;
     known = true;
     tracked = c;

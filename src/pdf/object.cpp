@@ -287,9 +287,31 @@ void write_name_char(buffer_t& b, char32_t c) {
   }
 }
 
+namespace {
+
+// A byte that stands for itself in a name.
+bool plain_name_byte(unsigned char c) {
+  if (c <= 32 || c > 126) return false;
+  switch (c) {
+    case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
+      return false;
+    default: return true;
+  }
+}
+
+}  // namespace
+
 void write_name_text(buffer_t& b, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Names are mostly plain letters: a stretch of them is written at once.
+    std::size_t j = i;
+    while (j < text.size() && plain_name_byte(static_cast<unsigned char>(text[j]))) ++j;
+    if (j > i) {
+      b.write_string(text.substr(i, j - i));
+      i = j;
+      continue;
+    }
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte == 0) return;
     if (byte < 0x80) {

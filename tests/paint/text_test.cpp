@@ -361,5 +361,61 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
   }
 }
 
+// Painting with a page's memo of subfonts makes plain words by a shorter
+// way than the general walk; every word, plain or one that leaves that way
+// part through, must come out as the walk without a memo makes it. The
+// cases run one after another, each remaking the runs and reusing the
+// segments' glyph lists the ones before it left.
+TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
+  REQUIRE_FONT(f);
+  auto with = [&](std::uint32_t index, auto change) {
+    auto g = gr(f, index);
+    auto s = *g.base_glyph;
+    change(g, s);
+    g.base_glyph = std::make_shared<const fonts::shaped_glyph>(s);
+    return g;
+  };
+  const auto marked = with(10, [&](fonts::grapheme& g, fonts::shaped_glyph&) {
+    g.marks = fonts::mark_list::items_type{{gr(f, 10), fonts::adjust_none{}}};
+  });
+  const auto placed = with(10, [](fonts::grapheme& g, fonts::shaped_glyph&) { g.place = fonts::adjust_distance{1, 2}; });
+  const auto bold = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
+  const auto small = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.small_caps = true; });
+  struct row {
+    const char* what;
+    bool rtl, tagged;
+    std::vector<text_segment> segments;
+  };
+  const row rows[] = {
+      {"plain", false, false, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
+      {"plain, right to left and tagged", true, true, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
+      {"kerned last glyph", false, false, {{5, {gr(f, 10), gr(f, 10, 0.1)}}}},
+      {"kerned inner glyph", false, false, {{5, {gr(f, 10, 0.1), gr(f, 10)}}}},
+      {"second subfont inside", false, false, {{5, {gr(f, 10), gr(f, 20), gr(f, 10)}}}},
+      {"mark inside", false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
+      {"placed glyph inside", false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
+      {"synthetic bold from inside", false, true, {{5, {gr(f, 10), bold}}}},
+      {"small capital inside", false, false, {{5, {gr(f, 10), small, gr(f, 10)}}}},
+      {"two segments", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10), gr(f, 3)}}}},
+      {"an empty segment inside", false, false, {{5, {gr(f, 10)}}, {20, {}}, {40, {gr(f, 10)}}}},
+      {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
+      {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
+      {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
+  };
+  const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
+  const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
+  const auto off = gir::conversion::color_conversion_off;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    subfont_memo memo;
+    const auto views = segment_views(r.segments);
+    const auto walked = write_charsbox_glyphs(off, info, normal, r.rtl, false, false, r.tagged, r.segments);
+    const auto memoed = write_charsbox_glyphs(off, info, normal, r.rtl, false, false, r.tagged, views, &memo);
+    EXPECT_FALSE(gir::is_empty(memoed.first));
+    EXPECT_EQ(memoed.first, walked.first);
+    EXPECT_EQ(memoed.second, walked.second);
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::writepdf::text
