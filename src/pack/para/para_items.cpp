@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/utf8.h"
 #include "css/style/derived.h"
 #include "css/style/style.h"
@@ -261,7 +265,32 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
 }
 
 shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
-shared_text text_of(const prepack::span_text& t) { return shared_text(std::u32string(t.chars().begin(), t.chars().end())); }
+
+// Running text is a few thousand distinct words said over and over, and a
+// word's text made afresh costs two allocations and, later, two frees:
+// each short word's text is made once per job on this thread and every
+// item that spells it shares it (texts compare by content, so sharing
+// changes nothing else). Past the bound the table starts again empty; the
+// items made before keep their own handles.
+struct word_texts final : canon::table_base {
+  static constexpr std::size_t max_word = 32;  // code points; longer words are made each time
+  static constexpr std::size_t max_entries = std::size_t{1} << 15;
+  // The key views the characters of the text it names.
+  std::unordered_map<std::u32string_view, std::shared_ptr<const std::u32string>> by_chars;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_texts>(*this); }
+};
+
+shared_text text_of(const prepack::span_text& t) {
+  const std::span<const char32_t> chars = t.chars();
+  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars.begin(), chars.end()));
+  word_texts& m = canon::side_table<word_texts>();
+  const std::u32string_view key(chars.data(), chars.size());
+  if (const auto it = m.by_chars.find(key); it != m.by_chars.end()) return shared_text(it->second);
+  if (m.by_chars.size() >= word_texts::max_entries) m.by_chars.clear();
+  auto text = std::make_shared<const std::u32string>(chars.begin(), chars.end());
+  m.by_chars.emplace(std::u32string_view(*text), text);
+  return shared_text(std::move(text));
+}
 
 // The hyphenation points of a text with their scores, from the dictionary
 // of the style's patterns for its language; none without a dictionary.
