@@ -15,6 +15,7 @@
 #include "pack/knuth/eval.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
+#include "prepack/origin.h"
 #include "fonts/glyphs.h"
 
 namespace zelvar::pack::para_main {
@@ -184,6 +185,12 @@ bool evaluates_to_itself(const knuth::knuth& k) {
   if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k))
     return std::holds_alternative<knuth::glue_alt::wrap_opportunity>(g->g) ||
            std::holds_alternative<knuth::glue_alt::zwsp>(g->g);
+  if (const auto* o = knuth::box_as<ba::open>(k)) {
+    // An inline element's open is made anew only for the footnote number
+    // its tooltip may show.
+    const prepack::element_stuff* stuff = prepack::origin_stuff(*o->box_element_origin);
+    return !stuff || !stuff->tooltip;
+  }
   return knuth::box_as<ba::close>(k) || knuth::box_as<ba::indent>(k) || knuth::box_as<ba::newline>(k);
 }
 
