@@ -615,14 +615,15 @@ items para_items(const page_info& pi, const style_ref& style, css::box::directio
   if (!style) abort::abort("para_items: paragraph without a style");
   std::optional<style_ref> first_line;
   if (p.first_line_style) first_line = first_line_style(style, *p.first_line_style);
-  return para_items(pi, style, first_line, dir, p, container_width);
+  return para_items(pi, style, font_req_of(pi, *style), first_line, dir, p, container_width);
 }
 
-items para_items(const page_info& pi, const style_ref& style, const std::optional<style_ref>& first_line,
-                 css::box::direction dir, const prepack::para& p, real container_width) {
+items para_items(const page_info& pi, const style_ref& style, const knuth::req_ref& font_req,
+                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
+                 real container_width) {
   if (!style) abort::abort("para_items: paragraph without a style");
   span_context c;
-  c.font_req = font_req_of(pi, *style);
+  c.font_req = font_req;
   c.style = style;
   if (first_line) c.first_line = knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
   c.direction = dir;

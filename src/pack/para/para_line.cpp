@@ -145,7 +145,9 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_h = border.height;
   sp.spanbox_style = style;
   sp.spanbox_used_style = held<used_style::used_style>(used);
-  sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, st)));
+  // The open carries its style's font request (and its first-line one).
+  const knuth::req_ref& req = !style ? font_req_of(c.pi, st) : fl ? o.box_first_line_style->font_req : o.box_font_req;
+  sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, req, st)));
   sp.spanbox_element_origin = o.box_element_origin;
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
@@ -586,7 +588,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     auto used = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
     used->used_background_color = css::style::background_color(line_style);
     sp.spanbox_used_style = held<used_style::used_style>(used_style::canonical_used_style(used));
-    sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(sv.strut_of(pi, line_style)));
+    sp.spanbox_font_metrics =
+        held<metrics>(std::make_shared<const metrics>(sv.strut_of(pi, font_req_of(pi, line_style), line_style)));
     sp.spanbox_element_origin = shared<prepack::element_origin>(prepack::element_origin{prepack::element_origin_alt::first_line{}});
     sp.spanbox_type = prepack::element_type_alt::original{};
     sp.spanbox_sub_info = ellipsis.items.empty()

@@ -211,8 +211,8 @@ product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   s_.scan = base_.get();
   const knuth::text_measurer* m = s_.scan.measurer;
   s_.line.measurer = m;
-  s_.line.strut_of = [m](const page_info& p, const css::style::style& st) {
-    const knuth::grapheme_view g = m->map_char(font_req_of(p, st), U' ');
+  s_.line.strut_of = [m](const page_info&, const knuth::req_ref& req, const css::style::style& st) {
+    const knuth::grapheme_view g = m->map_char(req, U' ');
     if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
     return fonts::glyph_font_metrics(*g[0].base_glyph, util::font_size(st));
   };
