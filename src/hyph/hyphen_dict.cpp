@@ -122,6 +122,18 @@ void init_hyphsearch_cache() {
   process_cache().en_hyphsearch.reset();
 }
 
+void open_search_ahead(const resource::loader::loader& l, std::string_view language) {
+  if (!spellcheck::is_lower_name(language)) return;  // never a search language
+  const auto lang = hyphsearch::lang_from_tag(language);
+  if (!lang) return;
+  {
+    auto& c = process_cache();
+    std::lock_guard lock(c.mutex);
+    if (c.of(*lang)) return;
+  }
+  spellcheck::open_spell_dict_ahead(l, lang_name(*lang));
+}
+
 void check_dict(std::string_view error, const hyphen_dict& d) {
   if (d.search && !d.camel_case) fail(error);
 }

@@ -43,6 +43,13 @@ inline constexpr size_t max_compound_letters = 64;
 std::optional<hyphen_dict> load_hyphen_dict(const log::log& g, const resource::loader::loader& l,
                                             const resource::locator::locator& patterns, std::string_view language);
 void init_hyphsearch_cache();
+// Starts opening, on a thread of its own, the spell dictionary of a
+// language's dictionary search when the language has one and its search is
+// not built yet: opening it is the dearest step of a job's first
+// hyphenation, and text that asks for hyphenation is known well before
+// layout hyphenates it. Nothing is logged; the search itself is still made
+// on first use.
+void open_search_ahead(const resource::loader::loader& l, std::string_view language);
 void check_dict(std::string_view error, const hyphen_dict& d);
 void require_lower_case(std::string_view language);
 

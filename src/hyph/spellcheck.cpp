@@ -3,8 +3,10 @@
 #include <hunspell/hunspell.h>
 #include <unistd.h>
 
+#include <future>
 #include <list>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -17,17 +19,24 @@ namespace zelvar::spellcheck {
 
 namespace {
 
+using opened = std::optional<spell_dict>;
+
 struct cache {
   std::mutex mutex;
-  std::list<std::pair<std::string, std::optional<spell_dict>>> entries;  // newest first
+  std::list<std::pair<std::string, opened>> entries;  // newest first
   // Entries of earlier start-ups: their checkers may still be held by the
   // searches of those runs, so they are closed only with the cache.
-  std::list<std::pair<std::string, std::optional<spell_dict>>> retired;
+  std::list<std::pair<std::string, opened>> retired;
+  // Dictionaries being opened ahead, each on a thread of its own.
+  std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
 
   // The lock of foreign calls is made first, so that it outlives the cache
   // and the destructor can still take it at exit.
   cache() { foreign_lock::foreign_calls(); }
   ~cache() {
+    // A checker still being opened is waited for (with neither lock held:
+    // its thread takes the lock of foreign calls) and closed with the rest.
+    for (auto& [name, f] : ahead) retired.emplace_back(name, f.get());
     std::lock_guard lock(foreign_lock::foreign_calls());
     for (auto* list : {&entries, &retired})
       for (auto& [name, d] : *list)
@@ -61,11 +70,16 @@ std::optional<spell_dict> open_candidate(const std::string& folder, const std::s
   return std::nullopt;
 }
 
-std::optional<spell_dict> find_dict(const resource::loader::loader& l, std::string name) {
+// The installation's folder of spell dictionaries, ending in a slash.
+std::optional<std::string> dict_folder(const resource::loader::loader& l) {
   auto folder = resource::locator::file_path(resource::loader::prefix_locator(l, "hunspell"));
   if (!folder.ok()) return std::nullopt;
   std::string dir = folder.value().text;
   if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+opened find_in(const std::string& dir, std::string name) {
   for (;;) {
     if (auto d = open_candidate(dir, name)) return d;
     size_t dash = name.rfind('-');
@@ -89,17 +103,52 @@ void require_lower_name(std::string_view error, std::string_view name) {
 std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader::loader& l, std::string_view name) {
   require_lower_name("R0796", name);
   auto& c = process_cache();
+  std::shared_future<opened> pending;
   {
     std::lock_guard lock(c.mutex);
     for (const auto& [key, value] : c.entries)
       if (key == name) return value;
+    for (const auto& [key, f] : c.ahead)
+      if (key == name) pending = f;
+  }
+  if (pending.valid()) {
+    // Opened ahead: wait for it, and whoever comes first makes it an entry.
+    opened found = pending.get();
+    std::lock_guard lock(c.mutex);
+    for (auto it = c.ahead.begin(); it != c.ahead.end(); ++it)
+      if (it->first == name) {
+        c.entries.emplace_front(std::string(name), found);
+        c.ahead.erase(it);
+        break;
+      }
+    return found;
   }
   // Opened outside the cache mutex: two threads may both open one name, and
   // the later entry is found from then on.
-  auto found = find_dict(l, std::string(name));
+  const auto dir = dict_folder(l);
+  opened found = dir ? find_in(*dir, std::string(name)) : std::nullopt;
   std::lock_guard lock(c.mutex);
   c.entries.emplace_front(std::string(name), found);
   return found;
+}
+
+void open_spell_dict_ahead(const resource::loader::loader& l, std::string_view name) {
+  if (!is_lower_name(name)) return;  // get_spell_dict refuses it when asked
+  auto& c = process_cache();
+  std::lock_guard lock(c.mutex);
+  for (const auto& [key, value] : c.entries)
+    if (key == name) return;
+  for (const auto& [key, f] : c.ahead)
+    if (key == name) return;
+  const auto dir = dict_folder(l);
+  if (!dir) return;
+  try {
+    c.ahead.emplace_front(std::string(name),
+                          std::async(std::launch::async, [dir = *dir, n = std::string(name)] { return find_in(dir, n); })
+                              .share());
+  } catch (const std::system_error&) {
+    // No thread to be had: the dictionary is opened when first asked for.
+  }
 }
 
 namespace {
@@ -150,8 +199,17 @@ bool spell_word(const spell_dict& d, std::string_view utf8_word) {
 
 void init_spell_cache() {
   auto& c = process_cache();
+  std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
+  {
+    std::lock_guard lock(c.mutex);
+    c.retired.splice(c.retired.end(), c.entries);
+    ahead.swap(c.ahead);
+  }
+  // Checkers still being opened for the earlier start-up retire once open.
+  std::list<std::pair<std::string, opened>> done;
+  for (auto& [name, f] : ahead) done.emplace_back(name, f.get());
   std::lock_guard lock(c.mutex);
-  c.retired.splice(c.retired.end(), c.entries);
+  c.retired.splice(c.retired.end(), done);
 }
 
 }  // namespace zelvar::spellcheck

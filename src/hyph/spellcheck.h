@@ -16,7 +16,9 @@
 // asking its encoding, checking a word) runs under the process-wide lock of
 // foreign calls, taken after (never while waiting for) the cache mutex. The
 // remembered answers have a mutex of their own, never held together with
-// the lock of foreign calls.
+// the lock of foreign calls. A dictionary opened ahead is opened on a thread
+// of its own, which takes only the lock of foreign calls; whoever asks for
+// it waits for that thread with no lock held.
 #include <compare>
 #include <optional>
 #include <string>
@@ -39,6 +41,11 @@ struct spell_dict {
 // loader's "hunspell" prefix folder; the outcome is cached for the process.
 std::optional<spell_dict> get_spell_dict(const log::log& g, const resource::loader::loader& l,
                                          std::string_view name);
+// Starts opening the dictionary for a name on a thread of its own, when it
+// is neither open nor being opened, so that the first get_spell_dict for it
+// waits for that (or takes it) instead of opening it then. Opening logs
+// nothing, so the messages of a run stay where they were.
+void open_spell_dict_ahead(const resource::loader::loader& l, std::string_view name);
 bool spell_word(const spell_dict& d, std::string_view utf8_word);
 bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_word);
 

@@ -8,12 +8,14 @@
 #include "base/abort.h"
 #include "base/keyword.h"
 #include "css/style/queries.h"
+#include "hyph/hyphen_dict.h"
 #include "log/log.h"
 #include "resource/loader.h"
 #include "textbreak/thai_break.h"
 #include "unicode/east_asian.h"
 #include "unicode/grapheme_boundary.h"
 #include "unicode/kinsoku.h"
+#include "unicode/language_tag.h"
 
 namespace zelvar::prepack::text {
 
@@ -789,8 +791,26 @@ result<std::pair<space_width, bool>> charlike_space_width(unicode c) {
   return std::pair<space_width, bool>{width_of(*info), info->breakable};
 }
 
+namespace {
+
+// Text that layout will hyphenate: its dictionary search's spell dictionary
+// starts opening now, while the rest of the document is prepared. Texts in
+// a row mostly share a style, which is then looked at only once.
+void open_hyphenation_ahead(const resource::loader::loader& engine, const css::style::style& s) {
+  thread_local const css::style::style* last = nullptr;
+  if (&s == last) return;
+  last = &s;
+  if (css::style::hyphens(s) != css::text::hyphens::auto_ || !s.zelvar_lang_value ||
+      !std::holds_alternative<css::text::patterns_url>(css::style::hyphenate_patterns(s).v))
+    return;
+  hyphen_dict::open_search_ahead(engine, language_tag::to_string(*s.zelvar_lang_value));
+}
+
+}  // namespace
+
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
                     const std::vector<span>& input) {
+  open_hyphenation_ahead(engine, *style);
   css::box::direction dir = css::style::direction(*style);
   int base = dir == css::box::direction::rtl ? 1 : 0;
   override o;

@@ -81,6 +81,30 @@ TEST(SpellCheck, FindsDictionariesByShorterNames) {
   EXPECT_EQ(test_support::raised_by([&] { spellcheck::get_spell_dict(p.log.g, p.l, "De"); }), "R0796");
 }
 
+// A dictionary opened ahead is the one asked for later, opened once (every
+// later question gives that checker), also for a name that falls back to a
+// shorter one or finds none; names get_spell_dict refuses are let be. A
+// start-up while one is still being opened retires it, and asking again
+// opens the dictionary anew.
+TEST(SpellCheck, OpenedAheadIsTakenWhenAskedFor) {
+  prefix_with_dictionaries p;
+  for (const char* name : {"sp-ch", "sp-ch", "xx", "De"}) spellcheck::open_spell_dict_ahead(p.l, name);
+  auto sp = spellcheck::get_spell_dict(p.log.g, p.l, "sp-ch");
+  ASSERT_TRUE(sp);
+  EXPECT_TRUE(spellcheck::spell_word(*sp, "Haus"));
+  std::filesystem::remove_all(p.dir.path / "hunspell");
+  EXPECT_EQ(spellcheck::get_spell_dict(p.log.g, p.l, "sp-ch"), sp);
+  EXPECT_EQ(spellcheck::get_spell_dict(p.log.g, p.l, "xx"), std::nullopt);
+
+  prefix_with_dictionaries q;
+  spellcheck::open_spell_dict_ahead(q.l, "lt");
+  spellcheck::init_spell_cache();
+  auto lt = spellcheck::get_spell_dict(q.log.g, q.l, "lt");
+  ASSERT_TRUE(lt);
+  EXPECT_TRUE(spellcheck::spell_word(*lt, "Stra\xC3\x9F" "e"));
+  EXPECT_EQ(p.log.text() + q.log.text(), "");
+}
+
 TEST(SpellCheck, Latin1DictionariesAndRefusedEncodings) {
   prefix_with_dictionaries p;
   // lt-x declares ISO8859-15, so the name falls back to lt.

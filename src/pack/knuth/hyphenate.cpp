@@ -51,15 +51,19 @@ struct word_cut {
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
 
   std::size_t count() const { return cut->pieces.size(); }
+  // Made where it lies: a piece moved through the box and item variants
+  // cost more than filling it.
   knuth piece(std::size_t i) const {
-    text_common t;
-    t.font_req = word->t.font_req;
-    t.style = word->t.style;
-    t.first_line = word->t.first_line;
-    t.direction = word->t.direction;
-    t.writing_mode = writing_mode;
+    knuth k(std::in_place_type<knuth_alt::box>);
+    auto& nw = std::get<knuth_alt::box>(k).b.emplace<box_alt::non_word>();
+    nw.t.font_req = word->t.font_req;
+    nw.t.style = word->t.style;
+    nw.t.first_line = word->t.first_line;
+    nw.t.direction = word->t.direction;
+    nw.t.writing_mode = writing_mode;
     // The memo's own texts: a word cut again shares them.
-    return make_box(box_alt::non_word{std::move(t), shared_text(cut->texts[i])});
+    nw.text = shared_text(cut->texts[i]);
+    return k;
   }
   // The penalty after piece i (not the last).
   knuth penalty(std::size_t i) const {

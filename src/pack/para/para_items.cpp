@@ -1,12 +1,17 @@
 #include "pack/para/para_items.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/utf8.h"
 #include "css/style/derived.h"
 #include "css/style/style.h"
@@ -261,7 +266,74 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
 }
 
 shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
-shared_text text_of(const prepack::span_text& t) { return shared_text(std::u32string(t.chars().begin(), t.chars().end())); }
+
+// Running text is a few thousand distinct words said over and over, and a
+// word's text made afresh costs two allocations and, later, two frees:
+// each short word's text is made once per job on this thread and every
+// item that spells it shares it (texts compare by content, so sharing
+// changes nothing else). Past the bound the table starts again empty; the
+// items made before keep their own handles.
+struct word_texts final : canon::table_base {
+  static constexpr std::size_t max_word = 32;  // code points; longer words are made each time
+  static constexpr std::size_t max_entries = std::size_t{1} << 15;
+  // Open addressing over a power of two, at most half full: a word met
+  // again costs one pass over its characters for the hash and, nearly
+  // always, one slot.
+  struct slot {
+    std::uint64_t hash = 0;
+    std::shared_ptr<const std::u32string> text;  // none in a free slot
+  };
+  std::vector<slot> slots = std::vector<slot>(1024);
+  std::size_t size = 0;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_texts>(*this); }
+
+  static std::uint64_t hash_of(std::span<const char32_t> chars) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (char32_t c : chars) h = (h ^ c) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+  }
+  // The slot holding the word, or the free one where it goes.
+  slot& find(std::span<const char32_t> chars, std::uint64_t h) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      slot& e = slots[i];
+      if (!e.text || (e.hash == h && std::u32string_view(*e.text) == std::u32string_view(chars.data(), chars.size())))
+        return e;
+    }
+  }
+  void grow() {
+    std::vector<slot> old(slots.size() * 2);
+    old.swap(slots);
+    for (slot& e : old)
+      if (e.text) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = e.hash & mask;
+        while (slots[i].text) i = (i + 1) & mask;
+        slots[i] = std::move(e);
+      }
+  }
+};
+
+shared_text text_of(const prepack::span_text& t) {
+  const std::span<const char32_t> chars = t.chars();
+  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars.begin(), chars.end()));
+  word_texts& m = canon::side_table<word_texts>();
+  const std::uint64_t h = word_texts::hash_of(chars);
+  word_texts::slot* e = &m.find(chars, h);
+  if (e->text) return shared_text(e->text);
+  if (m.size >= word_texts::max_entries) {
+    m.slots.assign(m.slots.size(), {});
+    m.size = 0;
+    e = &m.find(chars, h);
+  } else if (2 * (m.size + 1) > m.slots.size()) {
+    m.grow();
+    e = &m.find(chars, h);
+  }
+  e->hash = h;
+  e->text = std::make_shared<const std::u32string>(chars.begin(), chars.end());
+  ++m.size;
+  return shared_text(e->text);
+}
 
 // The hyphenation points of a text with their scores, from the dictionary
 // of the style's patterns for its language; none without a dictionary.
@@ -543,14 +615,15 @@ items para_items(const page_info& pi, const style_ref& style, css::box::directio
   if (!style) abort::abort("para_items: paragraph without a style");
   std::optional<style_ref> first_line;
   if (p.first_line_style) first_line = first_line_style(style, *p.first_line_style);
-  return para_items(pi, style, first_line, dir, p, container_width);
+  return para_items(pi, style, font_req_of(pi, *style), first_line, dir, p, container_width);
 }
 
-items para_items(const page_info& pi, const style_ref& style, const std::optional<style_ref>& first_line,
-                 css::box::direction dir, const prepack::para& p, real container_width) {
+items para_items(const page_info& pi, const style_ref& style, const knuth::req_ref& font_req,
+                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
+                 real container_width) {
   if (!style) abort::abort("para_items: paragraph without a style");
   span_context c;
-  c.font_req = font_req_of(pi, *style);
+  c.font_req = font_req;
   c.style = style;
   if (first_line) c.first_line = knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
   c.direction = dir;

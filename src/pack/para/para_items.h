@@ -51,11 +51,13 @@ struct span_context {
 // The paragraph's items in order, ending in a forced break.
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
                  real container_width);
-// The same with the paragraph's first-line style already computed (none
-// when the paragraph has no ::first-line declarations), so that a caller
-// that needs that style too computes it once.
-items para_items(const page_info& pi, const style_ref& style, const std::optional<style_ref>& first_line,
-                 css::box::direction dir, const prepack::para& p, real container_width);
+// The same with the style's font request (font_req_of) and the
+// paragraph's first-line style already computed (none when the paragraph
+// has no ::first-line declarations), so that a caller that needs them too
+// finds them once.
+items para_items(const page_info& pi, const style_ref& style, const knuth::req_ref& font_req,
+                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
+                 real container_width);
 
 // One span's items appended to `out`, in order.
 void span_items(const page_info& pi, const span_context& c, const prepack::span& s, std::vector<knuth::knuth>& out);

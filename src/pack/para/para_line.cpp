@@ -40,8 +40,11 @@ grapheme_array array_of(const knuth::grapheme_view& g, bool reversed) {
   return {std::move(v)};
 }
 
-charsbox chars(const page_info& pi, real x, real w, grapheme_array cs, charsbox_type type, css::box::direction d) {
-  charsbox c;
+// A chars box made where it stays, at the end of `into`: most of a line's
+// boxes are these, and one moved into its place costs more than filling it.
+void chars(boxes_t& into, const page_info& pi, real x, real w, grapheme_array cs, charsbox_type type,
+           css::box::direction d) {
+  charsbox& c = std::get<charsbox>(into.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = x;
   c.charsbox_w = w;
   c.charsbox_cs = std::move(cs);  // charsbox_extra stays the empty list, which needs no allocation
@@ -50,7 +53,6 @@ charsbox chars(const page_info& pi, real x, real w, grapheme_array cs, charsbox_
   c.charsbox_writing_mode = pi.general->writing_mode;
   c.charsbox_lrspace = charsbox_lrspace_alt::no_lrspace{};
   c.charsbox_content_item = pdf::content_item::new_content_item(tagged(pi));
-  return c;
 }
 
 const css::style::style& style_or_initial(const style_ref& s) { return s ? *s : *css::style::initial_style(); }
@@ -145,7 +147,9 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_h = border.height;
   sp.spanbox_style = style;
   sp.spanbox_used_style = held<used_style::used_style>(used);
-  sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, st)));
+  // The open carries its style's font request (and its first-line one).
+  const knuth::req_ref& req = !style ? font_req_of(c.pi, st) : fl ? o.box_first_line_style->font_req : o.box_font_req;
+  sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, req, st)));
   sp.spanbox_element_origin = o.box_element_origin;
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
@@ -156,12 +160,12 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
 }
 
-charsbox text_box(const page_info& pi, real x, const knuth::text_common& t) {
-  return chars(pi, x, t.width, array_of(t.graphemes, t.direction == css::box::direction::rtl), ct::normal{},
-               t.direction);
+void text_box(boxes_t& into, const page_info& pi, real x, const knuth::text_common& t) {
+  chars(into, pi, x, t.width, array_of(t.graphemes, t.direction == css::box::direction::rtl), ct::normal{},
+        t.direction);
 }
 
-charsbox leader_box(const page_info& pi, real x, const knuth::knuth_leader& l) {
+void leader_box(boxes_t& into, const page_info& pi, real x, const knuth::knuth_leader& l) {
   const real w = l.computed_leader_width.value_or(l.leader_width);
   const real p = l.single_leader_width;
   std::int64_t n = 1;
@@ -170,7 +174,7 @@ charsbox leader_box(const page_info& pi, real x, const knuth::knuth_leader& l) {
   cs.reserve(static_cast<std::size_t>(n) * l.single_leader_content.size());
   for (std::int64_t i = 0; i < n; ++i) cs.insert(cs.end(), l.single_leader_content.begin(), l.single_leader_content.end());
   const real number = p > 0 ? static_cast<double>(n) * p : static_cast<double>(p);
-  return chars(pi, x, w, {std::move(cs)}, ct::leader{number}, l.leader_direction);
+  chars(into, pi, x, w, {std::move(cs)}, ct::leader{number}, l.leader_direction);
 }
 
 // One positioned item as a box, added to `into`; nothing for items that
@@ -185,17 +189,17 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
           if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
                         std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
                         std::is_same_v<T, ba::counter>) {
-            into.emplace_back(text_box(pi, x, v.t));
+            text_box(into, pi, x, v.t);
           } else if constexpr (std::is_same_v<T, ba::charlike_space>) {
             grapheme_array cs;
             if (tagged(pi) && v.width > 0) cs.items = char_in(c.sv, pi, style_or_initial(v.style), U' ').to_vector();
-            into.emplace_back(chars(pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr));
+            chars(into, pi, x, v.width, std::move(cs), ct::charlike_space{v.code_point}, ltr);
           } else if constexpr (std::is_same_v<T, ba::pre_space>) {
-            into.emplace_back(chars(pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr));
+            chars(into, pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::indent>) {
-            into.emplace_back(chars(pi, x, v.width, {}, ct::indent{}, ltr));
+            chars(into, pi, x, v.width, {}, ct::indent{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::newline>) {
-            into.emplace_back(chars(pi, x, 0, {}, ct::newline{}, ltr));
+            chars(into, pi, x, 0, {}, ct::newline{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::inline_block>) {
             if (!v.packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
             into.emplace_back(proto_inline_box{v.packed->box, v.packed->abs_blocks});
@@ -208,17 +212,17 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
     return;
   }
   if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
-    into.emplace_back(leader_box(pi, x, l->l));
+    leader_box(into, pi, x, l->l);
     return;
   }
   if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
     if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
-      into.emplace_back(chars(pi, x, gl->glue_width, array_of(gl->glue_content, false),
-                              ct::glue{gl->stretchability, gl->shrinkability}, ltr));
+      chars(into, pi, x, gl->glue_width, array_of(gl->glue_content, false),
+            ct::glue{gl->stretchability, gl->shrinkability}, ltr);
     else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
-      into.emplace_back(chars(pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr));
+      chars(into, pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr);
     else
-      into.emplace_back(chars(pi, x, 0, {}, ct::glue{0, 0}, ltr));
+      chars(into, pi, x, 0, {}, ct::glue{0, 0}, ltr);
     return;
   }
   if (auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
@@ -226,8 +230,7 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
       const css::box::direction d = s->penalty_style ? css::style::direction(*s->penalty_style) : ltr;
       const bool hyph = tagged(pi) && !s->penalty_content.empty();
       charsbox_type type = hyph ? charsbox_type{ct::hyphenate_chars{}} : charsbox_type{ct::normal{}};
-      into.emplace_back(
-          chars(pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d));
+      chars(into, pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d);
     }
   }
 }
@@ -586,7 +589,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     auto used = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
     used->used_background_color = css::style::background_color(line_style);
     sp.spanbox_used_style = held<used_style::used_style>(used_style::canonical_used_style(used));
-    sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(sv.strut_of(pi, line_style)));
+    sp.spanbox_font_metrics =
+        held<metrics>(std::make_shared<const metrics>(sv.strut_of(pi, font_req_of(pi, line_style), line_style)));
     sp.spanbox_element_origin = shared<prepack::element_origin>(prepack::element_origin{prepack::element_origin_alt::first_line{}});
     sp.spanbox_type = prepack::element_type_alt::original{};
     sp.spanbox_sub_info = ellipsis.items.empty()

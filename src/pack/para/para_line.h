@@ -32,10 +32,11 @@ using knuth::real;
 using metrics = font_metrics::font_metrics_scaled;
 
 // What setting a line needs beyond its items: the fonts (as a measurer),
-// and the strut metrics of a style (its primary font at its size).
+// and the strut metrics of a style (its primary font at its size), given
+// the style's font request, which the items and the paragraph already hold.
 struct line_services {
   const knuth::text_measurer* measurer = nullptr;
-  std::function<metrics(const page_info& pi, const css::style::style& s)> strut_of;
+  std::function<metrics(const page_info& pi, const knuth::req_ref& font_req, const css::style::style& s)> strut_of;
 };
 
 struct line_args {

@@ -15,6 +15,7 @@
 #include "pack/knuth/eval.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
+#include "prepack/origin.h"
 #include "fonts/glyphs.h"
 
 namespace zelvar::pack::para_main {
@@ -184,6 +185,12 @@ bool evaluates_to_itself(const knuth::knuth& k) {
   if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k))
     return std::holds_alternative<knuth::glue_alt::wrap_opportunity>(g->g) ||
            std::holds_alternative<knuth::glue_alt::zwsp>(g->g);
+  if (const auto* o = knuth::box_as<ba::open>(k)) {
+    // An inline element's open is made anew only for the footnote number
+    // its tooltip may show.
+    const prepack::element_stuff* stuff = prepack::origin_stuff(*o->box_element_origin);
+    return !stuff || !stuff->tooltip;
+  }
   return knuth::box_as<ba::close>(k) || knuth::box_as<ba::indent>(k) || knuth::box_as<ba::newline>(k);
 }
 
@@ -204,8 +211,8 @@ product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   s_.scan = base_.get();
   const knuth::text_measurer* m = s_.scan.measurer;
   s_.line.measurer = m;
-  s_.line.strut_of = [m](const page_info& p, const css::style::style& st) {
-    const knuth::grapheme_view g = m->map_char(font_req_of(p, st), U' ');
+  s_.line.strut_of = [m](const page_info&, const knuth::req_ref& req, const css::style::style& st) {
+    const knuth::grapheme_view g = m->map_char(req, U' ');
     if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
     return fonts::glyph_font_metrics(*g[0].base_glyph, util::font_size(st));
   };

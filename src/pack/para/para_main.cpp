@@ -450,8 +450,10 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css
   style_ref style(std::make_shared<const css::style::style>(s));
   std::optional<style_ref> first_line;
   if (para.first_line_style) first_line = first_line_style(style, *para.first_line_style);
+  // The strut and the items read the paragraph's font request: found once.
+  const knuth::req_ref font_req = font_req_of(pi, s);
   para_setting setting{used ? used->used_height : std::nullopt, style, used, std::move(first_line),
-                       sv.line.strut_of(pi, s), indent};
+                       sv.line.strut_of(pi, font_req, s), indent};
   call c{sv, setting, cookie, para};
   const double wc = areas::container_width(a);
   const double wa = a.available.empty() ? wc : areas::area_width(a.available.front());
@@ -472,7 +474,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css
       r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, e->broken.worked_on, e->broken.lines, pi, a)
                                 : whole_or_by_line({}, all, false, true);
     } else {
-      all = para_items(pi, style, c.p.first_line, css::style::direction(s), para, wc);
+      all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
       if (memo && whole_test(s, a, all) && keepable(para, s, all)) {
         total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
         r = pack_para_total_fit(c, {}, wa, tf.worked_on, tf.lines, pi, a);
@@ -556,7 +558,7 @@ void register_stages(stages::registry& r) {
   r.para_has_inflow = para_has_inflow;
   r.strut_baseline = [](const page_info& pi, const css::style::style& s, double top) {
     const product_para_services sv(pi);
-    return para_valign::valign_line(s, sv.get().line.strut_of(pi, s), {}, top).line_base;
+    return para_valign::valign_line(s, sv.get().line.strut_of(pi, font_req_of(pi, s), s), {}, top).line_base;
   };
 }
 

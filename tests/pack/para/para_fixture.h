@@ -33,7 +33,7 @@ struct bench {
       return pack::line_scan::outflow_placed{{}, r.pi, r.areas};
     };
     sv.line.measurer = &measurer;
-    sv.line.strut_of = [](const pack::page_info&, const css::style::style&) { return strut; };
+    sv.line.strut_of = [](const pack::page_info&, const k::req_ref&, const css::style::style&) { return strut; };
     auto runs = total_fit_runs;
     auto* o = &ops;
     sv.total_fit = [runs, o](const pack::total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {

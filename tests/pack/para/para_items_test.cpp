@@ -135,6 +135,30 @@ TEST(ParaItems, WordsAndSpacesCarryTheirElementsSetting) {
   EXPECT_DOUBLE_EQ(a.hyphenation_cost, 0);
 }
 
+// Word texts are shared between items that spell the same word, through a
+// bounded table that starts again when full: every word keeps its own text
+// across that, long words included, and a word met again shares the text.
+TEST(ParaItems, WordTextsAreSharedAndSurviveTheTableStartingAgain) {
+  auto name = [](int i) {
+    std::string w = "w";
+    for (; i > 0; i /= 26) w += static_cast<char>('a' + i % 26);
+    return w;
+  };
+  const std::string long_word(40, 'l');
+  std::vector<std::string> words;
+  for (int i = 0; i < 40000; ++i) words.push_back(i % 1000 == 7 ? long_word : name(i));
+  for (int i = 0; i < 3; ++i) words.push_back(name(i));  // met again after the table started over
+  std::vector<pp::span> spans;
+  for (const auto& w : words) spans.push_back(text(w));
+  const auto its = kn::to_vector(items_of(spans));
+  ASSERT_EQ(its.size(), words.size() + 1);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    ASSERT_EQ(kn::word_text(its[i])->str(), std::u32string(words[i].begin(), words[i].end())) << i;
+  const auto again = kn::to_vector(items_of({text(name(1)), space(), text(name(1))}));
+  EXPECT_EQ(&kn::word_text(again[0])->str(), &kn::word_text(again[2])->str());
+  EXPECT_EQ(&kn::word_text(again[0])->str(), &kn::word_text(its[words.size() - 2])->str());
+}
+
 TEST(ParaItems, PassedInItemsComeFirst) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{text("c")});

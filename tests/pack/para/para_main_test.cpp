@@ -191,6 +191,42 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
   }
 }
 
+// A total-fit line of measured words and inline elements goes on as the
+// breaker made it, unless an element's tooltip may show the page's
+// footnote number: that line is evaluated.
+TEST(ParagraphPacking, TotalFitLinesWithInlineElementsEvaluateOnlyForTooltips) {
+  prepack::element_stuff with_tooltip;
+  with_tooltip.tooltip = prepack::text_things{prepack::text_thing(prepack::text_thing_alt::gen_content{
+      prepack::gen_content_alt::counter{prepack::counter_content_alt::footnote_counter{
+          css::counter_styles::decimal_style()}}})};
+  prepack::element_stuff plain;
+  for (const auto& [stuff, evaluated] : {std::pair{plain, false}, std::pair{with_tooltip, true}}) {
+    bench b;
+    int opens = 0;
+    b.sv.scan.eval = [&](const k::eval_in&, const page_info& pi, const k::knuth& item, const k::items& after) {
+      if (k::box_as<k::box_alt::open>(item)) ++opens;
+      return k::eval_out{item, pi, after, false};
+    };
+    auto s = para_style({.justify = true});
+    k::knuth open = test::items::open();
+    auto& o = std::get<k::box_alt::open>(std::get<k::knuth_alt::box>(open).b);
+    o.box_style = s;  // a line height of its own: the test font has no metrics to set the span by
+    o.box_element_origin = shared<prepack::element_origin>(
+        prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff)});
+    std::vector<k::knuth> v;
+    for (int i = 0; i < 9; ++i) {
+      if (i) v.push_back(test::items::zwsp());
+      if (i == 4) v.push_back(open);
+      v.push_back(test::items::word("wwwww", 5));
+      if (i == 4) v.push_back(test::items::close());
+    }
+    v.push_back(test::items::forced(css::text::zelvar_forced_breaks::short_));
+    packed_para r = pack(b, s, para_of(v), page(100), area(100, 10 * line_h(*s)));
+    EXPECT_EQ(lines_of(r).size(), 3u) << evaluated;
+    EXPECT_EQ(opens, evaluated ? 1 : 0);
+  }
+}
+
 TEST(ParagraphPacking, MethodChoice) {
   struct row {
     const char* name;
