@@ -214,9 +214,14 @@ knuth remapped_word(const text_measurer& m, std::int64_t n, const knuth& k, std:
 // The text of the pieces of a joined run: every other item from its first.
 // `at(i)`: the line's item i.
 template <class At>
+void joined_text_into(At at, const finished_view::part& p, std::u32string& text) {
+  text.clear();
+  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(at(i))->str();
+}
+template <class At>
 std::u32string joined_text_by(At at, const finished_view::part& p) {
   std::u32string text;
-  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(at(i))->str();
+  joined_text_into(at, p, text);
   return text;
 }
 std::u32string joined_text(const finished_view& v, const finished_view::part& p) {
@@ -398,7 +403,12 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   const text_common& t = word_common(at(p.from));
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   joined_width_memo::key key;
-  if (pieces > key.texts.size()) return map_for_line(m, n, t, joined_text_by(at, p)).advance;
+  // The joined text is made in the memo's own buffer, which keeps its room
+  // from word to word.
+  if (pieces > key.texts.size()) {
+    joined_text_into(at, p, memo.text);
+    return map_for_line(m, n, t, memo.text).advance;
+  }
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const bool first_line = n == 1 && t.first_line;
   const req_ref& req = first_line ? t.first_line->font_req : t.font_req;
@@ -411,12 +421,14 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.dir = static_cast<std::uint8_t>(t.direction);
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
-  joined_width_memo::entry e;
-  for (std::size_t i = 0; i < pieces; ++i) e.texts.push_back(*word_text(at(p.from + 2 * i)));
+  joined_text_into(at, p, memo.text);
+  const real advance = map_for_line(m, n, t, memo.text).advance;
+  joined_width_memo::entry& e = memo.map.try_emplace(key).first->second;
+  for (std::size_t i = 0; i < pieces; ++i) e.texts[i] = *word_text(at(p.from + 2 * i));
   e.req = req;
   e.style = style;
-  e.advance = map_for_line(m, n, t, joined_text_by(at, p)).advance;
-  return memo.map.emplace(key, std::move(e)).first->second.advance;
+  e.advance = advance;
+  return advance;
 }
 
 line_start start_of(const knuth& head, const knuth* second) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -130,7 +131,7 @@ struct item_records {
 class joined_width_memo {
  public:
   struct key {
-    std::array<const void*, 8> texts{};
+    std::array<const void*, 8> texts{};  // as many as an entry holds
     const void* req = nullptr;
     const void* style = nullptr;
     std::uint8_t count = 0, first_line = 0, dir = 0, wm = 0;
@@ -140,12 +141,13 @@ class joined_width_memo {
     std::size_t operator()(const key& k) const;
   };
   struct entry {
-    std::vector<shared_text> texts;
+    std::array<shared_text, 8> texts;  // the key's
     req_ref req;
     style_ref style;
     real advance = 0;
   };
   std::unordered_map<key, entry, key_hash> map;
+  std::u32string text;  // scratch: a joined text being measured
   // The walk's item records, for its first lines and for the others (the
   // walk holds one list of each).
   item_records records[2];
