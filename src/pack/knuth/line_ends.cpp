@@ -696,6 +696,31 @@ std::uint64_t item_records::new_id() {
 item_record record_of(const knuth& k) {
   item_record r;
   r.item = &k;
+  // Words and ordinary spaces, nearly every item, are read in one look;
+  // they give what the queries below give them.
+  if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
+    const text_common* t = nullptr;
+    if (const auto* w = std::get_if<box_alt::word>(&b->b)) t = &w->t;
+    else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
+    if (t) {
+      r.lead = leading::stop;
+      r.word = r.text = true;
+      r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+      r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+      r.em_weighted_size = r.font_size * r.em_weight;
+      r.width_mid = r.width_last = t->width;
+      return r;
+    }
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
+      r.lead = leading::drop;
+      r.glue = r.plain_glue = r.adds_stretch = true;
+      r.width_mid = r.width_last = sp->glue_width;
+      r.stretch = sp->stretchability;
+      r.shrink = sp->shrinkability;
+      return r;
+    }
+  }
   r.lead = leading_kind(k);
   r.word = word_like(k);
   r.seam = is_joinable_seam(k);
