@@ -1,6 +1,7 @@
 #include "pack/knuth/line_ends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "base/abort.h"
@@ -213,9 +214,14 @@ knuth remapped_word(const text_measurer& m, std::int64_t n, const knuth& k, std:
 // The text of the pieces of a joined run: every other item from its first.
 // `at(i)`: the line's item i.
 template <class At>
+void joined_text_into(At at, const finished_view::part& p, std::u32string& text) {
+  text.clear();
+  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(at(i))->str();
+}
+template <class At>
 std::u32string joined_text_by(At at, const finished_view::part& p) {
   std::u32string text;
-  for (std::size_t i = p.from; i < p.to; i += 2) text += word_text(at(i))->str();
+  joined_text_into(at, p, text);
   return text;
 }
 std::u32string joined_text(const finished_view& v, const finished_view::part& p) {
@@ -397,7 +403,12 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   const text_common& t = word_common(at(p.from));
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   joined_width_memo::key key;
-  if (pieces > key.texts.size()) return map_for_line(m, n, t, joined_text_by(at, p)).advance;
+  // The joined text is made in the memo's own buffer, which keeps its room
+  // from word to word.
+  if (pieces > key.texts.size()) {
+    joined_text_into(at, p, memo.text);
+    return map_for_line(m, n, t, memo.text).advance;
+  }
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const bool first_line = n == 1 && t.first_line;
   const req_ref& req = first_line ? t.first_line->font_req : t.font_req;
@@ -410,12 +421,14 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.dir = static_cast<std::uint8_t>(t.direction);
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
-  joined_width_memo::entry e;
-  for (std::size_t i = 0; i < pieces; ++i) e.texts.push_back(*word_text(at(p.from + 2 * i)));
+  joined_text_into(at, p, memo.text);
+  const real advance = map_for_line(m, n, t, memo.text).advance;
+  joined_width_memo::entry& e = memo.map.try_emplace(key).first->second;
+  for (std::size_t i = 0; i < pieces; ++i) e.texts[i] = *word_text(at(p.from + 2 * i));
   e.req = req;
   e.style = style;
-  e.advance = map_for_line(m, n, t, joined_text_by(at, p)).advance;
-  return memo.map.emplace(key, std::move(e)).first->second.advance;
+  e.advance = advance;
+  return advance;
 }
 
 line_start start_of(const knuth& head, const knuth* second) {
@@ -448,11 +461,14 @@ struct measure_state {
   std::size_t parts_before = 0;
 };
 
-// A place the walk over a view's parts may later resume from: the state
-// before part `at`, with its pending item already added.
+// A place the walk over a view's parts may later resume from: the totals
+// before part `at`, with its pending item already added, and how many parts
+// came before it. `at` is 0 where there is none (no part before the line's
+// first can be one).
 struct settle_point {
-  measure_state state;
-  std::size_t at = 0;  // index in the view's `order`
+  finished_totals totals;
+  std::size_t parts_before = 0;
+  std::size_t at = 0;  // index among the records measured
 };
 
 // Adds the parts of a line's items, given by their records, to `s`,
@@ -464,23 +480,23 @@ struct settle_point {
 // that is no seam (so nothing before it joins with it).
 void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, std::size_t size,
                    joined_width_memo& memo, measure_state& s, bool at_start, std::size_t untouched,
-                   std::optional<settle_point>* settle, const knuth* trimmed_first = nullptr) {
+                   settle_point* settle, const knuth* trimmed_first = nullptr) {
   finished_totals& out = s.totals;
   auto at = [recs](std::size_t i) -> const knuth& { return *recs[i].item; };
   // line_measures counts a penalty only as the line's last item: each
-  // item is added once the next one is known.
+  // item is added once the next one is known. Records of items that add no
+  // stretch hold none, and records of items that are no text hold no em
+  // shares: adding their zeros leaves a sum that starts at +0 as it was.
   auto add_pending = [&](bool last) {
     const item_record& k = *s.pending;
     out.measure.width += last ? k.width_last : k.width_mid;
-    if (k.adds_stretch) {
-      out.measure.stretch += k.stretch;
-      out.measure.shrink += k.shrink;
-    }
+    out.measure.stretch += k.stretch;
+    out.measure.shrink += k.shrink;
   };
-  auto add_em = [&](real width, double font_size) {
-    const double wt = width > 0 ? static_cast<double>(width) : 1.0;
-    out.em_weight += wt;
-    out.em_weighted_size += font_size * wt;
+  auto note_settle = [&](std::size_t global, std::size_t from) {
+    settle->totals = out;
+    settle->parts_before = global;
+    settle->at = from;
   };
   // The line's start reads its first part and the item that opens the
   // second, which is known only once that part is cut.
@@ -507,46 +523,89 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     start_waits = false;
   };
   std::size_t global = s.parts_before;
-  std::size_t i = 0;
-  finished_view::part p;
   bool last_is_word = false;
-  for (; next_part(recs, size, i, at_start, p); ++global) {
+  // A joined word is a box: its width counts, last or not. Its width is
+  // kept with its first piece's record, for the walk's later lines over the
+  // same pieces (records made afresh are never `made`).
+  auto add_run = [&](const finished_view::part& p) {
+    item_record& run = recs[p.from];
+    const std::uint64_t last_made = recs[p.to - 1].made;
+    real w;
+    if (last_made && run.run_made == last_made && run.run_span == p.to - p.from) {
+      w = run.run_advance;
+    } else {
+      w = joined_advance(n, m, at, p, memo);
+      run.run_made = last_made;
+      run.run_span = p.to - p.from;
+      run.run_advance = w;
+    }
+    out.measure.width += w;
+    const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+    out.em_weight += wt;
+    out.em_weighted_size += run.font_size * wt;
+  };
+  // One part, whatever it holds.
+  auto add_part = [&](const finished_view::part& p) {
     const item_record& k = recs[p.from];
     if (start_waits) set_start(k.item);
     if (s.pending) add_pending(false);
     s.pending = nullptr;
     if (settle && global >= 2 && p.from >= 1 && p.from < untouched && k.word && !recs[p.from - 1].seam)
-      *settle = settle_point{measure_state{out, nullptr, global}, p.from};
+      note_settle(global, p.from);
     if (p.to - p.from == 1) {
       s.pending = &k;
-      if (k.text) {
-        out.em_weight += k.em_weight;
-        out.em_weighted_size += k.em_weighted_size;
-      }
-      if (k.glue) out.any_glue = true;
+      out.em_weight += k.em_weight;
+      out.em_weighted_size += k.em_weighted_size;
+      out.any_glue |= k.glue;
     } else {
-      // A joined word is a box: its width counts, last or not. Its width
-      // is kept with its first piece's record, for the walk's later lines
-      // over the same pieces (records made afresh are never `made`).
-      item_record& run = recs[p.from];
-      const std::uint64_t last_made = recs[p.to - 1].made;
-      real w;
-      if (last_made && run.run_made == last_made && run.run_span == p.to - p.from) {
-        w = run.run_advance;
-      } else {
-        w = joined_advance(n, m, at, p, memo);
-        run.run_made = last_made;
-        run.run_span = p.to - p.from;
-        run.run_advance = w;
-      }
-      out.measure.width += w;
-      add_em(w, k.font_size);
+      add_run(p);
     }
     if (global == 0) {
       first_part = p;
       start_waits = true;
     }
     last_is_word = k.word;
+    ++global;
+  };
+  std::size_t i = 0;
+  finished_view::part p;
+  // The line's first parts: its leading items dropped, its start read.
+  while ((at_start || start_waits || global < 2) && next_part(recs, size, i, at_start, p)) add_part(p);
+  // The rest, where nearly every part is one item. Each item is added at
+  // once, as the last only where it ends the line (in the same order as
+  // one by one once the next is known), and of the places to settle only
+  // the last is noted: the last word after no seam, unless the line's end
+  // settles after its last word anyway.
+  if (i < size) {
+    if (s.pending) add_pending(false);
+    s.pending = nullptr;
+    std::size_t settle_at = size;  // none
+    if (settle && !(trimmed_first && untouched == size && recs[size - 1].word && is_real_glue(*trimmed_first)))
+      for (std::size_t j = std::min(untouched, size); j-- > std::max<std::size_t>(i, 1);)
+        if (recs[j].word && !recs[j - 1].seam) {
+          settle_at = j;
+          break;
+        }
+    while (i < size) {
+      const item_record& k = recs[i];
+      if (i == settle_at) note_settle(global, i);
+      if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+        std::size_t j = i + 3;
+        while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+        add_run({i, j});
+        i = j;
+      } else {
+        out.measure.width += i + 1 < size ? k.width_mid : k.width_last;
+        out.measure.stretch += k.stretch;
+        out.measure.shrink += k.shrink;
+        out.em_weight += k.em_weight;
+        out.em_weighted_size += k.em_weighted_size;
+        out.any_glue |= k.glue;
+        ++i;
+      }
+      ++global;
+    }
+    last_is_word = recs[size - 1].word;
   }
   if (start_waits) set_start(nullptr);
   s.parts_before = global;
@@ -558,7 +617,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   // width whether it ends the line or not.
   if (settle && trimmed_first && untouched == size && last_is_word && global >= 2 &&
       is_real_glue(*trimmed_first))
-    *settle = settle_point{measure_state{out, nullptr, global}, untouched};
+    note_settle(global, untouched);
 }
 
 // The records of items `from` on of a view's `order`, read afresh, after
@@ -575,8 +634,12 @@ void record_order(const finished_view& v, std::vector<item_record>& recs, std::s
 std::optional<std::size_t> locate_line(item_records& t, const items& line_reversed, std::size_t count,
                                        std::size_t hint, std::vector<const knuth*>& above) {
   std::vector<item_record>& recs = t.recs;
-  const std::size_t none = static_cast<std::size_t>(-1);
   const knuth* top = recs.empty() ? nullptr : recs.back().item;
+  // Most lines end at the newest records: every start is measured to each
+  // new break in turn.
+  if (top && !line_reversed.empty() && &line_reversed.head() == top && recs.size() >= count)
+    return recs.size() - count;
+  const std::size_t none = static_cast<std::size_t>(-1);
   // The line's last item where the line last was.
   const std::size_t hint_last = hint != none && hint <= recs.size() ? hint + count - 1 : none;
   // Takes the records up to `at`, where the list's cell at depth d is, and
@@ -625,9 +688,39 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
 
 }  // namespace
 
+std::uint64_t item_records::new_id() {
+  static std::atomic<std::uint64_t> next{0};
+  return ++next;
+}
+
 item_record record_of(const knuth& k) {
   item_record r;
   r.item = &k;
+  // Words and ordinary spaces, nearly every item, are read in one look;
+  // they give what the queries below give them.
+  if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
+    const text_common* t = nullptr;
+    if (const auto* w = std::get_if<box_alt::word>(&b->b)) t = &w->t;
+    else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
+    if (t) {
+      r.lead = leading::stop;
+      r.word = r.text = true;
+      r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+      r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+      r.em_weighted_size = r.font_size * r.em_weight;
+      r.width_mid = r.width_last = t->width;
+      return r;
+    }
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
+      r.lead = leading::drop;
+      r.glue = r.plain_glue = r.adds_stretch = true;
+      r.width_mid = r.width_last = sp->glue_width;
+      r.stretch = sp->stretchability;
+      r.shrink = sp->shrinkability;
+      return r;
+    }
+  }
   r.lead = leading_kind(k);
   r.word = word_like(k);
   r.seam = is_joinable_seam(k);
@@ -675,53 +768,54 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& v,
                                       joined_width_memo& memo, measure_resume& r) {
-  // The settled front still holds when the items before the new ones are
-  // the very cells it was measured over, for the same line mode and lead.
-  const bool same_lead = lead ? r.lead && *r.lead == *lead : !r.lead;
-  std::size_t settled = r.valid && r.n == n && same_lead && r.settled < count ? r.settled : 0;
   item_records& table = memo.records[n == 1 ? 1 : 0];
+  // The settled front still holds when the items before the new ones are
+  // the very records it was measured over, for the same line mode and lead.
+  std::size_t settled = 0;
+  if (r.valid && r.n == n && r.records_id == table.id && r.settled < count && (lead ? r.lead && *r.lead == *lead : !r.lead))
+    settled = r.settled;
   const std::optional<std::size_t> first =
       count ? locate_line(table, line_reversed, count, r.records_first, v.latest_first) : std::nullopt;
   // The new items' records, in reading order.
   item_record* recs;
   std::size_t taken;
   if (first) {
-    // The line's records are in place: the front holds when its last item
-    // is the very cell the line has there, and the new items are read from
-    // the records where they are.
+    // The line's records are in place: the front holds when its last record
+    // is the very one the line has there (a record made again is another),
+    // and the new items are read from the records where they are.
     item_record* line = table.recs.data() + *first;
-    if (settled && line[settled - 1].item != r.last_settled) settled = 0;
+    if (settled && line[settled - 1].made != r.settled_made) settled = 0;
     recs = line + settled;
     taken = count - settled;
     r.records_first = *first;
   } else {
     // A list shorter than the line: its items straight into `order`, in
-    // reading order, from its back.
-    auto collect = [&](std::size_t want) {
-      v.order.resize(want);
-      std::size_t got = 0;
-      auto it = line_reversed.begin();
-      for (; it != line_reversed.end() && got < want; ++it) v.order[want - ++got] = &*it;
-      if (got < want) v.order.erase(v.order.begin(), v.order.begin() + static_cast<std::ptrdiff_t>(want - got));
-      return it;
-    };
-    if (const auto it = collect(count - settled); settled && (it == line_reversed.end() || &*it != r.last_settled)) {
-      settled = 0;
-      collect(count);
-    }
+    // reading order, from its back, and read afresh.
+    settled = 0;
+    v.order.resize(count);
+    std::size_t got = 0;
+    for (auto it = line_reversed.begin(); it != line_reversed.end() && got < count; ++it) v.order[count - ++got] = &*it;
+    if (got < count) v.order.erase(v.order.begin(), v.order.begin() + static_cast<std::ptrdiff_t>(count - got));
     record_order(v, v.records);
     recs = v.records.data();
     taken = v.records.size();
   }
   // The new items as view_finished makes them; the trailing scan stops at
   // the settled front's first word at the latest, and parts never reach
-  // across its edge.
-  v.kept.clear();
-  const std::size_t scanned = trim_scan(back_first_items{recs + taken}, back_first_items{recs}, v.kept);
+  // across its edge. Most lines end in a word or in spaces after one, where
+  // the scan passes the spaces and keeps nothing.
+  std::size_t scanned = 0;
+  while (scanned < taken && recs[taken - 1 - scanned].glue) ++scanned;
+  bool kept = false;
+  if (scanned < taken && !recs[taken - 1 - scanned].word) {
+    v.kept.clear();
+    scanned = trim_scan(back_first_items{recs + taken}, back_first_items{recs}, v.kept);
+    kept = !v.kept.empty();
+  }
   const knuth* trimmed_first = scanned ? recs[taken - scanned].item : nullptr;
   const std::size_t untouched = taken - scanned;
   std::size_t size = untouched;
-  if (!v.kept.empty()) {
+  if (kept) {
     // The kept end's copies follow the untouched items.
     if (recs != v.records.data()) v.records.assign(recs, recs + untouched);
     else v.records.resize(untouched);
@@ -730,26 +824,31 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
     size = v.records.size();
   }
   measure_state s;
-  std::optional<item_record> lead_record;
+  item_record lead_record;
   if (settled) {
-    s = measure_state{r.totals, nullptr, r.parts_before};
+    s.totals = r.totals;
+    s.parts_before = r.parts_before;
   } else if (lead) {
-    s.pending = &lead_record.emplace(record_of(*lead));
+    lead_record = record_of(*lead);
+    s.pending = &lead_record;
   }
-  std::optional<settle_point> settle;
+  settle_point settle;
   measure_parts(n, m, recs, size, memo, s, settled == 0, untouched, &settle, trimmed_first);
   // Only a complete line (count items) may leave a settled front: a shorter
-  // list has no later candidates that extend it.
-  if (settle && taken + settled == count) {
+  // list has no later candidates that extend it. The front ends at an
+  // untouched item, whose record is the table's.
+  if (settle.at && taken + settled == count && recs[settle.at - 1].made) {
+    if (!settled) {
+      r.n = n;
+      r.records_id = table.id;
+      if (lead) r.lead = *lead;
+      else r.lead.reset();
+    }
     r.valid = true;
-    r.n = n;
-    if (lead) r.lead = *lead;
-    else r.lead.reset();
-    r.anchor = line_reversed;
-    r.last_settled = recs[settle->at - 1].item;
-    r.settled = settled + settle->at;
-    r.totals = settle->state.totals;
-    r.parts_before = settle->state.parts_before;
+    r.settled_made = recs[settle.at - 1].made;
+    r.settled = settled + settle.at;
+    r.totals = settle.totals;
+    r.parts_before = settle.parts_before;
   } else if (!settled) {
     r.valid = false;
   }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -118,6 +119,10 @@ struct item_records {
   std::vector<item_record> recs;
   items top;
   std::uint64_t made = 0;  // records made so far
+  // Which table this is among all a process makes: a record is known by
+  // its table and when it was made.
+  std::uint64_t id = new_id();
+  static std::uint64_t new_id();
 };
 
 // The widths of joined words for one paragraph's walk: the same pieces in
@@ -126,7 +131,7 @@ struct item_records {
 class joined_width_memo {
  public:
   struct key {
-    std::array<const void*, 8> texts{};
+    std::array<const void*, 8> texts{};  // as many as an entry holds
     const void* req = nullptr;
     const void* style = nullptr;
     std::uint8_t count = 0, first_line = 0, dir = 0, wm = 0;
@@ -136,12 +141,13 @@ class joined_width_memo {
     std::size_t operator()(const key& k) const;
   };
   struct entry {
-    std::vector<shared_text> texts;
+    std::array<shared_text, 8> texts;  // the key's
     req_ref req;
     style_ref style;
     real advance = 0;
   };
   std::unordered_map<key, entry, key_hash> map;
+  std::u32string text;  // scratch: a joined text being measured
   // The walk's item records, for its first lines and for the others (the
   // walk holds one list of each).
   item_records records[2];
@@ -166,15 +172,16 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
 // differently is kept here with its totals, and the next measure adds only
 // the items after it, in the same order, so its sums are those of a
 // measure from scratch to the last bit. The front is taken up again only
-// over the very cells it was measured over (a walk that went back and
-// evaluated items anew starts over). One per start point.
+// over the very records it was measured over, which the memo's records
+// keep with their cells (a walk that went back and evaluated items anew
+// starts over). One per start point.
 struct measure_resume {
   bool valid = false;
   std::int64_t n = 0;
   std::optional<knuth> lead;
-  items anchor;                          // keeps the front's cells alive
-  const knuth* last_settled = nullptr;   // the front's last item, in its cell
-  std::size_t settled = 0;               // the front's items
+  std::uint64_t records_id = 0;    // the records' table
+  std::uint64_t settled_made = 0;  // when the record of the front's last item was made
+  std::size_t settled = 0;         // the front's items
   std::size_t parts_before = 0;
   finished_totals totals;
   // Where the line's first item was among the memo's records when last

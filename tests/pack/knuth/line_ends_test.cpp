@@ -239,6 +239,36 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
   }
 }
 
+// A settled front is known by its records, whose stamps every walk's
+// records count alike: a resume taken to another walk's records (other
+// items at the same places) must start over, not add to the first walk's
+// totals.
+TEST(LineEnds, AResumeOverAnotherWalksRecordsStartsOver) {
+  fixed_measurer m;
+  auto lists_of = [](double per_char) {
+    std::vector<items> out{items{}};
+    for (int i = 0; i < 6; ++i) {
+      out.push_back(cons(word("abc", per_char), out.back()));
+      out.push_back(cons(glue(), out.back()));
+    }
+    return out;
+  };
+  const std::vector<items> narrow = lists_of(1), wide = lists_of(7);
+  joined_width_memo first_walk, second_walk, scratch_memo;
+  finished_view scratch, whole;
+  measure_resume resume;
+  for (std::size_t end = 1; end < narrow.size(); ++end)
+    measure_finished_from(2, m, narrow[end], end, nullptr, scratch, first_walk, resume);
+  // The second walk's first line is longer than the front the first left
+  // (its records made at once, stamped as the first walk's were).
+  const std::size_t end = wide.size() - 1;
+  const finished_totals got = measure_finished_from(2, m, wide[end], end, nullptr, scratch, second_walk, resume);
+  view_finished(wide[end], end, whole);
+  const finished_totals want = measure_finished(2, m, whole, nullptr, scratch_memo);
+  EXPECT_EQ(got.measure, want.measure);
+  EXPECT_EQ(got.em_weight, want.em_weight);
+}
+
 // The records of the items are shared by every start of a walk's memo,
 // for the first-line list and the other at once: measures from several
 // starts, interleaved as a walk makes them, over lists whose later cells are
