@@ -106,13 +106,19 @@ page_desc leaf_desc(const css::style::style& s, const css::box::float_defer_page
   return d;
 }
 
+// Whether the block is a page float with a deferral of its own, which its
+// section takes over.
+bool carries_deferral(const block& b) {
+  const css::style::style_ptr& s = b.block_style.ptr();
+  return s && std::holds_alternative<css::box::float_placement_page>(s->float_placement) &&
+         std::holds_alternative<css::box::page_named>(css::style::page(*s)) &&
+         css::style::float_defer_page(*s) != default_deferral;
+}
+
 page_sec_with_cord leaf_section(const block& b) {
   const css::style::style_ptr& s = b.block_style.ptr();
   if (!s) return {page_desc{}, block_rope({b})};
-  const bool deferred = std::holds_alternative<css::box::float_placement_page>(s->float_placement) &&
-                        std::holds_alternative<css::box::page_named>(css::style::page(*s)) &&
-                        css::style::float_defer_page(*s) != default_deferral;
-  if (!deferred) return {leaf_desc(*s, default_deferral), block_rope({b})};
+  if (!carries_deferral(b)) return {leaf_desc(*s, default_deferral), block_rope({b})};
   // The float starts its own section, which carries the deferral; the block
   // itself no longer asks for a break or a deferral.
   block moved = b;
@@ -131,10 +137,24 @@ const block_list* container_children(const block& b) {
   return nullptr;
 }
 
+// Whether the container's one piece would be the container itself: its
+// children all came through unchanged into one section, in their order
+// (sections only ever join in order), and nothing of the container that a
+// piece sets anew differs from what a piece gets.
+bool piece_is_container(const block& b, const block_list& children, bool children_unchanged,
+                        const page_secs_with_cord& secs) {
+  if (!children_unchanged || secs.size() != 1 || secs.front().blocks.size() != children.size()) return false;
+  if (!std::holds_alternative<block_size_info::no_info>(b.block_size_info)) return false;
+  const auto* c = std::get_if<bcontent_alt::blocks>(&b.block_content);
+  return c == nullptr || !c->column_id;
+}
+
 // One block per section of a container's children, with the container's
 // own page properties put on its first non-deferred section and its
-// break-after on the last.
-page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
+// break-after on the last. A container whose children all stay as they
+// are, in one section, stays itself: `unchanged` tells so.
+page_secs_with_cord finish_container(const block& b, const block_list& children, bool& unchanged,
+                                     page_secs_with_cord secs) {
   const css::style::style& s = *b.block_style;
   std::size_t first = 0;
   while (first < secs.size() && secs[first].desc.sec_defer_page != default_deferral) ++first;
@@ -146,6 +166,14 @@ page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
       combine_counter_changes(page_counter_changes(s, "pages"), d.sec_pages_counter_reset_and_increment);
   if (d.sec_page_group == css::box::page_group::auto_) d.sec_page_group = css::style::page_group(s);
   d.sec_page_break_before = combine_page_breaks(css::style::page_break_before(s), d.sec_page_break_before);
+
+  page_desc& last = secs.back().desc;
+  last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
+  unchanged = piece_is_container(b, children, unchanged, secs);
+  if (unchanged) {
+    secs.front().blocks = block_rope({b});
+    return secs;
+  }
 
   const auto* li = std::get_if<bcontent_alt::list_item>(&b.block_content);
   std::vector<bg> later_bg;
@@ -177,8 +205,6 @@ page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
     }
     secs[i].blocks = block_rope({std::move(piece)});
   }
-  page_desc& last = secs.back().desc;
-  last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
   return secs;
 }
 
@@ -220,6 +246,7 @@ page_secs_with_cord block_page_secs(const block& root) {
     const block_list* children;
     std::size_t next = 0;
     page_secs_with_cord secs{};
+    bool unchanged = true;  // every child so far came through as it is
   };
   const block_list* top_children = container_children(root);
   if (!top_children) return {leaf_section(root)};
@@ -232,13 +259,16 @@ page_secs_with_cord block_page_secs(const block& root) {
       if (const block_list* grand = container_children(child)) {
         stack.push_back({&child, grand});
       } else {
+        f.unchanged = f.unchanged && !carries_deferral(child);
         f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
       }
       continue;
     }
-    page_secs_with_cord done = finish_container(*f.container, std::move(f.secs));
+    bool unchanged = f.unchanged;
+    page_secs_with_cord done = finish_container(*f.container, *f.children, unchanged, std::move(f.secs));
     stack.pop_back();
     if (stack.empty()) return done;
+    stack.back().unchanged = stack.back().unchanged && unchanged;
     stack.back().secs = append_page_secs(std::move(stack.back().secs), std::move(done));
   }
 }

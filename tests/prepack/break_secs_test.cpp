@@ -206,6 +206,36 @@ TEST(PageSections, DeferredPageFloatGetsItsOwnSection) {
   EXPECT_EQ(css::style::float_defer_page(moved), css::box::float_defer_page{});
 }
 
+// A container whose children all come through unchanged in one section
+// is kept as it is, children shared; one with a size memo (which a piece
+// drops) or a page float that gives up its deferral is rebuilt.
+TEST(PageSections, UncutContainerStaysItself) {
+  const auto plain = style_of({});
+  const block outer = container(plain, {leaf(plain), container(plain, {leaf(plain), leaf(plain)})});
+  const page_secs kept = blocks_to_page_secs({outer});
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept[0].content.size(), 1u);
+  EXPECT_EQ(kept[0].content[0], outer);
+  EXPECT_EQ(&children_of(kept[0].content[0])[0], &children_of(outer)[0]);
+
+  block memo = outer;
+  memo.block_size_info = block_size_info::sizes{};
+  block expected = outer;
+  expected.block_size_info = block_size_info::no_info{};
+  const page_secs rebuilt = blocks_to_page_secs({memo});
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(rebuilt[0].content.at(0), expected);
+
+  const auto floated =
+      style_of({{"zelvar-float-placement", "top"}, {"page", "plates"}, {"zelvar-float-defer-page", "2"}});
+  const page_secs moved = blocks_to_page_secs({container(plain, {leaf(floated)})});
+  ASSERT_EQ(moved.size(), 1u);
+  const block_list& children = children_of(moved[0].content.at(0));
+  ASSERT_EQ(children.size(), 1u);
+  const auto& inner = *children[0].block_style;
+  EXPECT_EQ(css::style::float_defer_page(inner), css::box::float_defer_page{});
+}
+
 TEST(PageSections, DeepAndLongDocumentsCutInOnePass) {
   // A hundred thousand nested containers, a forced break at the bottom.
   block deep = container(style_of({}), {leaf(style_of({})), leaf(style_of({{"page-break-before", "always"}}))});
