@@ -137,13 +137,10 @@ const block_list* container_children(const block& b) {
   return nullptr;
 }
 
-// Whether the container's one piece would be the container itself: its
-// children all came through unchanged into one section, in their order
-// (sections only ever join in order), and nothing of the container that a
-// piece sets anew differs from what a piece gets.
-bool piece_is_container(const block& b, const block_list& children, bool children_unchanged,
-                        const page_secs_with_cord& secs) {
-  if (!children_unchanged || secs.size() != 1 || secs.front().blocks.size() != children.size()) return false;
+// Whether a container whose children all came through unchanged into one
+// section, in their order (sections only ever join in order), stays itself:
+// nothing that a piece sets anew differs from what a piece gets.
+bool may_stay_whole(const block& b) {
   if (!std::holds_alternative<block_size_info::no_info>(b.block_size_info)) return false;
   const auto* c = std::get_if<bcontent_alt::blocks>(&b.block_content);
   return c == nullptr || !c->column_id;
@@ -151,10 +148,9 @@ bool piece_is_container(const block& b, const block_list& children, bool childre
 
 // One block per section of a container's children, with the container's
 // own page properties put on its first non-deferred section and its
-// break-after on the last. A container whose children all stay as they
-// are, in one section, stays itself: `unchanged` tells so.
-page_secs_with_cord finish_container(const block& b, const block_list& children, bool& unchanged,
-                                     page_secs_with_cord secs) {
+// break-after on the last. With `whole` the container stays itself, the
+// one section's blocks not yet put in.
+page_secs_with_cord finish_container(const block& b, bool whole, page_secs_with_cord secs) {
   const css::style::style& s = *b.block_style;
   std::size_t first = 0;
   while (first < secs.size() && secs[first].desc.sec_defer_page != default_deferral) ++first;
@@ -166,11 +162,9 @@ page_secs_with_cord finish_container(const block& b, const block_list& children,
       combine_counter_changes(page_counter_changes(s, "pages"), d.sec_pages_counter_reset_and_increment);
   if (d.sec_page_group == css::box::page_group::auto_) d.sec_page_group = css::style::page_group(s);
   d.sec_page_break_before = combine_page_breaks(css::style::page_break_before(s), d.sec_page_break_before);
-
   page_desc& last = secs.back().desc;
   last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
-  unchanged = piece_is_container(b, children, unchanged, secs);
-  if (unchanged) {
+  if (whole) {
     secs.front().blocks = block_rope({b});
     return secs;
   }
@@ -247,6 +241,18 @@ page_secs_with_cord block_page_secs(const block& root) {
     std::size_t next = 0;
     page_secs_with_cord secs{};
     bool unchanged = true;  // every child so far came through as it is
+    // Leaves [run_from, run_to) of the children that joined the last
+    // section and are not in its rope yet: most containers stay whole, and
+    // then their leaves never need a rope.
+    std::size_t run_from = 0, run_to = 0;
+  };
+  const auto put_in_run = [](frame& f) {
+    if (f.run_from == f.run_to) return;
+    std::vector<block> run;
+    run.reserve(f.run_to - f.run_from);
+    for (std::size_t i = f.run_from; i < f.run_to; ++i) run.push_back((*f.children)[i]);
+    f.secs.back().blocks = block_rope::concat(f.secs.back().blocks, block_rope(std::move(run)));
+    f.run_from = f.run_to = 0;
   };
   const block_list* top_children = container_children(root);
   if (!top_children) return {leaf_section(root)};
@@ -255,21 +261,46 @@ page_secs_with_cord block_page_secs(const block& root) {
   for (;;) {
     frame& f = stack.back();
     if (f.next < f.children->size()) {
-      const block& child = (*f.children)[f.next++];
+      const std::size_t i = f.next++;
+      const block& child = (*f.children)[i];
       if (const block_list* grand = container_children(child)) {
         stack.push_back({&child, grand});
-      } else {
-        f.unchanged = f.unchanged && !carries_deferral(child);
-        f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
+        continue;
       }
+      const bool deferral = carries_deferral(child);
+      if (!deferral && child.block_style) {
+        // A leaf that starts the first section or joins the last, as
+        // append_page_secs would, waits in the run.
+        page_desc d = leaf_desc(*child.block_style, default_deferral);
+        if (f.secs.empty()) {
+          f.secs.push_back({std::move(d), {}});
+          f.run_from = i;
+          f.run_to = i + 1;
+          continue;
+        }
+        if (joins(f.secs.back().desc, d)) {
+          f.secs.back().desc.sec_page_break_after = d.sec_page_break_after;
+          if (f.run_from == f.run_to) f.run_from = i;
+          f.run_to = i + 1;
+          continue;
+        }
+      }
+      f.unchanged = f.unchanged && !deferral;
+      put_in_run(f);
+      f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
       continue;
     }
-    bool unchanged = f.unchanged;
-    page_secs_with_cord done = finish_container(*f.container, *f.children, unchanged, std::move(f.secs));
+    const bool whole = f.unchanged && f.secs.size() == 1 &&
+                       f.secs.front().blocks.size() + (f.run_to - f.run_from) == f.children->size() &&
+                       may_stay_whole(*f.container);
+    if (!whole) put_in_run(f);
+    page_secs_with_cord done = finish_container(*f.container, whole, std::move(f.secs));
     stack.pop_back();
     if (stack.empty()) return done;
-    stack.back().unchanged = stack.back().unchanged && unchanged;
-    stack.back().secs = append_page_secs(std::move(stack.back().secs), std::move(done));
+    frame& parent = stack.back();
+    parent.unchanged = parent.unchanged && whole;
+    put_in_run(parent);
+    parent.secs = append_page_secs(std::move(parent.secs), std::move(done));
   }
 }
 
