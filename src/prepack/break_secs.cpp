@@ -137,20 +137,10 @@ const block_list* container_children(const block& b) {
   return nullptr;
 }
 
-// Whether a container whose children all came through unchanged into one
-// section, in their order (sections only ever join in order), stays itself:
-// nothing that a piece sets anew differs from what a piece gets.
-bool may_stay_whole(const block& b) {
-  if (!std::holds_alternative<block_size_info::no_info>(b.block_size_info)) return false;
-  const auto* c = std::get_if<bcontent_alt::blocks>(&b.block_content);
-  return c == nullptr || !c->column_id;
-}
-
 // One block per section of a container's children, with the container's
 // own page properties put on its first non-deferred section and its
-// break-after on the last. With `whole` the container stays itself, the
-// one section's blocks not yet put in.
-page_secs_with_cord finish_container(const block& b, bool whole, page_secs_with_cord secs) {
+// break-after on the last.
+page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
   const css::style::style& s = *b.block_style;
   std::size_t first = 0;
   while (first < secs.size() && secs[first].desc.sec_defer_page != default_deferral) ++first;
@@ -162,12 +152,6 @@ page_secs_with_cord finish_container(const block& b, bool whole, page_secs_with_
       combine_counter_changes(page_counter_changes(s, "pages"), d.sec_pages_counter_reset_and_increment);
   if (d.sec_page_group == css::box::page_group::auto_) d.sec_page_group = css::style::page_group(s);
   d.sec_page_break_before = combine_page_breaks(css::style::page_break_before(s), d.sec_page_break_before);
-  page_desc& last = secs.back().desc;
-  last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
-  if (whole) {
-    secs.front().blocks = block_rope({b});
-    return secs;
-  }
 
   const auto* li = std::get_if<bcontent_alt::list_item>(&b.block_content);
   std::vector<bg> later_bg;
@@ -199,6 +183,8 @@ page_secs_with_cord finish_container(const block& b, bool whole, page_secs_with_
     }
     secs[i].blocks = block_rope({std::move(piece)});
   }
+  page_desc& last = secs.back().desc;
+  last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
   return secs;
 }
 
@@ -240,10 +226,8 @@ page_secs_with_cord block_page_secs(const block& root) {
     const block_list* children;
     std::size_t next = 0;
     page_secs_with_cord secs{};
-    bool unchanged = true;  // every child so far came through as it is
     // Leaves [run_from, run_to) of the children that joined the last
-    // section and are not in its rope yet: most containers stay whole, and
-    // then their leaves never need a rope.
+    // section and are not in its rope yet: they go in as one piece.
     std::size_t run_from = 0, run_to = 0;
   };
   const auto put_in_run = [](frame& f) {
@@ -285,20 +269,15 @@ page_secs_with_cord block_page_secs(const block& root) {
           continue;
         }
       }
-      f.unchanged = f.unchanged && !deferral;
       put_in_run(f);
       f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
       continue;
     }
-    const bool whole = f.unchanged && f.secs.size() == 1 &&
-                       f.secs.front().blocks.size() + (f.run_to - f.run_from) == f.children->size() &&
-                       may_stay_whole(*f.container);
-    if (!whole) put_in_run(f);
-    page_secs_with_cord done = finish_container(*f.container, whole, std::move(f.secs));
+    put_in_run(f);
+    page_secs_with_cord done = finish_container(*f.container, std::move(f.secs));
     stack.pop_back();
     if (stack.empty()) return done;
     frame& parent = stack.back();
-    parent.unchanged = parent.unchanged && whole;
     put_in_run(parent);
     parent.secs = append_page_secs(std::move(parent.secs), std::move(done));
   }

@@ -206,25 +206,30 @@ TEST(PageSections, DeferredPageFloatGetsItsOwnSection) {
   EXPECT_EQ(css::style::float_defer_page(moved), css::box::float_defer_page{});
 }
 
-// A container whose children all come through unchanged in one section
-// is kept as it is, children shared; one with a size memo (which a piece
-// drops) or a page float that gives up its deferral is rebuilt.
-TEST(PageSections, UncutContainerStaysItself) {
+// Leaves wait as a run while they join the section before them and go in
+// whole, in their order: around a nested container, up to a forced break,
+// and as the first section of a container. A page float that gives its
+// deferral to its section is changed on the way.
+TEST(PageSections, JoiningLeavesComeThroughInOrder) {
   const auto plain = style_of({});
-  const block outer = container(plain, {leaf(plain), container(plain, {leaf(plain), leaf(plain)})});
+  const auto red = style_of({{"color", "red"}});
+  const block outer = container(plain, {leaf(plain), container(plain, {leaf(red), leaf(plain)}), leaf(red)});
   const page_secs kept = blocks_to_page_secs({outer});
   ASSERT_EQ(kept.size(), 1u);
   ASSERT_EQ(kept[0].content.size(), 1u);
   EXPECT_EQ(kept[0].content[0], outer);
-  EXPECT_EQ(&children_of(kept[0].content[0])[0], &children_of(outer)[0]);
 
-  block memo = outer;
-  memo.block_size_info = block_size_info::sizes{};
-  block expected = outer;
-  expected.block_size_info = block_size_info::no_info{};
-  const page_secs rebuilt = blocks_to_page_secs({memo});
-  ASSERT_EQ(rebuilt.size(), 1u);
-  EXPECT_EQ(rebuilt[0].content.at(0), expected);
+  const auto breaking = style_of({{"page-break-before", "always"}});
+  const block cut = container(plain, {leaf(plain), leaf(red), leaf(breaking), leaf(plain), leaf(red)});
+  const page_secs two = blocks_to_page_secs({cut});
+  ASSERT_EQ(two.size(), 2u);
+  const block_list& before = children_of(two[0].content.at(0));
+  const block_list& after = children_of(two[1].content.at(0));
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(before[1], leaf(red));
+  EXPECT_EQ(after[0], leaf(breaking));
+  EXPECT_EQ(after[2], leaf(red));
 
   const auto floated =
       style_of({{"zelvar-float-placement", "top"}, {"page", "plates"}, {"zelvar-float-defer-page", "2"}});
@@ -232,8 +237,7 @@ TEST(PageSections, UncutContainerStaysItself) {
   ASSERT_EQ(moved.size(), 1u);
   const block_list& children = children_of(moved[0].content.at(0));
   ASSERT_EQ(children.size(), 1u);
-  const auto& inner = *children[0].block_style;
-  EXPECT_EQ(css::style::float_defer_page(inner), css::box::float_defer_page{});
+  EXPECT_EQ(css::style::float_defer_page(*children[0].block_style), css::box::float_defer_page{});
 }
 
 TEST(PageSections, DeepAndLongDocumentsCutInOnePass) {
