@@ -162,7 +162,8 @@ struct break_settings {
 break_settings settings_of(const css::style::style& s) { return {&s, magic_level(s), word_break_mode(s)}; }
 
 // The facts of a text that its span knows, if it scanned it already.
-std::optional<text_facts> known_facts(std::span<const unicode> text, const span_text* owner) {
+// Asked for every text twice or more: kept inline.
+[[gnu::always_inline]] inline std::optional<text_facts> known_facts(std::span<const unicode> text, const span_text* owner) {
   if (owner == nullptr || owner->chars().data() != text.data() || owner->size() != text.size()) return std::nullopt;
   return owner->facts();
 }
