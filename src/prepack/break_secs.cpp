@@ -106,13 +106,19 @@ page_desc leaf_desc(const css::style::style& s, const css::box::float_defer_page
   return d;
 }
 
+// Whether the block is a page float with a deferral of its own, which its
+// section takes over.
+bool carries_deferral(const block& b) {
+  const css::style::style_ptr& s = b.block_style.ptr();
+  return s && std::holds_alternative<css::box::float_placement_page>(s->float_placement) &&
+         std::holds_alternative<css::box::page_named>(css::style::page(*s)) &&
+         css::style::float_defer_page(*s) != default_deferral;
+}
+
 page_sec_with_cord leaf_section(const block& b) {
   const css::style::style_ptr& s = b.block_style.ptr();
   if (!s) return {page_desc{}, block_rope({b})};
-  const bool deferred = std::holds_alternative<css::box::float_placement_page>(s->float_placement) &&
-                        std::holds_alternative<css::box::page_named>(css::style::page(*s)) &&
-                        css::style::float_defer_page(*s) != default_deferral;
-  if (!deferred) return {leaf_desc(*s, default_deferral), block_rope({b})};
+  if (!carries_deferral(b)) return {leaf_desc(*s, default_deferral), block_rope({b})};
   // The float starts its own section, which carries the deferral; the block
   // itself no longer asks for a break or a deferral.
   block moved = b;
@@ -220,6 +226,17 @@ page_secs_with_cord block_page_secs(const block& root) {
     const block_list* children;
     std::size_t next = 0;
     page_secs_with_cord secs{};
+    // Leaves [run_from, run_to) of the children that joined the last
+    // section and are not in its rope yet: they go in as one piece.
+    std::size_t run_from = 0, run_to = 0;
+  };
+  const auto put_in_run = [](frame& f) {
+    if (f.run_from == f.run_to) return;
+    std::vector<block> run;
+    run.reserve(f.run_to - f.run_from);
+    for (std::size_t i = f.run_from; i < f.run_to; ++i) run.push_back((*f.children)[i]);
+    f.secs.back().blocks = block_rope::concat(f.secs.back().blocks, block_rope(std::move(run)));
+    f.run_from = f.run_to = 0;
   };
   const block_list* top_children = container_children(root);
   if (!top_children) return {leaf_section(root)};
@@ -228,18 +245,41 @@ page_secs_with_cord block_page_secs(const block& root) {
   for (;;) {
     frame& f = stack.back();
     if (f.next < f.children->size()) {
-      const block& child = (*f.children)[f.next++];
+      const std::size_t i = f.next++;
+      const block& child = (*f.children)[i];
       if (const block_list* grand = container_children(child)) {
         stack.push_back({&child, grand});
-      } else {
-        f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
+        continue;
       }
+      const bool deferral = carries_deferral(child);
+      if (!deferral && child.block_style) {
+        // A leaf that starts the first section or joins the last, as
+        // append_page_secs would, waits in the run.
+        page_desc d = leaf_desc(*child.block_style, default_deferral);
+        if (f.secs.empty()) {
+          f.secs.push_back({std::move(d), {}});
+          f.run_from = i;
+          f.run_to = i + 1;
+          continue;
+        }
+        if (joins(f.secs.back().desc, d)) {
+          f.secs.back().desc.sec_page_break_after = d.sec_page_break_after;
+          if (f.run_from == f.run_to) f.run_from = i;
+          f.run_to = i + 1;
+          continue;
+        }
+      }
+      put_in_run(f);
+      f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
       continue;
     }
+    put_in_run(f);
     page_secs_with_cord done = finish_container(*f.container, std::move(f.secs));
     stack.pop_back();
     if (stack.empty()) return done;
-    stack.back().secs = append_page_secs(std::move(stack.back().secs), std::move(done));
+    frame& parent = stack.back();
+    put_in_run(parent);
+    parent.secs = append_page_secs(std::move(parent.secs), std::move(done));
   }
 }
 

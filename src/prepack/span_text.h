@@ -12,12 +12,23 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "base/abort.h"
 #include "base/textbuf.h"
 
 namespace zelvar::prepack {
+
+// What one scan of a text tells the steps of text into spans, so that they
+// need not each scan it again: its highest character, whether it holds a
+// solidus or reverse solidus, and how many items (words and separators) its
+// white space gives at most.
+struct text_facts {
+  char32_t highest = 0;
+  bool slash = false;
+  std::uint32_t items = 0;
+};
 
 // A span's bounds are 32 bits: a longer text stops the job with an internal
 // error rather than wrapping into a wrong range.
@@ -49,6 +60,20 @@ class span_text {
   const block_ptr& block() const { return block_; }
   std::uint32_t from() const { return from_; }
 
+  // The facts of these very characters, when whoever made the text scanned
+  // it; a piece cut out of it knows none.
+  std::optional<text_facts> facts() const {
+    if ((facts_ & known_bit) == 0) return std::nullopt;
+    return text_facts{static_cast<char32_t>(facts_ & highest_bits), (facts_ & slash_bit) != 0, items_};
+  }
+  // `f` must be what a scan of chars() gives; a character past the code
+  // points leaves the facts unknown.
+  void set_facts(const text_facts& f) {
+    if (f.highest > highest_bits) return;
+    facts_ = known_bit | (f.slash ? slash_bit : 0) | (static_cast<std::uint32_t>(f.highest) & highest_bits);
+    items_ = f.items;
+  }
+
   friend bool operator==(const span_text& a, const span_text& b) {
     return std::ranges::equal(a.chars(), b.chars());
   }
@@ -58,9 +83,14 @@ class span_text {
   }
 
  private:
+  // Code points take 21 bits; the facts fill the room beside the bounds.
+  static constexpr std::uint32_t highest_bits = 0x1FFFFF, slash_bit = 1u << 21, known_bit = 1u << 22;
+
   block_ptr block_;
   std::uint32_t from_ = 0;
   std::uint32_t n_ = 0;
+  std::uint32_t facts_ = 0;
+  std::uint32_t items_ = 0;
 };
 
 // A piece of a text span's characters, sharing its block; `piece` lies

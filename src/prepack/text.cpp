@@ -3,6 +3,8 @@
 #include "prepack/text_sink.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "base/abort.h"
@@ -161,22 +163,34 @@ struct break_settings {
 
 break_settings settings_of(const css::style::style& s) { return {&s, magic_level(s), word_break_mode(s)}; }
 
+// The facts of a text that its span knows, if it scanned it already.
+// Asked for every text twice or more: kept inline.
+[[gnu::always_inline]] inline std::optional<text_facts> known_facts(std::span<const unicode> text, const span_text* owner) {
+  if (owner == nullptr || owner->chars().data() != text.data() || owner->size() != text.size()) return std::nullopt;
+  return owner->facts();
+}
+
 // Hands the pieces of the text on: piece(characters, whole) for a stretch
 // of text, `whole` telling that it is the input itself, unchanged, and
 // sep(separator) for a break between two of them. The characters are lent
-// for the call only.
+// for the call only; `owner`, when given, is the text span holding them.
 template <class Piece, class Sep>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
-                std::span<const unicode> input, break_state& state, Piece piece, Sep sep) {
+                std::span<const unicode> input, const span_text* owner, break_state& state, Piece piece, Sep sep) {
   if (input.empty()) return;
-  // One scan answers the three questions below for most text: ASCII
-  // without a slash holds no magic candidate, no Thai and nothing that
-  // breaks between East Asian characters.
+  // One scan answers the three questions below for most text (none when the
+  // span made scanned it): ASCII without a slash holds no magic candidate,
+  // no Thai and nothing that breaks between East Asian characters.
   bool slash = false;
   unicode highest = 0;
-  for (unicode c : input) {
-    slash = slash || c == codepoint::solidus || c == codepoint::reverse_solidus;
-    highest = std::max(highest, c);
+  if (const auto known = known_facts(input, owner)) {
+    slash = known->slash;
+    highest = known->highest;
+  } else {
+    for (unicode c : input) {
+      slash = slash || c == codepoint::solidus || c == codepoint::reverse_solidus;
+      highest = std::max(highest, c);
+    }
   }
   // The text is only copied when a step changes it.
   unicodes changed;
@@ -304,22 +318,62 @@ void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bo
 }
 
 // Whether a character ends a word: white space, a zero-width space or a
-// space-like character (none of them below U+00A0 but white space).
-bool ends_word(unicode c) {
+// space-like character (none of them below U+00A0 but white space). Asked
+// of every character of a word, so kept inline in the loops that ask.
+[[gnu::always_inline]] inline bool ends_word(unicode c) {
   if (c < 0xA0) return codepoint::is_white_space(c);
   return c == codepoint::zero_width_space || is_charlike_space(c);
 }
 
+}  // namespace
+
+text_facts scan_text(std::span<const unicode> text) {
+  // Below U+00A0, where nearly every character of a text lies, one table
+  // tells whether a character ends a word (bit 0) and whether it is a
+  // solidus or reverse solidus (bit 1).
+  static const auto low = [] {
+    std::array<std::uint8_t, 0xA0> t{};
+    for (unicode c = 0; c < t.size(); ++c)
+      t[c] = static_cast<std::uint8_t>((codepoint::is_white_space(c) ? 1 : 0) |
+                                       (c == codepoint::solidus || c == codepoint::reverse_solidus ? 2 : 0));
+    return t;
+  }();
+  unicode highest = 0;
+  unsigned flags = 0;
+  size_t pieces = 0;
+  unsigned after_end = 1;
+  for (unicode c : text) {
+    highest = std::max(highest, c);
+    unsigned end;
+    if (c < low.size()) {
+      const unsigned f = low[c];
+      flags |= f;
+      end = f & 1;
+    } else {
+      end = ends_word(c) ? 1 : 0;
+    }
+    pieces += end | after_end;
+    after_end = end;
+  }
+  return {highest, (flags & 2) != 0, span_bound(pieces)};
+}
+
+namespace {
+
 // The items white_space_text makes of a text at most, tabs in preserved
 // white space apart: a separator per space and a piece per word, three
 // times that in pre-wrap.
-size_t items_bound(std::span<const unicode> text, white_space ws) {
+size_t items_bound(std::span<const unicode> text, const span_text* owner, white_space ws) {
   size_t pieces = 0;
-  bool after_end = true;
-  for (unicode c : text) {
-    bool end = ends_word(c);
-    pieces += end || after_end;
-    after_end = end;
+  if (const auto known = known_facts(text, owner)) {
+    pieces = known->items;
+  } else {
+    bool after_end = true;
+    for (unicode c : text) {
+      bool end = ends_word(c);
+      pieces += end || after_end;
+      after_end = end;
+    }
   }
   return ws == white_space::pre_wrap ? pieces * 3 : pieces;
 }
@@ -331,7 +385,7 @@ struct white_space_room {
     size_t n = 0;
     for (const span& s : list) {
       auto* t = std::get_if<span_alt::text>(&s);
-      n += t ? items_bound(chars_of(*t), white_space::normal) : 1;
+      n += t ? items_bound(chars_of(*t), &t->value, white_space::normal) : 1;
     }
     return n;
   }
@@ -372,7 +426,7 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
   {
     // The pieces to come, so that the list grows once (the walk has
     // usually made room for them already).
-    size_t pieces = items_bound(text, ws);
+    size_t pieces = items_bound(text, owner, ws);
     if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
   }
   for (size_t i = 0; i < n;) {
@@ -543,7 +597,7 @@ struct break_step {
   void visit(const span& s, const break_settings& set, Put put) {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
       break_text(
-          engine, g, set, chars_of(*t), state,
+          engine, g, set, chars_of(*t), &t->value, state,
           [&](std::span<const unicode> piece, bool whole) {
             if (whole) put(s);
             else if (lies_in(t->value, piece)) put(text_span(piece_of(t->value, piece)));
@@ -670,7 +724,7 @@ class breaks_and_space final : public span_sink {
   void text(std::span<const unicode> chars, const span_text* owner) override {
     level& f = stack_.back();
     break_text(
-        breaks_.engine, breaks_.g, f.ctx.breaks, chars, breaks_.state,
+        breaks_.engine, breaks_.g, f.ctx.breaks, chars, owner, breaks_.state,
         [&](std::span<const unicode> piece, bool) {
           const span_text* in = owner != nullptr && lies_in(*owner, piece) ? owner : nullptr;
           white_space_text(*f.ctx.space.style, piece, in, space_.store, space_.flag, f.out);

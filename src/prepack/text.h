@@ -59,6 +59,10 @@ using maybe_ends_with_charlike_space = std::variant<ends_alt::no_space, ends_alt
 // The characters of a text span.
 inline std::span<const unicode> chars_of(const span_alt::text& t) { return t.value.chars(); }
 
+// The facts of a text, from one scan (the items counted as white-space:
+// normal cuts it).
+text_facts scan_text(std::span<const unicode> text);
+
 // The whole processing of one paragraph; `style` is the style of the block
 // holding it. The loader and log serve Thai word breaking.
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,

@@ -46,9 +46,11 @@ bool char_needs_bidi(unicode c) {
 }
 
 // Whether any character of the text needs bidi. Most text has no character
-// from the Hebrew block on: the scan only compares until it meets one.
-bool text_needs_bidi(std::span<const unicode> text) {
-  for (unicode c : text)
+// from the Hebrew block on: the scan only compares until it meets one, and
+// a text whose facts are known stops below it without a scan.
+bool text_needs_bidi(const span_text& t) {
+  if (auto f = t.facts(); f && f->highest < first_rtl_block) return false;
+  for (unicode c : t.chars())
     if (c >= first_rtl_block && char_needs_bidi(c)) return true;
   return false;
 }
@@ -62,6 +64,7 @@ bool text_needs_bidi(std::span<const unicode> text) {
 struct unit {
   const span* other = nullptr;  // the span kept whole, or none for characters
   const unicode* chars = nullptr;
+  const span_text* text = nullptr;  // the text span holding `chars`
   std::uint32_t n = 0;  // characters from `chars`
   bidi_class cls = bidi_class::on;
   int level = 0;
@@ -208,7 +211,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
         // An empty span stands as one unit at the level outside it.
         bidi_class cls = bidi_class::on;
         if (auto* n = std::get_if<nested_span>(e.owner); n && !done.overflow) cls = explicit_class(*n->span_style);
-        r.units.push_back({e.owner, nullptr, 0, cls, done.outer_level, e.parent});
+        r.units.push_back({e.owner, nullptr, nullptr, 0, cls, done.outer_level, e.parent});
       } else {
         (e.parent < 0 ? r.top : r.entries[static_cast<size_t>(e.parent)].children).push_back(done.entry);
       }
@@ -261,7 +264,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
           ++r.units.back().n;
           continue;
         }
-        r.units.push_back({nullptr, text.data() + k, 1, cls, f.level, f.entry});
+        r.units.push_back({nullptr, text.data() + k, &t->value, 1, cls, f.level, f.entry});
         joinable = true;
       }
       continue;
@@ -283,7 +286,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
     } else if (auto* g = std::get_if<span_alt::gen_content>(&s)) {
       if (auto* c = std::get_if<gen_content_alt::counter>(&g->value)) cls = counter_class(c->content);
     }
-    r.units.push_back({kept, nullptr, 0, cls, f.level, f.entry});
+    r.units.push_back({kept, nullptr, nullptr, 0, cls, f.level, f.entry});
   }
 }
 
@@ -303,12 +306,14 @@ int child_containing(const flat& r, int context, size_t u) {
 void emit(const flat& r, const css::style::style_ptr& style, int base_level, span_sink& sink) {
   const auto& units = r.units;
   int min_level = units.front().level;
-  size_t chars = 0;
+  // Only the characters at odd levels are copied (mirrored); the others
+  // are handed on in place as pieces of their texts.
+  size_t mirrored = 0;
   for (const unit& u : units) {
     min_level = std::min(min_level, u.level);
-    chars += u.n;
+    if (u.level % 2 != 0) mirrored += u.n;
   }
-  sink.chars_to_come(chars);
+  sink.chars_to_come(mirrored);
 
   // build: the units at a level, cut into groups of levels; share: one
   // enclosing span reopened around units that all lie inside it; leaves: the
@@ -416,6 +421,22 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
           // A run of characters of this context is one text.
           size_t end = f.pos + 1;
           while (end < f.e && units[end].style == f.context && !units[end].other) ++end;
+          // Unmirrored characters that lie in one text, one after another,
+          // are that text's own: the sink may point into its block, and
+          // knows the text's scan when the run is all of it.
+          if (!mirror) {
+            size_t n = u.n;
+            bool in_place = true;
+            for (size_t k = f.pos + 1; in_place && k < end; ++k) {
+              in_place = units[k].text == u.text && units[k].chars == units[k - 1].chars + units[k - 1].n;
+              n += units[k].n;
+            }
+            if (in_place) {
+              sink.text(std::span<const unicode>(u.chars, n), u.text);
+              f.pos = end;
+              continue;
+            }
+          }
           run.clear();
           for (size_t k = f.pos; k < end; ++k) {
             const unicode* c = units[k].chars;
@@ -444,8 +465,12 @@ class tree_sink final : public span_sink {
  public:
   tree_sink() { stack_.emplace_back(); }
   void open(span owner, const span_list*) override { stack_.push_back({std::move(owner), {}}); }
-  void text(std::span<const unicode> chars, const span_text*) override {
-    stack_.back().out.push_back(span_alt::text{store_.copy(chars)});
+  void text(std::span<const unicode> chars, const span_text* owner) override {
+    span_text t;
+    if (owner == nullptr || !lies_in(*owner, chars)) t = store_.copy(chars);
+    else if (chars.size() == owner->size()) t = *owner;
+    else t = piece_of(*owner, chars);
+    stack_.back().out.push_back(span_alt::text{std::move(t)});
   }
   void chars_to_come(size_t n) override { store_.expect(n); }
   void other(const span& s) override { stack_.back().out.push_back(s); }
@@ -498,7 +523,7 @@ bool resolved(flat& r, int base_level) {
 bool needs_bidi(const span& root) {
   // Text, the usual case, is answered without a list of pending spans.
   if (auto* t = std::get_if<span_alt::text>(&root))
-    return text_needs_bidi(chars_of(*t));
+    return text_needs_bidi(t->value);
   // The thread's own list, reused from call to call (every paragraph asks,
   // and nothing below asks again).
   thread_local std::vector<const span*> pending;
@@ -517,7 +542,7 @@ bool needs_bidi(const span& root) {
     } else if (auto* f = std::get_if<span_alt::footnote>(&s)) {
       if (f->call) pending.push_back(&**f->call);
     } else if (auto* t = std::get_if<span_alt::text>(&s)) {
-      if (text_needs_bidi(chars_of(*t))) return true;
+      if (text_needs_bidi(t->value)) return true;
     }
   }
   return false;

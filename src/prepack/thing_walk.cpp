@@ -17,6 +17,7 @@
 #include "prepack/generated.h"
 #include "prepack/pseudo.h"
 #include "prepack/tables.h"
+#include "prepack/text.h"
 #include "prepack/thing.h"
 
 namespace zelvar::prepack::thing {
@@ -312,8 +313,11 @@ class walker {
       // An element's content is a few things, texts between inline elements.
       if (into.capacity() == 0) into.reserve(4);
       const std::string& data = dom::text_data(*t);
-      into.push_back(thing_alt::text_thing{
-          texts_.fill(data.size(), [&](char32_t* out) { return utf8::decode_into(data, out); })});
+      span_text text = texts_.fill(data.size(), [&](char32_t* out) { return utf8::decode_into(data, out); });
+      // Scanned once here, while it is at hand, for the steps that would
+      // each scan it again when its paragraph is made.
+      text.set_facts(text::scan_text(text.chars()));
+      into.push_back(thing_alt::text_thing{std::move(text)});
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);

@@ -206,6 +206,40 @@ TEST(PageSections, DeferredPageFloatGetsItsOwnSection) {
   EXPECT_EQ(css::style::float_defer_page(moved), css::box::float_defer_page{});
 }
 
+// Leaves wait as a run while they join the section before them and go in
+// whole, in their order: around a nested container, up to a forced break,
+// and as the first section of a container. A page float that gives its
+// deferral to its section is changed on the way.
+TEST(PageSections, JoiningLeavesComeThroughInOrder) {
+  const auto plain = style_of({});
+  const auto red = style_of({{"color", "red"}});
+  const block outer = container(plain, {leaf(plain), container(plain, {leaf(red), leaf(plain)}), leaf(red)});
+  const page_secs kept = blocks_to_page_secs({outer});
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept[0].content.size(), 1u);
+  EXPECT_EQ(kept[0].content[0], outer);
+
+  const auto breaking = style_of({{"page-break-before", "always"}});
+  const block cut = container(plain, {leaf(plain), leaf(red), leaf(breaking), leaf(plain), leaf(red)});
+  const page_secs two = blocks_to_page_secs({cut});
+  ASSERT_EQ(two.size(), 2u);
+  const block_list& before = children_of(two[0].content.at(0));
+  const block_list& after = children_of(two[1].content.at(0));
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(before[1], leaf(red));
+  EXPECT_EQ(after[0], leaf(breaking));
+  EXPECT_EQ(after[2], leaf(red));
+
+  const auto floated =
+      style_of({{"zelvar-float-placement", "top"}, {"page", "plates"}, {"zelvar-float-defer-page", "2"}});
+  const page_secs moved = blocks_to_page_secs({container(plain, {leaf(floated)})});
+  ASSERT_EQ(moved.size(), 1u);
+  const block_list& children = children_of(moved[0].content.at(0));
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(css::style::float_defer_page(*children[0].block_style), css::box::float_defer_page{});
+}
+
 TEST(PageSections, DeepAndLongDocumentsCutInOnePass) {
   // A hundred thousand nested containers, a forced break at the bottom.
   block deep = container(style_of({}), {leaf(style_of({})), leaf(style_of({{"page-break-before", "always"}}))});

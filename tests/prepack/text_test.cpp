@@ -96,12 +96,24 @@ std::string dump(const spans& list) {
   return out;
 }
 
+// The spans with the facts of every text known, as the element walk gives
+// them.
+std::vector<span> with_facts(std::vector<span> list) {
+  for (span& s : list) {
+    if (auto* t = std::get_if<span_alt::text>(&s)) t->value.set_facts(scan_text(t->value.chars()));
+    else if (auto* n = std::get_if<nested_span>(&s)) n->span_content = spans(with_facts(*n->span_content));
+  }
+  return list;
+}
+
 struct text_fixture : ::testing::Test {
   test::kept_log log;
   resource::loader::loader loader = test::make_loader(log.handle);
   std::string run(const css::style::style_ptr& s, std::vector<span> input) {
     const spans in(std::move(input));
     std::string out = dump(text_to_spans(loader, log.handle, s, in));
+    // Texts whose facts are known give the same spans as texts scanned anew.
+    EXPECT_EQ(dump(text_to_spans(loader, log.handle, s, spans(with_facts(*in)))), out);
     // Without bidi, the single walk gives what the two steps give one
     // after the other.
     if (css::style::direction(*s) == css::box::direction::ltr &&
@@ -259,6 +271,20 @@ TEST_F(TextToSpans, WordsOutliveTheirInput) {
   }
 }
 
+// Through bidi, left-to-right words still point into the text they were
+// cut from; mirrored words, and a run the removal of an embedding control
+// has cut in two, are copied.
+TEST_F(TextToSpans, BidiWordsInPlaceOrCopied) {
+  const span input = txt("ab \u05D0\u05D1 c\u202Ad");
+  const auto& block = std::get<span_alt::text>(input).value.block();
+  const spans out = text_to_spans(loader, log.handle, css::style::initial_style(), spans(std::vector<span>{input}));
+  ASSERT_EQ(dump(out), "\"ab\" ws b1[\"\u05D0\u05D1\"] ws \"cd\"");
+  EXPECT_EQ(std::get<span_alt::text>((*out)[0]).value.block(), block);
+  const auto& mirrored = std::get<nested_span>((*out)[2]).span_content->front();
+  EXPECT_NE(std::get<span_alt::text>(mirrored).value.block(), block);
+  EXPECT_NE(std::get<span_alt::text>((*out)[4]).value.block(), block);
+}
+
 TEST(TextSpans, StoreKeepsEveryCopyWhole) {
   span_text_store store;
   store.expect(3);
@@ -337,6 +363,46 @@ TEST(TextSpans, NeedsBidiFollowsTheCharacterClass) {
     ASSERT_EQ(needs_bidi(span_alt::text{textbuf::textbuf{{c}}}), expected) << codepoint::to_u_plus(c);
   }
   EXPECT_TRUE(needs_bidi(txt("a\u202Bb")));
+  // Known facts answer for a text below the Hebrew block without a scan.
+  for (std::string_view t : {"abc", "a\u05D0", "\u0661", "\u202Bx"}) {
+    span_alt::text known{textbuf::from_string(t)};
+    known.value.set_facts(scan_text(known.value.chars()));
+    EXPECT_EQ(needs_bidi(known), needs_bidi(txt(t))) << t;
+  }
+}
+
+// One scan gives the highest character, the slashes and the items bound.
+TEST(TextSpans, ScanTextFacts) {
+  struct row {
+    const char* text;
+    char32_t highest;
+    bool slash;
+    std::uint32_t items;
+  };
+  const row rows[] = {
+      {"", 0, false, 0},
+      {"a", 'a', false, 1},
+      {"ab cd", 'd', false, 3},
+      {"  a\tb\n", 'b', false, 6},
+      {"and/or", 'r', true, 1},
+      {"a\\b", 'b', true, 1},
+      {"a\u2003b\u200Bc", 0x200B, false, 5},
+      {"a\u00A0b", 0xA0, false, 3},
+      {"\xF0\x9D\x84\x9E", 0x1D11E, false, 1},
+  };
+  for (const row& r : rows) {
+    const text_facts f = scan_text(textbuf::from_string(r.text).tb);
+    EXPECT_EQ(f.highest, r.highest) << r.text;
+    EXPECT_EQ(f.slash, r.slash) << r.text;
+    EXPECT_EQ(f.items, r.items) << r.text;
+  }
+  span_text t(textbuf::from_string("ab/c"));
+  EXPECT_FALSE(t.facts());
+  t.set_facts(scan_text(t.chars()));
+  ASSERT_TRUE(t.facts());
+  EXPECT_EQ(t.facts()->highest, U'c');
+  EXPECT_TRUE(t.facts()->slash);
+  EXPECT_FALSE(piece_of(t, t.chars().subspan(1)).facts());
 }
 
 TEST_F(TextToSpans, CounterTakesTheClassOfItsStyle) {
