@@ -267,24 +267,39 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
 
 }  // namespace
 
+namespace {
+
+total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, const page_info& pi,
+                                          real line_width) {
+  total_fit::total_fit_args ta;
+  ta.page_info = pi;
+  ta.used_height = a.used_height;
+  ta.style = a.style;
+  ta.hyphenated_lines_before = a.hyphenated_before;
+  ta.indent = a.indent;
+  ta.first_line_number = a.n;
+  ta.container_width = a.container_width;
+  ta.line_width = line_width;
+  ta.para = its;
+  return ta;
+}
+
+}  // namespace
+
 total_fit_fn total_fit_with(const total_fit::item_ops& ops) {
   return [ops](const line_args& a, const items& its, const page_info& pi, real line_width) {
-    total_fit::total_fit_args ta;
-    ta.page_info = pi;
-    ta.used_height = a.used_height;
-    ta.style = a.style;
-    ta.hyphenated_lines_before = a.hyphenated_before;
-    ta.indent = a.indent;
-    ta.first_line_number = a.n;
-    ta.container_width = a.container_width;
-    ta.line_width = line_width;
-    ta.para = its;
-    total_fit::total_fit_result r = total_fit::total_fit_from(ops, ta, 0, 0);
+    total_fit::total_fit_result r = total_fit::total_fit_from(ops, look_ahead_args(a, its, pi, line_width), 0, 0);
     return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
   };
 }
 
-total_fit_fn total_fit_for_layout() { return total_fit_with(total_fit::item_ops_for_layout()); }
+// The product's entry binds the item layer to the page state once a call.
+total_fit_fn total_fit_for_layout() {
+  return [](const line_args& a, const items& its, const page_info& pi, real line_width) {
+    total_fit::total_fit_result r = total_fit::total_fit_from(look_ahead_args(a, its, pi, line_width), 0, 0);
+    return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
+  };
+}
 
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const items& its,
                                 const badness::maybe_line_cache& cache, const page_info& pi,

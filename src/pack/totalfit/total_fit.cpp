@@ -1355,14 +1355,40 @@ item_ops make_ops(With with) {
 
 }  // namespace
 
-const item_ops& item_ops_for_layout() {
-  static const item_ops ops = make_ops([](const page_info& pi, const auto& f) {
+namespace {
+
+// The product's measurer for one call of the walk: made from the page
+// state's fonts and log context the first time it is asked for, and made
+// again only for a page state whose fonts or page number differ (item
+// evaluation leaves both alone, so in practice once a call). The fonts are
+// held, so an address met again is the same context.
+class layout_measurer {
+ public:
+  const kn::text_measurer& get(const page_info& pi) {
     const auto& fonts = pi.general->fonts.ptr();
     if (!fonts) abort::abort("total_fit: the page state has no font context");
-    return f(kn::font_measurer(*fonts, page_log_context(pi)));
-  });
-  return ops;
+    const std::int64_t page = pi.general->pdf_page_num;
+    if (!m_ || fonts != fonts_ || page != page_) {
+      m_.reset();
+      fonts_ = fonts;
+      page_ = page;
+      m_.emplace(*fonts_, page_log_context(pi));
+    }
+    return *m_;
+  }
+
+ private:
+  std::shared_ptr<const fonts::fonts> fonts_;
+  std::int64_t page_ = 0;
+  std::optional<kn::font_measurer> m_;
+};
+
+// The product's operations bound to one call's measurer.
+item_ops layout_ops(layout_measurer& lm) {
+  return make_ops([&lm](const page_info& pi, const auto& f) { return f(lm.get(pi)); });
 }
+
+}  // namespace
 
 item_ops item_ops_with(const kn::text_measurer& m) {
   return make_ops([&m](const page_info&, const auto& f) { return f(m); });
@@ -1370,11 +1396,13 @@ item_ops item_ops_with(const kn::text_measurer& m) {
 
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");
-  return total_fit_from(item_ops_for_layout(), a, 0, 0);
+  layout_measurer lm;
+  return total_fit_from(layout_ops(lm), a, 0, 0);
 }
 
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count) {
-  return total_fit_from(item_ops_for_layout(), a, start_index, line_count);
+  layout_measurer lm;
+  return total_fit_from(layout_ops(lm), a, start_index, line_count);
 }
 
 total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
