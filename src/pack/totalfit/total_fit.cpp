@@ -627,15 +627,23 @@ void copy_state(walk_state& to, const walk_state& from) {
 // more than the raw sums say, and its em is the same. Without this, a run
 // of breaks that never fill a line (zero-width content) rebuilt a growing
 // line at every break.
+//
+// The sums also tell most lines that are certainly overfull: a line that
+// starts with a word and whose break is a space after a word is finished
+// into exactly the items between (no trim reaches past a word, and without
+// seams nothing is joined), so its measures are the sums' differences, up
+// to rounding. The head line is overfull once at nearly every point, just
+// before the point is dropped.
 struct raw_sums {
-  double width = 0, stretch = 0, em_weight = 0, em_weighted_size = 0;
+  double width = 0, stretch = 0, shrink = 0, em_weight = 0, em_weighted_size = 0;
   std::int64_t risky = 0;
+  bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
 
 raw_sums plus(raw_sums s, const knuth& k) {
   // Words and spaces, nearly every item, are read in place: the values the
   // general queries below give them.
-  double w, st;
+  double w, st, sh;
   const kn::text_common* t = nullptr;
   bool seam = false;
   const auto* b = std::get_if<ka::box>(&k);
@@ -647,23 +655,29 @@ raw_sums plus(raw_sums s, const knuth& k) {
     t = word ? &word->t : &non_word->t;
     w = t->width;
     st = 0;
+    sh = 0;
   } else if (space) {
     w = space->glue_width;
     st = space->stretchability;
+    sh = space->shrinkability;
   } else {
     w = kn::item_line_width(k, false);
-    st = kn::item_stretch_shrink(k).stretch;
+    const auto ss = kn::item_stretch_shrink(k);
+    st = ss.stretch;
+    sh = ss.shrink;
     t = kn::text_box_fields(k);
     seam = kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g));
   }
   s.width += w;
   s.stretch += st;
+  s.shrink += sh;
+  s.ends_in_word = word || non_word;
   if (t) {
     const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     s.em_weight += wt;
     s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
   }
-  if (seam || w < 0 || st < 0 || std::isnan(w) || std::isnan(st)) ++s.risky;
+  if (seam || w < 0 || st < 0 || sh < 0 || std::isnan(w) || std::isnan(st) || std::isnan(sh)) ++s.risky;
   return s;
 }
 
@@ -728,6 +742,9 @@ class walker {
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
+  // The line from r to end, without a joiner before its break, as either
+  // builder makes it.
+  bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
 
   const item_ops& ops_;
@@ -800,6 +817,38 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
   if (st >= 10000 || st < 0) return false;
   if (st <= margin) return st == 0 && w + margin < width_ - 1e-4;
   return (width_ - w - margin) / st > 10 + 1e-9;
+}
+
+bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
+  if (r.prepend_zwj) return false;
+  const auto* g = std::get_if<ka::glue>(&break_item);
+  if (!g || !std::holds_alternative<kn::glue_alt::glue>(g->g)) return false;
+  const auto& sums = r.next_line_i == 1 ? first_sums_ : normal_sums_;
+  const auto pe = static_cast<std::size_t>(end - start_index_);
+  const auto pr = static_cast<std::size_t>(r.index - start_index_);
+  if (sums.size() != pe + 1 || pr + 2 > pe) return false;
+  // The line's first item and the one before its break are words.
+  const raw_sums& a = sums[pr];
+  const raw_sums& b = sums[pe - 1];
+  if (!sums[pr + 1].ends_in_word || !b.ends_in_word || b.risky != a.risky) return false;
+  const double w = b.width - a.width + indent_width(r.next_line_i);
+  const double sh = b.shrink - a.shrink;
+  // The differences of running sums round otherwise than sums from the
+  // line's start: the margins cover the running sums' own size.
+  const double margin = 1e-9 * (1 + std::abs(a.width) + std::abs(b.width) + std::abs(w) + width_);
+  const double w_low = w - margin;
+  if (is_ragged(goal_)) {
+    const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
+    const auto r = ragged_ratio_em(goal_, em, width_, w_low);
+    const auto* x = adj_ratio::as_ratio(r);
+    return x && x->value + 1e-4 < -1 - 1e-6;
+  }
+  const double d_high = width_ - w_low;
+  if (!(d_high < -1e-4 - margin)) return false;
+  const double sh_high = sh + 1e-9 * (1 + std::abs(a.shrink) + std::abs(b.shrink));
+  // With no shrink the ratio is negative_infinite; with some, it is at most
+  // d_high / sh_high.
+  return sh_high > 0 && d_high / sh_high < -3 - 1e-9;
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
@@ -1150,10 +1199,22 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       ++checkpoint_gen;
       continue;
     }
-    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
-                           carried ? &*carried : nullptr);
+    // A head line that is certainly overfull is not measured: it is made
+    // only if it is taken as it is (step 11.4). Without a joiner before
+    // its break, the lines from later points are the point builder's.
+    bool head_overfull = false;
+    if (!carried && ops_.measure_finished && !is_forced_break(item) &&
+        certainly_overfull(*head, end, head_list.head())) {
+      const items before_break = end - head->index > 1 ? head_list.tail() : items{};
+      head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
+    }
+    auto build_head = [&] {
+      return build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t, carried ? &*carried : nullptr);
+    };
+    built_line head_line;
+    if (!head_overfull) head_line = build_head();
     carried.reset();
-    const bool loose = too_loose(goal_, head_line.line.ratio);
+    const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
@@ -1177,7 +1238,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 10. A feasible (or forced) break.
-    if (!overfull_for(goal_, head_line.line.ratio)) {
+    if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
       const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
       auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
@@ -1200,8 +1261,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // line from a third point exists, and lose the best breaking.)
     const fbp_ref second = s.active.size() > 1 ? s.active[1] : nullptr;
     std::size_t first_fit = 0;
+    const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
-      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
+      if (!j1 && ops_.measure_finished && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
+      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
       if (!overfull_for(goal_, b.line.ratio)) {
         first_fit = i;
         carried = std::move(b);
@@ -1245,6 +1308,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
     const double left = width_ - indent_width(head->next_line_i);
     auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
+    if (head_overfull) head_line = build_head();
     price(head_line);
     test_line taken = head_line.line;
     bool j2 = head_line.joiner_after;
