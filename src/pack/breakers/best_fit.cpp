@@ -47,6 +47,8 @@ void better_candidate(const badness::goal_params& goal, std::int64_t n, std::opt
     best = candidate{nb, std::nullopt};
     return;
   }
+  // The kept candidate is overwritten in place: most of its page state's
+  // handles are the new one's already.
   if (!best->bad) best->bad = badness::line_badness(goal, n, best->bp, w);
   badness::badness nbad = badness::line_badness(goal, n, nb, w);
   const badness::badness& old = *best->bad;
@@ -59,7 +61,10 @@ void better_candidate(const badness::goal_params& goal, std::int64_t n, std::opt
     take = w >= nb.measure.width && nb.measure.width >= best->bp.measure.width;
   else
     take = false;
-  if (take) best = candidate{nb, nbad};
+  if (take) {
+    best->bp = nb;
+    best->bad = nbad;
+  }
 }
 
 struct search_out {
@@ -73,17 +78,21 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   eval_in in = eval_args(a);
   const scan_state init = start_state(pi);
   scan_state st = init;
-  break_point last = initial_break(init, start_items);
+  // The last break the scan goes on from and the one weighed now, in two
+  // points whose roles swap: no point is made or moved anew at each break.
+  break_point points[2] = {initial_break(init, start_items), {}};
+  break_point* last = &points[0];
+  break_point* weighed = &points[1];
   std::optional<candidate> best;
   items rest = start_items;
   int changed_restarts = 0, wrap_restarts = 0;
   finished_view view;
   while (true) {
-    if (rest.empty()) return {best ? best->bp : last, {}};
+    if (rest.empty()) return {best ? best->bp : std::move(*last), {}};
     outflow_stop stop;
     scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
-      last = initial_break(init, rest);
+      *last = initial_break(init, rest);
       best.reset();
       continue;
     }
@@ -91,24 +100,23 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     if (stp.kind == step::held_back) continue;
     const eval_out& ev = stp.ev;
     const pack::knuth::knuth& c = ev.item;
-    auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
-    if (!made) {
+    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, *weighed)) {
       rest = ev.after;
       continue;
     }
-    break_point g = std::move(*made);
+    break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
+      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
       better_candidate(a.goal, a.n, best, g, w_line);
-      last = std::move(g);
+      std::swap(last, weighed);
       rest = ev.after;
       continue;
     }
     if (hyphenate) {
-      auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain);
+      auto hy = hyphenate_next_word(a.n, *last->state.pi.general, last->state.packed, last->remain);
       if (hy.changed) {
-        st = last.state;
-        last.remain = hy.result;
+        st = last->state;
+        last->remain = hy.result;
         rest = hy.result;
         continue;
       }
@@ -119,25 +127,25 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         better_candidate(a.goal, a.n, best, g, w_line);
         if (finished_starts_forced(best->bp.line_reversed, view)) return {best->bp, {}};
         rest = g.remain;
-        last = std::move(g);
+        std::swap(last, weighed);
         continue;
       }
     }
     if (best) return {best->bp, {}};
-    if (std::abs(w_line - a.container_width) > 1e-4) return {last, {}};
+    if (std::abs(w_line - a.container_width) > 1e-4) return {std::move(*last), {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
         st = init;
-        last = initial_break(init, *again);
+        *last = initial_break(init, *again);
         best.reset();
         rest = *again;
         continue;
       }
     }
-    return {g, {}};
+    return {std::move(g), {}};
   }
 }
 
