@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <span>
@@ -695,6 +694,25 @@ struct built_line {
   double start_cost = 0;    // any other line: the cost of its start
 };
 
+// The lines the solutions gathered at a break read until the break point
+// is made. The slots stay from break to break (each line is made over one
+// weighed before), so weighing a line allocates nothing once a walk has
+// as many as its widest break needed, and a slot never moves.
+class line_slots {
+ public:
+  // The next free slot; it stays free until taken.
+  built_line& next() {
+    if (used_ == slots_.size()) slots_.push_back(std::make_unique<built_line>());
+    return *slots_[used_];
+  }
+  void take() { ++used_; }
+  void clear() { used_ = 0; }
+
+ private:
+  std::vector<std::unique_ptr<built_line>> slots_;
+  std::size_t used_ = 0;
+};
+
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width)
@@ -726,6 +744,10 @@ class walker {
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                    const items& after, bool j1, std::optional<double> art, break_type t,
                    const built_line* measured = nullptr) const;
+  // The same, made over `out`.
+  void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
+                  builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                  const built_line* measured = nullptr) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
   // `ended` holds the break item on top.
@@ -769,9 +791,9 @@ class walker {
   // The cost words this call has read.
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
-  // drafts read (a deque, so that adding one moves none).
+  // drafts read.
   mutable std::vector<soln_draft> gathered_;
-  mutable std::deque<test_line> lines_;
+  mutable line_slots lines_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -854,19 +876,36 @@ bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& bre
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                          const items& after, bool j1, std::optional<double> art, break_type t,
                          const built_line* measured) const {
+  built_line out;
+  build_into(out, s, r, list, end, b, after, j1, art, t, measured);
+  return out;
+}
+
+void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
+                        builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                        const built_line* measured) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  built_line out{.line = test_line{.start = r,
-                                   .line = {},
-                                   .made_from = nullptr,
-                                   .ratio = {},
-                                   .art = art,
-                                   .testline_break_type = t,
-                                   .last_knuth = &k},
-                 .facts = {}};
+  // Every field is set: `out` may hold a line weighed before.
   test_line& tl = out.line;
+  tl.start = r;
+  tl.line = {};
+  tl.made_from = nullptr;
+  tl.made_from_count = 0;
+  tl.slack = 0;
+  tl.natural_width = 0;
+  tl.ratio = {};
+  tl.art = art;
+  tl.testline_break_type = t;
+  tl.last_knuth = &k;
+  tl.local_demerits = 0;
+  out.joiner_before = false;
+  out.joiner_after = false;
+  out.priced = false;
+  out.facts = {};
+  out.start_cost = 0;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
   if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
@@ -887,7 +926,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
       out.priced = false;
       out.joiner_before = false;
       out.joiner_after = joiner_after;
-      return out;
+      return;
     }
     if (plain) {
       const kn::finished_totals f =
@@ -904,7 +943,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
         out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
       else  // an indent box in front is no text
         out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
-      return out;
+      return;
     }
   }
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
@@ -929,7 +968,6 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
                            std::any_of(finished.begin(), finished.end(), is_glue)};
   else
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
-  return out;
 }
 
 void walker::price(built_line& b) const {
@@ -955,7 +993,9 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
   const extend_context c{&goal_, side, n_lines_auto_};
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
-    test_line& made = lines_.emplace_back(t);
+    test_line& made = lines_.next().line;
+    lines_.take();
+    made = t;
     made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
     made.made_from = nullptr;
     made.made_from_count = 0;
@@ -1013,19 +1053,20 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     if (art && !forced && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
-    built_line own;
-    built_line* line = &own;
-    if (head_line && !j1 && r == head_line->line.start) {
+    built_line* line;
+    const bool own = !(head_line && !j1 && r == head_line->line.start);
+    if (!own) {
       line = head_line;
       line->line.art = art;
     } else {
-      own = build(s, r, list, end, builder::point, s.remain, j1, art, t);
+      line = &lines_.next();
+      build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
     if (art && too_loose(goal_, line->line.ratio)) break;
     price(*line);
     // The drafts read their line until make_fbp: one built here is kept.
-    const test_line& weighed = line == &own ? lines_.emplace_back(std::move(own.line)) : line->line;
-    extend_all(s, side, *r, weighed, gathered);
+    if (own) lines_.take();
+    extend_all(s, side, *r, line->line, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
@@ -1208,11 +1249,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
       head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
     }
-    auto build_head = [&] {
-      return build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t, carried ? &*carried : nullptr);
-    };
     built_line head_line;
-    if (!head_overfull) head_line = build_head();
+    auto build_head = [&] {
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
+                 carried ? &*carried : nullptr);
+    };
+    if (!head_overfull) build_head();
     carried.reset();
     const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 
@@ -1308,7 +1350,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
     const double left = width_ - indent_width(head->next_line_i);
     auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
-    if (head_overfull) head_line = build_head();
+    if (head_overfull) build_head();
     price(head_line);
     test_line taken = head_line.line;
     bool j2 = head_line.joiner_after;
