@@ -814,9 +814,18 @@ void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, cons
 }
 
 bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
+  // Lines from one point only grow: once the sums cannot tell that the
+  // line from a point is too loose, they will not tell it for a longer
+  // one either, but in odd cases (a line that shrinks again when a break
+  // trims it otherwise), and asking costs more than measuring those few.
+  if (head.sums_inconclusive) return false;
+  const auto inconclusive = [&] {
+    head.sums_inconclusive = true;
+    return false;
+  };
   // A joiner in front of the line's first word shapes it anew: the sums
   // do not bound that word's width.
-  if (head.prepend_zwj) return false;
+  if (head.prepend_zwj) return inconclusive();
   const auto& sums = head.next_line_i == 1 ? first_sums_ : normal_sums_;
   const auto pe = static_cast<std::size_t>(end - start_index_);
   const auto pr = static_cast<std::size_t>(head.index - start_index_);
@@ -827,18 +836,21 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
   const auto* g = std::get_if<ka::glue>(&break_item);
   const bool at_space = g && std::holds_alternative<kn::glue_alt::glue>(g->g) && pe > pr + 1;
   const raw_sums& b = sums[at_space ? pe - 1 : pe];
-  if (b.risky != a.risky) return false;
+  if (b.risky != a.risky) return inconclusive();
   const double w = b.width - a.width + indent_width(head.next_line_i);
   const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
+  bool loose;
   if (is_ragged(goal_)) {
     const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
     const auto r = ragged_ratio_em(goal_, em, width_, w + margin);
-    return adj_ratio::as_ratio(r) && adj_ratio::as_ratio(r)->value > 2 + 1e-9;
+    loose = adj_ratio::as_ratio(r) && adj_ratio::as_ratio(r)->value > 2 + 1e-9;
+  } else {
+    const double st = b.stretch - a.stretch;
+    if (st >= 10000 || st < 0) loose = false;
+    else if (st <= margin) loose = st == 0 && w + margin < width_ - 1e-4;
+    else loose = (width_ - w - margin) / st > 10 + 1e-9;
   }
-  const double st = b.stretch - a.stretch;
-  if (st >= 10000 || st < 0) return false;
-  if (st <= margin) return st == 0 && w + margin < width_ - 1e-4;
-  return (width_ - w - margin) / st > 10 + 1e-9;
+  return loose || inconclusive();
 }
 
 bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {

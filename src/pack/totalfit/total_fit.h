@@ -85,6 +85,9 @@ struct fbp {
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing.
   mutable knuth::measure_resume resume;
+  // Set once the walk's running sums could not tell that a line from here
+  // is too loose: the walk then measures the lines from here without asking.
+  mutable bool sums_inconclusive = false;
   const knuth::knuth& prev_knuth() const { return prev.head(); }
 };
 using fbp_ref = const fbp*;
