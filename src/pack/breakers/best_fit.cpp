@@ -39,6 +39,8 @@ struct candidate {
 class scan_points {
  public:
   explicit scan_points(break_point first) : slots_{std::move(first), {}, {}} {}
+  scan_points(const scan_points&) = delete;  // it points into itself
+  scan_points& operator=(const scan_points&) = delete;
   break_point& last() { return *last_; }
   break_point& weighed() { return *weighed_; }
   candidate& best() { return best_; }
