@@ -26,9 +26,50 @@ eval_in eval_args(const line_args& a) {
   return eval_in{a.n, a.used_height, css::style::direction(para_style(a)), a.container_width};
 }
 
+// The best break so far: one of the scan's points, shared with the last
+// break while it is that one, so a candidate taken is never copied.
 struct candidate {
-  break_point bp;
+  const break_point* bp = nullptr;      // none yet
   std::optional<badness::badness> bad;  // computed once a second candidate arrives
+};
+
+// The scan's break points: the last break, the one weighed now and the
+// best so far live in three slots; the one weighed is always one that
+// neither of the others holds.
+class scan_points {
+ public:
+  explicit scan_points(break_point first) : slots_{std::move(first), {}, {}} {}
+  scan_points(const scan_points&) = delete;  // it points into itself
+  scan_points& operator=(const scan_points&) = delete;
+  break_point& last() { return *last_; }
+  break_point& weighed() { return *weighed_; }
+  candidate& best() { return best_; }
+  // The break weighed becomes the last one, and the best too when it
+  // `took` it.
+  void advance(bool took) {
+    if (took) best_.bp = weighed_;
+    last_ = weighed_;
+    for (auto& s : slots_)
+      if (&s != last_ && &s != best_.bp) weighed_ = &s;
+  }
+  void reset_best() { best_ = {}; }
+  // The last break, to change: first parted from the best candidate when
+  // that is the same point.
+  break_point& last_apart_from_best() {
+    if (last_ == best_.bp) {
+      *weighed_ = *last_;
+      last_ = weighed_;
+      for (auto& s : slots_)
+        if (&s != last_ && &s != best_.bp) weighed_ = &s;
+    }
+    return *last_;
+  }
+
+ private:
+  break_point slots_[3];
+  break_point* last_ = &slots_[0];
+  break_point* weighed_ = &slots_[1];
+  candidate best_;
 };
 
 // Whether a break's finished line starts with a forced break, read from
@@ -41,25 +82,28 @@ bool finished_starts_forced(const items& line_reversed, finished_view& v) {
   return p.to - p.from == 1 && std::holds_alternative<knuth_alt::forced_break>(*v.order[p.from]);
 }
 
-void better_candidate(const badness::goal_params& goal, std::int64_t n, std::optional<candidate>& best,
-                      const break_point& nb, real w) {
-  if (!best) {
-    best = candidate{nb, std::nullopt};
-    return;
+// Whether the break nb (weighed now) is a better line than the best so
+// far; the first candidate always is.
+bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidate& best, const break_point& nb,
+                      real w) {
+  if (!best.bp) {
+    best.bad.reset();
+    return true;
   }
-  if (!best->bad) best->bad = badness::line_badness(goal, n, best->bp, w);
+  if (!best.bad) best.bad = badness::line_badness(goal, n, *best.bp, w);
   badness::badness nbad = badness::line_badness(goal, n, nb, w);
-  const badness::badness& old = *best->bad;
+  const badness::badness& old = *best.bad;
   bool take;
   if (!old.very_bad && !nbad.very_bad)
     take = old.value >= nbad.value;  // ties go to the later, longer line
   else if (old.very_bad && !nbad.very_bad)
     take = true;
   else if (old.very_bad && nbad.very_bad)
-    take = w >= nb.measure.width && nb.measure.width >= best->bp.measure.width;
+    take = w >= nb.measure.width && nb.measure.width >= best.bp->measure.width;
   else
     take = false;
-  if (take) best = candidate{nb, nbad};
+  if (take) best.bad = nbad;
+  return take;
 }
 
 struct search_out {
@@ -73,42 +117,44 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   eval_in in = eval_args(a);
   const scan_state init = start_state(pi);
   scan_state st = init;
-  break_point last = initial_break(init, start_items);
-  std::optional<candidate> best;
+  // No point is made, moved or copied anew at each break.
+  scan_points pts(initial_break(init, start_items));
+  candidate& best = pts.best();
   items rest = start_items;
   int changed_restarts = 0, wrap_restarts = 0;
   finished_view view;
   while (true) {
-    if (rest.empty()) return {best ? best->bp : last, {}};
+    if (rest.empty()) return {best.bp ? *best.bp : std::move(pts.last()), {}};
     outflow_stop stop;
     scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
-      last = initial_break(init, rest);
-      best.reset();
+      pts.reset_best();
+      pts.last() = initial_break(init, rest);
       continue;
     }
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
     const eval_out& ev = stp.ev;
     const pack::knuth::knuth& c = ev.item;
-    auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
-    if (!made) {
+    break_point& g = pts.weighed();
+    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, g)) {
       rest = ev.after;
       continue;
     }
-    break_point g = std::move(*made);
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
-      better_candidate(a.goal, a.n, best, g, w_line);
-      last = std::move(g);
+      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
+      pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
       rest = ev.after;
       continue;
     }
     if (hyphenate) {
+      break_point& last = pts.last();
       auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain);
       if (hy.changed) {
-        st = last.state;
-        last.remain = hy.result;
+        // The best candidate keeps the rest it was found with.
+        break_point& again = pts.last_apart_from_best();
+        st = again.state;
+        again.remain = hy.result;
         rest = hy.result;
         continue;
       }
@@ -116,28 +162,29 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     if (a.goal.justified) {
       auto r = adjustment_ratio(w_line, g.measure.width, g.measure.stretch, g.measure.shrink);
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
-        better_candidate(a.goal, a.n, best, g, w_line);
-        if (finished_starts_forced(best->bp.line_reversed, view)) return {best->bp, {}};
+        const bool took = better_candidate(a.goal, a.n, best, g, w_line);
+        const break_point& chosen = took ? g : *best.bp;
+        if (finished_starts_forced(chosen.line_reversed, view)) return {chosen, {}};
         rest = g.remain;
-        last = std::move(g);
+        pts.advance(took);
         continue;
       }
     }
-    if (best) return {best->bp, {}};
-    if (std::abs(w_line - a.container_width) > 1e-4) return {last, {}};
+    if (best.bp) return {*best.bp, {}};
+    if (std::abs(w_line - a.container_width) > 1e-4) return {std::move(pts.last()), {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
         st = init;
-        last = initial_break(init, *again);
-        best.reset();
+        pts.reset_best();
+        pts.last() = initial_break(init, *again);
         rest = *again;
         continue;
       }
     }
-    return {g, {}};
+    return {std::move(g), {}};
   }
 }
 
@@ -267,24 +314,39 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
 
 }  // namespace
 
+namespace {
+
+total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, const page_info& pi,
+                                          real line_width) {
+  total_fit::total_fit_args ta;
+  ta.page_info = pi;
+  ta.used_height = a.used_height;
+  ta.style = a.style;
+  ta.hyphenated_lines_before = a.hyphenated_before;
+  ta.indent = a.indent;
+  ta.first_line_number = a.n;
+  ta.container_width = a.container_width;
+  ta.line_width = line_width;
+  ta.para = its;
+  return ta;
+}
+
+}  // namespace
+
 total_fit_fn total_fit_with(const total_fit::item_ops& ops) {
   return [ops](const line_args& a, const items& its, const page_info& pi, real line_width) {
-    total_fit::total_fit_args ta;
-    ta.page_info = pi;
-    ta.used_height = a.used_height;
-    ta.style = a.style;
-    ta.hyphenated_lines_before = a.hyphenated_before;
-    ta.indent = a.indent;
-    ta.first_line_number = a.n;
-    ta.container_width = a.container_width;
-    ta.line_width = line_width;
-    ta.para = its;
-    total_fit::total_fit_result r = total_fit::total_fit_from(ops, ta, 0, 0);
+    total_fit::total_fit_result r = total_fit::total_fit_from(ops, look_ahead_args(a, its, pi, line_width), 0, 0);
     return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
   };
 }
 
-total_fit_fn total_fit_for_layout() { return total_fit_with(total_fit::item_ops_for_layout()); }
+// The product's entry binds the item layer to the page state once a call.
+total_fit_fn total_fit_for_layout() {
+  return [](const line_args& a, const items& its, const page_info& pi, real line_width) {
+    total_fit::total_fit_result r = total_fit::total_fit_from(look_ahead_args(a, its, pi, line_width), 0, 0);
+    return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
+  };
+}
 
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const items& its,
                                 const badness::maybe_line_cache& cache, const page_info& pi,

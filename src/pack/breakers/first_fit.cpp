@@ -23,58 +23,62 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
   const scan_state init = start_state(pi);
   scan_state st = init;
-  break_point last = initial_break(init, start_items);
+  // The last break that fits and the one weighed now, in two points whose
+  // roles swap when the one weighed fits: no point is made or moved anew at
+  // each break.
+  break_point points[2] = {initial_break(init, start_items), {}};
+  break_point* last = &points[0];
+  break_point* weighed = &points[1];
   items rest = start_items;
   int changed_restarts = 0, wrap_restarts = 0;
   while (true) {
-    if (rest.empty()) return {last, {}};
+    if (rest.empty()) return {std::move(*last), {}};
     outflow_stop stop;
     scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
-      last = initial_break(init, rest);
+      *last = initial_break(init, rest);
       continue;
     }
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
     const eval_out& ev = stp.ev;
     const pack::knuth::knuth& c = ev.item;
-    auto made = pack_and_break(sv, a.n, st, c, ev.pi, ev.after);
-    if (!made) {
+    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, *weighed)) {
       rest = ev.after;
       continue;
     }
-    break_point g = std::move(*made);
+    break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {g, {}};
-      last = std::move(g);
+      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
+      std::swap(last, weighed);
       rest = ev.after;
       continue;
     }
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
     if (a.hyphenate) {
-      auto hy = hyphenate_next_word(a.n, *st.pi.general, last.state.packed, last.remain);
+      auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain);
       if (hy.changed) {
-        st = last.state;
-        last.remain = hy.result;
+        st = last->state;
+        last->remain = hy.result;
         rest = hy.result;
         continue;
       }
     }
     // The break already knows whether its finished line holds anything:
     // the line is made once, by the caller.
-    if (std::abs(w_line - a.container_width) > 1e-4 || !last.empty) return {last, {}};
+    if (std::abs(w_line - a.container_width) > 1e-4 || !last->empty) return {std::move(*last), {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
         st = init;
-        last = initial_break(init, *again);
+        *last = initial_break(init, *again);
         rest = *again;
         continue;
       }
     }
-    return {g, {}};
+    return {std::move(g), {}};
   }
 }
 

@@ -153,15 +153,23 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
 
 }  // namespace
 
-break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
-                       const pack::knuth::knuth& c, const items& after, break_type type) {
+void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                     const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
   // Without a joiner before the break, the line with its break item on top
   // is the packed list itself, whose head is c: it is shared, not made again.
   const joiner_flags flags = joiners_needed(before_c, c, after);
-  break_added added{flags.before ? add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed
-                                 : after_c.packed,
-                    prepend_joiner_if(flags.after, after)};
-  break_point bp{after_c, added.line_reversed, {}, added.after, type, {}};
+  // Assigned in place: the page state's handles are mostly the ones the
+  // point held before, which assigning leaves uncounted.
+  bp.state = after_c;
+  if (flags.before)
+    bp.line_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
+  else
+    bp.line_reversed = after_c.packed;
+  bp.remain = prepend_joiner_if(flags.after, after);
+  bp.type = type;
+  bp.measure = {};
+  bp.sizes = {};
+  bp.empty = true;
   if (after_c.seams > 0) {
     items line = finished_line(sv, n, bp);
     bp.measure = line_measures(line);
@@ -170,12 +178,18 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
     real delta = 0;
-    if (!before_c.empty() && !added.line_reversed.tail().empty())
-      delta = item_width(added.line_reversed.tail().head()) - item_width(before_c.head());
+    if (!before_c.empty() && !bp.line_reversed.tail().empty())
+      delta = item_width(bp.line_reversed.tail().head()) - item_width(before_c.head());
     std::size_t kept = 0;
-    bp.measure = finished_measure_fast(after_c, added.line_reversed, delta, kept);
+    bp.measure = finished_measure_fast(after_c, bp.line_reversed, delta, kept);
     bp.empty = kept == 0;
   }
+}
+
+break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                       const pack::knuth::knuth& c, const items& after, break_type type) {
+  break_point bp;
+  make_break_into(sv, n, after_c, before_c, c, after, type, bp);
   return bp;
 }
 
@@ -223,15 +237,16 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
                                         reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
 }
 
-std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const pack::knuth::knuth& c,
-                                          const page_info& pi, const items& after) {
+bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, const pack::knuth::knuth& c, const page_info& pi,
+                    const items& after, break_point& out) {
   items before_c = st.packed;
   pack_item_into(st, c, pi);
   auto bt = break_type_at(before_c, c);
-  if (!bt) return std::nullopt;
+  if (!bt) return false;
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
-  return make_break(sv, n, st, before_c, c, after, *bt);
+  make_break_into(sv, n, st, before_c, c, after, *bt, out);
+  return true;
 }
 
 items line_then_floats(const scan_state& s, const items& tail) {

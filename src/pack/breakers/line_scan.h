@@ -112,10 +112,15 @@ break_point initial_break(const scan_state& s, const items& remain);
 // before it (latest first), after the items that follow.
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                        const knuth::knuth& c, const items& after, knuth::break_type type);
-// Packs the evaluated item c (page state pi after it) onto st; the break
-// point at c when c is a legal break there.
-std::optional<break_point> pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c,
-                                          const page_info& pi, const items& after);
+// The same, made over `out` (every field is set): a scan that keeps its
+// last break and the one it weighs in two points it swaps makes no point
+// anew at each break.
+void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                     const knuth::knuth& c, const items& after, knuth::break_type type, break_point& out);
+// Packs the evaluated item c (page state pi after it) onto st; when c is a
+// legal break there, makes the break point at c in `out` and says so.
+bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c, const page_info& pi,
+                    const items& after, break_point& out);
 // The finished line of a break point, in reading order.
 items finished_line(const services& sv, std::int64_t n, const break_point& bp);
 // The measures of a line finished the long way, for checking the sums.

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <span>
@@ -627,15 +626,23 @@ void copy_state(walk_state& to, const walk_state& from) {
 // more than the raw sums say, and its em is the same. Without this, a run
 // of breaks that never fill a line (zero-width content) rebuilt a growing
 // line at every break.
+//
+// The sums also tell most lines that are certainly overfull: a line that
+// starts with a word and whose break is a space after a word is finished
+// into exactly the items between (no trim reaches past a word, and without
+// seams nothing is joined), so its measures are the sums' differences, up
+// to rounding. The head line is overfull once at nearly every point, just
+// before the point is dropped.
 struct raw_sums {
-  double width = 0, stretch = 0, em_weight = 0, em_weighted_size = 0;
+  double width = 0, stretch = 0, shrink = 0, em_weight = 0, em_weighted_size = 0;
   std::int64_t risky = 0;
+  bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
 
 raw_sums plus(raw_sums s, const knuth& k) {
   // Words and spaces, nearly every item, are read in place: the values the
   // general queries below give them.
-  double w, st;
+  double w, st, sh;
   const kn::text_common* t = nullptr;
   bool seam = false;
   const auto* b = std::get_if<ka::box>(&k);
@@ -647,23 +654,29 @@ raw_sums plus(raw_sums s, const knuth& k) {
     t = word ? &word->t : &non_word->t;
     w = t->width;
     st = 0;
+    sh = 0;
   } else if (space) {
     w = space->glue_width;
     st = space->stretchability;
+    sh = space->shrinkability;
   } else {
     w = kn::item_line_width(k, false);
-    st = kn::item_stretch_shrink(k).stretch;
+    const auto ss = kn::item_stretch_shrink(k);
+    st = ss.stretch;
+    sh = ss.shrink;
     t = kn::text_box_fields(k);
     seam = kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g));
   }
   s.width += w;
   s.stretch += st;
+  s.shrink += sh;
+  s.ends_in_word = word || non_word;
   if (t) {
     const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     s.em_weight += wt;
     s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
   }
-  if (seam || w < 0 || st < 0 || std::isnan(w) || std::isnan(st)) ++s.risky;
+  if (seam || w < 0 || st < 0 || sh < 0 || std::isnan(w) || std::isnan(st) || std::isnan(sh)) ++s.risky;
   return s;
 }
 
@@ -679,6 +692,25 @@ struct built_line {
   bool priced = false;
   line_facts facts;         // a line ending in a short forced break: what its price reads
   double start_cost = 0;    // any other line: the cost of its start
+};
+
+// The lines the solutions gathered at a break read until the break point
+// is made. The slots stay from break to break (each line is made over one
+// weighed before), so weighing a line allocates nothing once a walk has
+// as many as its widest break needed, and a slot never moves.
+class line_slots {
+ public:
+  // The next free slot; it stays free until taken.
+  built_line& next() {
+    if (used_ == slots_.size()) slots_.push_back(std::make_unique<built_line>());
+    return *slots_[used_];
+  }
+  void take() { ++used_; }
+  void clear() { used_ = 0; }
+
+ private:
+  std::vector<std::unique_ptr<built_line>> slots_;
+  std::size_t used_ = 0;
 };
 
 class walker {
@@ -712,6 +744,10 @@ class walker {
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                    const items& after, bool j1, std::optional<double> art, break_type t,
                    const built_line* measured = nullptr) const;
+  // The same, made over `out`.
+  void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
+                  builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                  const built_line* measured = nullptr) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
   // `ended` holds the break item on top.
@@ -728,6 +764,9 @@ class walker {
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
+  // The line from r to end, without a joiner before its break, as either
+  // builder makes it.
+  bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
 
   const item_ops& ops_;
@@ -752,9 +791,9 @@ class walker {
   // The cost words this call has read.
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
-  // drafts read (a deque, so that adding one moves none).
+  // drafts read.
   mutable std::vector<soln_draft> gathered_;
-  mutable std::deque<test_line> lines_;
+  mutable line_slots lines_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -775,9 +814,18 @@ void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, cons
 }
 
 bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
+  // Lines from one point only grow: once the sums cannot tell that the
+  // line from a point is too loose, they will not tell it for a longer
+  // one either, but in odd cases (a line that shrinks again when a break
+  // trims it otherwise), and asking costs more than measuring those few.
+  if (head.sums_inconclusive) return false;
+  const auto inconclusive = [&] {
+    head.sums_inconclusive = true;
+    return false;
+  };
   // A joiner in front of the line's first word shapes it anew: the sums
   // do not bound that word's width.
-  if (head.prepend_zwj) return false;
+  if (head.prepend_zwj) return inconclusive();
   const auto& sums = head.next_line_i == 1 ? first_sums_ : normal_sums_;
   const auto pe = static_cast<std::size_t>(end - start_index_);
   const auto pr = static_cast<std::size_t>(head.index - start_index_);
@@ -788,36 +836,88 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
   const auto* g = std::get_if<ka::glue>(&break_item);
   const bool at_space = g && std::holds_alternative<kn::glue_alt::glue>(g->g) && pe > pr + 1;
   const raw_sums& b = sums[at_space ? pe - 1 : pe];
-  if (b.risky != a.risky) return false;
+  if (b.risky != a.risky) return inconclusive();
   const double w = b.width - a.width + indent_width(head.next_line_i);
   const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
+  bool loose;
   if (is_ragged(goal_)) {
     const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
     const auto r = ragged_ratio_em(goal_, em, width_, w + margin);
-    return adj_ratio::as_ratio(r) && adj_ratio::as_ratio(r)->value > 2 + 1e-9;
+    loose = adj_ratio::as_ratio(r) && adj_ratio::as_ratio(r)->value > 2 + 1e-9;
+  } else {
+    const double st = b.stretch - a.stretch;
+    if (st >= 10000 || st < 0) loose = false;
+    else if (st <= margin) loose = st == 0 && w + margin < width_ - 1e-4;
+    else loose = (width_ - w - margin) / st > 10 + 1e-9;
   }
-  const double st = b.stretch - a.stretch;
-  if (st >= 10000 || st < 0) return false;
-  if (st <= margin) return st == 0 && w + margin < width_ - 1e-4;
-  return (width_ - w - margin) / st > 10 + 1e-9;
+  return loose || inconclusive();
+}
+
+bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
+  if (r.prepend_zwj) return false;
+  const auto* g = std::get_if<ka::glue>(&break_item);
+  if (!g || !std::holds_alternative<kn::glue_alt::glue>(g->g)) return false;
+  const auto& sums = r.next_line_i == 1 ? first_sums_ : normal_sums_;
+  const auto pe = static_cast<std::size_t>(end - start_index_);
+  const auto pr = static_cast<std::size_t>(r.index - start_index_);
+  if (sums.size() != pe + 1 || pr + 2 > pe) return false;
+  // The line's first item and the one before its break are words.
+  const raw_sums& a = sums[pr];
+  const raw_sums& b = sums[pe - 1];
+  if (!sums[pr + 1].ends_in_word || !b.ends_in_word || b.risky != a.risky) return false;
+  const double w = b.width - a.width + indent_width(r.next_line_i);
+  const double sh = b.shrink - a.shrink;
+  // The differences of running sums round otherwise than sums from the
+  // line's start: the margins cover the running sums' own size.
+  const double margin = 1e-9 * (1 + std::abs(a.width) + std::abs(b.width) + std::abs(w) + width_);
+  const double w_low = w - margin;
+  if (is_ragged(goal_)) {
+    const double em = (128 + (b.em_weighted_size - a.em_weighted_size)) / (8 + (b.em_weight - a.em_weight));
+    const auto r = ragged_ratio_em(goal_, em, width_, w_low);
+    const auto* x = adj_ratio::as_ratio(r);
+    return x && x->value + 1e-4 < -1 - 1e-6;
+  }
+  const double d_high = width_ - w_low;
+  if (!(d_high < -1e-4 - margin)) return false;
+  const double sh_high = sh + 1e-9 * (1 + std::abs(a.shrink) + std::abs(b.shrink));
+  // With no shrink the ratio is negative_infinite; with some, it is at most
+  // d_high / sh_high.
+  return sh_high > 0 && d_high / sh_high < -3 - 1e-9;
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                          const items& after, bool j1, std::optional<double> art, break_type t,
                          const built_line* measured) const {
+  built_line out;
+  build_into(out, s, r, list, end, b, after, j1, art, t, measured);
+  return out;
+}
+
+void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
+                        builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                        const built_line* measured) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  built_line out{.line = test_line{.start = r,
-                                   .line = {},
-                                   .made_from = nullptr,
-                                   .ratio = {},
-                                   .art = art,
-                                   .testline_break_type = t,
-                                   .last_knuth = &k},
-                 .facts = {}};
+  // Every field is set: `out` may hold a line weighed before.
   test_line& tl = out.line;
+  tl.start = r;
+  tl.line = {};
+  tl.made_from = nullptr;
+  tl.made_from_count = 0;
+  tl.slack = 0;
+  tl.natural_width = 0;
+  tl.ratio = {};
+  tl.art = art;
+  tl.testline_break_type = t;
+  tl.last_knuth = &k;
+  tl.local_demerits = 0;
+  out.joiner_before = false;
+  out.joiner_after = false;
+  out.priced = false;
+  out.facts = {};
+  out.start_cost = 0;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
   if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
@@ -838,7 +938,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
       out.priced = false;
       out.joiner_before = false;
       out.joiner_after = joiner_after;
-      return out;
+      return;
     }
     if (plain) {
       const kn::finished_totals f =
@@ -855,7 +955,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
         out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
       else  // an indent box in front is no text
         out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
-      return out;
+      return;
     }
   }
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
@@ -880,7 +980,6 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
                            std::any_of(finished.begin(), finished.end(), is_glue)};
   else
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
-  return out;
 }
 
 void walker::price(built_line& b) const {
@@ -906,7 +1005,9 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
   const extend_context c{&goal_, side, n_lines_auto_};
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
-    test_line& made = lines_.emplace_back(t);
+    test_line& made = lines_.next().line;
+    lines_.take();
+    made = t;
     made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
     made.made_from = nullptr;
     made.made_from_count = 0;
@@ -964,19 +1065,20 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     if (art && !forced && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
-    built_line own;
-    built_line* line = &own;
-    if (head_line && !j1 && r == head_line->line.start) {
+    built_line* line;
+    const bool own = !(head_line && !j1 && r == head_line->line.start);
+    if (!own) {
       line = head_line;
       line->line.art = art;
     } else {
-      own = build(s, r, list, end, builder::point, s.remain, j1, art, t);
+      line = &lines_.next();
+      build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
     if (art && too_loose(goal_, line->line.ratio)) break;
     price(*line);
     // The drafts read their line until make_fbp: one built here is kept.
-    const test_line& weighed = line == &own ? lines_.emplace_back(std::move(own.line)) : line->line;
-    extend_all(s, side, *r, weighed, gathered);
+    if (own) lines_.take();
+    extend_all(s, side, *r, line->line, gathered);
   }
   std::reverse(gathered.begin(), gathered.end());
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
@@ -1150,10 +1252,23 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       ++checkpoint_gen;
       continue;
     }
-    auto head_line = build(s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
-                           carried ? &*carried : nullptr);
+    // A head line that is certainly overfull is not measured: it is made
+    // only if it is taken as it is (step 11.4). Without a joiner before
+    // its break, the lines from later points are the point builder's.
+    bool head_overfull = false;
+    if (!carried && ops_.measure_finished && !is_forced_break(item) &&
+        certainly_overfull(*head, end, head_list.head())) {
+      const items before_break = end - head->index > 1 ? head_list.tail() : items{};
+      head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
+    }
+    built_line head_line;
+    auto build_head = [&] {
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
+                 carried ? &*carried : nullptr);
+    };
+    if (!head_overfull) build_head();
     carried.reset();
-    const bool loose = too_loose(goal_, head_line.line.ratio);
+    const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
@@ -1177,7 +1292,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 10. A feasible (or forced) break.
-    if (!overfull_for(goal_, head_line.line.ratio)) {
+    if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
       const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
       auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
@@ -1200,8 +1315,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // line from a third point exists, and lose the best breaking.)
     const fbp_ref second = s.active.size() > 1 ? s.active[1] : nullptr;
     std::size_t first_fit = 0;
+    const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
-      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, head_line.joiner_before, 2.0, *t);
+      if (!j1 && ops_.measure_finished && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
+      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
       if (!overfull_for(goal_, b.line.ratio)) {
         first_fit = i;
         carried = std::move(b);
@@ -1245,6 +1362,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
     const double left = width_ - indent_width(head->next_line_i);
     auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
+    if (head_overfull) build_head();
     price(head_line);
     test_line taken = head_line.line;
     bool j2 = head_line.joiner_after;
@@ -1355,14 +1473,40 @@ item_ops make_ops(With with) {
 
 }  // namespace
 
-const item_ops& item_ops_for_layout() {
-  static const item_ops ops = make_ops([](const page_info& pi, const auto& f) {
+namespace {
+
+// The product's measurer for one call of the walk: made from the page
+// state's fonts and log context the first time it is asked for, and made
+// again only for a page state whose fonts or page number differ (item
+// evaluation leaves both alone, so in practice once a call). The fonts are
+// held, so an address met again is the same context.
+class layout_measurer {
+ public:
+  const kn::text_measurer& get(const page_info& pi) {
     const auto& fonts = pi.general->fonts.ptr();
     if (!fonts) abort::abort("total_fit: the page state has no font context");
-    return f(kn::font_measurer(*fonts, page_log_context(pi)));
-  });
-  return ops;
+    const std::int64_t page = pi.general->pdf_page_num;
+    if (!m_ || fonts != fonts_ || page != page_) {
+      m_.reset();
+      fonts_ = fonts;
+      page_ = page;
+      m_.emplace(*fonts_, page_log_context(pi));
+    }
+    return *m_;
+  }
+
+ private:
+  std::shared_ptr<const fonts::fonts> fonts_;
+  std::int64_t page_ = 0;
+  std::optional<kn::font_measurer> m_;
+};
+
+// The product's operations bound to one call's measurer.
+item_ops layout_ops(layout_measurer& lm) {
+  return make_ops([&lm](const page_info& pi, const auto& f) { return f(lm.get(pi)); });
 }
+
+}  // namespace
 
 item_ops item_ops_with(const kn::text_measurer& m) {
   return make_ops([&m](const page_info&, const auto& f) { return f(m); });
@@ -1370,11 +1514,13 @@ item_ops item_ops_with(const kn::text_measurer& m) {
 
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");
-  return total_fit_from(item_ops_for_layout(), a, 0, 0);
+  layout_measurer lm;
+  return total_fit_from(layout_ops(lm), a, 0, 0);
 }
 
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count) {
-  return total_fit_from(item_ops_for_layout(), a, start_index, line_count);
+  layout_measurer lm;
+  return total_fit_from(layout_ops(lm), a, start_index, line_count);
 }
 
 total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,

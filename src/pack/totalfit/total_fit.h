@@ -85,6 +85,9 @@ struct fbp {
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing.
   mutable knuth::measure_resume resume;
+  // Set once the walk's running sums could not tell that a line from here
+  // is too loose: the walk then measures the lines from here without asking.
+  mutable bool sums_inconclusive = false;
   const knuth::knuth& prev_knuth() const { return prev.head(); }
 };
 using fbp_ref = const fbp*;
@@ -130,9 +133,10 @@ using knuth::knuth_line;
 // ---- What the walk asks of the item layer ----
 //
 // The operations of item evaluation, layout-time hyphenation, overflow wrap
-// and line ends that the walk calls. The product binds them to the item
-// layer (item_ops_for_layout); tests may pass honest doubles over items
-// that are already measured.
+// and line ends that the walk calls. The product's entry points bind them
+// to the item layer, measuring through the page state's font context, once
+// per call; tests may pass honest doubles over items that are already
+// measured.
 struct evaluated {
   pack::page_info page_info;
   knuth::knuth first_line_item;  // as the paragraph's first line sets it (when asked for)
@@ -190,9 +194,6 @@ struct item_ops {
       measure_finished;
 };
 
-// The product's binding: the item layer measuring through the page state's
-// font context.
-const item_ops& item_ops_for_layout();
 // The item layer measuring through the given measurer (a test font, say),
 // which must outlive the operations.
 item_ops item_ops_with(const knuth::text_measurer& m);

@@ -565,6 +565,51 @@ TEST(TotalFit, ZeroWidthBreaksStayLinear) {
   EXPECT_EQ(r.lines.size(), 1u);
 }
 
+TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
+  // A head line known overfull from running sums is not measured. At the
+  // edge (a justified line shrinking exactly 3 times its shrink, a ragged
+  // line over the measure by about the tolerance, a line with no shrink)
+  // the walk must break as a walk that measures every line does.
+  items::fixed_measurer font;
+  auto summed = measured_ops();
+  const auto layer = tf::item_ops_with(font);
+  summed.measure_finished = layer.measure_finished;
+  summed.finish_line = layer.finish_line;
+  auto made = summed;
+  made.measure_finished = nullptr;
+  struct edge {
+    bool justify;
+    double space, shrink;
+  };
+  // Two 50-point words and a space on a 100-point line: the space's width
+  // is what the line is over the measure.
+  const edge edges[] = {{true, 4.5, 1.5},         {true, 4.5 + 1e-7, 1.5}, {true, 4.5 - 1e-7, 1.5},
+                        {true, 1e-3, 0},          {true, 1e-5, 0},         {false, 7e-4, 1},
+                        {false, 8e-4, 1},         {false, 0.3, 1},         {true, 30, 1.5}};
+  for (const auto& e : edges) {
+    for (const std::string lead : {"", "bbbbb"}) {
+      std::vector<k::knuth> para;
+      if (!lead.empty()) para = {items::word(lead), items::glue(5, 2.5, 1.5), items::forced(css::text::zelvar_forced_breaks::full)};
+      for (const char* w : {"aaaaaaaaaa", "cccccccccc", "dddd", "eeeeeeeeee"}) {
+        if (!para.empty() && !std::holds_alternative<k::knuth_alt::forced_break>(para.back()))
+          para.push_back(items::glue(e.space, 0, e.shrink));
+        para.push_back(items::word(w));
+      }
+      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      const auto a = args_for(para_style(e.justify, "", css::text::line_break_choices::body_lookahead), para, 100);
+      const auto got = tf::total_fit_from(summed, a, 0, 0);
+      const auto want = tf::total_fit_from(made, a, 0, 0);
+      const std::string where = "space " + std::to_string(e.space) + (e.justify ? " justified" : " ragged");
+      EXPECT_EQ(ends_of(got), ends_of(want)) << where;
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
+        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+        EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
+      }
+    }
+  }
+}
+
 // The switch is read once at start-up: this test runs its own executable
 // again, on the one-line test, with and without it.
 TEST(TotalFit, CostTraceSwitch) {
