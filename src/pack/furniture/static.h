@@ -107,13 +107,15 @@ column_areas share_side_column(const areas::area& side, std::optional<double> to
 enum class static_type : std::uint8_t { top, bottom };
 
 // One margin box before packing: its style, backgrounds, area and content
-// (none: the region makes no margin box).
+// (none: the region makes no margin box). The content is held by handle:
+// a page makes seventeen of these and copies its rows, and the row widths
+// read the content through the same handle.
 struct staticbox {
   style_ref staticbox_style;
   prepack::bgs staticbox_bg;
   areas::area staticbox_area;
   css::page::region staticbox_region = css::page::region::top_center;
-  std::optional<prepack::block> staticbox_content;
+  std::optional<shared<prepack::block>> staticbox_content;
 };
 
 // The laid-out content of a margin box: the box, the content area's top and

@@ -137,14 +137,11 @@ staticbox make_box(const page_env& env, eval_state& st, region r, const areas::a
                                                  env.content.docs, *s, std::move(st.cache));
   st.cache = std::move(cache);
   b.staticbox_bg = std::move(layers);
-  b.staticbox_content = static_content_of(env, st, r, s);
+  if (auto content = static_content_of(env, st, r, s)) b.staticbox_content = shared<prepack::block>(std::move(*content));
   return b;
 }
 
-row_box as_row_box(const staticbox& b) {
-  if (!b.staticbox_content) return {b.staticbox_style, std::nullopt};
-  return {b.staticbox_style, shared<prepack::block>(*b.staticbox_content)};
-}
+row_box as_row_box(const staticbox& b) { return {b.staticbox_style, b.staticbox_content}; }
 
 // Gives a row's left, centre and right boxes their widths.
 void place_row_boxes(const page_info& pi, std::vector<staticbox>& row, double avail) {
@@ -176,14 +173,21 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
 
   static_stuff out;
   out.overlay.push_back(box(region::zelvar_overlay));
-  const staticbox tlc = box(region::top_left_corner), trc = box(region::top_right_corner);
-  const staticbox blc = box(region::bottom_left_corner), brc = box(region::bottom_right_corner);
-  const staticbox tl = box(region::top_left), tc = box(region::top_center), tr = box(region::top_right);
-  const staticbox bl = box(region::bottom_left), bc = box(region::bottom_center), br = box(region::bottom_right);
+  // Evaluated in the documented order, then placed in the rows' order.
+  staticbox tlc = box(region::top_left_corner), trc = box(region::top_right_corner);
+  staticbox blc = box(region::bottom_left_corner), brc = box(region::bottom_right_corner);
+  staticbox tl = box(region::top_left), tc = box(region::top_center), tr = box(region::top_right);
+  staticbox bl = box(region::bottom_left), bc = box(region::bottom_center), br = box(region::bottom_right);
   out.left_column = {box(region::left_top), box(region::left_middle), box(region::left_bottom)};
   out.right_column = {box(region::right_top), box(region::right_middle), box(region::right_bottom)};
-  out.top_row = {static_type::top, {tlc, tl, tc, tr, trc}};
-  out.bottom_row = {static_type::bottom, {blc, bl, bc, br, brc}};
+  const auto row = [](staticbox& a, staticbox& b, staticbox& c, staticbox& d, staticbox& e) {
+    std::vector<staticbox> r;
+    r.reserve(5);
+    for (staticbox* x : {&a, &b, &c, &d, &e}) r.push_back(std::move(*x));
+    return r;
+  };
+  out.top_row = {static_type::top, row(tlc, tl, tc, tr, trc)};
+  out.bottom_row = {static_type::bottom, row(blc, bl, bc, br, brc)};
   const double avail = inner.right - inner.left;
   place_row_boxes(st.pi, out.top_row.static_boxes, avail);
   place_row_boxes(st.pi, out.bottom_row.static_boxes, avail);

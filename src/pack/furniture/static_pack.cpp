@@ -131,7 +131,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
   const areas::area content{a.top - used_style::top_edge_height(*used), a.bottom + used_style::bottom_edge_height(*used),
                             a.left + used_style::left_edge_width(*used), a.right - used_style::right_edge_width(*used)};
 
-  prepack::block block = *b.staticbox_content;
+  prepack::block block = **b.staticbox_content;
   block.block_style = without_margins(block.block_style.ptr());
   const block_type type = block_type_alt::static_block{content_type(b.staticbox_region, pi, *block.block_style, content)};
   const block::packed<block::block_res> r =
