@@ -217,6 +217,14 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
 std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
                                                                        const page_info& pi, const static_stuff& stuff);
 
+// The same packing one stage at a time, each from the state the one before
+// left: stage 0 is the top row, then the bottom row, the left column, the
+// right column and the overlay.
+constexpr int static_stages = 5;
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff,
+                                                                       int stage);
+
 // A finished margin box as the packed page keeps it.
 pack::margin_box packed_margin_box(const margin_box& m);
 

@@ -210,21 +210,40 @@ pack::margin_box packed_margin_box(const margin_box& m) {
   return out;
 }
 
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff,
+                                                                       int stage) {
+  const auto packed = [&]() -> std::pair<std::vector<margin_box>, page_info> {
+    switch (stage) {
+      case 0: return pack_hori_staticboxes(bleed_box, pi, stuff.top_row.type, stuff.top_row.static_boxes);
+      case 1: return pack_hori_staticboxes(bleed_box, pi, stuff.bottom_row.type, stuff.bottom_row.static_boxes);
+      case 2:
+        return pack_verti_staticboxes(bleed_box, pi, stuff.left_column.top, stuff.left_column.middle,
+                                      stuff.left_column.bottom);
+      case 3:
+        return pack_verti_staticboxes(bleed_box, pi, stuff.right_column.top, stuff.right_column.middle,
+                                      stuff.right_column.bottom);
+      case 4: return pack_staticbox_list(bleed_box, pi, stuff.overlay);
+      default: break;
+    }
+    abort::abort("pack_static_stage: no such stage");
+  };
+  auto [boxes, state] = packed();
+  std::vector<pack::margin_box> out;
+  out.reserve(boxes.size());
+  for (const margin_box& m : boxes) out.push_back(packed_margin_box(m));
+  return {std::move(out), std::move(state)};
+}
+
 std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
                                                                        const page_info& pi, const static_stuff& stuff) {
   std::vector<pack::margin_box> out;
   page_info state = pi;
-  const auto take = [&](std::pair<std::vector<margin_box>, page_info> r) {
-    for (const margin_box& m : r.first) out.push_back(packed_margin_box(m));
-    state = std::move(r.second);
-  };
-  take(pack_hori_staticboxes(bleed_box, state, stuff.top_row.type, stuff.top_row.static_boxes));
-  take(pack_hori_staticboxes(bleed_box, state, stuff.bottom_row.type, stuff.bottom_row.static_boxes));
-  take(pack_verti_staticboxes(bleed_box, state, stuff.left_column.top, stuff.left_column.middle,
-                              stuff.left_column.bottom));
-  take(pack_verti_staticboxes(bleed_box, state, stuff.right_column.top, stuff.right_column.middle,
-                              stuff.right_column.bottom));
-  take(pack_staticbox_list(bleed_box, state, stuff.overlay));
+  for (int stage = 0; stage < static_stages; ++stage) {
+    auto [boxes, next] = pack_static_stage(bleed_box, state, stuff, stage);
+    out.insert(out.end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
+    state = std::move(next);
+  }
   return {std::move(out), std::move(state)};
 }
 
