@@ -118,6 +118,7 @@ struct made_key {
   const css::style::style* style = nullptr;
   std::uint64_t width_base = 0, second_base = 0;
   bool right_page = false;
+  bool with_width = false;  // used_style_with_width's answer, not make_used_style's
   friend bool operator==(const made_key&, const made_key&) = default;
 };
 
@@ -125,7 +126,7 @@ struct made_key_hash {
   std::size_t operator()(const made_key& k) const {
     std::size_t h = canon::detail::mix(reinterpret_cast<std::uintptr_t>(k.style), k.width_base);
     h = canon::detail::mix(h, k.second_base);
-    return canon::detail::mix(h, std::size_t(k.right_page));
+    return canon::detail::mix(h, (std::size_t(k.right_page) << 1) | std::size_t(k.with_width));
   }
 };
 
@@ -143,17 +144,16 @@ struct made_memo final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<made_memo>(*this); }
 };
 
-}  // namespace
-
-used_style_ptr kept_used_style(const css::style::style_ptr& s, bool right_page, const std::vector<prepack::bg>& layers,
-                               double width_base, double second_base) {
+template <class Make>
+used_style_ptr kept(const css::style::style_ptr& s, bool right_page, const std::vector<prepack::bg>& layers,
+                    double width_base, double second_base, bool with_width, Make&& make) {
   const made_key k{s.get(), std::bit_cast<std::uint64_t>(width_base), std::bit_cast<std::uint64_t>(second_base),
-                   right_page};
+                   right_page, with_width};
   made_memo& m = canon::side_table<made_memo>();
   if (const auto it = m.entries.find(k); it != m.entries.end())
     for (const made_memo::entry& e : it->second)
       if (e.layers == layers) return e.used;
-  used_style_ptr used = make_used_style(*s, right_page, layers, width_base, second_base);
+  used_style_ptr used = make();
   if (m.count >= made_memo::max_entries) {
     m.entries.clear();
     m.count = 0;
@@ -161,6 +161,21 @@ used_style_ptr kept_used_style(const css::style::style_ptr& s, bool right_page, 
   m.entries[k].push_back({s, layers, used});
   ++m.count;
   return used;
+}
+
+}  // namespace
+
+used_style_ptr kept_used_style(const css::style::style_ptr& s, bool right_page, const std::vector<prepack::bg>& layers,
+                               double width_base, double second_base) {
+  return kept(s, right_page, layers, width_base, second_base, false,
+              [&] { return make_used_style(*s, right_page, layers, width_base, second_base); });
+}
+
+used_style_ptr kept_used_style_with_width(const css::style::style_ptr& s, bool right_page,
+                                          const std::vector<prepack::bg>& layers, double width_base,
+                                          double second_base) {
+  return kept(s, right_page, layers, width_base, second_base, true,
+              [&] { return used_style_with_width(*s, right_page, layers, width_base, second_base); });
 }
 
 used_style_ptr used_style_with_width(const css::style::style& s, bool right_page,

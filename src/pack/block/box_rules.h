@@ -75,6 +75,10 @@ used_style::used_style_ptr kept_used_style(const css::style::style_ptr& s, bool 
 used_style::used_style_ptr used_style_with_width(const css::style::style& s, bool right_page,
                                                  const std::vector<prepack::bg>& layers, double width_base,
                                                  double second_base);
+// That one remembered like kept_used_style.
+used_style::used_style_ptr kept_used_style_with_width(const css::style::style_ptr& s, bool right_page,
+                                                      const std::vector<prepack::bg>& layers, double width_base,
+                                                      double second_base);
 
 // ---- Sizes ----
 

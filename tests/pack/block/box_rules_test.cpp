@@ -224,6 +224,7 @@ TEST(KeptUsedStyles, AnswerAsMakingDoesForEveryInputTheyAreFoundBy) {
     change_uninh(s, [](auto& u) { u.mu_margin_inside = box::margin_length{30}; });
     s.padding_left = box::padding_percent{10};
     s.padding_top = box::padding_percent{5};
+    s.width = box::width_percent{40};
     // A background of its own, so that the layers reach the record.
     auto bg = std::make_shared<css::box::background>(*s.background);
     bg->background_color = css::color::color{css::color::computed::rgb{255, 0, 0}};
@@ -253,6 +254,8 @@ TEST(KeptUsedStyles, AnswerAsMakingDoesForEveryInputTheyAreFoundBy) {
       SCOPED_TRACE(c.what);
       const used_style_ptr kept = kept_used_style(*c.s, c.right, *c.layers, c.width, c.second);
       EXPECT_EQ(kept, make_used_style(**c.s, c.right, *c.layers, c.width, c.second));  // the canonical record
+      const used_style_ptr widened = kept_used_style_with_width(*c.s, c.right, *c.layers, c.width, c.second);
+      EXPECT_EQ(widened, used_style_with_width(**c.s, c.right, *c.layers, c.width, c.second));
     }
   // Past the bound the memo starts over and still answers rightly.
   for (int i = 0; i < 5000; ++i) {
