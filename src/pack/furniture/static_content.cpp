@@ -1,6 +1,7 @@
 // What each margin box of a page shows: generated content evaluated with the
 // page's counters and named strings, a block of a named static flow, or an
 // image with its fall-backs; and the areas the boxes get.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -126,6 +127,20 @@ std::optional<prepack::block> static_content_of(const page_env& env, eval_state&
   return std::nullopt;  // normal or none
 }
 
+// A box whose content is "normal" or "none" shows nothing and is never
+// packed, so its backgrounds are never read. Without an image or gradient in
+// any layer, making them reads no file and leaves the cache as it was, so
+// they need not be made.
+bool backgrounds_unread(const css::style::style& s) {
+  const auto& c = css::style::content(s).v;
+  if (!std::holds_alternative<cc::ct::normal>(c) && !std::holds_alternative<cc::ct::none>(c)) return false;
+  const auto& layers = css::style::background_image(s);
+  return std::none_of(layers.begin(), layers.end(), [](const css::box::background_image0& l) {
+    return std::holds_alternative<css::box::image_url>(l) ||
+           std::holds_alternative<css::box::gradient_of<css::box::css_gradient_type, css::box::color_stop>>(l);
+  });
+}
+
 staticbox make_box(const page_env& env, eval_state& st, region r, const areas::area& area) {
   const css::style::style_ptr& s = env.ps.region_style(r);
   if (!s) abort::abort("make_static_stuff: the page style has no style for a margin box");
@@ -133,6 +148,7 @@ staticbox make_box(const page_env& env, eval_state& st, region r, const areas::a
   b.staticbox_style = style_ref(s);
   b.staticbox_area = area;
   b.staticbox_region = r;
+  if (backgrounds_unread(*s)) return b;
   auto [layers, cache] = prepack::make_bg_layers(env.content.log, env.content.loader, env.content.fonts,
                                                  env.content.docs, *s, std::move(st.cache));
   st.cache = std::move(cache);
