@@ -170,6 +170,25 @@ TEST(MarginBoxContent, FallbackContentWhenTheImageFails) {
   EXPECT_EQ(block_text(**r.stuff.top_row.static_boxes[2].staticbox_content), "no image");
 }
 
+TEST(MarginBoxContent, ABoxShowingNothingStillLoadsItsBackgroundImage) {
+  // Such a box is never drawn, but loading its image, and reporting that it
+  // failed, is part of making the page in its order.
+  page_env env;
+  test::page_setup setup;
+  const auto with_image = [](const char* url) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto bg = std::make_shared<css::box::background>(*s->background);
+    bg->background_image = {css::box::image_url{resource::locator::parse_absolute(url)}};
+    bg->used_background_is_initial = false;
+    s->background = std::shared_ptr<const css::box::background>(std::move(bg));
+    return css::style::style_ptr(std::move(s));
+  };
+  setup.region(region::top_left, with_image("file:///nonexistent/left.png"));
+  const auto r = env.make(env.page(setup));
+  EXPECT_FALSE(r.stuff.top_row.static_boxes[1].staticbox_content);
+  EXPECT_GT(env.log.count("nonexistent/left.png"), 0);
+}
+
 TEST(MarginBoxContent, PageStateWithoutItsServicesIsAProgramError) {
   page_env env;
   const page_info pi = test::page_setup{}.make();
