@@ -1,6 +1,12 @@
 #include "pack/block/box_rules.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "base/canon.h"
 
 #include "pack/block/box_rules_abs.h"
 #include "pack/block/resolve.h"
@@ -104,6 +110,72 @@ used_style_ptr make_used_style(const css::style::style& s, bool right_page, cons
   const used_style::paddings ends = used_paddings(s, second_base);
   return used_style::make_used_style(s, resolve_used_margins(s, right_page, width_base, second_base),
                                      used_style::paddings{ends.top, sides.right, ends.bottom, sides.left}, layers);
+}
+
+namespace {
+
+struct made_key {
+  const css::style::style* style = nullptr;
+  std::uint64_t width_base = 0, second_base = 0;
+  bool right_page = false;
+  bool with_width = false;  // used_style_with_width's answer, not make_used_style's
+  friend bool operator==(const made_key&, const made_key&) = default;
+};
+
+struct made_key_hash {
+  std::size_t operator()(const made_key& k) const {
+    std::size_t h = canon::detail::mix(reinterpret_cast<std::uintptr_t>(k.style), k.width_base);
+    h = canon::detail::mix(h, k.second_base);
+    return canon::detail::mix(h, (std::size_t(k.right_page) << 1) | std::size_t(k.with_width));
+  }
+};
+
+struct made_memo final : canon::table_base {
+  // Fresh styles that never recur would otherwise pile up.
+  static constexpr std::size_t max_entries = 1 << 12;
+  struct entry {
+    css::style::style_ptr style;  // keeps the key's address from being reused
+    std::vector<prepack::bg> layers;
+    used_style_ptr used;
+  };
+  // A style seldom meets more than one list of layers with the same bases.
+  std::unordered_map<made_key, std::vector<entry>, made_key_hash> entries;
+  std::size_t count = 0;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<made_memo>(*this); }
+};
+
+template <class Make>
+used_style_ptr kept(const css::style::style_ptr& s, bool right_page, const std::vector<prepack::bg>& layers,
+                    double width_base, double second_base, bool with_width, Make&& make) {
+  const made_key k{s.get(), std::bit_cast<std::uint64_t>(width_base), std::bit_cast<std::uint64_t>(second_base),
+                   right_page, with_width};
+  made_memo& m = canon::side_table<made_memo>();
+  if (const auto it = m.entries.find(k); it != m.entries.end())
+    for (const made_memo::entry& e : it->second)
+      if (e.layers == layers) return e.used;
+  used_style_ptr used = make();
+  if (m.count >= made_memo::max_entries) {
+    m.entries.clear();
+    m.count = 0;
+  }
+  m.entries[k].push_back({s, layers, used});
+  ++m.count;
+  return used;
+}
+
+}  // namespace
+
+used_style_ptr kept_used_style(const css::style::style_ptr& s, bool right_page, const std::vector<prepack::bg>& layers,
+                               double width_base, double second_base) {
+  return kept(s, right_page, layers, width_base, second_base, false,
+              [&] { return make_used_style(*s, right_page, layers, width_base, second_base); });
+}
+
+used_style_ptr kept_used_style_with_width(const css::style::style_ptr& s, bool right_page,
+                                          const std::vector<prepack::bg>& layers, double width_base,
+                                          double second_base) {
+  return kept(s, right_page, layers, width_base, second_base, true,
+              [&] { return used_style_with_width(*s, right_page, layers, width_base, second_base); });
 }
 
 used_style_ptr used_style_with_width(const css::style::style& s, bool right_page,

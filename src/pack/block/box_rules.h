@@ -59,11 +59,26 @@ used_style::used_margins resolve_used_margins(const css::style::style& s, bool r
 used_style::used_style_ptr make_used_style(const css::style::style& s, bool right_page,
                                            const std::vector<prepack::bg>& layers, double width_base,
                                            double second_base);
+// The same for a style held by its handle, remembered per thread: page
+// regions, margin boxes and measured blocks ask for one style's record with
+// the same bases again and again, and each making ends in a
+// canonicalisation. Found by the style's identity, the page side, the two
+// bases by their bits and the layers' value; an entry holds its style, so
+// the address it is found by is not reused while it stands. The memo
+// empties with the canonical tables its answers come from, and starts over
+// past a bound.
+used_style::used_style_ptr kept_used_style(const css::style::style_ptr& s, bool right_page,
+                                           const std::vector<prepack::bg>& layers, double width_base,
+                                           double second_base);
 // The same with the width from `width`, limited by `max-width` then
 // `min-width` and converted by `box-sizing`; 0 for `auto` and the keywords.
 used_style::used_style_ptr used_style_with_width(const css::style::style& s, bool right_page,
                                                  const std::vector<prepack::bg>& layers, double width_base,
                                                  double second_base);
+// That one remembered like kept_used_style.
+used_style::used_style_ptr kept_used_style_with_width(const css::style::style_ptr& s, bool right_page,
+                                                      const std::vector<prepack::bg>& layers, double width_base,
+                                                      double second_base);
 
 // ---- Sizes ----
 

@@ -187,7 +187,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
                                   const prepack::block& b, double x) {
   const page_info pi = util::reset_footnote_counter(b, pi_in);
   const css::style::style& s = *b.block_style;
-  const auto u = box_rules::make_used_style(s, is_right_page(pi), {}, x, x);
+  const auto u = box_rules::kept_used_style(b.block_style.ptr(), is_right_page(pi), {}, x, x);
   const own_limits l = own_width_limits(s, *u, ignore_width);
   const double z = used_style::horizontal_margins_borders_padding(*u);
   const double k = l.width ? *l.width : x - z;

@@ -8,12 +8,12 @@ namespace zelvar::pack::page_paper {
 
 paper_used_styles paper_styles(const css::page::page_style& ps, bool right_page) {
   paper_used_styles out;
-  out.paper = box_rules::make_used_style(*ps.region_body, right_page, {}, ps.page_size.paper_width,
+  out.paper = box_rules::kept_used_style(ps.region_body, right_page, {}, ps.page_size.paper_width,
                                          ps.page_size.paper_height);
   out.notes = [&ps, right_page](const areas::area& wide) {
     auto column = [&](css::page::region r) {
-      return box_rules::used_style_with_width(*ps.region_style(r), right_page, {}, areas::area_width(wide),
-                                              areas::area_height(wide));
+      return box_rules::kept_used_style_with_width(ps.region_style(r), right_page, {}, areas::area_width(wide),
+                                                   areas::area_height(wide));
     };
     return std::pair{column(css::page::region::leftnotes), column(css::page::region::rightnotes)};
   };

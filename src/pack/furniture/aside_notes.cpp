@@ -254,7 +254,7 @@ std::vector<pack::box> place_column_stuff(const std::vector<pack::box>& column, 
   }
   const style_ref& foot_style = furniture::region_style(pi, region::footnotes);
   if (!st.footnotes_boxes.is_empty()) {
-    const auto foot_used = box_rules::make_used_style(*foot_style, is_right_page(pi), {}, width, areas::area_height(b));
+    const auto foot_used = box_rules::kept_used_style(foot_style.ptr(), is_right_page(pi), {}, width, areas::area_height(b));
     for (pack::box& f : footnote_area(pi, foot_used, col.left, width, bottom, b.top)) out.push_back(std::move(f));
   }
   return out;

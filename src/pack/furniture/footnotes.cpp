@@ -138,7 +138,7 @@ struct packed_one {
 std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::areas& a, const areas::area& bounds,
                                         const prepack::block& b) {
   const style_ref& rs = furniture::region_style(pi_in, region::footnotes);
-  const auto used = box_rules::make_used_style(*rs, is_right_page(pi_in), {}, areas::area_width(bounds),
+  const auto used = box_rules::kept_used_style(rs.ptr(), is_right_page(pi_in), {}, areas::area_width(bounds),
                                                areas::area_height(bounds));
   page_info pi = pi_in;
   double room = areas::full_width_bottom_top(a) - a.container.bottom;

@@ -78,7 +78,7 @@ double edge_of_head(const std::vector<packed_float>& list, bool top) {
 
 // The region's used style against the body area.
 used_style::used_style_ptr region_used(const page_info& pi, region r, const areas::area& against) {
-  return box_rules::make_used_style(*furniture::region_style(pi, r), is_right_page(pi), {}, areas::area_width(against),
+  return box_rules::kept_used_style(furniture::region_style(pi, r), is_right_page(pi), {}, areas::area_width(against),
                                     areas::area_height(against));
 }
 
@@ -315,7 +315,7 @@ double footnote_area_height(const page_info& pi) {
   const auto& s = *pi.packed_stuff;
   if (s.footnotes_boxes.is_empty()) return 0;
   const areas::area& body = pi.general->body_area;
-  const auto u = box_rules::make_used_style(*furniture::region_style(pi, css::page::region::footnotes),
+  const auto u = box_rules::kept_used_style(furniture::region_style(pi, css::page::region::footnotes),
                                             is_right_page(pi), {}, areas::area_width(body), areas::area_height(body));
   return s.footnotes_height + used_style::vertical_margins_borders_padding(*u);
 }

@@ -133,8 +133,8 @@ std::pair<std::vector<pack::box>, images::images> place_sidenotes(const page_inf
   const areas::area& wide = pi.general->body_wide_area;
   const css::style::style& rs = *side.region_style;
   auto [layers, next_cache] = furniture::region_backgrounds(pi, rs, std::move(cache));
-  const auto used = box_rules::used_style_with_width(rs, is_right_page(pi), layers, areas::area_width(wide),
-                                                     areas::area_height(wide));
+  const auto used = box_rules::kept_used_style_with_width(side.region_style.ptr(), is_right_page(pi), layers,
+                                                          areas::area_width(wide), areas::area_height(wide));
   const double content_top = wide.top - side.top_intrusion - used_style::top_edge_height(*used);
   const double content_bottom = wide.bottom + side.bottom_intrusion + used_style::bottom_edge_height(*used);
 

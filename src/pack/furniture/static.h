@@ -107,13 +107,15 @@ column_areas share_side_column(const areas::area& side, std::optional<double> to
 enum class static_type : std::uint8_t { top, bottom };
 
 // One margin box before packing: its style, backgrounds, area and content
-// (none: the region makes no margin box).
+// (none: the region makes no margin box). The content is held by handle:
+// a page makes seventeen of these and copies its rows, and the row widths
+// read the content through the same handle.
 struct staticbox {
   style_ref staticbox_style;
   prepack::bgs staticbox_bg;
   areas::area staticbox_area;
   css::page::region staticbox_region = css::page::region::top_center;
-  std::optional<prepack::block> staticbox_content;
+  std::optional<shared<prepack::block>> staticbox_content;
 };
 
 // The laid-out content of a margin box: the box, the content area's top and
@@ -214,6 +216,14 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
 // them.
 std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
                                                                        const page_info& pi, const static_stuff& stuff);
+
+// The same packing one stage at a time, each from the state the one before
+// left: stage 0 is the top row, then the bottom row, the left column, the
+// right column and the overlay.
+constexpr int static_stages = 5;
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff,
+                                                                       int stage);
 
 // A finished margin box as the packed page keeps it.
 pack::margin_box packed_margin_box(const margin_box& m);

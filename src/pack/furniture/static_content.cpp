@@ -1,6 +1,7 @@
 // What each margin box of a page shows: generated content evaluated with the
 // page's counters and named strings, a block of a named static flow, or an
 // image with its fall-backs; and the areas the boxes get.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -126,6 +127,20 @@ std::optional<prepack::block> static_content_of(const page_env& env, eval_state&
   return std::nullopt;  // normal or none
 }
 
+// A box whose content is "normal" or "none" shows nothing and is never
+// packed, so its backgrounds are never read. Without an image or gradient in
+// any layer, making them reads no file and leaves the cache as it was, so
+// they need not be made.
+bool backgrounds_unread(const css::style::style& s) {
+  const auto& c = css::style::content(s).v;
+  if (!std::holds_alternative<cc::ct::normal>(c) && !std::holds_alternative<cc::ct::none>(c)) return false;
+  const auto& layers = css::style::background_image(s);
+  return std::none_of(layers.begin(), layers.end(), [](const css::box::background_image0& l) {
+    return std::holds_alternative<css::box::image_url>(l) ||
+           std::holds_alternative<css::box::gradient_of<css::box::css_gradient_type, css::box::color_stop>>(l);
+  });
+}
+
 staticbox make_box(const page_env& env, eval_state& st, region r, const areas::area& area) {
   const css::style::style_ptr& s = env.ps.region_style(r);
   if (!s) abort::abort("make_static_stuff: the page style has no style for a margin box");
@@ -133,18 +148,16 @@ staticbox make_box(const page_env& env, eval_state& st, region r, const areas::a
   b.staticbox_style = style_ref(s);
   b.staticbox_area = area;
   b.staticbox_region = r;
+  if (backgrounds_unread(*s)) return b;
   auto [layers, cache] = prepack::make_bg_layers(env.content.log, env.content.loader, env.content.fonts,
                                                  env.content.docs, *s, std::move(st.cache));
   st.cache = std::move(cache);
   b.staticbox_bg = std::move(layers);
-  b.staticbox_content = static_content_of(env, st, r, s);
+  if (auto content = static_content_of(env, st, r, s)) b.staticbox_content = shared<prepack::block>(std::move(*content));
   return b;
 }
 
-row_box as_row_box(const staticbox& b) {
-  if (!b.staticbox_content) return {b.staticbox_style, std::nullopt};
-  return {b.staticbox_style, shared<prepack::block>(*b.staticbox_content)};
-}
+row_box as_row_box(const staticbox& b) { return {b.staticbox_style, b.staticbox_content}; }
 
 // Gives a row's left, centre and right boxes their widths.
 void place_row_boxes(const page_info& pi, std::vector<staticbox>& row, double avail) {
@@ -176,14 +189,21 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
 
   static_stuff out;
   out.overlay.push_back(box(region::zelvar_overlay));
-  const staticbox tlc = box(region::top_left_corner), trc = box(region::top_right_corner);
-  const staticbox blc = box(region::bottom_left_corner), brc = box(region::bottom_right_corner);
-  const staticbox tl = box(region::top_left), tc = box(region::top_center), tr = box(region::top_right);
-  const staticbox bl = box(region::bottom_left), bc = box(region::bottom_center), br = box(region::bottom_right);
+  // Evaluated in the documented order, then placed in the rows' order.
+  staticbox tlc = box(region::top_left_corner), trc = box(region::top_right_corner);
+  staticbox blc = box(region::bottom_left_corner), brc = box(region::bottom_right_corner);
+  staticbox tl = box(region::top_left), tc = box(region::top_center), tr = box(region::top_right);
+  staticbox bl = box(region::bottom_left), bc = box(region::bottom_center), br = box(region::bottom_right);
   out.left_column = {box(region::left_top), box(region::left_middle), box(region::left_bottom)};
   out.right_column = {box(region::right_top), box(region::right_middle), box(region::right_bottom)};
-  out.top_row = {static_type::top, {tlc, tl, tc, tr, trc}};
-  out.bottom_row = {static_type::bottom, {blc, bl, bc, br, brc}};
+  const auto row = [](staticbox& a, staticbox& b, staticbox& c, staticbox& d, staticbox& e) {
+    std::vector<staticbox> r;
+    r.reserve(5);
+    for (staticbox* x : {&a, &b, &c, &d, &e}) r.push_back(std::move(*x));
+    return r;
+  };
+  out.top_row = {static_type::top, row(tlc, tl, tc, tr, trc)};
+  out.bottom_row = {static_type::bottom, row(blc, bl, bc, br, brc)};
   const double avail = inner.right - inner.left;
   place_row_boxes(st.pi, out.top_row.static_boxes, avail);
   place_row_boxes(st.pi, out.bottom_row.static_boxes, avail);
@@ -206,21 +226,40 @@ pack::margin_box packed_margin_box(const margin_box& m) {
   return out;
 }
 
+std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const areas::area& bleed_box,
+                                                                       const page_info& pi, const static_stuff& stuff,
+                                                                       int stage) {
+  const auto packed = [&]() -> std::pair<std::vector<margin_box>, page_info> {
+    switch (stage) {
+      case 0: return pack_hori_staticboxes(bleed_box, pi, stuff.top_row.type, stuff.top_row.static_boxes);
+      case 1: return pack_hori_staticboxes(bleed_box, pi, stuff.bottom_row.type, stuff.bottom_row.static_boxes);
+      case 2:
+        return pack_verti_staticboxes(bleed_box, pi, stuff.left_column.top, stuff.left_column.middle,
+                                      stuff.left_column.bottom);
+      case 3:
+        return pack_verti_staticboxes(bleed_box, pi, stuff.right_column.top, stuff.right_column.middle,
+                                      stuff.right_column.bottom);
+      case 4: return pack_staticbox_list(bleed_box, pi, stuff.overlay);
+      default: break;
+    }
+    abort::abort("pack_static_stage: no such stage");
+  };
+  auto [boxes, state] = packed();
+  std::vector<pack::margin_box> out;
+  out.reserve(boxes.size());
+  for (const margin_box& m : boxes) out.push_back(packed_margin_box(m));
+  return {std::move(out), std::move(state)};
+}
+
 std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
                                                                        const page_info& pi, const static_stuff& stuff) {
   std::vector<pack::margin_box> out;
   page_info state = pi;
-  const auto take = [&](std::pair<std::vector<margin_box>, page_info> r) {
-    for (const margin_box& m : r.first) out.push_back(packed_margin_box(m));
-    state = std::move(r.second);
-  };
-  take(pack_hori_staticboxes(bleed_box, state, stuff.top_row.type, stuff.top_row.static_boxes));
-  take(pack_hori_staticboxes(bleed_box, state, stuff.bottom_row.type, stuff.bottom_row.static_boxes));
-  take(pack_verti_staticboxes(bleed_box, state, stuff.left_column.top, stuff.left_column.middle,
-                              stuff.left_column.bottom));
-  take(pack_verti_staticboxes(bleed_box, state, stuff.right_column.top, stuff.right_column.middle,
-                              stuff.right_column.bottom));
-  take(pack_staticbox_list(bleed_box, state, stuff.overlay));
+  for (int stage = 0; stage < static_stages; ++stage) {
+    auto [boxes, next] = pack_static_stage(bleed_box, state, stuff, stage);
+    out.insert(out.end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
+    state = std::move(next);
+  }
   return {std::move(out), std::move(state)};
 }
 

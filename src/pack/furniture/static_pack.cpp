@@ -117,7 +117,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
   if (!b.staticbox_content || !b.staticbox_style) return {std::nullopt, pi};
   const css::style::style& s = *b.staticbox_style;
   const areas::area& a = b.staticbox_area;
-  const auto used = box_rules::make_used_style(s, is_right_page(pi), b.staticbox_bg, areas::area_width(a),
+  const auto used = box_rules::kept_used_style(b.staticbox_style.ptr(), is_right_page(pi), b.staticbox_bg, areas::area_width(a),
                                                areas::area_height(a));
   const double ml = used_style::used_margin_left(*used), mr = used_style::used_margin_right(*used);
   const double mt = used_style::used_margin_top(*used), mb = used_style::used_margin_bottom(*used);
@@ -131,7 +131,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
   const areas::area content{a.top - used_style::top_edge_height(*used), a.bottom + used_style::bottom_edge_height(*used),
                             a.left + used_style::left_edge_width(*used), a.right - used_style::right_edge_width(*used)};
 
-  prepack::block block = *b.staticbox_content;
+  prepack::block block = **b.staticbox_content;
   block.block_style = without_margins(block.block_style.ptr());
   const block_type type = block_type_alt::static_block{content_type(b.staticbox_region, pi, *block.block_style, content)};
   const block::packed<block::block_res> r =

@@ -33,5 +33,6 @@ const margin_boxes_walk_fn& margin_boxes_annots() {
   return slot(table().margin_boxes_annots, "page annotation walk (margin_boxes_annots)");
 }
 const margin_boxes_fn& margin_boxes() { return slot(table().margin_boxes, "margin boxes (make_static_stuff)"); }
+const margin_boxes_again_fn& margin_boxes_again() { return table().margin_boxes_again; }
 
 }  // namespace zelvar::pack::page_walk

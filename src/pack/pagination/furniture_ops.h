@@ -9,6 +9,7 @@
 // or headers silently missing.
 //
 // The table is set before any job runs and only read afterwards.
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -42,22 +43,43 @@ using boxes_walk_fn = std::function<walk_result(const page_info& pi, const std::
 using margin_boxes_walk_fn =
     std::function<walk_result(const page_info& pi, const std::vector<margin_box>& boxes, walk_acc acc)>;
 
+// How one stage of a page's margin boxes was packed (the top row, the
+// bottom row, the left column, the right column, the overlay, in that
+// order), for making them again with other page totals.
+struct margin_stage {
+  std::size_t boxes = 0;  // how many of the page's margin boxes, in order, it made
+  // Neither its contents nor their packing read a page total or took a
+  // column identity: from the same state but for the totals it makes the
+  // same boxes and leaves the same state but for the totals.
+  bool totals_free = false;
+  page_info pi_in, pi_out;  // kept for a stage free of the totals
+};
+
 struct margin_boxes_out {
   page_info pi;
   prev_page_values prev;
   std::vector<margin_box> boxes;  // top row, bottom row, left, right, overlay
   images::images image_cache;
+  std::vector<margin_stage> stages;  // none when the making keeps no record
 };
 // The page's margin boxes from its page style, laid out in the paper
 // areas' margin-box boxes with the page's running values.
 using margin_boxes_fn = std::function<margin_boxes_out(
     const css::page::page_style& style, const paper_areas& areas, const page_info& pi, const prev_page_values& prev,
     const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues, images::images cache)>;
+// The same made again with the state's page totals, the earlier making
+// having left `stages` and `boxes`: a stage free of the totals that starts
+// from the same state but for them keeps its boxes.
+using margin_boxes_again_fn = std::function<margin_boxes_out(
+    const css::page::page_style& style, const paper_areas& areas, const page_info& pi, const prev_page_values& prev,
+    const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues, images::images cache,
+    const std::vector<margin_stage>& stages, const std::vector<margin_box>& boxes)>;
 
 struct furniture_ops {
   boxes_walk_fn boxes_annots;
   margin_boxes_walk_fn margin_boxes_annots;
   margin_boxes_fn margin_boxes;
+  margin_boxes_again_fn margin_boxes_again;  // optional: without it every stage is packed again
 };
 
 const furniture_ops& furniture();
@@ -68,5 +90,7 @@ furniture_ops set_furniture(furniture_ops ops);
 const boxes_walk_fn& boxes_annots();
 const margin_boxes_walk_fn& margin_boxes_annots();
 const margin_boxes_fn& margin_boxes();
+// The slot as installed, empty or not.
+const margin_boxes_again_fn& margin_boxes_again();
 
 }  // namespace zelvar::pack::page_walk

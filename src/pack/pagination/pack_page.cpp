@@ -128,13 +128,20 @@ std::vector<box> stuff_list(const aside_notes::page_stuff_boxes& s) {
   return out;
 }
 
-// The page's running values for its margin boxes, then the boxes.
+// The page's running values for its margin boxes, then the boxes; made
+// again from an earlier making's `redo` where one is given and the table
+// can.
 page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style, const paper_areas& pa,
                                               const page_info& pi, const prev_page_values& prev,
                                               const prepack::page_cvalues& cvalues,
-                                              const prepack::page_tvalues& tvalues, images::images cache) {
+                                              const prepack::page_tvalues& tvalues, images::images cache,
+                                              const margin_redo* redo = nullptr,
+                                              const std::vector<margin_box>* was = nullptr) {
   general g = *pi.general;
   g.page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
+  if (redo && was && page_walk::margin_boxes_again())
+    return page_walk::margin_boxes_again()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
+                                           std::move(cache), redo->stages, *was);
   return page_walk::margin_boxes()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
                                    std::move(cache));
 }
@@ -149,8 +156,9 @@ struct kept_margins {
 };
 kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_areas& pa, const page_info& pi,
                                const prev_page_values& prev, const prepack::page_cvalues& cvalues,
-                               const prepack::page_tvalues& tvalues, images::images cache) {
-  kept_margins out{page_margin_boxes(style, pa, pi, prev, cvalues, tvalues, std::move(cache)), nullptr};
+                               const prepack::page_tvalues& tvalues, images::images cache,
+                               const margin_redo* again = nullptr, const std::vector<margin_box>* was = nullptr) {
+  kept_margins out{page_margin_boxes(style, pa, pi, prev, cvalues, tvalues, std::move(cache), again, was), nullptr};
   // The record is found by the page's margin-box list; a page whose
   // margin boxes made no list keeps the use in its state.
   if (pi.accum->link_to_pages_counter || !out.made.pi.accum->link_to_pages_counter || out.made.boxes.empty())
@@ -158,7 +166,8 @@ kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_a
   accum a = *out.made.pi.accum;
   a.link_to_pages_counter = false;
   out.made.pi = with_accum(out.made.pi, std::move(a));
-  out.redo = std::make_shared<const margin_redo>(margin_redo{pi, prev, cvalues, tvalues, out.made.pi, out.made.prev});
+  out.redo = std::make_shared<const margin_redo>(
+      margin_redo{pi, prev, cvalues, tvalues, out.made.pi, out.made.prev, std::move(out.made.stages)});
   return out;
 }
 
@@ -538,7 +547,7 @@ std::optional<std::vector<margin_box>> remake_margin_boxes(const packed_page& pa
   const std::int64_t ids_before = column_ids ? *column_ids : 0;
   kept_margins kept = kept_margin_boxes(*page.packed_page_style.ptr(), page.paper_areas,
                                         with_general(redo.pi, std::move(g)), redo.prev, redo.cvalues, redo.tvalues,
-                                        std::move(cache));
+                                        std::move(cache), &redo, &*page.margin_boxes);
   page_walk::margin_boxes_out& made = kept.made;
   general after = *made.pi.general;
   after.user_pages_totals = redo.pi_after.general->user_pages_totals;

@@ -22,6 +22,7 @@
 #include "image/images.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/common/range_arith.h"
+#include "pack/pagination/furniture_ops.h"
 #include "pack/paginator/page_step.h"
 #include "prepack/prepare.h"
 
@@ -84,6 +85,7 @@ struct margin_redo {
   prepack::page_tvalues tvalues;
   page_info pi_after;  // as the margin boxes handed it back
   pack::prev_page_values prev_after;
+  std::vector<page_walk::margin_stage> stages;  // how each stage of them was packed
 };
 
 // A pass's records, found by the page's margin-box list, which each packing

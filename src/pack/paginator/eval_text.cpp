@@ -22,6 +22,19 @@ const prepack::targets::document_table& documents(const general& g) {
   return g.doc_env.ptr() ? *g.doc_env.ptr() : none;
 }
 
+// A job packs its pages on one thread, so a count per thread is the job's.
+thread_local std::uint64_t total_read_count = 0;
+
+// A named string is counted whatever its value: the value may hold a total
+// of its own, and the string is looked up only while it is evaluated.
+bool may_read_total(const prepack::gen_content& content) {
+  if (std::holds_alternative<prepack::gen_content_alt::string>(content)) return true;
+  const auto& c = std::get<prepack::gen_content_alt::counter>(content).content.get();
+  if (std::holds_alternative<cca::pages_counter>(c)) return true;
+  const auto* t = std::get_if<cca::target_counter>(&c);
+  return t && t->target_counter_name == "pages";
+}
+
 // The dependency a counter's text leaves in the state, or nothing.
 std::optional<accum> record_dependency(const prepack::counter_content& content, bool depends_on_page,
                                        const accum& a) {
@@ -69,8 +82,11 @@ text_and_state eval_text_thing(const footnote_number& footnote, const prepack::t
   return eval_script_function(footnote, std::get<prepack::text_thing_alt::script_func>(thing).value, pi);
 }
 
+std::uint64_t total_reads() { return total_read_count; }
+
 text_and_state eval_gen_content(const footnote_number& footnote, const prepack::gen_content& content,
                                 const page_info& pi) {
+  if (may_read_total(content)) ++total_read_count;
   const general& g = *pi.general;
   const prepack::generated::page_env env{documents(g),          *g.page_values, *g.page_context_counters,
                                          *g.target_page_nums, current_pages_total(g), footnote};

@@ -31,6 +31,13 @@ text_and_state eval_script_function(const footnote_number& footnote, const prepa
 text_and_state eval_script_span(prepack::script_func_context context, const prepack::script_func& func,
                                 const page_info& pi);
 
+// How many evaluations this thread has made so far that could have read the
+// page totals: a "pages" counter, a target counter of "pages", and a named
+// string, whose value may hold either. Generated text reaches the totals
+// only through here, so layout over which the count stays the same showed
+// no total and comes out the same with any totals.
+std::uint64_t total_reads();
+
 // The thing with every footnote counter in it shown as n in that counter's
 // style, a script function's arguments likewise; other things unchanged.
 prepack::text_thing resolve_footnote_counter_thing(std::int64_t n, const prepack::text_thing& thing);

@@ -4,11 +4,15 @@
 // walk starts from empty lists and its finds go in front of what the page
 // state already holds: a page costs what it finds, not what the document
 // found before it.
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "pack/furniture/annot_walk.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/furniture_ops.h"
+#include "pack/paginator/eval_text.h"
 #include "pack/paginator/page_counters.h"
 #include "pack/paginator/user_annot.h"
 #include "pack/wire/wire.h"
@@ -77,18 +81,94 @@ page_walk::walk_result walk_margin_boxes(const page_info& pi, const std::vector<
   return result_of(std::move(r), std::move(acc));
 }
 
+std::int64_t column_ids_taken(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
+}
+
+page_info with_totals(const page_info& pi, const list_of<std::int64_t>& totals) {
+  general g = *pi.general;
+  g.user_pages_totals = totals;
+  page_info out = pi;
+  out.general = shared<general>(std::move(g));
+  return out;
+}
+
+// Every stage packed from the state the one before left; with an earlier
+// making's record, a stage it found free of the totals keeps its boxes when
+// it starts from that making's state but for the totals. Such a stage read
+// no total, so packing it again could only give the same boxes. Whether a
+// stage read one is told by the count of evaluations that could have: the
+// contents are made before any stage, so a count that moved while they were
+// made leaves no stage free.
+page_walk::margin_boxes_out make_margin_boxes(const css::page::page_style& style, const paper_areas& areas,
+                                              const page_info& pi, const prev_page_values& prev,
+                                              const prepack::page_cvalues& cvalues,
+                                              const prepack::page_tvalues& tvalues, images::images cache,
+                                              const std::vector<page_walk::margin_stage>* was,
+                                              const std::vector<margin_box>* was_boxes) {
+  const std::uint64_t reads_before = total_reads();
+  const std::int64_t ids_before = column_ids_taken(pi);
+  auto made = static_::make_static_stuff(style, pi, prev, cvalues, tvalues, areas.pa_hfs_trim_box,
+                                         areas.pa_hfs_margin_area, std::move(cache));
+  const bool contents_free = total_reads() == reads_before && column_ids_taken(made.pi) == ids_before;
+  page_walk::margin_boxes_out out;
+  out.stages.reserve(static_::static_stages);
+  page_info state = std::move(made.pi);
+  std::size_t from = 0;  // the stage's first box among the earlier making's
+  for (int stage = 0; stage < static_::static_stages; ++stage) {
+    const page_walk::margin_stage* before =
+        was && static_cast<std::size_t>(stage) < was->size() ? &(*was)[static_cast<std::size_t>(stage)] : nullptr;
+    if (before && before->totals_free && from + before->boxes <= was_boxes->size() &&
+        with_totals(state, before->pi_in.general->user_pages_totals) == before->pi_in) {
+      const auto first = was_boxes->begin() + static_cast<std::ptrdiff_t>(from);
+      out.boxes.insert(out.boxes.end(), first, first + static_cast<std::ptrdiff_t>(before->boxes));
+      state = with_totals(before->pi_out, state.general->user_pages_totals);
+      out.stages.push_back(*before);
+      from += before->boxes;
+      continue;
+    }
+    if (before) from += before->boxes;
+    const std::uint64_t reads = total_reads();
+    const std::int64_t ids = column_ids_taken(state);
+    auto [boxes, next] = static_::pack_static_stage(areas.pa_hfs_bleed_box, state, made.stuff, stage);
+    page_walk::margin_stage record;
+    record.boxes = boxes.size();
+    record.totals_free = contents_free && total_reads() == reads && column_ids_taken(next) == ids;
+    if (record.totals_free) {
+      record.pi_in = state;
+      record.pi_out = next;
+    }
+    out.stages.push_back(std::move(record));
+    out.boxes.insert(out.boxes.end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
+    state = std::move(next);
+  }
+  out.pi = std::move(state);
+  out.prev = std::move(made.prev);
+  out.image_cache = std::move(made.cache);
+  return out;
+}
+
 page_walk::margin_boxes_out margin_boxes(const css::page::page_style& style, const paper_areas& areas,
                                          const page_info& pi, const prev_page_values& prev,
                                          const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues,
                                          images::images cache) {
-  auto made = static_::make_static_stuff(style, pi, prev, cvalues, tvalues, areas.pa_hfs_trim_box,
-                                         areas.pa_hfs_margin_area, std::move(cache));
-  auto [boxes, packed_pi] = static_::pack_static_stuff(areas.pa_hfs_bleed_box, made.pi, made.stuff);
-  return {std::move(packed_pi), std::move(made.prev), std::move(boxes), std::move(made.cache)};
+  return make_margin_boxes(style, areas, pi, prev, cvalues, tvalues, std::move(cache), nullptr, nullptr);
+}
+
+page_walk::margin_boxes_out margin_boxes_again(const css::page::page_style& style, const paper_areas& areas,
+                                               const page_info& pi, const prev_page_values& prev,
+                                               const prepack::page_cvalues& cvalues,
+                                               const prepack::page_tvalues& tvalues, images::images cache,
+                                               const std::vector<page_walk::margin_stage>& stages,
+                                               const std::vector<margin_box>& boxes) {
+  return make_margin_boxes(style, areas, pi, prev, cvalues, tvalues, std::move(cache), &stages, &boxes);
 }
 
 }  // namespace
 
-void install_furniture() { page_walk::set_furniture({walk_boxes, walk_margin_boxes, margin_boxes}); }
+void install_furniture() {
+  page_walk::set_furniture({walk_boxes, walk_margin_boxes, margin_boxes, margin_boxes_again});
+}
 
 }  // namespace zelvar::pack::wire

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "pack/block/box_rules_abs.h"
 #include "style_fixture.h"
 
@@ -209,6 +210,59 @@ TEST(BoxRules, UsedStyleWithWidthAndIndent) {
   EXPECT_EQ(u->used_padding_top, 10);
   EXPECT_EQ(used_style_with_width(*css::style::initial_style(), true, {}, 400, 100)->used_width, 0);
   EXPECT_EQ(used_text_indent(*css::style::initial_style(), 100).indent_amount, 0);
+}
+
+}  // namespace
+}  // namespace zelvar::pack::box_rules
+
+namespace zelvar::pack::box_rules {
+namespace {
+
+TEST(KeptUsedStyles, AnswerAsMakingDoesForEveryInputTheyAreFoundBy) {
+  canon::reset();
+  const style_ptr sided = styled([](style& s) {
+    change_uninh(s, [](auto& u) { u.mu_margin_inside = box::margin_length{30}; });
+    s.padding_left = box::padding_percent{10};
+    s.padding_top = box::padding_percent{5};
+    s.width = box::width_percent{40};
+    // A background of its own, so that the layers reach the record.
+    auto bg = std::make_shared<css::box::background>(*s.background);
+    bg->background_color = css::color::color{css::color::computed::rgb{255, 0, 0}};
+    s.background = std::shared_ptr<const css::box::background>(std::move(bg));
+  });
+  const style_ptr same_value = styled([](style&) {}, sided);
+  const std::vector<prepack::bg> none, layered{prepack::bg_alt::no_bg_image{box::box_sizing::content_box}};
+  const struct {
+    const char* what;
+    const style_ptr* s;
+    bool right;
+    const std::vector<prepack::bg>* layers;
+    double width, second;
+  } cases[] = {
+      {"the first", &sided, true, &none, 200, 100},
+      {"the other page side", &sided, false, &none, 200, 100},
+      {"another width base", &sided, true, &none, 300, 100},
+      {"another second base", &sided, true, &none, 200, 400},
+      {"negative zero beside zero", &sided, true, &none, -0.0, 0.0},
+      {"zero beside negative zero", &sided, true, &none, 0.0, 0.0},
+      {"layers", &sided, true, &layered, 200, 100},
+      {"an equal style of its own", &same_value, true, &none, 200, 100},
+  };
+  // Twice round: the second finds what the first remembered.
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const used_style_ptr kept = kept_used_style(*c.s, c.right, *c.layers, c.width, c.second);
+      EXPECT_EQ(kept, make_used_style(**c.s, c.right, *c.layers, c.width, c.second));  // the canonical record
+      const used_style_ptr widened = kept_used_style_with_width(*c.s, c.right, *c.layers, c.width, c.second);
+      EXPECT_EQ(widened, used_style_with_width(**c.s, c.right, *c.layers, c.width, c.second));
+    }
+  // Past the bound the memo starts over and still answers rightly.
+  for (int i = 0; i < 5000; ++i) {
+    const double w = 100 + i;
+    ASSERT_EQ(kept_used_style(sided, i % 2 == 0, none, w, w), make_used_style(*sided, i % 2 == 0, none, w, w)) << i;
+  }
+  canon::reset();
 }
 
 }  // namespace

@@ -101,9 +101,9 @@ TEST(MarginBoxContent, GeneratedContentWithThePageCounter) {
   EXPECT_EQ(row[2].staticbox_region, region::top_center);
   ASSERT_TRUE(row[2].staticbox_content);
   // The page number is known now; the total waits for the page's layout.
-  EXPECT_EQ(block_text(*row[2].staticbox_content), "2 / <gen>");
+  EXPECT_EQ(block_text(**row[2].staticbox_content), "2 / <gen>");
   EXPECT_TRUE(std::holds_alternative<prepack::element_origin_alt::page_margin_box>(
-      row[2].staticbox_content->block_element_origin));
+      (*row[2].staticbox_content)->block_element_origin));
   // Only the centre box has content; it stays centred, 100 wide.
   for (std::size_t i : {0u, 1u, 3u, 4u}) EXPECT_FALSE(row[i].staticbox_content) << i;
   EXPECT_EQ(row[0].staticbox_area, (areas::area{800, 750, 0, 100}));
@@ -143,7 +143,7 @@ TEST(MarginBoxContent, StaticFlowsByPagePolicy) {
   pi = page_stuff::add_static_flow_block(pi, "hdr", shared<prepack::block>(named("two")));
 
   const auto r = env.make(pi);
-  const auto text_of = [](const staticbox& b) { return b.staticbox_content ? block_text(*b.staticbox_content) : "-"; };
+  const auto text_of = [](const staticbox& b) { return b.staticbox_content ? block_text(**b.staticbox_content) : "-"; };
   EXPECT_EQ(text_of(r.stuff.top_row.static_boxes[1]), "one");
   EXPECT_EQ(text_of(r.stuff.top_row.static_boxes[3]), "two");
   EXPECT_EQ(text_of(r.stuff.bottom_row.static_boxes[1]), "carried");
@@ -167,7 +167,26 @@ TEST(MarginBoxContent, FallbackContentWhenTheImageFails) {
                                            css::boxed<cc::content>(inner_content)}));
   const auto r = env.make(env.page(setup));
   ASSERT_TRUE(r.stuff.top_row.static_boxes[2].staticbox_content);
-  EXPECT_EQ(block_text(*r.stuff.top_row.static_boxes[2].staticbox_content), "no image");
+  EXPECT_EQ(block_text(**r.stuff.top_row.static_boxes[2].staticbox_content), "no image");
+}
+
+TEST(MarginBoxContent, ABoxShowingNothingStillLoadsItsBackgroundImage) {
+  // Such a box is never drawn, but loading its image, and reporting that it
+  // failed, is part of making the page in its order.
+  page_env env;
+  test::page_setup setup;
+  const auto with_image = [](const char* url) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto bg = std::make_shared<css::box::background>(*s->background);
+    bg->background_image = {css::box::image_url{resource::locator::parse_absolute(url)}};
+    bg->used_background_is_initial = false;
+    s->background = std::shared_ptr<const css::box::background>(std::move(bg));
+    return css::style::style_ptr(std::move(s));
+  };
+  setup.region(region::top_left, with_image("file:///nonexistent/left.png"));
+  const auto r = env.make(env.page(setup));
+  EXPECT_FALSE(r.stuff.top_row.static_boxes[1].staticbox_content);
+  EXPECT_GT(env.log.count("nonexistent/left.png"), 0);
 }
 
 TEST(MarginBoxContent, PageStateWithoutItsServicesIsAProgramError) {

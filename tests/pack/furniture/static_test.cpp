@@ -258,7 +258,9 @@ prepack::block tall(double h) {
 
 staticbox margin(region r, const areas::area& a, std::optional<prepack::block> content,
                  box::vertical_align align = box::vertical_align_keyword::top) {
-  return staticbox{box_style(align), {}, a, r, std::move(content)};
+  std::optional<shared<prepack::block>> held;
+  if (content) held = shared<prepack::block>(std::move(*content));
+  return staticbox{box_style(align), {}, a, r, std::move(held)};
 }
 
 const areas::area bleed{800, 0, 0, 600};

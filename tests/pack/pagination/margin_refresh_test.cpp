@@ -120,6 +120,48 @@ TEST_F(MarginRefresh, NewTotalsThatWidenAutoSizedSideBoxes) {
   EXPECT_EQ(prints(*w.refreshed), prints(w.full.pages));
 }
 
+TEST_F(MarginRefresh, OnlyStagesThatReadTheTotalsArePackedAgain) {
+  // A stage (a row, a side column, the overlay) whose contents read no
+  // total keeps the boxes the pass made; one that reads a total, also
+  // through a named string holding counter(pages) or through the widths of
+  // its row, is packed again. Either way the pages are a full pass's.
+  const struct {
+    const char* what;
+    std::string css;
+    bool top_kept;
+  } cases[] = {
+      {"a running header above a total", " h1 { string-set: chapter content() }"
+       " @page { @top-center { content: string(chapter) } @bottom-center { content: counter(page) ' of ' counter(pages) } }",
+       true},
+      {"a named string that holds the total", " h1 { string-set: chapter content() ' of ' counter(pages) }"
+       " @page { @top-center { content: string(chapter) } @bottom-center { content: 'fixed' } }",
+       false},
+      {"a total in a side column", " @page { @top-center { content: 'fixed' } @left-middle { content: counter(pages) }"
+       " @zelvar-overlay { content: 'o' } }",
+       true},
+      {"a total that sizes its row", " @page { @top-left { content: counter(pages) } @top-center { content: 'c' }"
+       " @top-right { content: 'r' } }",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const two_ways w = both({"<h1>One</h1>" + paragraphs(8) + "<h1>Two</h1>" + paragraphs(8)}, base_css + c.css);
+    ASSERT_TRUE(w.refreshed);
+    EXPECT_EQ(prints(*w.refreshed), prints(w.full.pages));
+    const auto top_of = [](const annotated_packed_page& p) -> const margin_box* {
+      for (const margin_box& m : *p.page.margin_boxes)
+        if (m.margin_region == css::page::region::top_center) return &m;
+      return nullptr;
+    };
+    for (std::size_t i = 0; i < w.refreshed->size(); ++i) {
+      const margin_box* now = top_of((*w.refreshed)[i]);
+      const margin_box* was = top_of(w.first.result.pages[i]);
+      ASSERT_TRUE(now && was) << i;
+      EXPECT_EQ(now->margin_content.same(was->margin_content), c.top_kept) << i;
+    }
+  }
+}
+
 TEST_F(MarginRefresh, EachDocumentsPagesReadTheirOwnTotals) {
   const std::string css = base_css + " @page { @bottom-center { content: counter(page) '/' counter(pages) } }";
   const two_ways w = both({paragraphs(6), paragraphs(12)}, css);
