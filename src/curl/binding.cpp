@@ -315,8 +315,8 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   }
   set(CURLOPT_ACCEPT_ENCODING, "CURLOPT_ENCODING", "");
   // The empty name turns the cookie engine on without reading a file. It is
-  // given once per handle: a reset keeps the engine, and naming it again
-  // before every reset would leak one list entry inside libcurl each time.
+  // given once per handle: a reset keeps the engine.
+  const bool names_cookie_file = options.cookie_file || !handle->cookie_engine_on;
   if (options.cookie_file)
     set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", options.cookie_file->c_str());
   else if (!handle->cookie_engine_on)
@@ -396,7 +396,13 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
       out = http::http_failure{reported, message, retry ? http::network_retry::retry : http::network_retry::dont_retry};
   }
 
+  // A reset drops the list of cookie file names without freeing it (libcurl
+  // 7.88), so the names are taken back first. Taking them back also lets go
+  // of the shared cookie store, which is attached again after the reset; the
+  // engine stays on, with every cookie the share holds.
+  if (names_cookie_file) set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", static_cast<const char*>(nullptr));
   curl_easy_reset(h);
+  if (names_cookie_file) set(CURLOPT_SHARE, "CURLOPT_SHARE", handle->share->handle);
   curl_slist_free_all(header_list);
   for (const auto& m : messages) log::error(g, log::internal{}, m);
   return out;

@@ -185,6 +185,26 @@ TEST(HttpLoad, CookiesFromOptionsAndServerAreSentBack) {
   free(l);
 }
 
+// A named cookie file is read for every request on a handle, and reusing the
+// handle keeps it attached to the shared store: the file's cookie and the
+// server's both go out on each later request.
+TEST(HttpLoad, CookieFileAndServerCookiesLastAcrossRequests) {
+  test_server server(site);
+  captured_log log;
+  test::scratch_dir dir;
+  auto options = plain_options();
+  options.cookie_file = dir.write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tfromfile\t1\n");
+  auto l = network_loader_with(log.g, options);
+  EXPECT_EQ(load_text(log.g, l, loc::parse_command_line(server.url("/echo-cookie"))), "fromfile=1");
+  load_text(log.g, l, loc::parse_command_line(server.url("/set-cookie")));
+  for (const char* query : {"?2", "?3"}) {
+    std::string cookies = load_text(log.g, l, loc::parse_command_line(server.url(std::string("/echo-cookie") + query)));
+    EXPECT_NE(cookies.find("session=abc"), std::string::npos) << query << ": " << cookies;
+    EXPECT_NE(cookies.find("fromfile=1"), std::string::npos) << query << ": " << cookies;
+  }
+  free(l);
+}
+
 // A cookie given without a domain goes only to the hosts of the documents
 // named on the command line, like credentials given without a server; one
 // with a domain goes where that domain matches. The loopback server answers

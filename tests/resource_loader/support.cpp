@@ -26,8 +26,3 @@ std::string load_text(const log::log& g, const resource::loader::loader& l, cons
 }
 
 }  // namespace zelvar::test
-
-// libcurl 7.88 drops its list of cookie files when a handle is reset, so the
-// one entry that turns each handle's cookie engine on is never freed. That is
-// the library's, not ours: keep it out of the leak report of sanitizer runs.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }

@@ -49,7 +49,9 @@ struct reader {
     return xmlname::make_ns_name(xmlname::uri_to_xmlns(p->second), local);
   }
 
-  xml::element element(scope ns) {
+  // Reads a start tag, adding its namespace declarations to `ns`; `closed`
+  // tells whether the element closes itself.
+  xml::element start_tag(scope& ns, bool& closed) {
     ++i;  // <
     const std::string qname = name();
     std::vector<std::pair<std::string, std::string>> raw;
@@ -79,29 +81,49 @@ struct reader {
       if (!html && (a == "xmlns" || a.starts_with("xmlns:"))) continue;
       out.element_attrs.emplace_back(resolve(a, ns, false), v);
     }
-    if (at("/>")) {
-      i += 2;
-      return out;
-    }
-    ++i;  // >
+    closed = at("/>");
+    i += closed ? 2 : 1;
+    return out;
+  }
+
+  // With its own stack of open elements: fixtures thousands of elements deep
+  // must not run out of the thread's stack in a sanitizer build.
+  xml::element element(scope ns) {
+    struct open_element {
+      xml::element e;
+      scope ns;
+    };
+    bool closed = false;
+    xml::element root = start_tag(ns, closed);
+    if (closed) return root;
+    std::vector<open_element> open;
+    open.push_back({std::move(root), std::move(ns)});
     for (;;) {
       if (i >= s.size()) fail("unclosed element");
+      open_element& top = open.back();
       if (at("</")) {
         i = s.find('>', i);
         if (i == std::string_view::npos) fail("unclosed end tag");
         ++i;
-        return out;
-      }
-      if (at("<!--")) {
+        xml::element done = std::move(top.e);
+        open.pop_back();
+        if (open.empty()) return done;
+        open.back().e.element_children.push_back(std::move(done));
+      } else if (at("<!--")) {
         const std::size_t end = s.find("-->", i);
         if (end == std::string_view::npos) fail("unclosed comment");
-        out.element_children.push_back(xml::comment{std::string(s.substr(i + 4, end - i - 4))});
+        top.e.element_children.push_back(xml::comment{std::string(s.substr(i + 4, end - i - 4))});
         i = end + 3;
       } else if (at("<")) {
-        out.element_children.push_back(element(ns));
+        scope child_ns = top.ns;
+        xml::element child = start_tag(child_ns, closed);
+        if (closed)
+          top.e.element_children.push_back(std::move(child));
+        else
+          open.push_back({std::move(child), std::move(child_ns)});
       } else {
         const std::size_t end = s.find('<', i);
-        out.element_children.push_back(xml::text{std::string(s.substr(i, end - i))});
+        top.e.element_children.push_back(xml::text{std::string(s.substr(i, end - i))});
         i = end;
       }
     }

@@ -277,9 +277,11 @@ struct tally {
 std::vector<std::int64_t> sample_values() {
   std::vector<std::int64_t> vs;
   for (std::int64_t v = -100; v <= 5000; ++v) vs.push_back(v);
-  std::int64_t p = 10;
-  for (int k = 1; k <= 18; ++k, p *= 10)
+  // The powers of ten up to 10^18, the last one below the type's limit.
+  for (std::int64_t p = 10;; p *= 10) {
     if (p > 5000) vs.insert(vs.end(), {p, p - 1, p + 1, -p});
+    if (p > std::numeric_limits<std::int64_t>::max() / 10) break;
+  }
   vs.push_back(std::numeric_limits<std::int64_t>::max());
   vs.push_back(std::numeric_limits<std::int64_t>::min());
   vs.push_back(std::numeric_limits<std::int64_t>::min() + 1);
