@@ -1206,10 +1206,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // active points are still the same then.
     const items previous = s.normal;
     const items first_before = want_first ? s.first : items{};
-    page_info pi_before = std::exchange(s.pi, std::move(ev.page_info));
-    items remain_before = std::exchange(s.remain, std::move(ev.remaining));
+    std::optional<page_info> pi_before;
+    if (ev.page_info) pi_before = std::exchange(s.pi, std::move(*ev.page_info));
+    items remain_before = std::exchange(s.remain, s.remain.tail());
     auto back_to_before = [&] {
-      s.pi = std::move(pi_before);
+      if (pi_before) s.pi = std::move(*pi_before);
       s.normal = previous;
       if (want_first) s.first = first_before;
       s.index -= 1;
@@ -1417,12 +1418,11 @@ item_ops make_ops(With with) {
       if (mode == 2) {
         kn::eval_in later = in;
         later.n = 2;
-        auto r = kn::eval_knuth_with(m, later, pi, rest.head(), rest.tail());
-        return evaluated{std::move(r.pi), knuth{}, std::move(r.item), std::move(r.after)};
+        auto r = kn::eval_item_with(m, later, pi, rest.head(), rest.tail());
+        return evaluated{std::move(r.pi), knuth{}, std::move(r.item)};
       }
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      return evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
-                       std::move(r.first.after)};
+      return evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item)};
     });
   };
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
