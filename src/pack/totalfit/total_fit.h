@@ -34,6 +34,7 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
+#include "pack/knuth/eval.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
@@ -138,11 +139,11 @@ using knuth::knuth_line;
 // per call; tests may pass honest doubles over items that are already
 // measured.
 struct evaluated {
-  // Set only where the item moved the page state: nearly every item leaves
-  // it alone, and then nothing of it is copied.
-  std::optional<pack::page_info> page_info;
-  knuth::knuth first_line_item;  // as the paragraph's first line sets it (when asked for)
-  knuth::knuth other_item;       // as later lines set it
+  // The item as later lines set it, and the page state only where the item
+  // moved it: nearly every item leaves it alone, and then nothing of it is
+  // copied. The evaluation is made straight in here.
+  knuth::eval_item_out other;
+  std::optional<knuth::knuth> first_line_item;  // as the paragraph's first line sets it; set when asked for
 };
 struct flagged_line {
   items line_reversed;  // the break item on top

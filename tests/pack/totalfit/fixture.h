@@ -25,7 +25,7 @@ inline tf::item_ops measured_ops() {
   tf::item_ops o;
   o.evaluate = [](const pack::page_info&, std::optional<double>, css::box::direction, double, bool want_first,
                   bool, const k::items& rest) {
-    return tf::evaluated{std::nullopt, want_first ? rest.head() : k::knuth{}, rest.head()};
+    return tf::evaluated{{rest.head(), std::nullopt}, want_first ? std::optional(rest.head()) : std::nullopt};
   };
   o.hyphenate_next_word = [](std::int64_t, const pack::page_info&, const k::items&,
                              const k::items&) -> std::optional<k::items> { return std::nullopt; };

@@ -252,7 +252,7 @@ TEST(TotalFit, EachItemMovesThePageStateOnce) {
       ++g.footnote_counter;
       pack::page_info moved = pi;
       moved.general = g;
-      return tf::evaluated{std::move(moved), want_first ? rest.head() : k::knuth{}, rest.head()};
+      return tf::evaluated{{rest.head(), std::move(moved)}, want_first ? std::optional(rest.head()) : std::nullopt};
     };
     const auto para = paragraph({"aaaa", "bbbb", "cccc", "dddd"});
     const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, c.width), 0, 0);
