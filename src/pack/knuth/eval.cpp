@@ -51,53 +51,67 @@ mapped_text space_of(const text_measurer& m, const Styles& ls) {
   return m.map(ls.font_req, style_of(ls.style), css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
 }
 
-text_common measured_text(const text_measurer& m, const text_common& t, const borrowed_line_styles& ls,
-                          const std::u32string& text) {
-  text_common out = t;
+// Sets the measures of text in its own fields. The styles may be borrowed
+// from another copy of the item.
+void measure_into(const text_measurer& m, text_common& t, const borrowed_line_styles& ls, const std::u32string& text) {
   // Off the first line the text is measured as it is, without a copy.
   const auto& st = style_of(ls.style);
   mapped_text mt = ls.first_line ? m.map(ls.font_req, st, t.direction, t.writing_mode, shown_text(ls, text))
                                  : m.map(ls.font_req, st, t.direction, t.writing_mode, text);
-  out.graphemes = std::move(mt.graphemes);
-  out.width = mt.advance;
+  t.graphemes = std::move(mt.graphemes);
+  t.width = mt.advance;
+}
+
+// An item whose measures evaluation sets is copied once, straight into the
+// result, and set there: nothing is moved through the nested variants.
+template <class Set>
+eval_item_out set_in_copy(const knuth& item, Set&& set) {
+  eval_item_out out{item, std::nullopt};
+  set(out.item);
   return out;
+}
+
+template <class T>
+T& box_in(knuth& k) {
+  return std::get<T>(std::get<knuth_alt::box>(k).b);
 }
 
 [[noreturn]] void not_built(const char* what) {
   abort::abort(std::string("eval_knuth: ") + what + " not built yet");
 }
 
-knuth eval_box(const text_measurer& m, std::int64_t n, const knuth_box& b) {
+// `item` is the box holding `b`.
+eval_item_out eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
   using namespace box_alt;
   if (auto* w = std::get_if<word>(&b)) {
     const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
-    return make_box(word{measured_text(m, w->t, ls, w->text.str()), w->text, w->hyphenation_cost});
+    return set_in_copy(item, [&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); });
   }
   if (auto* w = std::get_if<non_word>(&b)) {
     const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
-    return make_box(non_word{measured_text(m, w->t, ls, w->text.str()), w->text});
+    return set_in_copy(item, [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); });
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, g->t.font_req, g->t.style, g->t.first_line);
     const auto& st = style_of(ls.style);
-    glyph_index out = *g;
-    out.t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
-    real w = m.advance(out.t.graphemes, 0, util::font_size(st), g->t.writing_mode != css::box::writing_mode::horizontal);
-    out.t.width = w + util::word_spacing(st, w);
-    return make_box(out);
+    return set_in_copy(item, [&](knuth& k) {
+      text_common& t = box_in<glyph_index>(k).t;
+      t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
+      real w = m.advance(t.graphemes, 0, util::font_size(st), g->t.writing_mode != css::box::writing_mode::horizontal);
+      t.width = w + util::word_spacing(st, w);
+    });
   }
-  if (auto* p = std::get_if<pre_space>(&b)) return make_box(eval_pre_space(m, n, *p).box);
-  if (auto* c = std::get_if<charlike_space>(&b)) return make_box(eval_charlike_space(m, n, *c).box);
+  if (auto* p = std::get_if<pre_space>(&b)) return {make_box(eval_pre_space(m, n, *p).box), std::nullopt};
+  if (auto* c = std::get_if<charlike_space>(&b)) return {make_box(eval_charlike_space(m, n, *c).box), std::nullopt};
   // newline, grapheme_seq, close, outflow_block, indent (an inline block is
   // laid out before it gets here), and an open whose element has no tooltip.
-  return make_box(b);
+  return {item, std::nullopt};
 }
 
 // A counter's text on this page, measured in the line's style. The page
 // state comes back noting which page numbers the text read, so that a
 // change of them calls for another pass.
-eval_out eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, const box_alt::counter& c,
-                      const items& after) {
+eval_item_out eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, const box_alt::counter& c) {
   if (!c.content.ptr()) abort::abort("eval_knuth: counter without content");
   auto [utf8_text, next] = eval_gen_content(footnote_number(pi.general->footnote_counter),
                                             prepack::gen_content_alt::counter{*c.content.ptr()}, pi);
@@ -105,9 +119,9 @@ eval_out eval_counter(const text_measurer& m, std::int64_t n, const page_info& p
   const std::u32string text(cps.begin(), cps.end());
   box_alt::counter out = c;
   out.t.direction = prepack::text::has_strong_rtl(cps) ? css::box::direction::rtl : css::box::direction::ltr;
-  out.t = measured_text(m, out.t, borrowed_styles(n, c.t.font_req, c.t.style, c.t.first_line), text);
+  measure_into(m, out.t, borrowed_styles(n, c.t.font_req, c.t.style, c.t.first_line), text);
   out.text = shared_text(text);
-  return {make_box(out), std::move(next), after, false};
+  return {make_box(out), std::move(next)};
 }
 
 // An inline element's tooltip shows the footnote number of the page it
@@ -190,13 +204,13 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
   return {out.width, out};
 }
 
-eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
-                         const items& after) {
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after) {
   std::int64_t n = in.n;
-  // The result is made once, around the evaluated item: the item as given
-  // is copied only where it comes back unchanged.
-  auto unchanged = [&] { return eval_out{item, pi, after, false}; };
-  auto replaced = [&](knuth k) { return eval_out{std::move(k), pi, after, false}; };
+  // The result is made once, around the evaluated item: the item is copied
+  // straight into it (and set there where evaluation measures it), and
+  // the page state only where it moved.
+  auto unchanged = [&] { return eval_item_out{item, std::nullopt}; };
   if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
     const knuth_leader& ld = l->l;
     const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
@@ -207,19 +221,22 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
     r.single_leader_width = mt.advance;
     r.leader_textbuf = shared_text(std::move(text));
     r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
-    return replaced(knuth_alt::leader{std::move(r)});
+    return {knuth_alt::leader{std::move(r)}, std::nullopt};
   }
   if (std::holds_alternative<knuth_alt::script_func_head>(item))
     not_built("script functions at layout time need the script host, which is");
-  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return eval_out{item, queue_footnote(pi, *f), after, false};
+  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter(m, n, pi, *c, after);
+    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter(m, n, pi, *c);
     if (auto* o = std::get_if<box_alt::open>(&b->b)) {
-      if (auto resolved = eval_open(pi, *o)) return replaced(std::move(*resolved));
+      if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
       return unchanged();
     }
-    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) return eval_inline_block(in, pi, *ib, after);
-    return replaced(eval_box(m, n, b->b));
+    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
+      eval_out r = eval_inline_block(in, pi, *ib, after);
+      return {std::move(r.item), std::move(r.pi)};
+    }
+    return eval_box(m, n, item, b->b);
   }
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
@@ -233,10 +250,11 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
       }
       mapped_text mt =
           m.map(ls.font_req, style_of(ls.style), css::style::direction(own), css::box::writing_mode::horizontal, hyphen);
-      penalty_alt::soft r = *s;
-      r.penalty_content = std::move(mt.graphemes);
-      r.penalty_width = mt.advance;
-      return replaced(knuth_alt::penalty{std::move(r), p->cost});
+      return set_in_copy(item, [&](knuth& k) {
+        auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
+        r.penalty_content = std::move(mt.graphemes);
+        r.penalty_width = mt.advance;
+      });
     }
     return unchanged();
   }
@@ -245,22 +263,30 @@ eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_i
       const auto ls = borrowed_styles(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
       const auto& st = style_of(ls.style);
       mapped_text sp = space_of(m, ls);
-      glue_alt::glue r = *s;
-      r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
-      r.stretchability = util::font_size(st) / 8;
-      r.shrinkability = r.glue_width / 6;
-      r.glue_content = std::move(sp.graphemes);
-      return replaced(knuth_alt::glue{std::move(r), g->cost});
+      return set_in_copy(item, [&](knuth& k) {
+        auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
+        r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
+        r.stretchability = util::font_size(st) / 8;
+        r.shrinkability = r.glue_width / 6;
+        r.glue_content = std::move(sp.graphemes);
+      });
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
-      glue_alt::zero_width_cjk r = *z;
-      r.zw_stretchability = util::font_size(st) + util::word_spacing(st, 0);
-      return replaced(knuth_alt::glue{std::move(r), g->cost});
+      return set_in_copy(item, [&](knuth& k) {
+        std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(k).g).zw_stretchability =
+            util::font_size(st) + util::word_spacing(st, 0);
+      });
     }
     return unchanged();
   }
   return unchanged();  // forced and prohibited breaks, script function tails
+}
+
+eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                         const items& after) {
+  eval_item_out r = eval_item_with(m, in, pi, item, after);
+  return {std::move(r.item), r.pi ? std::move(*r.pi) : pi, after, false};
 }
 
 eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, const items& after) {
@@ -287,11 +313,11 @@ eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in
                                  const knuth& item, const items& after) {
   eval_in first = in;
   first.n = mode == 2 ? 2 : 1;
-  eval_any_out r{eval_knuth_with(m, first, pi, item, after), {}};
+  eval_any_out r{eval_item_with(m, first, pi, item, after), {}};
   if (mode == 3 && has_first_line_style(item)) {
     eval_in later = in;
     later.n = 2;
-    r.later_item = std::move(eval_knuth_with(m, later, pi, item, after).item);
+    r.later_item = std::move(eval_item_with(m, later, pi, item, after).item);
   } else {
     r.later_item = r.first.item;
   }

@@ -47,11 +47,24 @@ eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, c
 eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                          const items& after);
 
+// The evaluated item alone, for a caller that keeps the page state and the
+// items after it itself. Nearly every item (words, spaces, hyphens) leaves
+// both alone, and then nothing but the item is made: the page state comes
+// back only where evaluation moved it (a counter, a footnote call, an
+// inline block). The items after are never rewritten here: script
+// functions, which could, stop the job.
+struct eval_item_out {
+  knuth item;
+  std::optional<page_info> pi;
+};
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after);
+
 // Total fit does not know which line an item lands on: mode 1 and 3
 // evaluate for the first line, 2 for a later one; with 3, an item that has
 // first-line styles is evaluated again for a later line.
 struct eval_any_out {
-  eval_out first;
+  eval_item_out first;
   knuth later_item;
 };
 eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in& in, const page_info& pi,

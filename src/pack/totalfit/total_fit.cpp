@@ -1206,17 +1206,18 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // active points are still the same then.
     const items previous = s.normal;
     const items first_before = want_first ? s.first : items{};
-    page_info pi_before = std::exchange(s.pi, std::move(ev.page_info));
-    items remain_before = std::exchange(s.remain, std::move(ev.remaining));
+    std::optional<page_info> pi_before;
+    if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
+    items remain_before = std::exchange(s.remain, s.remain.tail());
     auto back_to_before = [&] {
-      s.pi = std::move(pi_before);
+      if (pi_before) s.pi = std::move(*pi_before);
       s.normal = previous;
       if (want_first) s.first = first_before;
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
-    s.normal = cons(std::move(ev.other_item), s.normal);
-    if (want_first) s.first = cons(std::move(ev.first_line_item), s.first);
+    s.normal = cons(std::move(ev.other.item), s.normal);
+    if (want_first) s.first = cons(std::move(*ev.first_line_item), s.first);
     s.index += 1;
     const knuth& item = s.normal.head();
     push_sums(normal_sums_, s.index, item);
@@ -1417,12 +1418,10 @@ item_ops make_ops(With with) {
       if (mode == 2) {
         kn::eval_in later = in;
         later.n = 2;
-        auto r = kn::eval_knuth_with(m, later, pi, rest.head(), rest.tail());
-        return evaluated{std::move(r.pi), knuth{}, std::move(r.item), std::move(r.after)};
+        return evaluated{kn::eval_item_with(m, later, pi, rest.head(), rest.tail()), std::nullopt};
       }
       auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      return evaluated{std::move(r.first.pi), std::move(r.first.item), std::move(r.later_item),
-                       std::move(r.first.after)};
+      return evaluated{{std::move(r.later_item), std::move(r.first.pi)}, std::move(r.first.item)};
     });
   };
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,

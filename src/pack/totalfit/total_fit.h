@@ -34,6 +34,7 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
+#include "pack/knuth/eval.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
@@ -138,10 +139,11 @@ using knuth::knuth_line;
 // per call; tests may pass honest doubles over items that are already
 // measured.
 struct evaluated {
-  pack::page_info page_info;
-  knuth::knuth first_line_item;  // as the paragraph's first line sets it (when asked for)
-  knuth::knuth other_item;       // as later lines set it
-  items remaining;               // the items after it
+  // The item as later lines set it, and the page state only where the item
+  // moved it: nearly every item leaves it alone, and then nothing of it is
+  // copied. The evaluation is made straight in here.
+  knuth::eval_item_out other;
+  std::optional<knuth::knuth> first_line_item;  // as the paragraph's first line sets it; set when asked for
 };
 struct flagged_line {
   items line_reversed;  // the break item on top
@@ -154,10 +156,10 @@ struct overflow_cut {
   knuth::knuth break_item;
 };
 struct item_ops {
-  // The head of `rest` evaluated for the line modes asked. Evaluating a
-  // break item (glue, penalty, forced break) again with the same arguments
-  // must give the same item and page state: the walk takes the one it has
-  // when it looks at a break again.
+  // The head of `rest` evaluated for the line modes asked; the walk goes on
+  // with the rest's tail. Evaluating a break item (glue, penalty, forced
+  // break) again with the same arguments must give the same item and page
+  // state: the walk takes the one it has when it looks at a break again.
   std::function<evaluated(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                           double container_width, bool want_first, bool want_other, const items& rest)>
       evaluate;

@@ -23,9 +23,9 @@ namespace tf = pack::total_fit;
 
 inline tf::item_ops measured_ops() {
   tf::item_ops o;
-  o.evaluate = [](const pack::page_info& pi, std::optional<double>, css::box::direction, double, bool want_first,
+  o.evaluate = [](const pack::page_info&, std::optional<double>, css::box::direction, double, bool want_first,
                   bool, const k::items& rest) {
-    return tf::evaluated{pi, want_first ? rest.head() : k::knuth{}, rest.head(), rest.tail()};
+    return tf::evaluated{{rest.head(), std::nullopt}, want_first ? std::optional(rest.head()) : std::nullopt};
   };
   o.hyphenate_next_word = [](std::int64_t, const pack::page_info&, const k::items&,
                              const k::items&) -> std::optional<k::items> { return std::nullopt; };

@@ -232,6 +232,36 @@ TEST(TotalFit, OneLineParagraphRatioIsItsFill) {
   EXPECT_EQ(r.lines[0].end_index, 4);
 }
 
+TEST(TotalFit, EachItemMovesThePageStateOnce) {
+  // Every evaluation bumps a counter in the page state. Where the first
+  // line from the paragraph's start runs overfull and a later point takes
+  // over, the walk steps back and evaluates the break item again: the page
+  // state it had before that item must come back, so the result counts
+  // each item once however often it was evaluated.
+  struct tcase {
+    double width;
+    bool steps_back;
+  };
+  for (const tcase& c : {tcase{200, false}, tcase{45, true}}) {
+    int evaluations = 0;
+    auto ops = measured_ops();
+    ops.evaluate = [&](const pack::page_info& pi, std::optional<double>, css::box::direction, double, bool want_first,
+                       bool, const k::items& rest) {
+      ++evaluations;
+      pack::general g = *pi.general;
+      ++g.footnote_counter;
+      pack::page_info moved = pi;
+      moved.general = g;
+      return tf::evaluated{{rest.head(), std::move(moved)}, want_first ? std::optional(rest.head()) : std::nullopt};
+    };
+    const auto para = paragraph({"aaaa", "bbbb", "cccc", "dddd"});
+    const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, c.width), 0, 0);
+    EXPECT_EQ(r.page_info.general->footnote_counter, static_cast<std::int64_t>(para.size())) << c.width;
+    EXPECT_EQ(evaluations > static_cast<int>(para.size()), c.steps_back) << c.width;
+    EXPECT_EQ(k::to_vector(r.worked_on), para) << c.width;
+  }
+}
+
 TEST(TotalFit, ItemsBeforeTheStartIndexPassThrough) {
   auto para = paragraph({"aaaa", "bb"});
   para.insert(para.begin(), {items::word("zzzzzzzzzzzzzzzzzzzzzzzzzzzz"), items::glue()});
