@@ -402,7 +402,14 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   // engine stays on, with every cookie the share holds.
   if (names_cookie_file) set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", static_cast<const char*>(nullptr));
   curl_easy_reset(h);
-  if (names_cookie_file) set(CURLOPT_SHARE, "CURLOPT_SHARE", handle->share->handle);
+  if (names_cookie_file) {
+    const CURLcode rc = curl_easy_setopt(h, CURLOPT_SHARE, handle->share->handle);
+    if (rc != CURLE_OK) {
+      // Without the share the engine is off: the next request turns it on.
+      handle->cookie_engine_on = false;
+      messages.push_back(std::string("CURLOPT_SHARE: ") + curl_easy_strerror(rc));
+    }
+  }
   curl_slist_free_all(header_list);
   for (const auto& m : messages) log::error(g, log::internal{}, m);
   return out;

@@ -21,6 +21,16 @@ namespace {
 
 using opened = std::optional<spell_dict>;
 
+// What a dictionary opened ahead came to; one whose opening failed has
+// nothing to close, and is opened again when next asked for.
+opened settled(const std::shared_future<opened>& f) {
+  try {
+    return f.get();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 struct cache {
   std::mutex mutex;
   std::list<std::pair<std::string, opened>> entries;  // newest first
@@ -36,7 +46,7 @@ struct cache {
   ~cache() {
     // A checker still being opened is waited for (with neither lock held:
     // its thread takes the lock of foreign calls) and closed with the rest.
-    for (auto& [name, f] : ahead) retired.emplace_back(name, f.get());
+    for (auto& [name, f] : ahead) retired.emplace_back(name, settled(f));
     std::lock_guard lock(foreign_lock::foreign_calls());
     for (auto* list : {&entries, &retired})
       for (auto& [name, d] : *list)
@@ -113,15 +123,23 @@ std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader
   }
   if (pending.valid()) {
     // Opened ahead: wait for it, and whoever comes first makes it an entry.
-    opened found = pending.get();
+    // An opening that failed is dropped and tried again here, so its error
+    // reaches the caller as it would have without the thread.
+    bool failed = false;
+    opened found;
+    try {
+      found = pending.get();
+    } catch (...) {
+      failed = true;
+    }
     std::lock_guard lock(c.mutex);
     for (auto it = c.ahead.begin(); it != c.ahead.end(); ++it)
       if (it->first == name) {
-        c.entries.emplace_front(std::string(name), found);
+        if (!failed) c.entries.emplace_front(std::string(name), found);
         c.ahead.erase(it);
         break;
       }
-    return found;
+    if (!failed) return found;
   }
   // Opened outside the cache mutex: two threads may both open one name, and
   // the later entry is found from then on.
@@ -134,14 +152,14 @@ std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader
 
 void open_spell_dict_ahead(const resource::loader::loader& l, std::string_view name) {
   if (!is_lower_name(name)) return;  // get_spell_dict refuses it when asked
+  const auto dir = dict_folder(l);
+  if (!dir) return;
   auto& c = process_cache();
   std::lock_guard lock(c.mutex);
   for (const auto& [key, value] : c.entries)
     if (key == name) return;
   for (const auto& [key, f] : c.ahead)
     if (key == name) return;
-  const auto dir = dict_folder(l);
-  if (!dir) return;
   try {
     c.ahead.emplace_front(std::string(name),
                           std::async(std::launch::async, [dir = *dir, n = std::string(name)] { return find_in(dir, n); })
@@ -207,7 +225,7 @@ void init_spell_cache() {
   }
   // Checkers still being opened for the earlier start-up retire once open.
   std::list<std::pair<std::string, opened>> done;
-  for (auto& [name, f] : ahead) done.emplace_back(name, f.get());
+  for (auto& [name, f] : ahead) done.emplace_back(name, settled(f));
   std::lock_guard lock(c.mutex);
   c.retired.splice(c.retired.end(), done);
 }

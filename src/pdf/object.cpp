@@ -256,7 +256,7 @@ void write_number(buffer_t& b, const number& n, implementation_limits& limits) {
 }
 
 std::string format_fixed4(double x) {
-  char tmp[400];
+  char tmp[fixed4_room];
   return std::string(tmp, fixed4(x, tmp));
 }
 

@@ -96,6 +96,7 @@ class call_words {
   [[noreturn]] static void no_coefficient();
   std::array<double, block_words> v_{};
   std::uint64_t have_[2] = {0, 0};
+  static_assert(block_words <= 128, "have_ holds one bit per word");
 };
 
 }  // namespace zelvar::para_costs

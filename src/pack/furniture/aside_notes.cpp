@@ -62,7 +62,6 @@ const used_style::used_style& used_of(const pack::box& b) {
   return b.box_used_style.ptr() ? *b.box_used_style.ptr() : *none;
 }
 
-// The region's used style for an area, with its backgrounds.
 // A region's used style, made only where the region shows something (it
 // runs the box rules); its backgrounds are made either way, as they thread
 // the image cache. Null for a region that shows nothing.

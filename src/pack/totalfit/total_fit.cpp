@@ -854,7 +854,9 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
 }
 
 bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
-  if (r.prepend_zwj) return false;
+  // The ratio clamps a negative width (an auto-width block) to 0, which the
+  // bounds below do not: such lines are measured.
+  if (r.prepend_zwj || width_ <= 0) return false;
   const auto* g = std::get_if<ka::glue>(&break_item);
   if (!g || !std::holds_alternative<kn::glue_alt::glue>(g->g)) return false;
   const auto& sums = r.next_line_i == 1 ? first_sums_ : normal_sums_;
