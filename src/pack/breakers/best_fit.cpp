@@ -134,17 +134,17 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     }
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
-    const eval_out& ev = stp.ev;
-    const pack::knuth::knuth& c = ev.item;
+    // The evaluated item goes into the line as it is: packing takes it.
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
     break_point& g = pts.weighed();
-    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, g)) {
-      rest = ev.after;
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after, g)) {
+      rest = stp.after;
       continue;
     }
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
+      if (forced) return {std::move(g), {}};
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
-      rest = ev.after;
+      rest = stp.after;
       continue;
     }
     if (hyphenate) {
@@ -211,11 +211,11 @@ verdict check_cached_line(const services& bs, const line_args& a, const badness:
     if (its.empty()) abort::abort("R4426");
     const pack::knuth::knuth& item = its.head();
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
-    eval_out ev = bs.scan.eval(in, page, item, its.tail());
-    if (ev.changed && !accept_changes) return verdict::refresh;
-    replayed = cons(ev.item, replayed);
-    page = ev.pi;
-    its = ev.after;
+    eval_result ev = bs.scan.eval(in, page, item, its.tail());
+    if (ev.changed() && !accept_changes) return verdict::refresh;
+    replayed = cons(std::move(ev.ev.item), replayed);
+    if (ev.ev.pi) page = std::move(*ev.ev.pi);
+    its = ev.rewritten ? std::move(*ev.rewritten) : its.tail();
   }
   break_type t = l.break_type;
   if (t == break_type::other_break_type_zero_width && drops_real_glue(its))

@@ -41,17 +41,18 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     }
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
-    const eval_out& ev = stp.ev;
-    const pack::knuth::knuth& c = ev.item;
-    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, *weighed)) {
-      rest = ev.after;
+    // The evaluated item goes into the line as it is: packing takes it.
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after,
+                        *weighed)) {
+      rest = stp.after;
       continue;
     }
     break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
+      if (forced) return {std::move(g), {}};
       std::swap(last, weighed);
-      rest = ev.after;
+      rest = stp.after;
       continue;
     }
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.

@@ -310,13 +310,13 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
       out.items.push_back(k);
       continue;
     }
-    knuth::eval_out ev = sv.scan.eval(ein, out.pi, k, it.tail());
-    out.pi = std::move(ev.pi);
-    x += knuth::item_width_in_line(ev.item);
-    out.items.push_back(std::move(ev.item));
-    if (ev.changed) {
+    line_scan::eval_result ev = sv.scan.eval(ein, out.pi, k, it.tail());
+    if (ev.ev.pi) out.pi = std::move(*ev.ev.pi);
+    x += knuth::item_width_in_line(ev.ev.item);
+    out.items.push_back(std::move(ev.ev.item));
+    if (ev.changed()) {
       out.changed = true;
-      for (const knuth::knuth& rest : ev.after) out.items.push_back(rest);
+      for (const knuth::knuth& rest : *ev.rewritten) out.items.push_back(rest);
       return out;
     }
   }
