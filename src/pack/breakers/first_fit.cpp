@@ -107,23 +107,26 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
         if (!any_placed) return {std::nullopt, its, pi, ars};
         return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
       }
-      placed.insert(placed.end(), done->boxes.begin(), done->boxes.end());
+      placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      cur_pi = done->pi;
-      cur_areas = done->areas;
+      cur_pi = std::move(done->pi);
+      cur_areas = std::move(done->areas);
       rest = drop_leading_discardables(so.outflow->rest);
       a.indent.indent_amount = 0;  // an indent box already among the items stays
       continue;
     }
-    const break_point& bp = *so.line;
+    break_point& bp = *so.line;
     items line = finished_line(sv, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty()) {
-      return {line_result{placed, line_out{line, bp.measure.width, bp.type}}, remaining, bp.state.pi, cur_areas};
+      return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}},
+              std::move(remaining), std::move(bp.state.pi), std::move(cur_areas)};
     }
-    if (bp.remain.empty()) return {line_result{placed, std::nullopt}, remaining, bp.state.pi, cur_areas};
+    if (bp.remain.empty())
+      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi),
+              std::move(cur_areas)};
     if (!any_placed) return {std::nullopt, its, pi, ars};
-    return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
+    return {line_result{std::move(placed), std::nullopt}, rest, cur_pi, std::move(cur_areas)};
   }
 }
 
