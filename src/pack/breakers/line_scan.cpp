@@ -84,17 +84,19 @@ text_sizes text_sizes_of(const items& line) {
 namespace {
 
 // The running sums after c, packed last; the page state is the caller's.
+// Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   real w = item_width_in_line(c);
   r.xpos += w;
   r.width += w;
-  auto ss = item_stretch_shrink(c);
+  const auto ss = item_stretch_shrink(c);  // none for a box
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
-  if (!r.lead_end && leading_kind(c) == leading::stop) r.lead_end = r.count;
-  bool at_start = at_line_start(r, r.count);
-  add(r.finished_sum, contribution(c, at_start));
-  if (!(at_start && leading_kind(c) == leading::drop)) ++r.kept;
+  const leading kind = leading_kind(c);
+  if (!r.lead_end && kind == leading::stop) r.lead_end = r.count;
+  const bool dropped = at_line_start(r, r.count) && kind == leading::drop;
+  add(r.finished_sum, dropped ? line_measure{} : line_measure{item_line_width(c, false), ss.stretch, ss.shrink});
+  if (!dropped) ++r.kept;
   ++r.count;
   if (is_seam(c)) ++r.seams;
   text_sizes ts{r.text_weight, r.text_size_sum};
@@ -124,15 +126,16 @@ scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const pag
 }
 
 break_point initial_break(const scan_state& s, const items& remain) {
-  return break_point{s, s.packed, {}, remain, break_type::other_break_type_zero_width, {}};
+  return break_point{s, s.packed, {}, remain, break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
 }
 
 items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
+  if (bp.finished && bp.finished_n == n) return *bp.finished;
   return finish_line(n, *sv.measurer, bp.line_reversed);
 }
 
 line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
-  return line_measures(finished_line(sv, n, bp));
+  return line_measures(finish_line(n, *sv.measurer, bp.line_reversed));
 }
 
 namespace {
@@ -191,11 +194,14 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   bp.measure = {};
   bp.sizes = {};
   bp.empty = true;
+  bp.finished.reset();
   if (after_c.seams > 0) {
-    items line = finished_line(sv, n, bp);
+    items line = finish_line(n, *sv.measurer, bp.line_reversed);
     bp.measure = line_measures(line);
     bp.sizes = text_sizes_of(line);
     bp.empty = line.empty();
+    bp.finished = std::move(line);
+    bp.finished_n = n;
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
     real delta = 0;

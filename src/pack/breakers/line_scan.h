@@ -124,6 +124,10 @@ struct break_point {
   knuth::break_type type = knuth::break_type::other_break_type_zero_width;
   text_sizes sizes;  // of the finished line
   bool empty = true;  // the finished line holds nothing
+  // A line with word pieces is measured by finishing it: the finished line
+  // is kept (with its line number), so the break chosen is not finished again.
+  std::optional<items> finished;
+  std::int64_t finished_n = 0;
 };
 
 break_point initial_break(const scan_state& s, const items& remain);
@@ -141,7 +145,8 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
 // break point at c in `out` and says so. c is st.packed.head() after.
 bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::knuth&& c, const page_info* moved,
                     const items& after, break_point& out);
-// The finished line of a break point, in reading order.
+// The finished line of a break point, in reading order (the one measuring
+// kept, when it made one).
 items finished_line(const services& sv, std::int64_t n, const break_point& bp);
 // The measures of a line finished the long way, for checking the sums.
 knuth::line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp);
