@@ -113,10 +113,11 @@ void word_memo::clear() {
   chars_ = {};
 }
 
-namespace {
-
-std::shared_ptr<const word_pieces> split_with(hyphen_dictionary& e, long before, long after,
-                                              std::u32string_view word) {
+std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
+                                              const resource::locator::locator& patterns, std::string_view language,
+                                              hyph& store, long before, long after, std::u32string_view word) {
+  const stage_clock::scope timed(stage_clock::stage::hyphenation);
+  hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
   if (!e.dict) return nullptr;
   if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
   const std::uint64_t hash = word_memo::hash_of(before, after, word);
@@ -124,30 +125,6 @@ std::shared_ptr<const word_pieces> split_with(hyphen_dictionary& e, long before,
   auto value = cut_word(*e.dict, before, after, word);
   e.memo.add(before, after, word, hash, value);
   return value;
-}
-
-}  // namespace
-
-std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
-                                              const resource::locator::locator& patterns, std::string_view language,
-                                              hyph& store, long before, long after, std::u32string_view word) {
-  const stage_clock::scope timed(stage_clock::stage::hyphenation);
-  return split_with(dictionary_entry(g, l, patterns, language, store), before, after, word);
-}
-
-std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
-                                              const resource::locator::locator& patterns,
-                                              const std::shared_ptr<const void>& owner, std::string_view language,
-                                              hyph& store, long before, long after, std::u32string_view word) {
-  const stage_clock::scope timed(stage_clock::stage::hyphenation);
-  hyphen_dictionary* e = store.last.find(patterns, owner);
-  if (!e) {
-    e = &dictionary_entry(g, l, patterns, language, store);
-    if (owner) store.last.keep(patterns, owner, *e);
-  } else {
-    check_dictionary("E4532", e->dict);
-  }
-  return split_with(*e, before, after, word);
 }
 
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d) {

@@ -83,39 +83,8 @@ struct hyphen_dictionary {
   word_memo memo;
 };
 
-// The entry the last request found, with the locator it was asked by and
-// the record holding that locator, kept alive so that its address stays its
-// own: the words of one style ask for one dictionary again and again, and
-// comparing URLs costs more than cutting a word the memo knows. A copy of
-// a store starts without it, since it points into the store's own list.
-class last_found {
- public:
-  last_found() = default;
-  last_found(const last_found&) {}
-  last_found& operator=(const last_found&) {
-    owner_.reset();
-    patterns_ = nullptr;
-    entry_ = nullptr;
-    return *this;
-  }
-  hyphen_dictionary* find(const resource::locator::locator& patterns, const std::shared_ptr<const void>& owner) const {
-    return owner && owner == owner_ && &patterns == patterns_ ? entry_ : nullptr;
-  }
-  void keep(const resource::locator::locator& patterns, std::shared_ptr<const void> owner, hyphen_dictionary& e) {
-    owner_ = std::move(owner);
-    patterns_ = &patterns;
-    entry_ = &e;
-  }
-
- private:
-  std::shared_ptr<const void> owner_;
-  const resource::locator::locator* patterns_ = nullptr;
-  hyphen_dictionary* entry_ = nullptr;
-};
-
 struct hyph {
   std::list<hyphen_dictionary> entries;  // newest first
-  last_found last;
 };
 
 hyph new_hyph();
@@ -126,13 +95,6 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
 // `after` as split_at_hyphens does; null when the dictionary cannot be had.
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
                                               const resource::locator::locator& patterns, std::string_view language,
-                                              hyph& store, long before, long after, std::u32string_view word);
-// The same, where `owner` is an immutable record that holds `patterns`: the
-// dictionary it found is found again by the locator's address while the
-// same record asks.
-std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
-                                              const resource::locator::locator& patterns,
-                                              const std::shared_ptr<const void>& owner, std::string_view language,
                                               hyph& store, long before, long after, std::u32string_view word);
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d);
 

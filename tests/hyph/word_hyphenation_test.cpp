@@ -160,31 +160,6 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
 }
 
-// A request that names the record holding its locator finds the dictionary
-// it found last by the locator's address: each locator of one record, and
-// each record, must still get its own dictionary, and a copied store starts
-// without the other's memo.
-TEST(HyphStore, TheLastDictionaryFoundIsFoundAgainOnlyForItsOwnLocator) {
-  dicts t;
-  using locs = std::pair<resource::locator::locator, resource::locator::locator>;
-  auto owner = std::make_shared<const locs>(t.p.patterns("a.pat", "m1e\na1s\ne1l\no1w\n"),
-                                            t.p.patterns("b.pat", "c1a\n"));
-  auto other = std::make_shared<const locs>(owner->second, owner->first);
-  auto cut = [&](const std::shared_ptr<const locs>& o, bool first, hyph::hyph& store) {
-    auto got = hyph::split_word(t.p.log.g, t.p.l, first ? o->first : o->second, o, "fr", store, 1, 2, U"camel");
-    return got ? *got->texts.front() : std::u32string();
-  };
-  for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(cut(owner, true, t.store), U"cam") << round;
-    EXPECT_EQ(cut(owner, false, t.store), U"c") << round;
-    EXPECT_EQ(cut(other, true, t.store), U"c") << round;
-    EXPECT_EQ(cut(other, false, t.store), U"cam") << round;
-  }
-  hyph::hyph copy = t.store;
-  EXPECT_EQ(cut(owner, false, copy), U"c");
-  EXPECT_EQ(cut(owner, true, copy), U"cam");
-}
-
 TEST(WordHyphenation, TableSearchOrPatterns) {
   dicts t;
   t.p.table("de", {{"tuer", "\x48\x42"}, {"haus", "\x48"}});

@@ -96,10 +96,8 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   long min_after = static_cast<long>(css::style::hyphenate_after(s));
   if (break_after) min_after = std::max(min_after, 4L);
   if (break_before) min_before = std::max(min_before, 5L);
-  // The style holds the patterns' locator: the store finds its dictionary
-  // again by the locator's address while that style asks.
-  auto cut = hyph::split_word(*g.log.ptr(), *g.loader.ptr(), url->loc, w->t.style.ptr(), lang, *store, min_before,
-                              min_after, w->text.str());
+  auto cut = hyph::split_word(*g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store, min_before, min_after,
+                              w->text.str());
   if (!cut || cut->pieces.size() < 2) return std::nullopt;
   word_cut out{w, std::move(cut), {}, g.writing_mode};
   if (break_before || break_after) {
