@@ -150,13 +150,13 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
     break_point& g = pts.weighed();
     if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after, g)) {
-      rest = stp.after;
+      rest = std::move(stp.after);
       continue;
     }
     if (fits(g.measure.width, w_line)) {
       if (forced) return {std::move(g), {}};
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
-      rest = stp.after;
+      rest = std::move(stp.after);
       continue;
     }
     if (hyphenate) {

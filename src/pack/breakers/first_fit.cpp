@@ -45,14 +45,14 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
     if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after,
                         *weighed)) {
-      rest = stp.after;
+      rest = std::move(stp.after);
       continue;
     }
     break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
       if (forced) return {std::move(g), {}};
       std::swap(last, weighed);
-      rest = stp.after;
+      rest = std::move(stp.after);
       continue;
     }
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.

@@ -250,7 +250,7 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
   met m = meet_outflow(st, s, r.ev.ev.item, r.after, line_width, stop);
   if (m == met::stop) r.kind = step::outflow;
   if (m == met::held_back) {
-    rest = r.after;
+    rest = std::move(r.after);
     r.kind = step::held_back;
   }
   return r;
