@@ -53,6 +53,18 @@ class scan_points {
       if (&s != last_ && &s != best_.bp) weighed_ = &s;
   }
   void reset_best() { best_ = {}; }
+  // The scan ends with the best candidate: it leaves its slot rather than
+  // being copied out of it.
+  break_point take_best() {
+    for (auto& s : slots_)
+      if (&s == best_.bp) return std::move(s);
+    return std::move(*last_);
+  }
+  break_point take(const break_point& p) {
+    for (auto& s : slots_)
+      if (&s == &p) return std::move(s);
+    return p;
+  }
   // The last break, to change: first parted from the best candidate when
   // that is the same point.
   break_point& last_apart_from_best() {
@@ -124,7 +136,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   int changed_restarts = 0, wrap_restarts = 0;
   finished_view view;
   while (true) {
-    if (rest.empty()) return {best.bp ? *best.bp : std::move(pts.last()), {}};
+    if (rest.empty()) return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
     outflow_stop stop;
     scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
@@ -134,17 +146,17 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     }
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
-    const eval_out& ev = stp.ev;
-    const pack::knuth::knuth& c = ev.item;
+    // The evaluated item goes into the line as it is: packing takes it.
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
     break_point& g = pts.weighed();
-    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, g)) {
-      rest = ev.after;
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after, g)) {
+      rest = std::move(stp.after);
       continue;
     }
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
+      if (forced) return {std::move(g), {}};
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
-      rest = ev.after;
+      rest = std::move(stp.after);
       continue;
     }
     if (hyphenate) {
@@ -164,13 +176,13 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         const bool took = better_candidate(a.goal, a.n, best, g, w_line);
         const break_point& chosen = took ? g : *best.bp;
-        if (finished_starts_forced(chosen.line_reversed, view)) return {chosen, {}};
+        if (finished_starts_forced(chosen.line_reversed, view)) return {pts.take(chosen), {}};
         rest = g.remain;
         pts.advance(took);
         continue;
       }
     }
-    if (best.bp) return {*best.bp, {}};
+    if (best.bp) return {pts.take_best(), {}};
     if (std::abs(w_line - a.container_width) > 1e-4) return {std::move(pts.last()), {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
@@ -211,11 +223,11 @@ verdict check_cached_line(const services& bs, const line_args& a, const badness:
     if (its.empty()) abort::abort("R4426");
     const pack::knuth::knuth& item = its.head();
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
-    eval_out ev = bs.scan.eval(in, page, item, its.tail());
-    if (ev.changed && !accept_changes) return verdict::refresh;
-    replayed = cons(ev.item, replayed);
-    page = ev.pi;
-    its = ev.after;
+    eval_result ev = bs.scan.eval(in, page, item, its.tail());
+    if (ev.changed() && !accept_changes) return verdict::refresh;
+    replayed = cons(std::move(ev.ev.item), replayed);
+    if (ev.ev.pi) page = std::move(*ev.ev.pi);
+    its = ev.rewritten ? std::move(*ev.rewritten) : its.tail();
   }
   break_type t = l.break_type;
   if (t == break_type::other_break_type_zero_width && drops_real_glue(its))
@@ -237,7 +249,7 @@ badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, 
   if (total_fit::total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s))) {
     if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
     total_fit_lines tf = bs.total_fit(a, its, pi, w);
-    return badness::line_cache{w, tf.para, tf.lines};
+    return badness::line_cache{w, std::move(tf.para), std::move(tf.lines)};
   }
   return badness::line_cache{w, {}, {}};
 }
@@ -249,20 +261,27 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
   items rest = its;
   page_info cur_pi = pi;
   areas::areas cur_areas = ars;
-  badness::maybe_line_cache cache = cache_in;
+  // The cache is read where it lies until a line makes it afresh: it holds
+  // the rest of the paragraph's lines, and one line takes only the first.
+  badness::maybe_line_cache made;
+  const badness::line_cache* cache = cache_in ? &*cache_in : nullptr;
   std::vector<parabox> placed;
   bool any_placed = false;
   int refreshes = 0;
   auto nothing = [&]() -> best_fit_out {
-    if (!any_placed) return {{std::nullopt, its, pi, ars}, cache};
-    return {{line_result{placed, std::nullopt}, rest, cur_pi, cur_areas}, cache};
+    badness::maybe_line_cache kept = cache ? badness::maybe_line_cache(*cache) : std::nullopt;
+    if (!any_placed) return {{std::nullopt, its, pi, ars}, std::move(kept)};
+    return {{line_result{std::move(placed), std::nullopt}, rest, cur_pi, std::move(cur_areas)}, std::move(kept)};
   };
   while (true) {
     areas::area h = areas::next_line_area(cur_areas);
     real w_line = areas::area_width(h);
     real height = cur_areas.available.empty() ? areas::container_height(cur_areas)
                                               : areas::area_height(cur_areas.available.front());
-    if (fresh || !cache || std::abs(cache->width - w_line) > 1e-4) cache = compute_cache(bs, a, rest, cur_pi, w_line, height);
+    if (fresh || !cache || std::abs(cache->width - w_line) > 1e-4) {
+      made = compute_cache(bs, a, rest, cur_pi, w_line, height);
+      cache = made ? &*made : nullptr;
+    }
     if (cache && !cache->lines.empty()) {
       use_line u;
       verdict v = check_cached_line(bs, a, *cache, cur_pi, refreshes >= max_line_restarts, u);
@@ -273,10 +292,17 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
       }
       if (v == verdict::use_line) {
         items line = finish_line(a.n, *bs.scan.measurer, u.replayed);
-        std::vector<knuth_line> left(cache->lines.begin() + 1, cache->lines.end());
+        const real width = line_width(line);
+        std::vector<knuth_line> left;
+        if (made && cache == &*made)
+          left.assign(std::make_move_iterator(made->lines.begin() + 1), std::make_move_iterator(made->lines.end()));
+        else
+          left.assign(cache->lines.begin() + 1, cache->lines.end());
         badness::maybe_line_cache next;
         if (!left.empty()) next = badness::line_cache{w_line, u.following, std::move(left)};
-        return {{line_result{placed, line_out{line, line_width(line), u.type}}, u.following, u.pi, cur_areas}, next};
+        return {{line_result{std::move(placed), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
+                 std::move(cur_areas)},
+                std::move(next)};
       }
     }
     fresh = false;
@@ -291,23 +317,27 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
       auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a.used_height, css::style::direction(s),
                                                         cur_pi, cur_areas, a.container_width});
       if (!done) return nothing();
-      placed.insert(placed.end(), done->boxes.begin(), done->boxes.end());
+      placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      cur_pi = done->pi;
-      cur_areas = done->areas;
+      cur_pi = std::move(done->pi);
+      cur_areas = std::move(done->areas);
       rest = drop_leading_discardables(so.outflow->rest);
       if (!rest.empty() && box_as<box_alt::indent>(rest.head())) rest = rest.tail();
       a.indent.indent_amount = 0;
       fresh = true;
       continue;
     }
-    const break_point& bp = *so.line;
+    break_point& bp = *so.line;
     items line = finished_line(bs.scan, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty())
-      return {{line_result{placed, line_out{line, bp.measure.width, bp.type}}, remaining, bp.state.pi, cur_areas},
+      return {{line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),
+               std::move(bp.state.pi), std::move(cur_areas)},
               std::nullopt};
-    if (bp.remain.empty()) return {{line_result{placed, std::nullopt}, remaining, bp.state.pi, cur_areas}, std::nullopt};
+    if (bp.remain.empty())
+      return {{line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi),
+               std::move(cur_areas)},
+              std::nullopt};
     return nothing();
   }
 }
@@ -331,20 +361,22 @@ total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, 
   return ta;
 }
 
+// What the line cache keeps of a look-ahead: the items it worked on and
+// its lines.
+total_fit_lines lines_of(total_fit::total_fit_result r) { return {std::move(r.worked_on), std::move(r.lines)}; }
+
 }  // namespace
 
 total_fit_fn total_fit_with(const total_fit::item_ops& ops) {
   return [ops](const line_args& a, const items& its, const page_info& pi, real line_width) {
-    total_fit::total_fit_result r = total_fit::total_fit_from(ops, look_ahead_args(a, its, pi, line_width), 0, 0);
-    return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
+    return lines_of(total_fit::total_fit_from(ops, look_ahead_args(a, its, pi, line_width), 0, 0));
   };
 }
 
 // The product's entry binds the item layer to the page state once a call.
 total_fit_fn total_fit_for_layout() {
   return [](const line_args& a, const items& its, const page_info& pi, real line_width) {
-    total_fit::total_fit_result r = total_fit::total_fit_from(look_ahead_args(a, its, pi, line_width), 0, 0);
-    return total_fit_lines{std::move(r.worked_on), std::move(r.lines)};
+    return lines_of(total_fit::total_fit_from(look_ahead_args(a, its, pi, line_width), 0, 0));
   };
 }
 

@@ -41,17 +41,18 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     }
     if (stp.kind == step::outflow) return {{}, stop};
     if (stp.kind == step::held_back) continue;
-    const eval_out& ev = stp.ev;
-    const pack::knuth::knuth& c = ev.item;
-    if (!pack_and_break(sv, a.n, st, c, ev.pi, ev.after, *weighed)) {
-      rest = ev.after;
+    // The evaluated item goes into the line as it is: packing takes it.
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after,
+                        *weighed)) {
+      rest = std::move(stp.after);
       continue;
     }
     break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
-      if (std::holds_alternative<knuth_alt::forced_break>(c)) return {std::move(g), {}};
+      if (forced) return {std::move(g), {}};
       std::swap(last, weighed);
-      rest = ev.after;
+      rest = std::move(stp.after);
       continue;
     }
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
@@ -106,23 +107,26 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
         if (!any_placed) return {std::nullopt, its, pi, ars};
         return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
       }
-      placed.insert(placed.end(), done->boxes.begin(), done->boxes.end());
+      placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      cur_pi = done->pi;
-      cur_areas = done->areas;
+      cur_pi = std::move(done->pi);
+      cur_areas = std::move(done->areas);
       rest = drop_leading_discardables(so.outflow->rest);
       a.indent.indent_amount = 0;  // an indent box already among the items stays
       continue;
     }
-    const break_point& bp = *so.line;
+    break_point& bp = *so.line;
     items line = finished_line(sv, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty()) {
-      return {line_result{placed, line_out{line, bp.measure.width, bp.type}}, remaining, bp.state.pi, cur_areas};
+      return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}},
+              std::move(remaining), std::move(bp.state.pi), std::move(cur_areas)};
     }
-    if (bp.remain.empty()) return {line_result{placed, std::nullopt}, remaining, bp.state.pi, cur_areas};
+    if (bp.remain.empty())
+      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi),
+              std::move(cur_areas)};
     if (!any_placed) return {std::nullopt, its, pi, ars};
-    return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
+    return {line_result{std::move(placed), std::nullopt}, rest, cur_pi, std::move(cur_areas)};
   }
 }
 

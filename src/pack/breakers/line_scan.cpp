@@ -20,7 +20,13 @@ product_services::product_services(const page_info& pi) {
   const auto& f = pi.general->fonts.ptr();
   if (!f) abort::abort("line breaking: the page state has no font context");
   m_ = std::make_unique<font_measurer>(*f, page_log_context(pi));
-  s_.eval = eval_knuth;
+  // Evaluation measures through the services' own measurer, as total fit
+  // does: nothing but the item is made for an item that leaves the page
+  // state alone.
+  const font_measurer* m = m_.get();
+  s_.eval = [m](const eval_in& in, const page_info& p, const pack::knuth::knuth& item, const items& after) {
+    return eval_result{eval_item_with(*m, in, p, item, after), std::nullopt};
+  };
   s_.measurer = m_.get();
   s_.log = pi.general->log.ptr().get();
   s_.place_outflow = product_place_outflow;
@@ -75,25 +81,42 @@ text_sizes text_sizes_of(const items& line) {
   return t;
 }
 
-void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info& pi) {
+namespace {
+
+// The running sums after c, packed last; the page state is the caller's.
+// Each of the item's measures is read once: contribution's, taken apart.
+void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   real w = item_width_in_line(c);
   r.xpos += w;
   r.width += w;
-  auto ss = item_stretch_shrink(c);
+  const auto ss = item_stretch_shrink(c);  // none for a box
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
-  r.packed = cons(c, r.packed);
-  assign_page_info(r.pi, pi);
-  if (!r.lead_end && leading_kind(c) == leading::stop) r.lead_end = r.count;
-  bool at_start = at_line_start(r, r.count);
-  add(r.finished_sum, contribution(c, at_start));
-  if (!(at_start && leading_kind(c) == leading::drop)) ++r.kept;
+  const leading kind = leading_kind(c);
+  if (!r.lead_end && kind == leading::stop) r.lead_end = r.count;
+  const bool dropped = at_line_start(r, r.count) && kind == leading::drop;
+  add(r.finished_sum, dropped ? line_measure{} : line_measure{item_line_width(c, false), ss.stretch, ss.shrink});
+  if (!dropped) ++r.kept;
   ++r.count;
   if (is_seam(c)) ++r.seams;
   text_sizes ts{r.text_weight, r.text_size_sum};
   add_text_size(ts, c);
   r.text_weight = ts.weight;
   r.text_size_sum = ts.size_sum;
+}
+
+}  // namespace
+
+void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info& pi) {
+  r.packed = cons(c, r.packed);
+  assign_page_info(r.pi, pi);
+  add_to_sums(r, c);
+}
+
+void pack_item_into(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) {
+  r.packed = cons(std::move(c), r.packed);
+  if (moved) assign_page_info(r.pi, *moved);
+  add_to_sums(r, r.packed.head());
 }
 
 scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const page_info& pi) {
@@ -103,15 +126,16 @@ scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const pag
 }
 
 break_point initial_break(const scan_state& s, const items& remain) {
-  return break_point{s, s.packed, {}, remain, break_type::other_break_type_zero_width, {}};
+  return break_point{s, s.packed, {}, remain, break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
 }
 
 items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
+  if (bp.finished && bp.finished_n == n) return *bp.finished;
   return finish_line(n, *sv.measurer, bp.line_reversed);
 }
 
 line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
-  return line_measures(finished_line(sv, n, bp));
+  return line_measures(finish_line(n, *sv.measurer, bp.line_reversed));
 }
 
 namespace {
@@ -170,11 +194,14 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   bp.measure = {};
   bp.sizes = {};
   bp.empty = true;
+  bp.finished.reset();
   if (after_c.seams > 0) {
-    items line = finished_line(sv, n, bp);
+    items line = finish_line(n, *sv.measurer, bp.line_reversed);
     bp.measure = line_measures(line);
     bp.sizes = text_sizes_of(line);
     bp.empty = line.empty();
+    bp.finished = std::move(line);
+    bp.finished_n = n;
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
     real delta = 0;
@@ -211,18 +238,19 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
 scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop) {
   const pack::knuth::knuth& s = rest.head();
-  scan_step r{step::item, sv.eval(in, st.pi, s, rest.tail())};
-  if (r.ev.changed && changed_restarts < max_line_restarts) {
+  scan_step r{step::item, sv.eval(in, st.pi, s, rest.tail()), {}};
+  r.after = r.ev.rewritten ? *r.ev.rewritten : rest.tail();
+  if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
-    rest = line_then_floats(st, cons(r.ev.item, r.ev.after));
+    rest = line_then_floats(st, cons(r.ev.ev.item, r.after));
     st = init;
     r.kind = step::restarted;
     return r;
   }
-  met m = meet_outflow(st, s, r.ev.item, r.ev.after, line_width, stop);
+  met m = meet_outflow(st, s, r.ev.ev.item, r.after, line_width, stop);
   if (m == met::stop) r.kind = step::outflow;
   if (m == met::held_back) {
-    rest = r.ev.after;
+    rest = std::move(r.after);
     r.kind = step::held_back;
   }
   return r;
@@ -237,10 +265,11 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
                                         reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
 }
 
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, const pack::knuth::knuth& c, const page_info& pi,
+bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::knuth::knuth&& item, const page_info* moved,
                     const items& after, break_point& out) {
   items before_c = st.packed;
-  pack_item_into(st, c, pi);
+  pack_item_into(st, std::move(item), moved);
+  const pack::knuth::knuth& c = st.packed.head();
   auto bt = break_type_at(before_c, c);
   if (!bt) return false;
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))

@@ -44,8 +44,24 @@ struct outflow_placed {
   areas::areas areas;
 };
 
+// What evaluating an item gives a line breaker: the evaluated item and the
+// page state only where evaluation moved it (most items leave it alone, and
+// then nothing but the item is made), read back with page_after. An
+// evaluator that rewrote the items after the item (a script function whose
+// result changed) hands them back and the line starts again.
+struct eval_result {
+  knuth::eval_item_out ev;
+  std::optional<items> rewritten;  // the items after, when the item changed them
+  bool changed() const { return rewritten.has_value(); }
+};
+inline const page_info& page_after(const eval_result& r, const page_info& before) { return r.ev.pi ? *r.ev.pi : before; }
+
+// How the line breakers evaluate items: the product evaluates through the
+// services' measurer; tests and fuzzing can evaluate otherwise.
+using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const knuth::knuth&, const items&)>;
+
 struct services {
-  knuth::evaluator eval;
+  evaluator eval;
   const knuth::text_measurer* measurer = nullptr;
   std::function<std::optional<outflow_placed>(const outflow_request&)> place_outflow;
   const log::log* log = nullptr;
@@ -55,8 +71,8 @@ struct services {
 // (pack_outflow, outflow.h); none when a side float cannot go here.
 std::optional<outflow_placed> product_place_outflow(const outflow_request& r);
 
-// The product's services for a page state: eval_knuth, the page's fonts
-// and product_place_outflow.
+// The product's services for a page state: item evaluation through the
+// page's fonts, those fonts, and product_place_outflow.
 class product_services {
  public:
   explicit product_services(const page_info& pi);
@@ -96,6 +112,9 @@ scan_state start_state(const page_info& pi);
 scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi);
 // The same in place: the scan packs item after item without copying its state.
 void pack_item_into(scan_state& s, const knuth::knuth& c, const page_info& pi);
+// The same, taking the item, with the page state after it only where it
+// moved (none: the state's own).
+void pack_item_into(scan_state& s, knuth::knuth&& c, const page_info* moved);
 
 struct break_point {
   scan_state state;       // after the break item
@@ -105,6 +124,10 @@ struct break_point {
   knuth::break_type type = knuth::break_type::other_break_type_zero_width;
   text_sizes sizes;  // of the finished line
   bool empty = true;  // the finished line holds nothing
+  // A line with word pieces is measured by finishing it: the finished line
+  // is kept (with its line number), so the break chosen is not finished again.
+  std::optional<items> finished;
+  std::int64_t finished_n = 0;
 };
 
 break_point initial_break(const scan_state& s, const items& remain);
@@ -117,11 +140,13 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
 // anew at each break.
 void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                      const knuth::knuth& c, const items& after, knuth::break_type type, break_point& out);
-// Packs the evaluated item c (page state pi after it) onto st; when c is a
-// legal break there, makes the break point at c in `out` and says so.
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, const knuth::knuth& c, const page_info& pi,
+// Packs the evaluated item c onto st, taking it (the page state after it:
+// `moved`, or st's own when none); when c is a legal break there, makes the
+// break point at c in `out` and says so. c is st.packed.head() after.
+bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::knuth&& c, const page_info* moved,
                     const items& after, break_point& out);
-// The finished line of a break point, in reading order.
+// The finished line of a break point, in reading order (the one measuring
+// kept, when it made one).
 items finished_line(const services& sv, std::int64_t n, const break_point& bp);
 // The measures of a line finished the long way, for checking the sums.
 knuth::line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp);
@@ -170,11 +195,12 @@ met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::k
 // Takes the next item of `rest` and evaluates it. A changed item restarts
 // the line (st back to init, rest rewritten) until max_line_restarts; an
 // out-of-flow block stops the scan or is held back (rest moves on); any
-// other item comes back evaluated, rest unchanged.
+// other item comes back evaluated with the items after it, rest unchanged.
 enum class step { restarted, outflow, held_back, item };
 struct scan_step {
   step kind = step::item;
-  knuth::eval_out ev;
+  eval_result ev;
+  items after;  // the items after the evaluated one
 };
 scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "base/abort.h"
@@ -200,12 +201,42 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
   return {};
 }
 
+// The graphemes of a run: the first box's, then those of bs[from, to) end
+// to end. They share one array only where each piece continues the one
+// before it there; words are mostly shaped apart, so a run mostly takes an
+// array of its own, made once at its size and filled by copying each
+// grapheme once, rather than grown piece by piece and moved again.
+grapheme_view join_run(const grapheme_view& first, const boxes_t& bs, std::size_t from, std::size_t to) {
+  std::size_t total = first.size();
+  const grapheme_view* last = first.empty() ? nullptr : &first;
+  bool shared = true;
+  for (std::size_t p = from; p < to; ++p) {
+    const grapheme_view& g = std::get<charsbox>(bs[p]).charsbox_cs.items;
+    if (g.empty()) continue;
+    if (last && !g.continues(*last)) shared = false;
+    last = &g;
+    total += g.size();
+  }
+  if (shared) {
+    grapheme_joiner cs;  // shares, copies nothing
+    cs.add(first);
+    for (std::size_t p = from; p < to; ++p) cs.add(std::get<charsbox>(bs[p]).charsbox_cs.items);
+    return cs.take();
+  }
+  auto own = std::make_shared<std::vector<fonts::grapheme>>();
+  own->reserve(total);
+  own->insert(own->end(), first.begin(), first.end());
+  for (std::size_t p = from; p < to; ++p) {
+    const grapheme_view& g = std::get<charsbox>(bs[p]).charsbox_cs.items;
+    own->insert(own->end(), g.begin(), g.end());
+  }
+  return grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>>(std::move(own)), 0, total);
+}
+
 // A run of text from the normal box at i, with the spaces inside it; the
 // run's box is taken out of bs.
 run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::size_t i) {
   run r{std::move(std::get<charsbox>(bs[i])), i + 1, i + 1};
-  grapheme_joiner cs;
-  cs.add(r.box.charsbox_cs.items);
   const bool spaced = word_spacing_set(s);
   while (r.next < bs.size()) {
     const auto* c = std::get_if<charsbox>(&bs[r.next]);
@@ -224,12 +255,12 @@ run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::s
       continue;
     }
     if (!is<ct::normal>(*c)) break;
-    for (std::size_t p = r.spaces; p < r.next; ++p) cs.add(std::get<charsbox>(bs[p]).charsbox_cs.items);
-    cs.add(c->charsbox_cs.items);
     r.box.charsbox_w += c->charsbox_w;
     r.spaces = ++r.next;
   }
-  r.box.charsbox_cs.items = cs.take();
+  // Every box from the first to the last text box of the run joins it: the
+  // text boxes and the spaces between them.
+  r.box.charsbox_cs.items = join_run(r.box.charsbox_cs.items, bs, i + 1, r.spaces);
   return r;
 }
 

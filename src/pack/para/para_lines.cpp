@@ -99,7 +99,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
   line_scan::breaker_out bo;
-  best_fit::badness::maybe_line_cache new_cache = cache;
+  best_fit::badness::maybe_line_cache new_cache;
   if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
     best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
     best_fit::best_fit_out r =
@@ -111,20 +111,22 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
     first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
                             p.indent, width};
     bo = first_fit::first_fit_line_with(sv.scan, la, rest, pi, a);
+    new_cache = cache;
   }
   if (!bo.result) return std::nullopt;
+  // What the breaker made moves on into the line found.
   found_line f;
-  f.floats = bo.result->boxes;
-  f.cache = new_cache;
+  f.floats = std::move(bo.result->boxes);
+  f.cache = std::move(new_cache);
   if (!bo.result->line) {
     f.hyphens = hyphens;
     f.open_tags = open_tags;
-    f.rest = bo.remaining;
-    f.pi = bo.pi;
-    f.areas = bo.areas;
+    f.rest = std::move(bo.remaining);
+    f.pi = std::move(bo.pi);
+    f.areas = std::move(bo.areas);
     return f;
   }
-  const line_scan::line_out& lo = *bo.result->line;
+  line_scan::line_out& lo = *bo.result->line;
   items after = bo.remaining;
   items trailing;
   real natural = lo.width;
@@ -138,16 +140,17 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
     after = t.stay;
     natural += knuth::line_width(trailing);
   }
-  line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, lo.line, trailing, lo.type,
-               open_tags};
+  line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
+               std::move(trailing), lo.type, open_tags};
   line_out set = pack_line(sv.line, la, bo.pi, bo.areas);
   if (!set.result) return std::nullopt;
-  f.box = *set.result;
+  const bool continued = set.result->has_value() || !set.open_tags.empty();
+  f.box = std::move(*set.result);
   f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
-  f.open_tags = set.result->has_value() || !set.open_tags.empty() ? set.open_tags : open_tags;
-  f.rest = after;
-  f.pi = set.pi;
-  f.areas = set.areas;
+  f.open_tags = continued ? std::move(set.open_tags) : open_tags;
+  f.rest = std::move(after);
+  f.pi = std::move(set.pi);
+  f.areas = std::move(set.areas);
   return f;
 }
 
@@ -267,17 +270,19 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     if (cur.n >= orphans) {
       auto fit = fit_after_line(p, out.pi.flags, f->pi, f->areas, false);
       if (!fit) break;
-      f->pi = fit->pi;
-      f->areas = fit->areas;
+      f->pi = std::move(fit->pi);
+      f->areas = std::move(fit->areas);
     }
-    out.boxes.insert(out.boxes.end(), f->floats.begin(), f->floats.end());
-    if (f->box) out.boxes.push_back(*f->box);
+    // The line found is taken whole into the packing.
+    out.boxes.insert(out.boxes.end(), std::make_move_iterator(f->floats.begin()),
+                     std::make_move_iterator(f->floats.end()));
+    if (f->box) out.boxes.push_back(std::move(*f->box));
     hyphens = f->hyphens;
-    out.pi = f->pi;
-    out.areas = f->areas;
-    out.cache = f->cache;
-    out.open_tags = f->open_tags;
-    cur.para = f->rest;
+    out.pi = std::move(f->pi);
+    out.areas = std::move(f->areas);
+    out.cache = std::move(f->cache);
+    out.open_tags = std::move(f->open_tags);
+    cur.para = std::move(f->rest);
     if (f->box) {
       if (cur.budget) --*cur.budget;
       ++cur.n;
@@ -310,13 +315,13 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
       out.items.push_back(k);
       continue;
     }
-    knuth::eval_out ev = sv.scan.eval(ein, out.pi, k, it.tail());
-    out.pi = std::move(ev.pi);
-    x += knuth::item_width_in_line(ev.item);
-    out.items.push_back(std::move(ev.item));
-    if (ev.changed) {
+    line_scan::eval_result ev = sv.scan.eval(ein, out.pi, k, it.tail());
+    if (ev.ev.pi) out.pi = std::move(*ev.ev.pi);
+    x += knuth::item_width_in_line(ev.ev.item);
+    out.items.push_back(std::move(ev.ev.item));
+    if (ev.changed()) {
       out.changed = true;
-      for (const knuth::knuth& rest : ev.after) out.items.push_back(rest);
+      for (const knuth::knuth& rest : *ev.rewritten) out.items.push_back(rest);
       return out;
     }
   }

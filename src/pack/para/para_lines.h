@@ -55,7 +55,7 @@ struct para_services {
   best_fit::total_fit_fn best_fit_total_fit;
 };
 
-// The product's services for a page state: the job's fonts, eval_knuth,
+// The product's services for a page state: the job's fonts, item evaluation,
 // total fit and pack_outflow. Holds the measurer the services point to.
 class product_para_services {
  public:

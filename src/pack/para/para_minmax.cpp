@@ -74,10 +74,10 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
         continue;
       }
     }
-    knuth::eval_out ev = sv.scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
-    pi = ev.pi;
-    rest = ev.after;
-    const knuth::knuth& e = ev.item;
+    line_scan::eval_result ev = sv.scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
+    if (ev.ev.pi) pi = std::move(*ev.ev.pi);
+    rest = ev.rewritten ? std::move(*ev.rewritten) : rest.tail();
+    const knuth::knuth& e = ev.ev.item;
     if (std::holds_alternative<knuth::knuth_alt::forced_break>(e)) {
       segment.push_back(e);
       m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));

@@ -160,9 +160,9 @@ TEST(BestFit, JustifiedLinesReplayTotalFitThroughTheItemLayer) {
 TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
   bench b;
   auto calls = std::make_shared<long>(0);
-  b.sv.eval = [calls](const kn::eval_in&, const page_info& pi, const knuth& item, const kn::items& after) {
+  b.sv.eval = [calls](const kn::eval_in&, const page_info&, const knuth& item, const kn::items& after) {
     ++*calls;
-    return kn::eval_out{item, pi, after, true};
+    return line_scan::eval_result{{item, std::nullopt}, after};
   };
   auto its = kn::from_vector(kn::to_vector(words({"aa", "bb"})), list({forced()}));
   auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 100), its, std::nullopt, page_info{},

@@ -22,9 +22,9 @@ struct bench {
 
   bench() {
     auto count = evaluations;
-    sv.eval = [count](const k::eval_in&, const pack::page_info& pi, const k::knuth& item, const k::items& after) {
+    sv.eval = [count](const k::eval_in&, const pack::page_info&, const k::knuth& item, const k::items&) {
       ++*count;
-      return k::eval_out{item, pi, after, false};
+      return ls::eval_result{{item, std::nullopt}, std::nullopt};
     };
     sv.measurer = &measurer;
     sv.place_outflow = [this](const ls::outflow_request& r) -> std::optional<ls::outflow_placed> {

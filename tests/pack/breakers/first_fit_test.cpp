@@ -118,7 +118,9 @@ TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
 }
 
 // A line's measures come from running sums; they must agree with the line
-// finished the long way at every break of varied lines.
+// finished the long way at every break of varied lines. A line with word
+// pieces keeps the line its measuring finished: a point made over an older
+// one, as the scan makes them, must give its own line, never the older one's.
 TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
   bench b;
   std::mt19937 rng(7);
@@ -128,7 +130,8 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
                                                             css::style::initial_style(), {}});
   std::vector<knuth> pool = {word("ab"), word("c"), glue(), glue(0, 1, 0), zwsp(), hard(), forced(),
                              open(2), close(3), nbsp, em, kn::make_box(kn::box_alt::newline{}),
-                             kn::knuth_alt::prohibited_break{}};
+                             kn::knuth_alt::prohibited_break{}, soft()};
+  line_scan::break_point reused;
   for (int round = 0; round < 300; ++round) {
     line_scan::scan_state st = line_scan::start_state(page_info{});
     int len = 1 + static_cast<int>(rng() % 12);
@@ -144,6 +147,13 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
       ASSERT_NEAR(bp.measure.stretch, slow.stretch, 1e-9) << "round " << round;
       ASSERT_NEAR(bp.measure.shrink, slow.shrink, 1e-9) << "round " << round;
       ASSERT_EQ(bp.empty, line_scan::finished_line(b.sv, 2, bp).empty()) << "round " << round;
+      line_scan::make_break_into(b.sv, 2, st, before, c, {}, *bt, reused);
+      // Joining pieces shapes anew, so the lines compare by text and measures.
+      const kn::items kept = line_scan::finished_line(b.sv, 2, reused);
+      const kn::items fresh = kn::finish_line(2, b.measurer, reused.line_reversed);
+      ASSERT_EQ(text_of(kept), text_of(fresh)) << "round " << round;
+      ASSERT_EQ(kn::line_measures(kept), kn::line_measures(fresh)) << "round " << round;
+      ASSERT_EQ(kept.size(), fresh.size()) << "round " << round;
     }
   }
 }

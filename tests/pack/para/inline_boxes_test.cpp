@@ -29,8 +29,11 @@ namespace it = zelvar::test::items;
 struct layout_bench : bench {
   layout_bench() {
     sv.scan.eval = [](const k::eval_in& in, const page_info& pi, const k::knuth& item, const k::items& after) {
-      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item)) return k::eval_inline_block(in, pi, *ib, after);
-      return k::eval_out{item, pi, after, false};
+      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item)) {
+        k::eval_out r = k::eval_inline_block(in, pi, *ib, after);
+        return line_scan::eval_result{{std::move(r.item), std::move(r.pi)}, std::nullopt};
+      }
+      return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
     };
     sv.scan.place_outflow = line_scan::product_place_outflow;
   }

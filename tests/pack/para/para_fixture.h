@@ -25,8 +25,8 @@ struct bench {
   pm::para_services sv;
 
   bench() {
-    sv.scan.eval = [](const k::eval_in&, const pack::page_info& pi, const k::knuth& item, const k::items& after) {
-      return k::eval_out{item, pi, after, false};
+    sv.scan.eval = [](const k::eval_in&, const pack::page_info&, const k::knuth& item, const k::items&) {
+      return pack::line_scan::eval_result{{item, std::nullopt}, std::nullopt};
     };
     sv.scan.measurer = &measurer;
     sv.scan.place_outflow = [](const pack::line_scan::outflow_request& r) -> std::optional<pack::line_scan::outflow_placed> {

@@ -292,9 +292,9 @@ std::string shape_of(const parabox& b) {
 TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
   bench b;
   int evaluated = 0;
-  b.sv.scan.eval = [&](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items& after) {
+  b.sv.scan.eval = [&](const knuth::eval_in&, const page_info&, const knuth::knuth& item, const knuth::items&) {
     ++evaluated;
-    return knuth::eval_out{item, pi, after, false};
+    return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
   };
   auto s = para_style({.justify = true});
   std::vector<knuth::knuth> para = prose(120, 3);

@@ -157,7 +157,7 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
   bench b;
   std::vector<std::string> seen;
   bool change_at_footnote = false;
-  b.sv.scan.eval = [&](const k::eval_in&, const page_info& pi, const k::knuth& item, const k::items& after) {
+  b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::knuth& item, const k::items& after) {
     k::knuth out = item;
     if (auto* w = k::box_as<k::box_alt::non_word>(item)) {
       seen.push_back(std::string(w->text.str().begin(), w->text.str().end()));
@@ -168,9 +168,9 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
       seen.push_back("glue");
     } else if (std::holds_alternative<k::knuth_alt::footnote>(item)) {
       seen.push_back("footnote");
-      return k::eval_out{out, pi, after, change_at_footnote};
+      if (change_at_footnote) return line_scan::eval_result{{out, std::nullopt}, after};
     }
-    return k::eval_out{out, pi, after, false};
+    return line_scan::eval_result{{out, std::nullopt}, std::nullopt};
   };
   k::knuth first = test::items::word("first");
   std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(first).b).t.first_line =
@@ -203,9 +203,9 @@ TEST(ParagraphPacking, TotalFitLinesWithInlineElementsEvaluateOnlyForTooltips) {
   for (const auto& [stuff, evaluated] : {std::pair{plain, false}, std::pair{with_tooltip, true}}) {
     bench b;
     int opens = 0;
-    b.sv.scan.eval = [&](const k::eval_in&, const page_info& pi, const k::knuth& item, const k::items& after) {
+    b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::knuth& item, const k::items&) {
       if (k::box_as<k::box_alt::open>(item)) ++opens;
-      return k::eval_out{item, pi, after, false};
+      return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
     };
     auto s = para_style({.justify = true});
     k::knuth open = test::items::open();
@@ -345,7 +345,7 @@ TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
   // Evaluation as the product does it for a footnote call: the number goes
   // up and the footnote waits for the page.
   bench b;
-  b.sv.scan.eval = [](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items& after) {
+  b.sv.scan.eval = [](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items&) {
     page_info out = pi;
     if (std::holds_alternative<knuth::knuth_alt::footnote>(item)) {
       general g = *pi.general;
@@ -355,7 +355,7 @@ TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
       a.page_footnotes = rlist::snoc(a.page_footnotes, footnote_thing(footnote_thing_alt::block_footnote{}));
       out.accum = shared<accum>(std::move(a));
     }
-    return knuth::eval_out{item, out, after, false};
+    return line_scan::eval_result{{item, out}, std::nullopt};
   };
   const page_info before = page(200);
   const auto w = para_min_max_with(
