@@ -416,7 +416,9 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                        const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a0) {
   const block_type& t = args.type;
   const css::style::style& s = *b.block_style;
-  body_result pushed{block_res_alt::none{}, pi0, gap, a0, true};
+  // Made only on the paths that push the block: most blocks place, and the
+  // page state and areas it copies are the largest records a block makes.
+  const auto pushed = [&] { return body_result{block_res_alt::none{}, pi0, gap, a0, true}; };
   if (css::style::writing_mode(s) != pi0.general->writing_mode && !is<bt::flex_col_item>(t))
     return pack_orthogonal(args, b, used0, pi0, bottom_gap, gap, a0);
 
@@ -449,7 +451,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     content_areas = areas::shrink_bottom(content_areas, 100000);
     content.areas = areas::shrink_bottom(content.areas, 100000);
   }
-  if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed;
+  if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed();
   const mc::after_content_result after = mc::after_content(t, view, *used, content.gap, content.areas);
 
   page_info pi_out = with_flags(content.pi, own);
@@ -580,7 +582,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     rv = {rk::overflowing, rest_rem->rest, {}};
   } else if (fits) {
     if (all_fitted) none_with(rest_cookie);
-    else if (may_push) return pushed;
+    else if (may_push) return pushed();
     else if (!rest_inflow || (height_limited && util::height_limit_reached(b.block_type, *used, v))) {
       if (overflow_clips(s)) none_with(less_cookie_alt::no_break_avail{});
       else rv = {rk::overflowing, rest_rem->rest, {}};
@@ -589,7 +591,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     }
   } else {
     const bool quirk = !is<bt::flex_col_item>(t) && css::style::quirks(s).contains(quirks::quirk::fixed_height_avoids_break);
-    if (may_push || quirk) return pushed;
+    if (may_push || quirk) return pushed();
     if (rest_rem != nullptr) rv = {rk::remaining, rest_rem->rest, {}};
     else if (box_rules::is_replaced_content(b)) none_with(rest_cookie);
     else if (used->used_height || used->used_min_height > 0) rv.k = rk::empty_remaining;
@@ -610,7 +612,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   if (breaks && slice) box_used = used_style::canonical_used_style(used_style::slice_bottom(box_used));
 
   // The remaining portion.
-  cookie_or_rem<prepack::block> rest_portion = all_packed<prepack::block>{rv.cookie};
+  cookie_or_rem<prepack::block> rest_portion = all_packed<prepack::block>{std::move(rv.cookie)};
   if (breaks) {
     prepack::block nb = b;
     nb.block_content = rv.k == rk::empty_remaining ? prepack::bcontent{bc::blocks{}} : rv.content;
