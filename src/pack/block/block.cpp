@@ -133,12 +133,12 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
 }
 
 // Floats whose reference reaches into the page margins pack in areas that
-// page furniture widens; everything else keeps its areas.
-areas::areas wide_float_areas(const block_type& t, const page_info& pi, const css::style::style& s,
-                              const areas::areas& a) {
-  if (!is<bt::float_block>(t) && !is<bt::page_float_block>(t)) return a;
+// page furniture widens; everything else keeps its areas (none here).
+std::optional<areas::areas> wide_float_areas(const block_type& t, const page_info& pi, const css::style::style& s,
+                                             const areas::areas& a) {
+  if (!is<bt::float_block>(t) && !is<bt::page_float_block>(t)) return std::nullopt;
   const auto* r = std::get_if<css::box::float_reference_on_page>(&css::style::float_reference(s));
-  if (r == nullptr || r->value == css::box::float_reference_page::normal) return a;
+  if (r == nullptr || r->value == css::box::float_reference_page::normal) return std::nullopt;
   const auto& widen = stages::stages().wide_float_areas;
   if (!widen) stages::not_built("wide floats reaching into the page margins (page furniture)");
   return widen(t, pi, s, a);
@@ -807,7 +807,8 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
                                    const prepack::block& b, const page_info& pi, const mc::gap& bottom_gap,
                                    const mc::gap& gap, const areas::areas& a) {
   const css::style::style& s = *b.block_style;
-  const areas::areas prepared = wide_float_areas(type, pi, s, a);
+  const std::optional<areas::areas> widened = wide_float_areas(type, pi, s, a);
+  const areas::areas& prepared = widened ? *widened : a;
   const double w = areas::container_width(prepared);
   const double h = areas::container_height(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, prepared)));
   std::optional<double> ch = parent_used->used_height;
@@ -818,7 +819,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie};
   packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);
   if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
-  r.areas = areas::set_right(areas::set_left(r.areas, a.container.left), a.container.right);
+  r.areas = areas::set_right(areas::set_left(std::move(r.areas), a.container.left), a.container.right);
   return r;
 }
 
