@@ -113,7 +113,7 @@ std::optional<areas> skip_to_wider(const areas& a) {
                          [w](const area& s) { return area_width(s) > w; });
   if (it == a.available.end()) return std::nullopt;
   const area& c = a.container;
-  return areas{area{it->top, c.bottom, c.left, c.right}, std::vector<area>(it, a.available.end()), a.fragmn_cost};
+  return areas{area{it->top, c.bottom, c.left, c.right}, strip_list(it, a.available.end()), a.fragmn_cost};
 }
 
 double full_width_bottom_top(const areas& a) {
@@ -152,8 +152,8 @@ areas narrow_beside_float(const css::style::style& float_style, const used_style
                           bool right_page, const areas& outer, const areas& after, bool runs_on) {
   const area& oc = outer.container;
   const double level = after.container.top;
-  std::vector<area> strip;
-  std::vector<area> below;
+  strip_list strip;
+  strip_list below;
   if (runs_on) {
     strip = outer.available;
   } else {
@@ -234,7 +234,7 @@ areas widen_to_outer(const float_intrusion& block, const areas& outer, const are
   };
   double prev_left = outer.available.empty() ? oc.left : outer.available.front().left;
   double prev_right = outer.available.empty() ? oc.right : outer.available.front().right;
-  std::vector<area> strips;
+  strip_list strips;
   strips.reserve(inner.available.size());
   for (const area& a : inner.available) {
     const area* o = spanning(a);
@@ -325,7 +325,7 @@ areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& 
   auto narrowed = [&](const area& x) { return (left && x.left > c.left) || (right && c.right > x.right); };
   auto it = std::find_if_not(a.available.begin(), a.available.end(), narrowed);
   if (it == a.available.end()) return areas{area{c.bottom, c.bottom, c.left, c.right}, {}, a.fragmn_cost};
-  return areas{area{it->top, c.bottom, c.left, c.right}, std::vector<area>(it, a.available.end()), a.fragmn_cost};
+  return areas{area{it->top, c.bottom, c.left, c.right}, strip_list(it, a.available.end()), a.fragmn_cost};
 }
 
 area rotate_area_ccw(const area& r, const area& a) { return area{a.right, a.left, r.top - a.top, r.top - a.bottom}; }

@@ -11,6 +11,12 @@
 // are immutable; every operation returns a new record. An empty list of
 // strips means that nothing can be placed.
 #include "pack/block/records.h"  // first: see there
+#include <algorithm>
+#include <compare>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,9 +28,154 @@
 
 namespace zelvar::pack::areas {
 
+// The strips of an `areas` value, in a vector-like list. Block layout
+// copies its areas at nearly every step, and nearly every value has one
+// strip (two beside a float): those are held in the record itself, so a
+// copy allocates nothing; only a longer list goes to the heap.
+class strip_list {
+ public:
+  using value_type = area;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = area&;
+  using const_reference = const area&;
+  using iterator = area*;
+  using const_iterator = const area*;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  strip_list() noexcept = default;
+  strip_list(std::initializer_list<area> l) { append(l.begin(), l.size()); }
+  template <std::forward_iterator It>
+  strip_list(It first, It last) {
+    reserve(static_cast<size_type>(std::distance(first, last)));
+    for (; first != last; ++first) data_[size_++] = *first;
+  }
+  strip_list(const std::vector<area>& v) { append(v.data(), v.size()); }
+  strip_list(const strip_list& o) { append(o.data_, o.size_); }
+  strip_list(strip_list&& o) noexcept { take(o); }
+  strip_list& operator=(const strip_list& o) {
+    if (this != &o) {
+      size_ = 0;
+      append(o.data_, o.size_);
+    }
+    return *this;
+  }
+  strip_list& operator=(strip_list&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~strip_list() { release(); }
+
+  iterator begin() noexcept { return data_; }
+  iterator end() noexcept { return data_ + size_; }
+  const_iterator begin() const noexcept { return data_; }
+  const_iterator end() const noexcept { return data_ + size_; }
+  const_iterator cbegin() const noexcept { return begin(); }
+  const_iterator cend() const noexcept { return end(); }
+  reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
+  reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+
+  bool empty() const noexcept { return size_ == 0; }
+  size_type size() const noexcept { return size_; }
+  area* data() noexcept { return data_; }
+  const area* data() const noexcept { return data_; }
+  area& operator[](size_type i) { return data_[i]; }
+  const area& operator[](size_type i) const { return data_[i]; }
+  area& front() { return data_[0]; }
+  const area& front() const { return data_[0]; }
+  area& back() { return data_[size_ - 1]; }
+  const area& back() const { return data_[size_ - 1]; }
+
+  void clear() noexcept { size_ = 0; }
+  void reserve(size_type n) {
+    if (n <= capacity_) return;
+    const size_type cap = std::max(n, 2 * capacity_);
+    area* p = static_cast<area*>(::operator new(cap * sizeof(area)));
+    std::uninitialized_copy(data_, data_ + size_, p);
+    if (on_heap()) ::operator delete(data_);
+    data_ = p;
+    capacity_ = cap;
+  }
+  void push_back(const area& a) {
+    if (size_ == capacity_) {
+      const area copy = a;  // `a` may be one of ours
+      reserve(size_ + 1);
+      data_[size_++] = copy;
+      return;
+    }
+    data_[size_++] = a;
+  }
+  // The range must not lie in this list.
+  template <std::forward_iterator It>
+  iterator insert(const_iterator pos, It first, It last) {
+    const auto at = static_cast<size_type>(pos - data_);
+    const auto n = static_cast<size_type>(std::distance(first, last));
+    reserve(size_ + n);
+    std::copy_backward(data_ + at, data_ + size_, data_ + size_ + n);
+    std::copy(first, last, data_ + at);
+    size_ += n;
+    return data_ + at;
+  }
+  iterator erase(const_iterator first, const_iterator last) {
+    area* f = data_ + (first - data_);
+    area* l = data_ + (last - data_);
+    std::copy(l, end(), f);
+    size_ -= static_cast<size_type>(l - f);
+    return f;
+  }
+  iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+
+  friend bool operator==(const strip_list& a, const strip_list& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend std::partial_ordering operator<=>(const strip_list& a, const strip_list& b) {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static constexpr size_type inline_capacity = 2;
+
+  bool on_heap() const noexcept { return data_ != held_; }
+  void release() noexcept {
+    if (on_heap()) ::operator delete(data_);
+    data_ = held_;
+    capacity_ = inline_capacity;
+    size_ = 0;
+  }
+  void append(const area* p, size_type n) {
+    reserve(size_ + n);
+    std::copy(p, p + n, data_ + size_);
+    size_ += n;
+  }
+  // Takes `o`'s strips, leaving it empty; `this` holds none on entry.
+  void take(strip_list& o) noexcept {
+    if (o.on_heap()) {
+      data_ = o.data_;
+      capacity_ = o.capacity_;
+      o.data_ = o.held_;
+      o.capacity_ = inline_capacity;
+    } else {
+      std::copy(o.held_, o.held_ + o.size_, held_);
+    }
+    size_ = o.size_;
+    o.size_ = 0;
+  }
+
+  area held_[inline_capacity];
+  area* data_ = held_;
+  size_type size_ = 0;
+  size_type capacity_ = inline_capacity;
+};
+
 struct areas {
   area container;
-  std::vector<area> available;
+  strip_list available;
   double fragmn_cost = 0;
   friend bool operator==(const areas&, const areas&) = default;
   friend auto operator<=>(const areas&, const areas&) = default;
@@ -33,7 +184,7 @@ struct areas {
 // ---- Accessors and measures ----
 
 inline const area& container(const areas& a) { return a.container; }
-inline const std::vector<area>& available(const areas& a) { return a.available; }
+inline const strip_list& available(const areas& a) { return a.available; }
 inline double fragmn_cost(const areas& a) { return a.fragmn_cost; }
 inline double container_height(const areas& a) { return area_height(a.container); }
 inline double container_width(const areas& a) { return area_width(a.container); }

@@ -133,12 +133,12 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
 }
 
 // Floats whose reference reaches into the page margins pack in areas that
-// page furniture widens; everything else keeps its areas.
-areas::areas wide_float_areas(const block_type& t, const page_info& pi, const css::style::style& s,
-                              const areas::areas& a) {
-  if (!is<bt::float_block>(t) && !is<bt::page_float_block>(t)) return a;
+// page furniture widens; everything else keeps its areas (none here).
+std::optional<areas::areas> wide_float_areas(const block_type& t, const page_info& pi, const css::style::style& s,
+                                             const areas::areas& a) {
+  if (!is<bt::float_block>(t) && !is<bt::page_float_block>(t)) return std::nullopt;
   const auto* r = std::get_if<css::box::float_reference_on_page>(&css::style::float_reference(s));
-  if (r == nullptr || r->value == css::box::float_reference_page::normal) return a;
+  if (r == nullptr || r->value == css::box::float_reference_page::normal) return std::nullopt;
   const auto& widen = stages::stages().wide_float_areas;
   if (!widen) stages::not_built("wide floats reaching into the page margins (page furniture)");
   return widen(t, pi, s, a);
@@ -416,7 +416,9 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                        const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a0) {
   const block_type& t = args.type;
   const css::style::style& s = *b.block_style;
-  body_result pushed{block_res_alt::none{}, pi0, gap, a0, true};
+  // Made only on the paths that push the block: most blocks place, and the
+  // page state and areas it copies are the largest records a block makes.
+  const auto pushed = [&] { return body_result{block_res_alt::none{}, pi0, gap, a0, true}; };
   if (css::style::writing_mode(s) != pi0.general->writing_mode && !is<bt::flex_col_item>(t))
     return pack_orthogonal(args, b, used0, pi0, bottom_gap, gap, a0);
 
@@ -449,7 +451,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     content_areas = areas::shrink_bottom(content_areas, 100000);
     content.areas = areas::shrink_bottom(content.areas, 100000);
   }
-  if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed;
+  if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed();
   const mc::after_content_result after = mc::after_content(t, view, *used, content.gap, content.areas);
 
   page_info pi_out = with_flags(content.pi, own);
@@ -580,7 +582,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     rv = {rk::overflowing, rest_rem->rest, {}};
   } else if (fits) {
     if (all_fitted) none_with(rest_cookie);
-    else if (may_push) return pushed;
+    else if (may_push) return pushed();
     else if (!rest_inflow || (height_limited && util::height_limit_reached(b.block_type, *used, v))) {
       if (overflow_clips(s)) none_with(less_cookie_alt::no_break_avail{});
       else rv = {rk::overflowing, rest_rem->rest, {}};
@@ -589,7 +591,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     }
   } else {
     const bool quirk = !is<bt::flex_col_item>(t) && css::style::quirks(s).contains(quirks::quirk::fixed_height_avoids_break);
-    if (may_push || quirk) return pushed;
+    if (may_push || quirk) return pushed();
     if (rest_rem != nullptr) rv = {rk::remaining, rest_rem->rest, {}};
     else if (box_rules::is_replaced_content(b)) none_with(rest_cookie);
     else if (used->used_height || used->used_min_height > 0) rv.k = rk::empty_remaining;
@@ -610,7 +612,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   if (breaks && slice) box_used = used_style::canonical_used_style(used_style::slice_bottom(box_used));
 
   // The remaining portion.
-  cookie_or_rem<prepack::block> rest_portion = all_packed<prepack::block>{rv.cookie};
+  cookie_or_rem<prepack::block> rest_portion = all_packed<prepack::block>{std::move(rv.cookie)};
   if (breaks) {
     prepack::block nb = b;
     nb.block_content = rv.k == rk::empty_remaining ? prepack::bcontent{bc::blocks{}} : rv.content;
@@ -805,7 +807,8 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
                                    const prepack::block& b, const page_info& pi, const mc::gap& bottom_gap,
                                    const mc::gap& gap, const areas::areas& a) {
   const css::style::style& s = *b.block_style;
-  const areas::areas prepared = wide_float_areas(type, pi, s, a);
+  const std::optional<areas::areas> widened = wide_float_areas(type, pi, s, a);
+  const areas::areas& prepared = widened ? *widened : a;
   const double w = areas::container_width(prepared);
   const double h = areas::container_height(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, prepared)));
   std::optional<double> ch = parent_used->used_height;
@@ -816,7 +819,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie};
   packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);
   if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
-  r.areas = areas::set_right(areas::set_left(r.areas, a.container.left), a.container.right);
+  r.areas = areas::set_right(areas::set_left(std::move(r.areas), a.container.left), a.container.right);
   return r;
 }
 

@@ -131,23 +131,25 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
     out.push_back(entry(tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail)));
     return false;
   }
+  // The result is taken apart here: its box, cookie and state move into
+  // the entry and the state for the next block, copied once each.
   auto& m = std::get<block::block_res_alt::packed_main>(r.res);
-  const page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
-  const state next{pi_next, r.areas, r.gap, outer_top(m.box)};
+  const double top = outer_top(m.box);
+  state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), std::move(r.areas), std::move(r.gap), top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    out.push_back(entry(tc::packed_main{b, m.box, lc::blocks_have_rem{}, m.edges}, css::box::page_break::auto_, next,
-                        with_front(rem->rest, tail)));
-    st = next;
+    out.push_back(entry(tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+                        css::box::page_break::auto_, next, with_front(rem->rest, tail)));
+    st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
       carried.push_back(rem->rest);
       return true;
     }
     return false;
   }
-  const less_cookie k = std::get<block::all_packed<prepack::block>>(m.rest).cookie;
+  less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  out.push_back(entry(tc::packed_main{b, m.box, k, m.edges}, br, next, tail));
-  st = next;
+  out.push_back(entry(tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, tail));
+  st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
 

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include "base/canon.h"
 
 #include "pack/block/box_rules_abs.h"
+#include "pack/block/keyed_memo.h"
 #include "pack/block/resolve.h"
 #include "pack/block/used_memo.h"
 
@@ -130,36 +130,26 @@ struct made_key_hash {
   }
 };
 
-struct made_memo final : canon::table_base {
-  // Fresh styles that never recur would otherwise pile up.
-  static constexpr std::size_t max_entries = 1 << 12;
-  struct entry {
-    css::style::style_ptr style;  // keeps the key's address from being reused
-    std::vector<prepack::bg> layers;
-    used_style_ptr used;
-  };
-  // A style seldom meets more than one list of layers with the same bases.
-  std::unordered_map<made_key, std::vector<entry>, made_key_hash> entries;
-  std::size_t count = 0;
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<made_memo>(*this); }
+struct made_entry {
+  css::style::style_ptr style;  // keeps the key's address from being reused
+  std::vector<prepack::bg> layers;
+  used_style_ptr used;
 };
+// A style seldom meets more than one list of layers with the same bases:
+// those it meets share the key, and each counts as one value stored.
+using made_memo = keyed_memo::keyed_memo<made_key, std::vector<made_entry>, made_key_hash, 1 << 12>;
 
 template <class Make>
 used_style_ptr kept(const css::style::style_ptr& s, bool right_page, const std::vector<prepack::bg>& layers,
                     double width_base, double second_base, bool with_width, Make&& make) {
   const made_key k{s.get(), std::bit_cast<std::uint64_t>(width_base), std::bit_cast<std::uint64_t>(second_base),
                    right_page, with_width};
-  made_memo& m = canon::side_table<made_memo>();
-  if (const auto it = m.entries.find(k); it != m.entries.end())
-    for (const made_memo::entry& e : it->second)
+  made_memo& m = made_memo::mine();
+  if (const std::vector<made_entry>* found = m.find(k))
+    for (const made_entry& e : *found)
       if (e.layers == layers) return e.used;
   used_style_ptr used = make();
-  if (m.count >= made_memo::max_entries) {
-    m.entries.clear();
-    m.count = 0;
-  }
-  m.entries[k].push_back({s, layers, used});
-  ++m.count;
+  m.slot(k).push_back({s, layers, used});
   return used;
 }
 

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 #include "base/abort.h"
@@ -13,6 +12,7 @@
 #include "pack/block/block.h"
 #include "pack/block/box_rules_abs.h"
 #include "pack/block/forms.h"
+#include "pack/block/keyed_memo.h"
 #include "pack/block/minmax.h"
 #include "pack/block/replaced_size.h"
 #include "pack/block/stages.h"
@@ -286,17 +286,12 @@ struct plain_key_hash {
   }
 };
 
-struct plain_memo final : canon::table_base {
-  // Fresh styles that never recur would otherwise pile up.
-  static constexpr std::size_t max_entries = 1 << 14;
-  struct entry {
-    css::style::style_ptr style;        // keeps the key's addresses from being reused
-    prepack::list_of<prepack::bg> layers;
-    used_style_ptr used;
-  };
-  std::unordered_map<plain_key, entry, plain_key_hash> entries;
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<plain_memo>(*this); }
+struct plain_entry {
+  css::style::style_ptr style;  // keeps the key's addresses from being reused
+  prepack::list_of<prepack::bg> layers;
+  used_style_ptr used;
 };
+using plain_memo = keyed_memo::keyed_memo<plain_key, plain_entry, plain_key_hash, 1 << 14>;
 
 bool plain_inflow(const block_type& kind, const prepack::block& b) {
   if (rule_of(kind) != width_rule::inflow) return false;
@@ -333,13 +328,10 @@ used_block block_used_style(bool in_columns, const block_type& kind, const page_
   rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width, sides};
   if (plain_inflow(kind, b)) {
     const plain_key k = plain_key_of(b, r.right_page, direction, height_base, container_width);
-    plain_memo& m = canon::side_table<plain_memo>();
-    if (const auto it = m.entries.find(k); it != m.entries.end()) return {b, it->second.used, pi};
+    plain_memo& m = plain_memo::mine();
+    if (const plain_entry* e = m.find(k)) return {b, e->used, pi};
     used_block out = r.run();
-    if (!r.measured) {
-      if (m.entries.size() >= plain_memo::max_entries) m.entries.clear();
-      m.entries.insert_or_assign(k, plain_memo::entry{b.block_style.ptr(), b.block_bg, out.used});
-    }
+    if (!r.measured) m.slot(k) = plain_entry{b.block_style.ptr(), b.block_bg, out.used};
     return out;
   }
   used_block out = r.run();

@@ -3,11 +3,10 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <memory>
-#include <unordered_map>
 
 #include "base/abort.h"
 #include "base/canon.h"
+#include "pack/block/keyed_memo.h"
 
 namespace zelvar::pack::used_memo {
 namespace {
@@ -15,7 +14,6 @@ namespace {
 using used_style::used_style_ptr;
 
 constexpr std::size_t max_numbers = 6;
-// Fresh records that never recur would otherwise pile up.
 constexpr std::size_t max_entries = 1 << 16;
 
 struct key {
@@ -50,28 +48,22 @@ key key_of(step s, const used_style_ptr& from, std::initializer_list<number> num
   return k;
 }
 
-struct memo final : canon::table_base {
-  struct entry {
-    used_style_ptr from;  // keeps the key's address from being reused
-    used_style_ptr answer;
-  };
-  std::unordered_map<key, entry, key_hash> entries;
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<memo>(*this); }
+struct entry {
+  used_style_ptr from;  // keeps the key's address from being reused
+  used_style_ptr answer;
 };
+using memo = keyed_memo::keyed_memo<key, entry, key_hash, max_entries>;
 
 }  // namespace
 
 const used_style_ptr* find(step s, const used_style_ptr& from, std::initializer_list<number> numbers) {
-  auto& m = canon::side_table<memo>();
-  const auto it = m.entries.find(key_of(s, from, numbers));
-  return it == m.entries.end() ? nullptr : &it->second.answer;
+  const entry* e = memo::mine().find(key_of(s, from, numbers));
+  return e == nullptr ? nullptr : &e->answer;
 }
 
 const used_style_ptr& remember(step s, const used_style_ptr& from, std::initializer_list<number> numbers,
                                used_style_ptr answer) {
-  auto& m = canon::side_table<memo>();
-  if (m.entries.size() >= max_entries) m.entries.clear();
-  memo::entry& e = m.entries[key_of(s, from, numbers)];
+  entry& e = memo::mine().slot(key_of(s, from, numbers));
   e = {from, std::move(answer)};
   return e.answer;
 }

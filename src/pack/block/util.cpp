@@ -362,6 +362,9 @@ std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blo
 }
 
 page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
+  // Every block sets the list on entry and on exit, and nearly always
+  // none is met: an empty list over an empty one leaves the state as it is.
+  if (list.is_empty() && pi.accum->abs_blocks.is_empty()) return pi;
   page_info out = pi;
   accum a = *pi.accum;
   a.abs_blocks = list;

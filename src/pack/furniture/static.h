@@ -211,15 +211,10 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
                                       const prepack::page_tvalues& curr_tvalues, const areas::area& outer,
                                       const areas::area& inner, images::images cache);
 
-// The page's margin boxes, packed in the order they are drawn: top row,
-// bottom row, left column, right column, overlay; as the packed page keeps
-// them.
-std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
-                                                                       const page_info& pi, const static_stuff& stuff);
-
-// The same packing one stage at a time, each from the state the one before
-// left: stage 0 is the top row, then the bottom row, the left column, the
-// right column and the overlay.
+// The page's margin boxes, packed in the order they are drawn, as the
+// packed page keeps them, one stage at a time, each from the state the one
+// before left: stage 0 is the top row, then the bottom row, the left
+// column, the right column and the overlay.
 constexpr int static_stages = 5;
 std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const areas::area& bleed_box,
                                                                        const page_info& pi, const static_stuff& stuff,

@@ -251,16 +251,4 @@ std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const area
   return {std::move(out), std::move(state)};
 }
 
-std::pair<std::vector<pack::margin_box>, page_info> pack_static_stuff(const areas::area& bleed_box,
-                                                                       const page_info& pi, const static_stuff& stuff) {
-  std::vector<pack::margin_box> out;
-  page_info state = pi;
-  for (int stage = 0; stage < static_stages; ++stage) {
-    auto [boxes, next] = pack_static_stage(bleed_box, state, stuff, stage);
-    out.insert(out.end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
-    state = std::move(next);
-  }
-  return {std::move(out), std::move(state)};
-}
-
 }  // namespace zelvar::pack::static_

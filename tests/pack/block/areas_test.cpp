@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "css/style/style.h"
 #include "pack/block/fits.h"
@@ -51,6 +53,49 @@ TEST(Fits, TolerancesAndNaN) {
     EXPECT_EQ(fits::fits_loose(c.need, c.room), c.loose) << c.need << " in " << c.room;
     EXPECT_EQ(fits::fits(c.need, c.room), c.tight) << c.need << " in " << c.room;
   }
+}
+
+// Lists of each length across the two strips held in the record: copies,
+// moves and edits give what the same steps give on a std::vector.
+TEST(StripList, CopiesMovesAndEditsAcrossTheHeldStrips) {
+  for (int n = 0; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<area> want;
+    strip_list l;
+    for (int i = 0; i < n; ++i) {
+      want.push_back(area{100.0 - i, 90.0 - i, double(i), 50.0});
+      l.push_back(want.back());
+    }
+    ASSERT_EQ(l, strip_list(want));
+    strip_list copy = l;
+    strip_list moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved, l);
+    copy = moved;  // a moved-from list takes values again
+    EXPECT_EQ(copy, l);
+    strip_list assigned{area{1, 0, 0, 1}, area{2, 1, 0, 1}, area{3, 2, 0, 1}};
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, l);
+    // A strip pushed from the list itself while it grows.
+    if (n > 0) {
+      want.push_back(want.front());
+      assigned.push_back(assigned.front());
+      EXPECT_EQ(assigned, strip_list(want));
+    }
+    const std::vector<area> more{{5, 4, 0, 1}, {4, 3, 0, 1}};
+    want.insert(want.begin() + (n > 0 ? 1 : 0), more.begin(), more.end());
+    assigned.insert(assigned.begin() + (n > 0 ? 1 : 0), more.begin(), more.end());
+    EXPECT_EQ(assigned, strip_list(want));
+    want.erase(want.begin(), want.begin() + 2);
+    assigned.erase(assigned.begin(), assigned.begin() + 2);
+    EXPECT_EQ(assigned, strip_list(want));
+    EXPECT_EQ(strip_list(assigned.rbegin(), assigned.rend()), strip_list(want.rbegin(), want.rend()));
+  }
+  // Order: as the vectors of the same strips.
+  const strip_list one{{1, 0, 0, 1}}, two{{1, 0, 0, 1}, {0, -1, 0, 1}}, other{{2, 0, 0, 1}};
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, other);
+  EXPECT_FALSE(two < two);
 }
 
 TEST(Areas, CuttingTopAndBottom) {

@@ -125,8 +125,12 @@ TEST(MarginBoxContent, NoneAndNormalMakeNoBoxes) {
   setup.region(region::bottom_center, css::style::set_content(css::style::initial_style(), cc::ct::none{}));
   const page_info pi = env.page(setup);
   const auto r = env.make(pi);
-  const auto [boxes, after] = pack_static_stuff(env.outer, r.pi, r.stuff);
-  EXPECT_TRUE(boxes.empty());
+  page_info state = r.pi;
+  for (int stage = 0; stage < static_stages; ++stage) {
+    auto [boxes, next] = pack_static_stage(env.outer, state, r.stuff, stage);
+    EXPECT_TRUE(boxes.empty()) << "stage " << stage;
+    state = std::move(next);
+  }
 }
 
 TEST(MarginBoxContent, StaticFlowsByPagePolicy) {
