@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 #include "base/abort.h"
@@ -526,7 +527,9 @@ bool same_color(const pdf::color::color& a, const pdf::color::color& b) {
 // The operations a chars box's text object opens with: its colour, opacity,
 // no soft mask and overprint, its render mode and its character spacing.
 // The words of a page mostly share them, so the last ones made are kept per
-// thread and copied for as long as their settings stay the same bit for bit.
+// thread and shared by every text object made for as long as their
+// settings stay the same bit for bit. Drawings hold them, so they are never
+// changed once made: other settings make another list.
 struct opening {
   bool valid = false;
   pdf::color::color color;
@@ -534,19 +537,21 @@ struct opening {
   std::optional<int> overprint;
   double opacity = 0, letter_spacing = 0;
   pdf::content::text_render_mode mode{};
-  text_ops ops;
+  std::shared_ptr<const text_ops> ops;
 };
 
-const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const normal_info& normal) {
+const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const glyph_info& info,
+                                                   const normal_info& normal) {
   thread_local opening o;
   if (o.valid && same_color(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
       same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
       o.mode == info.render_mode)
     return o.ops;
-  o.ops.clear();
-  paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, o.ops);
-  o.ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
-  o.ops.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  text_ops ops;
+  paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, ops);
+  ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+  ops.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  o.ops = std::make_shared<const text_ops>(std::move(ops));
   o.color = normal.color;
   o.conv = conv;
   o.overprint = normal.overprint;
@@ -572,18 +577,15 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   kept.resize(make_runs(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y}, segments,
                         info.font_size, info.letter_spacing, kept, memo));
   const std::vector<glyph_run>& runs = kept;
-  // The prefix and the runs' operations are made in one vector sized once:
-  // at most five colour operations, the render mode and the spacing, and a
-  // position, a font and a show per run.
-  const text_ops& opening = opening_ops(conv, info, normal);
+  // The runs' operations are made in one vector sized once: a position, a
+  // font and a show per run, after the opening the object shares.
+  const std::shared_ptr<const text_ops>& opening = opening_ops(conv, info, normal);
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
-    text_ops all;
-    all.reserve(7 + 3 * runs.size());
-    all.insert(all.end(), opening.begin(), opening.end());
-    const std::size_t prefix = all.size();
-    write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
-    if (all.size() == prefix) return gir::empty();
-    return gir::text_object{std::move(all)};
+    text_ops own;
+    own.reserve(3 * runs.size());
+    write_glyph_runs(h, matrix::identity(), runs, {}, own, info.font_size, info.letter_spacing);
+    if (own.empty()) return gir::empty();
+    return gir::text_object{std::move(own), opening};
   };
   if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};
   return {object(fake_bold_handling::include_fake_bold), gir::empty()};
