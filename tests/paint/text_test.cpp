@@ -391,6 +391,8 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   const auto placed = with(10, [](fonts::grapheme& g, fonts::shaped_glyph&) { g.place = fonts::adjust_distance{1, 2}; });
   const auto bold = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
   const auto small = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.small_caps = true; });
+  const auto italic = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_italic = true; });
+  const auto bold3 = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
   struct row {
     const char* what;
     bool rtl, tagged;
@@ -411,6 +413,10 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
       {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
       {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
+      {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
+      {"synthetic italic throughout", false, false, {{5, {italic, italic}}, {40, {italic}}}},
+      {"synthetic bold throughout", false, false, {{5, {bold, bold3}}, {40, {bold}}}},
+      {"synthetic bold throughout, tagged", false, true, {{5, {bold, bold3}}}},
   };
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
   const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
