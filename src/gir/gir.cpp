@@ -1,5 +1,7 @@
 #include "gir/gir.h"
 
+#include <algorithm>
+
 #include "base/stack_guard.h"
 
 namespace zelvar::gir {
@@ -253,6 +255,27 @@ void give(void* p, std::size_t bytes) noexcept {
 
 }  // namespace list_blocks
 
+bool operator==(const text_object& a, const text_object& b) {
+  if (a.opening == b.opening) return a.ops == b.ops;
+  const text_op_range x = a.all(), y = b.all();
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+}
+
+std::weak_ordering operator<=>(const text_object& a, const text_object& b) {
+  if (a.opening == b.opening) return a.ops <=> b.ops;
+  const text_op_range x = a.all(), y = b.all();
+  return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+}
+
+text_object flattened(const text_object& t) {
+  if (!t.opening || t.opening->empty()) return text_object{t.ops, nullptr};
+  text_object out;
+  out.ops.reserve(t.opening->size() + t.ops.size());
+  out.ops.insert(out.ops.end(), t.opening->begin(), t.opening->end());
+  out.ops.insert(out.ops.end(), t.ops.begin(), t.ops.end());
+  return out;
+}
+
 std::shared_ptr<const node> graphics_object::make(node&& n) {
   return std::allocate_shared<node>(node_allocator<node>(), std::move(n));
 }
@@ -388,7 +411,7 @@ bool modifies_graphics_state(const graphics_object& g) {
           } else if constexpr (std::is_same_v<T, special_graphics_state>) {
             return !std::holds_alternative<save_graphics_state>(n.op);
           } else if constexpr (std::is_same_v<T, text_object>) {
-            for (const auto& op : n.ops)
+            for (const auto& op : n.all())
               if (std::holds_alternative<graphics_state>(op) || std::holds_alternative<text_state>(op)) return true;
             return false;
           } else if constexpr (std::is_same_v<T, transparency_group>) {
@@ -418,7 +441,7 @@ bool paints_nothing(const graphics_object& g) {
             if (const auto* s = std::get_if<save_graphics_state>(&n.op)) return paints_nothing(s->object);
             return true;
           } else if constexpr (std::is_same_v<T, text_object>) {
-            for (const auto& op : n.ops)
+            for (const auto& op : n.all())
               if (std::holds_alternative<text_show>(op)) return false;
             return true;
           } else {

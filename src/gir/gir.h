@@ -17,7 +17,9 @@
 #include <compare>
 #include <concepts>
 #include <type_traits>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -351,11 +353,73 @@ struct text_show {
 using text_object_op = std::variant<graphics_state, text_state, text_position, text_show>;
 using text_object_ops = pooled_vector<text_object_op>;
 
-// "BT", the operators, "ET".
-struct text_object {
-  text_object_ops ops;
-  ZELVAR_GIR_ORDER(text_object)
+// The operations of a text object in the order they are drawn: its opening,
+// then its own. Reads the lists it was made from.
+class text_op_range {
+ public:
+  class iterator {
+   public:
+    using value_type = text_object_op;
+    using difference_type = std::ptrdiff_t;
+    using reference = const text_object_op&;
+    using pointer = const text_object_op*;
+    using iterator_category = std::forward_iterator_tag;
+    iterator() = default;
+    reference operator*() const { return *p_; }
+    pointer operator->() const { return p_; }
+    iterator& operator++() {
+      if (++p_ == jump_at_) {
+        p_ = jump_to_;
+        jump_at_ = nullptr;
+      }
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.p_ == b.p_; }
+
+   private:
+    friend class text_op_range;
+    iterator(pointer p, pointer jump_at, pointer jump_to) : p_(p), jump_at_(jump_at), jump_to_(jump_to) {}
+    pointer p_ = nullptr, jump_at_ = nullptr, jump_to_ = nullptr;
+  };
+  text_op_range(const text_object_ops* opening, const text_object_ops& own) : own_(own) {
+    if (opening && !opening->empty()) opening_ = opening;
+  }
+  iterator begin() const {
+    if (!opening_) return {own_.data(), nullptr, nullptr};
+    return {opening_->data(), opening_->data() + opening_->size(), own_.data()};
+  }
+  iterator end() const { return {own_.data() + own_.size(), nullptr, nullptr}; }
+  std::size_t size() const { return (opening_ ? opening_->size() : 0) + own_.size(); }
+  bool empty() const { return size() == 0; }
+
+ private:
+  const text_object_ops* opening_ = nullptr;
+  const text_object_ops& own_;
 };
+
+// "BT", the operators, "ET". The opening operations most of a page's words
+// have in common (their colour, render mode and spacing) are shared by
+// every text object that opens with them rather than copied into each:
+// `opening`, drawn before the object's own `ops`. The object is the one
+// sequence of the two: equality and order look at it, never at where it is
+// split, and whatever edits the operations edits a flattened() copy.
+struct text_object {
+  text_object() = default;
+  text_object(text_object_ops own, std::shared_ptr<const text_object_ops> shared_opening = nullptr)
+      : ops(std::move(own)), opening(std::move(shared_opening)) {}
+  text_object_ops ops;
+  std::shared_ptr<const text_object_ops> opening;
+  text_op_range all() const { return {opening.get(), ops}; }
+  friend bool operator==(const text_object& a, const text_object& b);
+  friend std::weak_ordering operator<=>(const text_object& a, const text_object& b);
+};
+// t's operations, all its own.
+text_object flattened(const text_object& t);
 
 // ---- XObjects ----
 

@@ -276,10 +276,10 @@ class evaluator {
     matrix::matrix tm, tlm;
     gir_text_bbox::font_cache cache = gir_text_bbox::no_used_font{};
     text_object_ops kept;
-    kept.reserve(t.ops.size());
+    kept.reserve(t.all().size());
     bool dropped = false;
     maybe_bbox text_box;
-    for (const auto& op : t.ops) {
+    for (const auto& op : t.all()) {
       if (const auto* gs = std::get_if<graphics_state>(&op)) {
         apply(gs->op);
       } else if (const auto* ts = std::get_if<text_state>(&op)) {
@@ -493,7 +493,7 @@ graphics_object multiply_alpha_constants(const graphics_object& g, double k) {
         return save(multiply_alpha_constants(s->object, k));
       }
       case 6: {
-        text_object t = std::get<text_object>(v);
+        text_object t = flattened(std::get<text_object>(v));
         for (auto& op : t.ops)
           if (auto* gs = std::get_if<graphics_state>(&op)) {
             if (auto* a = std::get_if<set_alpha_fill>(&gs->op)) a->alpha = a->alpha * k;

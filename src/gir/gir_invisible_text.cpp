@@ -25,9 +25,9 @@ layered of(graphics_object g) {
 
 graphics_object text_layer(const text_object& t) {
   text_object_ops ops;
-  ops.reserve(t.ops.size() + 1);
+  ops.reserve(t.all().size() + 1);
   ops.emplace_back(std::in_place_type<text_state>, text_state{set_text_render_mode{pdf::content::text_render_mode::invisible}});
-  for (const auto& op : t.ops) {
+  for (const auto& op : t.all()) {
     if (std::holds_alternative<graphics_state>(op)) continue;
     if (const auto* ts = std::get_if<text_state>(&op); ts && std::holds_alternative<set_text_render_mode>(ts->op))
       continue;

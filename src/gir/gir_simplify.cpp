@@ -175,7 +175,7 @@ void flush(text_state_delta& d, text_object_ops& out, bool before_show) {
             [](const font_and_size& f) { return text_state{set_text_font_and_size{f.font, f.size}}; });
 }
 
-text_result text_ops(const text_object_ops& ops, need after) {
+text_result text_ops(text_op_range ops, need after) {
   text_state_delta d;
   need n = 0;
   text_object_ops out;
@@ -294,7 +294,7 @@ std::pair<std::vector<graphics_object>, need> sequence(std::vector<graphics_obje
         break;
       }
       case 6: {  // text_object
-        auto t = text_ops(std::get<text_object>(v).ops, r);
+        auto t = text_ops(std::get<text_object>(v).all(), r);
         if (auto plain = without_show(t.ops)) {
           stack.insert(stack.end(), plain->begin(), plain->end());
         } else {
@@ -366,7 +366,7 @@ graphics_object object_node(const graphics_object& g, block_memo* memo) {
       return g;
     }
     case 6: {
-      auto ops = text_ops(std::get<text_object>(v).ops, 0).ops;
+      auto ops = text_ops(std::get<text_object>(v).all(), 0).ops;
       if (auto plain = without_show(ops)) return to_graphics_object(std::move(*plain));
       return text_object{std::move(ops)};
     }
@@ -425,12 +425,12 @@ graphics_object simplify_to_object(const graphics_object& g) {
 }
 
 text_object_ops simplify_text_ops(const text_object_ops& ops) {
-  return text_ops(ops, 0).ops;
+  return text_ops({nullptr, ops}, 0).ops;
 }
 
 std::pair<text_object_ops, required_graphics_state> simplify_text_ops_required(
     const text_object_ops& ops, const required_graphics_state& after) {
-  auto t = text_ops(ops, from_record(after));
+  auto t = text_ops({nullptr, ops}, from_record(after));
   return {std::move(t.ops), to_record(t.before)};
 }
 

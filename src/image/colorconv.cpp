@@ -177,7 +177,7 @@ graphics_object convert_tree(const colorconv& cc, const graphics_object& g) {
           return object.same_node(s->object) ? g
                                              : graphics_object(gir::special_graphics_state{gir::save_graphics_state{object}});
         } else if constexpr (std::is_same_v<T, gir::text_object>) {
-          gir::text_object out = n;
+          gir::text_object out = gir::flattened(n);
           bool changed = false;
           for (auto& op : out.ops)
             if (auto* s = std::get_if<gir::graphics_state>(&op))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 #include "base/abort.h"
@@ -42,19 +43,18 @@ const fonts::shaped_glyph* first_glyph(const glyph_run& r) {
 
 namespace {
 
-// The pieces of one segment appended to `list`; answers the cursor after
-// the segment.
-std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx,
-                                        double cy, double size, int units_per_em, double letter_spacing,
-                                        std::vector<gir::position_then_show_string>& list) {
-  const double xs = segment.x;
+// The pieces of a segment at xs of `count` glyphs, glyph_at(i) the i-th,
+// appended to `list`; answers the cursor after the segment.
+template <class GlyphAt>
+std::pair<double, double> append_pieces_of(bool vertical, double xs, std::size_t count, const GlyphAt& glyph_at,
+                                           double run_x, double cx, double cy, double size, int units_per_em,
+                                           double letter_spacing, std::vector<gir::position_then_show_string>& list) {
   double layout_x = xs, pdf_x = xs, start = xs;
   double dx = (cx - xs) / size;
   gir::glyph_list current;
-  const auto& gs = segment.glyphs;
-  current.reserve(room_for(gs.size()));
-  for (std::size_t i = 0; i < gs.size(); ++i) {
-    const auto& g = *gs[i];
+  current.reserve(room_for(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const fonts::shaped_glyph& g = glyph_at(i);
     current.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
     if (vertical) {
       cy += g.glyph.vert_advance * size + letter_spacing;
@@ -65,10 +65,10 @@ std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segm
     // The integer width the font's width arrays carry: truncated toward zero.
     const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
     pdf_x += double(w) * 0.001 * size + letter_spacing;
-    if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !is_space(*gs[i + 1])) {
+    if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < count && !is_space(glyph_at(i + 1))) {
       list.push_back({start - run_x, dx, std::move(current)});
       current = {};
-      current.reserve(room_for(gs.size() - i - 1));
+      current.reserve(room_for(count - i - 1));
       start = layout_x;
       dx = (pdf_x - layout_x) / size;
       pdf_x = layout_x;
@@ -76,6 +76,15 @@ std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segm
   }
   list.push_back({start - run_x, dx, std::move(current)});
   return {vertical ? cx : pdf_x, cy};
+}
+
+std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx,
+                                        double cy, double size, int units_per_em, double letter_spacing,
+                                        std::vector<gir::position_then_show_string>& list) {
+  const auto& gs = segment.glyphs;
+  return append_pieces_of(
+      vertical, segment.x, gs.size(), [&](std::size_t i) -> const fonts::shaped_glyph& { return *gs[i]; }, run_x, cx,
+      cy, size, units_per_em, letter_spacing, list);
 }
 
 }  // namespace
@@ -159,12 +168,45 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
   return {std::move(op.front()), next};
 }
 
+namespace {
+
+// The pieces of a run are remade in one list per thread: it keeps its room
+// from one run to the next (every word painted is one). A nested call for
+// marks comes after a run's pieces are taken, so it may reuse the list.
+std::vector<gir::position_then_show_string>& run_pieces() {
+  thread_local std::vector<gir::position_then_show_string> all;
+  return all;
+}
+
+// A run's copy (its synthetic-bold one when `bold`) at size s: the cursor
+// brought to it, its font and its show of the pieces `all`, taken when
+// `last`, copied otherwise. Answers the state after the positioning.
+tm_state show_run(const matrix::matrix& base, const glyph_run& run, double s, double font_size, bool bold,
+                  const tm_state& state, const fonts::font_ref& font, const fonts::font_pdf_encoding& encoding,
+                  std::vector<gir::position_then_show_string>& all, bool last, text_ops& ops) {
+  const tm_state next = place_glyph_run(base, run, s, font_size, bold, state, ops);
+  if (all.empty()) return next;
+  ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{run.glyph_run_font_id, s});
+  // The show is made where it stays, then filled.
+  gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
+  show.encoding = encoding;
+  show.writing_mode = run.glyph_run_writing_mode;
+  show.font = font;
+  if (last) {
+    show.glyphs = std::move(all.front().show_glyphs);
+    show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
+  } else {
+    show.glyphs = all.front().show_glyphs;
+    show.runs.assign(all.begin() + 1, all.end());
+  }
+  return next;
+}
+
+}  // namespace
+
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing) {
-  // The pieces are remade in one list per thread: it keeps its room from
-  // one call to the next (every word painted is a call). A nested call for
-  // marks comes after a run's pieces are taken, so it may reuse the list.
-  thread_local std::vector<gir::position_then_show_string> all;
+  auto& all = run_pieces();
   for (const glyph_run& run : runs) {
     const fonts::shaped_glyph* first = first_glyph(run);
     const bool skip = (handling == fake_bold_handling::fake_bold_only && !run.glyph_run_fake_bold) || !first;
@@ -187,23 +229,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       const bool bold_copy = run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold;
       // The last copy takes the pieces; an earlier one copies them.
       auto copy = [&](bool bold, bool last) {
-        state = place_glyph_run(base, run, s, font_size, bold, state, ops);
-        if (!all.empty()) {
-          ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{run.glyph_run_font_id, s});
-          // The show is made where it stays, then filled.
-          gir::show_strings& show =
-              std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
-          show.encoding = encoding;
-          show.writing_mode = run.glyph_run_writing_mode;
-          show.font = font;
-          if (last) {
-            show.glyphs = std::move(all.front().show_glyphs);
-            show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
-          } else {
-            show.glyphs = all.front().show_glyphs;
-            show.runs.assign(all.begin() + 1, all.end());
-          }
-        }
+        state = show_run(base, run, s, font_size, bold, state, font, encoding, all, last, ops);
         auto& t = state.tm;
         t.tx += dx * t.a + dy * t.c;
         t.ty += dx * t.b + dy * t.d;
@@ -350,56 +376,72 @@ struct run_list {
 // Most runs of characters are plain glyphs of one subfont and one set of
 // flags: no marks, no placement, kerning at most on the very last glyph.
 // They make one run at the pen, with a segment of the run for each segment
-// of text, found here in one lean pass; answers 0 for anything else, which
-// the general walk then makes from the start (and where a glyph's subfont
-// is missing, fails as it does).
-std::size_t plain_run(matrix::point pen, std::span<const segment_view> segments, std::vector<glyph_run>& out,
-                      subfont_memo& memo) {
+// of text. Answers the subfont's id when the segments are such a run, found
+// in one lean pass, and nothing for anything else, which the general walk
+// then makes from the start (and where a glyph's subfont is missing, fails
+// as it does).
+std::optional<fonts::font_id> plain_run_font(std::span<const segment_view> segments, subfont_memo& memo) {
   const auto first = segments.front().graphemes;
-  if (first.empty() || !first.front().base_glyph) return 0;
+  if (first.empty() || !first.front().base_glyph) return std::nullopt;
   const fonts::shaped_glyph& g0 = *first.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
   const subfont_memo::record found = memo.find(*last_font, last_index);
-  if (!found.font) return 0;
+  if (!found.font) return std::nullopt;
   const fonts::font_id id = found.font->id;
-  if (out.empty()) out.emplace_back();
-  glyph_run& r = out.front();
-  start_run(r, g0, id, false, pen, {}, false, first.size());
   for (std::size_t si = 0; si < segments.size(); ++si) {
     const auto gs = segments[si].graphemes;
     const bool last_segment = si + 1 == segments.size();
-    if (si > 0) {
-      add_segment(r, segments[si].x, gs.size());
-    }
-    auto& glyphs = r.glyph_run_segments.back().glyphs;
     for (std::size_t i = 0; i < gs.size(); ++i) {
       const fonts::grapheme& gr = gs[i];
       if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
           (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
-        return 0;
+        return std::nullopt;
       if (si == 0 && i == 0) continue;
       const fonts::shaped_glyph& g = *gr.base_glyph;
-      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic) return 0;
+      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
+        return std::nullopt;
       if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
         last_font = g.glyph.font_ref.font.get();
         last_index = g.glyph.index;
         const subfont_memo::record f = memo.find(*last_font, last_index);
-        if (!f.font || f.font->id != id) return 0;
+        if (!f.font || f.font->id != id) return std::nullopt;
       }
-      glyphs.push_back(&g);
     }
   }
-  return 1;
+  return id;
+}
+
+// The plain run of the segments (see plain_run_font) as the first of `out`.
+void plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_view> segments,
+               std::vector<glyph_run>& out) {
+  const auto first = segments.front().graphemes;
+  if (out.empty()) out.emplace_back();
+  glyph_run& r = out.front();
+  start_run(r, *first.front().base_glyph, id, false, pen, {}, false, first.size());
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    const auto gs = segments[si].graphemes;
+    if (si > 0) add_segment(r, segments[si].x, gs.size());
+    auto& glyphs = r.glyph_run_segments.back().glyphs;
+    for (std::size_t i = si == 0 ? 1 : 0; i < gs.size(); ++i) glyphs.push_back(gs[i].base_glyph.get());
+  }
 }
 
 // The runs of the segments as the first runs of `out`, oldest first (as
 // stored, for right-to-left text); answers how many.
+// `plain_id` is the subfont of segments known to make a plain run, or
+// nothing for segments not known to; with `memo`, segments not known to are
+// asked whether they do.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
-                      std::vector<glyph_run>& out, subfont_memo* memo) {
-  if (memo && !vertical && !split_at_spaces && !segments.empty())
-    if (const std::size_t n = plain_run(pen, segments, out, *memo)) return n;
+                      std::vector<glyph_run>& out, subfont_memo* memo, std::optional<fonts::font_id> plain_id = {},
+                      bool ask_plain = true) {
+  if (!plain_id && ask_plain && memo && !vertical && !split_at_spaces && !segments.empty())
+    plain_id = plain_run_font(segments, *memo);
+  if (plain_id) {
+    plain_run(*plain_id, pen, segments, out);
+    return 1;
+  }
   run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;
@@ -526,7 +568,9 @@ bool same_color(const pdf::color::color& a, const pdf::color::color& b) {
 // The operations a chars box's text object opens with: its colour, opacity,
 // no soft mask and overprint, its render mode and its character spacing.
 // The words of a page mostly share them, so the last ones made are kept per
-// thread and copied for as long as their settings stay the same bit for bit.
+// thread and shared by every text object made for as long as their
+// settings stay the same bit for bit. Drawings hold them, so they are never
+// changed once made: other settings make another list.
 struct opening {
   bool valid = false;
   pdf::color::color color;
@@ -534,19 +578,21 @@ struct opening {
   std::optional<int> overprint;
   double opacity = 0, letter_spacing = 0;
   pdf::content::text_render_mode mode{};
-  text_ops ops;
+  std::shared_ptr<const text_ops> ops;
 };
 
-const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const normal_info& normal) {
+const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const glyph_info& info,
+                                                   const normal_info& normal) {
   thread_local opening o;
   if (o.valid && same_color(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
       same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
       o.mode == info.render_mode)
     return o.ops;
-  o.ops.clear();
-  paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, o.ops);
-  o.ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
-  o.ops.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  text_ops ops;
+  paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, ops);
+  ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
+  ops.emplace_back(gir::text_state{gir::set_character_spacing{info.letter_spacing}});
+  o.ops = std::make_shared<const text_ops>(std::move(ops));
   o.color = normal.color;
   o.conv = conv;
   o.overprint = normal.overprint;
@@ -557,6 +603,37 @@ const text_ops& opening_ops(gir::conversion conv, const glyph_info& info, const 
   return o.ops;
 }
 
+// The operations of a plain run of subfont `id` at the pen (see
+// plain_run_font) that is not synthetic bold, at size s > 0: its one show
+// is made straight from the graphemes, as write_glyph_runs makes it from
+// the run, with no run made first.
+void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_view> segments, double s,
+                     double font_size, double letter_spacing, text_ops& ops) {
+  const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
+  const auto& font = g0.glyph.font_ref;
+  const int u = fonts::used_font_units_per_em(font);
+  const auto encoding = fonts::get_used_font_encoding(font, id);
+  auto& all = run_pieces();
+  all.clear();
+  double cx = pen.x, cy = pen.y;
+  std::size_t count = segments.size();
+  // A last segment still empty is not part of the run yet.
+  if (count > 0 && segments.back().graphemes.empty()) --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto gs = segments[i].graphemes;
+    std::tie(cx, cy) = append_pieces_of(
+        false, segments[i].x, gs.size(),
+        [&](std::size_t k) -> const fonts::shaped_glyph& { return *gs[k].base_glyph; }, pen.x, cx, cy, s, u,
+        letter_spacing, all);
+  }
+  // What positioning and showing read of the run.
+  glyph_run run;
+  run.glyph_run_fake_italic = g0.fake_italic;
+  run.glyph_run_font_id = id;
+  run.glyph_run_pos = pen;
+  show_run(matrix::identity(), run, s, font_size, false, {}, font, encoding, all, true, ops);
+}
+
 }  // namespace
 
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
@@ -564,26 +641,34 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo) {
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
     return {gir::empty(), gir::empty()};
-  if (fonts::glyph_font_size(*segments.front().graphemes.front().base_glyph, info.font_size) == 0)
-    return {gir::empty(), gir::empty()};
+  const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
+  if (fonts::glyph_font_size(g0, info.font_size) == 0) return {gir::empty(), gir::empty()};
+  const matrix::point pen{segments.front().x, normal.y};
+  // Most words are one plain run, written straight from their graphemes;
+  // tagged or not, such a run has no synthetic-bold copy to set apart.
+  std::optional<fonts::font_id> plain;
+  if (memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
+  if (const double s = fonts::glyph_font_size(g0, info.font_size); plain && !g0.fake_bold && s > 0) {
+    text_ops own;
+    own.reserve(3);
+    write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, own);
+    return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+  }
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.
   thread_local std::vector<glyph_run> kept;
-  kept.resize(make_runs(right_to_left, vertical, split_at_spaces, {segments.front().x, normal.y}, segments,
-                        info.font_size, info.letter_spacing, kept, memo));
+  kept.resize(make_runs(right_to_left, vertical, split_at_spaces, pen, segments, info.font_size,
+                        info.letter_spacing, kept, memo, plain, false));
   const std::vector<glyph_run>& runs = kept;
-  // The prefix and the runs' operations are made in one vector sized once:
-  // at most five colour operations, the render mode and the spacing, and a
-  // position, a font and a show per run.
-  const text_ops& opening = opening_ops(conv, info, normal);
+  // The runs' operations are made in one vector sized once: a position, a
+  // font and a show per run, after the opening the object shares.
+  const std::shared_ptr<const text_ops>& opening = opening_ops(conv, info, normal);
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
-    text_ops all;
-    all.reserve(7 + 3 * runs.size());
-    all.insert(all.end(), opening.begin(), opening.end());
-    const std::size_t prefix = all.size();
-    write_glyph_runs(h, matrix::identity(), runs, {}, all, info.font_size, info.letter_spacing);
-    if (all.size() == prefix) return gir::empty();
-    return gir::text_object{std::move(all)};
+    text_ops own;
+    own.reserve(3 * runs.size());
+    write_glyph_runs(h, matrix::identity(), runs, {}, own, info.font_size, info.letter_spacing);
+    if (own.empty()) return gir::empty();
+    return gir::text_object{std::move(own), opening};
   };
   if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};
   return {object(fake_bold_handling::include_fake_bold), gir::empty()};

@@ -47,7 +47,7 @@ gir::graphics_object shadow_source(const gir::graphics_object& g) {
     }
     if (const auto* t = std::get_if<gir::text_object>(&v)) {
       gir::text_object out;
-      for (const auto& op : t->ops) {
+      for (const auto& op : t->all()) {
         const auto* gs = std::get_if<gir::graphics_state>(&op);
         if (!gs || !shadow_drops(gs->op)) out.ops.push_back(op);
       }

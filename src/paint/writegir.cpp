@@ -181,21 +181,25 @@ struct walker {
 
   void text(const gir::text_object& t) {
     content::begin_text(b);
-    for (const gir::text_object_op& op : t.ops) {
-      std::visit(overloaded{
-                     [&](const gir::graphics_state& x) { graphics_state_op(x.op); },
-                     [&](const gir::text_state& x) { text_state_op(x.op); },
-                     [&](const gir::text_position& x) {
-                       if (auto* m = std::get_if<gir::move_text_position>(&x.op))
-                         content::move_text_position(b, m->offset.x, m->offset.y, s.limits);
-                       else
-                         content::set_text_matrix(b, std::get<gir::set_text_matrix_and_tlm>(x.op).tm, s.limits);
-                     },
-                     [&](const gir::text_show& x) { show(x.op); },
-                 },
-                 op);
-    }
+    if (t.opening)
+      for (const gir::text_object_op& op : *t.opening) text_op(op);
+    for (const gir::text_object_op& op : t.ops) text_op(op);
     content::end_text(b);
+  }
+
+  void text_op(const gir::text_object_op& op) {
+    std::visit(overloaded{
+                   [&](const gir::graphics_state& x) { graphics_state_op(x.op); },
+                   [&](const gir::text_state& x) { text_state_op(x.op); },
+                   [&](const gir::text_position& x) {
+                     if (auto* m = std::get_if<gir::move_text_position>(&x.op))
+                       content::move_text_position(b, m->offset.x, m->offset.y, s.limits);
+                     else
+                       content::set_text_matrix(b, std::get<gir::set_text_matrix_and_tlm>(x.op).tm, s.limits);
+                   },
+                   [&](const gir::text_show& x) { show(x.op); },
+               },
+               op);
   }
 
   void group(const gir::transparency_group& t) {

@@ -64,7 +64,7 @@ bool has_transparency(const gir::graphics_object& drawing, const form_xobjects& 
   auto found = [&](const gir::graphics_object& g) {
     if (const auto* gs = g.get_if<gir::graphics_state>()) return op_has(gs->op);
     if (const auto* text = g.get_if<gir::text_object>()) {
-      for (const auto& op : text->ops)
+      for (const auto& op : text->all())
         if (const auto* tg = std::get_if<gir::graphics_state>(&op); tg && op_has(tg->op)) return true;
       return false;
     }

@@ -165,7 +165,7 @@ used_resources used_patterns_and_forms(const gir::graphics_object& drawing) {
     if (const auto* gs = g.get_if<gir::graphics_state>()) {
       colour(*gs);
     } else if (const auto* t = g.get_if<gir::text_object>()) {
-      for (const auto& op : t->ops)
+      for (const auto& op : t->all())
         if (const auto* tg = std::get_if<gir::graphics_state>(&op)) colour(*tg);
     } else if (const auto* f = g.get_if<gir::form_xobject_do>()) {
       out.forms.insert(f->id);

@@ -91,7 +91,7 @@ class tracer {
   void text(const text_object& t) {
     tlm_ = matrix::identity();
     shows_ = 0;
-    for (const auto& op : t.ops) {
+    for (const auto& op : t.all()) {
       if (const auto* g = std::get_if<graphics_state>(&op)) {
         s_.params[gs_names[g->op.index()]] = *g;
       } else if (const auto* ts = std::get_if<text_state>(&op)) {
@@ -200,7 +200,7 @@ void print(const graphics_object& g, std::ostream& os) {
     }
     case 6: {
       os << "BT(";
-      for (const auto& op : std::get<text_object>(v).ops) { print_text_op(op, os); os << " "; }
+      for (const auto& op : std::get<text_object>(v).all()) { print_text_op(op, os); os << " "; }
       os << ")";
       break;
     }

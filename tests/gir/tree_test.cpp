@@ -88,6 +88,36 @@ TEST(Order, NanTreesKeyMaps) {
   EXPECT_LT(empty(), n1);
 }
 
+// A text object is the one sequence of its shared opening and its own
+// operations: however the sequence is split, it compares, orders, answers
+// the queries and flattens as the same object.
+TEST(Order, TextObjectsSplitAnywhereAreOneSequence) {
+  const text_object_op f = font(1, 10), g = font(2, 12), s = show({});
+  auto opening = [](std::vector<text_object_op> ops) {
+    return std::make_shared<const text_object_ops>(ops.begin(), ops.end());
+  };
+  const text_object flat{{f, g, s}};
+  const text_object splits[] = {
+      {{g, s}, opening({f})}, {{s}, opening({f, g})}, {{}, opening({f, g, s})}, {{f, g, s}, opening({})}};
+  for (const auto& t : splits) {
+    EXPECT_EQ(t, flat);
+    EXPECT_EQ(t <=> flat, std::weak_ordering::equivalent);
+    EXPECT_EQ(std::vector<text_object_op>(t.all().begin(), t.all().end()), (std::vector<text_object_op>{f, g, s}));
+    EXPECT_EQ(t.all().size(), 3u);
+    EXPECT_EQ(flattened(t).opening, nullptr);
+    EXPECT_EQ(flattened(t).ops, flat.ops);
+  }
+  // Order looks across the split: the opening's operations come first
+  // ([g] before [g, f], though its own [g] sorts after [f]).
+  EXPECT_LT((text_object{{g}}), (text_object{{f}, opening({g})}));
+  EXPECT_NE((text_object{{f}, opening({f})}), (text_object{{f}}));
+  // A font set only in the opening still modifies the state; a show only
+  // in the opening still paints.
+  EXPECT_TRUE(modifies_graphics_state(text_object{{}, opening({f})}));
+  EXPECT_FALSE(paints_nothing(text_object{{f}, opening({s})}));
+  EXPECT_TRUE(paints_nothing(text_object{{f}, opening({g})}));
+}
+
 // A hundred thousand nested save/restores, and as many left appends, pass
 // every walk, comparison and release without overflowing the stack.
 TEST(Deep, NestedSavesAndLeftAppends) {

@@ -118,6 +118,18 @@ TEST(Colorconv, DrawingWalk) {
   EXPECT_TRUE(children[4].same_node(path));
   const auto untouched = gir::save_restore(kept);
   EXPECT_TRUE(colorconv::convert_graphics_object(*to_srgb, untouched).same_node(untouched));
+
+  // A colour in the opening a text object shares is converted too, while
+  // the opening, which other objects hold, stays as it was.
+  const auto red_fill = gir::text_object_op{gir::graphics_state{gir::set_color_fill{red, conv::color_conversion_on}}};
+  const auto spacing = gir::text_object_op{gir::text_state{gir::set_character_spacing{0}}};
+  const auto opening = std::make_shared<const gir::text_object_ops>(1, red_fill);
+  const gir::text_object shared{{spacing}, opening};
+  gir::text_object shared_out{{red_fill, spacing}};
+  std::get<gir::graphics_state>(shared_out.ops[0]).op = gir::set_color_fill{red_out, conv::color_conversion_on};
+  EXPECT_EQ(colorconv::convert_graphics_object(*to_srgb, gir::to_graphics_object(shared)),
+            gir::to_graphics_object(shared_out));
+  EXPECT_EQ(opening->front(), red_fill);
 }
 
 TEST(Colorconv, TransparencyGroupSpaces) {

@@ -301,7 +301,7 @@ TEST(TextRuns, CharsBoxTextAndItsSyntheticBoldObject) {
   auto [both, empty] = write_charsbox_glyphs(off, info, normal, false, false, false, false, {{0, {bold}}});
   const auto* obj = both.get_if<gir::text_object>();
   ASSERT_TRUE(obj);
-  EXPECT_EQ(std::count_if(obj->ops.begin(), obj->ops.end(), is_show), 2);
+  EXPECT_EQ(std::count_if(obj->all().begin(), obj->all().end(), is_show), 2);
   EXPECT_TRUE(gir::is_empty(empty));
   // A size of 0 gives no text at all.
   const glyph_info zero{pdf::content::text_render_mode::fill, 0, 0};
@@ -340,6 +340,9 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
       {off, {mode::fill, 10, 0}, {c::separation{{"Other"}, 1}, 1, std::nullopt, 0}},
       {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
   };
+  // Every box painted, with the opening it must show: later boxes with
+  // other settings leave the earlier boxes' openings as they were.
+  std::vector<std::pair<gir::graphics_object, text_ops>> made;
   for (std::size_t i = 0; i < std::size(settings); ++i) {
     const setting& t = settings[i];
     text_ops expected;
@@ -349,15 +352,22 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
     auto [text, none] = write_charsbox_glyphs(t.conv, t.info, t.normal, false, false, false, false, {{0, {gr(f, 10)}}});
     const auto* obj = text.get_if<gir::text_object>();
     ASSERT_TRUE(obj) << i;
-    ASSERT_GT(obj->ops.size(), expected.size()) << i;
-    const text_ops opening(obj->ops.begin(), obj->ops.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+    const text_ops all = gir::flattened(*obj).ops;
+    ASSERT_GT(all.size(), expected.size()) << i;
+    const text_ops opening(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_EQ(opening, expected) << i;
+    made.emplace_back(text, expected);
     if (const auto* set = std::get_if<gir::graphics_state>(&opening.front()))
       if (const auto* fill = std::get_if<gir::set_color_fill>(&set->op))
         if (const auto* rgb = std::get_if<c::rgb>(&fill->color)) {
           const auto* want = std::get_if<c::rgb>(&t.normal.color);
           EXPECT_EQ(std::signbit(rgb->g), std::signbit(want->g)) << i;
         }
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const text_ops all = gir::flattened(*made[i].first.get_if<gir::text_object>()).ops;
+    const auto& expected = made[i].second;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all.begin())) << i;
   }
 }
 
@@ -381,6 +391,8 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   const auto placed = with(10, [](fonts::grapheme& g, fonts::shaped_glyph&) { g.place = fonts::adjust_distance{1, 2}; });
   const auto bold = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
   const auto small = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.small_caps = true; });
+  const auto italic = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_italic = true; });
+  const auto bold3 = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
   struct row {
     const char* what;
     bool rtl, tagged;
@@ -401,6 +413,10 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
       {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
       {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
+      {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
+      {"synthetic italic throughout", false, false, {{5, {italic, italic}}, {40, {italic}}}},
+      {"synthetic bold throughout", false, false, {{5, {bold, bold3}}, {40, {bold}}}},
+      {"synthetic bold throughout, tagged", false, true, {{5, {bold, bold3}}}},
   };
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
   const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
