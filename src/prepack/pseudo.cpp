@@ -153,7 +153,7 @@ element_stuff_result element_stuff(const thing::walk_env& env, const element_inf
                                    bool deferred, maybe_form_control form_control, images::images& cache) {
   const style_ptr style = element_info_style(info);
   // Built where it is kept: the record is large, and every element has one.
-  auto made = std::make_shared<prepack::element_stuff>();
+  auto made = make_record<prepack::element_stuff>();
   prepack::element_stuff& stuff = *made;
   stuff.element_info = info;
   stuff.text_values = values;
