@@ -114,7 +114,7 @@ marker_result place_marker(const thing::walk_env& env, bool deferred, const shar
 bcontent marker_content(const thing::walk_env& env, const style_ptr& style, thing::things content) {
   const auto* text = content.size() == 1 ? std::get_if<thing::thing_alt::text_thing>(&content.front()) : nullptr;
   const auto chars = text != nullptr ? text->value.chars() : std::span<const codepoint::unicode>{};
-  if (text == nullptr || std::any_of(chars.begin(), chars.end(), thai_break::is_thai))
+  if (text == nullptr || thai_break::has_thai(chars))
     return thing::container_content(env.g, env.loader, style, std::move(content));
   struct entry {
     style_ptr style;
@@ -153,7 +153,7 @@ element_stuff_result element_stuff(const thing::walk_env& env, const element_inf
                                    bool deferred, maybe_form_control form_control, images::images& cache) {
   const style_ptr style = element_info_style(info);
   // Built where it is kept: the record is large, and every element has one.
-  auto made = std::make_shared<prepack::element_stuff>();
+  auto made = make_record<prepack::element_stuff>();
   prepack::element_stuff& stuff = *made;
   stuff.element_info = info;
   stuff.text_values = values;

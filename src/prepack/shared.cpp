@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
 
 namespace zelvar::prepack::detail {
 
@@ -44,7 +48,67 @@ class release_queue {
 // Trivially destructible, so it is usable for as long as the thread runs.
 thread_local release_queue* draining = nullptr;
 
+// The record pool's free lists and the rest of its current slab. Plain
+// data, so that it is usable for as long as the thread runs.
+constexpr std::size_t pool_step = 16;
+constexpr std::size_t pool_sizes = pool_largest / pool_step;
+constexpr std::size_t slab_bytes = std::size_t{64} << 10;
+
+struct free_block {
+  free_block* next;
+};
+struct pool_lists {
+  std::array<free_block*, pool_sizes> free;
+  char* at;
+  std::size_t left;
+};
+thread_local pool_lists pool{};
+
+// Every slab stays listed here, so that memory the pool holds is never
+// taken for lost by a leak check at exit.
+char* new_slab() {
+  static std::mutex m;
+  static auto* slabs = new std::vector<void*>();
+  void* p = std::malloc(slab_bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  const std::lock_guard<std::mutex> hold(m);
+  slabs->push_back(p);
+  return static_cast<char*>(p);
+}
+
+std::size_t size_index(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / pool_step; }
+
+// A block never used yet, cut from the current slab. Out of line, so that
+// taking a freed block stays a few instructions.
+[[gnu::noinline]] void* take_fresh(std::size_t size) {
+  if (pool.left < size) {
+    // The rest of the old slab, less than the largest block, stays unused.
+    pool.at = new_slab();
+    pool.left = slab_bytes;
+  }
+  void* p = pool.at;
+  pool.at += size;
+  pool.left -= size;
+  return p;
+}
+
 }  // namespace
+
+void* pool_take(std::size_t bytes) {
+  const std::size_t k = size_index(bytes);
+  if (free_block* b = pool.free[k]) {
+    pool.free[k] = b->next;
+    return b;
+  }
+  return take_fresh((k + 1) * pool_step);
+}
+
+void pool_give(void* p, std::size_t bytes) noexcept {
+  auto* b = static_cast<free_block*>(p);
+  const std::size_t k = size_index(bytes);
+  b->next = pool.free[k];
+  pool.free[k] = b;
+}
 
 void release_last(std::shared_ptr<const void> p) {
   // Freeing a value frees the values it holds, which come back here; they

@@ -15,8 +15,15 @@
 //   only stores and hands on. T stays incomplete here; the stage that makes
 //   the value supplies its order with it, so the order is still structural.
 // style_ref: a computed style, in the style library's own order.
+//
+// Records come from the thread's record pool (make_record): a document
+// makes and frees hundreds of thousands of small records, most of them
+// together when a tree goes, and the general allocator spent more on
+// sorting and merging those frees than the walk spent making the records.
 #include <compare>
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,14 +41,58 @@ namespace detail {
 // Hands the last reference of a value to the thread's release queue; the
 // outermost release empties the queue in a loop.
 void release_last(std::shared_ptr<const void> p);
+
+// The record pool: blocks of up to pool_largest bytes in steps of 16, kept
+// per size on free lists of the thread that frees them (a block may go
+// back on another thread than the one that took it). Its memory is never
+// handed back, so a block stays valid for as long as a record holds it,
+// even past the thread's end. Sanitizer builds take every block from the
+// general allocator, so that its checks still see each record.
+inline constexpr std::size_t pool_largest = 512;
+void* pool_take(std::size_t bytes);
+void pool_give(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct record_allocator {
+  using value_type = T;
+  record_allocator() = default;
+  template <class U>
+  record_allocator(const record_allocator<U>&) noexcept {}
+  static constexpr bool pooled(std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)n;
+    return false;
+#else
+    return alignof(T) <= 16 && n <= pool_largest / sizeof(T);
+#endif
+  }
+  T* allocate(std::size_t n) {
+    if (pooled(n)) return static_cast<T*>(pool_take(n * sizeof(T)));
+    return std::allocator<T>{}.allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (pooled(n)) pool_give(p, n * sizeof(T));
+    else std::allocator<T>{}.deallocate(p, n);
+  }
+  template <class U>
+  friend bool operator==(const record_allocator&, const record_allocator<U>&) {
+    return true;
+  }
+};
 }  // namespace detail
+
+// A record and its count in one block of the record pool.
+template <class T, class... A>
+std::shared_ptr<T> make_record(A&&... a) {
+  return std::allocate_shared<T>(detail::record_allocator<std::remove_cv_t<T>>{}, std::forward<A>(a)...);
+}
 
 template <class T>
 class shared {
  public:
   // The default value needs no allocation: it reads as T's default.
   shared() = default;
-  shared(T v) : p_(std::make_shared<const T>(std::move(v))) {}
+  shared(T v) : p_(make_record<const T>(std::move(v))) {}
   // A value built in place behind its pointer, so that a large record is
   // never moved into its handle.
   static shared adopt(std::shared_ptr<const T> p) {

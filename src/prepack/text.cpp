@@ -170,6 +170,13 @@ break_settings settings_of(const css::style::style& s) { return {&s, magic_level
   return owner->facts();
 }
 
+// The facts of a text: its span's own when the span knows them, else what
+// one scan gives.
+text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
+  if (const auto known = known_facts(text, owner)) return *known;
+  return scan_text(text);
+}
+
 // Hands the pieces of the text on: piece(characters, whole) for a stretch
 // of text, `whole` telling that it is the input itself, unchanged, and
 // sep(separator) for a break between two of them. The characters are lent
@@ -181,17 +188,9 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
   // One scan answers the three questions below for most text (none when the
   // span made scanned it): ASCII without a slash holds no magic candidate,
   // no Thai and nothing that breaks between East Asian characters.
-  bool slash = false;
-  unicode highest = 0;
-  if (const auto known = known_facts(input, owner)) {
-    slash = known->slash;
-    highest = known->highest;
-  } else {
-    for (unicode c : input) {
-      slash = slash || c == codepoint::solidus || c == codepoint::reverse_solidus;
-      highest = std::max(highest, c);
-    }
-  }
+  const text_facts facts = facts_of(input, owner);
+  const bool slash = facts.slash;
+  const unicode highest = facts.highest;
   // The text is only copied when a step changes it.
   unicodes changed;
   std::span<const unicode> t = input;
@@ -207,7 +206,7 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
       same = false;
     }
   }
-  if (highest >= 0x0E00 && std::any_of(t.begin(), t.end(), thai_break::is_thai)) {
+  if (highest >= 0x0E00 && thai_break::has_thai(t)) {
     changed = thai_break::find_breaks(g, engine, codepoint::zero_width_space, unicodes(t.begin(), t.end()));
     t = changed;
     same = false;
@@ -364,17 +363,7 @@ namespace {
 // white space apart: a separator per space and a piece per word, three
 // times that in pre-wrap.
 size_t items_bound(std::span<const unicode> text, const span_text* owner, white_space ws) {
-  size_t pieces = 0;
-  if (const auto known = known_facts(text, owner)) {
-    pieces = known->items;
-  } else {
-    bool after_end = true;
-    for (unicode c : text) {
-      bool end = ends_word(c);
-      pieces += end || after_end;
-      after_end = end;
-    }
-  }
+  const size_t pieces = facts_of(text, owner).items;
   return ws == white_space::pre_wrap ? pieces * 3 : pieces;
 }
 

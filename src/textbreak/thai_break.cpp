@@ -34,6 +34,6 @@ codepoint::unicodes find_breaks(const log::log& g, const resource::loader::loade
   return insert_markers(marker, text, break_positions(g, l, text));
 }
 
-bool has_thai(const codepoint::unicodes& text) { return std::any_of(text.begin(), text.end(), is_thai); }
+bool has_thai(std::span<const codepoint::unicode> text) { return std::any_of(text.begin(), text.end(), is_thai); }
 
 }  // namespace zelvar::thai_break

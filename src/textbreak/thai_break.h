@@ -2,6 +2,7 @@
 // Thai word boundaries for layout: the positions libthai finds, or the text
 // with a marker (box preparation uses U+200B) at each boundary. Without
 // libthai there are no positions and the text comes back unchanged.
+#include <span>
 #include <vector>
 
 #include "log/log.h"
@@ -22,6 +23,7 @@ codepoint::unicodes insert_markers(codepoint::unicode marker, const codepoint::u
                                    const std::vector<int>& positions);
 
 inline bool is_thai(codepoint::unicode c) { return c >= 0x0E00 && c <= 0x0E7F; }
-bool has_thai(const codepoint::unicodes& text);
+bool has_thai(std::span<const codepoint::unicode> text);
+inline bool has_thai(const codepoint::unicodes& text) { return has_thai(std::span<const codepoint::unicode>(text)); }
 
 }  // namespace zelvar::thai_break

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -269,6 +270,31 @@ TEST(Records, RecordsHeldByObjectsOutlivingTheFirstReleaseStillFree) {
     EXPECT_EQ(live_probes, 1);
   }).join();
   EXPECT_EQ(live_probes, 0);
+}
+
+// A freed record's block is the next one taken for a record of its size,
+// never for another size; a record made on a thread that has ended stays
+// whole, and its block serves the thread that freed it.
+TEST(Records, PoolBlocksComeBackAndOutliveTheirThread) {
+  const void* first = nullptr;
+  {
+    auto a = make_record<std::array<char, 100>>();
+    first = a.get();
+  }
+  auto other_size = make_record<std::array<char, 300>>();
+  auto same_size = make_record<std::array<char, 100>>();
+  std::shared_ptr<const std::vector<int>> made;
+  std::thread([&] { made = make_record<const std::vector<int>>(std::vector<int>{1, 2, 3}); }).join();
+  EXPECT_EQ(*made, (std::vector<int>{1, 2, 3}));
+  const void* foreign = made.get();
+  made.reset();
+  auto again = make_record<const std::vector<int>>(std::vector<int>{4});
+  EXPECT_EQ(*again, std::vector<int>{4});
+#if !defined(__SANITIZE_ADDRESS__)  // sanitizer builds take every block from the general allocator
+  EXPECT_NE(static_cast<const void*>(other_size.get()), first);
+  EXPECT_EQ(static_cast<const void*>(same_size.get()), first);
+  EXPECT_EQ(static_cast<const void*>(again.get()), foreign);
+#endif
 }
 
 }  // namespace
