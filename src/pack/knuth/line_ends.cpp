@@ -704,7 +704,7 @@ item_record record_of(const knuth& k) {
     else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
     if (t) {
       r.lead = leading::stop;
-      r.word = r.text = true;
+      r.word = true;
       r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
       r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
       r.em_weighted_size = r.font_size * r.em_weight;
@@ -714,7 +714,7 @@ item_record record_of(const knuth& k) {
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
       r.lead = leading::drop;
-      r.glue = r.plain_glue = r.adds_stretch = true;
+      r.glue = r.plain_glue = true;
       r.width_mid = r.width_last = sp->glue_width;
       r.stretch = sp->stretchability;
       r.shrink = sp->shrinkability;
@@ -727,7 +727,6 @@ item_record record_of(const knuth& k) {
   r.glue = is_glue(k);
   r.plain_glue = is_real_glue(k);
   if (const text_common* t = text_fields(k)) {
-    r.text = true;
     r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
     r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     r.em_weighted_size = r.font_size * r.em_weight;
@@ -740,7 +739,6 @@ item_record record_of(const knuth& k) {
     r.width_mid = r.width_last = g.glue_width;
     r.stretch = g.stretchability;
     r.shrink = g.shrinkability;
-    r.adds_stretch = true;
   } else {
     r.width_mid = item_line_width(k, false);
     r.width_last = item_line_width(k, true);
@@ -748,7 +746,6 @@ item_record record_of(const knuth& k) {
       const auto ss = item_stretch_shrink(k);
       r.stretch = ss.stretch;
       r.shrink = ss.shrink;
-      r.adds_stretch = true;
     }
   }
   return r;
@@ -765,9 +762,97 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   return s.totals;
 }
 
+void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
+  item_records& t = memo.records[n == 1 ? 1 : 0];
+  if (t.recs.empty() || list.empty()) return;
+  auto below = list.begin();
+  ++below;
+  // `top` holds the chain's last cell, so its address names that cell.
+  if (below == list.end() || &*below != t.recs.back().item) return;
+  t.recs.push_back(record_of(list.head()));
+  t.recs.back().made = ++t.made;
+  t.top = list;
+}
+
+bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
+                             joined_width_memo& memo, measure_resume& r, finished_totals& out) {
+  item_records& table = memo.records[n == 1 ? 1 : 0];
+  if (count == 0 || table.recs.size() < count || line_reversed.empty() ||
+      &line_reversed.head() != table.recs.back().item)
+    return false;
+  const std::size_t first = table.recs.size() - count;
+  const item_record* line = table.recs.data() + first;
+  // The settled front, taken up as measure_finished_from takes it up.
+  std::size_t settled = 0;
+  if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
+      (lead ? r.lead && *r.lead == *lead : !r.lead) && line[r.settled - 1].made == r.settled_made)
+    settled = r.settled;
+  // measure_parts over such items: the glue the line ends with is
+  // trimmed, and every item before it is a part of its own, added in
+  // order, the last as the line's last; the front settles after the word.
+  const item_record* recs = line + settled;
+  const std::size_t taken = count - settled;
+  std::size_t size = taken;
+  while (size > 0 && recs[size - 1].glue) --size;
+  if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
+  for (std::size_t i = 0; i < size; ++i)
+    if (recs[i].seam) return false;
+  finished_totals t;
+  std::size_t from = 0;
+  if (settled) {
+    t = r.totals;
+  } else {
+    // A line from scratch: its leading discardables go, and it must start
+    // with an item that stays, whose part and the item after it give the
+    // line's start; the lead is added before the first part.
+    while (recs[from].lead == leading::drop) ++from;  // stops at the word at the latest
+    if (recs[from].lead != leading::stop) return false;
+    if (lead) {
+      const item_record k = record_of(*lead);
+      t.measure.width += k.width_mid;
+      t.measure.stretch += k.stretch;
+      t.measure.shrink += k.shrink;
+    }
+    t.start = start_of(*recs[from].item, from + 1 < size ? recs[from + 1].item : nullptr);
+  }
+  for (std::size_t i = from; i < size; ++i) {
+    const item_record& k = recs[i];
+    t.measure.width += i + 1 < size ? k.width_mid : k.width_last;
+    t.measure.stretch += k.stretch;
+    t.measure.shrink += k.shrink;
+    t.em_weight += k.em_weight;
+    t.em_weighted_size += k.em_weighted_size;
+    t.any_glue |= k.glue;
+  }
+  r.records_first = first;
+  if (settled) {
+    r.settled += size;
+    r.parts_before += size;
+  } else if (size - from >= 2) {
+    // A front settles only past the line's first two parts, which its
+    // start reads.
+    r.n = n;
+    r.records_id = table.id;
+    if (lead) r.lead = *lead;
+    else r.lead.reset();
+    r.settled = size;
+    r.parts_before = size - from;
+  } else {
+    r.valid = false;
+    out = t;
+    return true;
+  }
+  r.valid = true;
+  r.settled_made = recs[size - 1].made;
+  r.totals = t;
+  out = t;
+  return true;
+}
+
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& v,
                                       joined_width_memo& memo, measure_resume& r) {
+  if (finished_totals t; measure_finished_extend(n, line_reversed, count, lead, memo, r, t)) return t;
   item_records& table = memo.records[n == 1 ? 1 : 0];
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.

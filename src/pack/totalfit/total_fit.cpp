@@ -943,9 +943,13 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
-      const kn::finished_totals f =
-          ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_,
-                                &r->resume);
+      // Most lines add a word and a space or two to the line measured from
+      // the same start at the break before: those are summed here, without
+      // the item layer's call.
+      kn::finished_totals f;
+      const knuth* lead = indent ? &*indent : nullptr;
+      if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
+        f = ops_.measure_finished(r->next_line_i, s.pi, list, n, lead, view_, memo_, &r->resume);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
       tl.made_from = &list;
@@ -1224,6 +1228,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const knuth& item = s.normal.head();
     push_sums(normal_sums_, s.index, item);
     if (want_first) push_sums(first_sums_, s.index, s.first.head());
+    kn::record_head(2, memo_, s.normal);
+    if (want_first) kn::record_head(1, memo_, s.first);
 
     // 4. An inline float ends the walk at the cheapest point so far.
     if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);
