@@ -694,6 +694,17 @@ struct built_line {
   double start_cost = 0;    // any other line: the cost of its start
 };
 
+// A slot made over for the line from r whose break item is k: `out` may
+// hold a line weighed before, and every field starts again from its
+// default, so that a field added later cannot be left over.
+void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t, const knuth& k) {
+  out = built_line{};
+  out.line.start = r;
+  out.line.art = art;
+  out.line.testline_break_type = t;
+  out.line.last_knuth = &k;
+}
+
 // The lines the solutions gathered at a break read until the break point
 // is made. The slots stay from break to break (each line is made over one
 // weighed before), so weighing a line allocates nothing once a walk has
@@ -902,24 +913,8 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  // Every field is set: `out` may hold a line weighed before.
+  reset_slot(out, r, art, t, k);
   test_line& tl = out.line;
-  tl.start = r;
-  tl.line = {};
-  tl.made_from = nullptr;
-  tl.made_from_count = 0;
-  tl.slack = 0;
-  tl.natural_width = 0;
-  tl.ratio = {};
-  tl.art = art;
-  tl.testline_break_type = t;
-  tl.last_knuth = &k;
-  tl.local_demerits = 0;
-  out.joiner_before = false;
-  out.joiner_after = false;
-  out.priced = false;
-  out.facts = {};
-  out.start_cost = 0;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
   if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
