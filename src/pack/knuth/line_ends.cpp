@@ -795,35 +795,47 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   std::size_t size = taken;
   while (size > 0 && recs[size - 1].glue) --size;
   if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
-  for (std::size_t i = 0; i < size; ++i)
-    if (recs[i].seam) return false;
-  finished_totals t;
   std::size_t from = 0;
-  if (settled) {
-    t = r.totals;
-  } else {
+  if (!settled) {
     // A line from scratch: its leading discardables go, and it must start
-    // with an item that stays, whose part and the item after it give the
-    // line's start; the lead is added before the first part.
-    while (recs[from].lead == leading::drop) ++from;  // stops at the word at the latest
+    // with an item that stays (the word at the latest).
+    while (recs[from].lead == leading::drop) ++from;
     if (recs[from].lead != leading::stop) return false;
-    if (lead) {
-      const item_record k = record_of(*lead);
-      t.measure.width += k.width_mid;
-      t.measure.stretch += k.stretch;
-      t.measure.shrink += k.shrink;
-    }
-    t.start = start_of(*recs[from].item, from + 1 < size ? recs[from + 1].item : nullptr);
+  }
+  // The sums go on from the front's, or from the lead before the first
+  // part, one item after another; nothing is kept before every item is
+  // known to be a part of its own.
+  const finished_totals* base = settled ? &r.totals : nullptr;
+  item_record lead_record;
+  if (!settled && lead) lead_record = record_of(*lead);
+  real width = base ? base->measure.width : real{}, stretch = base ? base->measure.stretch : real{},
+       shrink = base ? base->measure.shrink : real{};
+  double em_weight = base ? base->em_weight : 0.0, em_weighted_size = base ? base->em_weighted_size : 0.0;
+  bool any_glue = base && base->any_glue;
+  if (!settled && lead) {
+    width += lead_record.width_mid;
+    stretch += lead_record.stretch;
+    shrink += lead_record.shrink;
   }
   for (std::size_t i = from; i < size; ++i) {
     const item_record& k = recs[i];
-    t.measure.width += i + 1 < size ? k.width_mid : k.width_last;
-    t.measure.stretch += k.stretch;
-    t.measure.shrink += k.shrink;
-    t.em_weight += k.em_weight;
-    t.em_weighted_size += k.em_weighted_size;
-    t.any_glue |= k.glue;
+    if (k.seam) return false;
+    width += i + 1 < size ? k.width_mid : k.width_last;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
   }
+  finished_totals& t = r.totals;
+  if (!settled) t.start = start_of(*recs[from].item, from + 1 < size ? recs[from + 1].item : nullptr);
+  t.measure.width = width;
+  t.measure.stretch = stretch;
+  t.measure.shrink = shrink;
+  t.em_weight = em_weight;
+  t.em_weighted_size = em_weighted_size;
+  t.any_glue = any_glue;
+  out = t;
   r.records_first = first;
   if (settled) {
     r.settled += size;
@@ -838,14 +850,11 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
     r.settled = size;
     r.parts_before = size - from;
   } else {
-    r.valid = false;
-    out = t;
+    r.valid = false;  // its totals are this line's, read by nothing
     return true;
   }
   r.valid = true;
   r.settled_made = recs[size - 1].made;
-  r.totals = t;
-  out = t;
   return true;
 }
 
