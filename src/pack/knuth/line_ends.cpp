@@ -431,6 +431,24 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   return advance;
 }
 
+// The start of a line whose first part is a run of joined pieces: the
+// joined text starts with its first non-empty piece's text, read in place
+// (the joined text is not made for one character).
+template <class At>
+line_start run_start(At at, const finished_view::part& p, const knuth* second) {
+  line_start s;
+  s.empty = false;
+  const std::u32string* text = nullptr;
+  for (std::size_t j = p.from; j < p.to && !text; j += 2)
+    if (const std::u32string& t = word_text(at(j))->str(); !t.empty()) text = &t;
+  if (text) {
+    s.text = true;
+    s.first = text->front();
+    s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
+  }
+  return s;
+}
+
 line_start start_of(const knuth& head, const knuth* second) {
   line_start s;
   s.empty = false;
@@ -505,21 +523,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   auto set_start = [&](const knuth* second) {
     const finished_view::part& p = first_part;
     const knuth& k = at(p.from);
-    if (p.to - p.from == 1) {
-      out.start = start_of(k, second);
-    } else {
-      // The joined text starts with its first non-empty piece's text: read
-      // in place, the joined text is not made for one character.
-      const std::u32string* text = nullptr;
-      for (std::size_t j = p.from; j < p.to && !text; j += 2)
-        if (const std::u32string& t = word_text(at(j))->str(); !t.empty()) text = &t;
-      out.start.empty = false;
-      if (text) {
-        out.start.text = true;
-        out.start.first = text->front();
-        out.start.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
-      }
-    }
+    out.start = p.to - p.from == 1 ? start_of(k, second) : run_start(at, p, second);
     start_waits = false;
   };
   std::size_t global = s.parts_before;
@@ -787,74 +791,140 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
       (lead ? r.lead && *r.lead == *lead : !r.lead) && line[r.settled - 1].made == r.settled_made)
     settled = r.settled;
-  // measure_parts over such items: the glue the line ends with is
-  // trimmed, and every item before it is a part of its own, added in
-  // order, the last as the line's last; the front settles after the word.
+  // measure_parts over such items, which trim nothing but the glue a line
+  // ends with after a word, or nothing at a penalty, and keep no copies.
   const item_record* recs = line + settled;
   const std::size_t taken = count - settled;
   std::size_t size = taken;
   while (size > 0 && recs[size - 1].glue) --size;
-  if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
+  const bool trimmed = size < taken;
+  if (trimmed ? size == 0 || !recs[size - 1].word || !recs[size].plain_glue
+              : !std::holds_alternative<knuth_alt::penalty>(*recs[size - 1].item))
+    return false;
   std::size_t from = 0;
   if (!settled) {
     // A line from scratch: its leading discardables go, and it must start
-    // with an item that stays (the word at the latest).
-    while (recs[from].lead == leading::drop) ++from;
-    if (recs[from].lead != leading::stop) return false;
+    // with an item that stays.
+    while (from < size && recs[from].lead == leading::drop) ++from;
+    if (from == size || recs[from].lead != leading::stop) return false;
   }
+  // Where a longer line from the same start picks up: after the last word
+  // when the line's end was trimmed, else before the last word that
+  // follows no seam, past the line's first two parts (its start reads those).
+  std::size_t settle_word = 0;  // none
+  if (!trimmed)
+    for (std::size_t j = size; j-- > 1;)
+      if (recs[j].word && !recs[j - 1].seam) {
+        settle_word = j;
+        break;
+      }
   // The sums go on from the front's, or from the lead before the first
-  // part, one item after another; nothing is kept before every item is
-  // known to be a part of its own.
+  // part, one part after another as measure_parts cuts them; nothing is
+  // kept before every joined word's width is known.
   const finished_totals* base = settled ? &r.totals : nullptr;
-  item_record lead_record;
-  if (!settled && lead) lead_record = record_of(*lead);
   real width = base ? base->measure.width : real{}, stretch = base ? base->measure.stretch : real{},
        shrink = base ? base->measure.shrink : real{};
   double em_weight = base ? base->em_weight : 0.0, em_weighted_size = base ? base->em_weighted_size : 0.0;
   bool any_glue = base && base->any_glue;
   if (!settled && lead) {
-    width += lead_record.width_mid;
-    stretch += lead_record.stretch;
-    shrink += lead_record.shrink;
-  }
-  for (std::size_t i = from; i < size; ++i) {
-    const item_record& k = recs[i];
-    if (k.seam) return false;
-    width += i + 1 < size ? k.width_mid : k.width_last;
+    const item_record k = record_of(*lead);
+    width += k.width_mid;
     stretch += k.stretch;
     shrink += k.shrink;
-    em_weight += k.em_weight;
-    em_weighted_size += k.em_weighted_size;
-    any_glue |= k.glue;
+  }
+  std::size_t parts = 0;  // this line's, past the front
+  finished_view::part first_part;
+  struct {
+    real width, stretch, shrink;
+    double em_weight, em_weighted_size;
+    bool any_glue;
+    std::size_t parts;
+  } front{};
+  bool front_found = false;
+  for (std::size_t i = from; i < size;) {
+    if (i == settle_word && (settled || parts >= 2)) {
+      front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
+      front_found = true;
+    }
+    const item_record& k = recs[i];
+    std::size_t j = i + 1;
+    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+      j = i + 3;
+      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+      // The joined word's width as its first piece keeps it, or the item
+      // layer's measure, which shapes it.
+      const std::uint64_t last_made = recs[j - 1].made;
+      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
+      const real w = k.run_advance;
+      width += w;
+      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+      em_weight += wt;
+      em_weighted_size += k.font_size * wt;
+    } else {
+      width += j < size ? k.width_mid : k.width_last;
+      stretch += k.stretch;
+      shrink += k.shrink;
+      em_weight += k.em_weight;
+      em_weighted_size += k.em_weighted_size;
+      any_glue |= k.glue;
+    }
+    if (parts == 0) first_part = {i, j};
+    ++parts;
+    i = j;
   }
   finished_totals& t = r.totals;
-  if (!settled) t.start = start_of(*recs[from].item, from + 1 < size ? recs[from + 1].item : nullptr);
-  t.measure.width = width;
-  t.measure.stretch = stretch;
-  t.measure.shrink = shrink;
-  t.em_weight = em_weight;
-  t.em_weighted_size = em_weighted_size;
-  t.any_glue = any_glue;
-  out = t;
+  finished_totals kept;
+  if (front_found) {
+    // The front's totals go with the resume; the line's own come back.
+    kept = settled ? r.totals : finished_totals{};
+    kept.measure.width = front.width;
+    kept.measure.stretch = front.stretch;
+    kept.measure.shrink = front.shrink;
+    kept.em_weight = front.em_weight;
+    kept.em_weighted_size = front.em_weighted_size;
+    kept.any_glue = front.any_glue;
+  }
+  line_start start = settled ? r.totals.start : line_start{};
+  if (!settled) {
+    const knuth* second = first_part.to < size ? recs[first_part.to].item : nullptr;
+    auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
+    start = first_part.to - first_part.from == 1 ? start_of(*recs[from].item, second) : run_start(at, first_part, second);
+  }
+  out.measure.width = width;
+  out.measure.stretch = stretch;
+  out.measure.shrink = shrink;
+  out.em_weight = em_weight;
+  out.em_weighted_size = em_weighted_size;
+  out.any_glue = any_glue;
+  out.start = start;
   r.records_first = first;
-  if (settled) {
-    r.settled += size;
-    r.parts_before += size;
-  } else if (size - from >= 2) {
-    // A front settles only past the line's first two parts, which its
-    // start reads.
+  // The front: where it ends among the new items, and its parts.
+  std::size_t front_at = 0, front_parts = 0;
+  if (trimmed && (settled || parts >= 2)) {
+    front_at = size;
+    front_parts = parts;
+    t = out;
+  } else if (front_found) {
+    front_at = settle_word;
+    front_parts = front.parts;
+    kept.start = start;
+    t = kept;
+  }
+  if (!front_at) {
+    if (!settled) r.valid = false;  // else the front stays as it was
+    return true;
+  }
+  if (!settled) {
     r.n = n;
     r.records_id = table.id;
     if (lead) r.lead = *lead;
     else r.lead.reset();
-    r.settled = size;
-    r.parts_before = size - from;
-  } else {
-    r.valid = false;  // its totals are this line's, read by nothing
-    return true;
+    r.parts_before = 0;
   }
   r.valid = true;
-  r.settled_made = recs[size - 1].made;
+  r.settled = settled + front_at;
+  r.parts_before += front_parts;
+  r.settled_made = recs[front_at - 1].made;
   return true;
 }
 

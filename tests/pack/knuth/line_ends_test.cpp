@@ -360,6 +360,13 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
     normal.resize(3), first.resize(3);
     for (std::size_t k = 2; k < para.size(); ++k) push(k % 2 == 0 ? w("zzzzzz") : g());
     measure_all(normal.size() - 2, "wider after going back");
+    // A word given way to its pieces, its lines first measured at the space
+    // after it, as a walk measures lines only at breaks: no width of the
+    // joined word is known yet.
+    push(g());
+    measure_all(normal.size() - 1, "a space");
+    for (const knuth& k : {w("pi"), soft(), w("ece"), g()}) push(k);
+    measure_all(normal.size() - 1, "pieces first met at a space");
   }
 }
 
