@@ -811,7 +811,7 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   // Where a longer line from the same start picks up: after the last word
   // when the line's end was trimmed, else before the last word that
   // follows no seam, past the line's first two parts (its start reads those).
-  std::size_t settle_word = 0;  // none
+  std::size_t settle_word = size;  // none: the loop below never reaches it
   if (!trimmed)
     for (std::size_t j = size; j-- > 1;)
       if (recs[j].word && !recs[j - 1].seam) {
@@ -841,7 +841,24 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
     std::size_t parts;
   } front{};
   bool front_found = false;
-  for (std::size_t i = from; i < size;) {
+  auto add_item = [&](const item_record& k, bool last) {
+    width += last ? k.width_last : k.width_mid;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
+  };
+  // Nearly every line of prose: words and spaces, trimmed at a space, each
+  // item a part of its own.
+  bool plain = trimmed;
+  for (std::size_t i = from; plain && i < size; ++i) plain = !recs[i].seam;
+  if (plain) {
+    for (std::size_t i = from; i < size; ++i) add_item(recs[i], i + 1 == size);
+    parts = size - from;
+    first_part = {from, from + 1};
+  }
+  for (std::size_t i = plain ? size : from; i < size;) {
     if (i == settle_word && (settled || parts >= 2)) {
       front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
       front_found = true;
@@ -861,29 +878,13 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
       em_weight += wt;
       em_weighted_size += k.font_size * wt;
     } else {
-      width += j < size ? k.width_mid : k.width_last;
-      stretch += k.stretch;
-      shrink += k.shrink;
-      em_weight += k.em_weight;
-      em_weighted_size += k.em_weighted_size;
-      any_glue |= k.glue;
+      add_item(k, j == size);
     }
     if (parts == 0) first_part = {i, j};
     ++parts;
     i = j;
   }
   finished_totals& t = r.totals;
-  finished_totals kept;
-  if (front_found) {
-    // The front's totals go with the resume; the line's own come back.
-    kept = settled ? r.totals : finished_totals{};
-    kept.measure.width = front.width;
-    kept.measure.stretch = front.stretch;
-    kept.measure.shrink = front.shrink;
-    kept.em_weight = front.em_weight;
-    kept.em_weighted_size = front.em_weighted_size;
-    kept.any_glue = front.any_glue;
-  }
   line_start start = settled ? r.totals.start : line_start{};
   if (!settled) {
     const knuth* second = first_part.to < size ? recs[first_part.to].item : nullptr;
@@ -905,10 +906,16 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
     front_parts = parts;
     t = out;
   } else if (front_found) {
+    // The front's totals go with the resume; the line's own come back.
     front_at = settle_word;
     front_parts = front.parts;
-    kept.start = start;
-    t = kept;
+    t.measure.width = front.width;
+    t.measure.stretch = front.stretch;
+    t.measure.shrink = front.shrink;
+    t.em_weight = front.em_weight;
+    t.em_weighted_size = front.em_weighted_size;
+    t.any_glue = front.any_glue;
+    t.start = start;
   }
   if (!front_at) {
     if (!settled) r.valid = false;  // else the front stays as it was
