@@ -191,12 +191,13 @@ struct measure_resume {
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& scratch,
                                       joined_width_memo& memo, measure_resume& resume);
-// The same, when the line only adds to the settled front items that need
-// no trimming, joining or reading of its start (the line's new items end
-// in a word and then glue, and none is a seam), and its records are the
-// newest of the memo's: the sums the call above gives, from a few
-// additions, with `resume` moved on as it moves it. False, with nothing
-// changed, for any other line.
+// The same, without a measurer, for a line whose records are the newest
+// of the memo's and that needs no trimming but of the glue after its last
+// word (or none, ending at a penalty), no copies of kept items, and no
+// shaping (its joined words' widths are known from an earlier measure):
+// the sums the call above gives, from the front's or from scratch, with
+// `resume` moved on as it moves it. False, with nothing changed, for any
+// other line.
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
 // Records `list`'s head among the memo's records for line mode n, when the
