@@ -34,22 +34,6 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
 
 constexpr double k_infinite_cost = 10000;
 
-// The block read live, one getter call per use: what a caller without a
-// call's own words reads.
-struct live_words {
-#define ZELVAR_COST_GETTER(name, index) \
-  double name() const { return para_costs::name(); }
-  ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
-#undef ZELVAR_COST_GETTER
-#define ZELVAR_COST_GETTER(name, index) \
-  double name() const { return break_tuning::name(); }
-  ZELVAR_BREAK_TUNING_WORDS(ZELVAR_COST_GETTER)
-#undef ZELVAR_COST_GETTER
-  double curve_coefficient(para_costs::curve c, int piece, int k) const {
-    return para_costs::curve_coefficient(c, piece, k);
-  }
-};
-
 template <class W>
 double piece_cost(W& w, para_costs::curve c, int piece, double x, bool shrink) {
   const double p0 = w.curve_coefficient(c, piece, 0);
@@ -138,7 +122,8 @@ double ease_ramp(double lower, double upper, double x) {
 }
 
 double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
-  live_words w;
+  // A caller without a call's own words reads the block as it is now.
+  para_costs::call_words w;
   return ratio_cost_in(w, line_number, use_de, ratio);
 }
 double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_de,
@@ -148,7 +133,7 @@ double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_
 
 double last_line_cost(bool use_de, bool full_check, const used_style::used_indent& indent,
                       double available_width, double em, double natural_width) {
-  live_words w;
+  para_costs::call_words w;
   return last_line_cost_in(w, use_de, full_check, indent, available_width, em, natural_width);
 }
 double last_line_cost(para_costs::call_words& w, bool use_de, bool full_check, const used_style::used_indent& indent,
@@ -167,7 +152,7 @@ double widow_cost(double line_width, double available_width) {
 }
 
 double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_length) {
-  live_words w;
+  para_costs::call_words w;
   return hyphen_lines_cost_in(w, limit, run_length);
 }
 double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
@@ -175,7 +160,7 @@ double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> 
 }
 
 double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone) {
-  live_words w;
+  para_costs::call_words w;
   return line_start_cost_in(w, first_code_point, stands_alone);
 }
 double line_start_cost(para_costs::call_words& w, std::optional<char32_t> first_code_point, bool stands_alone) {

@@ -431,6 +431,24 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   return advance;
 }
 
+// The start of a line whose first part is a run of joined pieces: the
+// joined text starts with its first non-empty piece's text, read in place
+// (the joined text is not made for one character).
+template <class At>
+line_start run_start(At at, const finished_view::part& p, const knuth* second) {
+  line_start s;
+  s.empty = false;
+  const std::u32string* text = nullptr;
+  for (std::size_t j = p.from; j < p.to && !text; j += 2)
+    if (const std::u32string& t = word_text(at(j))->str(); !t.empty()) text = &t;
+  if (text) {
+    s.text = true;
+    s.first = text->front();
+    s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
+  }
+  return s;
+}
+
 line_start start_of(const knuth& head, const knuth* second) {
   line_start s;
   s.empty = false;
@@ -505,21 +523,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   auto set_start = [&](const knuth* second) {
     const finished_view::part& p = first_part;
     const knuth& k = at(p.from);
-    if (p.to - p.from == 1) {
-      out.start = start_of(k, second);
-    } else {
-      // The joined text starts with its first non-empty piece's text: read
-      // in place, the joined text is not made for one character.
-      const std::u32string* text = nullptr;
-      for (std::size_t j = p.from; j < p.to && !text; j += 2)
-        if (const std::u32string& t = word_text(at(j))->str(); !t.empty()) text = &t;
-      out.start.empty = false;
-      if (text) {
-        out.start.text = true;
-        out.start.first = text->front();
-        out.start.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
-      }
-    }
+    out.start = p.to - p.from == 1 ? start_of(k, second) : run_start(at, p, second);
     start_waits = false;
   };
   std::size_t global = s.parts_before;
@@ -704,7 +708,7 @@ item_record record_of(const knuth& k) {
     else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
     if (t) {
       r.lead = leading::stop;
-      r.word = r.text = true;
+      r.word = true;
       r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
       r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
       r.em_weighted_size = r.font_size * r.em_weight;
@@ -714,7 +718,7 @@ item_record record_of(const knuth& k) {
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
       r.lead = leading::drop;
-      r.glue = r.plain_glue = r.adds_stretch = true;
+      r.glue = r.plain_glue = true;
       r.width_mid = r.width_last = sp->glue_width;
       r.stretch = sp->stretchability;
       r.shrink = sp->shrinkability;
@@ -727,7 +731,6 @@ item_record record_of(const knuth& k) {
   r.glue = is_glue(k);
   r.plain_glue = is_real_glue(k);
   if (const text_common* t = text_fields(k)) {
-    r.text = true;
     r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
     r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     r.em_weighted_size = r.font_size * r.em_weight;
@@ -740,7 +743,6 @@ item_record record_of(const knuth& k) {
     r.width_mid = r.width_last = g.glue_width;
     r.stretch = g.stretchability;
     r.shrink = g.shrinkability;
-    r.adds_stretch = true;
   } else {
     r.width_mid = item_line_width(k, false);
     r.width_last = item_line_width(k, true);
@@ -748,7 +750,6 @@ item_record record_of(const knuth& k) {
       const auto ss = item_stretch_shrink(k);
       r.stretch = ss.stretch;
       r.shrink = ss.shrink;
-      r.adds_stretch = true;
     }
   }
   return r;
@@ -765,9 +766,179 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   return s.totals;
 }
 
+void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
+  item_records& t = memo.records[n == 1 ? 1 : 0];
+  if (t.recs.empty() || list.empty()) return;
+  auto below = list.begin();
+  ++below;
+  // `top` holds the chain's last cell, so its address names that cell.
+  if (below == list.end() || &*below != t.recs.back().item) return;
+  t.recs.push_back(record_of(list.head()));
+  t.recs.back().made = ++t.made;
+  t.top = list;
+}
+
+bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
+                             joined_width_memo& memo, measure_resume& r, finished_totals& out) {
+  item_records& table = memo.records[n == 1 ? 1 : 0];
+  if (count == 0 || table.recs.size() < count || line_reversed.empty() ||
+      &line_reversed.head() != table.recs.back().item)
+    return false;
+  const std::size_t first = table.recs.size() - count;
+  const item_record* line = table.recs.data() + first;
+  // The settled front, taken up as measure_finished_from takes it up.
+  std::size_t settled = 0;
+  if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
+      (lead ? r.lead && *r.lead == *lead : !r.lead) && line[r.settled - 1].made == r.settled_made)
+    settled = r.settled;
+  // measure_parts over such items, which trim nothing but the glue a line
+  // ends with after a word, or nothing at a penalty, and keep no copies.
+  const item_record* recs = line + settled;
+  const std::size_t taken = count - settled;
+  std::size_t size = taken;
+  while (size > 0 && recs[size - 1].glue) --size;
+  const bool trimmed = size < taken;
+  if (trimmed ? size == 0 || !recs[size - 1].word || !recs[size].plain_glue
+              : !std::holds_alternative<knuth_alt::penalty>(*recs[size - 1].item))
+    return false;
+  std::size_t from = 0;
+  if (!settled) {
+    // A line from scratch: its leading discardables go, and it must start
+    // with an item that stays.
+    while (from < size && recs[from].lead == leading::drop) ++from;
+    if (from == size || recs[from].lead != leading::stop) return false;
+  }
+  // Where a longer line from the same start picks up: after the last word
+  // when the line's end was trimmed, else before the last word that
+  // follows no seam, past the line's first two parts (its start reads those).
+  std::size_t settle_word = size;  // none: the loop below never reaches it
+  if (!trimmed)
+    for (std::size_t j = size; j-- > 1;)
+      if (recs[j].word && !recs[j - 1].seam) {
+        settle_word = j;
+        break;
+      }
+  // The sums go on from the front's, or from the lead before the first
+  // part, one part after another as measure_parts cuts them; nothing is
+  // kept before every joined word's width is known.
+  const finished_totals* base = settled ? &r.totals : nullptr;
+  real width = base ? base->measure.width : real{}, stretch = base ? base->measure.stretch : real{},
+       shrink = base ? base->measure.shrink : real{};
+  double em_weight = base ? base->em_weight : 0.0, em_weighted_size = base ? base->em_weighted_size : 0.0;
+  bool any_glue = base && base->any_glue;
+  if (!settled && lead) {
+    const item_record k = record_of(*lead);
+    width += k.width_mid;
+    stretch += k.stretch;
+    shrink += k.shrink;
+  }
+  std::size_t parts = 0;  // this line's, past the front
+  finished_view::part first_part;
+  struct {
+    real width, stretch, shrink;
+    double em_weight, em_weighted_size;
+    bool any_glue;
+    std::size_t parts;
+  } front{};
+  bool front_found = false;
+  auto add_item = [&](const item_record& k, bool last) {
+    width += last ? k.width_last : k.width_mid;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
+  };
+  // Nearly every line of prose: words and spaces, trimmed at a space, each
+  // item a part of its own.
+  bool plain = trimmed;
+  for (std::size_t i = from; plain && i < size; ++i) plain = !recs[i].seam;
+  if (plain) {
+    for (std::size_t i = from; i < size; ++i) add_item(recs[i], i + 1 == size);
+    parts = size - from;
+    first_part = {from, from + 1};
+  }
+  for (std::size_t i = plain ? size : from; i < size;) {
+    if (i == settle_word && (settled || parts >= 2)) {
+      front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
+      front_found = true;
+    }
+    const item_record& k = recs[i];
+    std::size_t j = i + 1;
+    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+      j = i + 3;
+      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+      // The joined word's width as its first piece keeps it, or the item
+      // layer's measure, which shapes it.
+      const std::uint64_t last_made = recs[j - 1].made;
+      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
+      const real w = k.run_advance;
+      width += w;
+      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+      em_weight += wt;
+      em_weighted_size += k.font_size * wt;
+    } else {
+      add_item(k, j == size);
+    }
+    if (parts == 0) first_part = {i, j};
+    ++parts;
+    i = j;
+  }
+  finished_totals& t = r.totals;
+  line_start start = settled ? r.totals.start : line_start{};
+  if (!settled) {
+    const knuth* second = first_part.to < size ? recs[first_part.to].item : nullptr;
+    auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
+    start = first_part.to - first_part.from == 1 ? start_of(*recs[from].item, second) : run_start(at, first_part, second);
+  }
+  out.measure.width = width;
+  out.measure.stretch = stretch;
+  out.measure.shrink = shrink;
+  out.em_weight = em_weight;
+  out.em_weighted_size = em_weighted_size;
+  out.any_glue = any_glue;
+  out.start = start;
+  r.records_first = first;
+  // The front: where it ends among the new items, and its parts.
+  std::size_t front_at = 0, front_parts = 0;
+  if (trimmed && (settled || parts >= 2)) {
+    front_at = size;
+    front_parts = parts;
+    t = out;
+  } else if (front_found) {
+    // The front's totals go with the resume; the line's own come back.
+    front_at = settle_word;
+    front_parts = front.parts;
+    t.measure.width = front.width;
+    t.measure.stretch = front.stretch;
+    t.measure.shrink = front.shrink;
+    t.em_weight = front.em_weight;
+    t.em_weighted_size = front.em_weighted_size;
+    t.any_glue = front.any_glue;
+    t.start = start;
+  }
+  if (!front_at) {
+    if (!settled) r.valid = false;  // else the front stays as it was
+    return true;
+  }
+  if (!settled) {
+    r.n = n;
+    r.records_id = table.id;
+    if (lead) r.lead = *lead;
+    else r.lead.reset();
+    r.parts_before = 0;
+  }
+  r.valid = true;
+  r.settled = settled + front_at;
+  r.parts_before += front_parts;
+  r.settled_made = recs[front_at - 1].made;
+  return true;
+}
+
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& v,
                                       joined_width_memo& memo, measure_resume& r) {
+  if (finished_totals t; measure_finished_extend(n, line_reversed, count, lead, memo, r, t)) return t;
   item_records& table = memo.records[n == 1 ? 1 : 0];
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.

@@ -60,8 +60,6 @@ struct item_record {
   bool seam = false;        // a soft penalty or wrap opportunity, where pieces join
   bool glue = false;        // any glue
   bool plain_glue = false;  // an ordinary space
-  bool text = false;        // a text box: it counts in the em sums
-  bool adds_stretch = false;
   // Among a walk's records: when the record was made, and the width of the
   // joined word that starts here and spans `run_span` items, as long as
   // the record of its last item is still the one made at `run_made`.
@@ -193,6 +191,20 @@ struct measure_resume {
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& scratch,
                                       joined_width_memo& memo, measure_resume& resume);
+// The same, without a measurer, for a line whose records are the newest
+// of the memo's and that needs no trimming but of the glue after its last
+// word (or none, ending at a penalty), no copies of kept items, and no
+// shaping (its joined words' widths are known from an earlier measure):
+// the sums the call above gives, from the front's or from scratch, with
+// `resume` moved on as it moves it. False, with nothing changed, for any
+// other line.
+bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
+                             joined_width_memo& memo, measure_resume& resume, finished_totals& out);
+// Records `list`'s head among the memo's records for line mode n, when the
+// rest of the list is the chain the records end with: a walk calls it for
+// each item it evaluates, so its lines' records are in place before the
+// lines are measured. Other lists leave the records alone.
+void record_head(std::int64_t n, joined_width_memo& memo, const items& list);
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 

@@ -694,6 +694,17 @@ struct built_line {
   double start_cost = 0;    // any other line: the cost of its start
 };
 
+// A slot made over for the line from r whose break item is k: `out` may
+// hold a line weighed before, and every field starts again from its
+// default, so that a field added later cannot be left over.
+void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t, const knuth& k) {
+  out = built_line{};
+  out.line.start = r;
+  out.line.art = art;
+  out.line.testline_break_type = t;
+  out.line.last_knuth = &k;
+}
+
 // The lines the solutions gathered at a break read until the break point
 // is made. The slots stay from break to break (each line is made over one
 // weighed before), so weighing a line allocates nothing once a walk has
@@ -902,24 +913,8 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  // Every field is set: `out` may hold a line weighed before.
+  reset_slot(out, r, art, t, k);
   test_line& tl = out.line;
-  tl.start = r;
-  tl.line = {};
-  tl.made_from = nullptr;
-  tl.made_from_count = 0;
-  tl.slack = 0;
-  tl.natural_width = 0;
-  tl.ratio = {};
-  tl.art = art;
-  tl.testline_break_type = t;
-  tl.last_knuth = &k;
-  tl.local_demerits = 0;
-  out.joiner_before = false;
-  out.joiner_after = false;
-  out.priced = false;
-  out.facts = {};
-  out.start_cost = 0;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
   if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
@@ -943,9 +938,13 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
-      const kn::finished_totals f =
-          ops_.measure_finished(r->next_line_i, s.pi, list, n, indent ? &*indent : nullptr, view_, memo_,
-                                &r->resume);
+      // Most lines add a word and a space or two to the line measured from
+      // the same start at the break before: those are summed here, without
+      // the item layer's call.
+      kn::finished_totals f;
+      const knuth* lead = indent ? &*indent : nullptr;
+      if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
+        f = ops_.measure_finished(r->next_line_i, s.pi, list, n, lead, view_, memo_, &r->resume);
       const auto& m = f.measure;
       const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
       tl.made_from = &list;
@@ -1224,6 +1223,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const knuth& item = s.normal.head();
     push_sums(normal_sums_, s.index, item);
     if (want_first) push_sums(first_sums_, s.index, s.first.head());
+    kn::record_head(2, memo_, s.normal);
+    if (want_first) kn::record_head(1, memo_, s.first);
 
     // 4. An inline float ends the walk at the cheapest point so far.
     if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);

@@ -274,7 +274,9 @@ TEST(LineEnds, AResumeOverAnotherWalksRecordsStartsOver) {
 // starts, interleaved as a walk makes them, over lists whose later cells are
 // replaced (items made anew after going back, a word given way to its
 // pieces, the last item made again, a joined word's last piece made anew),
-// must each give the sums from scratch.
+// must each give the sums from scratch. A walk may also record each item
+// as it makes it, so that lines find their records in place, and the
+// measures that merely extend a front are summed without measuring.
 TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   fixed_measurer m;
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
@@ -287,65 +289,85 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
            a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.first == b.start.first &&
            a.start.alone == b.start.alone;
   };
-  joined_width_memo memo;
-  finished_view scratch, whole;
-  const std::vector<std::size_t> starts = {0, 1, 3, 5, 8};
-  std::vector<measure_resume> first_line(starts.size()), others(starts.size());
-  auto check = [&](std::int64_t n, const items& l, std::size_t end, std::size_t si, measure_resume& r,
-                   const char* when) {
-    const std::size_t count = end - starts[si];
-    const knuth* lead = n == 1 ? &indent : nullptr;
-    const finished_totals got = measure_finished_from(n, m, l, count, lead, scratch, memo, r);
-    view_finished(l, count, whole);
-    const finished_totals want = measure_finished(n, m, whole, lead, memo);
-    EXPECT_TRUE(same(got, want)) << when << ", line " << n << ", start " << starts[si] << ", end " << end
-                                 << ": width " << got.measure.width << " vs " << want.measure.width;
-  };
-  // Each list is its own cells: the first-line list and the other hold
-  // equal items, as the walk's two lists do.
-  std::vector<items> normal{items{}}, first{items{}};
-  auto push = [&](const knuth& k) {
-    normal.push_back(cons(k, normal.back()));
-    first.push_back(cons(k, first.back()));
-  };
-  auto measure_all = [&](std::size_t end, const char* when) {
-    for (std::size_t si = 0; si < starts.size() && starts[si] < end; ++si) {
-      check(1, first[end], end, si, first_line[si], when);
-      check(2, normal[end], end, si, others[si], when);
-    }
-  };
-  for (std::size_t end = 1; end <= para.size(); ++end) {
-    push(para[end - 1]);
-    measure_all(end, "on");
-    if (end == 7 || end == 9) {
-      // Back two items and on again over new cells of the same items.
-      normal.resize(end - 1), first.resize(end - 1);
-      push(para[end - 2]);
+  for (const bool recorded : {false, true}) {
+    joined_width_memo memo;
+    finished_view scratch, whole;
+    const std::vector<std::size_t> starts = {0, 1, 3, 5, 8};
+    std::vector<measure_resume> first_line(starts.size()), others(starts.size());
+    auto check = [&](std::int64_t n, const items& l, std::size_t end, std::size_t si, measure_resume& r,
+                     const char* when) {
+      const std::size_t count = end - starts[si];
+      const knuth* lead = n == 1 ? &indent : nullptr;
+      const finished_totals got = measure_finished_from(n, m, l, count, lead, scratch, memo, r);
+      view_finished(l, count, whole);
+      const finished_totals want = measure_finished(n, m, whole, lead, memo);
+      EXPECT_TRUE(same(got, want)) << when << ", line " << n << ", start " << starts[si] << ", end " << end
+                                   << ": width " << got.measure.width << " vs " << want.measure.width
+                                   << (recorded ? ", recorded" : "");
+    };
+    // Each list is its own cells: the first-line list and the other hold
+    // equal items, as the walk's two lists do.
+    std::vector<items> normal{items{}}, first{items{}};
+    auto push = [&](const knuth& k) {
+      normal.push_back(cons(k, normal.back()));
+      first.push_back(cons(k, first.back()));
+      if (recorded) {
+        record_head(2, memo, normal.back());
+        record_head(1, memo, first.back());
+      }
+    };
+    auto measure_all = [&](std::size_t end, const char* when) {
+      for (std::size_t si = 0; si < starts.size() && starts[si] < end; ++si) {
+        check(1, first[end], end, si, first_line[si], when);
+        check(2, normal[end], end, si, others[si], when);
+      }
+    };
+    for (std::size_t end = 1; end <= para.size(); ++end) {
       push(para[end - 1]);
-      measure_all(end, "made again");
+      measure_all(end, "on");
+      if (end == 7 || end == 9) {
+        // Back two items and on again over new cells of the same items.
+        normal.resize(end - 1), first.resize(end - 1);
+        push(para[end - 2]);
+        push(para[end - 1]);
+        measure_all(end, "made again");
+      }
+      if (end == 11) break;
     }
-    if (end == 11) break;
+    // The last word gives way to its pieces, which the walk then passes.
+    normal.pop_back(), first.pop_back();
+    for (const knuth& k : {w("f"), soft(), w("f")}) push(k);
+    const std::size_t last_piece = normal.size() - 1;
+    measure_all(last_piece, "pieces");
+    for (std::size_t k = 11; k < para.size(); ++k) {
+      push(para[k]);
+      measure_all(normal.size() - 1, "after the pieces");
+    }
+    // The joined word's last piece made again, wider: the width the word's
+    // first piece keeps is not that of the new pieces.
+    normal.resize(last_piece), first.resize(last_piece);
+    push(w("ffff"));
+    measure_all(last_piece, "last piece made again");
+    for (std::size_t k = 11; k < para.size(); ++k) {
+      push(para[k]);
+      measure_all(normal.size() - 1, "after the new piece");
+    }
+    // An older list of the same cells after the records have grown past it.
+    measure_all(8, "older head");
+    // Back past where the fronts settled and on over wider words, the lines
+    // next measured well past them: a front whose last cell was made again
+    // is not taken up, even where the records have caught up with the list.
+    normal.resize(3), first.resize(3);
+    for (std::size_t k = 2; k < para.size(); ++k) push(k % 2 == 0 ? w("zzzzzz") : g());
+    measure_all(normal.size() - 2, "wider after going back");
+    // A word given way to its pieces, its lines first measured at the space
+    // after it, as a walk measures lines only at breaks: no width of the
+    // joined word is known yet.
+    push(g());
+    measure_all(normal.size() - 1, "a space");
+    for (const knuth& k : {w("pi"), soft(), w("ece"), g()}) push(k);
+    measure_all(normal.size() - 1, "pieces first met at a space");
   }
-  // The last word gives way to its pieces, which the walk then passes.
-  normal.pop_back(), first.pop_back();
-  for (const knuth& k : {w("f"), soft(), w("f")}) push(k);
-  const std::size_t last_piece = normal.size() - 1;
-  measure_all(last_piece, "pieces");
-  for (std::size_t k = 11; k < para.size(); ++k) {
-    push(para[k]);
-    measure_all(normal.size() - 1, "after the pieces");
-  }
-  // The joined word's last piece made again, wider: the width the word's
-  // first piece keeps is not that of the new pieces.
-  normal.resize(last_piece), first.resize(last_piece);
-  push(w("ffff"));
-  measure_all(last_piece, "last piece made again");
-  for (std::size_t k = 11; k < para.size(); ++k) {
-    push(para[k]);
-    measure_all(normal.size() - 1, "after the new piece");
-  }
-  // An older list of the same cells after the records have grown past it.
-  measure_all(8, "older head");
 }
 
 }  // namespace
