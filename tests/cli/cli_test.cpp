@@ -142,7 +142,9 @@ TEST(CommandLine, CommandsNotBuiltYetFailClearly) {
     const zelvar_run r = run_zelvar(c.args);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("zelvar: error: " + c.message + "\n"), std::string::npos) << r.err;
+    // Nothing but the message: a run that stops before its job still frees
+    // what it set up ahead (the leak checker's report would follow it).
+    EXPECT_EQ(r.err, "zelvar: error: " + c.message + "\n");
   }
   // Standard input (empty here) converts, and the PDF goes to standard output.
   const zelvar_run piped = run_zelvar({"-", "--no-parallel-downloads"});

@@ -13,7 +13,7 @@ namespace zelvar::test {
 
 namespace {
 
-zelvar_run run_tool(const std::vector<std::string>& args) {
+tool_run run_tool(const std::vector<std::string>& args) {
   const scratch_dir dir;
   return run(args, (dir.path / "tool").string());
 }
@@ -27,7 +27,7 @@ std::optional<std::string> missing_pdf_tool() {
 }
 
 std::string qpdf_problems(const std::string& pdf) {
-  const zelvar_run r = run_tool({"qpdf", "--check", pdf});
+  const tool_run r = run_tool({"qpdf", "--check", pdf});
   if (r.status == 0 && r.err.empty()) return "";
   return "qpdf status " + std::to_string(r.status) + "\n" + r.out + r.err;
 }

@@ -115,7 +115,7 @@ std::string qpdf_complaint(const std::string& pdf) {
   if (!test::have("qpdf")) return {};
   test::scratch_dir dir;
   const std::string file = dir.write("patterns.pdf", pdf);
-  const test::zelvar_run r = test::run({"qpdf", "--check", file}, file);
+  const test::tool_run r = test::run({"qpdf", "--check", file}, file);
   return r.status == 0 ? std::string() : r.out + r.err;
 }
 

@@ -20,8 +20,8 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-zelvar_run run(const std::vector<std::string>& args, const std::string& scratch) {
-  zelvar_run r;
+tool_run run(const std::vector<std::string>& args, const std::string& scratch) {
+  tool_run r;
   std::string out = scratch + ".out", err = scratch + ".err";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);

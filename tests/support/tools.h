@@ -7,14 +7,16 @@
 
 namespace zelvar::test {
 
-struct zelvar_run {
+// Named apart from the command-line tests' runner result: two classes of one
+// name in one test program are one class to the linker.
+struct tool_run {
   int status = -1;
   std::string out, err;
 };
 
 std::string slurp(const std::string& path);
 // The outputs go through the files scratch + ".out" and ".err".
-zelvar_run run(const std::vector<std::string>& args, const std::string& scratch);
+tool_run run(const std::vector<std::string>& args, const std::string& scratch);
 bool have(const std::string& tool);
 // Debian's mupdf prints this notice for every file.
 std::string without_mupdf_notice(std::string err);

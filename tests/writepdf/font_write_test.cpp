@@ -279,7 +279,7 @@ readers read_back(const std::string& pdf, const std::string& what) {
   const std::string file = dir.write("fonts.pdf", pdf);
   readers out;
   if (test::have("qpdf")) {
-    test::zelvar_run r = test::run({"qpdf", "--check", file}, file);
+    test::tool_run r = test::run({"qpdf", "--check", file}, file);
     EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
   }
   if (test::have("pdffonts")) out.fonts = test::run({"pdffonts", file}, file).out;
@@ -288,7 +288,7 @@ readers read_back(const std::string& pdf, const std::string& what) {
     while (!out.text.empty() && (out.text.back() == '\n' || out.text.back() == '\f')) out.text.pop_back();
   }
   if (test::have("pdftoppm")) {
-    test::zelvar_run r = test::run({"pdftoppm", "-r", "72", "-gray", "-singlefile", file}, file);
+    test::tool_run r = test::run({"pdftoppm", "-r", "72", "-gray", "-singlefile", file}, file);
     // A binary PGM: "P5", width, height, 255, then one byte per pixel.
     std::size_t at = 0;
     for (int fields = 0; fields < 4 && at < r.out.size(); ++fields) {

@@ -162,11 +162,11 @@ struct reader_file {
     test::scratch_dir dir;
     const std::string file = dir.write("cmap.pdf", std::string(out.view()));
     if (test::have("qpdf")) {
-      test::zelvar_run r = test::run({"qpdf", "--check", file}, file);
+      test::tool_run r = test::run({"qpdf", "--check", file}, file);
       EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
     }
     if (test::have("pdftotext")) {
-      test::zelvar_run r = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file);
+      test::tool_run r = test::run({"pdftotext", "-enc", "UTF-8", file, "-"}, file);
       EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
       std::string text = r.out;
       while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();

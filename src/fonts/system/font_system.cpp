@@ -32,6 +32,12 @@ std::mutex& fontconfig_mutex() {
 struct read_ahead {
   std::mutex mutex;
   std::future<FcConfig*> config;
+  // A configuration that no job took (a run that stopped before its job
+  // began) is freed here, once its thread is done.
+  ~read_ahead() {
+    if (config.valid())
+      if (FcConfig* c = config.get()) FcConfigDestroy(c);
+  }
 };
 
 read_ahead& prefetched() {

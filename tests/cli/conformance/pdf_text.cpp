@@ -191,12 +191,12 @@ int main(int argc, char** argv) {
   {
     std::ofstream(html) << document();
   }
-  const zelvar_run r = run({ZELVAR_BINARY, html, "-o", pdf}, (out / "zelvar").string());
+  const tool_run r = run({ZELVAR_BINARY, html, "-o", pdf}, (out / "zelvar").string());
   t.check(r.status == 0 && fs::exists(pdf), "conversion", "status " + std::to_string(r.status) + ": " + r.err);
   if (!fs::exists(pdf)) return t.finish("pdf_text");
 
   if (have("qpdf")) {
-    const zelvar_run q = run({"qpdf", "--check", pdf}, (out / "qpdf").string());
+    const tool_run q = run({"qpdf", "--check", pdf}, (out / "qpdf").string());
     t.check(q.status == 0, "qpdf --check", q.out + q.err);
   } else {
     t.skip("qpdf --check", "qpdf is not installed");
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     int page = 1;
     for (const line& l : lines) {
       const std::string n = std::to_string(page++);
-      const zelvar_run p =
+      const tool_run p =
           run({"pdftotext", "-enc", "UTF-8", "-f", n, "-l", n, pdf, "-"}, (out / ("page" + n)).string());
       check_line(t, l, p.out);
     }

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
       if (!pw.empty()) args.push_back("--password=" + pw);
       args.push_back("--check");
       args.push_back(file);
-      zelvar_run r = run(args, scratch);
+      tool_run r = run(args, scratch);
       t.check(r.status == 0 && r.out.find("WARNING") == std::string::npos &&
                   r.err.find("WARNING") == std::string::npos && r.out.find("No syntax or stream encoding errors") != std::string::npos,
               v.name + " qpdf --check", "status " + std::to_string(r.status) + "\n" + r.out + r.err);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         if (!pw.empty()) a2.push_back("--password=" + pw);
         a2.push_back("--show-encryption");
         a2.push_back(file);
-        zelvar_run e = run(a2, scratch);
+        tool_run e = run(a2, scratch);
         t.check(e.status == 0 && e.out.find("R = " + std::to_string(v.revision)) != std::string::npos &&
                     e.out.find(v.revision == 2 ? "P = -8\n" : "P = -2056\n") != std::string::npos && e.out.find("print low resolution: not allowed") != std::string::npos,
                 v.name + " qpdf --show-encryption", e.out + e.err);
@@ -140,14 +140,14 @@ int main(int argc, char** argv) {
       std::vector<std::string> info{"pdfinfo"};
       info.insert(info.end(), pwargs.begin(), pwargs.end());
       info.push_back(file);
-      zelvar_run i = run(info, scratch);
+      tool_run i = run(info, scratch);
       t.check(i.status == 0 && i.err.empty() && i.out.find("Pages:           1\n") != std::string::npos,
               v.name + " pdfinfo", i.out + i.err);
       std::vector<std::string> text{"pdftotext"};
       text.insert(text.end(), pwargs.begin(), pwargs.end());
       text.push_back(file);
       text.push_back("-");
-      zelvar_run x = run(text, scratch);
+      tool_run x = run(text, scratch);
       t.check(x.status == 0 && x.err.empty() && x.out.find(pdf::test::sample_text) != std::string::npos,
               v.name + " pdftotext", x.out + x.err);
     }
@@ -160,12 +160,12 @@ int main(int argc, char** argv) {
       std::vector<std::string> info{"mutool", "info"};
       info.insert(info.end(), pwargs.begin(), pwargs.end());
       info.push_back(file);
-      zelvar_run i = run(info, scratch);
+      tool_run i = run(info, scratch);
       t.check(i.status == 0 && without_mupdf_notice(i.err).empty(), v.name + " mutool info", i.out + i.err);
       std::vector<std::string> draw{"mutool", "draw", "-q", "-F", "txt", "-o", "-"};
       draw.insert(draw.end(), pwargs.begin(), pwargs.end());
       draw.push_back(file);
-      zelvar_run x = run(draw, scratch);
+      tool_run x = run(draw, scratch);
       t.check(x.status == 0 && without_mupdf_notice(x.err).empty() && x.out.find(pdf::test::sample_text) != std::string::npos,
               v.name + " mutool draw", x.out + x.err);
     }

@@ -296,13 +296,13 @@ int main(int argc, char** argv) {
       std::vector<std::string> check{"qpdf"};
       if (!pw.empty()) check.push_back("--password=" + pw);
       check.insert(check.end(), {"--check", file});
-      zelvar_run r = run(check, scratch);
+      tool_run r = run(check, scratch);
       t.check(r.status == 0 && r.out.find("WARNING") == std::string::npos && r.err.find("WARNING") == std::string::npos,
               c.name + " qpdf --check", r.out + r.err);
       std::vector<std::string> json_args{"qpdf"};
       if (!pw.empty()) json_args.push_back("--password=" + pw);
       json_args.insert(json_args.end(), {"--json", file});
-      zelvar_run j = run(json_args, scratch);
+      tool_run j = run(json_args, scratch);
       auto has = [&](const std::string& key) { return j.out.find("\"" + key + "\"") != std::string::npos; };
       const auto& e = c.expect;
       std::string why;
@@ -329,14 +329,14 @@ int main(int argc, char** argv) {
       std::vector<std::string> info{"pdfinfo"};
       info.insert(info.end(), pwargs.begin(), pwargs.end());
       info.push_back(file);
-      zelvar_run i = run(info, scratch);
+      tool_run i = run(info, scratch);
       t.check(i.status == 0 && i.err.empty() && i.out.find("Pages:           3\n") != std::string::npos &&
                   i.out.find("Title:           Conformance document\n") != std::string::npos,
               c.name + " pdfinfo", i.out + i.err);
       std::vector<std::string> text{"pdftotext"};
       text.insert(text.end(), pwargs.begin(), pwargs.end());
       text.insert(text.end(), {file, "-"});
-      zelvar_run x = run(text, scratch);
+      tool_run x = run(text, scratch);
       t.check(x.status == 0 && x.err.empty() && x.out.find("Page 3 of the test document") != std::string::npos,
               c.name + " pdftotext", x.out + x.err);
     }
@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
       std::vector<std::string> draw{"mutool", "draw", "-q", "-F", "txt", "-o", "-"};
       draw.insert(draw.end(), pwargs.begin(), pwargs.end());
       draw.push_back(file);
-      zelvar_run x = run(draw, scratch);
+      tool_run x = run(draw, scratch);
       t.check(x.status == 0 && without_mupdf_notice(x.err).empty() &&
                   x.out.find("Page 2 of the test document") != std::string::npos,
               c.name + " mutool draw", x.out + x.err);
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
       // exiftool reads no encrypted Info without the user password, and these
       // files have none to give: its check is the unencrypted cases'.
     } else {
-      zelvar_run x = run({"exiftool", "-j", "-a", "-G1", file}, scratch);
+      tool_run x = run({"exiftool", "-j", "-a", "-G1", file}, scratch);
       auto parsed = json::parse_string(x.out);
       const json::json* record = nullptr;
       if (parsed && parsed->get_list() && !parsed->get_list()->empty()) record = &parsed->get_list()->front();
@@ -385,7 +385,7 @@ int main(int argc, char** argv) {
       if (!poppler) {
         t.skip(c.name + " pdfinfo -meta", "pdfinfo is not installed");
       } else {
-        zelvar_run m = run({"pdfinfo", "-meta", file}, scratch);
+        tool_run m = run({"pdfinfo", "-meta", file}, scratch);
         // pdfinfo ends what it prints with a line feed of its own.
         std::string shown = m.out;
         if (shown.ends_with("\n") && !packet->ends_with("\n")) shown.pop_back();
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
       if (!have("xmllint")) {
         t.skip(c.name + " xmllint", "xmllint is not installed");
       } else {
-        zelvar_run x = run({"xmllint", "--noout", "--nonet", packet_file}, scratch);
+        tool_run x = run({"xmllint", "--noout", "--nonet", packet_file}, scratch);
         t.check(x.status == 0 && x.err.empty(), c.name + " xmllint", x.err);
       }
       auto model = xmp::read_xmp_bytes(log.handle, resource::locator::parse_absolute("file://" + packet_file),

@@ -123,7 +123,7 @@ struct listed {
   std::string type, color, bpc, enc;
 };
 
-std::vector<listed> list_images(const zelvar_run& r) {
+std::vector<listed> list_images(const tool_run& r) {
   std::vector<listed> out;
   std::istringstream in(r.out);
   std::string line;
