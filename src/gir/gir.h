@@ -379,7 +379,11 @@ class text_op_range {
       ++*this;
       return old;
     }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.p_ == b.p_; }
+    // The jump tells the opening's positions from the own list's, which
+    // could follow the opening in memory.
+    friend bool operator==(const iterator& a, const iterator& b) {
+      return a.p_ == b.p_ && a.jump_at_ == b.jump_at_;
+    }
 
    private:
     friend class text_op_range;

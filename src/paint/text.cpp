@@ -429,15 +429,11 @@ void plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_vie
 
 // The runs of the segments as the first runs of `out`, oldest first (as
 // stored, for right-to-left text); answers how many.
-// `plain_id` is the subfont of segments known to make a plain run, or
-// nothing for segments not known to; with `memo`, segments not known to are
-// asked whether they do.
+// `plain_id` is the subfont of segments known to make a plain run (see
+// plain_run_font), or nothing for segments not known to.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
-                      std::vector<glyph_run>& out, subfont_memo* memo, std::optional<fonts::font_id> plain_id = {},
-                      bool ask_plain = true) {
-  if (!plain_id && ask_plain && memo && !vertical && !split_at_spaces && !segments.empty())
-    plain_id = plain_run_font(segments, *memo);
+                      std::vector<glyph_run>& out, subfont_memo* memo, std::optional<fonts::font_id> plain_id = {}) {
   if (plain_id) {
     plain_run(*plain_id, pen, segments, out);
     return 1;
@@ -642,13 +638,14 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
     return {gir::empty(), gir::empty()};
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
-  if (fonts::glyph_font_size(g0, info.font_size) == 0) return {gir::empty(), gir::empty()};
+  const double s = fonts::glyph_font_size(g0, info.font_size);
+  if (s == 0) return {gir::empty(), gir::empty()};
   const matrix::point pen{segments.front().x, normal.y};
   // Most words are one plain run, written straight from their graphemes;
   // tagged or not, such a run has no synthetic-bold copy to set apart.
   std::optional<fonts::font_id> plain;
   if (memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
-  if (const double s = fonts::glyph_font_size(g0, info.font_size); plain && !g0.fake_bold && s > 0) {
+  if (plain && !g0.fake_bold && s > 0) {
     text_ops own;
     own.reserve(3);
     write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, own);
@@ -658,7 +655,7 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   // room from one run of characters to the next.
   thread_local std::vector<glyph_run> kept;
   kept.resize(make_runs(right_to_left, vertical, split_at_spaces, pen, segments, info.font_size,
-                        info.letter_spacing, kept, memo, plain, false));
+                        info.letter_spacing, kept, memo, plain));
   const std::vector<glyph_run>& runs = kept;
   // The runs' operations are made in one vector sized once: a position, a
   // font and a show per run, after the opening the object shares.

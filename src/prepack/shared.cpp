@@ -50,7 +50,6 @@ thread_local release_queue* draining = nullptr;
 
 // The record pool's free lists and the rest of its current slab. Plain
 // data, so that it is usable for as long as the thread runs.
-constexpr std::size_t pool_step = 16;
 constexpr std::size_t pool_sizes = pool_largest / pool_step;
 constexpr std::size_t slab_bytes = std::size_t{64} << 10;
 
@@ -61,26 +60,96 @@ struct pool_lists {
   std::array<free_block*, pool_sizes> free;
   char* at;
   std::size_t left;
+  bool started;  // has cut or taken up blocks of its own
 };
 thread_local pool_lists pool{};
 
+// Slabs and the lists of ended threads live on the heap, never destroyed:
+// a thread may end, and a record be freed, after static destruction.
+std::mutex& pool_mutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
 // Every slab stays listed here, so that memory the pool holds is never
 // taken for lost by a leak check at exit.
+std::vector<void*>& slabs() {
+  static auto* v = new std::vector<void*>();
+  return *v;
+}
+std::vector<pool_lists>& left_behind() {
+  static auto* v = new std::vector<pool_lists>();
+  return *v;
+}
+
 char* new_slab() {
-  static std::mutex m;
-  static auto* slabs = new std::vector<void*>();
+  const std::lock_guard<std::mutex> hold(pool_mutex());
+  slabs().reserve(slabs().size() + 1);  // so that a listed slab is never lost to a throw
   void* p = std::malloc(slab_bytes);
   if (p == nullptr) throw std::bad_alloc();
-  const std::lock_guard<std::mutex> hold(m);
-  slabs->push_back(p);
+  slabs().push_back(p);
   return static_cast<char*>(p);
+}
+
+bool holds_blocks(const pool_lists& l) {
+  if (l.left > 0) return true;
+  for (free_block* b : l.free)
+    if (b != nullptr) return true;
+  return false;
+}
+
+// Hands the thread's lists on when it ends. Records freed by the thread's
+// own objects destroyed after this go on fresh lists and stay unused.
+struct pool_keeper {
+  ~pool_keeper() {
+    const pool_lists mine = pool;
+    pool = pool_lists{};
+    pool.started = true;
+    if (!holds_blocks(mine)) return;
+    try {
+      const std::lock_guard<std::mutex> hold(pool_mutex());
+      left_behind().push_back(mine);
+    } catch (...) {
+      // No room to list them: the blocks stay unused, as before.
+    }
+  }
+};
+
+// The first time a thread needs a block it has none of, it takes up the
+// lists an ended thread left, with its own few freed blocks put in front.
+void start_pool() {
+  static thread_local pool_keeper keeper;
+  (void)keeper;
+  pool.started = true;
+  pool_lists taken{};
+  {
+    const std::lock_guard<std::mutex> hold(pool_mutex());
+    if (left_behind().empty()) return;
+    taken = left_behind().back();
+    left_behind().pop_back();
+  }
+  for (std::size_t k = 0; k < pool_sizes; ++k)
+    while (free_block* b = pool.free[k]) {
+      pool.free[k] = b->next;
+      b->next = taken.free[k];
+      taken.free[k] = b;
+    }
+  pool = taken;
+  pool.started = true;
 }
 
 std::size_t size_index(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / pool_step; }
 
 // A block never used yet, cut from the current slab. Out of line, so that
 // taking a freed block stays a few instructions.
-[[gnu::noinline]] void* take_fresh(std::size_t size) {
+[[gnu::noinline]] void* take_fresh(std::size_t k) {
+  if (!pool.started) {
+    start_pool();
+    if (free_block* b = pool.free[k]) {
+      pool.free[k] = b->next;
+      return b;
+    }
+  }
+  const std::size_t size = (k + 1) * pool_step;
   if (pool.left < size) {
     // The rest of the old slab, less than the largest block, stays unused.
     pool.at = new_slab();
@@ -100,7 +169,7 @@ void* pool_take(std::size_t bytes) {
     pool.free[k] = b->next;
     return b;
   }
-  return take_fresh((k + 1) * pool_step);
+  return take_fresh(k);
 }
 
 void pool_give(void* p, std::size_t bytes) noexcept {

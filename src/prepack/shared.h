@@ -42,13 +42,29 @@ namespace detail {
 // outermost release empties the queue in a loop.
 void release_last(std::shared_ptr<const void> p);
 
-// The record pool: blocks of up to pool_largest bytes in steps of 16, kept
-// per size on free lists of the thread that frees them (a block may go
-// back on another thread than the one that took it). Its memory is never
-// handed back, so a block stays valid for as long as a record holds it,
-// even past the thread's end. Sanitizer builds take every block from the
-// general allocator, so that its checks still see each record.
+// The record pool: blocks of up to pool_largest bytes in steps of
+// pool_step, kept per size on free lists of the thread that frees them (a
+// block may go back on another thread than the one that took it). Its
+// memory is never handed back, so a block stays valid for as long as a
+// record holds it, even past the thread's end; what it holds is bounded by
+// the most blocks of each size a thread had free at once. A thread that
+// ends leaves its free lists to the next thread that starts cutting
+// blocks, so a thread per job does not strand a job's worth each time.
+// Sanitizer builds take every block from the general allocator, so that
+// their checks still see each record come and go.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELVAR_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELVAR_RECORD_POOL 0
+#endif
+#endif
+#ifndef ZELVAR_RECORD_POOL
+#define ZELVAR_RECORD_POOL 1
+#endif
+inline constexpr std::size_t pool_step = 16;
 inline constexpr std::size_t pool_largest = 512;
+static_assert(pool_largest % pool_step == 0);
 void* pool_take(std::size_t bytes);
 void pool_give(void* p, std::size_t bytes) noexcept;
 
@@ -59,12 +75,7 @@ struct record_allocator {
   template <class U>
   record_allocator(const record_allocator<U>&) noexcept {}
   static constexpr bool pooled(std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
-    (void)n;
-    return false;
-#else
-    return alignof(T) <= 16 && n <= pool_largest / sizeof(T);
-#endif
+    return ZELVAR_RECORD_POOL && alignof(T) <= pool_step && n <= pool_largest / sizeof(T);
   }
   T* allocate(std::size_t n) {
     if (pooled(n)) return static_cast<T*>(pool_take(n * sizeof(T)));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -290,11 +291,64 @@ TEST(Records, PoolBlocksComeBackAndOutliveTheirThread) {
   made.reset();
   auto again = make_record<const std::vector<int>>(std::vector<int>{4});
   EXPECT_EQ(*again, std::vector<int>{4});
-#if !defined(__SANITIZE_ADDRESS__)  // sanitizer builds take every block from the general allocator
+#if ZELVAR_RECORD_POOL  // sanitizer builds take every block from the general allocator
   EXPECT_NE(static_cast<const void*>(other_size.get()), first);
   EXPECT_EQ(static_cast<const void*>(same_size.get()), first);
   EXPECT_EQ(static_cast<const void*>(again.get()), foreign);
 #endif
+}
+
+// A thread that ends leaves its freed blocks to the next thread that needs
+// blocks, instead of stranding them; records of every size and alignment
+// come back aligned, pooled or not.
+TEST(Records, EndedThreadsLeaveTheirBlocksAndEveryRecordIsAligned) {
+  const void* freed = nullptr;
+  std::thread([&] {
+    auto r = make_record<std::array<char, 200>>();
+    freed = r.get();
+  }).join();
+  const void* taken = nullptr;
+  std::thread([&] {
+    auto r = make_record<std::array<char, 200>>();
+    taken = r.get();
+  }).join();
+#if ZELVAR_RECORD_POOL
+  EXPECT_EQ(taken, freed);
+#else
+  (void)taken;
+#endif
+
+  // Sizes about the largest pooled block and alignments about the pool's step.
+  struct alignas(8) a8 {
+    char c[8];
+  };
+  struct alignas(16) a16 {
+    char c[40];
+  };
+  struct alignas(16) a16_big {
+    char c[512];
+  };
+  struct alignas(32) a32 {
+    char c[40];
+  };
+  const auto aligned = [](const void* p, std::size_t a) { return reinterpret_cast<std::uintptr_t>(p) % a == 0; };
+  for (int round = 0; round < 3; ++round) {
+    auto small = make_record<a8>();
+    auto mid = make_record<a16>();
+    auto big = make_record<a16_big>();
+    auto wide = make_record<a32>();
+    auto odd = make_record<std::array<char, 17>>();
+    auto last = make_record<std::array<char, 496>>();
+    EXPECT_TRUE(aligned(small.get(), 8));
+    EXPECT_TRUE(aligned(mid.get(), 16));
+    EXPECT_TRUE(aligned(big.get(), 16));
+    EXPECT_TRUE(aligned(wide.get(), 32));
+    odd->fill('a');
+    last->fill('b');
+    mid->c[39] = 'c';
+    EXPECT_EQ(odd->back(), 'a');
+    EXPECT_EQ(last->front(), 'b');
+  }
 }
 
 }  // namespace

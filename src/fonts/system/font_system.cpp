@@ -35,8 +35,12 @@ struct read_ahead {
   // A configuration that no job took (a run that stopped before its job
   // began) is freed here, once its thread is done.
   ~read_ahead() {
-    if (config.valid())
+    if (!config.valid()) return;
+    try {
       if (FcConfig* c = config.get()) FcConfigDestroy(c);
+    } catch (...) {
+      // A read that failed has nothing to free, and exit must not stop here.
+    }
   }
 };
 

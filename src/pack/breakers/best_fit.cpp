@@ -55,15 +55,11 @@ class scan_points {
   void reset_best() { best_ = {}; }
   // The scan ends with the best candidate: it leaves its slot rather than
   // being copied out of it.
-  break_point take_best() {
-    for (auto& s : slots_)
-      if (&s == best_.bp) return std::move(s);
-    return std::move(*last_);
-  }
+  break_point take_best() { return take(*best_.bp); }
   break_point take(const break_point& p) {
     for (auto& s : slots_)
       if (&s == &p) return std::move(s);
-    return p;
+    abort::abort("best_fit_line: a taken break is in no slot");
   }
   // The last break, to change: first parted from the best candidate when
   // that is the same point.

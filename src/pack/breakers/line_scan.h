@@ -46,7 +46,7 @@ struct outflow_placed {
 
 // What evaluating an item gives a line breaker: the evaluated item and the
 // page state only where evaluation moved it (most items leave it alone, and
-// then nothing but the item is made), read back with page_after. An
+// then nothing but the item is made). An
 // evaluator that rewrote the items after the item (a script function whose
 // result changed) hands them back and the line starts again.
 struct eval_result {
@@ -54,7 +54,6 @@ struct eval_result {
   std::optional<items> rewritten;  // the items after, when the item changed them
   bool changed() const { return rewritten.has_value(); }
 };
-inline const page_info& page_after(const eval_result& r, const page_info& before) { return r.ev.pi ? *r.ev.pi : before; }
 
 // How the line breakers evaluate items: the product evaluates through the
 // services' measurer; tests and fuzzing can evaluate otherwise.
