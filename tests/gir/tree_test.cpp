@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gir/gir_clip.h"
+#include "gir/gir_invisible_text.h"
 #include "gir/gir_simplify.h"
 #include "support.h"
 
@@ -116,6 +117,28 @@ TEST(Order, TextObjectsSplitAnywhereAreOneSequence) {
   EXPECT_TRUE(modifies_graphics_state(text_object{{}, opening({f})}));
   EXPECT_FALSE(paints_nothing(text_object{{f}, opening({s})}));
   EXPECT_TRUE(paints_nothing(text_object{{f}, opening({g})}));
+}
+
+// The readers of a text object's operations see its shared opening too: an
+// opening of alpha, colour and render mode reads as the flat object would.
+TEST(Order, TextObjectReadersSeeTheOpening) {
+  const text_object_op alpha = graphics_state{set_alpha_fill{0.5}};
+  const text_object_op colour =
+      graphics_state{set_color_fill{pdf::color::rgb{1, 0, 0}, conversion::color_conversion_off}};
+  const text_object_op mode = text_state{set_text_render_mode{pdf::content::text_render_mode::stroke}};
+  const text_object_op f = font(1, 10), s = show({});
+  const graphics_object flat = text_object{{alpha, colour, mode, f, s}};
+  const graphics_object split =
+      text_object{{f, s}, std::make_shared<const text_object_ops>(text_object_ops{alpha, colour, mode})};
+  ASSERT_EQ(split, flat);
+  const auto flat_of = [](const graphics_object& g) {
+    const text_object* t = g.get_if<text_object>();
+    return t ? graphics_object(flattened(*t)) : g;
+  };
+  EXPECT_EQ(flat_of(gir_clip::multiply_alpha_constants(split, 0.5)), flat_of(gir_clip::multiply_alpha_constants(flat, 0.5)));
+  EXPECT_NE(gir_clip::multiply_alpha_constants(split, 0.5), split);  // the opening's alpha was scaled
+  EXPECT_EQ(gir_simplify::simplify_object(split), gir_simplify::simplify_object(flat));
+  EXPECT_EQ(gir_invisible_text::invisible_text(split), gir_invisible_text::invisible_text(flat));
 }
 
 // A hundred thousand nested save/restores, and as many left appends, pass
