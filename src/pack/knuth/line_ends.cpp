@@ -796,11 +796,22 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   const item_record* recs = line + settled;
   const std::size_t taken = count - settled;
   std::size_t size = taken;
+  // A paragraph's last line ends in a forced break: trimming passes the
+  // glue before it back to a word and keeps a copy of the break, whose
+  // record holds the values of the break's own, so the line is its
+  // untouched items and then that record.
+  const item_record* kept_break =
+      std::holds_alternative<knuth_alt::forced_break>(*recs[size - 1].item) ? &recs[--size] : nullptr;
   while (size > 0 && recs[size - 1].glue) --size;
-  const bool trimmed = size < taken;
-  if (trimmed ? size == 0 || !recs[size - 1].word || !recs[size].plain_glue
-              : !std::holds_alternative<knuth_alt::penalty>(*recs[size - 1].item))
+  const bool trimmed = !kept_break && size < taken;
+  if (kept_break) {
+    // With nothing new before the break, the scan stops at the front's
+    // last item, which must be a word too.
+    if (size == 0 ? !settled || !line[settled - 1].word : !recs[size - 1].word) return false;
+  } else if (trimmed ? size == 0 || !recs[size - 1].word || !recs[size].plain_glue
+                     : !std::holds_alternative<knuth_alt::penalty>(*recs[size - 1].item)) {
     return false;
+  }
   std::size_t from = 0;
   if (!settled) {
     // A line from scratch: its leading discardables go, and it must start
@@ -878,16 +889,22 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
       em_weight += wt;
       em_weighted_size += k.font_size * wt;
     } else {
-      add_item(k, j == size);
+      add_item(k, j == size && !kept_break);
     }
     if (parts == 0) first_part = {i, j};
     ++parts;
     i = j;
   }
+  if (kept_break) {
+    add_item(*kept_break, true);
+    ++parts;
+  }
   finished_totals& t = r.totals;
   line_start start = settled ? r.totals.start : line_start{};
   if (!settled) {
-    const knuth* second = first_part.to < size ? recs[first_part.to].item : nullptr;
+    const knuth* second = first_part.to < size ? recs[first_part.to].item
+                          : kept_break        ? kept_break->item
+                                              : nullptr;
     auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
     start = first_part.to - first_part.from == 1 ? start_of(*recs[from].item, second) : run_start(at, first_part, second);
   }
