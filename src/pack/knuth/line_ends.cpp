@@ -778,6 +778,48 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
   t.top = list;
 }
 
+namespace {
+
+// Nearly every line of prose goes on from a settled front with words and
+// plain spaces, none a seam, each a part of its own, and ends in a plain
+// space after its last word, where its front then moves: the general sums
+// below in one pass, in their order. False, with nothing changed, for any
+// other line.
+bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r, finished_totals& out) {
+  std::size_t size = taken;
+  while (size > 0 && recs[size - 1].glue) --size;
+  if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
+  const finished_totals& base = r.totals;
+  real width = base.measure.width, stretch = base.measure.stretch, shrink = base.measure.shrink;
+  double em_weight = base.em_weight, em_weighted_size = base.em_weighted_size;
+  bool any_glue = base.any_glue, seam = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const item_record& k = recs[i];
+    seam |= k.seam;
+    width += i + 1 < size ? k.width_mid : k.width_last;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
+  }
+  if (seam) return false;
+  out.measure.width = width;
+  out.measure.stretch = stretch;
+  out.measure.shrink = shrink;
+  out.em_weight = em_weight;
+  out.em_weighted_size = em_weighted_size;
+  out.any_glue = any_glue;
+  out.start = base.start;
+  r.totals = out;
+  r.settled += size;
+  r.parts_before += size;
+  r.settled_made = recs[size - 1].made;
+  return true;
+}
+
+}  // namespace
+
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   item_records& table = memo.records[n == 1 ? 1 : 0];
@@ -791,6 +833,10 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
       (lead ? r.lead && *r.lead == *lead : !r.lead) && line[r.settled - 1].made == r.settled_made)
     settled = r.settled;
+  if (settled && extend_plain(line + settled, count - settled, r, out)) {
+    r.records_first = first;
+    return true;
+  }
   // measure_parts over such items, which trim nothing but the glue a line
   // ends with after a word, or nothing at a penalty, and keep no copies.
   const item_record* recs = line + settled;
