@@ -808,10 +808,10 @@ bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
   const finished_totals& base = r.totals;
   real width = base.measure.width, stretch = base.measure.stretch, shrink = base.measure.shrink;
   double em_weight = base.em_weight, em_weighted_size = base.em_weighted_size;
-  bool any_glue = base.any_glue, seam = false;
+  bool any_glue = base.any_glue;
   for (std::size_t i = 0; i < size; ++i) {
     const item_record& k = recs[i];
-    seam |= k.seam;
+    if (k.seam) return false;
     width += i + 1 < size ? k.width_mid : k.width_last;
     stretch += k.stretch;
     shrink += k.shrink;
@@ -819,7 +819,6 @@ bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
   }
-  if (seam) return false;
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, base.start);
   r.totals = out;
   r.settled += size;
