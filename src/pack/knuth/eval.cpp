@@ -13,12 +13,6 @@ namespace zelvar::pack::knuth {
 
 namespace {
 
-const fonts::fonts& page_fonts(const page_info& pi) {
-  const auto& f = pi.general->fonts.ptr();
-  if (!f) abort::abort("eval_knuth: the page state has no font context");
-  return *f;
-}
-
 const css::style::style& style_of(const style_ref& s) {
   if (!s.ptr()) abort::abort("eval_knuth: item without a style");
   return *s;
@@ -127,8 +121,8 @@ eval_item_out eval_counter(const text_measurer& m, std::int64_t n, const page_in
 // An inline element's tooltip shows the footnote number of the page it
 // lands on. The open is rebuilt only when its tooltip holds such a counter.
 std::optional<knuth> eval_open(const page_info& pi, const box_alt::open& o) {
-  const prepack::element_stuff* stuff = prepack::origin_stuff(*o.box_element_origin);
-  if (!stuff || !stuff->tooltip) return std::nullopt;
+  const prepack::element_stuff* stuff = open_tooltip_stuff(o);
+  if (!stuff) return std::nullopt;
   prepack::text_things tooltip;
   tooltip.reserve(stuff->tooltip->size());
   for (const prepack::text_thing& t : *stuff->tooltip)
@@ -283,15 +277,9 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
   return unchanged();  // forced and prohibited breaks, script function tails
 }
 
-eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
-                         const items& after) {
-  eval_item_out r = eval_item_with(m, in, pi, item, after);
-  return {std::move(r.item), r.pi ? std::move(*r.pi) : pi, after, false};
-}
-
-eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, const items& after) {
-  font_measurer m(page_fonts(pi), page_log_context(pi));
-  return eval_knuth_with(m, in, pi, item, after);
+const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {
+  const prepack::element_stuff* stuff = prepack::origin_stuff(*o.box_element_origin);
+  return stuff && stuff->tooltip ? stuff : nullptr;
 }
 
 bool has_first_line_style(const knuth& k) {

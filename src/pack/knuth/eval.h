@@ -14,11 +14,14 @@
 // (eval_inline.h). Script functions depend on the script host; until it is
 // built, evaluating one stops the job with a message that names it.
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/measure.h"
+
+namespace zelvar::prepack {
+struct element_stuff;
+}
 
 namespace zelvar::pack::knuth {
 
@@ -41,13 +44,7 @@ struct eval_out {
   bool changed = false;
 };
 
-// Evaluates with the page state's font context.
-eval_out eval_knuth(const eval_in& in, const page_info& pi, const knuth& item, const items& after);
-// The same through a given measurer.
-eval_out eval_knuth_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
-                         const items& after);
-
-// The evaluated item alone, for a caller that keeps the page state and the
+// The evaluated item, for a caller that keeps the page state and the
 // items after it itself. Nearly every item (words, spaces, hyphens) leaves
 // both alone, and then nothing but the item is made: the page state comes
 // back only where evaluation moved it (a counter, a footnote call, an
@@ -72,6 +69,11 @@ eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in
 
 bool has_first_line_style(const knuth& k);
 
+// An inline element's open is made anew only for the footnote number its
+// tooltip may show: the element's data when it has a tooltip, else null
+// (the open evaluates to itself).
+const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o);
+
 // The evaluations of the two space boxes, also used by line packing.
 struct space_eval {
   real width = 0;
@@ -79,9 +81,5 @@ struct space_eval {
 };
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b);
 space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box_alt::charlike_space& b);
-
-// How the line breakers evaluate items: the product's evaluator is
-// eval_knuth; tests and fuzzing can evaluate otherwise.
-using evaluator = std::function<eval_out(const eval_in&, const page_info&, const knuth&, const items&)>;
 
 }  // namespace zelvar::pack::knuth

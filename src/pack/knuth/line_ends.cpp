@@ -76,6 +76,12 @@ items trim_line_end(const items& line_reversed) {
 
 namespace {
 
+// The items the trailing scan keeps as they are.
+bool kept_whole(const knuth& k) {
+  return is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
+         box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k);
+}
+
 // The trailing scan over a line given latest first, through iterators
 // whose items are knuth: the items kept (latest first), and how many
 // items the scan passed.
@@ -107,8 +113,7 @@ std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
       ++scanned;
       continue;
     }
-    if (is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
-        box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k)) {
+    if (kept_whole(k)) {
       kept.push_back(k);
       it = n1;
       ++scanned;
@@ -778,6 +783,52 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
   t.top = list;
 }
 
+namespace {
+
+void set_totals(finished_totals& t, real width, real stretch, real shrink, double em_weight, double em_weighted_size,
+                bool any_glue, const line_start& start) {
+  t.measure.width = width;
+  t.measure.stretch = stretch;
+  t.measure.shrink = shrink;
+  t.em_weight = em_weight;
+  t.em_weighted_size = em_weighted_size;
+  t.any_glue = any_glue;
+  t.start = start;
+}
+
+// Nearly every line of prose goes on from a settled front with words and
+// plain spaces, none a seam, each a part of its own, and ends in a plain
+// space after its last word, where its front then moves: the general sums
+// below in one pass, in their order. False, with nothing changed, for any
+// other line.
+bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r, finished_totals& out) {
+  std::size_t size = taken;
+  while (size > 0 && recs[size - 1].glue) --size;
+  if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
+  const finished_totals& base = r.totals;
+  real width = base.measure.width, stretch = base.measure.stretch, shrink = base.measure.shrink;
+  double em_weight = base.em_weight, em_weighted_size = base.em_weighted_size;
+  bool any_glue = base.any_glue;
+  for (std::size_t i = 0; i < size; ++i) {
+    const item_record& k = recs[i];
+    if (k.seam) return false;
+    width += i + 1 < size ? k.width_mid : k.width_last;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
+  }
+  set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, base.start);
+  r.totals = out;
+  r.settled += size;
+  r.parts_before += size;
+  r.settled_made = recs[size - 1].made;
+  return true;
+}
+
+}  // namespace
+
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   item_records& table = memo.records[n == 1 ? 1 : 0];
@@ -791,16 +842,42 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
       (lead ? r.lead && *r.lead == *lead : !r.lead) && line[r.settled - 1].made == r.settled_made)
     settled = r.settled;
+  if (settled && extend_plain(line + settled, count - settled, r, out)) {
+    r.records_first = first;
+    return true;
+  }
   // measure_parts over such items, which trim nothing but the glue a line
   // ends with after a word, or nothing at a penalty, and keep no copies.
   const item_record* recs = line + settled;
   const std::size_t taken = count - settled;
   std::size_t size = taken;
-  while (size > 0 && recs[size - 1].glue) --size;
-  const bool trimmed = size < taken;
-  if (trimmed ? size == 0 || !recs[size - 1].word || !recs[size].plain_glue
-              : !std::holds_alternative<knuth_alt::penalty>(*recs[size - 1].item))
+  // Back to the line's last word, trimming passes glue and keeps copies of
+  // the items it keeps whole (a span's close, a paragraph's forced break),
+  // whose records hold their own items' values: the line is its untouched
+  // items and then those records, in reading order. A scan that would
+  // keep anything else (an element of one line feed, a space it zeroes)
+  // is the general measure's.
+  std::array<const item_record*, 4> kept;
+  std::size_t kept_count = 0;
+  const bool at_penalty = std::holds_alternative<knuth_alt::penalty>(*recs[taken - 1].item);
+  if (!at_penalty)
+    while (size > 0 && !recs[size - 1].word) {
+      const item_record& k = recs[size - 1];
+      if (!k.glue) {
+        if (kept_count == kept.size() || !kept_whole(*k.item)) return false;
+        kept[kept_count++] = &k;
+      }
+      --size;
+    }
+  std::reverse(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept_count));
+  const bool trimmed = !kept_count && size < taken;
+  if (kept_count) {
+    // With nothing new before the kept end, the scan stops at the front's
+    // last item, which must be a word too.
+    if (size == 0 ? !settled || !line[settled - 1].word : !recs[size - 1].word) return false;
+  } else if (!at_penalty && (size == 0 || size == taken || !recs[size].plain_glue)) {
     return false;
+  }
   std::size_t from = 0;
   if (!settled) {
     // A line from scratch: its leading discardables go, and it must start
@@ -878,26 +955,26 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
       em_weight += wt;
       em_weighted_size += k.font_size * wt;
     } else {
-      add_item(k, j == size);
+      add_item(k, j == size && !kept_count);
     }
     if (parts == 0) first_part = {i, j};
     ++parts;
     i = j;
   }
+  for (std::size_t x = 0; x < kept_count; ++x) {
+    add_item(*kept[x], x + 1 == kept_count);
+    ++parts;
+  }
   finished_totals& t = r.totals;
   line_start start = settled ? r.totals.start : line_start{};
   if (!settled) {
-    const knuth* second = first_part.to < size ? recs[first_part.to].item : nullptr;
+    const knuth* second = first_part.to < size ? recs[first_part.to].item
+                          : kept_count        ? kept[0]->item
+                                              : nullptr;
     auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
     start = first_part.to - first_part.from == 1 ? start_of(*recs[from].item, second) : run_start(at, first_part, second);
   }
-  out.measure.width = width;
-  out.measure.stretch = stretch;
-  out.measure.shrink = shrink;
-  out.em_weight = em_weight;
-  out.em_weighted_size = em_weighted_size;
-  out.any_glue = any_glue;
-  out.start = start;
+  set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, start);
   r.records_first = first;
   // The front: where it ends among the new items, and its parts.
   std::size_t front_at = 0, front_parts = 0;
@@ -909,13 +986,8 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
     // The front's totals go with the resume; the line's own come back.
     front_at = settle_word;
     front_parts = front.parts;
-    t.measure.width = front.width;
-    t.measure.stretch = front.stretch;
-    t.measure.shrink = front.shrink;
-    t.em_weight = front.em_weight;
-    t.em_weighted_size = front.em_weighted_size;
-    t.any_glue = front.any_glue;
-    t.start = start;
+    set_totals(t, front.width, front.stretch, front.shrink, front.em_weight, front.em_weighted_size, front.any_glue,
+               start);
   }
   if (!front_at) {
     if (!settled) r.valid = false;  // else the front stays as it was

@@ -188,12 +188,7 @@ bool evaluates_to_itself(const knuth::knuth& k) {
   if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k))
     return std::holds_alternative<knuth::glue_alt::wrap_opportunity>(g->g) ||
            std::holds_alternative<knuth::glue_alt::zwsp>(g->g);
-  if (const auto* o = knuth::box_as<ba::open>(k)) {
-    // An inline element's open is made anew only for the footnote number
-    // its tooltip may show.
-    const prepack::element_stuff* stuff = prepack::origin_stuff(*o->box_element_origin);
-    return !stuff || !stuff->tooltip;
-  }
+  if (const auto* o = knuth::box_as<ba::open>(k)) return !knuth::open_tooltip_stuff(*o);
   return knuth::box_as<ba::close>(k) || knuth::box_as<ba::indent>(k) || knuth::box_as<ba::newline>(k);
 }
 

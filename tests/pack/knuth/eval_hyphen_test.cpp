@@ -22,9 +22,9 @@ css::style::style_ptr sized(double size, double word_spacing = 0) {
   return s;
 }
 
-eval_out eval(const knuth& k, std::int64_t n = 2, double em = 0.25) {
+eval_item_out eval(const knuth& k, std::int64_t n = 2, double em = 0.25) {
   fixed_measurer m(em);
-  return eval_knuth_with(m, eval_in{n, std::nullopt, css::box::direction::ltr, 100}, page_info{}, k, {});
+  return eval_item_with(m, eval_in{n, std::nullopt, css::box::direction::ltr, 100}, page_info{}, k, {});
 }
 
 TEST(ItemEvaluation, SpaceGlueFromTheSpaceGlyphAndWordSpacing) {
@@ -37,7 +37,7 @@ TEST(ItemEvaluation, SpaceGlueFromTheSpaceGlyphAndWordSpacing) {
   EXPECT_DOUBLE_EQ(e.stretchability, 1.25);
   EXPECT_DOUBLE_EQ(e.shrinkability, 3.5 / 6);
   EXPECT_DOUBLE_EQ(r.cost, 7);
-  EXPECT_FALSE(out.changed);
+  EXPECT_FALSE(out.pi) << "a space leaves the page state alone";
 }
 
 TEST(ItemEvaluation, FirstLineStylesOnlyOnLineOne) {

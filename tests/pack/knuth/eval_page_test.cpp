@@ -40,9 +40,9 @@ knuth counter_box(prepack::counter_content c, css::style::style_ptr st = css::st
   return make_box(box_alt::counter{t, held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(c)), {}});
 }
 
-eval_out eval_on(const page_info& pi, const knuth& k, std::int64_t n = 2) {
+eval_item_out eval_on(const page_info& pi, const knuth& k, std::int64_t n = 2) {
   fixed_measurer m(0.5);
-  return eval_knuth_with(m, eval_in{n, std::nullopt, css::box::direction::ltr, 100}, pi, k, {});
+  return eval_item_with(m, eval_in{n, std::nullopt, css::box::direction::ltr, 100}, pi, k, {});
 }
 
 TEST(CounterText, ThePageGivesTheTextAndTheItemIsMeasuredWithIt) {
@@ -63,14 +63,14 @@ TEST(CounterText, ThePageGivesTheTextAndTheItemIsMeasuredWithIt) {
        U"\u05D3", css::box::direction::rtl, false},
   };
   for (const auto& c : cases) {
-    const eval_out out = eval_on(page_four(), counter_box(c.content));
+    const eval_item_out out = eval_on(page_four(), counter_box(c.content));
     const auto& b = std::get<box_alt::counter>(std::get<knuth_alt::box>(out.item).b);
     EXPECT_EQ(b.text.str(), c.text) << c.what;
     EXPECT_EQ(b.t.graphemes.size(), c.text.size()) << c.what;
     EXPECT_DOUBLE_EQ(b.t.width, 6.0 * static_cast<double>(c.text.size())) << c.what;  // 12pt at half an em
     EXPECT_EQ(b.t.direction, c.direction) << c.what;
-    EXPECT_EQ(out.pi.accum->link_to_pages_counter, c.asks_for_pages) << c.what;
-    EXPECT_FALSE(out.changed) << c.what;
+    ASSERT_TRUE(out.pi) << c.what << ": a counter moves the page state";
+    EXPECT_EQ(out.pi->accum->link_to_pages_counter, c.asks_for_pages) << c.what;
   }
 }
 
@@ -82,7 +82,7 @@ TEST(CounterText, OnTheFirstLineTheTextIsShownTransformedButKeptAsIs) {
   const knuth k = counter_box(cca::page_context_counter{"page", symbols({"a", "b", "c", "d"})},
                               css::style::initial_style(), first_line_styles{{}, css::style::style_ptr(upper)});
   for (std::int64_t n : {1, 2}) {
-    const eval_out out = eval_on(page_four(), k, n);
+    const eval_item_out out = eval_on(page_four(), k, n);
     const auto& b = std::get<box_alt::counter>(std::get<knuth_alt::box>(out.item).b);
     ASSERT_EQ(b.t.graphemes.size(), 1u);
     EXPECT_EQ(b.t.graphemes[0].base_glyph->origin, n == 1 ? U'D' : U'd') << "line " << n;
@@ -130,9 +130,10 @@ TEST(FootnoteCalls, NumberedOnFromThePageAndQueued) {
   page_info pi = page_four();
   const knuth page_call = footnote_call(footnote_type_alt::page{});
   for (const knuth& call : {page_call, footnote_call(footnote_type_alt::page{}, reset), page_call}) {
-    const eval_out out = eval_on(pi, call);
+    const eval_item_out out = eval_on(pi, call);
     EXPECT_EQ(out.item, call) << "the call itself is unchanged";
-    pi = out.pi;
+    ASSERT_TRUE(out.pi) << "a call moves the page state";
+    pi = *out.pi;
   }
   EXPECT_EQ(numbering_stub::numbers, (std::vector<std::int64_t>{3, 11, 12}));
   EXPECT_EQ(pi.general->footnote_counter, 12);
@@ -141,11 +142,12 @@ TEST(FootnoteCalls, NumberedOnFromThePageAndQueued) {
   EXPECT_EQ(page_four().general->footnote_counter, 2) << "the state it started from is untouched";
 
   // A column's footnote waits for that column.
-  const eval_out col = eval_on(page_four(7), footnote_call(footnote_type_alt::column{footnote_display::block_footnote, 7}));
-  EXPECT_EQ(pending(col.pi.accum->page_footnotes), 0u);
-  ASSERT_EQ(col.pi.accum->column_footnotes->size(), 1u);
-  EXPECT_EQ(col.pi.accum->column_footnotes->front().key, 7);
-  EXPECT_EQ(pending(col.pi.accum->column_footnotes->front().items), 1u);
+  const eval_item_out col = eval_on(page_four(7), footnote_call(footnote_type_alt::column{footnote_display::block_footnote, 7}));
+  ASSERT_TRUE(col.pi);
+  EXPECT_EQ(pending(col.pi->accum->page_footnotes), 0u);
+  ASSERT_EQ(col.pi->accum->column_footnotes->size(), 1u);
+  EXPECT_EQ(col.pi->accum->column_footnotes->front().key, 7);
+  EXPECT_EQ(pending(col.pi->accum->column_footnotes->front().items), 1u);
 }
 
 TEST(FootnoteCalls, WithoutPageFurnitureTheyStopClearly) {
@@ -170,7 +172,7 @@ TEST(Tooltips, AnInlineElementsTooltipShowsThePagesFootnoteNumber) {
   o.box_style = css::style::initial_style();
   o.box_element_origin = shared<prepack::element_origin>(
       prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff)});
-  const eval_out out = eval_on(page_four(), make_box(o));
+  const eval_item_out out = eval_on(page_four(), make_box(o));
   const auto& r = std::get<box_alt::open>(std::get<knuth_alt::box>(out.item).b);
   const prepack::element_stuff* after = prepack::origin_stuff(*r.box_element_origin);
   ASSERT_TRUE(after && after->tooltip);

@@ -281,8 +281,14 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   fixed_measurer m;
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
   auto g = [] { return glue(0.7, 0.3, 0.1); };
-  const std::vector<knuth> para = {w("a"),  g(), w("bb"), g(), w("ccc"), soft(), w("dd"), g(),  w("e"),
-                                   g(),     w("ff"), g(), w("g"), g(),  w("hh"),  g(),    w("i"),  g(), w("j")};
+  // Its last lines end in spans' closes (which have widths) before the
+  // spaces trimmed, and at short forced breaks (unlimited stretch), one
+  // right after a word, the last after a close and a space.
+  const knuth short_break = forced(css::text::zelvar_forced_breaks::short_);
+  const std::vector<knuth> para = {w("a"),  g(), w("bb"), g(),         w("ccc"),    soft(), w("dd"),
+                                   g(),     w("e"), g(),  w("ff"),      g(),         w("g"),  short_break,
+                                   open(),  w("hh"), close(0.05), g(), w("i"),      g(),    open(),
+                                   w("j"),  close(0.02), g(), short_break};
   const knuth indent = make_box(box_alt::indent{12.5});
   auto same = [](const finished_totals& a, const finished_totals& b) {
     return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
