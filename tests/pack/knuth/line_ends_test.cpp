@@ -293,7 +293,7 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   auto same = [](const finished_totals& a, const finished_totals& b) {
     return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
            a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.first == b.start.first &&
-           a.start.alone == b.start.alone;
+           a.start.alone == b.start.alone && a.start.text == b.start.text;
   };
   for (const bool recorded : {false, true}) {
     joined_width_memo memo;
@@ -373,6 +373,16 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
     measure_all(normal.size() - 1, "a space");
     for (const knuth& k : {w("pi"), soft(), w("ece"), g()}) push(k);
     measure_all(normal.size() - 1, "pieces first met at a space");
+    if (recorded) {
+      // The walk's own summing takes a plain line of words and spaces, and
+      // gives what measuring from scratch gives.
+      for (const knuth& k : {w("x"), g(), w("yy"), g()}) push(k);
+      measure_resume fresh;
+      finished_totals got;
+      ASSERT_TRUE(measure_finished_extend(2, normal.back(), 4, nullptr, memo, fresh, got));
+      view_finished(normal.back(), 4, whole);
+      EXPECT_TRUE(same(got, measure_finished(2, m, whole, nullptr, memo)));
+    }
   }
 }
 
