@@ -1011,6 +1011,12 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
                                       std::size_t count, const knuth* lead, finished_view& v,
                                       joined_width_memo& memo, measure_resume& r) {
   if (finished_totals t; measure_finished_extend(n, line_reversed, count, lead, memo, r, t)) return t;
+  return measure_finished_declined(n, m, line_reversed, count, lead, v, memo, r);
+}
+
+finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
+                                          std::size_t count, const knuth* lead, finished_view& v,
+                                          joined_width_memo& memo, measure_resume& r) {
   item_records& table = memo.records[n == 1 ? 1 : 0];
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.

@@ -200,6 +200,11 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 // other line.
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
+// measure_finished_from for a line measure_finished_extend has just
+// declined, without asking it again.
+finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
+                                          std::size_t count, const knuth* lead, finished_view& scratch,
+                                          joined_width_memo& memo, measure_resume& resume);
 // Records `list`'s head among the memo's records for line mode n, when the
 // rest of the list is the chain the records end with: a walk calls it for
 // each item it evaluates, so its lines' records are in place before the

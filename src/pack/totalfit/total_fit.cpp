@@ -1465,7 +1465,7 @@ item_ops make_ops(With with) {
                               kn::measure_resume* resume) {
     return with(pi, [&](const kn::text_measurer& m) {
       const auto c = static_cast<std::size_t>(count);
-      if (resume) return kn::measure_finished_from(n, m, line_reversed, c, lead, v, memo, *resume);
+      if (resume) return kn::measure_finished_declined(n, m, line_reversed, c, lead, v, memo, *resume);
       kn::view_finished(line_reversed, c, v);
       return kn::measure_finished(n, m, v, lead, memo);
     });

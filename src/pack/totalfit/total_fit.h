@@ -188,7 +188,8 @@ struct item_ops {
   std::function<items(bool flag, const items& l)> prepend_joiner_reversed_if;
   // The measures of finish_line's line from the first `count` items of a
   // reversed list, with `lead` in front, without making it; with `resume`,
-  // going on from where the last line from the same start left off.
+  // going on from where the last line from the same start left off. The
+  // walk asks only for lines its own summing over the records declined.
   // Optional: a walk without it makes every line it weighs.
   std::function<knuth::finished_totals(std::int64_t n, const page_info& pi, const items& line_reversed,
                                        std::int64_t count, const knuth::knuth* lead, knuth::finished_view& scratch,
