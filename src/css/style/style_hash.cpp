@@ -113,6 +113,18 @@ struct hashing {
       add(v.second);
     } else if constexpr (std::is_same_v<T, std::string>) {
       word(std::hash<std::string>()(v));
+    } else if constexpr (std::is_same_v<T, link_props::link_url>) {
+      // Linking elements' groups often differ by their link alone (a table
+      // of contents, an index): leaving it out sends every one of them to
+      // one bucket, and the table's cost grows with the square of the links.
+      add(v.loc.locator_fragment);
+      word(v.loc.locator_url.index());
+      std::visit(
+          [&](const auto& u) {
+            if constexpr (requires { u.url; }) add(u.url);
+            if constexpr (requires { u.path.text; }) add(u.path.text);
+          },
+          v.loc.locator_url);
     } else if constexpr (is_group<T>::value) {
       if constexpr (requires { canon_hash(*v); }) word(canon_hash(*v));
     }

@@ -4,6 +4,7 @@
 
 #include "css/props/longhands.h"
 #include "css/style/derived.h"
+#include "css/style/style_hash.h"
 #include "style_support.h"
 
 namespace zelvar::css::style {
@@ -67,6 +68,24 @@ TEST(StyleRecord, ClearingAnAbsentDestinationGivesTheSameRecord) {
   style_ptr c = clear_pdf_destination(s);
   EXPECT_NE(c, style_ptr(s));
   EXPECT_TRUE(std::holds_alternative<dest_props::dest::none>(zelvar_pdf_destination(*c).v));
+}
+
+// The canonical table finds a group by its hash: groups of links that differ
+// only by where they point must not all share one hash, or a document with
+// thousands of links spends its styling comparing them.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirLinkHashApart) {
+  auto with_link = [](std::string_view url) {
+    misc_inh_props g = *initial_style()->misc_inh_props;
+    g.mi_link = link_props::link_type{link_props::link_url{resource::locator::parse_absolute(url)}};
+    return g;
+  };
+  const char* urls[] = {"http://a.example/#one", "http://a.example/#two", "http://a.example/b#one",
+                        "file:///doc.html#one"};
+  for (const char* u : urls) {
+    EXPECT_EQ(canon_hash(with_link(u)), canon_hash(with_link(u))) << u;
+    for (const char* v : urls)
+      if (u != v) EXPECT_NE(canon_hash(with_link(u)), canon_hash(with_link(v))) << u << " " << v;
+  }
 }
 
 TEST(StyleRecord, OrderFollowsTheFieldOrder) {
