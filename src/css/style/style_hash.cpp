@@ -113,11 +113,6 @@ struct hashing {
       add(v.second);
     } else if constexpr (std::is_same_v<T, std::string>) {
       word(std::hash<std::string>()(v));
-    } else if constexpr (std::is_same_v<T, link_props::link_url>) {
-      // A document's links differ mostly by their fragments ("#id"):
-      // leaving the link out sends every linked element to one bucket,
-      // so a longer document costs each new style a longer search.
-      add(v.loc.locator_fragment);
     } else if constexpr (is_group<T>::value) {
       if constexpr (requires { canon_hash(*v); }) word(canon_hash(*v));
     }

@@ -4,8 +4,6 @@
 
 #include "css/props/longhands.h"
 #include "css/style/derived.h"
-#include "css/style/style_hash.h"
-#include "resource/locator.h"
 #include "style_support.h"
 
 namespace zelvar::css::style {
@@ -240,23 +238,6 @@ TEST(SpecStyle, CompoundMembersLandInReverseOrder) {
   EXPECT_EQ(s.spec_style_props[1], a);
   EXPECT_EQ(s.spec_style_props[2], c);
   EXPECT_TRUE(std::holds_alternative<parent_no>(root_spec_style({}).spec_style_parent));
-}
-
-TEST(StyleRecord, LinksToDifferentTargetsHashApart) {
-  // The canonical tables find a group by its hash: elements linking to
-  // different ids of one document must not all land in one bucket.
-  namespace L = resource::locator;
-  const auto with_link = [](const char* url) {
-    misc_inh_props g = *initial_style()->misc_inh_props;
-    g.mi_link = link_props::link_type{link_props::link_url{
-        L::parse_url_or_path(url, L::path_or_url::url_strict, std::nullopt, L::locator_origin::document_origin)}};
-    return g;
-  };
-  const misc_inh_props a = with_link("https://example.org/book.html#c1");
-  const misc_inh_props b = with_link("https://example.org/book.html#c2");
-  ASSERT_NE(a, b);
-  EXPECT_NE(canon_hash(a), canon_hash(b));
-  EXPECT_EQ(canon_hash(a), canon_hash(with_link("https://example.org/book.html#c1")));
 }
 
 }  // namespace
