@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "base/abort.h"
@@ -304,7 +305,7 @@ bool counts_for_edges(const tc::packed_main& m) {
 }
 
 // `entries` newest first.
-std::optional<block::packed<blocks_res>> make_blocks_res(const std::vector<temp_blocks_res>& entries,
+std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
                                                          const less_cookie& cookie, const state& before) {
   const temp_blocks_res& newest = entries.front();
   // The result keeps the list for as long as the page does: made at its size.
@@ -358,6 +359,8 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
         continue;
       }
       if (e.break_after != css::box::page_break::avoid && !retrying) {
+        // Mostly nothing was passed over: the held entries serve as they are.
+        if (passed.empty()) return make_blocks_res(std::span(l).subspan(i), cookie, before);
         std::vector<temp_blocks_res> res = passed;
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
         return make_blocks_res(res, cookie, before);

@@ -472,8 +472,7 @@ bool is_hr_or_legend(const prepack::element_origin& o) {
   const auto* el = std::get_if<prepack::element_info_alt::element>(&e->stuff->element_info);
   if (el == nullptr || !el->value.element) return false;
   const xmlname::xmlname name = dom::element_name(el->value.element);
-  return name == xmlname::make_ns_name(xmlname::xmlns::known::xhtml, "hr") ||
-         name == xmlname::make_ns_name(xmlname::xmlns::known::xhtml, "legend");
+  return name == xmlname::xmlname_html_hr || name == xmlname::xmlname_html_legend;
 }
 
 bool establishes_fc(const prepack::block& b) { return establishes_fc(kind_of(b.block_content), *b.block_style); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -21,22 +22,27 @@ namespace {
 
 namespace et = prepack::element_type_alt;
 
-// One box's finds: links and tooltips (with their full rectangles), user
-// annotations and form controls, each in the order met.
+// A walk's finds: links and tooltips (with their full rectangles), user
+// annotations and form controls, each in the order met. The walk puts a
+// box's content's finds at the end and then the box's own in front of
+// them, so that one set of lists serves the whole walk.
 struct finds {
   found_annots links;
   std::vector<user_annot::user_annot> user_annots;
   std::vector<zelvar::forms::form_control> form_controls;
 };
 
-void append(finds& to, finds&& more) {
-  const auto move_all = [](auto& a, auto& b) {
-    a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
-  };
-  move_all(to.links.links, more.links.links);
-  move_all(to.links.tooltips, more.links.tooltips);
-  move_all(to.user_annots, more.user_annots);
-  move_all(to.form_controls, more.form_controls);
+// Where a box's content's finds start.
+struct finds_mark {
+  std::size_t links = 0, tooltips = 0, user_annots = 0, form_controls = 0;
+};
+finds_mark mark_of(const finds& f) {
+  return {f.links.links.size(), f.links.tooltips.size(), f.user_annots.size(), f.form_controls.size()};
+}
+
+template <class T>
+void put_in_front(std::vector<T>& list, std::size_t from, T value) {
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(from), std::move(value));
 }
 
 bool is_original_type(const prepack::element_type& t) {
@@ -240,16 +246,17 @@ struct walker {
     record_strings(st->text_values, es);
   }
 
-  std::vector<user_annot::user_annot> user_annot_of(const prepack::element_origin& origin,
-                                                    const prepack::element_type& type,
-                                                    const std::optional<matrix::matrix>& transform, zelvar::util::pos pos,
-                                                    zelvar::util::size size, bool rotated, bool vertical) {
-    if (info.make_user_annots != maybe_make_user_annots::do_make_user_annots) return {};
+  std::optional<user_annot::user_annot> user_annot_of(const prepack::element_origin& origin,
+                                                      const prepack::element_type& type,
+                                                      const std::optional<matrix::matrix>& transform,
+                                                      zelvar::util::pos pos, zelvar::util::size size, bool rotated,
+                                                      bool vertical) {
+    if (info.make_user_annots != maybe_make_user_annots::do_make_user_annots) return std::nullopt;
     const prepack::element_stuff* st = prepack::origin_stuff(origin);
-    if (!st || !st->user_annot) return {};
+    if (!st || !st->user_annot) return std::nullopt;
     const auto& spec = *st->user_annot.ptr();
     const bool note = std::holds_alternative<user_annot::type_alt::user_annot_text>(spec.user_annot_type);
-    if (note && !is_original_type(type)) return {};
+    if (note && !is_original_type(type)) return std::nullopt;
     if (rotated) {
       const double w = size.w, h = size.h;
       pos = vertical ? zelvar::util::pos{pos.x + w, pos.y} : zelvar::util::pos{pos.x, pos.y - h};
@@ -262,7 +269,7 @@ struct walker {
     u.user_annot_matrix = transform.value_or(matrix::identity());
     u.user_annot_box = {pos, size};
     u.user_annot_origin = st->element_info;
-    return {std::move(u)};
+    return u;
   }
 
   // The field record of a control's placeholder, as block layout makes it.
@@ -285,8 +292,9 @@ struct walker {
                                           *f.control->formcontrolbox_block_info.ptr());
   }
 
-  finds box_annots(const pack::box& b, const std::optional<flt_rect::flt_rect>& clip,
-                   const std::optional<matrix::matrix>& current) {
+  // The box's finds, its content's and its own, at the end of `out`.
+  void box_annots(const pack::box& b, const std::optional<flt_rect::flt_rect>& clip,
+                  const std::optional<matrix::matrix>& current, finds& out) {
     const css::style::style& s = *b.box_style;
     const zelvar::util::pos pos{b.box_x, b.box_y};
     const zelvar::util::size size{b.box_w, b.box_h};
@@ -303,95 +311,84 @@ struct walker {
     const box_clips clips = clips_of(s, b.box_used_style.ptr(), pos, size, clip);
     const prepack::element_origin& origin = *b.box_element_origin;
     record_targets(s, origin, b.box_type, pos);
-    finds content = content_annots(b.box_content, clips.content, transform);
-    finds out;
-    out.links = box_link_and_tooltip(ids, page, profile, s, anchor, clips.own, transform, pos, size, origin,
-                                     std::move(content.links));
-    out.user_annots = user_annot_of(origin, b.box_type, transform, pos, size, b.rotate_content, vertical);
-    out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
+    const finds_mark from = mark_of(out);
+    content_annots(b.box_content, clips.content, transform, out);
+    box_link_and_tooltip(ids, page, profile, s, anchor, clips.own, transform, pos, size, origin, out.links, from.links,
+                         from.tooltips);
+    if (auto own = user_annot_of(origin, b.box_type, transform, pos, size, b.rotate_content, vertical))
+      put_in_front(out.user_annots, from.user_annots, std::move(*own));
     if (const auto* f = std::get_if<box_content_alt::form_control_placeholder>(&b.box_content))
       if (const prepack::element_stuff* st = prepack::origin_stuff(origin); document_element(st))
         if (std::holds_alternative<prepack::maybe_form_control_alt::do_generate_form_control>(st->form_control))
           if (auto field = form_control_of(b, *f, document_element(st), transform, pos, size))
-            out.form_controls.push_back(std::move(*field));
-    out.form_controls.insert(out.form_controls.end(), std::make_move_iterator(content.form_controls.begin()),
-                             std::make_move_iterator(content.form_controls.end()));
-    return out;
+            put_in_front(out.form_controls, from.form_controls, std::move(*field));
   }
 
-  finds boxes_of(const pack::boxes& list, const std::optional<flt_rect::flt_rect>& clip,
-                 const std::optional<matrix::matrix>& t) {
-    finds out;
-    for (const pack::box& b : *list) append(out, box_annots(b, clip, t));
-    return out;
+  void boxes_of(const pack::boxes& list, const std::optional<flt_rect::flt_rect>& clip,
+                const std::optional<matrix::matrix>& t, finds& out) {
+    for (const pack::box& b : *list) box_annots(b, clip, t, out);
   }
 
-  finds span_content(const spanboxes& list, const std::optional<flt_rect::flt_rect>& clip,
-                     const std::optional<matrix::matrix>& t) {
-    finds out;
+  void span_content(const spanboxes& list, const std::optional<flt_rect::flt_rect>& clip,
+                    const std::optional<matrix::matrix>& t, finds& out) {
     for (const spanbox& sb : *list) {
-      if (const auto* b = std::get_if<pack::box>(&sb)) append(out, box_annots(*b, clip, t));
-      else if (const auto* n = std::get_if<nested_spanbox>(&sb)) append(out, span_annots(*n, clip, t));
+      if (const auto* b = std::get_if<pack::box>(&sb)) box_annots(*b, clip, t, out);
+      else if (const auto* n = std::get_if<nested_spanbox>(&sb)) span_annots(*n, clip, t, out);
     }
-    return out;
   }
 
-  finds span_annots(const nested_spanbox& sp, const std::optional<flt_rect::flt_rect>& clip,
-                    const std::optional<matrix::matrix>& t) {
+  void span_annots(const nested_spanbox& sp, const std::optional<flt_rect::flt_rect>& clip,
+                   const std::optional<matrix::matrix>& t, finds& out) {
     const css::style::style& s = *sp.spanbox_style;
     const zelvar::util::pos pos{sp.spanbox_x, sp.spanbox_y};
     const zelvar::util::size size{sp.spanbox_w, sp.spanbox_h};
     const prepack::element_origin& origin = *sp.spanbox_element_origin;
     record_targets(s, origin, sp.spanbox_type, pos);
-    finds content = span_content(sp.spanbox_content, clip, t);
-    finds out;
-    out.links =
-        box_link_and_tooltip(ids, page, profile, s, anchor, clip, t, pos, size, origin, std::move(content.links));
-    out.user_annots = user_annot_of(origin, sp.spanbox_type, t, pos, size, false, false);
-    out.user_annots.insert(out.user_annots.end(), content.user_annots.begin(), content.user_annots.end());
-    out.form_controls = std::move(content.form_controls);
-    return out;
+    const finds_mark from = mark_of(out);
+    span_content(sp.spanbox_content, clip, t, out);
+    box_link_and_tooltip(ids, page, profile, s, anchor, clip, t, pos, size, origin, out.links, from.links,
+                         from.tooltips);
+    if (auto own = user_annot_of(origin, sp.spanbox_type, t, pos, size, false, false))
+      put_in_front(out.user_annots, from.user_annots, std::move(*own));
   }
 
-  finds content_annots(const box_content& c, const std::optional<flt_rect::flt_rect>& clip,
-                       const std::optional<matrix::matrix>& t) {
-    finds out;
+  void content_annots(const box_content& c, const std::optional<flt_rect::flt_rect>& clip,
+                      const std::optional<matrix::matrix>& t, finds& out) {
     const auto rows = [&](const rowboxes& list) {
-      for (const rowbox& r : *list) append(out, box_annots(r.row_content, clip, t));
+      for (const rowbox& r : *list) box_annots(r.row_content, clip, t, out);
     };
     std::visit(
         [&](const auto& alt) {
           using T = std::decay_t<decltype(alt)>;
           if constexpr (std::is_same_v<T, box_content_alt::with_abs>) {
-            append(out, content_annots(*alt.content, clip, t));
-            append(out, boxes_of(alt.abs_boxes, clip, t));
+            content_annots(*alt.content, clip, t, out);
+            boxes_of(alt.abs_boxes, clip, t, out);
           } else if constexpr (std::is_same_v<T, box_content_alt::boxes> ||
                                std::is_same_v<T, box_content_alt::table_anony_box>) {
-            append(out, boxes_of(alt.children, clip, t));
+            boxes_of(alt.children, clip, t, out);
           } else if constexpr (std::is_same_v<T, box_content_alt::table>) {
             rows(alt.grid->thead);
             rows(alt.grid->tbody);
             rows(alt.grid->tfoot);
           } else if constexpr (std::is_same_v<T, box_content_alt::table_row>) {
-            for (const tablecellbox& cell : *alt.cells) append(out, box_annots(cell.tablecell_content, clip, t));
+            for (const tablecellbox& cell : *alt.cells) box_annots(cell.tablecell_content, clip, t, out);
           } else if constexpr (std::is_same_v<T, box_content_alt::flex>) {
-            for (const flexlinebox& line : *alt.lines) append(out, boxes_of(line.flexlinebox_items, clip, t));
+            for (const flexlinebox& line : *alt.lines) boxes_of(line.flexlinebox_items, clip, t, out);
           } else if constexpr (std::is_same_v<T, box_content_alt::para>) {
             for (const parabox& item : *alt.items) {
-              if (const auto* b = std::get_if<pack::box>(&item)) append(out, box_annots(*b, clip, t));
-              else append(out, span_content(std::get<linebox>(item).linebox_content, clip, t));
+              if (const auto* b = std::get_if<pack::box>(&item)) box_annots(*b, clip, t, out);
+              else span_content(std::get<linebox>(item).linebox_content, clip, t, out);
             }
           } else if constexpr (std::is_same_v<T, box_content_alt::list>) {
-            if (alt.item->markerbox) append(out, box_annots(*alt.item->markerbox, clip, t));
-            append(out, boxes_of(alt.item->list_content, clip, t));
+            if (alt.item->markerbox) box_annots(*alt.item->markerbox, clip, t, out);
+            boxes_of(alt.item->list_content, clip, t, out);
           } else if constexpr (std::is_same_v<T, box_content_alt::columns>) {
-            for (const columnbox& col : *alt.cols->columns) append(out, boxes_of(col.column_content, clip, t));
+            for (const columnbox& col : *alt.cols->columns) boxes_of(col.column_content, clip, t, out);
           }
           // SVG, image and form-control placeholder boxes have no children;
           // SVG images hold no links until they are prepared.
         },
         c);
-    return out;
   }
 };
 
@@ -418,7 +415,7 @@ walk_result boxes_annots(const update_page_stuff_info& info, const prepack::targ
                          const std::vector<pack::box>& boxes, walk_values values) {
   walker w{info, identities_of(info, "boxes_annots"), page, profile, anchor, std::move(values)};
   finds all;
-  for (const pack::box& b : boxes) append(all, w.box_annots(b, clip, transform));
+  for (const pack::box& b : boxes) w.box_annots(b, clip, transform, all);
   return {std::move(w).finish(), collected(std::move(all))};
 }
 
@@ -431,7 +428,7 @@ walk_result margin_boxes_annots(const update_page_stuff_info& info, const prepac
   for (const pack::margin_box& m : boxes) {
     if (m.margin_content->empty()) continue;
     const auto t = apply_style_transform(*m.margin_box_style, m.margin_pos, m.margin_size, std::nullopt);
-    for (const pack::box& b : *m.margin_content) append(all, w.box_annots(b, std::nullopt, t));
+    for (const pack::box& b : *m.margin_content) w.box_annots(b, std::nullopt, t, all);
   }
   return {std::move(w).finish(), collected(std::move(all))};
 }

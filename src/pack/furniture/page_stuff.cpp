@@ -183,17 +183,23 @@ transformed_rect transform_rect(const std::optional<matrix::matrix>& m, util::po
   return out;
 }
 
-found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets::page_num& page,
-                                  const pdf::profile::pdf_profile* profile,
-                                  const css::style::style& s, links::link_anchor_location anchor,
-                                  const std::optional<flt_rect::flt_rect>& clip,
-                                  const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,
-                                  const prepack::element_origin& origin, found_annots content) {
-  found_annots out;
+void box_link_and_tooltip(links::identities& ids, const prepack::targets::page_num& page,
+                          const pdf::profile::pdf_profile* profile, const css::style::style& s,
+                          links::link_anchor_location anchor, const std::optional<flt_rect::flt_rect>& clip,
+                          const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,
+                          const prepack::element_origin& origin, found_annots& found, std::size_t links_from,
+                          std::size_t tooltips_from) {
   // The box's own link, then the content's that are not inside it.
   const auto target = css::style::queries::visible_link(s);
   const auto rect = target ? cut(clip, pos, size) : std::nullopt;
   if (rect) {
+    std::vector<link0>& links = found.links;
+    const auto first = links.begin() + static_cast<std::ptrdiff_t>(links_from);
+    if (clips_overflow(s))
+      links.erase(first, links.end());
+    else
+      links.erase(std::remove_if(first, links.end(), [&](const link0& c) { return inside(c, pos, size); }),
+                  links.end());
     const transformed_rect t = transform_rect(transform, rect->first, rect->second);
     link0 l;
     l.link0_id = ids.new_link_id();
@@ -205,12 +211,7 @@ found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets
     l.link0_size = t.size;
     l.link0_quad_ccw = t.quad;
     l.link0_origin = origin;
-    out.links.push_back(std::move(l));
-    if (!clips_overflow(s))
-      for (link0& c : content.links)
-        if (!inside(c, pos, size)) out.links.push_back(std::move(c));
-  } else {
-    out.links = std::move(content.links);
+    links.insert(links.begin() + static_cast<std::ptrdiff_t>(links_from), std::move(l));
   }
 
   // The box's tooltip, with holes where the content shows other text.
@@ -221,8 +222,8 @@ found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets
     if (const auto r = cut(clip, b.pos, b.size)) {
       const flt_rect::flt_rect full{r->first.x, r->first.y - r->second.h, r->first.x + r->second.w, r->first.y};
       flt_rect::flt_rects holes;
-      for (const found_tooltip& c : content.tooltips)
-        if (c.tooltip.tooltip0_text_things != *st->tooltip) holes.push_back(c.full);
+      for (std::size_t i = tooltips_from; i < found.tooltips.size(); ++i)
+        if (found.tooltips[i].tooltip.tooltip0_text_things != *st->tooltip) holes.push_back(found.tooltips[i].full);
       flt_rect::flt_rects pieces = flt_rect::subtract_rects(full, holes);
       if (!pieces.empty()) {
         tooltip_info0 t;
@@ -232,12 +233,11 @@ found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets
         t.tooltip0_text_things = *st->tooltip;
         t.tooltip0_page_context_counters = page.page_context_counters;
         t.tooltip0_origin = st->element_info;
-        out.tooltips.push_back({std::move(t), full});
+        found.tooltips.insert(found.tooltips.begin() + static_cast<std::ptrdiff_t>(tooltips_from),
+                              found_tooltip{std::move(t), full});
       }
     }
   }
-  for (found_tooltip& c : content.tooltips) out.tooltips.push_back(std::move(c));
-  return out;
 }
 
 }  // namespace zelvar::pack::page_stuff

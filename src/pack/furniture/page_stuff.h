@@ -108,19 +108,23 @@ struct found_annots {
   std::vector<found_tooltip> tooltips;
 };
 
-// The links and tooltips of one box over those of its content: the box's
-// own link (cut to the clip, and through the transform) in front, the
-// content's links that do not lie inside the box after it (none when the
-// box clips its overflow); the box's tooltip with holes where the content
-// has tooltips of other text. A link or tooltip the clip cuts thinner than
-// 0.125 points is left out.
+// The links and tooltips of one box over those of its content, which the
+// walk has put at the end of `found` (from `links_from` and
+// `tooltips_from` on): the box's own link (cut to the clip, and through the
+// transform) goes in front of the content's, and of those only the ones
+// that do not lie inside the box stay (none when the box clips its
+// overflow); the box's tooltip, with holes where the content has tooltips
+// of other text, goes in front of the content's tooltips. A link or
+// tooltip the clip cuts thinner than 0.125 points is left out. What comes
+// before the content's stays as it is, so that one list serves a whole
+// walk and a box without a link or tooltip costs nothing here.
 // New links and tooltips draw their identities from `ids`.
-found_annots box_link_and_tooltip(links::identities& ids, const prepack::targets::page_num& page,
-                                  const pdf::profile::pdf_profile* profile,
-                                  const css::style::style& s, links::link_anchor_location anchor,
-                                  const std::optional<flt_rect::flt_rect>& clip,
-                                  const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,
-                                  const prepack::element_origin& origin, found_annots content);
+void box_link_and_tooltip(links::identities& ids, const prepack::targets::page_num& page,
+                          const pdf::profile::pdf_profile* profile, const css::style::style& s,
+                          links::link_anchor_location anchor, const std::optional<flt_rect::flt_rect>& clip,
+                          const std::optional<matrix::matrix>& transform, util::pos pos, util::size size,
+                          const prepack::element_origin& origin, found_annots& found, std::size_t links_from,
+                          std::size_t tooltips_from);
 
 // A rectangle through a transform: the bounding position and size, and the
 // corners counter-clockwise when the transform turns or skews it.

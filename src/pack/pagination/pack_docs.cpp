@@ -408,7 +408,6 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
     st.progress = std::move(stats);
   }
   st.pi = initial_page_info(env, prev_targets, prev_page_totals, docs);
-  st.misc.target_page_nums = prepack::targets::empty_target_page_nums();
   st.cache = std::move(image_cache);
 
   // From here on the sections hold the documents' content, and nothing
@@ -470,7 +469,7 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
   out.redos = std::move(kept);
   out.page_labels = rlist::to_list(st.misc.page_labels);
   out.destinations = rlist::to_list(st.misc.destinations);
-  out.target_page_nums = *st.misc.target_page_nums;
+  out.target_page_nums = pass_target_page_nums(st.misc);
   out.pre_bookmarks = rlist::to_list(st.misc.pre_bookmarks);
   const accum& a = *st.pi.accum;
   out.link_to_page_context_counters = rlist::to_list(a.link_to_page_context_counters);

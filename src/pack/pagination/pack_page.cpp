@@ -171,18 +171,20 @@ kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_a
   return out;
 }
 
-// The page's walks start with empty bookmark and destination lists: what
-// they find, newest first, joins the pass's lists at the end.
-page_walk::walk_acc walk_start(const misc_accum& m, images::images cache) {
+// The page's walks start with empty bookmark, destination and target
+// lists, the targets holding only what the page itself recorded before
+// them: what they find joins the pass's lists at the end.
+page_walk::walk_acc walk_start(prepack::targets::target_page_nums page_targets, images::images cache) {
   page_walk::walk_acc acc;
-  acc.targets = *m.target_page_nums;
+  acc.targets = std::move(page_targets);
   acc.image_cache = std::move(cache);
   return acc;
 }
 
-misc_accum walk_end(const misc_accum& m, const page_walk::walk_acc& acc) {
+misc_accum walk_end(const misc_accum& m, page_walk::walk_acc& acc) {
   misc_accum out = m;
-  out.target_page_nums = acc.targets;
+  if (!acc.targets.tpn.empty())
+    out.target_page_nums = rlist::snoc(out.target_page_nums, shared<prepack::targets::target_page_nums>(std::move(acc.targets)));
   for (auto it = acc.pre_bookmarks.rbegin(); it != acc.pre_bookmarks.rend(); ++it)
     out.pre_bookmarks = rlist::snoc(out.pre_bookmarks, *it);
   for (auto it = acc.destinations.rbegin(); it != acc.destinations.rend(); ++it)
@@ -349,9 +351,10 @@ page_result pack_page(page_request r) {
 
   misc_accum misc = r.carry.misc_accum;
   const general& g = *pi.general;
+  prepack::targets::target_page_nums page_targets;
   if (g.loader.ptr() && g.base.ptr())
-    misc.target_page_nums = prepack::targets::record_document_target(*g.loader.ptr(), *g.base.ptr(), page_num_of(g),
-                                                                     *misc.target_page_nums, body.top);
+    page_targets = prepack::targets::record_document_target(*g.loader.ptr(), *g.base.ptr(), page_num_of(g),
+                                                            std::move(page_targets), body.top);
 
   images::images cache = std::move(r.carry.image_cache);
   prepack::bgs doc_bg, paper_bg;
@@ -362,7 +365,7 @@ page_result pack_page(page_request r) {
 
   if (r.blank) {
     auto [margins, redo] = kept_margin_boxes(style, pa, pi, r.carry.prev_page_values, {}, {}, std::move(cache));
-    auto walked = page_walk::margin_boxes_annots()(margins.pi, margins.boxes, walk_start(misc, std::move(margins.image_cache)));
+    auto walked = page_walk::margin_boxes_annots()(margins.pi, margins.boxes, walk_start(std::move(page_targets), std::move(margins.image_cache)));
     misc = walk_end(misc, walked.acc);
     auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
                                           margins.pi);
@@ -436,7 +439,7 @@ page_result pack_page(page_request r) {
     pi = with_general(pi, std::move(g));
   }
   auto [first_pass, cache1] = aside_notes::place_page_stuff(flow, pi, aside_notes::pass::first, std::move(cache));
-  page_walk::walk_acc flow_start = walk_start(misc, std::move(cache1));
+  page_walk::walk_acc flow_start = walk_start(std::move(page_targets), std::move(cache1));
   flow_start.strings_mark = r.carry.prev_page_values.prev_strings_mark;
   auto flow_walk = page_walk::boxes_annots()(pi, stuff_list(first_pass), links::link_anchor_location::link_anchor_page_body,
                                              std::move(flow_start));

@@ -85,6 +85,13 @@ prepack::blocks tail_blocks(const block_tail& t) {
   return out;
 }
 
+prepack::targets::target_page_nums pass_target_page_nums(const misc_accum& m) {
+  prepack::targets::target_page_nums out;
+  for (const auto& page : rlist::to_list(m.target_page_nums))
+    for (const auto& [name, where] : page->tpn) out.tpn.try_emplace(name, where);
+  return out;
+}
+
 sections::sections(const std::vector<section>& in_order) {
   for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) cells_ = rlist::snoc(cells_, *it);
 }

@@ -75,10 +75,17 @@ class sections {
 struct misc_accum {
   grow_list<std::pair<std::int64_t, std::optional<page_label>>> page_labels;  // in page order
   grow_list<destination> destinations;                                       // in the order found
-  shared<prepack::targets::target_page_nums> target_page_nums;
+  // The link targets, a table a page in page order, each holding only the
+  // names that page met first among its own: the pass's table is folded
+  // from them once, at its end (the first page to name a target keeps it),
+  // so that a page never copies the targets of the pages before it.
+  grow_list<shared<prepack::targets::target_page_nums>> target_page_nums;
   grow_list<prepack::opaque<prepack::bookmarks::pre_bookmark>> pre_bookmarks;  // in the order found
   ZELVAR_PACK_ORDER(misc_accum)
 };
+
+// The pass's link targets: each name where the first page to meet it put it.
+prepack::targets::target_page_nums pass_target_page_nums(const misc_accum& m);
 
 struct prev_page_values {
   list_of<std::pair<std::string, static_flow_entry>> prev_flows;

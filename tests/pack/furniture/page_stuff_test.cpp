@@ -71,12 +71,20 @@ link0 content_link(double x, double y, double w, double h) {
   return l;
 }
 
+// The box's links over its content's, which follow a link found earlier in
+// the walk: that one lies inside the box too, but is not the box's content,
+// so it stays first, untouched.
 found_annots links_of(const css::style::style& s, std::optional<flt_rect::flt_rect> clip,
                       std::vector<link0> content) {
   links::identities ids;
-  return box_link_and_tooltip(ids, {}, nullptr, s, links::link_anchor_location::link_anchor_page_body, clip, std::nullopt,
-                              {0, 100}, {100, 100}, prepack::element_origin_alt::unknown_origin{},
-                              {std::move(content), {}});
+  found_annots found{{content_link(10, 90, 20, 10)}, {}};
+  found.links.insert(found.links.end(), content.begin(), content.end());
+  box_link_and_tooltip(ids, {}, nullptr, s, links::link_anchor_location::link_anchor_page_body, clip, std::nullopt,
+                       {0, 100}, {100, 100}, prepack::element_origin_alt::unknown_origin{}, found, 1, 0);
+  EXPECT_EQ(found.links.at(0).link0_pos.x, 10);
+  EXPECT_EQ(found.links.at(0).link0_size.w, 20);
+  found.links.erase(found.links.begin());
+  return found;
 }
 
 TEST(BoxLinks, NestedClippedAndOverflowing) {
@@ -119,12 +127,12 @@ TEST(BoxTooltips, HolesWhereChildrenShowOtherText) {
   const prepack::text_things mine{}, other{prepack::text_thing{prepack::text_thing_alt::text{}}};
   links::identities ids;
   const auto walk = [&](const prepack::text_things& parent, const prepack::text_things& child) {
-    const found_annots inner =
-        box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
-                             std::nullopt, std::nullopt, {20, 80}, {20, 20}, with_tooltip(child), {});
-    return box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(),
-                                links::link_anchor_location::link_anchor_page_body, std::nullopt, std::nullopt,
-                                {0, 100}, {100, 100}, with_tooltip(parent), inner);
+    found_annots found;
+    box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+                         std::nullopt, std::nullopt, {20, 80}, {20, 20}, with_tooltip(child), found, 0, 0);
+    box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+                         std::nullopt, std::nullopt, {0, 100}, {100, 100}, with_tooltip(parent), found, 0, 0);
+    return found;
   };
   const found_annots holed = walk(mine, other);
   ASSERT_EQ(holed.tooltips.size(), 2u);

@@ -7,7 +7,11 @@
 // matters, only differences between baselines of the same font are used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <utility>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -315,6 +319,24 @@ TEST_F(Golden, LinkIdentitiesRepeatFromPassToPass) {
   EXPECT_EQ(first.size(), 2u);
   EXPECT_NE(first.front(), first.back()) << "each link its own identity";
   EXPECT_EQ(ids(), first);
+}
+
+TEST_F(Golden, LinkTargetsKeepTheFirstPageThatMeetsThem) {
+  // Every page names its document: the pass keeps each document's first
+  // page, and each id's page where the element starts, even when it goes
+  // on over the next page.
+  const std::string first = "<div id=long>" + lines("a", 60) + "</div><div id=late style='height: 300pt'>B</div>";
+  const auto p = paginate({first, "<p id=other>C</p>"}, base_css);
+  ASSERT_EQ(p.result.pages.size(), 4u);
+  std::vector<std::pair<std::string, std::int64_t>> found;
+  for (const auto& [name, where] : p.result.target_page_nums.tpn) {
+    const auto* e = std::get_if<prepack::targets::target_element>(&name);
+    found.emplace_back(e ? e->id : "(document)", where.page_num.pdf_page_num);
+  }
+  std::sort(found.begin(), found.end());
+  const std::vector<std::pair<std::string, std::int64_t>> expected{
+      {"(document)", 1}, {"(document)", 4}, {"late", 2}, {"long", 1}, {"other", 4}};
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace
