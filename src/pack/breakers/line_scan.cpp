@@ -150,11 +150,12 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   trimmed_end t = trim_line_end_parts(line_reversed);
   std::size_t idx = s.count;
   std::size_t i = 0;
-  for (items l = line_reversed; i < t.scanned; l = l.tail(), ++i) {
+  // Read in place: the trimmed end is a few cells at the list's head.
+  for (auto l = line_reversed.begin(); i < t.scanned; ++l, ++i) {
     --idx;
     bool at_start = at_line_start(s, idx);
-    add(m, contribution(l.head(), at_start), -1);
-    if (!(at_start && leading_kind(l.head()) == leading::drop)) --kept;
+    add(m, contribution(*l, at_start), -1);
+    if (!(at_start && leading_kind(*l) == leading::drop)) --kept;
   }
   // idx is now the index of the first item the trim left alone, if any.
   bool stop_at_start = t.rest.empty() || at_line_start(s, idx - 1);
@@ -205,8 +206,10 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
     real delta = 0;
-    if (!before_c.empty() && !bp.line_reversed.tail().empty())
-      delta = item_width(bp.line_reversed.tail().head()) - item_width(before_c.head());
+    if (!before_c.empty()) {
+      auto second = ++bp.line_reversed.begin();
+      if (second != bp.line_reversed.end()) delta = item_width(*second) - item_width(before_c.head());
+    }
     std::size_t kept = 0;
     bp.measure = finished_measure_fast(after_c, bp.line_reversed, delta, kept);
     bp.empty = kept == 0;
@@ -238,8 +241,9 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
 scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop) {
   const pack::knuth::knuth& s = rest.head();
-  scan_step r{step::item, sv.eval(in, st.pi, s, rest.tail()), {}};
-  r.after = r.ev.rewritten ? *r.ev.rewritten : rest.tail();
+  items after = rest.tail();
+  scan_step r{step::item, sv.eval(in, st.pi, s, after), {}};
+  r.after = r.ev.rewritten ? *r.ev.rewritten : std::move(after);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
     rest = line_then_floats(st, cons(r.ev.ev.item, r.after));
