@@ -163,7 +163,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (hy.changed) {
         // The best candidate keeps the rest it was found with.
         break_point& again = pts.last_apart_from_best();
-        st = again.state;
+        assign_state(st, again.state);
         again.remain = hy.result;
         rest = hy.result;
         continue;
@@ -187,7 +187,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        st = init;
+        assign_state(st, init);
         pts.reset_best();
         pts.last() = initial_break(init, *again);
         rest = *again;

@@ -61,7 +61,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     if (a.hyphenate) {
       auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain);
       if (hy.changed) {
-        st = last->state;
+        assign_state(st, last->state);
         last->remain = hy.result;
         rest = hy.result;
         continue;
@@ -75,7 +75,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        st = init;
+        assign_state(st, init);
         *last = initial_break(init, *again);
         rest = *again;
         continue;

@@ -40,6 +40,27 @@ scan_state start_state(const page_info& pi) {
   return s;
 }
 
+void assign_state(scan_state& to, const scan_state& from) {
+  // Every field: one added to the state must be added here too.
+  static_assert(sizeof(scan_state) == sizeof(page_info) + 2 * sizeof(items) + 6 * sizeof(real) + 3 * sizeof(std::size_t) +
+                                          sizeof(std::optional<std::size_t>) + sizeof(line_measure),
+                "assign_state copies every field of the scan state");
+  assign_page_info(to.pi, from.pi);
+  to.xpos = from.xpos;
+  to.packed = from.packed;
+  to.width = from.width;
+  to.stretch = from.stretch;
+  to.shrink = from.shrink;
+  to.delay_floats = from.delay_floats;
+  to.count = from.count;
+  to.finished_sum = from.finished_sum;
+  to.lead_end = from.lead_end;
+  to.seams = from.seams;
+  to.text_weight = from.text_weight;
+  to.text_size_sum = from.text_size_sum;
+  to.kept = from.kept;
+}
+
 namespace {
 
 bool is_seam(const pack::knuth::knuth& k) { return is_soft_penalty(k) || is_wrap_opportunity(k); }
@@ -183,14 +204,13 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   // Without a joiner before the break, the line with its break item on top
   // is the packed list itself, whose head is c: it is shared, not made again.
   const joiner_flags flags = joiners_needed(before_c, c, after);
-  // Assigned in place: the page state's handles are mostly the ones the
-  // point held before, which assigning leaves uncounted.
-  bp.state = after_c;
+  assign_state(bp.state, after_c);
   if (flags.before)
     bp.line_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
   else
     bp.line_reversed = after_c.packed;
-  bp.remain = prepend_joiner_if(flags.after, after);
+  if (flags.after) bp.remain = prepend_joiner_if(true, after);
+  else bp.remain = after;
   bp.type = type;
   bp.measure = {};
   bp.sizes = {};
@@ -247,7 +267,7 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
     rest = line_then_floats(st, cons(r.ev.ev.item, r.after));
-    st = init;
+    assign_state(st, init);
     r.kind = step::restarted;
     return r;
   }
