@@ -65,6 +65,12 @@ real trim_front(boxes_t& bs) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < bs.size(); ++i) {
     proto_spanbox& b = bs[i];
+    if (!trimming && removed == 0 && kept == i) {
+      // Nothing went before the first box that stays: the rest stays as
+      // it lies.
+      kept = bs.size();
+      break;
+    }
     if (!trimming) {
       shift(b, -removed);
     } else if (auto* c = std::get_if<charsbox>(&b)) {
