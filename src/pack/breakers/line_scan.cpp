@@ -263,7 +263,8 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
   const pack::knuth::knuth& s = rest.head();
   items after = rest.tail();
   scan_step r{step::item, sv.eval(in, st.pi, s, after), {}};
-  r.after = r.ev.rewritten ? *r.ev.rewritten : std::move(after);
+  if (r.ev.rewritten) r.after = *r.ev.rewritten;
+  else r.after = std::move(after);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
     rest = line_then_floats(st, cons(r.ev.ev.item, r.after));

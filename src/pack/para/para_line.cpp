@@ -47,11 +47,12 @@ void chars(boxes_t& into, const page_info& pi, real x, real w, grapheme_array cs
   charsbox& c = std::get<charsbox>(into.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = x;
   c.charsbox_w = w;
-  c.charsbox_cs = std::move(cs);  // charsbox_extra stays the empty list, which needs no allocation
-  c.charsbox_type = type;
+  // charsbox_extra stays the empty list, which needs no allocation, and
+  // charsbox_lrspace stays no_lrspace.
+  c.charsbox_cs = std::move(cs);
+  c.charsbox_type = std::move(type);
   c.direction = d;
   c.charsbox_writing_mode = pi.general->writing_mode;
-  c.charsbox_lrspace = charsbox_lrspace_alt::no_lrspace{};
   c.charsbox_content_item = pdf::content_item::new_content_item(tagged(pi));
 }
 
