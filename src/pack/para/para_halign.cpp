@@ -266,8 +266,10 @@ run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::s
     r.spaces = ++r.next;
   }
   // Every box from the first to the last text box of the run joins it: the
-  // text boxes and the spaces between them.
-  r.box.charsbox_cs.items = join_run(r.box.charsbox_cs.items, bs, i + 1, r.spaces);
+  // text boxes and the spaces between them. A run of one box (each word of
+  // a justified line) keeps its graphemes as they are.
+  if (r.spaces > i + 1 || r.box.charsbox_cs.items.empty())
+    r.box.charsbox_cs.items = join_run(r.box.charsbox_cs.items, bs, i + 1, r.spaces);
   return r;
 }
 
