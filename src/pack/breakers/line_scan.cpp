@@ -107,10 +107,14 @@ namespace {
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
+  // Half the items are boxes: they have no stretch or shrink and are no
+  // seam, and only they carry text, so those questions go to the others
+  // alone.
+  const bool box = std::holds_alternative<knuth_alt::box>(c);
   real w = item_width_in_line(c);
   r.xpos += w;
   r.width += w;
-  const auto ss = item_stretch_shrink(c);  // none for a box
+  const auto ss = box ? stretch_shrink{} : item_stretch_shrink(c);
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
   const leading kind = leading_kind(c);
@@ -119,11 +123,13 @@ void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   add(r.finished_sum, dropped ? line_measure{} : line_measure{item_line_width(c, false), ss.stretch, ss.shrink});
   if (!dropped) ++r.kept;
   ++r.count;
-  if (is_seam(c)) ++r.seams;
-  text_sizes ts{r.text_weight, r.text_size_sum};
-  add_text_size(ts, c);
-  r.text_weight = ts.weight;
-  r.text_size_sum = ts.size_sum;
+  if (!box && is_seam(c)) ++r.seams;
+  if (box) {
+    text_sizes ts{r.text_weight, r.text_size_sum};
+    add_text_size(ts, c);
+    r.text_weight = ts.weight;
+    r.text_size_sum = ts.size_sum;
+  }
 }
 
 }  // namespace
