@@ -131,16 +131,18 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   items rest = start_items;
   int changed_restarts = 0, wrap_restarts = 0;
   finished_view view;
+  // Read only when the scan stops at an out-of-flow block: one stop serves
+  // every item rather than one made and dropped per item.
+  outflow_stop stop;
   while (true) {
     if (rest.empty()) return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
-    outflow_stop stop;
     scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       pts.reset_best();
       pts.last() = initial_break(init, rest);
       continue;
     }
-    if (stp.kind == step::outflow) return {{}, stop};
+    if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
@@ -161,7 +163,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (hy.changed) {
         // The best candidate keeps the rest it was found with.
         break_point& again = pts.last_apart_from_best();
-        st = again.state;
+        assign_state(st, again.state);
         again.remain = hy.result;
         rest = hy.result;
         continue;
@@ -185,7 +187,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        st = init;
+        assign_state(st, init);
         pts.reset_best();
         pts.last() = initial_break(init, *again);
         rest = *again;

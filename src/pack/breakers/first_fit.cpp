@@ -31,15 +31,17 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
   break_point* weighed = &points[1];
   items rest = start_items;
   int changed_restarts = 0, wrap_restarts = 0;
+  // Read only when the scan stops at an out-of-flow block: one stop serves
+  // every item rather than one made and dropped per item.
+  outflow_stop stop;
   while (true) {
     if (rest.empty()) return {std::move(*last), {}};
-    outflow_stop stop;
     scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       *last = initial_break(init, rest);
       continue;
     }
-    if (stp.kind == step::outflow) return {{}, stop};
+    if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
@@ -59,7 +61,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     if (a.hyphenate) {
       auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain);
       if (hy.changed) {
-        st = last->state;
+        assign_state(st, last->state);
         last->remain = hy.result;
         rest = hy.result;
         continue;
@@ -73,7 +75,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        st = init;
+        assign_state(st, init);
         *last = initial_break(init, *again);
         rest = *again;
         continue;

@@ -40,6 +40,27 @@ scan_state start_state(const page_info& pi) {
   return s;
 }
 
+void assign_state(scan_state& to, const scan_state& from) {
+  // Every field: one added to the state must be added here too.
+  static_assert(sizeof(scan_state) == sizeof(page_info) + 2 * sizeof(items) + 6 * sizeof(real) + 3 * sizeof(std::size_t) +
+                                          sizeof(std::optional<std::size_t>) + sizeof(line_measure),
+                "assign_state copies every field of the scan state");
+  assign_page_info(to.pi, from.pi);
+  to.xpos = from.xpos;
+  to.packed = from.packed;
+  to.width = from.width;
+  to.stretch = from.stretch;
+  to.shrink = from.shrink;
+  to.delay_floats = from.delay_floats;
+  to.count = from.count;
+  to.finished_sum = from.finished_sum;
+  to.lead_end = from.lead_end;
+  to.seams = from.seams;
+  to.text_weight = from.text_weight;
+  to.text_size_sum = from.text_size_sum;
+  to.kept = from.kept;
+}
+
 namespace {
 
 bool is_seam(const pack::knuth::knuth& k) { return is_soft_penalty(k) || is_wrap_opportunity(k); }
@@ -86,10 +107,14 @@ namespace {
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
+  // Half the items are boxes: they have no stretch or shrink and are no
+  // seam, and only they carry text, so those questions go to the others
+  // alone.
+  const bool box = std::holds_alternative<knuth_alt::box>(c);
   real w = item_width_in_line(c);
   r.xpos += w;
   r.width += w;
-  const auto ss = item_stretch_shrink(c);  // none for a box
+  const auto ss = box ? stretch_shrink{} : item_stretch_shrink(c);
   r.stretch += ss.stretch;
   r.shrink += ss.shrink;
   const leading kind = leading_kind(c);
@@ -98,11 +123,13 @@ void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   add(r.finished_sum, dropped ? line_measure{} : line_measure{item_line_width(c, false), ss.stretch, ss.shrink});
   if (!dropped) ++r.kept;
   ++r.count;
-  if (is_seam(c)) ++r.seams;
-  text_sizes ts{r.text_weight, r.text_size_sum};
-  add_text_size(ts, c);
-  r.text_weight = ts.weight;
-  r.text_size_sum = ts.size_sum;
+  if (!box && is_seam(c)) ++r.seams;
+  if (box) {
+    text_sizes ts{r.text_weight, r.text_size_sum};
+    add_text_size(ts, c);
+    r.text_weight = ts.weight;
+    r.text_size_sum = ts.size_sum;
+  }
 }
 
 }  // namespace
@@ -150,11 +177,12 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   trimmed_end t = trim_line_end_parts(line_reversed);
   std::size_t idx = s.count;
   std::size_t i = 0;
-  for (items l = line_reversed; i < t.scanned; l = l.tail(), ++i) {
+  // Read in place: the trimmed end is a few cells at the list's head.
+  for (auto l = line_reversed.begin(); i < t.scanned; ++l, ++i) {
     --idx;
     bool at_start = at_line_start(s, idx);
-    add(m, contribution(l.head(), at_start), -1);
-    if (!(at_start && leading_kind(l.head()) == leading::drop)) --kept;
+    add(m, contribution(*l, at_start), -1);
+    if (!(at_start && leading_kind(*l) == leading::drop)) --kept;
   }
   // idx is now the index of the first item the trim left alone, if any.
   bool stop_at_start = t.rest.empty() || at_line_start(s, idx - 1);
@@ -182,14 +210,13 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   // Without a joiner before the break, the line with its break item on top
   // is the packed list itself, whose head is c: it is shared, not made again.
   const joiner_flags flags = joiners_needed(before_c, c, after);
-  // Assigned in place: the page state's handles are mostly the ones the
-  // point held before, which assigning leaves uncounted.
-  bp.state = after_c;
+  assign_state(bp.state, after_c);
   if (flags.before)
     bp.line_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
   else
     bp.line_reversed = after_c.packed;
-  bp.remain = prepend_joiner_if(flags.after, after);
+  if (flags.after) bp.remain = prepend_joiner_if(true, after);
+  else bp.remain = after;
   bp.type = type;
   bp.measure = {};
   bp.sizes = {};
@@ -205,8 +232,10 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
     real delta = 0;
-    if (!before_c.empty() && !bp.line_reversed.tail().empty())
-      delta = item_width(bp.line_reversed.tail().head()) - item_width(before_c.head());
+    if (!before_c.empty()) {
+      auto second = ++bp.line_reversed.begin();
+      if (second != bp.line_reversed.end()) delta = item_width(*second) - item_width(before_c.head());
+    }
     std::size_t kept = 0;
     bp.measure = finished_measure_fast(after_c, bp.line_reversed, delta, kept);
     bp.empty = kept == 0;
@@ -238,12 +267,14 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
 scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop) {
   const pack::knuth::knuth& s = rest.head();
-  scan_step r{step::item, sv.eval(in, st.pi, s, rest.tail()), {}};
-  r.after = r.ev.rewritten ? *r.ev.rewritten : rest.tail();
+  items after = rest.tail();
+  scan_step r{step::item, sv.eval(in, st.pi, s, after), {}};
+  if (r.ev.rewritten) r.after = *r.ev.rewritten;
+  else r.after = std::move(after);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
     rest = line_then_floats(st, cons(r.ev.ev.item, r.after));
-    st = init;
+    assign_state(st, init);
     r.kind = step::restarted;
     return r;
   }

@@ -107,6 +107,10 @@ struct text_sizes {
 text_sizes text_sizes_of(const items& line);
 
 scan_state start_state(const page_info& pi);
+// to = from, leaving alone the page state's handles the two share: a break
+// point takes the scan's state at every break, and its handles are mostly
+// the ones it held before.
+void assign_state(scan_state& to, const scan_state& from);
 // The state with the evaluated item c packed and the page state after it.
 scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi);
 // The same in place: the scan packs item after item without copying its state.

@@ -65,6 +65,12 @@ real trim_front(boxes_t& bs) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < bs.size(); ++i) {
     proto_spanbox& b = bs[i];
+    if (!trimming && removed == 0 && kept == i) {
+      // Nothing went before the first box that stays: the rest stays as
+      // it lies.
+      kept = bs.size();
+      break;
+    }
     if (!trimming) {
       shift(b, -removed);
     } else if (auto* c = std::get_if<charsbox>(&b)) {
@@ -186,8 +192,9 @@ bool word_spacing_set(const css::style::style& s) {
   return !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(s));
 }
 
+// A run of text grown over the box it starts at, which stays where it lies.
 struct run {
-  charsbox box;
+  charsbox& box;
   std::size_t spaces = 0;  // the boxes [spaces, next) are the spaces after the run
   std::size_t next = 0;    // the first box after it
 };
@@ -234,9 +241,9 @@ grapheme_view join_run(const grapheme_view& first, const boxes_t& bs, std::size_
 }
 
 // A run of text from the normal box at i, with the spaces inside it; the
-// run's box is taken out of bs.
+// box at i becomes the run's.
 run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::size_t i) {
-  run r{std::move(std::get<charsbox>(bs[i])), i + 1, i + 1};
+  run r{std::get<charsbox>(bs[i]), i + 1, i + 1};
   const bool spaced = word_spacing_set(s);
   while (r.next < bs.size()) {
     const auto* c = std::get_if<charsbox>(&bs[r.next]);
@@ -259,16 +266,25 @@ run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::s
     r.spaces = ++r.next;
   }
   // Every box from the first to the last text box of the run joins it: the
-  // text boxes and the spaces between them.
-  r.box.charsbox_cs.items = join_run(r.box.charsbox_cs.items, bs, i + 1, r.spaces);
+  // text boxes and the spaces between them. A run of one box (each word of
+  // a justified line) keeps its graphemes as they are.
+  if (r.spaces > i + 1 || r.box.charsbox_cs.items.empty())
+    r.box.charsbox_cs.items = join_run(r.box.charsbox_cs.items, bs, i + 1, r.spaces);
   return r;
 }
 
 charsbox_lrspace rspace_of(const grapheme_view& g) { return charsbox_lrspace_alt::rspace{grapheme_array{g}}; }
 
-boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_t bs) {
-  boxes_t out;
-  out.reserve(bs.size());
+// The boxes are combined where they lie: what stays is written over what
+// was read before it (a box written never lies after the next box read), so
+// a ragged line's single run and the first run of a justified one move
+// nowhere, and no second list is made.
+void combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_t& bs) {
+  std::size_t kept = 0;  // boxes [0, kept) are the combined ones
+  auto keep = [&](std::size_t at) {
+    if (at != kept) bs[kept] = std::move(bs[at]);
+    return kept++;
+  };
   // A run set by a ratio that the next run on its baseline joins, the
   // segments joined so far (written to it when it closes) and the space
   // after it.
@@ -283,7 +299,7 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, box
     // into a list of their own size, and this one keeps its room for the
     // next run.
     if (open_run != no_run && !open_extras.empty())
-      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>(
+      std::get<charsbox>(bs[open_run]).charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>(
           std::make_move_iterator(open_extras.begin()), std::make_move_iterator(open_extras.end())));
     open_extras.clear();
     open_run = no_run;
@@ -293,33 +309,33 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, box
     proto_spanbox& b = bs[i];
     if (auto* sp = std::get_if<span_t>(&b)) {
       close_run();
-      sp->children = proto_spanboxes(combine_text(tagged, no_ratio, *sp->span.spanbox_style, kids(*sp)));
-      out.push_back(std::move(b));
-      ++i;
+      boxes_t k = kids(*sp);
+      combine_text(tagged, no_ratio, *sp->span.spanbox_style, k);
+      sp->children = proto_spanboxes(std::move(k));
+      keep(i++);
       continue;
     }
     const auto* c = std::get_if<charsbox>(&b);
     if (!c) {
       close_run();
-      out.push_back(std::move(b));
-      ++i;
+      keep(i++);
       continue;
     }
     check_bare(*c, "combine_text: Extras0 != []", "combine_text: LRSpace0 != no_lrspace");
     if (is<ct::glue>(*c) || is<ct::pre_space>(*c) || is<ct::indent>(*c)) {
       if (tagged) {
         close_run();
-        out.push_back(std::move(b));
+        keep(i);
       }
       ++i;
       continue;
     }
     if (!is<ct::normal>(*c)) {
       close_run();
-      out.push_back(std::move(b));
-      ++i;
+      keep(i++);
       continue;
     }
+    const std::size_t at = i;
     run r = combine_chars(no_ratio, s, bs, i);
     i = r.next;
     grapheme_view space;
@@ -337,7 +353,7 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, box
     if (space.empty()) space = first_grapheme(bs, r.spaces, r.next);
     r.box.charsbox_lrspace = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
     if (open_run != no_run) {
-      charsbox& host = std::get<charsbox>(out[open_run]);
+      charsbox& host = std::get<charsbox>(bs[open_run]);
       if (host.charsbox_y == r.box.charsbox_y && host.direction == r.box.direction &&
           host.charsbox_writing_mode == r.box.charsbox_writing_mode) {
         charsbox_content seg{r.box.charsbox_x, std::move(r.box.charsbox_cs)};
@@ -365,14 +381,14 @@ boxes_t combine_text(bool tagged, bool no_ratio, const css::style::style& s, box
       }
     }
     close_run();
-    out.push_back(std::move(r.box));
+    const std::size_t placed = keep(at);
     if (!no_ratio) {
-      open_run = out.size() - 1;
+      open_run = placed;
       open_space = space;
     }
   }
   close_run();
-  return out;
+  bs.erase(bs.begin() + static_cast<std::ptrdiff_t>(kept), bs.end());
 }
 
 used_text_align map_alignment(css::text::text_align v, bool rtl, bool left_page, bool justified_para) {
@@ -484,7 +500,8 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
   real offset = xpos - left;
   apply_adjustment(line, has_ratio ? std::optional<real>(ratio) : std::nullopt, offset);
   const bool tagged = pi.general->generate_tagged_pdf.has_value();
-  return {combine_text(tagged, !has_ratio, s, std::move(line)), xpos, width};
+  combine_text(tagged, !has_ratio, s, line);
+  return {std::move(line), xpos, width};
 }
 
 }  // namespace zelvar::pack::para_halign

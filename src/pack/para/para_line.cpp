@@ -47,11 +47,12 @@ void chars(boxes_t& into, const page_info& pi, real x, real w, grapheme_array cs
   charsbox& c = std::get<charsbox>(into.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = x;
   c.charsbox_w = w;
-  c.charsbox_cs = std::move(cs);  // charsbox_extra stays the empty list, which needs no allocation
-  c.charsbox_type = type;
+  // charsbox_extra stays the empty list, which needs no allocation, and
+  // charsbox_lrspace stays no_lrspace.
+  c.charsbox_cs = std::move(cs);
+  c.charsbox_type = std::move(type);
   c.direction = d;
   c.charsbox_writing_mode = pi.general->writing_mode;
-  c.charsbox_lrspace = charsbox_lrspace_alt::no_lrspace{};
   c.charsbox_content_item = pdf::content_item::new_content_item(tagged(pi));
 }
 
@@ -296,30 +297,34 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
 
 conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_ref>& items) {
   conversion out;
-  std::vector<frame> stack(1);
-  stack.front().children.reserve(items.size());
+  // The line's own boxes lie apart from the spans open in it: most lines
+  // open none, and then no stack of spans is made.
+  boxes_t top;
+  top.reserve(items.size());
+  std::vector<frame> open;
+  const auto level = [&]() -> boxes_t& { return open.empty() ? top : open.back().children; };
   for (const placed_ref& p : items) {
     const knuth::knuth& item = *p.item;
     if (auto* o = knuth::box_as<ba::open>(item)) {
-      stack.push_back(frame{p.x, o, {}});
+      open.push_back(frame{p.x, o, {}});
       continue;
     }
     if (auto* cl = knuth::box_as<ba::close>(item)) {
-      if (stack.size() < 2) continue;  // its element opened on no line of ours
-      frame f = std::move(stack.back());
-      stack.pop_back();
-      stack.back().children.push_back(make_span(c, std::move(f), p.x, cl->width, true));
+      if (open.empty()) continue;  // its element opened on no line of ours
+      frame f = std::move(open.back());
+      open.pop_back();
+      level().push_back(make_span(c, std::move(f), p.x, cl->width, true));
       continue;
     }
-    item_box(c, p.x, item, out, stack.back().children);
+    item_box(c, p.x, item, out, level());
   }
-  for (std::size_t i = 1; i < stack.size(); ++i) out.still_open.push_back(knuth::make_box(*stack[i].open));
-  while (stack.size() > 1) {
-    frame f = std::move(stack.back());
-    stack.pop_back();
-    stack.back().children.push_back(make_span(c, std::move(f), c.right_end, 0, false));
+  for (const frame& f : open) out.still_open.push_back(knuth::make_box(*f.open));
+  while (!open.empty()) {
+    frame f = std::move(open.back());
+    open.pop_back();
+    level().push_back(make_span(c, std::move(f), c.right_end, 0, false));
   }
-  out.boxes = std::move(stack.front().children);
+  out.boxes = std::move(top);
   return out;
 }
 

@@ -221,6 +221,12 @@ product_para_services::product_para_services(const page_info& pi) : base_(pi) {
 }
 
 items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_space pre, const items& line) {
+  // Most lines end in spaces that need no evaluating: they stay as they are,
+  // with nothing copied.
+  const auto evaluated = [pre](const knuth::knuth& k) {
+    return knuth::box_as<ba::charlike_space>(k) || (pre == handle_pre_space::eval_pre_space && knuth::box_as<ba::pre_space>(k));
+  };
+  if (std::none_of(line.begin(), line.end(), evaluated)) return line;
   std::vector<knuth::knuth> out;
   bool changed = false;
   for (const knuth::knuth& k : line) {
@@ -401,8 +407,11 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
       na = fit->areas;
     }
     std::vector<knuth::knuth> next_open = produced || !set.open_tags.empty() ? set.open_tags : open_tags;
-    split_point sp{produced ? std::vector<parabox>{**set.result} : std::vector<parabox>{},
-                   split_state{next_open, npi, na, para, line_run(lines, next + 1)}};
+    // The line box moves into its split point: a list made from braces would
+    // copy it.
+    std::vector<parabox> line_box;
+    if (produced) line_box.push_back(std::move(**set.result));
+    split_point sp{std::move(line_box), split_state{next_open, npi, na, para, line_run(lines, next + 1)}};
     made.push_back(std::move(sp));
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;

@@ -195,6 +195,57 @@ TEST(HorizontalAlignment, EndSpacesInsideSpansShrinkThem) {
   EXPECT_DOUBLE_EQ(std::get<proto_spanbox_alt::proto_spanbox>(out.boxes[1]).span.spanbox_w, 13);
 }
 
+// The text of a run and of each of its segments, "|" between them.
+std::string run_text(const charsbox& c) {
+  std::string t;
+  auto add = [&](const grapheme_view& gs) {
+    for (const auto& g : gs) t += static_cast<char>(g.base_glyph->origin);
+  };
+  add(c.charsbox_cs.items);
+  for (const auto& seg : *c.charsbox_extra) {
+    t += '|';
+    add(seg.content_cs.items);
+  }
+  return t;
+}
+
+TEST(HorizontalAlignment, RunsCombineInOrderAroundBoxesThatStopThem) {
+  // "ab cd", a character-like space, "ef gh": the space ends the run before
+  // it and stays between the runs. With tagging a justified run keeps the
+  // glyph of the space it drops, to write as a space before its next
+  // segment.
+  auto line = [] {
+    return std::vector<proto_spanbox>{chars(100, 10, "ab"), glue_at(110), chars(113, 10, "cd"),
+                                      chars(123, 4, "", charsbox_type_alt::charlike_space{0x2003}),
+                                      chars(127, 10, "ef"), glue_at(137), chars(140, 10, "gh")};
+  };
+  page_info tagged;
+  general g;
+  g.generate_tagged_pdf = 7;
+  tagged.general = shared<general>(g);
+  struct row {
+    const char* name;
+    text_align align;
+    const page_info* pi;
+    std::vector<std::string> boxes;  // each box's text, "=" for a non-text box
+  } rows[] = {
+      {"ragged", text_align::left, nullptr, {"ab cd", "=", "ef gh"}},
+      {"justified", text_align::justify, nullptr, {"ab|cd", "=", "ef|gh"}},
+      {"ragged tagged", text_align::left, &tagged, {"ab cd", "=", "ef gh"}},
+      {"justified tagged", text_align::justify, &tagged, {"ab |cd", "=", "ef |gh"}},
+  };
+  for (const auto& r : rows) {
+    auto out = align_line(r.pi ? *r.pi : page_info{}, *style_of(r.align, text_align::auto_),
+                          areas::area{1000, 0, 100, 200}, line_break::implicit, false, 50, line());
+    std::vector<std::string> got;
+    for (const auto& b : out.boxes) {
+      const auto& c = std::get<charsbox>(b);
+      got.push_back(std::holds_alternative<charsbox_type_alt::normal>(c.charsbox_type) ? run_text(c) : "=");
+    }
+    EXPECT_EQ(got, r.boxes) << r.name;
+  }
+}
+
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
   auto c = chars(100, 10, "ab");
   c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{charsbox_content{}});
