@@ -159,6 +159,11 @@ TEST_F(TextToSpans, WhiteSpaceByMode) {
       {ws_style(white_space::normal), "a\u2007b", "\"a\u2007b\""},
       {ws_style(white_space::normal), "co-op hy\u00ADphen", R"("co-"! "op" ws "hy"~ "phen")"},
       {ws_style(white_space::pre), "co-op hy\u00ADphen", R"("co-op" pre "hyphen")"},
+      {ws_style(white_space::normal), "a\r\nb", R"("a" ws "b")"},
+      {ws_style(white_space::normal), "a\rb", R"("a" "b")"},
+      // Words past U+00A0 or with a hyphen-minus after such a character.
+      {ws_style(white_space::normal), "caf\u00E9-au na\u00EFve \u00ABx\u00BB",
+       "\"caf\u00E9-\"! \"au\" ws \"na\u00EFve\" ws \"\u00ABx\u00BB\""},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.style, {txt(r.text)}), r.expected) << r.text;
   std::string tabs = run(huge_tab, {txt("\t")});
