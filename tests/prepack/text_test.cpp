@@ -180,6 +180,9 @@ TEST_F(TextToSpans, CollapsingCrossesSpans) {
   // A breakable space-like character ending a span allows a break after it.
   EXPECT_EQ(run(normal, {nested(normal, {txt("a\u2002")}), txt("b")}), R"(["a" cl(U+2002)] wo "b")");
   EXPECT_EQ(run(normal, {nested(normal, {txt("a\u00A0")}), txt("b")}), R"(["a" cl(U+00A0)] "b")");
+  // So does one ending the text before, in the same list; a plain text
+  // after it still collapses its own spaces and cuts its hyphenated words.
+  EXPECT_EQ(run(normal, {txt("a\u2002"), txt("co-op  x\r\n")}), R"("a" cl(U+2002) wo "co-"! "op" ws "x" ws)");
   EXPECT_EQ(run(no_hyphens, {txt("hy\u00ADphen")}), R"("hyphen")");
 }
 
