@@ -103,7 +103,7 @@ class shaped_text_memo {
       if (s.hash != hash) continue;
       const entry& e = *s.e;
       if (e.request.get() == request && e.vertical == vertical && e.text_size == text.size() &&
-          (text.empty() || std::memcmp(e.chars(chars_), text.data(), text.size() * sizeof(char32_t)) == 0))
+          same_chars(e.chars(chars_), text))
         return &s.e;
     }
   }
@@ -118,6 +118,14 @@ class shaped_text_memo {
 
  private:
   static constexpr std::size_t min_table = 1 << 9;
+  // A probe whose hash matches nearly always holds the same word, a few
+  // code points long: compared in place, the hit costs no library call and
+  // none of the register saving around one.
+  static bool same_chars(const char32_t* kept, std::u32string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k)
+      if (kept[k] != text[k]) return false;
+    return true;
+  }
   struct slot {
     std::uint64_t hash = 0;
     entry_ref e;  // none: free

@@ -137,10 +137,23 @@ const block_list* container_children(const block& b) {
   return nullptr;
 }
 
+// Whether the one piece finish_container would make of a container whose
+// children all went into one section unchanged is the container itself:
+// nothing of it is then rebuilt.
+bool same_as_piece(const block& b) {
+  if (!std::holds_alternative<block_size_info::no_info>(b.block_size_info)) return false;
+  if (const auto* c = std::get_if<bcontent_alt::blocks>(&b.block_content)) return !c->column_id;
+  return std::holds_alternative<bcontent_alt::list_item>(b.block_content);
+}
+
+// The container's pieces, one a section, each holding its section's blocks.
+void rebuild_pieces(const block& b, page_secs_with_cord& secs);
+
 // One block per section of a container's children, with the container's
 // own page properties put on its first non-deferred section and its
-// break-after on the last.
-page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
+// break-after on the last. `kept` tells that every child went into the
+// sections as it is; `reused` that the container did too.
+page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs, bool kept, bool& reused) {
   const css::style::style& s = *b.block_style;
   std::size_t first = 0;
   while (first < secs.size() && secs[first].desc.sec_defer_page != default_deferral) ++first;
@@ -153,6 +166,15 @@ page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
   if (d.sec_page_group == css::box::page_group::auto_) d.sec_page_group = css::style::page_group(s);
   d.sec_page_break_before = combine_page_breaks(css::style::page_break_before(s), d.sec_page_break_before);
 
+  reused = kept && secs.size() == 1 && same_as_piece(b);
+  if (reused) secs.front().blocks = block_rope({b});
+  else rebuild_pieces(b, secs);
+  page_desc& last = secs.back().desc;
+  last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
+  return secs;
+}
+
+void rebuild_pieces(const block& b, page_secs_with_cord& secs) {
   const auto* li = std::get_if<bcontent_alt::list_item>(&b.block_content);
   std::vector<bg> later_bg;
   later_bg.reserve(b.block_bg->size());
@@ -183,9 +205,6 @@ page_secs_with_cord finish_container(const block& b, page_secs_with_cord secs) {
     }
     secs[i].blocks = block_rope({std::move(piece)});
   }
-  page_desc& last = secs.back().desc;
-  last.sec_page_break_after = combine_page_breaks(last.sec_page_break_after, css::style::page_break_after(s));
-  return secs;
 }
 
 bool joins(const page_desc& a, const page_desc& n) {
@@ -229,6 +248,7 @@ page_secs_with_cord block_page_secs(const block& root) {
     // Leaves [run_from, run_to) of the children that joined the last
     // section and are not in its rope yet: they go in as one piece.
     std::size_t run_from = 0, run_to = 0;
+    bool kept = true;  // every child so far went in as it is
   };
   const auto put_in_run = [](frame& f) {
     if (f.run_from == f.run_to) return;
@@ -270,14 +290,17 @@ page_secs_with_cord block_page_secs(const block& root) {
         }
       }
       put_in_run(f);
+      if (deferral) f.kept = false;  // its section holds a changed copy
       f.secs = append_page_secs(std::move(f.secs), {leaf_section(child)});
       continue;
     }
     put_in_run(f);
-    page_secs_with_cord done = finish_container(*f.container, std::move(f.secs));
+    bool reused = false;
+    page_secs_with_cord done = finish_container(*f.container, std::move(f.secs), f.kept, reused);
     stack.pop_back();
     if (stack.empty()) return done;
     frame& parent = stack.back();
+    if (!reused) parent.kept = false;
     put_in_run(parent);
     parent.secs = append_page_secs(std::move(parent.secs), std::move(done));
   }

@@ -380,6 +380,59 @@ struct white_space_room {
   }
 };
 
+// Where the word starting at `from` ends, and whether it may hold a
+// hyphen-minus or a character from U+00A0 on (the only ones the word's
+// handling asks about): most words are neither, and are read once, with
+// one table look-up a character.
+struct word_scan {
+  size_t end;
+  bool look_closer;
+};
+
+// Below U+00A0: bit 0, white space (which ends a word); bit 1, the
+// hyphen-minus.
+constexpr auto word_chars = [] {
+  std::array<std::uint8_t, 0xA0> t{};
+  for (unicode c = 0; c < t.size(); ++c)
+    t[c] = static_cast<std::uint8_t>((c == 0x9 || c == 0xA || c == 0xD || c == 0x20 ? 1 : 0) |
+                                     (c == codepoint::hyphen_minus ? 2 : 0));
+  return t;
+}();
+
+// The rest of a word from a character at `end` that is U+00A0 or above.
+[[gnu::noinline]] word_scan scan_word_on(std::span<const unicode> text, size_t end, bool closer) {
+  for (; end < text.size(); ++end) {
+    const unicode c = text[end];
+    if (c < word_chars.size()) {
+      const unsigned f = word_chars[c];
+      if ((f & 1) != 0) break;
+      closer = closer || f != 0;
+    } else {
+      if (ends_word(c)) break;
+      closer = true;
+    }
+  }
+  return {end, closer};
+}
+
+// Out of line and calling nothing but the rare rest, so that its loop
+// keeps its counters in registers: inside the large caller they live in
+// memory.
+[[gnu::noinline]] word_scan scan_word(std::span<const unicode> text, size_t from) {
+  const unicode* chars = text.data();
+  const size_t n = text.size();
+  unsigned closer = 0;
+  size_t end = from;
+  for (; end < n; ++end) {
+    const unicode c = chars[end];
+    if (c >= word_chars.size()) return scan_word_on(text, end, closer != 0);
+    const unsigned f = word_chars[c];
+    if ((f & 1) != 0) break;
+    closer |= f;
+  }
+  return {end, closer != 0};
+}
+
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
@@ -424,6 +477,15 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
       ++i;
       continue;
     }
+    if (ws == white_space::normal && codepoint::is_white_space(c)) {
+      // Most text: every white space character but a carriage return is
+      // one collapsible wrap space.
+      ++i;
+      if (c == codepoint::carriage_return) continue;
+      if (!flag) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_space{}});
+      flag = true;
+      continue;
+    }
     if (codepoint::is_white_space(c) || c == codepoint::zero_width_space) {
       ++i;
       if (c == codepoint::carriage_return) continue;
@@ -466,12 +528,15 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     }
     // The word's end, and what the word holds: below U+00AD there is no
     // soft hyphen and below U+200E no directional mark.
-    size_t end = i;
+    const word_scan scan = scan_word(text, i);
+    const size_t end = scan.end;
     unicode highest = 0;
     bool hyphen_minus = false;
-    for (; end < n && !ends_word(text[end]); ++end) {
-      highest = std::max(highest, text[end]);
-      hyphen_minus = hyphen_minus || text[end] == codepoint::hyphen_minus;
+    if (scan.look_closer) {
+      for (size_t k = i; k < end; ++k) {
+        highest = std::max(highest, text[k]);
+        hyphen_minus = hyphen_minus || text[k] == codepoint::hyphen_minus;
+      }
     }
     const std::span<const unicode> piece = text.subspan(i, end - i);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});

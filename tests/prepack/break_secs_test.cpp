@@ -218,6 +218,13 @@ TEST(PageSections, JoiningLeavesComeThroughInOrder) {
   ASSERT_EQ(kept.size(), 1u);
   ASSERT_EQ(kept[0].content.size(), 1u);
   EXPECT_EQ(kept[0].content[0], outer);
+  // A container whose sizes were measured comes through as a piece, which
+  // carries none, even when nothing of it is cut.
+  block measured = outer;
+  measured.block_size_info = block_size_info::sizes{};
+  const page_secs rebuilt = blocks_to_page_secs({measured});
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(rebuilt[0].content.at(0), outer);
 
   const auto breaking = style_of({{"page-break-before", "always"}});
   const block cut = container(plain, {leaf(plain), leaf(red), leaf(breaking), leaf(plain), leaf(red)});

@@ -159,6 +159,11 @@ TEST_F(TextToSpans, WhiteSpaceByMode) {
       {ws_style(white_space::normal), "a\u2007b", "\"a\u2007b\""},
       {ws_style(white_space::normal), "co-op hy\u00ADphen", R"("co-"! "op" ws "hy"~ "phen")"},
       {ws_style(white_space::pre), "co-op hy\u00ADphen", R"("co-op" pre "hyphen")"},
+      {ws_style(white_space::normal), "a\r\nb", R"("a" ws "b")"},
+      {ws_style(white_space::normal), "a\rb", R"("a" "b")"},
+      // Words past U+00A0 or with a hyphen-minus after such a character.
+      {ws_style(white_space::normal), "caf\u00E9-au na\u00EFve \u00ABx\u00BB",
+       "\"caf\u00E9-\"! \"au\" ws \"na\u00EFve\" ws \"\u00ABx\u00BB\""},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.style, {txt(r.text)}), r.expected) << r.text;
   std::string tabs = run(huge_tab, {txt("\t")});
@@ -175,6 +180,9 @@ TEST_F(TextToSpans, CollapsingCrossesSpans) {
   // A breakable space-like character ending a span allows a break after it.
   EXPECT_EQ(run(normal, {nested(normal, {txt("a\u2002")}), txt("b")}), R"(["a" cl(U+2002)] wo "b")");
   EXPECT_EQ(run(normal, {nested(normal, {txt("a\u00A0")}), txt("b")}), R"(["a" cl(U+00A0)] "b")");
+  // So does one ending the text before, in the same list; a plain text
+  // after it still collapses its own spaces and cuts its hyphenated words.
+  EXPECT_EQ(run(normal, {txt("a\u2002"), txt("co-op  x\r\n")}), R"("a" cl(U+2002) wo "co-"! "op" ws "x" ws)");
   EXPECT_EQ(run(no_hyphens, {txt("hy\u00ADphen")}), R"("hyphen")");
 }
 
