@@ -25,7 +25,6 @@
 // of the context it belongs to the job's thread.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>

@@ -318,7 +318,8 @@ void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bo
 
 // Whether a character ends a word: white space, a zero-width space or a
 // space-like character (none of them below U+00A0 but white space). Asked
-// of every character of a word, so kept inline in the loops that ask.
+// of every character from U+00A0 up in a word, so kept inline in the loops
+// that ask.
 [[gnu::always_inline]] inline bool ends_word(unicode c) {
   if (c < 0xA0) return codepoint::is_white_space(c);
   return c == codepoint::zero_width_space || is_charlike_space(c);
@@ -380,7 +381,7 @@ struct white_space_room {
   }
 };
 
-// Where the word starting at `from` ends, and whether it may hold a
+// Where the word starting at `from` ends, and whether it holds a
 // hyphen-minus or a character from U+00A0 on (the only ones the word's
 // handling asks about): most words are neither, and are read once, with
 // one table look-up a character.
@@ -390,7 +391,8 @@ struct word_scan {
 };
 
 // Below U+00A0: bit 0, white space (which ends a word); bit 1, the
-// hyphen-minus.
+// hyphen-minus. The white space must be the set codepoint::is_white_space
+// answers for, which cannot be asked in a constant expression.
 constexpr auto word_chars = [] {
   std::array<std::uint8_t, 0xA0> t{};
   for (unicode c = 0; c < t.size(); ++c)
@@ -496,7 +498,7 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
       bool pre_wrap_space = ws == white_space::pre_wrap && (c == ' ' || c == '\t');
       if (pre_wrap_space && !is_sep(last())) push_sep(separator_alt::wrap_opportunity{});
       switch (ws) {
-        case white_space::normal: push_sep(separator_alt::wrap_space{}); break;
+        case white_space::normal: break;  // taken above
         case white_space::nowrap: push_sep(separator_alt::nowrap_space{}); break;
         case white_space::pre_line:
           if (c == '\n') push_sep(separator_alt::newline{});

@@ -225,6 +225,12 @@ TEST(PageSections, JoiningLeavesComeThroughInOrder) {
   const page_secs rebuilt = blocks_to_page_secs({measured});
   ASSERT_EQ(rebuilt.size(), 1u);
   EXPECT_EQ(rebuilt[0].content.at(0), outer);
+  // So does one measured a level down, and the container around it is
+  // rebuilt with it.
+  const block around = container(plain, {leaf(plain), measured});
+  const page_secs nested = blocks_to_page_secs({around});
+  ASSERT_EQ(nested.size(), 1u);
+  EXPECT_EQ(nested[0].content.at(0), container(plain, {leaf(plain), outer}));
 
   const auto breaking = style_of({{"page-break-before", "always"}});
   const block cut = container(plain, {leaf(plain), leaf(red), leaf(breaking), leaf(plain), leaf(red)});

@@ -164,6 +164,8 @@ TEST_F(TextToSpans, WhiteSpaceByMode) {
       // Words past U+00A0 or with a hyphen-minus after such a character.
       {ws_style(white_space::normal), "caf\u00E9-au na\u00EFve \u00ABx\u00BB",
        "\"caf\u00E9-\"! \"au\" ws \"na\u00EFve\" ws \"\u00ABx\u00BB\""},
+      // A hyphen-minus seen before a space-like character that ends the word.
+      {ws_style(white_space::normal), "co-op\u2002x", R"("co-"! "op" cl(U+2002) wo "x")"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.style, {txt(r.text)}), r.expected) << r.text;
   std::string tabs = run(huge_tab, {txt("\t")});

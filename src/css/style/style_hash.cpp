@@ -123,6 +123,10 @@ struct hashing {
           [&](const auto& u) {
             if constexpr (requires { u.url; }) add(u.url);
             if constexpr (requires { u.path.text; }) add(u.path.text);
+            if constexpr (requires { u.text; }) add(u.text);
+            if constexpr (requires { u.name; }) add(u.name);
+            if constexpr (requires { u.reference; }) add(u.reference);
+            if constexpr (requires { u.index; }) add(u.index);
           },
           v.loc.locator_url);
     } else if constexpr (is_group<T>::value) {

@@ -80,7 +80,7 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirLinkHashApart) {
     return g;
   };
   const char* urls[] = {"http://a.example/#one", "http://a.example/#two", "http://a.example/b#one",
-                        "file:///doc.html#one"};
+                        "file:///doc.html#one", "file:///other.html#one", "not a url#one", "not a url either#one"};
   for (const char* u : urls) {
     EXPECT_EQ(canon_hash(with_link(u)), canon_hash(with_link(u))) << u;
     for (const char* v : urls)
