@@ -217,8 +217,8 @@ bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
 namespace {
 
 double start_cost(para_costs::call_words& w, const kn::line_start& s) {
-  if (s.empty) return 0;
-  if (!s.text) return para_cost_curves::line_start_cost(w, std::nullopt, false);
+  // Nearly every line starts with a letter, which costs nothing.
+  if (s.empty || !s.text || !para_cost_curves::costly_line_start(s.first)) return 0;
   return para_cost_curves::line_start_cost(w, s.first, s.alone);
 }
 
@@ -698,7 +698,26 @@ struct built_line {
 // hold a line weighed before, and every field starts again from its
 // default, so that a field added later cannot be left over.
 void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t, const knuth& k) {
-  out = built_line{};
+  // Field by field: a whole fresh slot moved in cost a fifth of weighing a
+  // line. The sizes pin the fields down, so that a field added later breaks
+  // the build until it is reset here too.
+  static_assert(sizeof(test_line) == 112 && sizeof(built_line) == sizeof(test_line) + 8 + sizeof(line_facts) + 8,
+                "reset_slot resets every field of built_line");
+  test_line& l = out.line;
+  // The line's list is kept only by lines made with joiners: most slots
+  // have none to let go of.
+  if (!l.line.empty()) l.line = items{};
+  l.made_from = nullptr;
+  l.made_from_count = 0;
+  l.slack = 0;
+  l.natural_width = 0;
+  l.ratio = adj_ratio::adjustment_ratio{};
+  l.local_demerits = 0;
+  out.joiner_before = false;
+  out.joiner_after = false;
+  out.priced = false;
+  out.facts = line_facts{};
+  out.start_cost = 0;
   out.line.start = r;
   out.line.art = art;
   out.line.testline_break_type = t;
