@@ -788,7 +788,7 @@ namespace {
 // Whether a resume's lead is the line's. The walk's leads are indent boxes,
 // compared here by their width alone, which is all their equality reads:
 // the general comparison went through two variants on every line measured.
-bool same_lead(const std::optional<knuth>& kept, const knuth* lead) {
+inline bool same_lead(const std::optional<knuth>& kept, const knuth* lead) {
   if (!lead || !kept) return !lead && !kept;
   const auto* a = std::get_if<knuth_alt::box>(&*kept);
   const auto* b = std::get_if<knuth_alt::box>(lead);
