@@ -478,7 +478,7 @@ namespace {
 // Where the part that starts at recs[i] ends: past the pieces and seams of
 // a joined word (word, seam, word, ...) that starts there, else past the
 // item alone.
-std::size_t part_end(const item_record* recs, std::size_t i, std::size_t size) {
+[[gnu::always_inline]] inline std::size_t part_end(const item_record* recs, std::size_t i, std::size_t size) {
   if (!(recs[i].word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word)) return i + 1;
   std::size_t j = i + 3;
   while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
@@ -487,7 +487,7 @@ std::size_t part_end(const item_record* recs, std::size_t i, std::size_t size) {
 
 // Adds the joined word of recs[i, j) as its first piece keeps its width;
 // false, adding nothing, when the piece keeps none for these very pieces.
-bool add_known_run(const item_record* recs, std::size_t i, std::size_t j, real& width, double& em_weight,
+[[gnu::always_inline]] inline bool add_known_run(const item_record* recs, std::size_t i, std::size_t j, real& width, double& em_weight,
                    double& em_weighted_size) {
   const item_record& k = recs[i];
   const std::uint64_t last_made = recs[j - 1].made;
