@@ -475,31 +475,6 @@ line_start line_start_of(const items& line) {
 
 namespace {
 
-// Where the part that starts at recs[i] ends: past the pieces and seams of
-// a joined word (word, seam, word, ...) that starts there, else past the
-// item alone.
-[[gnu::always_inline]] inline std::size_t part_end(const item_record* recs, std::size_t i, std::size_t size) {
-  if (!(recs[i].word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word)) return i + 1;
-  std::size_t j = i + 3;
-  while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
-  return j;
-}
-
-// Adds the joined word of recs[i, j) as its first piece keeps its width;
-// false, adding nothing, when the piece keeps none for these very pieces.
-[[gnu::always_inline]] inline bool add_known_run(const item_record* recs, std::size_t i, std::size_t j, real& width, double& em_weight,
-                   double& em_weighted_size) {
-  const item_record& k = recs[i];
-  const std::uint64_t last_made = recs[j - 1].made;
-  if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
-  const real w = k.run_advance;
-  width += w;
-  const double wt = w > 0 ? static_cast<double>(w) : 1.0;
-  em_weight += wt;
-  em_weighted_size += k.font_size * wt;
-  return true;
-}
-
 // Where a measure picks up: the totals so far, the line's item still to be
 // added (added once the next one shows whether it ends the line), and how
 // many parts came before.
@@ -623,7 +598,9 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     while (i < size) {
       const item_record& k = recs[i];
       if (i == settle_at) note_settle(global, i);
-      if (const std::size_t j = part_end(recs, i, size); j > i + 1) {
+      if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+        std::size_t j = i + 3;
+        while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
         add_run({i, j});
         i = j;
       } else {
@@ -837,7 +814,10 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // a plain space after its last word, where its front then moves: the
 // general sums below in one pass, in their order, cut into parts as they
 // cut them. False, with nothing changed, for any other line, and for one
-// with a joined word whose width is not known yet.
+// with a joined word whose width is not known yet. The cut and the joined
+// word's width are the general sums' own, written out again on purpose:
+// shared through functions they made this, the walk's commonest measure,
+// some 7% dearer. A change to either is a change to both.
 bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r, finished_totals& out) {
   std::size_t size = taken;
   while (size > 0 && recs[size - 1].glue) --size;
@@ -849,8 +829,17 @@ bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
   std::size_t parts = 0;
   for (std::size_t i = 0; i < size; ++parts) {
     const item_record& k = recs[i];
-    if (const std::size_t j = part_end(recs, i, size); j > i + 1) {
-      if (!add_known_run(recs, i, j, width, em_weight, em_weighted_size)) return false;
+    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+      std::size_t j = i + 3;
+      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+      // The joined word's width as its first piece keeps it.
+      const std::uint64_t last_made = recs[j - 1].made;
+      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
+      const real w = k.run_advance;
+      width += w;
+      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+      em_weight += wt;
+      em_weighted_size += k.font_size * wt;
       i = j;
       continue;
     }
@@ -1001,11 +990,19 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
       front_found = true;
     }
     const item_record& k = recs[i];
-    const std::size_t j = part_end(recs, i, size);
-    if (j > i + 1) {
+    std::size_t j = i + 1;
+    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+      j = i + 3;
+      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
       // The joined word's width as its first piece keeps it, or the item
       // layer's measure, which shapes it.
-      if (!add_known_run(recs, i, j, width, em_weight, em_weighted_size)) return false;
+      const std::uint64_t last_made = recs[j - 1].made;
+      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
+      const real w = k.run_advance;
+      width += w;
+      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+      em_weight += wt;
+      em_weighted_size += k.font_size * wt;
     } else {
       add_item(k, j == size && !kept_count);
     }
