@@ -59,6 +59,10 @@ double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_len
 // whether that box stands alone (the only item, or followed by a forced
 // break). The breakers turn their items into these two facts.
 double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone);
+// Whether a line opening with this code point can cost anything: an en or
+// em dash or an ellipsis. Every other start costs 0, which a caller pricing
+// many lines knows without asking.
+inline bool costly_line_start(char32_t c) { return c == U'\u2013' || c == U'\u2014' || c == U'\u2026'; }
 
 // The same costs priced from the words of one call (para_costs::call_words)
 // in place of the block read anew at every use.

@@ -785,6 +785,19 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
 
 namespace {
 
+// Whether a resume's lead is the line's. The walk's leads are indent boxes,
+// compared here by their width alone, which is all their equality reads:
+// the general comparison went through two variants on every line measured.
+inline bool same_lead(const std::optional<knuth>& kept, const knuth* lead) {
+  if (!lead || !kept) return !lead && !kept;
+  const auto* a = std::get_if<knuth_alt::box>(&*kept);
+  const auto* b = std::get_if<knuth_alt::box>(lead);
+  const auto* ai = a ? std::get_if<box_alt::indent>(&a->b) : nullptr;
+  const auto* bi = b ? std::get_if<box_alt::indent>(&b->b) : nullptr;
+  if (ai && bi) return *ai == *bi;
+  return *kept == *lead;
+}
+
 void set_totals(finished_totals& t, real width, real stretch, real shrink, double em_weight, double em_weighted_size,
                 bool any_glue, const line_start& start) {
   t.measure.width = width;
@@ -797,10 +810,14 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 }
 
 // Nearly every line of prose goes on from a settled front with words and
-// plain spaces, none a seam, each a part of its own, and ends in a plain
-// space after its last word, where its front then moves: the general sums
-// below in one pass, in their order. False, with nothing changed, for any
-// other line.
+// plain spaces, a word's pieces joined where it was hyphenated, and ends in
+// a plain space after its last word, where its front then moves: the
+// general sums below in one pass, in their order, cut into parts as they
+// cut them. False, with nothing changed, for any other line, and for one
+// with a joined word whose width is not known yet. The cut and the joined
+// word's width are the general sums' own, written out again on purpose:
+// shared through functions they made this, the walk's commonest measure,
+// some 7% dearer. A change to either is a change to both.
 bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r, finished_totals& out) {
   std::size_t size = taken;
   while (size > 0 && recs[size - 1].glue) --size;
@@ -809,20 +826,35 @@ bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
   real width = base.measure.width, stretch = base.measure.stretch, shrink = base.measure.shrink;
   double em_weight = base.em_weight, em_weighted_size = base.em_weighted_size;
   bool any_glue = base.any_glue;
-  for (std::size_t i = 0; i < size; ++i) {
+  std::size_t parts = 0;
+  for (std::size_t i = 0; i < size; ++parts) {
     const item_record& k = recs[i];
-    if (k.seam) return false;
+    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+      std::size_t j = i + 3;
+      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+      // The joined word's width as its first piece keeps it.
+      const std::uint64_t last_made = recs[j - 1].made;
+      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
+      const real w = k.run_advance;
+      width += w;
+      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+      em_weight += wt;
+      em_weighted_size += k.font_size * wt;
+      i = j;
+      continue;
+    }
     width += i + 1 < size ? k.width_mid : k.width_last;
     stretch += k.stretch;
     shrink += k.shrink;
     em_weight += k.em_weight;
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
+    ++i;
   }
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, base.start);
   r.totals = out;
   r.settled += size;
-  r.parts_before += size;
+  r.parts_before += parts;
   r.settled_made = recs[size - 1].made;
   return true;
 }
@@ -840,7 +872,7 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   // The settled front, taken up as measure_finished_from takes it up.
   std::size_t settled = 0;
   if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
-      (lead ? r.lead && *r.lead == *lead : !r.lead) && line[r.settled - 1].made == r.settled_made)
+      same_lead(r.lead, lead) && line[r.settled - 1].made == r.settled_made)
     settled = r.settled;
   if (settled && extend_plain(line + settled, count - settled, r, out)) {
     r.records_first = first;
@@ -928,12 +960,29 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   };
   // Nearly every line of prose: words and spaces, trimmed at a space, each
   // item a part of its own.
-  bool plain = trimmed;
-  for (std::size_t i = from; plain && i < size; ++i) plain = !recs[i].seam;
-  if (plain) {
-    for (std::size_t i = from; i < size; ++i) add_item(recs[i], i + 1 == size);
-    parts = size - from;
-    first_part = {from, from + 1};
+  // Summed in one pass into copies, which a seam met on the way drops for
+  // the general cut below.
+  bool plain = false;
+  if (trimmed) {
+    real w = width, st = stretch, sh = shrink;
+    double ew = em_weight, ews = em_weighted_size;
+    bool g = any_glue;
+    std::size_t i = from;
+    for (; i < size && !recs[i].seam; ++i) {
+      const item_record& k = recs[i];
+      w += i + 1 == size ? k.width_last : k.width_mid;
+      st += k.stretch;
+      sh += k.shrink;
+      ew += k.em_weight;
+      ews += k.em_weighted_size;
+      g |= k.glue;
+    }
+    if (i == size) {
+      plain = true;
+      width = w, stretch = st, shrink = sh, em_weight = ew, em_weighted_size = ews, any_glue = g;
+      parts = size - from;
+      first_part = {from, from + 1};
+    }
   }
   for (std::size_t i = plain ? size : from; i < size;) {
     if (i == settle_word && (settled || parts >= 2)) {
@@ -1021,7 +1070,7 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.
   std::size_t settled = 0;
-  if (r.valid && r.n == n && r.records_id == table.id && r.settled < count && (lead ? r.lead && *r.lead == *lead : !r.lead))
+  if (r.valid && r.n == n && r.records_id == table.id && r.settled < count && same_lead(r.lead, lead))
     settled = r.settled;
   const std::optional<std::size_t> first =
       count ? locate_line(table, line_reversed, count, r.records_first, v.latest_first) : std::nullopt;

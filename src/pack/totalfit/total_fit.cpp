@@ -217,8 +217,8 @@ bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
 namespace {
 
 double start_cost(para_costs::call_words& w, const kn::line_start& s) {
-  if (s.empty) return 0;
-  if (!s.text) return para_cost_curves::line_start_cost(w, std::nullopt, false);
+  // Nearly every line starts with a letter, which costs nothing.
+  if (s.empty || !s.text || !para_cost_curves::costly_line_start(s.first)) return 0;
   return para_cost_curves::line_start_cost(w, s.first, s.alone);
 }
 
@@ -328,7 +328,35 @@ struct soln_draft {
   const line_path* prev = nullptr;  // the extended solution's path
 };
 
-soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, const soln& s, const test_line& t) {
+// Whether a line after a loose ragged line `prev` starts with words that
+// would have fitted on that one: read item by item, so kept apart from the
+// drafting every extension does.
+[[gnu::noinline]] bool careless_break(const goal_params& g, const path_node& prev, const test_line& t) {
+  const fbp& r = *t.start;
+  double x = number_of(prev.ratio);
+  if (x > 0) x = x / g.wide_r_per_em / 1.5;
+  if (x >= 0.75) {
+    const double u = kn::item_cost(r.prev_knuth());
+    double v = is_penalty(r.prev_knuth()) ? 0 : 4;
+    items walked;
+    bool stopped = false;
+    for (const auto& k : t.line) {
+      if (kn::break_type_at(walked, k) && kn::item_cost(k) <= u) {
+        stopped = true;
+        break;
+      }
+      v += kn::item_width_in_line(k);
+      walked = cons(k, walked);
+    }
+    if (!stopped && !walked.empty())
+      if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
+        if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
+    if (v < 1.1 * prev.slack) return true;
+  }
+  return false;
+}
+
+inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, const soln& s, const test_line& t) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -351,30 +379,8 @@ soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, c
   }
   // A loose ragged line followed by a line whose first words would have
   // fitted on it looks like a careless break.
-  const fbp& r = *t.start;
-  if (is_ragged(g) && s.path && !s.path->is_start && r.fbp_break_type != break_type::forced_short_break) {
-    const path_node& prev = *s.path;
-    double x = number_of(prev.ratio);
-    if (x > 0) x = x / g.wide_r_per_em / 1.5;
-    if (x >= 0.75) {
-      const double u = kn::item_cost(r.prev_knuth());
-      double v = is_penalty(r.prev_knuth()) ? 0 : 4;
-      items walked;
-      bool stopped = false;
-      for (const auto& k : t.line) {
-        if (kn::break_type_at(walked, k) && kn::item_cost(k) <= u) {
-          stopped = true;
-          break;
-        }
-        v += kn::item_width_in_line(k);
-        walked = cons(k, walked);
-      }
-      if (!stopped && !walked.empty())
-        if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
-          if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
-      if (v < 1.1 * prev.slack) extra += 32;
-    }
-  }
+  if (is_ragged(g) && s.path && !s.path->is_start && t.start->fbp_break_type != break_type::forced_short_break)
+    if (careless_break(g, *s.path, t)) extra += 32;
   std::int64_t counter;
   if (s.nlines_till_change == 0) counter = 0;
   else if (s.nlines_till_change == 1 && !c.n_lines_auto) counter = -1;
@@ -698,7 +704,26 @@ struct built_line {
 // hold a line weighed before, and every field starts again from its
 // default, so that a field added later cannot be left over.
 void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t, const knuth& k) {
-  out = built_line{};
+  // Field by field: a whole fresh slot moved in cost a fifth of weighing a
+  // line. The sizes pin the fields down, so that a field added later breaks
+  // the build until it is reset here too.
+  static_assert(sizeof(test_line) == 112 && sizeof(built_line) == sizeof(test_line) + 8 + sizeof(line_facts) + 8,
+                "reset_slot resets every field of built_line");
+  test_line& l = out.line;
+  // The line's list is kept only by lines made with joiners: most slots
+  // have none to let go of.
+  if (!l.line.empty()) l.line = items{};
+  l.made_from = nullptr;
+  l.made_from_count = 0;
+  l.slack = 0;
+  l.natural_width = 0;
+  l.ratio = adj_ratio::adjustment_ratio{};
+  l.local_demerits = 0;
+  out.joiner_before = false;
+  out.joiner_after = false;
+  out.priced = false;
+  out.facts = line_facts{};
+  out.start_cost = 0;
   out.line.start = r;
   out.line.art = art;
   out.line.testline_break_type = t;

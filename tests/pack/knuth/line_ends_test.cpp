@@ -269,6 +269,41 @@ TEST(LineEnds, AResumeOverAnotherWalksRecordsStartsOver) {
   EXPECT_EQ(got.em_weight, want.em_weight);
 }
 
+// A front is taken up only under the lead it was measured with: a longer
+// line from the same start under another lead (an indent of another width,
+// another kind of box, or none) starts over, and the same lead made anew
+// goes on.
+TEST(LineEnds, AResumeGoesOnOnlyUnderItsOwnLead) {
+  fixed_measurer m;
+  std::vector<items> at{items{}};
+  for (int i = 0; i < 8; ++i) {
+    at.push_back(cons(word("abc", 0.37), at.back()));
+    at.push_back(cons(glue(0.7, 0.3, 0.1), at.back()));
+  }
+  const knuth narrow = make_box(box_alt::indent{12.5}), narrow_again = make_box(box_alt::indent{12.5}),
+              wide = make_box(box_alt::indent{20}), box = word("x", 3);
+  struct row {
+    const char* name;
+    const knuth *before, *after;
+  };
+  const std::vector<row> rows = {{"wider indent", &narrow, &wide},     {"same width", &narrow, &narrow_again},
+                                 {"indent, then none", &narrow, nullptr}, {"none, then indent", nullptr, &wide},
+                                 {"another box", &narrow, &box},         {"a box, then an indent", &box, &narrow}};
+  for (const auto& r : rows) {
+    joined_width_memo memo, scratch_memo;
+    finished_view scratch, whole;
+    measure_resume resume;
+    for (std::size_t end = 2; end + 2 < at.size(); end += 2)
+      measure_finished_from(2, m, at[end], end, r.before, scratch, memo, resume);
+    const std::size_t end = at.size() - 1;
+    const finished_totals got = measure_finished_from(2, m, at[end], end, r.after, scratch, memo, resume);
+    view_finished(at[end], end, whole);
+    const finished_totals want = measure_finished(2, m, whole, r.after, scratch_memo);
+    EXPECT_EQ(got.measure, want.measure) << r.name;
+    EXPECT_EQ(got.em_weight, want.em_weight) << r.name;
+  }
+}
+
 // The records of the items are shared by every start of a walk's memo,
 // for the first-line list and the other at once: measures from several
 // starts, interleaved as a walk makes them, over lists whose later cells are
