@@ -108,8 +108,8 @@ namespace {
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   // Half the items are boxes: they have no stretch or shrink and are no
-  // seam, and only they carry text, so those questions go to the others
-  // alone.
+  // seam, so only the other items are asked for those; and only boxes
+  // carry text, so only they are asked for its size.
   const bool box = std::holds_alternative<knuth_alt::box>(c);
   real w = item_width_in_line(c);
   r.xpos += w;

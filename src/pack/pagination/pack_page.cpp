@@ -181,10 +181,11 @@ page_walk::walk_acc walk_start(prepack::targets::target_page_nums page_targets, 
   return acc;
 }
 
-misc_accum walk_end(const misc_accum& m, page_walk::walk_acc& acc) {
+misc_accum walk_end(const misc_accum& m, page_walk::walk_acc&& acc) {
   misc_accum out = m;
   if (!acc.targets.tpn.empty())
-    out.target_page_nums = rlist::snoc(out.target_page_nums, shared<prepack::targets::target_page_nums>(std::move(acc.targets)));
+    out.target_page_nums =
+        rlist::snoc(out.target_page_nums, shared<prepack::targets::target_page_nums>(std::move(acc.targets)));
   for (auto it = acc.pre_bookmarks.rbegin(); it != acc.pre_bookmarks.rend(); ++it)
     out.pre_bookmarks = rlist::snoc(out.pre_bookmarks, *it);
   for (auto it = acc.destinations.rbegin(); it != acc.destinations.rend(); ++it)
@@ -366,7 +367,7 @@ page_result pack_page(page_request r) {
   if (r.blank) {
     auto [margins, redo] = kept_margin_boxes(style, pa, pi, r.carry.prev_page_values, {}, {}, std::move(cache));
     auto walked = page_walk::margin_boxes_annots()(margins.pi, margins.boxes, walk_start(std::move(page_targets), std::move(margins.image_cache)));
-    misc = walk_end(misc, walked.acc);
+    misc = walk_end(misc, std::move(walked.acc));
     auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
                                           margins.pi);
     out.carry.misc_accum = push_label(misc, std::move(label));
@@ -476,7 +477,7 @@ page_result pack_page(page_request r) {
   acc.image_cache = std::move(cache2);
   auto oof_walk = page_walk::boxes_annots()(pi, out_of_flow, links::link_anchor_location::link_anchor_margin_box, std::move(acc));
   auto margin_walk = page_walk::margin_boxes_annots()(pi, margins.boxes, std::move(oof_walk.acc));
-  misc = walk_end(misc, margin_walk.acc);
+  misc = walk_end(misc, std::move(margin_walk.acc));
   out.page.annots = annots::page_annots(flow_walk.annots, annots::merge_annots0(oof_walk.annots, margin_walk.annots),
                                         pa.pa_shrink_to_fit, style.zelvar_shrink_margin_boxes, quarter_turns,
                                         pa.pa_real_media_box);

@@ -267,7 +267,8 @@ run combine_chars(bool no_ratio, const css::style::style& s, boxes_t& bs, std::s
   }
   // Every box from the first to the last text box of the run joins it: the
   // text boxes and the spaces between them. A run of one box (each word of
-  // a justified line) keeps its graphemes as they are.
+  // a justified line) keeps its graphemes as they are; an empty run still
+  // goes through the join, which stores an empty view as the default one.
   if (r.spaces > i + 1 || r.box.charsbox_cs.items.empty())
     r.box.charsbox_cs.items = join_run(r.box.charsbox_cs.items, bs, i + 1, r.spaces);
   return r;

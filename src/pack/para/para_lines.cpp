@@ -228,19 +228,14 @@ items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_
   };
   if (std::none_of(line.begin(), line.end(), evaluated)) return line;
   std::vector<knuth::knuth> out;
-  bool changed = false;
   for (const knuth::knuth& k : line) {
-    if (auto* c = knuth::box_as<ba::charlike_space>(k)) {
+    if (!evaluated(k)) out.push_back(k);
+    else if (auto* c = knuth::box_as<ba::charlike_space>(k))
       out.push_back(knuth::make_box(knuth::eval_charlike_space(m, n, *c).box));
-      changed = true;
-    } else if (auto* s = knuth::box_as<ba::pre_space>(k); s && pre == handle_pre_space::eval_pre_space) {
-      out.push_back(knuth::make_box(knuth::eval_pre_space(m, n, *s).box));
-      changed = true;
-    } else {
-      out.push_back(k);
-    }
+    else
+      out.push_back(knuth::make_box(knuth::eval_pre_space(m, n, *knuth::box_as<ba::pre_space>(k)).box));
   }
-  return changed ? knuth::from_vector(out) : line;
+  return knuth::from_vector(out);
 }
 
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,

@@ -291,13 +291,14 @@ TEST(AnnotationWalk, TooltipHolesOfALargeTableStayBounded) {
 
 TEST(AnnotationWalk, UserAnnotationsByKindAndFragment) {
   const auto doc = test::small_doc();
-  const auto annotated = [&](user_annot::user_annot_type type, prepack::element_type fragment, bool rotated) {
+  const auto annotated = [&](user_annot::user_annot_type type, prepack::element_type fragment, bool rotated,
+                             double x = 10, pack::box_content content = children({})) {
     prepack::element_stuff st;
     st.element_info = prepack::element_info_alt::element{{dom::new_element(doc, xml::element{xmlname::xmlname_html_p, {}, {}})}};
     user_annot::user_annot_spec spec;
     spec.user_annot_type = type;
     st.user_annot = prepack::opaque<user_annot::user_annot_spec>::make(std::make_shared<const user_annot::user_annot_spec>(spec));
-    pack::box b = box_at(test::styled([](css::style::style&) {}), 10, 500, 40, 20, children({}));
+    pack::box b = box_at(test::styled([](css::style::style&) {}), x, 500, 40, 20, std::move(content));
     b.box_element_origin =
         shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});
     b.box_type = fragment;
@@ -333,6 +334,19 @@ TEST(AnnotationWalk, UserAnnotationsByKindAndFragment) {
     ASSERT_TRUE(lists) << c.what;
     ASSERT_EQ(lists->acc_user_annots.size(), 1u) << c.what;
     EXPECT_EQ(lists->acc_user_annots[0].user_annot_box, *c.made) << c.what;
+  }
+  // Siblings' notes in their order, and a box's own before its content's.
+  {
+    const prepack::element_type first = prepack::element_type_alt::original{};
+    walk w;
+    const walk_result r = w.run({annotated(note, first, false, 10),
+                                 annotated(note, first, false, 100, children({annotated(note, first, false, 200)}))});
+    const auto* lists = std::get_if<annots::annot_lists>(&r.annots);
+    ASSERT_TRUE(lists);
+    ASSERT_EQ(lists->acc_user_annots.size(), 3u);
+    EXPECT_EQ(lists->acc_user_annots[0].user_annot_box.pos.x, 10);
+    EXPECT_EQ(lists->acc_user_annots[1].user_annot_box.pos.x, 100);
+    EXPECT_EQ(lists->acc_user_annots[2].user_annot_box.pos.x, 200);
   }
   walk off;
   off.info.make_user_annots = maybe_make_user_annots::do_not_make_user_annots;

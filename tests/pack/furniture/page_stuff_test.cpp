@@ -140,6 +140,21 @@ TEST(BoxTooltips, HolesWhereChildrenShowOtherText) {
   const found_annots same = walk(mine, mine);
   ASSERT_EQ(same.tooltips.size(), 2u);
   EXPECT_EQ(same.tooltips[0].tooltip.tooltip0_hover_rect_pieces.size(), 1u) << "the same text leaves no hole";
+
+  // An earlier sibling's tooltip, found before the box's content, stays
+  // first and cuts no hole; the box's own goes in front of its content's.
+  found_annots after;
+  box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+                       std::nullopt, std::nullopt, {10, 90}, {50, 50}, with_tooltip(other), after, 0, 0);
+  box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+                       std::nullopt, std::nullopt, {20, 80}, {20, 20}, with_tooltip(mine), after, 0, 1);
+  box_link_and_tooltip(ids, {}, nullptr, *css::style::initial_style(), links::link_anchor_location::link_anchor_page_body,
+                       std::nullopt, std::nullopt, {0, 100}, {100, 100}, with_tooltip(mine), after, 0, 1);
+  ASSERT_EQ(after.tooltips.size(), 3u);
+  EXPECT_EQ(after.tooltips[0].tooltip.tooltip0_text_things, other) << "the sibling's stays first";
+  EXPECT_EQ(after.tooltips[1].full.x_max, 100) << "then the box's own";
+  EXPECT_EQ(after.tooltips[1].tooltip.tooltip0_hover_rect_pieces.size(), 1u) << "the sibling's text cuts no hole";
+  EXPECT_EQ(after.tooltips[2].full.x_max, 40) << "then its content's";
 }
 
 TEST(PageValues, NewestCarriedOnAndTransformsComposed) {

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <variant>
-#include <string>
 #include <vector>
 
 #include "pack/wire/wire.h"
