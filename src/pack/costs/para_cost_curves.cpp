@@ -36,8 +36,9 @@ constexpr double k_infinite_cost = 10000;
 
 template <class W>
 double piece_cost(W& w, para_costs::curve c, int piece, double x, bool shrink) {
-  // The piece's three coefficients side by side in the block; `piece` is
-  // one of the callers' constants 1 to 4, which curve_coefficient checks.
+  // The piece's three coefficients side by side in the block, laid out as
+  // call_words::curve_coefficient reads them; `piece` is one of the
+  // callers' constants 1 to 4, so nothing checks it here.
   const int at = 12 * static_cast<int>(c) + 3 * (piece - 1);
   const double p0 = w.get(at);
   const double p1 = w.get(at + 1);
@@ -102,7 +103,9 @@ double hyphen_lines_cost_in(W& w, std::optional<std::int64_t> limit, std::int64_
 
 template <class W>
 double line_start_cost_in(W& w, std::optional<char32_t> first_code_point, bool stands_alone) {
-  if (!first_code_point || !costly_line_start(*first_code_point)) return 0;
+  // The cases are the starts costly_line_start names: a start added here
+  // goes there too, or total fit never asks for its cost.
+  if (!first_code_point) return 0;
   switch (*first_code_point) {
     case U'\u2013':
     case U'\u2014':

@@ -817,7 +817,10 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // with a joined word whose width is not known yet. The cut and the joined
 // word's width are the general sums' own, written out again on purpose:
 // shared through functions they made this, the walk's commonest measure,
-// some 7% dearer. A change to either is a change to both.
+// dearer (some 7% when tried). The cut stands also in next_part_by, in
+// measure_parts' rest loop and in measure_finished_extend's loop, and the
+// known joined width in add_run and measure_finished_extend: a change to
+// one is a change to all.
 bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r, finished_totals& out) {
   std::size_t size = taken;
   while (size > 0 && recs[size - 1].glue) --size;
@@ -959,9 +962,8 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
     any_glue |= k.glue;
   };
   // Nearly every line of prose: words and spaces, trimmed at a space, each
-  // item a part of its own.
-  // Summed in one pass into copies, which a seam met on the way drops for
-  // the general cut below.
+  // item a part of its own, summed as add_item sums in one pass into
+  // copies, which a seam met on the way drops for the general cut below.
   bool plain = false;
   if (trimmed) {
     real w = width, st = stretch, sh = shrink;
@@ -995,7 +997,8 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
       j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
       // The joined word's width as its first piece keeps it, or the item
-      // layer's measure, which shapes it.
+      // layer's measure, which shapes it (the cut and the width as
+      // extend_plain has them).
       const std::uint64_t last_made = recs[j - 1].made;
       if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
       const real w = k.run_advance;

@@ -702,11 +702,11 @@ struct built_line {
 
 // A slot made over for the line from r whose break item is k: `out` may
 // hold a line weighed before, and every field starts again from its
-// default, so that a field added later cannot be left over.
+// default: a field added to either record must be reset here too.
 void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t, const knuth& k) {
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
-  // line. The sizes pin the fields down, so that a field added later breaks
-  // the build until it is reset here too.
+  // line. The sizes catch a new field that grows either record; a small one
+  // that fits in padding they do not.
   static_assert(sizeof(test_line) == 112 && sizeof(built_line) == sizeof(test_line) + 8 + sizeof(line_facts) + 8,
                 "reset_slot resets every field of built_line");
   test_line& l = out.line;

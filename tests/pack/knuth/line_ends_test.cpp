@@ -271,8 +271,8 @@ TEST(LineEnds, AResumeOverAnotherWalksRecordsStartsOver) {
 
 // A front is taken up only under the lead it was measured with: a longer
 // line from the same start under another lead (an indent of another width,
-// another kind of box, or none) starts over, and the same lead made anew
-// goes on.
+// another kind of box, or none) starts over; under the same lead made anew
+// it gives the sums from scratch too.
 TEST(LineEnds, AResumeGoesOnOnlyUnderItsOwnLead) {
   fixed_measurer m;
   std::vector<items> at{items{}};
