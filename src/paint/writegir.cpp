@@ -185,20 +185,44 @@ struct walker {
     content::end_show_adjusted(b);
   }
 
+  // A word's object is written in one piece: its moves, its shows of one
+  // string and its fonts in force are gathered, and anything else is
+  // written on its own after what was gathered before it.
   void text(const gir::text_object& t) {
-    content::begin_text(b);
+    content::text_batch w(b);
+    w.begin_text();
     const gir::text_object_ops* opening = t.opening.get();
-    if (opening && opening != settled_opening) {
+    const bool settled = opening && opening == settled_opening;
+    if (opening && !settled) {
       settled_opening = nullptr;
+      w.flush();
       for (const gir::text_object_op& op : *opening) text_op(op);
     }
     bool keeps = true;
     for (const gir::text_object_op& op : t.ops) {
+      if (const auto* p = std::get_if<gir::text_position>(&op)) {
+        if (const auto* m = std::get_if<gir::move_text_position>(&p->op)) {
+          w.move_text_position(m->offset.x, m->offset.y, s.limits);
+          continue;
+        }
+      } else if (const auto* sh = std::get_if<gir::text_show>(&op)) {
+        if (sh->op.runs.empty()) {
+          bytes.clear();
+          const bool hex = encode_glyphs(sh->op.encoding, sh->op.glyphs, glyphs, bytes);
+          w.show_text(bytes, hex);
+          continue;
+        }
+      } else if (const auto* ts = std::get_if<gir::text_state>(&op)) {
+        const auto* f = std::get_if<gir::set_text_font_and_size>(&ts->op);
+        if (f && content::font_and_size_in_force(s.state, f->font, f->size)) continue;
+      }
       keeps = keeps && keeps_opening(op);
+      w.flush();
       text_op(op);
     }
-    content::end_text(b);
-    settled_opening = keeps && opening && settles(*opening) ? opening : nullptr;
+    w.end_text();
+    w.flush();
+    settled_opening = keeps && opening && (settled || settles(*opening)) ? opening : nullptr;
   }
 
   // Whether an opening, once applied, leaves every setting it makes in
