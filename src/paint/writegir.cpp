@@ -443,7 +443,12 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
   return std::visit(overloaded{
                         [&](const fonts::macroman_encoding&) {
                           char* out = make_room(1);
-                          for (std::size_t i = 0; i < count; ++i) out[i] = byte(glyph_get_macroman(code_of(i).first));
+                          for (std::size_t i = 0; i < count; ++i) {
+                            const fonts::pdf_index& index = code_of(i).first;
+                            // The code is read in place; only a code of another kind goes out to fail.
+                            const auto* m = std::get_if<fonts::macroman_char>(&index);
+                            out[i] = byte(m ? m->code : glyph_get_macroman(index));
+                          }
                           return false;
                         },
                         [&](const fonts::identity_encoding&) {
