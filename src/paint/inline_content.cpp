@@ -482,6 +482,15 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
       setting.conversion, text::glyph_info{{}, size, spacing},
       text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
       marked, views, ctx.subfonts);
+  // Untagged text without a second object is its text object itself, moved
+  // out rather than passed through the marking as a copy: every word
+  // painted comes this way.
+  if (!ctx.mark_content && !ctx.mark_artifacts) {
+    if (const auto* none = secondary.get_if<gir::compound>(); none && none->children.empty()) {
+      if (!gir::is_empty(text)) out.push_back(std::move(text));
+      return;
+    }
+  }
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);
@@ -513,11 +522,12 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         i = j;
         continue;
       }
-      drawings texts;
-      texts.reserve(j - i);  // at most a drawing a run
+      // The runs' drawings go straight to the end of `out`; decorations
+      // drawn under them are put in before them afterwards.
+      const std::size_t texts_at = out.size();
       const chars_setting setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
+        write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, out);
       const auto& first = *std::get<nb::charsbox>(nodes[i]->info.box).chars;
       const auto& last = *std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
@@ -534,9 +544,9 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         push_decorations(ctx, state, a, b, first_deco, second_deco);
         state = text_deco::advance(state, x1, x2);
       }
-      // Moved up, not copied: every word's drawing passes through here.
-      out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
-      out.insert(out.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+      // Moved in, not copied: every word's drawing passes through here.
+      out.insert(out.begin() + static_cast<std::ptrdiff_t>(texts_at), std::make_move_iterator(first_deco.begin()),
+                 std::make_move_iterator(first_deco.end()));
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }
