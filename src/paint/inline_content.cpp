@@ -522,12 +522,11 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         i = j;
         continue;
       }
-      // The runs' drawings go straight to the end of `out`; decorations
-      // drawn under them are put in before them afterwards.
-      const std::size_t texts_at = out.size();
+      drawings texts;
+      texts.reserve(j - i);  // at most a drawing a run
       const chars_setting setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, out);
+        write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
       const auto& first = *std::get<nb::charsbox>(nodes[i]->info.box).chars;
       const auto& last = *std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
@@ -544,9 +543,9 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         push_decorations(ctx, state, a, b, first_deco, second_deco);
         state = text_deco::advance(state, x1, x2);
       }
-      // Moved in, not copied: every word's drawing passes through here.
-      out.insert(out.begin() + static_cast<std::ptrdiff_t>(texts_at), std::make_move_iterator(first_deco.begin()),
-                 std::make_move_iterator(first_deco.end()));
+      // Moved up, not copied: every word's drawing passes through here.
+      out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
+      out.insert(out.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }
