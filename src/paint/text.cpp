@@ -373,71 +373,11 @@ struct run_list {
   }
 };
 
-// Most runs of characters are plain glyphs of one subfont and one set of
-// flags: no marks, no placement, kerning at most on the very last glyph.
-// They make one run at the pen, with a segment of the run for each segment
-// of text. Answers the subfont's id when the segments are such a run, found
-// in one lean pass, and nothing for anything else, which the general walk
-// then makes from the start (and where a glyph's subfont is missing, fails
-// as it does).
-std::optional<fonts::font_id> plain_run_font(std::span<const segment_view> segments, subfont_memo& memo) {
-  const auto first = segments.front().graphemes;
-  if (first.empty() || !first.front().base_glyph) return std::nullopt;
-  const fonts::shaped_glyph& g0 = *first.front().base_glyph;
-  const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
-  std::uint32_t last_index = g0.glyph.index;
-  const subfont_memo::record found = memo.find(*last_font, last_index);
-  if (!found.font) return std::nullopt;
-  const fonts::font_id id = found.font->id;
-  for (std::size_t si = 0; si < segments.size(); ++si) {
-    const auto gs = segments[si].graphemes;
-    const bool last_segment = si + 1 == segments.size();
-    for (std::size_t i = 0; i < gs.size(); ++i) {
-      const fonts::grapheme& gr = gs[i];
-      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
-          (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
-        return std::nullopt;
-      if (si == 0 && i == 0) continue;
-      const fonts::shaped_glyph& g = *gr.base_glyph;
-      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
-        return std::nullopt;
-      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-        last_font = g.glyph.font_ref.font.get();
-        last_index = g.glyph.index;
-        const subfont_memo::record f = memo.find(*last_font, last_index);
-        if (!f.font || f.font->id != id) return std::nullopt;
-      }
-    }
-  }
-  return id;
-}
-
-// The plain run of the segments (see plain_run_font) as the first of `out`.
-void plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_view> segments,
-               std::vector<glyph_run>& out) {
-  const auto first = segments.front().graphemes;
-  if (out.empty()) out.emplace_back();
-  glyph_run& r = out.front();
-  start_run(r, *first.front().base_glyph, id, false, pen, {}, false, first.size());
-  for (std::size_t si = 0; si < segments.size(); ++si) {
-    const auto gs = segments[si].graphemes;
-    if (si > 0) add_segment(r, segments[si].x, gs.size());
-    auto& glyphs = r.glyph_run_segments.back().glyphs;
-    for (std::size_t i = si == 0 ? 1 : 0; i < gs.size(); ++i) glyphs.push_back(gs[i].base_glyph.get());
-  }
-}
-
 // The runs of the segments as the first runs of `out`, oldest first (as
 // stored, for right-to-left text); answers how many.
-// `plain_id` is the subfont of segments known to make a plain run (see
-// plain_run_font), or nothing for segments not known to.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
-                      std::vector<glyph_run>& out, subfont_memo* memo, std::optional<fonts::font_id> plain_id = {}) {
-  if (plain_id) {
-    plain_run(*plain_id, pen, segments, out);
-    return 1;
-  }
+                      std::vector<glyph_run>& out, subfont_memo* memo) {
   run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;
@@ -599,20 +539,24 @@ const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const g
   return o.ops;
 }
 
-// Whether a grapheme may stand in a plain run (see plain_run_font): a base
-// glyph with no marks, no placement, and no kerning unless it ends the run.
+// Most runs of characters are plain glyphs of one subfont and one set of
+// flags: no marks, no placement, kerning at most on the very last glyph.
+// They make one run at the pen, with a segment of the run for each segment
+// of text.
+
+// Whether a grapheme may stand in a plain run: a base glyph with no marks,
+// no placement, and no kerning unless it ends the run.
 bool plain_grapheme(const fonts::grapheme& gr, bool ends_run) {
   return gr.base_glyph && gr.marks.empty() && std::holds_alternative<fonts::adjust_none>(gr.place.value()) &&
          (gr.kerning == 0 || ends_run);
 }
 
-// The pieces of the segments' plain run at the pen (see plain_run_font),
-// in the horizontal writing of size s > 0, found and made in one pass over
-// the glyphs: each glyph is checked where its piece is made, instead of a
-// pass that checks them all before another that makes the pieces. Answers
-// the run's subfont with the pieces in `all`, or nothing (and `all` of no
-// use) for segments that make no plain run, which plain_run_font declines
-// too.
+// The pieces of the segments' plain run at the pen, in the horizontal
+// writing of size s > 0, found and made in one pass over the glyphs: each
+// glyph is checked where its piece is made. Answers the run's subfont with
+// the pieces in `all`, or nothing (and `all` of no use) for segments that
+// make no plain run, which the general walk then makes from the start (and
+// where a glyph's subfont is missing, fails as it does).
 std::optional<fonts::font_id> plain_run_pieces(std::span<const segment_view> segments, subfont_memo& memo,
                                                matrix::point pen, double s, int units_per_em, double letter_spacing,
                                                std::vector<gir::position_then_show_string>& all) {
@@ -714,15 +658,13 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
       return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
     }
   }
-  // Synthetic bold still makes its plain run at once; the plain runs of
-  // other glyphs were made above.
-  std::optional<fonts::font_id> plain;
-  if (may_be_plain && g0.fake_bold) plain = plain_run_font(segments, *memo);
+  // Synthetic bold, shown twice, goes the general way like anything not
+  // plain: it comes out the same.
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.
   thread_local std::vector<glyph_run> kept;
   kept.resize(make_runs(right_to_left, vertical, split_at_spaces, pen, segments, info.font_size,
-                        info.letter_spacing, kept, memo, plain));
+                        info.letter_spacing, kept, memo));
   const std::vector<glyph_run>& runs = kept;
   // The runs' operations are made in one vector sized once: a position, a
   // font and a show per run, after the opening the object shares.

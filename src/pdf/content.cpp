@@ -456,17 +456,30 @@ void set_text_matrix(buffer_t& b, const tm& m, implementation_limits& lim) {
   op(b, "Tm");
 }
 
+namespace {
+
+constexpr std::size_t td_room = 2 * fixed4_room + 8;
+
+// The text of "Td" with its operands into `to`, which has td_room bytes;
+// answers the length. Inlined into both writers of "Td", which every word
+// placed goes through.
+[[gnu::always_inline]] inline std::size_t td_text(double tx, double ty, implementation_limits& lim, char* to) {
+  check_real(tx, lim);
+  std::size_t n = fixed4(tx, to);
+  to[n++] = ' ';
+  check_real(ty, lim);
+  n += fixed4(ty, to + n);
+  std::memcpy(to + n, " Td\n", 4);
+  return n + 4;
+}
+
+}  // namespace
+
 void move_text_position(buffer_t& b, double tx, double ty, implementation_limits& lim) {
   // Nearly every word of text is placed by one: its operands and name go
   // to the buffer in one write.
-  char text[2 * fixed4_room + 8];
-  check_real(tx, lim);
-  std::size_t n = fixed4(tx, text);
-  text[n++] = ' ';
-  check_real(ty, lim);
-  n += fixed4(ty, text + n);
-  std::memcpy(text + n, " Td\n", 4);
-  b.write_string(std::string_view(text, n + 4));
+  char text[td_room];
+  b.write_string(std::string_view(text, td_text(tx, ty, lim, text)));
 }
 
 void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex) {
@@ -490,15 +503,8 @@ void text_batch::flush() {
 }
 
 void text_batch::move_text_position(double tx, double ty, implementation_limits& lim) {
-  if (n_ + 2 * fixed4_room + 8 > sizeof text_) flush();
-  char* to = text_ + n_;
-  check_real(tx, lim);
-  std::size_t n = fixed4(tx, to);
-  to[n++] = ' ';
-  check_real(ty, lim);
-  n += fixed4(ty, to + n);
-  std::memcpy(to + n, " Td\n", 4);
-  n_ += n + 4;
+  if (n_ + td_room > sizeof text_) flush();
+  n_ += td_text(tx, ty, lim, text_ + n_);
 }
 
 void text_batch::show_text(std::string_view bytes, bool hex) {
