@@ -373,11 +373,71 @@ struct run_list {
   }
 };
 
+// Most runs of characters are plain glyphs of one subfont and one set of
+// flags: no marks, no placement, kerning at most on the very last glyph.
+// They make one run at the pen, with a segment of the run for each segment
+// of text. Answers the subfont's id when the segments are such a run, found
+// in one lean pass, and nothing for anything else, which the general walk
+// then makes from the start (and where a glyph's subfont is missing, fails
+// as it does).
+std::optional<fonts::font_id> plain_run_font(std::span<const segment_view> segments, subfont_memo& memo) {
+  const auto first = segments.front().graphemes;
+  if (first.empty() || !first.front().base_glyph) return std::nullopt;
+  const fonts::shaped_glyph& g0 = *first.front().base_glyph;
+  const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
+  std::uint32_t last_index = g0.glyph.index;
+  const subfont_memo::record found = memo.find(*last_font, last_index);
+  if (!found.font) return std::nullopt;
+  const fonts::font_id id = found.font->id;
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    const auto gs = segments[si].graphemes;
+    const bool last_segment = si + 1 == segments.size();
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+      const fonts::grapheme& gr = gs[i];
+      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
+          (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
+        return std::nullopt;
+      if (si == 0 && i == 0) continue;
+      const fonts::shaped_glyph& g = *gr.base_glyph;
+      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
+        return std::nullopt;
+      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
+        last_font = g.glyph.font_ref.font.get();
+        last_index = g.glyph.index;
+        const subfont_memo::record f = memo.find(*last_font, last_index);
+        if (!f.font || f.font->id != id) return std::nullopt;
+      }
+    }
+  }
+  return id;
+}
+
+// The plain run of the segments (see plain_run_font) as the first of `out`.
+void plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_view> segments,
+               std::vector<glyph_run>& out) {
+  const auto first = segments.front().graphemes;
+  if (out.empty()) out.emplace_back();
+  glyph_run& r = out.front();
+  start_run(r, *first.front().base_glyph, id, false, pen, {}, false, first.size());
+  for (std::size_t si = 0; si < segments.size(); ++si) {
+    const auto gs = segments[si].graphemes;
+    if (si > 0) add_segment(r, segments[si].x, gs.size());
+    auto& glyphs = r.glyph_run_segments.back().glyphs;
+    for (std::size_t i = si == 0 ? 1 : 0; i < gs.size(); ++i) glyphs.push_back(gs[i].base_glyph.get());
+  }
+}
+
 // The runs of the segments as the first runs of `out`, oldest first (as
 // stored, for right-to-left text); answers how many.
+// `plain_id` is the subfont of segments known to make a plain run (see
+// plain_run_font), or nothing for segments not known to.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
-                      std::vector<glyph_run>& out, subfont_memo* memo) {
+                      std::vector<glyph_run>& out, subfont_memo* memo, std::optional<fonts::font_id> plain_id = {}) {
+  if (plain_id) {
+    plain_run(*plain_id, pen, segments, out);
+    return 1;
+  }
   run_list runs{out};
   matrix::point origin = pen;
   double prev_size = -1;
@@ -539,93 +599,29 @@ const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const g
   return o.ops;
 }
 
-// Most runs of characters are plain glyphs of one subfont and one set of
-// flags: no marks, no placement, kerning at most on the very last glyph.
-// They make one run at the pen, with a segment of the run for each segment
-// of text.
-
-// Whether a grapheme may stand in a plain run: a base glyph with no marks,
-// no placement, and no kerning unless it ends the run.
-bool plain_grapheme(const fonts::grapheme& gr, bool ends_run) {
-  return gr.base_glyph && gr.marks.empty() && std::holds_alternative<fonts::adjust_none>(gr.place.value()) &&
-         (gr.kerning == 0 || ends_run);
-}
-
-// The pieces of the segments' plain run at the pen, in the horizontal
-// writing of size s > 0, found and made in one pass over the glyphs: each
-// glyph is checked where its piece is made. Answers the run's subfont with
-// the pieces in `all`, or nothing (and `all` of no use) for segments that
-// make no plain run, which the general walk then makes from the start (and
-// where a glyph's subfont is missing, fails as it does).
-std::optional<fonts::font_id> plain_run_pieces(std::span<const segment_view> segments, subfont_memo& memo,
-                                               matrix::point pen, double s, int units_per_em, double letter_spacing,
-                                               std::vector<gir::position_then_show_string>& all) {
+// The operations of a plain run of subfont `id` at the pen (see
+// plain_run_font) that is not synthetic bold, at size s > 0: its one show
+// is made straight from the graphemes, as write_glyph_runs makes it from
+// the run, with no run made first.
+void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_view> segments, double s,
+                     double font_size, double letter_spacing, text_ops& ops) {
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
-  const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
-  std::uint32_t last_index = g0.glyph.index;
-  const subfont_memo::record found = memo.find(*last_font, last_index);
-  if (!found.font) return std::nullopt;
-  const fonts::font_id id = found.font->id;
+  const auto& font = g0.glyph.font_ref;
+  const int u = fonts::used_font_units_per_em(font);
+  const auto encoding = fonts::get_used_font_encoding(font, id);
+  auto& all = run_pieces();
   all.clear();
-  double cx = pen.x;
+  double cx = pen.x, cy = pen.y;
   std::size_t count = segments.size();
   // A last segment still empty is not part of the run yet.
   if (count > 0 && segments.back().graphemes.empty()) --count;
-  for (std::size_t si = 0; si < count; ++si) {
-    const auto gs = segments[si].graphemes;
-    const std::size_t n = gs.size();
-    const bool last_segment = si + 1 == segments.size();
-    // As append_pieces_of makes them, with the same arithmetic in the same
-    // order.
-    const double xs = segments[si].x;
-    double layout_x = xs, pdf_x = xs, start = xs;
-    double dx = (cx - xs) / s;
-    gir::glyph_list current;
-    current.reserve(room_for(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      const fonts::grapheme& gr = gs[i];
-      if (!plain_grapheme(gr, last_segment && i + 1 == n)) return std::nullopt;
-      const fonts::shaped_glyph& g = *gr.base_glyph;
-      if (si != 0 || i != 0) {
-        if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
-          return std::nullopt;
-        if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-          last_font = g.glyph.font_ref.font.get();
-          last_index = g.glyph.index;
-          const subfont_memo::record f = memo.find(*last_font, last_index);
-          if (!f.font || f.font->id != id) return std::nullopt;
-        }
-      }
-      current.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
-      layout_x += g.glyph.hori_advance * s + letter_spacing;
-      if (units_per_em == 0) abort::abort("int.'//': division by zero");
-      const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
-      pdf_x += double(w) * 0.001 * s + letter_spacing;
-      // A next grapheme with no glyph ends the pass when it is reached.
-      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < n && gs[i + 1].base_glyph &&
-          !is_space(*gs[i + 1].base_glyph)) {
-        all.push_back({start - pen.x, dx, std::move(current)});
-        current = {};
-        current.reserve(room_for(n - i - 1));
-        start = layout_x;
-        dx = (pdf_x - layout_x) / s;
-        pdf_x = layout_x;
-      }
-    }
-    all.push_back({start - pen.x, dx, std::move(current)});
-    cx = pdf_x;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto gs = segments[i].graphemes;
+    std::tie(cx, cy) = append_pieces_of(
+        false, segments[i].x, gs.size(),
+        [&](std::size_t k) -> const fonts::shaped_glyph& { return *gs[k].base_glyph; }, pen.x, cx, cy, s, u,
+        letter_spacing, all);
   }
-  return id;
-}
-
-// The operations of the plain run of subfont `id` at the pen whose pieces
-// are `all` (see plain_run_pieces), not synthetic bold, at size s > 0: its
-// one show is made straight from the pieces, as write_glyph_runs makes it
-// from the run, with no run made first.
-void write_plain_run(fonts::font_id id, matrix::point pen, const fonts::shaped_glyph& g0, double s, double font_size,
-                     std::vector<gir::position_then_show_string>& all, text_ops& ops) {
-  const auto& font = g0.glyph.font_ref;
-  const auto encoding = fonts::get_used_font_encoding(font, id);
   // What positioning and showing read of the run.
   glyph_run run;
   run.glyph_run_fake_italic = g0.fake_italic;
@@ -647,24 +643,19 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   const matrix::point pen{segments.front().x, normal.y};
   // Most words are one plain run, written straight from their graphemes;
   // tagged or not, such a run has no synthetic-bold copy to set apart.
-  const bool may_be_plain = memo && !vertical && !split_at_spaces;
-  if (may_be_plain && !g0.fake_bold && s > 0) {
-    auto& all = run_pieces();
-    const int u = fonts::used_font_units_per_em(g0.glyph.font_ref);
-    if (const auto id = plain_run_pieces(segments, *memo, pen, s, u, info.letter_spacing, all)) {
-      text_ops own;
-      own.reserve(3);
-      write_plain_run(*id, pen, g0, s, info.font_size, all, own);
-      return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
-    }
+  std::optional<fonts::font_id> plain;
+  if (memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
+  if (plain && !g0.fake_bold && s > 0) {
+    text_ops own;
+    own.reserve(3);
+    write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, own);
+    return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
   }
-  // Synthetic bold, shown twice, goes the general way like anything not
-  // plain: it comes out the same.
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.
   thread_local std::vector<glyph_run> kept;
   kept.resize(make_runs(right_to_left, vertical, split_at_spaces, pen, segments, info.font_size,
-                        info.letter_spacing, kept, memo));
+                        info.letter_spacing, kept, memo, plain));
   const std::vector<glyph_run>& runs = kept;
   // The runs' operations are made in one vector sized once: a position, a
   // font and a show per run, after the opening the object shares.
