@@ -482,6 +482,15 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
       setting.conversion, text::glyph_info{{}, size, spacing},
       text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
       marked, views, ctx.subfonts);
+  // Untagged text without a second object is its text object itself, moved
+  // out rather than passed through the marking as a copy: every word
+  // painted comes this way.
+  if (!ctx.mark_content && !ctx.mark_artifacts) {
+    if (const auto* none = secondary.get_if<gir::compound>(); none && none->children.empty()) {
+      if (!gir::is_empty(text)) out.push_back(std::move(text));
+      return;
+    }
+  }
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);

@@ -67,6 +67,12 @@ struct walker {
   pdf::mcid next_mcid = 0;
   std::string bytes;  // the string being shown
   text::subfont_memo glyphs;
+  // The shared opening whose settings are all in force, applied by the
+  // last text object with nothing since that could have changed them; a
+  // text object opening with it again skips it. Most words of a page open
+  // alike, and going through the opening's setters only to find each
+  // value in force is the bulk of writing a word's object otherwise.
+  const gir::text_object_ops* settled_opening = nullptr;
 
   void graphics_state_op(const gir::graphics_state_op& op) {
     content::gs& g = s.state;
@@ -179,12 +185,67 @@ struct walker {
     content::end_show_adjusted(b);
   }
 
+  // A word's object is written in one piece: its moves, its shows of one
+  // string and its fonts in force are gathered, and anything else is
+  // written on its own after what was gathered before it.
   void text(const gir::text_object& t) {
-    content::begin_text(b);
-    if (t.opening)
-      for (const gir::text_object_op& op : *t.opening) text_op(op);
-    for (const gir::text_object_op& op : t.ops) text_op(op);
-    content::end_text(b);
+    content::text_batch w(b);
+    w.begin_text();
+    const gir::text_object_ops* opening = t.opening.get();
+    const bool settled = opening && opening == settled_opening;
+    if (opening && !settled) {
+      settled_opening = nullptr;
+      w.flush();
+      for (const gir::text_object_op& op : *opening) text_op(op);
+    }
+    bool keeps = true;
+    for (const gir::text_object_op& op : t.ops) {
+      if (const auto* p = std::get_if<gir::text_position>(&op)) {
+        if (const auto* m = std::get_if<gir::move_text_position>(&p->op)) {
+          w.move_text_position(m->offset.x, m->offset.y, s.limits);
+          continue;
+        }
+      } else if (const auto* sh = std::get_if<gir::text_show>(&op)) {
+        if (sh->op.runs.empty()) {
+          bytes.clear();
+          const bool hex = encode_glyphs(sh->op.encoding, sh->op.glyphs, glyphs, bytes);
+          w.show_text(bytes, hex);
+          continue;
+        }
+      } else if (const auto* ts = std::get_if<gir::text_state>(&op)) {
+        const auto* f = std::get_if<gir::set_text_font_and_size>(&ts->op);
+        if (f && content::font_and_size_in_force(s.state, f->font, f->size)) continue;
+      }
+      keeps = keeps && keeps_opening(op);
+      w.flush();
+      text_op(op);
+    }
+    w.end_text();
+    w.flush();
+    settled_opening = keeps && opening && (settled || settles(*opening)) ? opening : nullptr;
+  }
+
+  // Whether an opening, once applied, leaves every setting it makes in
+  // force, so that applying it again would write and change nothing. Each
+  // setter but two writes nothing for a value in force: a soft mask is
+  // always set again, and a font would be undone by the object's own.
+  static bool settles(const gir::text_object_ops& opening) {
+    return std::all_of(opening.begin(), opening.end(), [](const gir::text_object_op& op) {
+      if (const auto* g = std::get_if<gir::graphics_state>(&op)) {
+        const auto* m = std::get_if<gir::set_soft_mask>(&g->op);
+        return !m || std::holds_alternative<gir::none>(m->mask);
+      }
+      if (const auto* t = std::get_if<gir::text_state>(&op))
+        return !std::holds_alternative<gir::set_text_font_and_size>(t->op);
+      return false;
+    });
+  }
+  // Whether an object's own operation leaves its opening's settings alone:
+  // positions, shows and fonts do.
+  static bool keeps_opening(const gir::text_object_op& op) {
+    if (const auto* t = std::get_if<gir::text_state>(&op))
+      return std::holds_alternative<gir::set_text_font_and_size>(t->op);
+    return std::holds_alternative<gir::text_position>(op) || std::holds_alternative<gir::text_show>(op);
   }
 
   void text_op(const gir::text_object_op& op) {
@@ -282,6 +343,13 @@ struct walker {
   }
 
   void node(const gir::graphics_object& o) {
+    // Grouping and marking change no setting: text objects inside them
+    // still find their opening in force. Anything else may set, save or
+    // restore settings, so the opening is applied again after it.
+    const auto& v = o.get().v;
+    const bool plain = std::holds_alternative<gir::compound>(v) || std::holds_alternative<gir::annotated>(v) ||
+                       std::holds_alternative<gir::text_object>(v);
+    if (!plain) settled_opening = nullptr;
     stack_guard::run([&] {
       std::visit(overloaded{
                      [&](const gir::compound& c) {
@@ -303,14 +371,15 @@ struct walker {
                        if (filter_add::draws_content_unfiltered(f)) node(f.content);
                      },
                  },
-                 o.get().v);
+                 v);
     });
+    if (!plain) settled_opening = nullptr;
   }
 };
 
 pdf::struct_parents walk(const writegir_info& info, pdf::buffer_t& out, const gir::graphics_object& tree,
                          stream_state s) {
-  walker w{info, out, s, {}, 0, {}, {}};
+  walker w{info, out, s, {}, 0, {}, {}, nullptr};
   w.node(tree);
   return std::move(w.mcids);
 }
@@ -374,7 +443,12 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
   return std::visit(overloaded{
                         [&](const fonts::macroman_encoding&) {
                           char* out = make_room(1);
-                          for (std::size_t i = 0; i < count; ++i) out[i] = byte(glyph_get_macroman(code_of(i).first));
+                          for (std::size_t i = 0; i < count; ++i) {
+                            const fonts::pdf_index& index = code_of(i).first;
+                            // The code is read in place; only a code of another kind goes out to fail.
+                            const auto* m = std::get_if<fonts::macroman_char>(&index);
+                            out[i] = byte(m ? m->code : glyph_get_macroman(index));
+                          }
                           return false;
                         },
                         [&](const fonts::identity_encoding&) {

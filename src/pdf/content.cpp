@@ -122,7 +122,7 @@ void set_line_dash(buffer_t& b, const stroke_dash& d, gs& g, implementation_limi
 }
 
 void set_font_and_size(buffer_t& b, fonts::font_id font, double size, gs& g, implementation_limits& lim) {
-  if (g.gs0.known_text_font_and_size && g.gs0.text_font == font && g.gs0.text_font_size == size) return;
+  if (font_and_size_in_force(g, font, size)) return;
   g.gs0.known_text_font_and_size = true;
   g.gs0.text_font = font;
   g.gs0.text_font_size = size;
@@ -456,17 +456,30 @@ void set_text_matrix(buffer_t& b, const tm& m, implementation_limits& lim) {
   op(b, "Tm");
 }
 
+namespace {
+
+constexpr std::size_t td_room = 2 * fixed4_room + 8;
+
+// The text of "Td" with its operands into `to`, which has td_room bytes;
+// answers the length. Inlined into both writers of "Td", which every word
+// placed goes through.
+[[gnu::always_inline]] inline std::size_t td_text(double tx, double ty, implementation_limits& lim, char* to) {
+  check_real(tx, lim);
+  std::size_t n = fixed4(tx, to);
+  to[n++] = ' ';
+  check_real(ty, lim);
+  n += fixed4(ty, to + n);
+  std::memcpy(to + n, " Td\n", 4);
+  return n + 4;
+}
+
+}  // namespace
+
 void move_text_position(buffer_t& b, double tx, double ty, implementation_limits& lim) {
   // Nearly every word of text is placed by one: its operands and name go
   // to the buffer in one write.
-  char text[2 * fixed4_room + 8];
-  check_real(tx, lim);
-  std::size_t n = fixed4(tx, text);
-  text[n++] = ' ';
-  check_real(ty, lim);
-  n += fixed4(ty, text + n);
-  std::memcpy(text + n, " Td\n", 4);
-  b.write_string(std::string_view(text, n + 4));
+  char text[td_room];
+  b.write_string(std::string_view(text, td_text(tx, ty, lim, text)));
 }
 
 void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex) {
@@ -481,6 +494,62 @@ void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex) {
     write_literal_string_bytes(b, bytes);
     b.write_byte(')');
   }
+}
+
+void text_batch::flush() {
+  if (n_ == 0) return;
+  b_.write_string(std::string_view(text_, n_));
+  n_ = 0;
+}
+
+void text_batch::move_text_position(double tx, double ty, implementation_limits& lim) {
+  if (n_ + td_room > sizeof text_) flush();
+  n_ += td_text(tx, ty, lim, text_ + n_);
+}
+
+void text_batch::show_text(std::string_view bytes, bool hex) {
+  // Each byte takes at most two characters, hex or escaped.
+  const std::size_t most = 2 * bytes.size() + 6;
+  if (n_ + most > sizeof text_) {
+    flush();
+    if (most > sizeof text_) {
+      write_show_bytes(b_, bytes, hex);
+      end_show_text(b_);
+      return;
+    }
+  }
+  if (!hex)
+    hex = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 254 && static_cast<unsigned char>(bytes[1]) == 255;
+  char* to = text_ + n_;
+  std::size_t n = 0;
+  if (hex) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    to[n++] = '<';
+    for (char c : bytes) {
+      const auto u = static_cast<unsigned char>(c);
+      to[n++] = digits[u >> 4];
+      to[n++] = digits[u & 15];
+    }
+    to[n++] = '>';
+  } else {
+    to[n++] = '(';
+    for (char c : bytes) {
+      if (c == '\\' || c == '(' || c == ')') {
+        to[n++] = '\\';
+      } else if (c == '\r') {
+        to[n++] = '\\';
+        c = 'r';
+      }
+      to[n++] = c;
+    }
+    to[n++] = ')';
+  }
+  std::memcpy(to + n, " Tj\n", 4);
+  n_ += n + 4;
+}
+
+bool font_and_size_in_force(const gs& g, fonts::font_id font, double size) {
+  return g.gs0.known_text_font_and_size && g.gs0.text_font == font && g.gs0.text_font_size == size;
 }
 
 void write_string_to_show(buffer_t& b, const string_to_show& s) {

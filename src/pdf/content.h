@@ -254,6 +254,37 @@ void begin_show_adjusted(buffer_t& b);                // "["
 void show_adjustment(buffer_t& b, double adjustment, implementation_limits& lim);  // before a further string
 void end_show_adjusted(buffer_t& b);                  // "] TJ"
 
+// The operators of one text object gathered and written to the stream in
+// one piece: a word's object is a handful of short operators, and a write
+// of each cost more than its bytes. Written exactly as the operators above
+// write them; anything written to the stream directly must come after
+// flush(), and nothing reaches the stream before it.
+class text_batch {
+ public:
+  explicit text_batch(buffer_t& b) : b_(b) {}
+  text_batch(const text_batch&) = delete;
+  text_batch& operator=(const text_batch&) = delete;
+  void begin_text() { add("BT\n"); }
+  void end_text() { add("ET\n"); }
+  void move_text_position(double tx, double ty, implementation_limits& lim);
+  // One string shown with "Tj", by the rules of write_show_bytes.
+  void show_text(std::string_view bytes, bool hex);
+  void flush();
+
+ private:
+  template <std::size_t N>
+  void add(const char (&text)[N]) {
+    if (n_ + N - 1 > sizeof text_) flush();
+    for (std::size_t i = 0; i + 1 < N; ++i) text_[n_ + i] = text[i];
+    n_ += N - 1;
+  }
+  buffer_t& b_;
+  std::size_t n_ = 0;
+  char text_[2048];
+};
+// Whether "Tf" with these operands would write nothing.
+bool font_and_size_in_force(const gs& g, fonts::font_id font, double size);
+
 void paint_image_xobject(buffer_t& b, const std::string& name, gs& g);
 void paint_form_xobject(buffer_t& b, const std::string& name, gs& g);
 void paint_xobject(buffer_t& b, const std::string& name);

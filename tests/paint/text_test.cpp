@@ -393,6 +393,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   const auto small = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.small_caps = true; });
   const auto italic = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_italic = true; });
   const auto bold3 = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
+  // A space 0.2 pt wider than its font width at size 10: a new piece of the
+  // show starts after it.
+  const auto wide = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.advance = 1024, s.glyph.hori_advance = 0.52; });
   struct row {
     const char* what;
     bool rtl, tagged;
@@ -414,6 +417,8 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
       {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
       {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
+      {"stretched spaces", false, false, {{5, {gr(f, 10), wide, gr(f, 10), wide, wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
+      {"stretched space, then a placed glyph", false, false, {{5, {gr(f, 10), wide, gr(f, 10), placed}}}},
       {"synthetic italic throughout", false, false, {{5, {italic, italic}}, {40, {italic}}}},
       {"synthetic bold throughout", false, false, {{5, {bold, bold3}}, {40, {bold}}}},
       {"synthetic bold throughout, tagged", false, true, {{5, {bold, bold3}}}},

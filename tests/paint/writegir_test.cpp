@@ -117,6 +117,46 @@ TEST(WriteGir, TextObjects) {
             "BT\n[()()] TJ\n1.0000 2.0000 Td\nET\n");
 }
 
+TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
+  auto opening_of = [](pdf::color::color c, std::optional<soft_mask> mask = std::nullopt) {
+    text_object_ops ops{graphics_state{set_color_fill{std::move(c), conversion::color_conversion_off}},
+                        text_state{set_character_spacing{0.5}}};
+    if (mask) ops.emplace_back(graphics_state{set_soft_mask{*mask}});
+    return std::make_shared<const text_object_ops>(std::move(ops));
+  };
+  const auto red = opening_of(pdf::color::rgb{1, 0, 0});
+  auto word = [&](double x, std::shared_ptr<const text_object_ops> opening) -> graphics_object {
+    return text_object{{text_position{move_text_position{{x, 0}}}}, std::move(opening)};
+  };
+  const std::string open = "BT\n1.0000 0.0000 0.0000 rg\n0.5000 Tc\n";
+  auto td = [](int x) { return std::to_string(x) + ".0000 0.0000 Td\n"; };
+  struct {
+    const char* what;
+    graphics_object tree;
+    std::string written;
+  } cases[] = {
+      {"words in a row, grouped and marked",
+       compound{{word(1, red), compound{{word(2, red)}}, annotated{word(3, red), do_not_apply_text_shadow{}}}},
+       open + td(1) + "ET\nBT\n" + td(2) + "ET\nBT\n" + td(3) + "ET\n"},
+      {"a fill between", compound{{word(1, red), fill(pdf::color::rgb{0, 0, 1}), word(2, red)}},
+       open + td(1) + "ET\n0.0000 0.0000 1.0000 rg\nBT\n1.0000 0.0000 0.0000 rg\n" + td(2) + "ET\n"},
+      {"restored after the first word", compound{{save(word(1, red)), word(2, red)}},
+       "q\n" + open + td(1) + "ET\nQ\n" + open + td(2) + "ET\n"},
+      {"an own setting of the first word",
+       compound{{text_object{{graphics_state{set_color_fill{pdf::color::rgb{0, 1, 0}, conversion::color_conversion_off}}},
+                             red},
+                 word(2, red)}},
+       open + "0.0000 1.0000 0.0000 rg\nET\nBT\n1.0000 0.0000 0.0000 rg\n" + td(2) + "ET\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(write_form(c.tree), c.written) << c.what;
+  // A soft mask is set again by every object that asks for it.
+  const auto masked = opening_of(pdf::color::rgb{1, 0, 0}, pdf::content::soft_mask_for_gradient_pattern{"M1"});
+  const std::string twice = write_form(compound{{word(1, masked), word(2, masked)}});
+  std::size_t sets = 0;
+  for (auto at = twice.find(" gs\n"); at != std::string::npos; at = twice.find(" gs\n", at + 1)) ++sets;
+  EXPECT_EQ(sets, 2u) << twice;
+}
+
 graphics_object unit_fill() { return fill_nonzero_subpath(rect{{0, 0}, 1, 1}); }
 
 TEST(WriteGir, MarkedContentAndMcids) {

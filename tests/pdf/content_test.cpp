@@ -226,6 +226,46 @@ TEST(ContentOperators, ExactText) {
   EXPECT_EQ(s.g.used_resources.form_xobject_resources, std::set<std::string>{"Fm1"});
 }
 
+
+TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
+  // The strings and moves of the rows above, and ones longer than the
+  // gathering holds, so that it passes what it has on and goes on.
+  const std::string long_text(3000, 'a'), half_text(700, '(');
+  const std::pair<std::string, bool> shows[] = {
+      {"", false},      {"a(b)c\\", false}, {"x\ry", false}, {std::string("\xFE\xFF\x00\x41", 4), false},
+      {"A", true},      {long_text, false}, {half_text, false}, {half_text, true},
+  };
+  const std::pair<double, double> moves[] = {{56.25, -0.00004}, {-1e22, 1e22}, {std::nan(""), 1}};
+  implementation_limits lim = implementation_limits::unchecked;
+  auto one_by_one = [&](buffer_t& b) {
+    begin_text(b);
+    for (const auto& [x, y] : moves) move_text_position(b, x, y, lim);
+    for (int round = 0; round < 3; ++round)
+      for (const auto& [bytes, hex] : shows) {
+        write_show_bytes(b, bytes, hex);
+        end_show_text(b);
+      }
+    end_text(b);
+  };
+  auto gathered = [&](buffer_t& b) {
+    text_batch w(b);
+    w.begin_text();
+    for (const auto& [x, y] : moves) w.move_text_position(x, y, lim);
+    for (int round = 0; round < 3; ++round)
+      for (const auto& [bytes, hex] : shows) w.show_text(bytes, hex);
+    w.end_text();
+    w.flush();
+  };
+  EXPECT_EQ(capture(gathered), capture(one_by_one));
+  // Td's operands are checked against the limits when gathered too.
+  implementation_limits old = implementation_limits::check_implementation_limits_pdf_1_4;
+  capture([&](buffer_t& b) {
+    text_batch w(b);
+    w.move_text_position(0, -40000, old);
+    w.flush();
+  });
+  EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded);
+}
 TEST(ResourceNames, NamesInOrder) {
   resources::resources<std::string> t("GS");
   EXPECT_EQ(t.get_resource_name("A"), "GS1");
