@@ -50,7 +50,8 @@ gir::graphics_object mark_text_run(const marking& m, const ci::content_item& ite
                                    char32_t code_point, const gir::graphics_object& text,
                                    const gir::graphics_object& secondary) {
   // Untagged output marks nothing: every word painted would otherwise pass
-  // its drawing through three handles on the way out.
+  // its drawing through three handles on the way out (inline content moves
+  // a word without a second object out before it comes here).
   if (!m.mark_content && !m.mark_artifacts) return gir::append(text, secondary);
   gir::graphics_object drawn;
   bool marked = false;

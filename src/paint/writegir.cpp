@@ -185,10 +185,12 @@ struct walker {
     content::end_show_adjusted(b);
   }
 
-  // A word's object is written in one piece: its moves, its shows of one
-  // string and its fonts in force are gathered, and anything else is
-  // written on its own after what was gathered before it.
-  void text(const gir::text_object& t) {
+  // A word's object is written in one piece: its moves and its shows of one
+  // string are gathered, fonts already in force are left out, and anything
+  // else is written on its own after what was gathered before it. Out of
+  // line, so that the batch's buffer is not on the stack of every level of
+  // a deep tree.
+  [[gnu::noinline]] void text(const gir::text_object& t) {
     content::text_batch w(b);
     w.begin_text();
     const gir::text_object_ops* opening = t.opening.get();
@@ -228,9 +230,13 @@ struct walker {
   // Whether an opening, once applied, leaves every setting it makes in
   // force, so that applying it again would write and change nothing. Each
   // setter but two writes nothing for a value in force: a soft mask is
-  // always set again, and a font would be undone by the object's own.
+  // always set again, and a font would be undone by the object's own. A
+  // value that is not equal to itself (a NaN) is never found in force, so
+  // its setter writes every time. Openings set each setting once, as text
+  // painting makes them; one setting a thing twice would not settle.
   static bool settles(const gir::text_object_ops& opening) {
     return std::all_of(opening.begin(), opening.end(), [](const gir::text_object_op& op) {
+      if (!(op == op)) return false;
       if (const auto* g = std::get_if<gir::graphics_state>(&op)) {
         const auto* m = std::get_if<gir::set_soft_mask>(&g->op);
         return !m || std::holds_alternative<gir::none>(m->mask);
@@ -349,6 +355,8 @@ struct walker {
     const auto& v = o.get().v;
     const bool plain = std::holds_alternative<gir::compound>(v) || std::holds_alternative<gir::annotated>(v) ||
                        std::holds_alternative<gir::text_object>(v);
+    // Before as well as after: a form, group or filter writes its own
+    // content from the settings as they stand when it begins.
     if (!plain) settled_opening = nullptr;
     stack_guard::run([&] {
       std::visit(overloaded{

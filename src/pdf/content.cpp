@@ -473,6 +473,12 @@ constexpr std::size_t td_room = 2 * fixed4_room + 8;
   return n + 4;
 }
 
+// Bytes that open as UTF-16BE text are shown in hex, so no reader takes
+// the string for text.
+bool opens_as_utf16be(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 254 && static_cast<unsigned char>(bytes[1]) == 255;
+}
+
 }  // namespace
 
 void move_text_position(buffer_t& b, double tx, double ty, implementation_limits& lim) {
@@ -483,8 +489,7 @@ void move_text_position(buffer_t& b, double tx, double ty, implementation_limits
 }
 
 void write_show_bytes(buffer_t& b, std::string_view bytes, bool hex) {
-  if (!hex)
-    hex = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 254 && static_cast<unsigned char>(bytes[1]) == 255;
+  if (!hex) hex = opens_as_utf16be(bytes);
   if (hex) {
     b.write_byte('<');
     b.write_hex(bytes);
@@ -518,8 +523,7 @@ void text_batch::show_text(std::string_view bytes, bool hex) {
       return;
     }
   }
-  if (!hex)
-    hex = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 254 && static_cast<unsigned char>(bytes[1]) == 255;
+  if (!hex) hex = opens_as_utf16be(bytes);
   char* to = text_ + n_;
   std::size_t n = 0;
   if (hex) {

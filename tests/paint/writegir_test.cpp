@@ -138,6 +138,8 @@ TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
       {"words in a row, grouped and marked",
        compound{{word(1, red), compound{{word(2, red)}}, annotated{word(3, red), do_not_apply_text_shadow{}}}},
        open + td(1) + "ET\nBT\n" + td(2) + "ET\nBT\n" + td(3) + "ET\n"},
+      {"a word marked as an artifact", compound{{word(1, red), annotated{word(2, red), marked_artifact{}}}},
+       open + td(1) + "ET\n/Artifact BMC\nBT\n" + td(2) + "ET\nEMC\n"},
       {"a fill between", compound{{word(1, red), fill(pdf::color::rgb{0, 0, 1}), word(2, red)}},
        open + td(1) + "ET\n0.0000 0.0000 1.0000 rg\nBT\n1.0000 0.0000 0.0000 rg\n" + td(2) + "ET\n"},
       {"restored after the first word", compound{{save(word(1, red)), word(2, red)}},

@@ -226,7 +226,6 @@ TEST(ContentOperators, ExactText) {
   EXPECT_EQ(s.g.used_resources.form_xobject_resources, std::set<std::string>{"Fm1"});
 }
 
-
 TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
   // The strings and moves of the rows above, and ones longer than the
   // gathering holds, so that it passes what it has on and goes on.
@@ -234,6 +233,7 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
   const std::pair<std::string, bool> shows[] = {
       {"", false},      {"a(b)c\\", false}, {"x\ry", false}, {std::string("\xFE\xFF\x00\x41", 4), false},
       {"A", true},      {long_text, false}, {half_text, false}, {half_text, true},
+      {"\xFE", false}, {"\xFF\xFE", false},
   };
   const std::pair<double, double> moves[] = {{56.25, -0.00004}, {-1e22, 1e22}, {std::nan(""), 1}};
   implementation_limits lim = implementation_limits::unchecked;
@@ -242,6 +242,7 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
     for (const auto& [x, y] : moves) move_text_position(b, x, y, lim);
     for (int round = 0; round < 3; ++round)
       for (const auto& [bytes, hex] : shows) {
+        move_text_position(b, round, 1, lim);
         write_show_bytes(b, bytes, hex);
         end_show_text(b);
       }
@@ -252,7 +253,10 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
     w.begin_text();
     for (const auto& [x, y] : moves) w.move_text_position(x, y, lim);
     for (int round = 0; round < 3; ++round)
-      for (const auto& [bytes, hex] : shows) w.show_text(bytes, hex);
+      for (const auto& [bytes, hex] : shows) {
+        w.move_text_position(round, 1, lim);
+        w.show_text(bytes, hex);
+      }
     w.end_text();
     w.flush();
   };
@@ -266,6 +270,7 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
   });
   EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded);
 }
+
 TEST(ResourceNames, NamesInOrder) {
   resources::resources<std::string> t("GS");
   EXPECT_EQ(t.get_resource_name("A"), "GS1");
