@@ -64,13 +64,15 @@ const used_style::used_style& used_of(const pack::box& b) {
 
 // A region's used style, made only where the region shows something (it
 // runs the box rules); its backgrounds are made either way, as they thread
-// the image cache. Null for a region that shows nothing.
-std::pair<used_style::used_style_ptr, images::images> region_used(const page_info& pi, const css::style::style& s,
+// the image cache. Null for a region that shows nothing. Every page asks
+// for the same region style against the same body twice over, so the
+// record is the remembered one.
+std::pair<used_style::used_style_ptr, images::images> region_used(const page_info& pi, const style_ref& s,
                                                                  const areas::area& against, bool shown,
                                                                  images::images cache) {
-  auto [layers, next] = furniture::region_backgrounds(pi, s, std::move(cache));
+  auto [layers, next] = furniture::region_backgrounds(pi, *s, std::move(cache));
   if (!shown) return {nullptr, std::move(next)};
-  return {box_rules::make_used_style(s, is_right_page(pi), layers, areas::area_width(against),
+  return {box_rules::kept_used_style(s.ptr(), is_right_page(pi), layers, areas::area_width(against),
                                      areas::area_height(against)),
           std::move(next)};
 }
@@ -175,7 +177,7 @@ std::pair<page_stuff_boxes, images::images> place_page_stuff(const std::vector<p
 
   // Top floats, the first at the page edge with its edge margin.
   const style_ref& top_style = furniture::region_style(pi, region::page_float_top);
-  auto [top_used, c1] = region_used(pi, *top_style, b, !st.tops.pf_boxes->empty(), std::move(cache));
+  auto [top_used, c1] = region_used(pi, top_style, b, !st.tops.pf_boxes->empty(), std::move(cache));
   if (!st.tops.pf_boxes->empty()) {
     std::vector<pack::box> list = boxes_of(st.tops);
     const double adjust = packed_stuff::top_adjust(list.front());
@@ -187,7 +189,7 @@ std::pair<page_stuff_boxes, images::images> place_page_stuff(const std::vector<p
 
   // Bottom floats above the footnote area, listed bottom-most first.
   const style_ref& bottom_style = furniture::region_style(pi, region::page_float_bottom);
-  auto [bottom_used, c2] = region_used(pi, *bottom_style, b, !st.bottoms.pf_boxes->empty(), std::move(c1));
+  auto [bottom_used, c2] = region_used(pi, bottom_style, b, !st.bottoms.pf_boxes->empty(), std::move(c1));
   if (!st.bottoms.pf_boxes->empty()) {
     const double y0 = b.bottom + fh + off.bottom_part;
     std::vector<pack::box> list = boxes_of(st.bottoms);
@@ -211,7 +213,7 @@ std::pair<page_stuff_boxes, images::images> place_page_stuff(const std::vector<p
   out.sidenotes.insert(out.sidenotes.end(), right_boxes.begin(), right_boxes.end());
 
   // The footnote area spans the wide body.
-  auto [foot_used, c5] = region_used(pi, *furniture::region_style(pi, region::footnotes), w,
+  auto [foot_used, c5] = region_used(pi, furniture::region_style(pi, region::footnotes), w,
                                      !st.footnotes_boxes.is_empty(), std::move(c4));
   out.footnotes = footnote_area(pi, foot_used, w.left, areas::area_width(w), w.bottom, w.top);
 

@@ -5,12 +5,16 @@
 #include "pack/table/table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/abort.h"
 #include "base/carried.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/fits.h"
+#include "pack/block/keyed_memo.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/util.h"
 #include "pack/table/cells.h"
@@ -47,6 +51,39 @@ const css::color::color& transparent() {
 
 used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers = {}) {
   return used_style::make_explicit_used_style(cb::borders{}, transparent(), layers, 0, 0, 0, 0);
+}
+
+// A cell's content is packed under a used style of its paddings and its
+// content width alone. The same few cells meet the same widths on every
+// packing attempt and every page a table reaches, and each making ends in
+// two canonicalisations of the same record; the answers are kept by the
+// bits of the five numbers.
+struct cell_used_key {
+  std::array<std::uint64_t, 5> bits{};
+  friend bool operator==(const cell_used_key&, const cell_used_key&) = default;
+};
+struct cell_used_key_hash {
+  std::size_t operator()(const cell_used_key& k) const {
+    std::size_t h = 0;
+    for (const std::uint64_t b : k.bits) h = canon::detail::mix(h, b);
+    return h;
+  }
+};
+using cell_used_memo = keyed_memo::keyed_memo<cell_used_key, used_style::used_style_ptr, cell_used_key_hash, 1 << 12>;
+
+used_style::used_style_ptr cell_content_used_style(const prepack::paddings& p, double width) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const cell_used_key k{{bits(p.padding_top0), bits(p.padding_right0), bits(p.padding_bottom0),
+                         bits(p.padding_left0), bits(width)}};
+  cell_used_memo& m = cell_used_memo::mine();
+  if (const used_style::used_style_ptr* found = m.find(k)) return *found;
+  used_style::used_style u = *used_style::make_explicit_used_style(cb::borders{}, transparent(), {}, p.padding_top0,
+                                                                   p.padding_right0, p.padding_bottom0,
+                                                                   p.padding_left0);
+  u.used_width = width;
+  auto used = used_style::canonical_used_style(std::make_shared<used_style::used_style>(std::move(u)));
+  m.slot(k) = used;
+  return used;
 }
 
 double bt(const cb::borders& b) { return used_style::borders_top_width(b); }
@@ -213,11 +250,7 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
 
     prepack::block content{bc::blocks{c.cell_content.first, c.cell_content.second}, c.cell_style,
                            prepack::element_origin_alt::unknown_origin{}, prepack::element_type_alt::original{}};
-    used_style::used_style u = *used_style::make_explicit_used_style(cb::borders{}, transparent(), {}, p.padding_top0,
-                                                                     p.padding_right0, p.padding_bottom0,
-                                                                     p.padding_left0);
-    u.used_width = area_width(inner) - p.padding_left0 - p.padding_right0;
-    const auto used = used_style::canonical_used_style(std::make_shared<used_style::used_style>(std::move(u)));
+    const auto used = cell_content_used_style(p, area_width(inner) - p.padding_left0 - p.padding_right0);
     block::pack_block_args args;
     args.direction = css::style::direction(table_style);
     page_info inside = cur;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/canon.h"
 #include "pack/block/stages.h"
 #include "pack/table/table_captions.h"
 #include "pack/table/table_stages.h"
@@ -393,6 +394,41 @@ TEST(TableRows, CollapsedCellInsets) {
     EXPECT_EQ(c.box_x, collapse ? -2 : 0);
     EXPECT_EQ(c.box_w, collapse ? 54 : 50);
     EXPECT_EQ(c.box_y, collapse ? 702 : 700);
+  }
+}
+
+// The content sits inside its cell's paddings at its column's width, on a
+// packing that finds the cell's content style already made as on the first:
+// cells sharing a width but not their paddings, or their paddings but not a
+// width, each keep their own.
+TEST(TableRows, CellPaddingsAndWidthsOnEveryPacking) {
+  const page p;
+  auto padded = [](char tag, double top, double right, double left) {
+    prepack::cell c = cell_with(tag, {leaf(10)});
+    prepack::cell0 v = test::cell0_of(c);
+    v.cell_paddings.padding_top0 = top;
+    v.cell_paddings.padding_right0 = right;
+    v.cell_paddings.padding_left0 = left;
+    return prepack::cell{prepack::cell_alt::cell{std::move(v)}};
+  };
+  struct expect {
+    double x, y, w;
+  };
+  const std::vector<expect> want{{5, 697, 45}, {50, 697, 50}, {100, 697, 45}, {155, 697, 25}};
+  const prepack::row r = test::trow(
+      {padded('A', 3, 0, 5), padded('B', 3, 0, 0), padded('C', 3, 5, 0), padded('D', 3, 0, 5)});
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) canon::reset();
+    const auto res = pack_table(*css::style::initial_style(), table_of({r}, 0, {50, 50, 50, 30}), p.pi, room);
+    const auto& cells = cells_of(grid_of(res).tbody->front());
+    ASSERT_EQ(cells.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", cell " << i);
+      const auto& leaf_box = std::get<box_content_alt::boxes>(cells[i].tablecell_content.box_content).children->at(0);
+      EXPECT_EQ(leaf_box.box_x, want[i].x);
+      EXPECT_EQ(leaf_box.box_y, want[i].y);
+      EXPECT_EQ(leaf_box.box_w, want[i].w);
+    }
   }
 }
 
