@@ -2,6 +2,8 @@
 #include "prepack/scratch.h"
 #include "prepack/text_sink.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -903,10 +905,26 @@ result<std::pair<space_width, bool>> charlike_space_width(unicode c) {
 
 namespace {
 
+// Whether this process may run on more than one processor. Opening ahead
+// pays only where another processor opens the dictionary while this one
+// prepares: on a single one the opening thread takes its time from
+// preparation and gains nothing, and the first hyphenation opens the
+// dictionary itself.
+bool spare_processor() {
+  static const bool spare = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
+    return CPU_COUNT(&set) > 1;
+  }();
+  return spare;
+}
+
 // Text that layout will hyphenate: its dictionary search's spell dictionary
 // starts opening now, while the rest of the document is prepared. Texts in
 // a row mostly share a style, which is then looked at only once.
 void open_hyphenation_ahead(const resource::loader::loader& engine, const css::style::style& s) {
+  if (!spare_processor()) return;
   thread_local const css::style::style* last = nullptr;
   if (&s == last) return;
   last = &s;
