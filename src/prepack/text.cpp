@@ -2,6 +2,11 @@
 #include "prepack/scratch.h"
 #include "prepack/text_sink.h"
 
+#include <sched.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,6 +14,7 @@
 
 #include "base/abort.h"
 #include "base/keyword.h"
+#include "base/utf8.h"
 #include "css/style/queries.h"
 #include "hyph/hyphen_dict.h"
 #include "log/log.h"
@@ -327,10 +333,21 @@ void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bo
 
 }  // namespace
 
-text_facts scan_text(std::span<const unicode> text) {
-  // Below U+00A0, where nearly every character of a text lies, one table
-  // tells whether a character ends a word (bit 0) and whether it is a
-  // solidus or reverse solidus (bit 1).
+namespace {
+
+// A scan of a text in parts, one after another: the state scan_text keeps
+// between characters.
+struct scan_state {
+  unicode highest = 0;
+  unsigned flags = 0;  // bit 1: a solidus or reverse solidus
+  size_t pieces = 0;
+  unsigned after_end = 1;  // whether the character before ended a word
+};
+
+// Below U+00A0, where nearly every character of a text lies, one table
+// tells whether a character ends a word (bit 0) and whether it is a
+// solidus or reverse solidus (bit 1).
+const std::array<std::uint8_t, 0xA0>& scan_table() {
   static const auto low = [] {
     std::array<std::uint8_t, 0xA0> t{};
     for (unicode c = 0; c < t.size(); ++c)
@@ -338,10 +355,16 @@ text_facts scan_text(std::span<const unicode> text) {
                                        (c == codepoint::solidus || c == codepoint::reverse_solidus ? 2 : 0));
     return t;
   }();
-  unicode highest = 0;
-  unsigned flags = 0;
-  size_t pieces = 0;
-  unsigned after_end = 1;
+  return low;
+}
+
+void scan_more(scan_state& state, std::span<const unicode> text) {
+  const auto& low = scan_table();
+  // Held in locals, so that the loop keeps them in registers.
+  unicode highest = state.highest;
+  unsigned flags = state.flags;
+  size_t pieces = state.pieces;
+  unsigned after_end = state.after_end;
   for (unicode c : text) {
     highest = std::max(highest, c);
     unsigned end;
@@ -355,7 +378,91 @@ text_facts scan_text(std::span<const unicode> text) {
     pieces += end | after_end;
     after_end = end;
   }
-  return {highest, (flags & 2) != 0, span_bound(pieces)};
+  state = {highest, flags, pieces, after_end};
+}
+
+text_facts facts_of_scan(const scan_state& state) {
+  return {state.highest, (state.flags & 2) != 0, span_bound(state.pieces)};
+}
+
+}  // namespace
+
+text_facts scan_text(std::span<const unicode> text) {
+  scan_state state;
+  scan_more(state, text);
+  return facts_of_scan(state);
+}
+
+size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
+  scan_state state;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen ASCII bytes at a time: widened to their code points and
+  // scanned in the same registers. The white space is the set
+  // codepoint::is_white_space answers for; a piece is counted at every
+  // character that ends a word or follows one, as in scan_more.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  const __m128i zero = _mm_setzero_si128();
+  __m128i highest = zero, slashes = zero;
+  size_t pieces = 0;
+  unsigned carry = 1;
+  for (; i + 16 <= data.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(b) != 0) break;  // a byte from 0x80 on: decoded below
+    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    auto* to = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+    highest = _mm_max_epu8(highest, b);
+    slashes = _mm_or_si128(slashes, _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(codepoint::solidus)),
+                                                 _mm_cmpeq_epi8(b, _mm_set1_epi8(codepoint::reverse_solidus))));
+    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x9)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0xA))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0xD)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x20))));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(space));
+    pieces += static_cast<size_t>(__builtin_popcount((ends | (ends << 1) | carry) & 0xFFFFu));
+    carry = ends >> 15;
+  }
+  if (i > 0) {
+    alignas(16) std::uint8_t top[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(top), highest);
+    state.highest = *std::max_element(top, top + 16);
+    state.flags = _mm_movemask_epi8(slashes) != 0 ? 2 : 0;
+    state.pieces = pieces;
+    state.after_end = carry;
+  }
+#endif
+  {
+    // The rest of the ASCII one byte at a time, still in one pass: short
+    // texts, between inline elements, are most of a document's texts.
+    const auto& low = scan_table();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    unicode highest = state.highest;
+    unsigned flags = state.flags;
+    size_t pieces = state.pieces;
+    unsigned after_end = state.after_end;
+    for (; i < data.size(); ++i) {
+      const unicode c = bytes[i];
+      if (c >= 0x80) break;
+      out[i] = c;
+      highest = std::max(highest, c);
+      const unsigned f = low[c];
+      flags |= f;
+      pieces += (f & 1) | after_end;
+      after_end = f & 1;
+    }
+    state = {highest, flags, pieces, after_end};
+  }
+  size_t written = i;
+  if (i < data.size()) {
+    // What is left starts after an ASCII byte, where a sequence starts: its
+    // decoding is that part of the whole text's.
+    written += utf8::decode_into(data.substr(i), out + i);
+    scan_more(state, std::span<const unicode>(out + i, written - i));
+  }
+  facts = facts_of_scan(state);
+  return written;
 }
 
 namespace {
@@ -903,10 +1010,26 @@ result<std::pair<space_width, bool>> charlike_space_width(unicode c) {
 
 namespace {
 
+// Whether this process may run on more than one processor. Opening ahead
+// pays only where another processor opens the dictionary while this one
+// prepares: on a single one the opening thread takes its time from
+// preparation and gains nothing, and the first hyphenation opens the
+// dictionary itself.
+bool spare_processor() {
+  static const bool spare = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
+    return CPU_COUNT(&set) > 1;
+  }();
+  return spare;
+}
+
 // Text that layout will hyphenate: its dictionary search's spell dictionary
 // starts opening now, while the rest of the document is prepared. Texts in
 // a row mostly share a style, which is then looked at only once.
 void open_hyphenation_ahead(const resource::loader::loader& engine, const css::style::style& s) {
+  if (!spare_processor()) return;
   thread_local const css::style::style* last = nullptr;
   if (&s == last) return;
   last = &s;

@@ -18,6 +18,7 @@
 // no bidi effect, nor has anything inside it.
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -62,6 +63,10 @@ inline std::span<const unicode> chars_of(const span_alt::text& t) { return t.val
 // The facts of a text, from one scan (the items counted as white-space:
 // normal cuts it).
 text_facts scan_text(std::span<const unicode> text);
+// Writes the characters of UTF-8 text to `out`, which has room for
+// data.size(), as utf8::decode_into writes them, and gives their scan_text
+// facts, both from one pass over the ASCII that nearly all text is.
+size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts);
 
 // The whole processing of one paragraph; `style` is the style of the block
 // holding it. The loader and log serve Thai word breaking.

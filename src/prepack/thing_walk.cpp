@@ -3,7 +3,6 @@
 
 #include "base/abort.h"
 #include "base/keyword.h"
-#include "base/utf8.h"
 #include "css/props/pdecls.h"
 #include "css/select/selector.h"
 #include "css/style/queries.h"
@@ -313,10 +312,12 @@ class walker {
       // An element's content is a few things, texts between inline elements.
       if (into.capacity() == 0) into.reserve(4);
       const std::string& data = dom::text_data(*t);
-      span_text text = texts_.fill(data.size(), [&](char32_t* out) { return utf8::decode_into(data, out); });
-      // Scanned once here, while it is at hand, for the steps that would
-      // each scan it again when its paragraph is made.
-      text.set_facts(text::scan_text(text.chars()));
+      // Scanned once here, as it is decoded, for the steps that would each
+      // scan it again when its paragraph is made.
+      text_facts facts{};
+      span_text text =
+          texts_.fill(data.size(), [&](char32_t* out) { return text::decode_and_scan(data, out, facts); });
+      text.set_facts(facts);
       into.push_back(thing_alt::text_thing{std::move(text)});
       return;
     }

@@ -415,6 +415,43 @@ TEST(TextSpans, ScanTextFacts) {
   EXPECT_FALSE(piece_of(t, t.chars().subspan(1)).facts());
 }
 
+// Decoding and scanning at once gives what decoding and then scanning
+// give: ASCII is taken sixteen bytes at a time and the rest one by one, so
+// every ASCII byte is tried at each place of a block and in the rest, and
+// texts cross the block boundaries with other characters, malformed bytes
+// and a word ending at the edge.
+TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
+  std::vector<std::string> texts = {"",
+                                    "a",
+                                    "fifteen bytes..",
+                                    "sixteen bytes...",
+                                    "seventeen bytes..",
+                                    "a word ending at the sixteenth b",
+                                    "ends on a space ",
+                                    "sixteen then cr\r\n\tand/or a\\b and more words over two blocks",
+                                    "ascii for a while, then caf\xC3\xA9 and \xE2\x80\x83 on",
+                                    "\xC3\xA9 first, then plain ASCII over a whole block or two",
+                                    "a full block of ascii and a \xF0\x9D\x84\x9E then / slash",
+                                    "malformed \xFF\xC3 bytes after ascii and \xE2\x80 cut off"};
+  for (int c = 1; c < 0x80; ++c)
+    for (std::size_t at : {0, 7, 15, 16, 17, 31, 35}) {
+      std::string t(40, 'x');
+      t[at] = static_cast<char>(c);
+      texts.push_back(t);
+    }
+  for (const std::string& t : texts) {
+    std::vector<unicode> expected(t.size() + 1), got(t.size() + 1);
+    const std::size_t n = utf8::decode_into(t, expected.data());
+    text_facts facts{};
+    ASSERT_EQ(decode_and_scan(t, got.data(), facts), n) << t;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + n, got.begin())) << t;
+    const text_facts want = scan_text(std::span<const unicode>(expected.data(), n));
+    EXPECT_EQ(facts.highest, want.highest) << t;
+    EXPECT_EQ(facts.slash, want.slash) << t;
+    EXPECT_EQ(facts.items, want.items) << t;
+  }
+}
+
 TEST_F(TextToSpans, CounterTakesTheClassOfItsStyle) {
   counter_content_alt::footnote_counter footnote{css::counter_styles::decimal_style()};
   span_alt::gen_content gen;
