@@ -417,18 +417,24 @@ namespace {
 // Solutions and their drafts prune alike.
 template <class S>
 void prune_in_place(std::vector<S>& v, double tolerance) {
-  if (v.size() < 2) return;  // nothing to remove, nothing to reverse
-  std::size_t kept = 0;  // v[0, kept) holds the kept ones, in order
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const S& q = v[i];
-    const bool removed = std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept), [&](const S& r) {
-      if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) return false;
+  const std::size_t n = v.size();
+  if (n < 2) return;  // nothing to remove, nothing to reverse
+  // A walk prunes at every break it accepts, over a handful of solutions:
+  // plain loops over the raw array, no algorithm objects.
+  S* const a = v.data();
+  std::size_t kept = 0;  // a[0, kept) holds the kept ones, in order
+  for (std::size_t i = 0; i < n; ++i) {
+    const S& q = a[i];
+    bool removed = false;
+    for (std::size_t j = 0; j < kept && !removed; ++j) {
+      const S& r = a[j];
+      if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
       const bool spared = r.nlines_till_change != 0 && q.nlines_till_change != r.nlines_till_change &&
                           q.demerits - r.demerits < tolerance;
-      return !spared;
-    });
+      removed = !spared;
+    }
     if (removed) continue;
-    if (kept != i) v[kept] = std::move(v[i]);
+    if (kept != i) a[kept] = std::move(a[i]);
     ++kept;
   }
   v.resize(kept);
@@ -1198,6 +1204,16 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
+  // One entry per item the walk evaluates: room for the paragraph's items
+  // at once (hyphenation may add a few more), where growing by doubling
+  // copied the sums a dozen times a paragraph. The first line's sums reach
+  // only as far as the first line can.
+  {
+    std::size_t count = 0;
+    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
+    normal_sums_.reserve(count + 2);
+    first_sums_.reserve(std::min<std::size_t>(count, 64) + 2);
+  }
   fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
