@@ -790,6 +790,14 @@ class walker {
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
                   builder b, const items& after, bool j1, std::optional<double> art, break_type t,
                   const built_line* measured = nullptr) const;
+  // The point builder's line when it needs no joiner and is only measured
+  // (the item layer measures, the line is made if it is taken): the path
+  // nearly every line weighed takes, kept apart from the general builder.
+  void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
+                    std::optional<double> art, break_type t) const;
+  // Its measures, made over `out` once reset for the line of `n` items.
+  void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
+                     break_type t) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
   // `ended` holds the break item on top.
@@ -969,24 +977,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
-      // Most lines add a word and a space or two to the line measured from
-      // the same start at the break before: those are summed here, without
-      // the item layer's call.
-      kn::finished_totals f;
-      const knuth* lead = indent ? &*indent : nullptr;
-      if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
-        f = ops_.measure_finished(r->next_line_i, s.pi, list, n, lead, view_, memo_, &r->resume);
-      const auto& m = f.measure;
-      const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
-      tl.made_from = &list;
-      tl.made_from_count = n;
-      tl.natural_width = m.width;
-      tl.slack = width_ - m.width;
-      tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
-      if (t == break_type::forced_short_break)
-        out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
-      else  // an indent box in front is no text
-        out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
+      measure_plain(out, s.pi, r, list, n, t);
       return;
     }
   }
@@ -1012,6 +1003,38 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
                            std::any_of(finished.begin(), finished.end(), is_glue)};
   else
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
+}
+
+void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
+                          std::optional<double> art, break_type t) const {
+  const std::int64_t n = end - r->index;
+  if (n <= 0 || list.empty()) abort::abort("R1591.ne");
+  reset_slot(out, r, art, t, list.head());
+  measure_plain(out, pi, r, list, n, t);
+}
+
+void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
+                           break_type t) const {
+  // Most lines add a word and a space or two to the line measured from
+  // the same start at the break before: those are summed here, without
+  // the item layer's call.
+  test_line& tl = out.line;
+  const std::optional<knuth>& indent = indent_of(r->next_line_i);
+  kn::finished_totals f;
+  const knuth* lead = indent ? &*indent : nullptr;
+  if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
+    f = ops_.measure_finished(r->next_line_i, pi, list, n, lead, view_, memo_, &r->resume);
+  const auto& m = f.measure;
+  const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
+  tl.made_from = &list;
+  tl.made_from_count = n;
+  tl.natural_width = m.width;
+  tl.slack = width_ - m.width;
+  tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
+  if (t == break_type::forced_short_break)
+    out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
+  else  // an indent box in front is no text
+    out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
 }
 
 void walker::price(built_line& b) const {
@@ -1104,7 +1127,10 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
       line->line.art = art;
     } else {
       line = &lines_.next();
-      build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
+      if (ops_.measure_finished && !r->prepend_zwj && !j1)
+        measure_into(*line, s.pi, r, list, end, art, t);
+      else
+        build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
     if (art && too_loose(goal_, line->line.ratio)) break;
     price(*line);
@@ -1246,8 +1272,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                             s.remain);
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then.
-    const items previous = s.normal;
-    const items first_before = want_first ? s.first : items{};
+    // The lists move into these and the new cells are put in front of them:
+    // no handle of a list is counted up and down again for every item.
+    const items previous = std::move(s.normal);
+    const items first_before = want_first ? std::move(s.first) : items{};
     std::optional<page_info> pi_before;
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     items remain_before = std::exchange(s.remain, s.remain.tail());
@@ -1258,8 +1286,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
-    s.normal = cons(std::move(ev.other.item), s.normal);
-    if (want_first) s.first = cons(std::move(*ev.first_line_item), s.first);
+    s.normal = cons(std::move(ev.other.item), previous);
+    if (want_first) s.first = cons(std::move(*ev.first_line_item), first_before);
     s.index += 1;
     const knuth& item = s.normal.head();
     push_sums(normal_sums_, s.index, item);
