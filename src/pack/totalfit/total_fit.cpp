@@ -38,6 +38,7 @@ const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
 
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
+constexpr std::size_t k_gathered_room = 32;
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -744,13 +745,17 @@ class line_slots {
  public:
   // The next free slot; it stays free until taken.
   built_line& next() {
-    if (used_ == slots_.size()) slots_.push_back(std::make_unique<built_line>());
-    return *slots_[used_];
+    if (used_ < slots_.size()) return *slots_[used_];
+    return grow();
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
 
  private:
+  [[gnu::noinline]] built_line& grow() {
+    slots_.push_back(std::make_unique<built_line>());
+    return *slots_.back();
+  }
   std::vector<std::unique_ptr<built_line>> slots_;
   std::size_t used_ = 0;
 };
@@ -766,6 +771,9 @@ class walker {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
     }
+    // A break gathers a few solutions from each of a few points: room for
+    // most breaks at once instead of growing at the first few.
+    gathered_.reserve(k_gathered_room);
   }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
@@ -1116,12 +1124,14 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     const items& list = r->next_line_i == 1 ? s.first : s.normal;
     if (list.empty()) abort::abort("R0886");
     // The running sums tell most lines that stop the scan without
-    // measuring them (a forced break's line is judged by its fill).
-    if (art && !forced && certainly_too_loose(*r, end, list.head())) break;
+    // measuring them (a forced break's line is judged by its fill). The
+    // walk has just asked them about the head's line, the same question.
+    const bool head = head_line && r == head_line->line.start;
+    if (art && !forced && !head && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line* line;
-    const bool own = !(head_line && !j1 && r == head_line->line.start);
+    const bool own = !(head && !j1);
     if (!own) {
       line = head_line;
       line->line.art = art;
