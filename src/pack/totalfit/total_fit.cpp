@@ -861,13 +861,16 @@ class walker {
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
   const auto pos = static_cast<std::size_t>(new_index - start_index_);
-  // Entries this list never had stay unusable: each counts as risky.
-  while (sums.size() < pos) {
-    raw_sums gap = sums.back();
-    ++gap.risky;
-    sums.push_back(gap);
+  // Nearly always the next entry: the walk goes on from the last item.
+  if (sums.size() != pos) [[unlikely]] {
+    // Entries this list never had stay unusable: each counts as risky.
+    while (sums.size() < pos) {
+      raw_sums gap = sums.back();
+      ++gap.risky;
+      sums.push_back(gap);
+    }
+    sums.resize(pos);
   }
-  sums.resize(pos);
   sums.push_back(plus(sums.back(), k));
 }
 
