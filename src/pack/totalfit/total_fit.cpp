@@ -39,6 +39,7 @@ const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
 constexpr std::size_t k_gathered_room = 32;
+constexpr std::size_t k_sums_room = 4096;
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -1245,11 +1246,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   start_index_ = start_index;
   // One entry per item the walk evaluates: room for the paragraph's items
   // at once (hyphenation may add a few more), where growing by doubling
-  // copied the sums a dozen times a paragraph. The first line's sums reach
-  // only as far as the first line can.
+  // copied the sums a dozen times a paragraph. A walk may stop early (an
+  // inline float), so a very long paragraph gets room for its first
+  // thousands of items only and grows from there. The first line's sums
+  // reach only as far as the first line can.
   {
     std::size_t count = 0;
-    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
+    for (auto it = rest.begin(); it != rest.end() && count < k_sums_room; ++it) ++count;
     normal_sums_.reserve(count + 2);
     first_sums_.reserve(std::min<std::size_t>(count, 64) + 2);
   }

@@ -640,6 +640,40 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   }
 }
 
+// The running sums start with room for a few thousand items and grow past
+// it: on a paragraph several times that long, and from a start index past
+// the first items, the walk that trusts them must break as one that makes
+// every line.
+TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
+  items::fixed_measurer font;
+  auto summed = measured_ops();
+  const auto layer = tf::item_ops_with(font);
+  summed.measure_finished = layer.measure_finished;
+  summed.finish_line = layer.finish_line;
+  auto made = summed;
+  made.measure_finished = nullptr;
+  std::mt19937 rng(23);
+  for (bool justify : {true, false}) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 6000)) {
+      if (!para.empty()) para.push_back(items::glue(3, 1.5, 1));
+      para.push_back(items::word(w, 5));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, 150);
+    for (std::int64_t start : {0, 5001}) {
+      const auto got = tf::total_fit_from(summed, a, start, 0);
+      const auto want = tf::total_fit_from(made, a, start, 0);
+      const std::string where = std::string(justify ? "justified" : "ragged") + " from " + std::to_string(start);
+      EXPECT_EQ(ends_of(got), ends_of(want)) << where;
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      EXPECT_GT(got.lines.size(), 100u) << where;
+      for (std::size_t i = 0; i < got.lines.size(); ++i)
+        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+    }
+  }
+}
+
 // The switch is read once at start-up: this test runs its own executable
 // again, on the one-line test, with and without it.
 TEST(TotalFit, CostTraceSwitch) {
