@@ -595,18 +595,33 @@ TEST(TotalFit, ZeroWidthBreaksStayLinear) {
   EXPECT_EQ(r.lines.size(), 1u);
 }
 
+// The walk measuring through the item layer over the test font (trusting
+// the running sums where they tell), and the same walk making every line
+// it weighs: the two must break alike. The operations measure through the
+// font, so the pair stays where it is made.
+struct summed_and_made {
+  items::fixed_measurer font;
+  tf::item_ops summed = measured_ops();
+  tf::item_ops made;
+  summed_and_made() {
+    const auto layer = tf::item_ops_with(font);
+    summed.measure_finished = layer.measure_finished;
+    summed.finish_line = layer.finish_line;
+    made = summed;
+    made.measure_finished = nullptr;
+  }
+  summed_and_made(const summed_and_made&) = delete;
+  summed_and_made& operator=(const summed_and_made&) = delete;
+};
+
 TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   // A head line known overfull from running sums is not measured. At the
   // edge (a justified line shrinking exactly 3 times its shrink, a ragged
   // line over the measure by about the tolerance, a line with no shrink)
   // the walk must break as a walk that measures every line does.
-  items::fixed_measurer font;
-  auto summed = measured_ops();
-  const auto layer = tf::item_ops_with(font);
-  summed.measure_finished = layer.measure_finished;
-  summed.finish_line = layer.finish_line;
-  auto made = summed;
-  made.measure_finished = nullptr;
+  const summed_and_made ops;
+  const auto& summed = ops.summed;
+  const auto& made = ops.made;
   struct edge {
     bool justify;
     double space, shrink;
@@ -645,13 +660,9 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
 // the first items, the walk that trusts them must break as one that makes
 // every line.
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
-  items::fixed_measurer font;
-  auto summed = measured_ops();
-  const auto layer = tf::item_ops_with(font);
-  summed.measure_finished = layer.measure_finished;
-  summed.finish_line = layer.finish_line;
-  auto made = summed;
-  made.measure_finished = nullptr;
+  const summed_and_made ops;
+  const auto& summed = ops.summed;
+  const auto& made = ops.made;
   std::mt19937 rng(23);
   for (bool justify : {true, false}) {
     std::vector<k::knuth> para;
