@@ -38,6 +38,8 @@ const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
 
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
+constexpr std::size_t k_gathered_room = 32;
+constexpr std::size_t k_sums_room = 4096;
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -417,18 +419,24 @@ namespace {
 // Solutions and their drafts prune alike.
 template <class S>
 void prune_in_place(std::vector<S>& v, double tolerance) {
-  if (v.size() < 2) return;  // nothing to remove, nothing to reverse
-  std::size_t kept = 0;  // v[0, kept) holds the kept ones, in order
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const S& q = v[i];
-    const bool removed = std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept), [&](const S& r) {
-      if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) return false;
+  const std::size_t n = v.size();
+  if (n < 2) return;  // nothing to remove, nothing to reverse
+  // A walk prunes at every break it accepts, over a handful of solutions:
+  // plain loops over the raw array, no algorithm objects.
+  S* const a = v.data();
+  std::size_t kept = 0;  // a[0, kept) holds the kept ones, in order
+  for (std::size_t i = 0; i < n; ++i) {
+    const S& q = a[i];
+    bool removed = false;
+    for (std::size_t j = 0; j < kept && !removed; ++j) {
+      const S& r = a[j];
+      if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
       const bool spared = r.nlines_till_change != 0 && q.nlines_till_change != r.nlines_till_change &&
                           q.demerits - r.demerits < tolerance;
-      return !spared;
-    });
+      removed = !spared;
+    }
     if (removed) continue;
-    if (kept != i) v[kept] = std::move(v[i]);
+    if (kept != i) a[kept] = std::move(a[i]);
     ++kept;
   }
   v.resize(kept);
@@ -738,13 +746,17 @@ class line_slots {
  public:
   // The next free slot; it stays free until taken.
   built_line& next() {
-    if (used_ == slots_.size()) slots_.push_back(std::make_unique<built_line>());
-    return *slots_[used_];
+    if (used_ < slots_.size()) return *slots_[used_];
+    return grow();
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
 
  private:
+  [[gnu::noinline]] built_line& grow() {
+    slots_.push_back(std::make_unique<built_line>());
+    return *slots_.back();
+  }
   std::vector<std::unique_ptr<built_line>> slots_;
   std::size_t used_ = 0;
 };
@@ -760,6 +772,9 @@ class walker {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
     }
+    // A break gathers a few solutions from each of a few points: room for
+    // most breaks at once instead of growing at the first few.
+    gathered_.reserve(k_gathered_room);
   }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
@@ -784,6 +799,14 @@ class walker {
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
                   builder b, const items& after, bool j1, std::optional<double> art, break_type t,
                   const built_line* measured = nullptr) const;
+  // The point builder's line when it needs no joiner and is only measured
+  // (the item layer measures, the line is made if it is taken): the path
+  // nearly every line weighed takes, kept apart from the general builder.
+  void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
+                    std::optional<double> art, break_type t) const;
+  // Its measures, made over `out` once reset for the line of `n` items.
+  void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
+                     break_type t) const;
   void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions.
   // `ended` holds the break item on top.
@@ -839,13 +862,16 @@ class walker {
 
 void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
   const auto pos = static_cast<std::size_t>(new_index - start_index_);
-  // Entries this list never had stay unusable: each counts as risky.
-  while (sums.size() < pos) {
-    raw_sums gap = sums.back();
-    ++gap.risky;
-    sums.push_back(gap);
+  // Nearly always the next entry: the walk goes on from the last item.
+  if (sums.size() != pos) [[unlikely]] {
+    // Entries this list never had stay unusable: each counts as risky.
+    while (sums.size() < pos) {
+      raw_sums gap = sums.back();
+      ++gap.risky;
+      sums.push_back(gap);
+    }
+    sums.resize(pos);
   }
-  sums.resize(pos);
   sums.push_back(plus(sums.back(), k));
 }
 
@@ -963,24 +989,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
-      // Most lines add a word and a space or two to the line measured from
-      // the same start at the break before: those are summed here, without
-      // the item layer's call.
-      kn::finished_totals f;
-      const knuth* lead = indent ? &*indent : nullptr;
-      if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
-        f = ops_.measure_finished(r->next_line_i, s.pi, list, n, lead, view_, memo_, &r->resume);
-      const auto& m = f.measure;
-      const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
-      tl.made_from = &list;
-      tl.made_from_count = n;
-      tl.natural_width = m.width;
-      tl.slack = width_ - m.width;
-      tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
-      if (t == break_type::forced_short_break)
-        out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
-      else  // an indent box in front is no text
-        out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
+      measure_plain(out, s.pi, r, list, n, t);
       return;
     }
   }
@@ -1006,6 +1015,38 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
                            std::any_of(finished.begin(), finished.end(), is_glue)};
   else
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
+}
+
+void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
+                          std::optional<double> art, break_type t) const {
+  const std::int64_t n = end - r->index;
+  if (n <= 0 || list.empty()) abort::abort("R1591.ne");
+  reset_slot(out, r, art, t, list.head());
+  measure_plain(out, pi, r, list, n, t);
+}
+
+void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
+                           break_type t) const {
+  // Most lines add a word and a space or two to the line measured from
+  // the same start at the break before: those are summed here, without
+  // the item layer's call.
+  test_line& tl = out.line;
+  const std::optional<knuth>& indent = indent_of(r->next_line_i);
+  kn::finished_totals f;
+  const knuth* lead = indent ? &*indent : nullptr;
+  if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
+    f = ops_.measure_finished(r->next_line_i, pi, list, n, lead, view_, memo_, &r->resume);
+  const auto& m = f.measure;
+  const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
+  tl.made_from = &list;
+  tl.made_from_count = n;
+  tl.natural_width = m.width;
+  tl.slack = width_ - m.width;
+  tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
+  if (t == break_type::forced_short_break)
+    out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
+  else  // an indent box in front is no text
+    out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
 }
 
 void walker::price(built_line& b) const {
@@ -1087,18 +1128,23 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     const items& list = r->next_line_i == 1 ? s.first : s.normal;
     if (list.empty()) abort::abort("R0886");
     // The running sums tell most lines that stop the scan without
-    // measuring them (a forced break's line is judged by its fill).
-    if (art && !forced && certainly_too_loose(*r, end, list.head())) break;
+    // measuring them (a forced break's line is judged by its fill). The
+    // walk has just asked them about the head's line, the same question.
+    const bool head = head_line && r == head_line->line.start;
+    if (art && !forced && !head && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line* line;
-    const bool own = !(head_line && !j1 && r == head_line->line.start);
+    const bool own = !(head && !j1);
     if (!own) {
       line = head_line;
       line->line.art = art;
     } else {
       line = &lines_.next();
-      build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
+      if (ops_.measure_finished && !r->prepend_zwj && !j1)
+        measure_into(*line, s.pi, r, list, end, art, t);
+      else
+        build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
     if (art && too_loose(goal_, line->line.ratio)) break;
     price(*line);
@@ -1198,6 +1244,18 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
+  // One entry per item the walk evaluates: room for the paragraph's items
+  // at once (hyphenation may add a few more), where growing by doubling
+  // copied the sums a dozen times a paragraph. A walk may stop early (an
+  // inline float), so a very long paragraph gets room for its first
+  // thousands of items only and grows from there. The first line's sums
+  // reach only as far as the first line can.
+  {
+    std::size_t count = 0;
+    for (auto it = rest.begin(); it != rest.end() && count < k_sums_room; ++it) ++count;
+    normal_sums_.reserve(count + 2);
+    first_sums_.reserve(std::min<std::size_t>(count, 64) + 2);
+  }
   fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
@@ -1230,8 +1288,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                             s.remain);
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then.
-    const items previous = s.normal;
-    const items first_before = want_first ? s.first : items{};
+    // The lists move into these and the new cells are put in front of them:
+    // no handle of a list is counted up and down again for every item.
+    const items previous = std::move(s.normal);
+    const items first_before = want_first ? std::move(s.first) : items{};
     std::optional<page_info> pi_before;
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     items remain_before = std::exchange(s.remain, s.remain.tail());
@@ -1242,8 +1302,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
-    s.normal = cons(std::move(ev.other.item), s.normal);
-    if (want_first) s.first = cons(std::move(*ev.first_line_item), s.first);
+    s.normal = cons(std::move(ev.other.item), previous);
+    if (want_first) s.first = cons(std::move(*ev.first_line_item), first_before);
     s.index += 1;
     const knuth& item = s.normal.head();
     push_sums(normal_sums_, s.index, item);

@@ -595,18 +595,33 @@ TEST(TotalFit, ZeroWidthBreaksStayLinear) {
   EXPECT_EQ(r.lines.size(), 1u);
 }
 
+// The walk measuring through the item layer over the test font (trusting
+// the running sums where they tell), and the same walk making every line
+// it weighs: the two must break alike. The operations measure through the
+// font, so the pair stays where it is made.
+struct summed_and_made {
+  items::fixed_measurer font;
+  tf::item_ops summed = measured_ops();
+  tf::item_ops made;
+  summed_and_made() {
+    const auto layer = tf::item_ops_with(font);
+    summed.measure_finished = layer.measure_finished;
+    summed.finish_line = layer.finish_line;
+    made = summed;
+    made.measure_finished = nullptr;
+  }
+  summed_and_made(const summed_and_made&) = delete;
+  summed_and_made& operator=(const summed_and_made&) = delete;
+};
+
 TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   // A head line known overfull from running sums is not measured. At the
   // edge (a justified line shrinking exactly 3 times its shrink, a ragged
   // line over the measure by about the tolerance, a line with no shrink)
   // the walk must break as a walk that measures every line does.
-  items::fixed_measurer font;
-  auto summed = measured_ops();
-  const auto layer = tf::item_ops_with(font);
-  summed.measure_finished = layer.measure_finished;
-  summed.finish_line = layer.finish_line;
-  auto made = summed;
-  made.measure_finished = nullptr;
+  const summed_and_made ops;
+  const auto& summed = ops.summed;
+  const auto& made = ops.made;
   struct edge {
     bool justify;
     double space, shrink;
@@ -636,6 +651,36 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
         EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
         EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
       }
+    }
+  }
+}
+
+// The running sums start with room for a few thousand items and grow past
+// it: on a paragraph several times that long, and from a start index past
+// the first items, the walk that trusts them must break as one that makes
+// every line.
+TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
+  const summed_and_made ops;
+  const auto& summed = ops.summed;
+  const auto& made = ops.made;
+  std::mt19937 rng(23);
+  for (bool justify : {true, false}) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 6000)) {
+      if (!para.empty()) para.push_back(items::glue(3, 1.5, 1));
+      para.push_back(items::word(w, 5));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, 150);
+    for (std::int64_t start : {0, 5001}) {
+      const auto got = tf::total_fit_from(summed, a, start, 0);
+      const auto want = tf::total_fit_from(made, a, start, 0);
+      const std::string where = std::string(justify ? "justified" : "ragged") + " from " + std::to_string(start);
+      EXPECT_EQ(ends_of(got), ends_of(want)) << where;
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      EXPECT_GT(got.lines.size(), 100u) << where;
+      for (std::size_t i = 0; i < got.lines.size(); ++i)
+        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
     }
   }
 }
