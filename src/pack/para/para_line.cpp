@@ -328,6 +328,54 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
   return out;
 }
 
+// The pieces of a line that align_plain_line can set, from its placed
+// items; false when the line holds anything else (an element's span, an
+// inline block, a leader, a space set apart, right-to-left text), which the
+// general conversion sets.
+bool plain_pieces(const std::vector<placed_ref>& items, std::vector<para_halign::plain_piece>& out) {
+  using pp = para_halign::plain_piece;
+  constexpr auto ltr = css::box::direction::ltr;
+  out.reserve(items.size());
+  for (const placed_ref& p : items) {
+    const knuth::knuth& k = *p.item;
+    if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+      const bool ok = std::visit(
+          [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
+                          std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
+                          std::is_same_v<T, ba::counter>) {
+              if (v.t.direction != ltr) return false;
+              out.push_back(pp{pp::kind::text, p.x, v.t.width, v.t.graphemes, 0, 0, ltr});
+              return true;
+            } else if constexpr (std::is_same_v<T, ba::indent>) {
+              out.push_back(pp{pp::kind::indent, p.x, v.width, {}, 0, 0, ltr});
+              return true;
+            } else {
+              return false;
+            }
+          },
+          b->b);
+      if (!ok) return false;
+    } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+      if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
+        out.push_back(pp{pp::kind::glue, p.x, gl->glue_width, gl->glue_content, gl->stretchability, gl->shrinkability, ltr});
+      else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
+        out.push_back(pp{pp::kind::glue, p.x, 0, {}, z->zw_stretchability, 0, ltr});
+      else
+        out.push_back(pp{pp::kind::glue, p.x, 0, {}, 0, 0, ltr});
+    } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
+      if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
+        if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;
+        out.push_back(pp{pp::kind::text, p.x, s->penalty_width, s->penalty_content, 0, 0, ltr});
+      }
+    } else {
+      return false;
+    }
+  }
+  return !out.empty();
+}
+
 // ---- After alignment ----
 
 bool is_relative(const style_ref& s) {
@@ -563,26 +611,34 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
 
   convert_ctx cc{sv, pi, css::style::text_overflow(para_style) == css::box::text_overflow::ellipsis, first_line,
                  area.top, area.left + content_w};
-  conversion conv = to_proto_spanboxes0(cc, placed.items);
   const bool line_rtl = rtl(line_style);
-  boxes_t boxes = std::move(conv.boxes);
-  if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
+  const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
+                                                                         : para_halign::line_break::implicit;
+  para_halign::aligned_line al;
   std::vector<knuth::knuth> next_open;
-  for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
-  if (boxes.empty()) {
-    out.result = std::optional<parabox>{};
-    out.open_tags = std::move(next_open);
-    out.pi = add_outflow(css::style::direction(line_style), areas::container(ars), conv.outflow, pi);
-    return out;
+  std::vector<shared<prepack::block>> outflow;
+  std::vector<para_halign::plain_piece> pieces;
+  if (!line_rtl && !cc.ellipsis && !first_line && !tagged(pi) && !placed.leader_took_slack &&
+      std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(line_style)) &&
+      plain_pieces(placed.items, pieces)) {
+    al = para_halign::align_plain_line(pi, line_style, area, brk, content_w, std::move(pieces));
+  } else {
+    conversion conv = to_proto_spanboxes0(cc, placed.items);
+    boxes_t boxes = std::move(conv.boxes);
+    if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
+    for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
+    if (boxes.empty()) {
+      out.result = std::optional<parabox>{};
+      out.open_tags = std::move(next_open);
+      out.pi = add_outflow(css::style::direction(line_style), areas::container(ars), conv.outflow, pi);
+      return out;
+    }
+    outflow = std::move(conv.outflow);
+    al = para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, std::move(boxes));
   }
 
   grapheme_list ellipsis;
   if (cc.ellipsis) ellipsis.items = char_in(sv, pi, para_style, U'\u2026').to_vector();
-
-  const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
-                                                                         : para_halign::line_break::implicit;
-  para_halign::aligned_line al =
-      para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, std::move(boxes));
   if (first_line) {
     // The first line's pseudo-element wraps the whole line.
     proto_nested_spanbox sp;
@@ -634,7 +690,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   out.result = std::optional<parabox>{parabox{std::move(lb)}};
   out.areas = areas::set_top(ars, area.top - vl.line_height);
   npi.flags.max_page_area = false;
-  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), conv.outflow, npi);
+  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
   out.open_tags = std::move(next_open);
   return out;
 }
