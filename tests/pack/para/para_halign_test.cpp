@@ -246,6 +246,57 @@ TEST(HorizontalAlignment, RunsCombineInOrderAroundBoxesThatStopThem) {
   }
 }
 
+// A line of plain pieces sets to exactly the boxes the general conversion
+// gives it: positions, widths, runs, segments and trailing spaces alike.
+TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
+  using pk = plain_piece::kind;
+  struct part {
+    pk k;
+    real w;
+    std::string text;
+    real stretch = 0, shrink = 0;
+  };
+  const part sp{pk::glue, 3, " ", 1.5, 1}, ind{pk::indent, 12, ""}, zw{pk::glue, 0, "", 0, 0};
+  auto word = [](const std::string& t) { return part{pk::text, 5.0 * static_cast<double>(t.size()), t}; };
+  const std::vector<std::vector<part>> lines = {
+      {sp, word("ab"), sp, word("cd"), sp},
+      {ind, word("ab"), sp, word("cdef"), sp, word("g"), part{pk::text, 4, "-"}},
+      {word(""), sp, word("ab"), sp, sp, word("cd"), word(""), sp},
+      {word("ab"), zw, word("cd"), sp, word("efg"), sp, word("h"), zw},
+      {ind, sp, word("abc"), sp, ind, word("de"), sp},
+      {sp, sp},
+  };
+  const std::vector<css::style::style_ptr> styles = {
+      style_of(text_align::left, text_align::auto_), style_of(text_align::center, text_align::auto_),
+      style_of(text_align::right, text_align::auto_), style_of(text_align::justify, text_align::auto_),
+      style_of(text_align::justify, text_align::justify)};
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    std::vector<plain_piece> pieces;
+    std::vector<proto_spanbox> boxes;
+    real x = 100;
+    for (const part& p : lines[li]) {
+      charsbox c = chars(x, p.w, p.text);
+      if (p.k == pk::glue) c.charsbox_type = charsbox_type_alt::glue{p.stretch, p.shrink};
+      if (p.k == pk::indent) c.charsbox_type = charsbox_type_alt::indent{};
+      pieces.push_back(plain_piece{p.k, x, p.w, c.charsbox_cs.items, p.stretch, p.shrink, css::box::direction::ltr});
+      boxes.emplace_back(std::move(c));
+      x += p.w;
+    }
+    const real natural = x - 100;
+    for (const auto& s : styles)
+      for (line_break brk : {line_break::implicit, line_break::explicit_})
+        for (real right : {100 + natural - 4, 100 + natural + 0.5, 100 + natural + 40}) {
+          const areas::area area{1000, 0, 100, right};
+          const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);
+          const aligned_line plain = align_plain_line(page_info{}, *s, area, brk, natural, pieces);
+          const std::string at = "line " + std::to_string(li) + " right " + std::to_string(right);
+          EXPECT_EQ(plain.x, general.x) << at;
+          EXPECT_EQ(plain.width, general.width) << at;
+          EXPECT_TRUE(plain.boxes == general.boxes) << at;
+        }
+  }
+}
+
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
   auto c = chars(100, 10, "ab");
   c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{charsbox_content{}});
