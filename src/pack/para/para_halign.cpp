@@ -584,16 +584,23 @@ charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, 
 // indent and the spaces go, every run becomes a box, and under a ratio the
 // runs after the first join it as its segments.
 std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, const std::vector<piece>& ps) {
+  // Under a ratio a run ends at each space, and every run after the first
+  // joins it (all lie on one baseline, in one direction): the runs are
+  // counted first, so the segments go straight into a list of their size.
+  std::size_t runs = 0;
+  if (!no_ratio)
+    for (std::size_t i = 0; i < ps.size(); ++i)
+      if (ps[i].k == pk::text && (i == 0 || ps[i - 1].k != pk::text)) ++runs;
   std::vector<proto_spanbox> out;
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
-  if (!no_ratio) open_extras.reserve(ps.size());
+  if (!no_ratio && runs > 1) open_extras.reserve(runs - 1);
   auto close_run = [&] {
-    if (open_run != no_run && !open_extras.empty())
-      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>(
-          std::make_move_iterator(open_extras.begin()), std::make_move_iterator(open_extras.end())));
-    open_extras.clear();
+    if (open_run != no_run && !open_extras.empty()) {
+      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
+      open_extras = {};
+    }
     open_run = no_run;
   };
   const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return ps[i].cs; };
