@@ -672,7 +672,7 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
 }
 
 aligned_line align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece> ps) {
+                              line_break brk, real natural_width, std::vector<plain_piece>& ps) {
   const real front = trim_front(ps);
   const real end = trim_end(ps);
   const double x = natural_width - front - end;

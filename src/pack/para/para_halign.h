@@ -45,8 +45,9 @@ struct plain_piece {
   real stretch = 0, shrink = 0;  // glue only
   css::box::direction dir = css::box::direction::ltr;
 };
+// The pieces are changed where they lie (trimmed, moved, stretched).
 aligned_line align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece> pieces);
+                              line_break brk, real natural_width, std::vector<plain_piece>& pieces);
 
 // The alignment a line gets before its slack is known.
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);

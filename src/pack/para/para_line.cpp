@@ -248,9 +248,12 @@ struct placed_refs {
   bool leader_took_slack = false;
 };
 
+// `room`: a list whose storage the placed items may take.
 placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real body_left, real area_left,
-                            real slack) {
+                            real slack, std::vector<placed_ref> room = {}) {
   placed_refs out;
+  out.items = std::move(room);
+  out.items.clear();
   out.items.reserve(line.size());
   real x = area_left;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -375,6 +378,39 @@ bool plain_pieces(const std::vector<placed_ref>& items, std::vector<para_halign:
   }
   return !out.empty();
 }
+
+// The working lists of one line, kept on the thread for its next line: a
+// page sets thousands of lines, and each would otherwise allocate and free
+// the same few lists. A line takes the lists and gives them back emptied,
+// so a line set while another is (none is today) only allocates its own;
+// lists grown past a bound are freed, not kept.
+struct line_lists {
+  std::vector<const knuth::knuth*> items;
+  std::vector<placed_ref> placed;
+  std::vector<para_halign::plain_piece> pieces;
+};
+line_lists& spare_lists() {
+  thread_local line_lists spare;
+  return spare;
+}
+class lists_lease {
+ public:
+  lists_lease() : l_(std::exchange(spare_lists(), {})) {}
+  lists_lease(const lists_lease&) = delete;
+  lists_lease& operator=(const lists_lease&) = delete;
+  ~lists_lease() {
+    constexpr std::size_t bound = 1024;
+    l_.items.clear();
+    l_.placed.clear();
+    l_.pieces.clear();
+    if (l_.items.capacity() <= bound && l_.placed.capacity() <= bound && l_.pieces.capacity() <= bound)
+      spare_lists() = std::move(l_);
+  }
+  line_lists& get() { return l_; }
+
+ private:
+  line_lists l_;
+};
 
 // ---- After alignment ----
 
@@ -576,7 +612,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   // Items: a leading indent first, then the elements continued from the
   // previous line, the line, and what follows its break.
   // They are read where they lie, in the line's list and the arguments.
-  std::vector<const knuth::knuth*> items;
+  lists_lease lease;
+  std::vector<const knuth::knuth*>& items = lease.get().items;
   items.reserve(a.open_tags.size() + 32);
   const auto add_open_tags = [&] {
     for (const knuth::knuth& k : a.open_tags) items.push_back(&k);
@@ -600,7 +637,14 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   for (const knuth::knuth& k : a.trailing) items.push_back(&k);
 
   const real area_w = areas::area_width(area);
-  const placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width);
+  placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
+                                       std::move(lease.get().placed));
+  // The placed items go back to the lease whichever way the line ends.
+  struct give_back {
+    std::vector<placed_ref>& from;
+    std::vector<placed_ref>& to;
+    ~give_back() { to = std::move(from); }
+  } placed_back{placed.items, lease.get().placed};
   const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
   line_out out{std::nullopt, {}, pi, ars};
   const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
@@ -617,11 +661,11 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   para_halign::aligned_line al;
   std::vector<knuth::knuth> next_open;
   std::vector<shared<prepack::block>> outflow;
-  std::vector<para_halign::plain_piece> pieces;
+  std::vector<para_halign::plain_piece>& pieces = lease.get().pieces;
   if (!line_rtl && !cc.ellipsis && !first_line && !tagged(pi) && !placed.leader_took_slack &&
       std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(line_style)) &&
       plain_pieces(placed.items, pieces)) {
-    al = para_halign::align_plain_line(pi, line_style, area, brk, content_w, std::move(pieces));
+    al = para_halign::align_plain_line(pi, line_style, area, brk, content_w, pieces);
   } else {
     conversion conv = to_proto_spanboxes0(cc, placed.items);
     boxes_t boxes = std::move(conv.boxes);

@@ -288,7 +288,8 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
         for (real right : {100 + natural - 4, 100 + natural + 0.5, 100 + natural + 40}) {
           const areas::area area{1000, 0, 100, right};
           const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);
-          const aligned_line plain = align_plain_line(page_info{}, *s, area, brk, natural, pieces);
+          std::vector<plain_piece> set = pieces;
+          const aligned_line plain = align_plain_line(page_info{}, *s, area, brk, natural, set);
           const std::string at = "line " + std::to_string(li) + " right " + std::to_string(right);
           EXPECT_EQ(plain.x, general.x) << at;
           EXPECT_EQ(plain.width, general.width) << at;
