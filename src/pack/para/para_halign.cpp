@@ -527,6 +527,23 @@ edge edge_of(const piece& p) {
   return p.k == pk::text && p.cs.empty() ? edge::pass : edge::stop;
 }
 
+// A piece moved along the line, a span with all it holds.
+void shift(piece& p, real dx) {
+  if (dx == 0) return;
+  if (p.k != pk::span) {
+    p.x += dx;
+    return;
+  }
+  p.span->head.spanbox_x += dx;
+  for (piece& k : p.span->kids) shift(k, dx);
+}
+
+bool has_content(const std::vector<piece>& ps) {
+  for (const piece& p : ps)
+    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs.empty()) return true;
+  return false;
+}
+
 real trim_front(std::vector<piece>& ps) {
   real removed = 0;
   bool trimming = true;
@@ -537,15 +554,23 @@ real trim_front(std::vector<piece>& ps) {
       kept = ps.size();
       break;
     }
-    if (trimming) {
-      const edge e = edge_of(p);
-      trimming = e != edge::stop;
-      if (e == edge::drop) {
-        removed += p.w;
-        continue;
+    if (trimming && p.k == pk::span) {
+      shift(p, -removed);
+      const real inner = trim_front(p.span->kids);
+      if (has_content(p.span->kids)) trimming = false;
+      p.span->head.spanbox_w -= inner;
+      removed += inner;
+    } else {
+      if (trimming) {
+        const edge e = edge_of(p);
+        trimming = e != edge::stop;
+        if (e == edge::drop) {
+          removed += p.w;
+          continue;
+        }
       }
+      shift(p, -removed);
     }
-    p.x += -removed;
     if (kept != i) ps[kept] = std::move(p);
     ++kept;
   }
@@ -555,18 +580,62 @@ real trim_front(std::vector<piece>& ps) {
 
 real trim_end(std::vector<piece>& ps) {
   real removed = 0;
-  std::size_t kept = ps.size();  // pieces [kept, size) are the dropped ones and the empty ones between them
+  std::size_t from = ps.size();  // the dropped pieces lie in [from, size)
+  std::vector<std::pair<std::size_t, real>> emptied;  // a span, and what had gone when it emptied
   for (std::size_t i = ps.size(); i-- > 0;) {
-    const edge e = edge_of(ps[i]);
+    piece& p = ps[i];
+    if (p.k == pk::span) {
+      const real inner = trim_end(p.span->kids);
+      p.span->head.spanbox_w -= inner;
+      removed += inner;
+      if (has_content(p.span->kids)) break;
+      emptied.emplace_back(i, removed);
+      continue;
+    }
+    const edge e = edge_of(p);
     if (e == edge::stop) break;
-    if (e == edge::drop) removed += ps[i].w;
-    kept = i;
+    if (e == edge::drop) {
+      removed += p.w;
+      from = i;
+    }
   }
-  std::size_t out = kept;
-  for (std::size_t i = kept; i < ps.size(); ++i)
-    if (edge_of(ps[i]) != edge::drop) ps[out++] = std::move(ps[i]);
+  for (auto [i, at] : emptied) shift(ps[i], -(removed - at));
+  std::size_t out = from;
+  for (std::size_t i = from; i < ps.size(); ++i)
+    if (ps[i].k == pk::span || edge_of(ps[i]) != edge::drop) ps[out++] = std::move(ps[i]);
   ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(out), ps.end());
   return removed;
+}
+
+void glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+  for (const piece& p : ps) {
+    if (p.k == pk::glue) {
+      stretch += p.stretch;
+      shrink += p.shrink;
+    } else if (p.k == pk::span) {
+      glue_totals(p.span->kids, stretch, shrink);
+    }
+  }
+}
+
+void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
+  for (piece& p : ps) {
+    if (p.k == pk::span) {
+      p.span->head.spanbox_x += offset;
+      if (offset == 0 && !ratio) continue;
+      const real before = offset;
+      apply_adjustment(p.span->kids, ratio, offset);
+      p.span->head.spanbox_w += offset - before;
+      continue;
+    }
+    p.x += offset;
+    if (p.k == pk::glue && ratio) {
+      const real r = *ratio;
+      const real change = r > 0 ? r * p.stretch : r < 0 ? r * p.shrink : 0;
+      p.w += change;
+      offset += change;
+    }
+  }
 }
 
 charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, charsbox_lrspace space) {
@@ -580,22 +649,24 @@ charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, 
   return c;
 }
 
-// combine_text over plain pieces, untagged and without word spacing: the
-// indent and the spaces go, every run becomes a box, and under a ratio the
-// runs after the first join it as its segments.
-std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, const std::vector<piece>& ps) {
-  // Under a ratio a run ends at each space, and every run after the first
-  // joins it (all lie on one baseline, in one direction): the runs are
-  // counted first, so the segments go straight into a list of their size.
+// The runs that start in ps[from, to) before the first span there: under a
+// ratio all but the first of them join it.
+std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   std::size_t runs = 0;
-  if (!no_ratio)
-    for (std::size_t i = 0; i < ps.size(); ++i)
-      if (ps[i].k == pk::text && (i == 0 || ps[i - 1].k != pk::text)) ++runs;
+  for (std::size_t i = from; i < ps.size() && ps[i].k != pk::span; ++i)
+    if (ps[i].k == pk::text && (i == from || ps[i - 1].k != pk::text)) ++runs;
+  return runs;
+}
+
+// combine_text over plain pieces, untagged and without word spacing: the
+// indent and the spaces go, every run becomes a box, under a ratio the runs
+// after the first join it as its segments until a span, and a span's pieces
+// combine inside it.
+std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::vector<piece>& ps) {
   std::vector<proto_spanbox> out;
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
-  if (!no_ratio && runs > 1) open_extras.reserve(runs - 1);
   auto close_run = [&] {
     if (open_run != no_run && !open_extras.empty()) {
       std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
@@ -606,11 +677,20 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, con
   const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return ps[i].cs; };
   std::size_t i = 0;
   while (i < ps.size()) {
-    const piece& first = ps[i];
+    piece& first = ps[i];
+    if (first.k == pk::span) {
+      close_run();
+      plain_span& sp = *first.span;
+      out.emplace_back(proto_spanbox_alt::proto_spanbox{std::move(sp.head),
+                                                        proto_spanboxes(combine_plain(pi, no_ratio, sp.kids))});
+      ++i;
+      continue;
+    }
     if (first.k != pk::text) {
       ++i;
       continue;
     }
+    const std::size_t at = i;
     real w = first.w;
     std::size_t spaces = i + 1, next = i + 1;
     while (next < ps.size()) {
@@ -648,7 +728,13 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, con
     }
     close_run();
     out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
-    if (!no_ratio) open_run = out.size() - 1;
+    if (!no_ratio) {
+      open_run = out.size() - 1;
+      // The runs that will join it are counted, so their segments go
+      // straight into a list of their number.
+      const std::size_t runs = runs_before_span(ps, at);
+      if (runs > 1) open_extras.reserve(runs - 1);
+    }
   }
   close_run();
   return out;
@@ -677,22 +763,10 @@ aligned_line align_plain_line(const page_info& pi, const css::style::style& s, c
   const real end = trim_end(ps);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
-  for (const piece& p : ps)
-    if (p.k == pk::glue) {
-      stretch += p.stretch;
-      shrink += p.shrink;
-    }
+  glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
-  for (piece& p : ps) {
-    p.x += offset;
-    if (p.k == pk::glue && pl.ratio) {
-      const real r = *pl.ratio;
-      const real change = r > 0 ? r * p.stretch : r < 0 ? r * p.shrink : 0;
-      p.w += change;
-      offset += change;
-    }
-  }
+  apply_adjustment(ps, pl.ratio, offset);
   return {combine_plain(pi, !pl.ratio, ps), pl.xpos, pl.width};
 }
 

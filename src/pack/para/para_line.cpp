@@ -332,16 +332,50 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
 }
 
 // The pieces of a line that align_plain_line can set, from its placed
-// items; false when the line holds anything else (an element's span, an
-// inline block, a leader, a space set apart, right-to-left text), which the
-// general conversion sets.
-bool plain_pieces(const std::vector<placed_ref>& items, std::vector<para_halign::plain_piece>& out) {
+// items, made as to_proto_spanboxes0 makes its boxes (a span's box comes
+// from make_span), with the open items of the spans the line leaves open;
+// false when the line holds anything else (an inline block, a leader, a
+// space set apart, right-to-left text or spans, a span with word spacing),
+// which the general conversion sets.
+bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, std::vector<para_halign::plain_piece>& out,
+                  std::vector<knuth::knuth>& still_open) {
   using pp = para_halign::plain_piece;
   constexpr auto ltr = css::box::direction::ltr;
+  struct pframe {
+    real x = 0;
+    const ba::open* open = nullptr;
+    std::vector<pp> kids;
+  };
+  std::vector<pframe> open;
+  const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
+  const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
+    proto_spanbox h = make_span(c, frame{f.x, f.open, {}}, end_x, end_edge, closed);
+    auto sp = std::make_shared<para_halign::plain_span>();
+    sp->head = std::move(std::get<span_t>(h).span);
+    sp->kids = std::move(f.kids);
+    pp piece;
+    piece.k = pp::kind::span;
+    piece.span = std::move(sp);
+    level().push_back(std::move(piece));
+  };
   out.reserve(items.size());
   for (const placed_ref& p : items) {
     const knuth::knuth& k = *p.item;
     if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+      if (auto* o = std::get_if<ba::open>(&b->b)) {
+        if (o->box_dir != ltr || !o->box_style ||
+            !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
+          return false;
+        open.push_back(pframe{p.x, o, {}});
+        continue;
+      }
+      if (auto* cl = std::get_if<ba::close>(&b->b)) {
+        if (open.empty()) continue;  // its element opened on no line of ours
+        pframe f = std::move(open.back());
+        open.pop_back();
+        close(std::move(f), p.x, cl->width, true);
+        continue;
+      }
       const bool ok = std::visit(
           [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -349,10 +383,10 @@ bool plain_pieces(const std::vector<placed_ref>& items, std::vector<para_halign:
                           std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
                           std::is_same_v<T, ba::counter>) {
               if (v.t.direction != ltr) return false;
-              out.push_back(pp{pp::kind::text, p.x, v.t.width, v.t.graphemes, 0, 0, ltr});
+              level().push_back(pp{pp::kind::text, p.x, v.t.width, v.t.graphemes, 0, 0, ltr, nullptr});
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
-              out.push_back(pp{pp::kind::indent, p.x, v.width, {}, 0, 0, ltr});
+              level().push_back(pp{pp::kind::indent, p.x, v.width, {}, 0, 0, ltr, nullptr});
               return true;
             } else {
               return false;
@@ -362,21 +396,31 @@ bool plain_pieces(const std::vector<placed_ref>& items, std::vector<para_halign:
       if (!ok) return false;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
-        out.push_back(pp{pp::kind::glue, p.x, gl->glue_width, gl->glue_content, gl->stretchability, gl->shrinkability, ltr});
+        level().push_back(
+            pp{pp::kind::glue, p.x, gl->glue_width, gl->glue_content, gl->stretchability, gl->shrinkability, ltr, nullptr});
       else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
-        out.push_back(pp{pp::kind::glue, p.x, 0, {}, z->zw_stretchability, 0, ltr});
+        level().push_back(pp{pp::kind::glue, p.x, 0, {}, z->zw_stretchability, 0, ltr, nullptr});
       else
-        out.push_back(pp{pp::kind::glue, p.x, 0, {}, 0, 0, ltr});
+        level().push_back(pp{pp::kind::glue, p.x, 0, {}, 0, 0, ltr, nullptr});
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
         if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;
-        out.push_back(pp{pp::kind::text, p.x, s->penalty_width, s->penalty_content, 0, 0, ltr});
+        level().push_back(pp{pp::kind::text, p.x, s->penalty_width, s->penalty_content, 0, 0, ltr, nullptr});
       }
     } else {
       return false;
     }
   }
-  return !out.empty();
+  std::vector<knuth::knuth> left_open;
+  for (const pframe& f : open) left_open.push_back(knuth::make_box(*f.open));
+  while (!open.empty()) {
+    pframe f = std::move(open.back());
+    open.pop_back();
+    close(std::move(f), c.right_end, 0, false);
+  }
+  if (out.empty()) return false;
+  still_open = std::move(left_open);
+  return true;
 }
 
 // The working lists of one line, kept on the thread for its next line: a
@@ -662,11 +706,14 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   std::vector<knuth::knuth> next_open;
   std::vector<shared<prepack::block>> outflow;
   std::vector<para_halign::plain_piece>& pieces = lease.get().pieces;
+  std::vector<knuth::knuth> still_open;
   if (!line_rtl && !cc.ellipsis && !first_line && !tagged(pi) && !placed.leader_took_slack &&
       std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(line_style)) &&
-      plain_pieces(placed.items, pieces)) {
+      plain_pieces(cc, placed.items, pieces, still_open)) {
+    for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
     al = para_halign::align_plain_line(pi, line_style, area, brk, content_w, pieces);
   } else {
+    pieces.clear();
     conversion conv = to_proto_spanboxes0(cc, placed.items);
     boxes_t boxes = std::move(conv.boxes);
     if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
