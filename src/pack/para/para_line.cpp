@@ -348,6 +348,15 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
   };
   std::vector<pframe> open;
   const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
+  // Each piece is made where it stays.
+  const auto add = [&](pp::kind k, real x, real w, const grapheme_view& cs) -> pp& {
+    pp& n = level().emplace_back();
+    n.k = k;
+    n.x = x;
+    n.w = w;
+    n.cs = cs;
+    return n;
+  };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
     proto_spanbox h = make_span(c, frame{f.x, f.open, {}}, end_x, end_edge, closed);
     auto sp = std::make_shared<para_halign::plain_span>();
@@ -383,10 +392,10 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
                           std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
                           std::is_same_v<T, ba::counter>) {
               if (v.t.direction != ltr) return false;
-              level().push_back(pp{pp::kind::text, p.x, v.t.width, v.t.graphemes, 0, 0, ltr, nullptr});
+              add(pp::kind::text, p.x, v.t.width, v.t.graphemes);
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
-              level().push_back(pp{pp::kind::indent, p.x, v.width, {}, 0, 0, ltr, nullptr});
+              add(pp::kind::indent, p.x, v.width, {});
               return true;
             } else {
               return false;
@@ -395,17 +404,19 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
           b->b);
       if (!ok) return false;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
-      if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
-        level().push_back(
-            pp{pp::kind::glue, p.x, gl->glue_width, gl->glue_content, gl->stretchability, gl->shrinkability, ltr, nullptr});
-      else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
-        level().push_back(pp{pp::kind::glue, p.x, 0, {}, z->zw_stretchability, 0, ltr, nullptr});
-      else
-        level().push_back(pp{pp::kind::glue, p.x, 0, {}, 0, 0, ltr, nullptr});
+      if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g)) {
+        pp& n = add(pp::kind::glue, p.x, gl->glue_width, gl->glue_content);
+        n.stretch = gl->stretchability;
+        n.shrink = gl->shrinkability;
+      } else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g)) {
+        add(pp::kind::glue, p.x, 0, {}).stretch = z->zw_stretchability;
+      } else {
+        add(pp::kind::glue, p.x, 0, {});
+      }
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
         if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;
-        level().push_back(pp{pp::kind::text, p.x, s->penalty_width, s->penalty_content, 0, 0, ltr, nullptr});
+        add(pp::kind::text, p.x, s->penalty_width, s->penalty_content);
       }
     } else {
       return false;
