@@ -199,13 +199,19 @@ struct run {
   std::size_t next = 0;    // the first box after it
 };
 
-// The first grapheme of the first of bs[from, to) that has graphemes.
-grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to) {
+// The first grapheme of the first of the pieces [from, to) that has
+// graphemes; cs_at(i) gives piece i's.
+template <class Cs>
+grapheme_view first_grapheme_of(std::size_t from, std::size_t to, Cs cs_at) {
   for (std::size_t i = from; i < to; ++i) {
-    const grapheme_view& g = std::get<charsbox>(bs[i]).charsbox_cs.items;
+    const grapheme_view& g = cs_at(i);
     if (!g.empty()) return g.slice(0, 1);
   }
   return {};
+}
+const grapheme_view& cs_of(const boxes_t& bs, std::size_t i) { return std::get<charsbox>(bs[i]).charsbox_cs.items; }
+grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to) {
+  return first_grapheme_of(from, to, [&](std::size_t i) -> const grapheme_view& { return cs_of(bs, i); });
 }
 
 // The graphemes of a run: the first box's, then those of bs[from, to) end
@@ -213,12 +219,13 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
 // before it there; words are mostly shaped apart, so a run mostly takes an
 // array of its own, made once at its size and filled by copying each
 // grapheme once, rather than grown piece by piece and moved again.
-grapheme_view join_run(const grapheme_view& first, const boxes_t& bs, std::size_t from, std::size_t to) {
+template <class Cs>
+grapheme_view join_run_of(const grapheme_view& first, std::size_t from, std::size_t to, Cs cs_at) {
   std::size_t total = first.size();
   const grapheme_view* last = first.empty() ? nullptr : &first;
   bool shared = true;
   for (std::size_t p = from; p < to; ++p) {
-    const grapheme_view& g = std::get<charsbox>(bs[p]).charsbox_cs.items;
+    const grapheme_view& g = cs_at(p);
     if (g.empty()) continue;
     if (last && !g.continues(*last)) shared = false;
     last = &g;
@@ -227,17 +234,20 @@ grapheme_view join_run(const grapheme_view& first, const boxes_t& bs, std::size_
   if (shared) {
     grapheme_joiner cs;  // shares, copies nothing
     cs.add(first);
-    for (std::size_t p = from; p < to; ++p) cs.add(std::get<charsbox>(bs[p]).charsbox_cs.items);
+    for (std::size_t p = from; p < to; ++p) cs.add(cs_at(p));
     return cs.take();
   }
   auto own = std::make_shared<std::vector<fonts::grapheme>>();
   own->reserve(total);
   own->insert(own->end(), first.begin(), first.end());
   for (std::size_t p = from; p < to; ++p) {
-    const grapheme_view& g = std::get<charsbox>(bs[p]).charsbox_cs.items;
+    const grapheme_view& g = cs_at(p);
     own->insert(own->end(), g.begin(), g.end());
   }
   return grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>>(std::move(own)), 0, total);
+}
+grapheme_view join_run(const grapheme_view& first, const boxes_t& bs, std::size_t from, std::size_t to) {
+  return join_run_of(first, from, to, [&](std::size_t i) -> const grapheme_view& { return cs_of(bs, i); });
 }
 
 // A run of text from the normal box at i, with the spaces inside it; the
@@ -445,13 +455,17 @@ used_text_align choose_alignment(const css::style::style& s, line_break brk, boo
   return map_alignment(v, rtl, left_page, justified);
 }
 
-aligned_line align_line(const page_info& pi, const css::style::style& s, const areas::area& area, line_break brk,
-                        bool has_leader, real natural_width, std::vector<proto_spanbox> line) {
-  const real front = trim_front(line);
-  const real end = trim_end(line);
-  const double x = natural_width - front - end;
-  real stretch = 0, shrink = 0;
-  glue_totals(line, stretch, shrink);
+namespace {
+
+// Where a line of natural width x (its ends trimmed) with the given glue
+// goes in its area, and the ratio its glue is set by, if any.
+struct placement {
+  std::optional<real> ratio;
+  double xpos = 0, width = 0;
+};
+
+placement place_in_area(const page_info& pi, const css::style::style& s, const areas::area& area, line_break brk,
+                        bool has_leader, double x, real stretch, real shrink) {
   const double left = area.left, right = area.right, w = right - left, slack = w - x;
   const bool rtl = css::style::direction(s) == css::box::direction::rtl;
   const bool left_page = page_is_left(pi);
@@ -498,11 +512,262 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
     at(fallback);
   }
   if (has_leader) has_ratio = false;  // the leader already fills the line
-  real offset = xpos - left;
-  apply_adjustment(line, has_ratio ? std::optional<real>(ratio) : std::nullopt, offset);
+  return {has_ratio ? std::optional<real>(ratio) : std::nullopt, xpos, width};
+}
+
+// ---- Plain lines ----
+// The steps of align_line over plain pieces, in the same order and with the
+// same arithmetic, so that both give the same boxes to the last bit.
+
+using piece = plain_piece;
+using pk = plain_piece::kind;
+
+edge edge_of(const piece& p) {
+  if (p.k == pk::glue) return edge::drop;
+  return p.k == pk::text && p.cs.empty() ? edge::pass : edge::stop;
+}
+
+// A piece moved along the line, a span with all it holds.
+void shift(piece& p, real dx) {
+  if (dx == 0) return;
+  if (p.k != pk::span) {
+    p.x += dx;
+    return;
+  }
+  p.span->head.spanbox_x += dx;
+  for (piece& k : p.span->kids) shift(k, dx);
+}
+
+bool has_content(const std::vector<piece>& ps) {
+  for (const piece& p : ps)
+    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs.empty()) return true;
+  return false;
+}
+
+real trim_front(std::vector<piece>& ps) {
+  real removed = 0;
+  bool trimming = true;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    piece& p = ps[i];
+    if (!trimming && removed == 0 && kept == i) {
+      kept = ps.size();
+      break;
+    }
+    if (trimming && p.k == pk::span) {
+      shift(p, -removed);
+      const real inner = trim_front(p.span->kids);
+      if (has_content(p.span->kids)) trimming = false;
+      p.span->head.spanbox_w -= inner;
+      removed += inner;
+    } else {
+      if (trimming) {
+        const edge e = edge_of(p);
+        trimming = e != edge::stop;
+        if (e == edge::drop) {
+          removed += p.w;
+          continue;
+        }
+      }
+      shift(p, -removed);
+    }
+    if (kept != i) ps[kept] = std::move(p);
+    ++kept;
+  }
+  ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(kept), ps.end());
+  return removed;
+}
+
+real trim_end(std::vector<piece>& ps) {
+  real removed = 0;
+  std::size_t from = ps.size();  // the dropped pieces lie in [from, size)
+  std::vector<std::pair<std::size_t, real>> emptied;  // a span, and what had gone when it emptied
+  for (std::size_t i = ps.size(); i-- > 0;) {
+    piece& p = ps[i];
+    if (p.k == pk::span) {
+      const real inner = trim_end(p.span->kids);
+      p.span->head.spanbox_w -= inner;
+      removed += inner;
+      if (has_content(p.span->kids)) break;
+      emptied.emplace_back(i, removed);
+      continue;
+    }
+    const edge e = edge_of(p);
+    if (e == edge::stop) break;
+    if (e == edge::drop) {
+      removed += p.w;
+      from = i;
+    }
+  }
+  for (auto [i, at] : emptied) shift(ps[i], -(removed - at));
+  std::size_t out = from;
+  for (std::size_t i = from; i < ps.size(); ++i)
+    if (ps[i].k == pk::span || edge_of(ps[i]) != edge::drop) ps[out++] = std::move(ps[i]);
+  ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(out), ps.end());
+  return removed;
+}
+
+void glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+  for (const piece& p : ps) {
+    if (p.k == pk::glue) {
+      stretch += p.stretch;
+      shrink += p.shrink;
+    } else if (p.k == pk::span) {
+      glue_totals(p.span->kids, stretch, shrink);
+    }
+  }
+}
+
+void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
+  for (piece& p : ps) {
+    if (p.k == pk::span) {
+      p.span->head.spanbox_x += offset;
+      if (offset == 0 && !ratio) continue;
+      const real before = offset;
+      apply_adjustment(p.span->kids, ratio, offset);
+      p.span->head.spanbox_w += offset - before;
+      continue;
+    }
+    p.x += offset;
+    if (p.k == pk::glue && ratio) {
+      const real r = *ratio;
+      const real change = r > 0 ? r * p.stretch : r < 0 ? r * p.shrink : 0;
+      p.w += change;
+      offset += change;
+    }
+  }
+}
+
+charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, charsbox_lrspace space) {
+  charsbox c;
+  c.charsbox_x = p.x;
+  c.charsbox_w = w;
+  c.charsbox_cs.items = std::move(cs);
+  c.direction = p.dir;
+  c.charsbox_writing_mode = pi.general->writing_mode;
+  c.charsbox_lrspace = std::move(space);
+  return c;
+}
+
+// The runs that start in ps[from, to) before the first span there: under a
+// ratio all but the first of them join it.
+std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
+  std::size_t runs = 0;
+  for (std::size_t i = from; i < ps.size() && ps[i].k != pk::span; ++i)
+    if (ps[i].k == pk::text && (i == from || ps[i - 1].k != pk::text)) ++runs;
+  return runs;
+}
+
+// combine_text over plain pieces, untagged and without word spacing: the
+// indent and the spaces go, every run becomes a box, under a ratio the runs
+// after the first join it as its segments until a span, and a span's pieces
+// combine inside it.
+std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::vector<piece>& ps) {
+  std::vector<proto_spanbox> out;
+  constexpr std::size_t no_run = static_cast<std::size_t>(-1);
+  std::size_t open_run = no_run;
+  std::vector<charsbox_content> open_extras;
+  auto close_run = [&] {
+    if (open_run != no_run && !open_extras.empty()) {
+      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
+      open_extras = {};
+    }
+    open_run = no_run;
+  };
+  const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return ps[i].cs; };
+  std::size_t i = 0;
+  while (i < ps.size()) {
+    piece& first = ps[i];
+    if (first.k == pk::span) {
+      close_run();
+      plain_span& sp = *first.span;
+      out.emplace_back(proto_spanbox_alt::proto_spanbox{std::move(sp.head),
+                                                        proto_spanboxes(combine_plain(pi, no_ratio, sp.kids))});
+      ++i;
+      continue;
+    }
+    if (first.k != pk::text) {
+      ++i;
+      continue;
+    }
+    const std::size_t at = i;
+    real w = first.w;
+    std::size_t spaces = i + 1, next = i + 1;
+    while (next < ps.size()) {
+      const piece& c = ps[next];
+      if (c.k == pk::glue) {
+        if (!no_ratio) break;
+        ++next;
+        w += c.w;
+        continue;
+      }
+      if (c.k != pk::text) break;
+      w += c.w;
+      spaces = ++next;
+    }
+    grapheme_view cs = first.cs;
+    if (spaces > i + 1 || cs.empty()) cs = join_run_of(cs, i + 1, spaces, cs_at);
+    i = next;
+    grapheme_view space;
+    if (!no_ratio) {
+      const std::size_t from = i;
+      while (i < ps.size() && ps[i].k == pk::glue) ++i;
+      space = first_grapheme_of(from, i, cs_at);
+    }
+    if (space.empty()) space = first_grapheme_of(spaces, next, cs_at);
+    charsbox_lrspace lr = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
+    if (open_run != no_run) {
+      charsbox& host = std::get<charsbox>(out[open_run]);
+      if (host.direction == first.dir) {
+        open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
+        host.charsbox_w = first.x + w - host.charsbox_x;
+        host.charsbox_lrspace = std::move(lr);
+        if (no_ratio) close_run();
+        continue;
+      }
+    }
+    close_run();
+    out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
+    if (!no_ratio) {
+      open_run = out.size() - 1;
+      // The runs that will join it are counted, so their segments go
+      // straight into a list of their number.
+      const std::size_t runs = runs_before_span(ps, at);
+      if (runs > 1) open_extras.reserve(runs - 1);
+    }
+  }
+  close_run();
+  return out;
+}
+
+}  // namespace
+
+aligned_line align_line(const page_info& pi, const css::style::style& s, const areas::area& area, line_break brk,
+                        bool has_leader, real natural_width, std::vector<proto_spanbox> line) {
+  const real front = trim_front(line);
+  const real end = trim_end(line);
+  const double x = natural_width - front - end;
+  real stretch = 0, shrink = 0;
+  glue_totals(line, stretch, shrink);
+  const placement pl = place_in_area(pi, s, area, brk, has_leader, x, stretch, shrink);
+  real offset = pl.xpos - area.left;
+  apply_adjustment(line, pl.ratio, offset);
   const bool tagged = pi.general->generate_tagged_pdf.has_value();
-  combine_text(tagged, !has_ratio, s, line);
-  return {std::move(line), xpos, width};
+  combine_text(tagged, !pl.ratio, s, line);
+  return {std::move(line), pl.xpos, pl.width};
+}
+
+aligned_line align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
+                              line_break brk, real natural_width, std::vector<plain_piece>& ps) {
+  const real front = trim_front(ps);
+  const real end = trim_end(ps);
+  const double x = natural_width - front - end;
+  real stretch = 0, shrink = 0;
+  glue_totals(ps, stretch, shrink);
+  const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
+  real offset = pl.xpos - area.left;
+  apply_adjustment(ps, pl.ratio, offset);
+  return {combine_plain(pi, !pl.ratio, ps), pl.xpos, pl.width};
 }
 
 }  // namespace zelvar::pack::para_halign

@@ -8,6 +8,7 @@
 //
 // Character boxes arrive bare (no extra segments, no space graphemes); a
 // box that does not is a broken invariant and raises a program error.
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,32 @@ struct aligned_line {
 
 aligned_line align_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
                         line_break brk, bool has_leader, real natural_width, std::vector<proto_spanbox> boxes);
+
+// A line of plain pieces: words, spaces, an indent and a final hyphen, all
+// left to right, untagged, with no word spacing set, inside the spans of
+// inline elements that hold such pieces in turn. Such a line is most of a
+// book, and it is set here from the pieces themselves, with no character
+// box made for a space or a word that a run then takes in: the result is
+// the boxes align_line gives the same line.
+struct plain_span;
+struct plain_piece {
+  enum class kind : unsigned char { text, indent, glue, span };
+  kind k = kind::text;
+  real x = 0, w = 0;
+  grapheme_view cs;
+  real stretch = 0, shrink = 0;  // glue only
+  css::box::direction dir = css::box::direction::ltr;
+  // A span's own box and its pieces. The pieces are one line's working
+  // values: a copied piece shares its span.
+  std::shared_ptr<plain_span> span;
+};
+struct plain_span {
+  proto_nested_spanbox head;
+  std::vector<plain_piece> kids;
+};
+// The pieces are changed where they lie (trimmed, moved, stretched).
+aligned_line align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
+                              line_break brk, real natural_width, std::vector<plain_piece>& pieces);
 
 // The alignment a line gets before its slack is known.
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);

@@ -248,9 +248,12 @@ struct placed_refs {
   bool leader_took_slack = false;
 };
 
+// `room`: a list whose storage the placed items may take.
 placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real body_left, real area_left,
-                            real slack) {
+                            real slack, std::vector<placed_ref> room = {}) {
   placed_refs out;
+  out.items = std::move(room);
+  out.items.clear();
   out.items.reserve(line.size());
   real x = area_left;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -327,6 +330,142 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
   out.boxes = std::move(top);
   return out;
 }
+
+// The pieces of a line that align_plain_line can set, from its placed
+// items, made as to_proto_spanboxes0 makes its boxes (a span's box comes
+// from make_span), with the open items of the spans the line leaves open;
+// false when the line holds anything else (an inline block, a leader, a
+// space set apart, right-to-left text or spans, a span with word spacing),
+// which the general conversion sets.
+bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, std::vector<para_halign::plain_piece>& out,
+                  std::vector<knuth::knuth>& still_open) {
+  using pp = para_halign::plain_piece;
+  constexpr auto ltr = css::box::direction::ltr;
+  struct pframe {
+    real x = 0;
+    const ba::open* open = nullptr;
+    std::vector<pp> kids;
+  };
+  std::vector<pframe> open;
+  const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
+  // Each piece is made where it stays.
+  const auto add = [&](pp::kind k, real x, real w, const grapheme_view& cs) -> pp& {
+    pp& n = level().emplace_back();
+    n.k = k;
+    n.x = x;
+    n.w = w;
+    n.cs = cs;
+    return n;
+  };
+  const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
+    proto_spanbox h = make_span(c, frame{f.x, f.open, {}}, end_x, end_edge, closed);
+    auto sp = std::make_shared<para_halign::plain_span>();
+    sp->head = std::move(std::get<span_t>(h).span);
+    sp->kids = std::move(f.kids);
+    pp piece;
+    piece.k = pp::kind::span;
+    piece.span = std::move(sp);
+    level().push_back(std::move(piece));
+  };
+  out.reserve(items.size());
+  for (const placed_ref& p : items) {
+    const knuth::knuth& k = *p.item;
+    if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+      if (auto* o = std::get_if<ba::open>(&b->b)) {
+        if (o->box_dir != ltr || !o->box_style ||
+            !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
+          return false;
+        open.push_back(pframe{p.x, o, {}});
+        continue;
+      }
+      if (auto* cl = std::get_if<ba::close>(&b->b)) {
+        if (open.empty()) continue;  // its element opened on no line of ours
+        pframe f = std::move(open.back());
+        open.pop_back();
+        close(std::move(f), p.x, cl->width, true);
+        continue;
+      }
+      const bool ok = std::visit(
+          [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
+                          std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
+                          std::is_same_v<T, ba::counter>) {
+              if (v.t.direction != ltr) return false;
+              add(pp::kind::text, p.x, v.t.width, v.t.graphemes);
+              return true;
+            } else if constexpr (std::is_same_v<T, ba::indent>) {
+              add(pp::kind::indent, p.x, v.width, {});
+              return true;
+            } else {
+              return false;
+            }
+          },
+          b->b);
+      if (!ok) return false;
+    } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+      if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g)) {
+        pp& n = add(pp::kind::glue, p.x, gl->glue_width, gl->glue_content);
+        n.stretch = gl->stretchability;
+        n.shrink = gl->shrinkability;
+      } else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g)) {
+        add(pp::kind::glue, p.x, 0, {}).stretch = z->zw_stretchability;
+      } else {
+        add(pp::kind::glue, p.x, 0, {});
+      }
+    } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
+      if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
+        if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;
+        add(pp::kind::text, p.x, s->penalty_width, s->penalty_content);
+      }
+    } else {
+      return false;
+    }
+  }
+  std::vector<knuth::knuth> left_open;
+  for (const pframe& f : open) left_open.push_back(knuth::make_box(*f.open));
+  while (!open.empty()) {
+    pframe f = std::move(open.back());
+    open.pop_back();
+    close(std::move(f), c.right_end, 0, false);
+  }
+  if (out.empty()) return false;
+  still_open = std::move(left_open);
+  return true;
+}
+
+// The working lists of one line, kept on the thread for its next line: a
+// page sets thousands of lines, and each would otherwise allocate and free
+// the same few lists. A line takes the lists and gives them back emptied,
+// so a line set while another is (none is today) only allocates its own;
+// lists grown past a bound are freed, not kept.
+struct line_lists {
+  std::vector<const knuth::knuth*> items;
+  std::vector<placed_ref> placed;
+  std::vector<para_halign::plain_piece> pieces;
+};
+line_lists& spare_lists() {
+  thread_local line_lists spare;
+  return spare;
+}
+class lists_lease {
+ public:
+  lists_lease() : l_(std::exchange(spare_lists(), {})) {}
+  lists_lease(const lists_lease&) = delete;
+  lists_lease& operator=(const lists_lease&) = delete;
+  ~lists_lease() {
+    constexpr std::size_t bound = 1024;
+    l_.items.clear();
+    l_.placed.clear();
+    l_.pieces.clear();
+    if (l_.items.capacity() <= bound && l_.placed.capacity() <= bound && l_.pieces.capacity() <= bound)
+      spare_lists() = std::move(l_);
+  }
+  line_lists& get() { return l_; }
+
+ private:
+  line_lists l_;
+};
 
 // ---- After alignment ----
 
@@ -528,7 +667,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   // Items: a leading indent first, then the elements continued from the
   // previous line, the line, and what follows its break.
   // They are read where they lie, in the line's list and the arguments.
-  std::vector<const knuth::knuth*> items;
+  lists_lease lease;
+  std::vector<const knuth::knuth*>& items = lease.get().items;
   items.reserve(a.open_tags.size() + 32);
   const auto add_open_tags = [&] {
     for (const knuth::knuth& k : a.open_tags) items.push_back(&k);
@@ -552,7 +692,14 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   for (const knuth::knuth& k : a.trailing) items.push_back(&k);
 
   const real area_w = areas::area_width(area);
-  const placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width);
+  placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
+                                       std::move(lease.get().placed));
+  // The placed items go back to the lease whichever way the line ends.
+  struct give_back {
+    std::vector<placed_ref>& from;
+    std::vector<placed_ref>& to;
+    ~give_back() { to = std::move(from); }
+  } placed_back{placed.items, lease.get().placed};
   const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
   line_out out{std::nullopt, {}, pi, ars};
   const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
@@ -563,26 +710,37 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
 
   convert_ctx cc{sv, pi, css::style::text_overflow(para_style) == css::box::text_overflow::ellipsis, first_line,
                  area.top, area.left + content_w};
-  conversion conv = to_proto_spanboxes0(cc, placed.items);
   const bool line_rtl = rtl(line_style);
-  boxes_t boxes = std::move(conv.boxes);
-  if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
+  const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
+                                                                         : para_halign::line_break::implicit;
+  para_halign::aligned_line al;
   std::vector<knuth::knuth> next_open;
-  for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
-  if (boxes.empty()) {
-    out.result = std::optional<parabox>{};
-    out.open_tags = std::move(next_open);
-    out.pi = add_outflow(css::style::direction(line_style), areas::container(ars), conv.outflow, pi);
-    return out;
+  std::vector<shared<prepack::block>> outflow;
+  std::vector<para_halign::plain_piece>& pieces = lease.get().pieces;
+  std::vector<knuth::knuth> still_open;
+  if (!line_rtl && !cc.ellipsis && !first_line && !tagged(pi) && !placed.leader_took_slack &&
+      std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(line_style)) &&
+      plain_pieces(cc, placed.items, pieces, still_open)) {
+    for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
+    al = para_halign::align_plain_line(pi, line_style, area, brk, content_w, pieces);
+  } else {
+    pieces.clear();
+    conversion conv = to_proto_spanboxes0(cc, placed.items);
+    boxes_t boxes = std::move(conv.boxes);
+    if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
+    for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
+    if (boxes.empty()) {
+      out.result = std::optional<parabox>{};
+      out.open_tags = std::move(next_open);
+      out.pi = add_outflow(css::style::direction(line_style), areas::container(ars), conv.outflow, pi);
+      return out;
+    }
+    outflow = std::move(conv.outflow);
+    al = para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, std::move(boxes));
   }
 
   grapheme_list ellipsis;
   if (cc.ellipsis) ellipsis.items = char_in(sv, pi, para_style, U'\u2026').to_vector();
-
-  const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
-                                                                         : para_halign::line_break::implicit;
-  para_halign::aligned_line al =
-      para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, std::move(boxes));
   if (first_line) {
     // The first line's pseudo-element wraps the whole line.
     proto_nested_spanbox sp;
@@ -634,7 +792,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   out.result = std::optional<parabox>{parabox{std::move(lb)}};
   out.areas = areas::set_top(ars, area.top - vl.line_height);
   npi.flags.max_page_area = false;
-  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), conv.outflow, npi);
+  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
   out.open_tags = std::move(next_open);
   return out;
 }

@@ -246,6 +246,86 @@ TEST(HorizontalAlignment, RunsCombineInOrderAroundBoxesThatStopThem) {
   }
 }
 
+// A line of plain pieces sets to exactly the boxes the general conversion
+// gives it: positions, widths, runs, segments and trailing spaces alike,
+// also inside spans, at the line's ends and nested.
+struct plain_part {
+  plain_piece::kind k;
+  real w = 0;
+  std::string text;
+  real stretch = 0, shrink = 0;
+  std::vector<plain_part> kids;  // a span's
+};
+
+void build_plain(const std::vector<plain_part>& parts, const style_ref& span_style, real& x,
+                 std::vector<plain_piece>& pieces, std::vector<proto_spanbox>& boxes) {
+  using pk = plain_piece::kind;
+  for (const plain_part& p : parts) {
+    if (p.k == pk::span) {
+      proto_nested_spanbox head;
+      head.spanbox_x = x;
+      head.spanbox_style = span_style;
+      auto sp = std::make_shared<plain_span>();
+      std::vector<proto_spanbox> kids;
+      build_plain(p.kids, span_style, x, sp->kids, kids);
+      head.spanbox_w = x - head.spanbox_x;
+      sp->head = head;
+      pieces.push_back(plain_piece{pk::span, 0, 0, {}, 0, 0, css::box::direction::ltr, sp});
+      boxes.emplace_back(proto_spanbox_alt::proto_spanbox{head, proto_spanboxes(std::move(kids))});
+      continue;
+    }
+    charsbox c = chars(x, p.w, p.text);
+    if (p.k == pk::glue) c.charsbox_type = charsbox_type_alt::glue{p.stretch, p.shrink};
+    if (p.k == pk::indent) c.charsbox_type = charsbox_type_alt::indent{};
+    pieces.push_back(plain_piece{p.k, x, p.w, c.charsbox_cs.items, p.stretch, p.shrink, css::box::direction::ltr, nullptr});
+    boxes.emplace_back(std::move(c));
+    x += p.w;
+  }
+}
+
+TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
+  using pk = plain_piece::kind;
+  const plain_part sp{pk::glue, 3, " ", 1.5, 1, {}}, ind{pk::indent, 12, "", 0, 0, {}}, zw{pk::glue, 0, "", 0, 0, {}};
+  auto word = [](const std::string& t) { return plain_part{pk::text, 5.0 * static_cast<double>(t.size()), t, 0, 0, {}}; };
+  auto span = [](std::vector<plain_part> kids) { return plain_part{pk::span, 0, "", 0, 0, std::move(kids)}; };
+  const std::vector<std::vector<plain_part>> lines = {
+      {sp, word("ab"), sp, word("cd"), sp},
+      {ind, word("ab"), sp, word("cdef"), sp, word("g"), plain_part{pk::text, 4, "-", 0, 0, {}}},
+      {word(""), sp, word("ab"), sp, sp, word("cd"), word(""), sp},
+      {word("ab"), zw, word("cd"), sp, word("efg"), sp, word("h"), zw},
+      {ind, sp, word("abc"), sp, ind, word("de"), sp},
+      {sp, sp},
+      {sp, word("ab"), sp, span({word("cd"), sp, word("e")}), word("f"), sp, word("gh"), sp},
+      {span({sp, word("ab")}), sp, word("cd"), span({word("ef"), sp})},
+      {word("ab"), sp, span({sp}), span({})},
+      {ind, span({span({word("ab"), sp, word("c")}), sp}), word("de"), sp, span({word("f"), sp, sp})},
+  };
+  const std::vector<css::style::style_ptr> styles = {
+      style_of(text_align::left, text_align::auto_), style_of(text_align::center, text_align::auto_),
+      style_of(text_align::right, text_align::auto_), style_of(text_align::justify, text_align::auto_),
+      style_of(text_align::justify, text_align::justify)};
+  const style_ref span_style(style_of(text_align::left, text_align::auto_));
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    for (const auto& s : styles)
+      for (line_break brk : {line_break::implicit, line_break::explicit_})
+        for (real extra : {-4.0, 0.5, 40.0}) {
+          // Setting changes the pieces and their spans: each setting gets its own.
+          std::vector<plain_piece> pieces;
+          std::vector<proto_spanbox> boxes;
+          real x = 100;
+          build_plain(lines[li], span_style, x, pieces, boxes);
+          const real natural = x - 100;
+          const areas::area area{1000, 0, 100, x + extra};
+          const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);
+          const aligned_line plain = align_plain_line(page_info{}, *s, area, brk, natural, pieces);
+          const std::string at = "line " + std::to_string(li) + " extra " + std::to_string(extra);
+          EXPECT_EQ(plain.x, general.x) << at;
+          EXPECT_EQ(plain.width, general.width) << at;
+          EXPECT_TRUE(plain.boxes == general.boxes) << at;
+        }
+  }
+}
+
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
   auto c = chars(100, 10, "ab");
   c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{charsbox_content{}});
