@@ -421,8 +421,7 @@ template <class S>
 void prune_in_place(std::vector<S>& v, double tolerance) {
   const std::size_t n = v.size();
   if (n < 2) return;  // nothing to remove, nothing to reverse
-  // A walk prunes at every break it accepts, over a handful of solutions:
-  // plain loops over the raw array, no algorithm objects.
+  // A walk prunes at every break it accepts, over a handful of solutions.
   S* const a = v.data();
   std::size_t kept = 0;  // a[0, kept) holds the kept ones, in order
   for (std::size_t i = 0; i < n; ++i) {
@@ -799,6 +798,13 @@ class walker {
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
                   builder b, const items& after, bool j1, std::optional<double> art, break_type t,
                   const built_line* measured = nullptr) const;
+  // Whether a line from r is only measured, not made: the item layer
+  // measures, no joiner goes in front of its first word, and
+  // `joiner_before_break` (the point builder's joiner at the break) is
+  // false. Both builders ask it, so the two agree on which lines they make.
+  bool only_measured(const fbp& r, bool joiner_before_break) const {
+    return ops_.measure_finished && !r.prepend_zwj && !joiner_before_break;
+  }
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
   // nearly every line weighed takes, kept apart from the general builder.
@@ -968,7 +974,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken.
-  if (ops_.measure_finished && !r->prepend_zwj && !(b == builder::point && j1)) {
+  if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true;
     if (b == builder::head) {
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
@@ -1020,7 +1026,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
 void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
                           std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
-  if (n <= 0 || list.empty()) abort::abort("R1591.ne");
+  if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot(out, r, art, t, list.head());
   measure_plain(out, pi, r, list, n, t);
 }
@@ -1129,7 +1135,9 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     if (list.empty()) abort::abort("R0886");
     // The running sums tell most lines that stop the scan without
     // measuring them (a forced break's line is judged by its fill). The
-    // walk has just asked them about the head's line, the same question.
+    // head's line is not asked again: the walk comes here only after the
+    // sums could not tell it too loose, and nothing they read has moved
+    // since.
     const bool head = head_line && r == head_line->line.start;
     if (art && !forced && !head && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
@@ -1141,7 +1149,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
       line->line.art = art;
     } else {
       line = &lines_.next();
-      if (ops_.measure_finished && !r->prepend_zwj && !j1)
+      if (only_measured(*r, j1))
         measure_into(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
@@ -1245,11 +1253,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
   // One entry per item the walk evaluates: room for the paragraph's items
-  // at once (hyphenation may add a few more), where growing by doubling
-  // copied the sums a dozen times a paragraph. A walk may stop early (an
-  // inline float), so a very long paragraph gets room for its first
-  // thousands of items only and grows from there. The first line's sums
-  // reach only as far as the first line can.
+  // at once, bounded because a walk may stop early (an inline float), so a
+  // very long paragraph gets room for its first thousands of items only.
+  // Hyphenated pieces and cut lines grow the sums past that. The first
+  // line's sums seldom pass a few dozen items.
   {
     std::size_t count = 0;
     for (auto it = rest.begin(); it != rest.end() && count < k_sums_room; ++it) ++count;
@@ -1290,6 +1297,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // active points are still the same then.
     // The lists move into these and the new cells are put in front of them:
     // no handle of a list is counted up and down again for every item.
+    // s.normal and s.first stay empty until then: nothing in between may
+    // read them or leave the loop.
     const items previous = std::move(s.normal);
     const items first_before = want_first ? std::move(s.first) : items{};
     std::optional<page_info> pi_before;

@@ -655,10 +655,10 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   }
 }
 
-// The running sums start with room for a few thousand items and grow past
-// it: on a paragraph several times that long, and from a start index past
-// the first items, the walk that trusts them must break as one that makes
-// every line.
+// On long paragraphs the running sums grow large and round, and their
+// room is outgrown: from the start and from a start index past the first
+// items, the overfull shortcut and the summed measures must break as a walk
+// that makes every line. The widths do not add up exactly in binary.
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   const summed_and_made ops;
   const auto& summed = ops.summed;
@@ -667,11 +667,11 @@ TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   for (bool justify : {true, false}) {
     std::vector<k::knuth> para;
     for (const auto& w : random_words(rng, 6000)) {
-      if (!para.empty()) para.push_back(items::glue(3, 1.5, 1));
-      para.push_back(items::word(w, 5));
+      if (!para.empty()) para.push_back(items::glue(3.1, 1.55, 0.9));
+      para.push_back(items::word(w, 5.3));
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-    const auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, 150);
+    const auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, 150.7);
     for (std::int64_t start : {0, 5001}) {
       const auto got = tf::total_fit_from(summed, a, start, 0);
       const auto want = tf::total_fit_from(made, a, start, 0);
@@ -679,8 +679,10 @@ TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
       EXPECT_EQ(ends_of(got), ends_of(want)) << where;
       ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
       EXPECT_GT(got.lines.size(), 100u) << where;
-      for (std::size_t i = 0; i < got.lines.size(); ++i)
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
         EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+        EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
+      }
     }
   }
 }
