@@ -2,13 +2,18 @@
 #include "prepack/scratch.h"
 #include "prepack/text_sink.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#else
+#include <thread>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -331,10 +336,6 @@ void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bo
   return c == codepoint::zero_width_space || is_charlike_space(c);
 }
 
-}  // namespace
-
-namespace {
-
 // A scan of a text in parts, one after another: the state scan_text keeps
 // between characters.
 struct scan_state {
@@ -421,7 +422,7 @@ size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
     const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x9)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0xA))),
                                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0xD)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x20))));
     const auto ends = static_cast<unsigned>(_mm_movemask_epi8(space));
-    pieces += static_cast<size_t>(__builtin_popcount((ends | (ends << 1) | carry) & 0xFFFFu));
+    pieces += static_cast<size_t>(std::popcount((ends | (ends << 1) | carry) & 0xFFFFu));
     carry = ends >> 15;
   }
   if (i > 0) {
@@ -1017,10 +1018,14 @@ namespace {
 // dictionary itself.
 bool spare_processor() {
   static const bool spare = [] {
+#if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
     return CPU_COUNT(&set) > 1;
+#else
+    return std::thread::hardware_concurrency() != 1;
+#endif
   }();
   return spare;
 }

@@ -56,8 +56,8 @@ used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& laye
 // A cell's content is packed under a used style of its paddings and its
 // content width alone. The same few cells meet the same widths on every
 // packing attempt and every page a table reaches, and each making ends in
-// two canonicalisations of the same record; the answers are kept by the
-// bits of the five numbers.
+// two canonicalisations, of the record and of it with its width; the
+// answers are kept by the bits of the five numbers.
 struct cell_used_key {
   std::array<std::uint64_t, 5> bits{};
   friend bool operator==(const cell_used_key&, const cell_used_key&) = default;

@@ -398,29 +398,36 @@ TEST(TableRows, CollapsedCellInsets) {
 }
 
 // The content sits inside its cell's paddings at its column's width, on a
-// packing that finds the cell's content style already made as on the first:
-// cells sharing a width but not their paddings, or their paddings but not a
-// width, each keep their own.
+// packing that finds the cell's content style already made as on the first,
+// and again after the kept styles are emptied: cells sharing a width but not
+// their paddings, or their paddings but not a width, or their side paddings
+// and width but not their top and bottom ones, each keep their own.
 TEST(TableRows, CellPaddingsAndWidthsOnEveryPacking) {
   const page p;
-  auto padded = [](char tag, double top, double right, double left) {
+  auto padded = [](char tag, double top, double right, double left, double bottom = 0) {
     prepack::cell c = cell_with(tag, {leaf(10)});
     prepack::cell0 v = test::cell0_of(c);
     v.cell_paddings.padding_top0 = top;
+    v.cell_paddings.padding_bottom0 = bottom;
     v.cell_paddings.padding_right0 = right;
     v.cell_paddings.padding_left0 = left;
     return prepack::cell{prepack::cell_alt::cell{std::move(v)}};
   };
   struct expect {
-    double x, y, w;
+    double x, y, w, h;
   };
-  const std::vector<expect> want{{5, 697, 45}, {50, 697, 50}, {100, 697, 45}, {155, 697, 25}};
+  // E, in a row of its own, has A's side paddings and width.
+  const std::vector<expect> want{{5, 697, 45, 13}, {50, 697, 50, 13}, {100, 697, 45, 13}, {155, 697, 25, 13},
+                                 {5, 680, 45, 21}};
   const prepack::row r = test::trow(
       {padded('A', 3, 0, 5), padded('B', 3, 0, 0), padded('C', 3, 5, 0), padded('D', 3, 0, 5)});
+  const prepack::row r2 = test::trow({padded('E', 7, 0, 5, 4)});
   for (int round = 0; round < 3; ++round) {
     if (round == 2) canon::reset();
-    const auto res = pack_table(*css::style::initial_style(), table_of({r}, 0, {50, 50, 50, 30}), p.pi, room);
-    const auto& cells = cells_of(grid_of(res).tbody->front());
+    const auto res = pack_table(*css::style::initial_style(), table_of({r, r2}, 0, {50, 50, 50, 30}), p.pi, room);
+    auto cells = cells_of(grid_of(res).tbody->front());
+    const auto& second = cells_of(grid_of(res).tbody->at(1));
+    cells.insert(cells.end(), second.begin(), second.end());
     ASSERT_EQ(cells.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", cell " << i);
@@ -428,6 +435,7 @@ TEST(TableRows, CellPaddingsAndWidthsOnEveryPacking) {
       EXPECT_EQ(leaf_box.box_x, want[i].x);
       EXPECT_EQ(leaf_box.box_y, want[i].y);
       EXPECT_EQ(leaf_box.box_w, want[i].w);
+      EXPECT_EQ(cells[i].tablecell_content.box_h, want[i].h);
     }
   }
 }
