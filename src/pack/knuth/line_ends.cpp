@@ -399,6 +399,41 @@ std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
 }
 
 namespace {
+// The key's hash spread to its low bits, which a table's mask keeps: the
+// texts' addresses, multiplied in, differ mostly in their high bits.
+std::size_t spread(std::size_t h) {
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9u;
+  return h ^ (h >> 32);
+}
+}  // namespace
+
+const real* joined_width_memo::find(const key& k, std::size_t hash) const {
+  if (slots.empty()) return nullptr;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = spread(hash) & mask;; i = (i + 1) & mask) {
+    const slot& s = slots[i];
+    if (!s.used) return nullptr;
+    if (s.k == k) return &s.advance;
+  }
+}
+
+void joined_width_memo::add(const key& k, std::size_t hash, real advance) {
+  if (2 * (used + 1) > slots.size()) {
+    std::vector<slot> old = std::move(slots);
+    slots.assign(old.empty() ? 64 : 2 * old.size(), slot{});
+    used = 0;
+    for (const slot& s : old)
+      if (s.used) add(s.k, key_hash{}(s.k), s.advance);
+  }
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = spread(hash) & mask;
+  while (slots[i].used) i = (i + 1) & mask;
+  slots[i] = {k, advance, true};
+  ++used;
+}
+
+namespace {
 
 // The width of a joined run: remembered by its pieces' texts and the
 // request and style its line mode maps it with.
@@ -425,14 +460,14 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.first_line = first_line ? 1 : 0;
   key.dir = static_cast<std::uint8_t>(t.direction);
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
-  if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
+  const std::size_t hash = joined_width_memo::key_hash{}(key);
+  if (const real* known = memo.find(key, hash)) return *known;
   joined_text_into(at, p, memo.text);
   const real advance = map_for_line(m, n, t, memo.text).advance;
-  joined_width_memo::entry& e = memo.map.try_emplace(key).first->second;
-  for (std::size_t i = 0; i < pieces; ++i) e.texts[i] = *word_text(at(p.from + 2 * i));
-  e.req = req;
-  e.style = style;
-  e.advance = advance;
+  for (std::size_t i = 0; i < pieces; ++i) memo.kept_texts.push_back(*word_text(at(p.from + 2 * i)));
+  if (memo.kept_reqs.empty() || memo.kept_reqs.back().ptr() != req.ptr()) memo.kept_reqs.push_back(req);
+  if (memo.kept_styles.empty() || memo.kept_styles.back().ptr() != style.ptr()) memo.kept_styles.push_back(style);
+  memo.add(key, hash, advance);
   return advance;
 }
 

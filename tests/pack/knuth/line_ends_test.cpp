@@ -64,6 +64,57 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(text_of(other), "ab");
 }
 
+// A walk's memo of joined widths answers each word with its own width: past
+// the table's growth, over words of equal length whose texts differ (the
+// measurer here tells their letters apart), and for pieces made after the
+// first ones were dropped, which must not be taken for them. A word met
+// again is not shaped again.
+TEST(LineEnds, JoinedWidthsAreEachWordsOwnThroughOneMemo) {
+  class lettered : public fixed_measurer {
+   public:
+    mutable int maps = 0;
+    mapped_text map(const req_ref& r, const css::style::style& st, css::box::direction d, css::box::writing_mode wm,
+                    std::u32string_view text) const override {
+      ++maps;
+      mapped_text out = fixed_measurer::map(r, st, d, wm, text);
+      for (char32_t c : text) out.advance += static_cast<double>(c) / 1024;
+      return out;
+    }
+  } m;
+  auto want = [&](const std::string& text) {
+    return m.map({}, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                 u32(text))
+        .advance;
+  };
+  auto width_of = [&](const items& line, joined_width_memo& memo) {
+    finished_view v;
+    const items reversed = reverse(line);  // the view points into it
+    view_finished(reversed, line.size(), v);
+    return measure_finished(2, m, v, nullptr, memo).measure.width;
+  };
+  auto name = [](int i) {
+    std::string s;
+    for (int j = 0; j < 3; ++j, i /= 26) s += static_cast<char>('a' + i % 26);
+    return s;
+  };
+  joined_width_memo memo;
+  std::vector<items> lines;
+  for (int i = 0; i < 300; ++i) {
+    lines.push_back(list({word(name(i)), soft(), word(name(i + 7)), glue()}));
+    const real expected = want(name(i) + name(i + 7));
+    EXPECT_EQ(width_of(lines.back(), memo), expected) << i;
+  }
+  const int shaped = m.maps;
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(width_of(lines[i], memo), want(name(i) + name(i + 7))) << i;
+  EXPECT_EQ(m.maps, shaped + 300);  // the checks' own maps only
+  // Pieces made anew, after the first were dropped, with other letters.
+  lines.clear();
+  for (int i = 0; i < 50; ++i) {
+    const items line = list({word(name(i + 1)), soft(), word(name(i + 9)), glue()});
+    EXPECT_EQ(width_of(line, memo), want(name(i + 1) + name(i + 9))) << i;
+  }
+}
+
 // Lines are finished one after another through one scratch view: a line
 // finished after others, with or without joined words or a trimmed end
 // kept at width 0, comes out as it does alone, a count taking only the
