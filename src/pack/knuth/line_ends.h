@@ -137,17 +137,18 @@ class joined_width_memo {
   struct key_hash {
     std::size_t operator()(const key& k) const;
   };
-  // The widths known, by key, in a table of open addressing (a power of
-  // two in size, at most half full): a walk meets a hundred or so joined
-  // words, nearly all once, and a node and eight references for each cost
-  // more than shaping them again did.
-  struct slot {
+  // The widths known, in the order met, and an index of them by key, open
+  // addressed (a power of two in size, at most half full; 0 for none, else
+  // an entry's place plus one): a walk meets a hundred or so joined words,
+  // nearly all once, and a node and eight references for each cost more
+  // than shaping them again did.
+  struct entry {
     key k;
+    std::size_t hash = 0;
     real advance = 0;
-    bool used = false;
   };
-  std::vector<slot> slots;
-  std::size_t used = 0;
+  std::vector<entry> entries;
+  std::vector<std::uint32_t> index;
   // What keeps the keys' addresses from being reused while the memo lives:
   // every entry's piece texts, and each request and style met (in a row,
   // one entry for a run of the same).
