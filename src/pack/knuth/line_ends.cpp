@@ -725,7 +725,10 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
     ++it;
   }
   // A list that meets the records nowhere in the line: the line's own.
+  // A walk's first records come here, and the walk records a paragraph's
+  // items after them: room for a paragraph of some 150 words at once.
   recs.clear();
+  if (recs.capacity() < 512) recs.reserve(512);
   for (std::size_t j = count; j-- > 0;) {
     recs.push_back(record_of(*above[j]));
     recs.back().made = ++t.made;
