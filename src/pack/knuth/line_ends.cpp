@@ -381,11 +381,15 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   if (!joined) {
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons(*v.order[p->from], out);
   } else {
-    // Joined words are mapped in reading order, as they always were.
-    std::vector<knuth> made;
-    made.reserve(v.parts.size());
-    for (const auto& p : v.parts) made.push_back(p.to - p.from == 1 ? *v.order[p.from] : joined_word(m, n, v, p));
-    out = from_vector(std::move(made));
+    // Joined words are mapped in reading order, as they always were; then
+    // the line goes into its cells from the end as above, its other items
+    // copied once, not copied into a vector and moved on from there.
+    std::vector<knuth> joined;
+    for (const auto& p : v.parts)
+      if (p.to - p.from != 1) joined.push_back(joined_word(m, n, v, p));
+    std::size_t next = joined.size();
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
+      out = p->to - p->from == 1 ? cons(*v.order[p->from], out) : cons(std::move(joined[--next]), out);
   }
   scratch = std::move(v);
   return out;

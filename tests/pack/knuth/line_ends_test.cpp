@@ -58,6 +58,12 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(nw->text.str(), U"hyphenation");
   EXPECT_EQ(nw->t.graphemes.size(), 11u);
   EXPECT_DOUBLE_EQ(nw->t.width, 11 * 0.5 * 12);  // mapped again, not the pieces' sum
+  // Joined words keep their places among the line's other items.
+  items two = finish_line(2, m, reverse(list({word("hy"), soft(), word("phen"), glue(), word("x"), glue(), word("ab"),
+                                              soft(), word("c"), soft(), word("d"), glue()})));
+  ASSERT_EQ(two.size(), 5u);
+  EXPECT_EQ(text_of(two), "hyphenxabcd");
+  EXPECT_TRUE(box_as<box_alt::non_word>(two.tail().tail().tail().tail().head()));
   // Pieces split by a real break stay apart; leading glue goes.
   items other = finish_line(2, m, reverse(list({glue(), word("a"), glue(), word("b")})));
   EXPECT_EQ(other.size(), 3u);
