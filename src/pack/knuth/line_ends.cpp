@@ -225,7 +225,11 @@ void joined_text_into(At at, const finished_view::part& p, std::u32string& text)
 }
 template <class At>
 std::u32string joined_text_by(At at, const finished_view::part& p) {
+  // Sized once: the text becomes a joined box's own, not grown piece by piece.
+  std::size_t size = 0;
+  for (std::size_t i = p.from; i < p.to; i += 2) size += word_text(at(i))->str().size();
   std::u32string text;
+  text.reserve(size);
   joined_text_into(at, p, text);
   return text;
 }
@@ -385,6 +389,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     // the line goes into its cells from the end as above, its other items
     // copied once, not copied into a vector and moved on from there.
     std::vector<knuth> joined;
+    joined.reserve(v.parts.size() / 2);
     for (const auto& p : v.parts)
       if (p.to - p.from != 1) joined.push_back(joined_word(m, n, v, p));
     std::size_t next = joined.size();
