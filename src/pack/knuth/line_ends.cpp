@@ -225,7 +225,11 @@ void joined_text_into(At at, const finished_view::part& p, std::u32string& text)
 }
 template <class At>
 std::u32string joined_text_by(At at, const finished_view::part& p) {
+  // Sized once: the text becomes a joined box's own, not grown piece by piece.
+  std::size_t size = 0;
+  for (std::size_t i = p.from; i < p.to; i += 2) size += word_text(at(i))->str().size();
   std::u32string text;
+  text.reserve(size);
   joined_text_into(at, p, text);
   return text;
 }
@@ -381,11 +385,16 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   if (!joined) {
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons(*v.order[p->from], out);
   } else {
-    // Joined words are mapped in reading order, as they always were.
-    std::vector<knuth> made;
-    made.reserve(v.parts.size());
-    for (const auto& p : v.parts) made.push_back(p.to - p.from == 1 ? *v.order[p.from] : joined_word(m, n, v, p));
-    out = from_vector(std::move(made));
+    // Joined words are mapped in reading order, as they always were; then
+    // the line goes into its cells from the end as above, its other items
+    // copied once, not copied into a vector and moved on from there.
+    std::vector<knuth> joined;
+    joined.reserve(v.parts.size() / 2);
+    for (const auto& p : v.parts)
+      if (p.to - p.from != 1) joined.push_back(joined_word(m, n, v, p));
+    std::size_t next = joined.size();
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
+      out = p->to - p->from == 1 ? cons(*v.order[p->from], out) : cons(std::move(joined[--next]), out);
   }
   scratch = std::move(v);
   return out;
@@ -396,6 +405,44 @@ std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
   for (std::size_t i = 0; i < k.count; ++i) h = h * 1000003u ^ std::hash<const void*>{}(k.texts[i]);
   return h ^ (static_cast<std::size_t>(k.first_line) << 3) ^ (static_cast<std::size_t>(k.dir) << 5) ^
          (static_cast<std::size_t>(k.wm) << 7);
+}
+
+namespace {
+// The key's hash spread to its low bits, which a table's mask keeps: the
+// texts' addresses, multiplied in, differ mostly in their high bits.
+std::size_t spread(std::size_t h) {
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9u;
+  return h ^ (h >> 32);
+}
+}  // namespace
+
+const real* joined_width_memo::find(const key& k, std::size_t hash) const {
+  if (index.empty()) return nullptr;
+  const std::size_t mask = index.size() - 1;
+  for (std::size_t i = spread(hash) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t at = index[i];
+    if (!at) return nullptr;
+    const entry& e = entries[at - 1];
+    if (e.hash == hash && e.k == k) return &e.advance;
+  }
+}
+
+void joined_width_memo::add(const key& k, std::size_t hash, real advance) {
+  if (entries.empty()) entries.reserve(64);
+  entries.push_back({k, hash, advance});
+  auto place = [this](std::size_t h, std::uint32_t at) {
+    const std::size_t mask = index.size() - 1;
+    std::size_t i = spread(h) & mask;
+    while (index[i]) i = (i + 1) & mask;
+    index[i] = at;
+  };
+  if (2 * entries.size() > index.size()) {
+    index.assign(index.empty() ? 128 : 2 * index.size(), 0);
+    for (std::size_t e = 0; e < entries.size(); ++e) place(entries[e].hash, static_cast<std::uint32_t>(e + 1));
+  } else {
+    place(hash, static_cast<std::uint32_t>(entries.size()));
+  }
 }
 
 namespace {
@@ -425,14 +472,15 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.first_line = first_line ? 1 : 0;
   key.dir = static_cast<std::uint8_t>(t.direction);
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
-  if (auto it = memo.map.find(key); it != memo.map.end()) return it->second.advance;
+  const std::size_t hash = joined_width_memo::key_hash{}(key);
+  if (const real* known = memo.find(key, hash)) return *known;
   joined_text_into(at, p, memo.text);
   const real advance = map_for_line(m, n, t, memo.text).advance;
-  joined_width_memo::entry& e = memo.map.try_emplace(key).first->second;
-  for (std::size_t i = 0; i < pieces; ++i) e.texts[i] = *word_text(at(p.from + 2 * i));
-  e.req = req;
-  e.style = style;
-  e.advance = advance;
+  if (memo.kept_texts.empty()) memo.kept_texts.reserve(256);
+  for (std::size_t i = 0; i < pieces; ++i) memo.kept_texts.push_back(*word_text(at(p.from + 2 * i)));
+  if (memo.kept_reqs.empty() || memo.kept_reqs.back().ptr() != req.ptr()) memo.kept_reqs.push_back(req);
+  if (memo.kept_styles.empty() || memo.kept_styles.back().ptr() != style.ptr()) memo.kept_styles.push_back(style);
+  memo.add(key, hash, advance);
   return advance;
 }
 
@@ -686,7 +734,10 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
     ++it;
   }
   // A list that meets the records nowhere in the line: the line's own.
+  // A walk's first records come here, and the walk records a paragraph's
+  // items after them: room for a paragraph of some 150 words at once.
   recs.clear();
+  if (recs.capacity() < 512) recs.reserve(512);
   for (std::size_t j = count; j-- > 0;) {
     recs.push_back(record_of(*above[j]));
     recs.back().made = ++t.made;
@@ -818,10 +869,11 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // word's width are the general sums' own, written out again on purpose:
 // shared through functions they made this, the walk's commonest measure,
 // dearer (some 7% when tried). The cut stands also in next_part_by, in
-// measure_parts' rest loop and in measure_finished_extend's loop, and the
-// known joined width in add_run and measure_finished_extend: a change to
-// one is a change to all.
-bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r, finished_totals& out) {
+// measure_parts' rest loop and in extend_from's loop, and the known joined
+// width in add_run and extend_from (which, with a measurer, also measures
+// and keeps it as add_run does): a change to one is a change to all.
+[[gnu::always_inline]] inline bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
+                                                finished_totals& out) {
   std::size_t size = taken;
   while (size > 0 && recs[size - 1].glue) --size;
   if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
@@ -862,16 +914,21 @@ bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
   return true;
 }
 
-}  // namespace
-
-bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
-                             joined_width_memo& memo, measure_resume& r, finished_totals& out) {
+// measure_finished_extend's sums; with a measurer, a joined word whose
+// width its first piece does not keep yet is measured here and kept there,
+// as add_run measures and keeps it, so that a line declined only for a
+// word met for the first time (the first line through each of its runs)
+// is summed here too, not measured afresh from its front.
+template <bool Measures>
+[[gnu::always_inline]] inline bool extend_from(std::int64_t n, const text_measurer* m, const items& line_reversed,
+                                               std::size_t count, const knuth* lead, joined_width_memo& memo,
+                                               measure_resume& r, finished_totals& out) {
   item_records& table = memo.records[n == 1 ? 1 : 0];
   if (count == 0 || table.recs.size() < count || line_reversed.empty() ||
       &line_reversed.head() != table.recs.back().item)
     return false;
   const std::size_t first = table.recs.size() - count;
-  const item_record* line = table.recs.data() + first;
+  item_record* line = table.recs.data() + first;
   // The settled front, taken up as measure_finished_from takes it up.
   std::size_t settled = 0;
   if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
@@ -883,7 +940,8 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   }
   // measure_parts over such items, which trim nothing but the glue a line
   // ends with after a word, or nothing at a penalty, and keep no copies.
-  const item_record* recs = line + settled;
+  item_record* recs = line + settled;
+  auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
   const std::size_t taken = count - settled;
   std::size_t size = taken;
   // Back to the line's last word, trimming passes glue and keeps copies of
@@ -991,17 +1049,26 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
       front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
       front_found = true;
     }
-    const item_record& k = recs[i];
+    item_record& k = recs[i];
     std::size_t j = i + 1;
     if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
       j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
       // The joined word's width as its first piece keeps it, or the item
       // layer's measure, which shapes it (the cut and the width as
-      // extend_plain has them).
+      // extend_plain has them; measured and kept as add_run has them).
       const std::uint64_t last_made = recs[j - 1].made;
-      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
-      const real w = k.run_advance;
+      real w;
+      if (last_made && k.run_made == last_made && k.run_span == j - i) {
+        w = k.run_advance;
+      } else if constexpr (Measures) {
+        w = joined_advance(n, *m, at, {i, j}, memo);
+        k.run_made = last_made;
+        k.run_span = j - i;
+        k.run_advance = w;
+      } else {
+        return false;
+      }
       width += w;
       const double wt = w > 0 ? static_cast<double>(w) : 1.0;
       em_weight += wt;
@@ -1023,7 +1090,6 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
     const knuth* second = first_part.to < size ? recs[first_part.to].item
                           : kept_count        ? kept[0]->item
                                               : nullptr;
-    auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
     start = first_part.to - first_part.from == 1 ? start_of(*recs[from].item, second) : run_start(at, first_part, second);
   }
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, start);
@@ -1059,6 +1125,13 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
   return true;
 }
 
+}  // namespace
+
+bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
+                             joined_width_memo& memo, measure_resume& r, finished_totals& out) {
+  return extend_from<false>(n, nullptr, line_reversed, count, lead, memo, r, out);
+}
+
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& v,
                                       joined_width_memo& memo, measure_resume& r) {
@@ -1069,6 +1142,7 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& v,
                                           joined_width_memo& memo, measure_resume& r) {
+  if (finished_totals t; extend_from<true>(n, &m, line_reversed, count, lead, memo, r, t)) return t;
   item_records& table = memo.records[n == 1 ? 1 : 0];
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.

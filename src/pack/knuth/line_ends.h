@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -138,13 +137,29 @@ class joined_width_memo {
   struct key_hash {
     std::size_t operator()(const key& k) const;
   };
+  // The widths known, in the order met, and an index of them by key, open
+  // addressed (a power of two in size, at most half full; 0 for none, else
+  // an entry's place plus one): a walk meets a hundred or so joined words,
+  // nearly all once, and a node and eight references for each cost more
+  // than shaping them again did.
   struct entry {
-    std::array<shared_text, 8> texts;  // the key's
-    req_ref req;
-    style_ref style;
+    key k;
+    std::size_t hash = 0;
     real advance = 0;
   };
-  std::unordered_map<key, entry, key_hash> map;
+  std::vector<entry> entries;
+  std::vector<std::uint32_t> index;
+  // What keeps the keys' addresses from being reused while the memo lives:
+  // every entry's piece texts, and each request and style met (in a row,
+  // one entry for a run of the same).
+  std::vector<shared_text> kept_texts;
+  std::vector<req_ref> kept_reqs;
+  std::vector<style_ref> kept_styles;
+  // The width of a key, or null.
+  const real* find(const key& k, std::size_t hash) const;
+  // Adds a key that find has not: its texts, request and style are kept
+  // by the caller.
+  void add(const key& k, std::size_t hash, real advance);
   std::u32string text;  // scratch: a joined text being measured
   // The walk's item records, for its first lines and for the others (the
   // walk holds one list of each).

@@ -58,10 +58,67 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(nw->text.str(), U"hyphenation");
   EXPECT_EQ(nw->t.graphemes.size(), 11u);
   EXPECT_DOUBLE_EQ(nw->t.width, 11 * 0.5 * 12);  // mapped again, not the pieces' sum
+  // Joined words keep their places among the line's other items.
+  items two = finish_line(2, m, reverse(list({word("hy"), soft(), word("phen"), glue(), word("x"), glue(), word("ab"),
+                                              soft(), word("c"), soft(), word("d"), glue()})));
+  ASSERT_EQ(two.size(), 5u);
+  EXPECT_EQ(text_of(two), "hyphenxabcd");
+  EXPECT_TRUE(box_as<box_alt::non_word>(two.tail().tail().tail().tail().head()));
   // Pieces split by a real break stay apart; leading glue goes.
   items other = finish_line(2, m, reverse(list({glue(), word("a"), glue(), word("b")})));
   EXPECT_EQ(other.size(), 3u);
   EXPECT_EQ(text_of(other), "ab");
+}
+
+// A walk's memo of joined widths answers each word with its own width: past
+// the table's growth, over words of equal length whose texts differ (the
+// measurer here tells their letters apart), and for pieces made after the
+// first ones were dropped, which must not be taken for them. A word met
+// again is not shaped again.
+TEST(LineEnds, JoinedWidthsAreEachWordsOwnThroughOneMemo) {
+  class lettered : public fixed_measurer {
+   public:
+    mutable int maps = 0;
+    mapped_text map(const req_ref& r, const css::style::style& st, css::box::direction d, css::box::writing_mode wm,
+                    std::u32string_view text) const override {
+      ++maps;
+      mapped_text out = fixed_measurer::map(r, st, d, wm, text);
+      for (char32_t c : text) out.advance += static_cast<double>(c) / 1024;
+      return out;
+    }
+  } m;
+  auto want = [&](const std::string& text) {
+    return m.map({}, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                 u32(text))
+        .advance;
+  };
+  auto width_of = [&](const items& line, joined_width_memo& memo) {
+    finished_view v;
+    const items reversed = reverse(line);  // the view points into it
+    view_finished(reversed, line.size(), v);
+    return measure_finished(2, m, v, nullptr, memo).measure.width;
+  };
+  auto name = [](int i) {
+    std::string s;
+    for (int j = 0; j < 3; ++j, i /= 26) s += static_cast<char>('a' + i % 26);
+    return s;
+  };
+  joined_width_memo memo;
+  std::vector<items> lines;
+  for (int i = 0; i < 300; ++i) {
+    lines.push_back(list({word(name(i)), soft(), word(name(i + 7)), glue()}));
+    const real expected = want(name(i) + name(i + 7));
+    EXPECT_EQ(width_of(lines.back(), memo), expected) << i;
+  }
+  const int shaped = m.maps;
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(width_of(lines[i], memo), want(name(i) + name(i + 7))) << i;
+  EXPECT_EQ(m.maps, shaped + 300);  // the checks' own maps only
+  // Pieces made anew, after the first were dropped, with other letters.
+  lines.clear();
+  for (int i = 0; i < 50; ++i) {
+    const items line = list({word(name(i + 1)), soft(), word(name(i + 9)), glue()});
+    EXPECT_EQ(width_of(line, memo), want(name(i + 1) + name(i + 9))) << i;
+  }
 }
 
 // Lines are finished one after another through one scratch view: a line
