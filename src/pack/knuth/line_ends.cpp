@@ -381,20 +381,21 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   finished_view v = std::move(scratch);
   view_finished(line_reversed, count, v);
   items out;
-  const bool joined = std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
-  if (!joined) {
+  const auto joined_count = static_cast<std::size_t>(
+      std::count_if(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; }));
+  if (joined_count == 0) {
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons(*v.order[p->from], out);
   } else {
     // Joined words are mapped in reading order, as they always were; then
     // the line goes into its cells from the end as above, its other items
     // copied once, not copied into a vector and moved on from there.
-    std::vector<knuth> joined;
-    joined.reserve(v.parts.size() / 2);
+    std::vector<knuth> made;
+    made.reserve(joined_count);
     for (const auto& p : v.parts)
-      if (p.to - p.from != 1) joined.push_back(joined_word(m, n, v, p));
-    std::size_t next = joined.size();
+      if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
+    std::size_t next = made.size();
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
-      out = p->to - p->from == 1 ? cons(*v.order[p->from], out) : cons(std::move(joined[--next]), out);
+      out = p->to - p->from == 1 ? cons(*v.order[p->from], out) : cons(std::move(made[--next]), out);
   }
   scratch = std::move(v);
   return out;
@@ -410,10 +411,11 @@ std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
 namespace {
 // The key's hash spread to its low bits, which a table's mask keeps: the
 // texts' addresses, multiplied in, differ mostly in their high bits.
-std::size_t spread(std::size_t h) {
+std::size_t spread(std::size_t hash) {
+  std::uint64_t h = hash;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9u;
-  return h ^ (h >> 32);
+  return static_cast<std::size_t>(h ^ (h >> 32));
 }
 }  // namespace
 
@@ -735,7 +737,8 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
   }
   // A list that meets the records nowhere in the line: the line's own.
   // A walk's first records come here, and the walk records a paragraph's
-  // items after them: room for a paragraph of some 150 words at once.
+  // items after them: room for a long paragraph's items at once, where
+  // growing copied them several times a walk.
   recs.clear();
   if (recs.capacity() < 512) recs.reserve(512);
   for (std::size_t j = count; j-- > 0;) {

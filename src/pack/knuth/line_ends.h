@@ -123,12 +123,13 @@ struct item_records {
 };
 
 // The widths of joined words for one paragraph's walk: the same pieces in
-// the same line mode are shaped once. An entry holds its pieces' texts and
-// its font request and style, so no key's addresses are reused while it lives.
+// the same line mode are shaped once. The memo holds every entry's piece
+// texts and each request and style met, so no key's addresses are reused
+// while it lives.
 class joined_width_memo {
  public:
   struct key {
-    std::array<const void*, 8> texts{};  // as many as an entry holds
+    std::array<const void*, 8> texts{};  // the most pieces a remembered run has
     const void* req = nullptr;
     const void* style = nullptr;
     std::uint8_t count = 0, first_line = 0, dir = 0, wm = 0;
@@ -216,7 +217,8 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
 // measure_finished_from for a line measure_finished_extend has just
-// declined, without asking it again.
+// declined: summed as it sums, with a joined word met for the first time
+// measured there; otherwise the general measure.
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& scratch,
                                           joined_width_memo& memo, measure_resume& resume);

@@ -465,6 +465,13 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
     measure_all(normal.size() - 1, "a space");
     for (const knuth& k : {w("pi"), soft(), w("ece"), g()}) push(k);
     measure_all(normal.size() - 1, "pieces first met at a space");
+    // A joined word met for the first time in a line that ends in a kept
+    // end (a span's close), where its width is now kept in its record, then
+    // longer lines over it.
+    for (const knuth& k : {open(), w("ki"), soft(), w("te"), close(0.05)}) push(k);
+    measure_all(normal.size() - 1, "pieces first met before a close");
+    for (const knuth& k : {g(), w("z"), g()}) push(k);
+    measure_all(normal.size() - 1, "over the pieces before a close");
     if (recorded) {
       // The walk's own summing takes a plain line of words and spaces, and
       // gives what measuring from scratch gives.
