@@ -645,11 +645,14 @@ bool write_plain_word(matrix::point pen, std::span<const segment_view> segments,
   const subfont_memo::record found = memo.find(*last_font, last_index);
   if (!found.font) return false;
   const fonts::font_id id = found.font->id;
+  // The first piece's glyphs open the show (its place is the show's own);
+  // the further pieces are gathered in the list kept for them, so that the
+  // show's list of them is made once at its size.
   gir::glyph_list first;
-  gir::pooled_vector<gir::position_then_show_string> rest;
+  auto& rest = run_pieces();
+  rest.clear();
   bool any = false;
   auto piece = [&](double pos_x, double pdf_dx, gir::glyph_list&& glyphs) {
-    // The first piece's glyphs open the show; its place is the show's own.
     if (!any)
       first = std::move(glyphs);
     else
@@ -717,7 +720,7 @@ bool write_plain_word(matrix::point pen, std::span<const segment_view> segments,
   show.encoding = *found.font->encoding;
   show.font = g0.glyph.font_ref;
   show.glyphs = std::move(first);
-  show.runs = std::move(rest);
+  show.runs.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
   return true;
 }
 
