@@ -637,8 +637,8 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
 // much as making it. At the first grapheme that would not make a plain
 // run, the lists made so far are dropped and the answer is no, with `ops`
 // untouched. The font has units_per_em > 0.
-bool write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s, int units_per_em,
-                      double letter_spacing, subfont_memo& memo, text_ops& ops) {
+[[gnu::noinline]] bool write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
+                                        int units_per_em, double letter_spacing, subfont_memo& memo, text_ops& ops) {
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
@@ -647,17 +647,20 @@ bool write_plain_word(matrix::point pen, std::span<const segment_view> segments,
   const fonts::font_id id = found.font->id;
   // The first piece's glyphs open the show (its place is the show's own);
   // the further pieces are gathered in the list kept for them, so that the
-  // show's list of them is made once at its size.
+  // show's list of them is made once at its size. A piece's place is known
+  // when it begins, so its glyphs are listed where they stay.
   gir::glyph_list first;
   auto& rest = run_pieces();
   rest.clear();
-  bool any = false;
-  auto piece = [&](double pos_x, double pdf_dx, gir::glyph_list&& glyphs) {
-    if (!any)
-      first = std::move(glyphs);
-    else
-      rest.push_back({pos_x, pdf_dx, std::move(glyphs)});
-    any = true;
+  gir::glyph_list* current = nullptr;
+  auto begin_piece = [&](double pos_x, double pdf_dx, std::size_t room) {
+    if (!current) {
+      current = &first;
+    } else {
+      rest.push_back({pos_x, pdf_dx, {}});
+      current = &rest.back().show_glyphs;
+    }
+    current->reserve(room_for(room));
   };
   // A last segment still empty is not part of the run yet.
   std::size_t count = segments.size();
@@ -667,10 +670,8 @@ bool write_plain_word(matrix::point pen, std::span<const segment_view> segments,
     const auto gs = segments[si].graphemes;
     const bool last_segment = si + 1 == segments.size();
     const double xs = segments[si].x;
-    double layout_x = xs, pdf_x = xs, start = xs;
-    double dx = (cx - xs) / s;
-    gir::glyph_list current;
-    current.reserve(room_for(gs.size()));
+    double layout_x = xs, pdf_x = xs;
+    begin_piece(xs - pen.x, (cx - xs) / s, gs.size());
     for (std::size_t i = 0; i < gs.size(); ++i) {
       const fonts::grapheme& gr = gs[i];
       if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
@@ -687,7 +688,7 @@ bool write_plain_word(matrix::point pen, std::span<const segment_view> segments,
           if (!f.font || f.font->id != id) return false;
         }
       }
-      current.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
+      current->push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
       layout_x += g.glyph.hori_advance * s + letter_spacing;
       // The integer width the font's width arrays carry: truncated toward zero.
       const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
@@ -696,16 +697,11 @@ bool write_plain_word(matrix::point pen, std::span<const segment_view> segments,
         // The next grapheme is looked at before it is checked.
         if (!gs[i + 1].base_glyph) return false;
         if (!is_space(*gs[i + 1].base_glyph)) {
-          piece(start - pen.x, dx, std::move(current));
-          current = {};
-          current.reserve(room_for(gs.size() - i - 1));
-          start = layout_x;
-          dx = (pdf_x - layout_x) / s;
+          begin_piece(layout_x - pen.x, (pdf_x - layout_x) / s, gs.size() - i - 1);
           pdf_x = layout_x;
         }
       }
     }
-    piece(start - pen.x, dx, std::move(current));
     cx = pdf_x;
   }
   if (!found.font->encoding) abort::abort("get_used_font_encoding: unknown font encoding");
