@@ -636,15 +636,19 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
 // pass: most words painted are such runs, and walking each twice cost as
 // much as making it. At the first grapheme that would not make a plain
 // run, the lists made so far are dropped and the answer is no, with `ops`
-// untouched. The font has units_per_em > 0.
-[[gnu::noinline]] bool write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
-                                        int units_per_em, double letter_spacing, subfont_memo& memo, text_ops& ops) {
+// untouched. A font of 0 units per em is left to the former path, which
+// fails on it as it did.
+enum class plain_word { made, not_plain, left };
+[[gnu::noinline]] plain_word write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
+                                              double letter_spacing, subfont_memo& memo, text_ops& ops) {
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
   const subfont_memo::record found = memo.find(*last_font, last_index);
-  if (!found.font) return false;
+  if (!found.font) return plain_word::not_plain;
   const fonts::font_id id = found.font->id;
+  const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
+  if (units_per_em == 0) return plain_word::left;
   // The first piece's glyphs open the show (its place is the show's own);
   // the further pieces are gathered in the list kept for them, so that the
   // show's list of them is made once at its size. A piece's place is known
@@ -676,16 +680,16 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
       const fonts::grapheme& gr = gs[i];
       if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
           (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
-        return false;
+        return plain_word::not_plain;
       const fonts::shaped_glyph& g = *gr.base_glyph;
       if (si != 0 || i != 0) {
         if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
-          return false;
+          return plain_word::not_plain;
         if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
           last_font = g.glyph.font_ref.font.get();
           last_index = g.glyph.index;
           const subfont_memo::record f = memo.find(*last_font, last_index);
-          if (!f.font || f.font->id != id) return false;
+          if (!f.font || f.font->id != id) return plain_word::not_plain;
         }
       }
       current->push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
@@ -695,7 +699,7 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
       pdf_x += double(w) * 0.001 * s + letter_spacing;
       if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size()) {
         // The next grapheme is looked at before it is checked.
-        if (!gs[i + 1].base_glyph) return false;
+        if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
           begin_piece(layout_x - pen.x, (pdf_x - layout_x) / s, gs.size() - i - 1);
           pdf_x = layout_x;
@@ -717,7 +721,7 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
   show.font = g0.glyph.font_ref;
   show.glyphs = std::move(first);
   show.runs.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-  return true;
+  return plain_word::made;
 }
 
 }  // namespace
@@ -736,14 +740,12 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   std::optional<fonts::font_id> plain;
   bool checked = false;
   if (memo && !vertical && !split_at_spaces && !g0.fake_bold && !g0.fake_italic && s > 0) {
-    if (const int u = fonts::used_font_units_per_em(g0.glyph.font_ref); u != 0) {
-      text_ops own;
-      own.reserve(3);
-      if (write_plain_word(pen, segments, s, u, info.letter_spacing, *memo, own))
-        return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
-      // Not a plain run: the general walk makes its runs from the start.
-      checked = true;
-    }
+    text_ops own;
+    own.reserve(3);
+    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, own);
+    if (w == plain_word::made) return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+    // Not a plain run: the general walk makes its runs from the start.
+    checked = w == plain_word::not_plain;
   }
   if (!checked && memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
   if (plain && !g0.fake_bold && s > 0) {
