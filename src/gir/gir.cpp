@@ -280,6 +280,14 @@ std::shared_ptr<const node> graphics_object::make(node&& n) {
   return std::allocate_shared<node>(node_allocator<node>(), std::move(n));
 }
 
+std::shared_ptr<const node> graphics_object::make(text_object&& t) {
+  return std::allocate_shared<node>(node_allocator<node>(), std::move(t));
+}
+
+std::shared_ptr<const node> graphics_object::make(compound&& c) {
+  return std::allocate_shared<node>(node_allocator<node>(), std::move(c));
+}
+
 const graphics_object& empty() {
   static const graphics_object e{compound{}};
   return e;

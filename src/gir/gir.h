@@ -109,6 +109,12 @@ class graphics_object {
  private:
   explicit graphics_object(std::shared_ptr<const node> p) : p_(std::move(p)) {}
   static std::shared_ptr<const node> make(node&& n);
+  // Text objects and compounds, made by the thousand a page, are moved
+  // straight into their nodes rather than through a node made first.
+  static std::shared_ptr<const node> make(text_object&& t);
+  static std::shared_ptr<const node> make(compound&& c);
+  template <class T>
+  static std::shared_ptr<const node> make_of(T&& alternative);
   std::shared_ptr<const node> p_;
 };
 
@@ -560,7 +566,15 @@ struct node {
 
 template <class T>
   requires node_alternative<std::remove_cvref_t<T>>
-graphics_object::graphics_object(T&& alternative) : p_(make(node{node_variant(std::forward<T>(alternative))})) {}
+graphics_object::graphics_object(T&& alternative) : p_(make_of(std::forward<T>(alternative))) {}
+
+template <class T>
+std::shared_ptr<const node> graphics_object::make_of(T&& alternative) {
+  if constexpr (std::is_same_v<T, text_object> || std::is_same_v<T, compound>)
+    return make(std::move(alternative));
+  else
+    return make(node{node_variant(std::forward<T>(alternative))});
+}
 
 template <class T>
 const T* graphics_object::get_if() const {

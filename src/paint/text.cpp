@@ -630,6 +630,100 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
   show_run(matrix::identity(), run, s, font_size, false, {}, font, encoding, all, true, ops);
 }
 
+// The operations write_plain_run makes for a plain run (see
+// plain_run_font) that is neither synthetic bold nor italic, with its
+// graphemes checked, its glyphs listed and its pieces found in the one
+// pass: most words painted are such runs, and walking each twice cost as
+// much as making it. At the first grapheme that would not make a plain
+// run, the lists made so far are dropped and the answer is no, with `ops`
+// untouched. A font of 0 units per em is left to the former path, which
+// fails on it as it did.
+enum class plain_word { made, not_plain, left };
+[[gnu::noinline]] plain_word write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
+                                              double letter_spacing, subfont_memo& memo, text_ops& ops) {
+  const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
+  const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
+  std::uint32_t last_index = g0.glyph.index;
+  const subfont_memo::record found = memo.find(*last_font, last_index);
+  if (!found.font) return plain_word::not_plain;
+  const fonts::font_id id = found.font->id;
+  const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
+  if (units_per_em == 0) return plain_word::left;
+  // The first piece's glyphs open the show (its place is the show's own);
+  // the further pieces are gathered in the list kept for them, so that the
+  // show's list of them is made once at its size. A piece's place is known
+  // when it begins, so its glyphs are listed where they stay.
+  gir::glyph_list first;
+  auto& rest = run_pieces();
+  rest.clear();
+  gir::glyph_list* current = nullptr;
+  auto begin_piece = [&](double pos_x, double pdf_dx, std::size_t room) {
+    if (!current) {
+      current = &first;
+    } else {
+      rest.push_back({pos_x, pdf_dx, {}});
+      current = &rest.back().show_glyphs;
+    }
+    current->reserve(room_for(room));
+  };
+  // A last segment still empty is not part of the run yet.
+  std::size_t count = segments.size();
+  if (count > 0 && segments.back().graphemes.empty()) --count;
+  double cx = pen.x;
+  for (std::size_t si = 0; si < count; ++si) {
+    const auto gs = segments[si].graphemes;
+    const bool last_segment = si + 1 == segments.size();
+    const double xs = segments[si].x;
+    double layout_x = xs, pdf_x = xs;
+    begin_piece(xs - pen.x, (cx - xs) / s, gs.size());
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+      const fonts::grapheme& gr = gs[i];
+      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
+          (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
+        return plain_word::not_plain;
+      const fonts::shaped_glyph& g = *gr.base_glyph;
+      if (si != 0 || i != 0) {
+        if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
+          return plain_word::not_plain;
+        if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
+          last_font = g.glyph.font_ref.font.get();
+          last_index = g.glyph.index;
+          const subfont_memo::record f = memo.find(*last_font, last_index);
+          if (!f.font || f.font->id != id) return plain_word::not_plain;
+        }
+      }
+      current->push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
+      layout_x += g.glyph.hori_advance * s + letter_spacing;
+      // The integer width the font's width arrays carry: truncated toward zero.
+      const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
+      pdf_x += double(w) * 0.001 * s + letter_spacing;
+      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size()) {
+        // The next grapheme is looked at before it is checked.
+        if (!gs[i + 1].base_glyph) return plain_word::not_plain;
+        if (!is_space(*gs[i + 1].base_glyph)) {
+          begin_piece(layout_x - pen.x, (pdf_x - layout_x) / s, gs.size() - i - 1);
+          pdf_x = layout_x;
+        }
+      }
+    }
+    cx = pdf_x;
+  }
+  if (!found.font->encoding) abort::abort("get_used_font_encoding: unknown font encoding");
+  // The text matrix the run needs from the identity, as place_glyph_run
+  // works it out for an upright, unskewed run: a move unless the run
+  // starts at the origin.
+  const double one = 1, zero = 0;
+  const double tx = zero + pen.x * one + pen.y * zero, ty = zero + pen.x * zero + pen.y * one;
+  if (!(std::abs(tx - zero) <= 0.0001 && std::abs(ty - zero) <= 0.0001)) ops.emplace_back(td(tx - zero, ty - zero));
+  ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{id, s});
+  gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
+  show.encoding = *found.font->encoding;
+  show.font = g0.glyph.font_ref;
+  show.glyphs = std::move(first);
+  show.runs.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  return plain_word::made;
+}
+
 }  // namespace
 
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
@@ -644,7 +738,16 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   // Most words are one plain run, written straight from their graphemes;
   // tagged or not, such a run has no synthetic-bold copy to set apart.
   std::optional<fonts::font_id> plain;
-  if (memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
+  bool checked = false;
+  if (memo && !vertical && !split_at_spaces && !g0.fake_bold && !g0.fake_italic && s > 0) {
+    text_ops own;
+    own.reserve(3);
+    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, own);
+    if (w == plain_word::made) return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+    // Not a plain run: the general walk makes its runs from the start.
+    checked = w == plain_word::not_plain;
+  }
+  if (!checked && memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
   if (plain && !g0.fake_bold && s > 0) {
     text_ops own;
     own.reserve(3);

@@ -185,8 +185,8 @@ struct walker {
     content::end_show_adjusted(b);
   }
 
-  // A word's object is written in one piece: its moves and its shows of one
-  // string are gathered, fonts already in force are left out, and anything
+  // A word's object is written in one piece: its moves and its shows are
+  // gathered, fonts already in force are left out, and anything
   // else is written on its own after what was gathered before it. Out of
   // line, so that the batch's buffer is not on the stack of every level of
   // a deep tree.
@@ -208,12 +208,24 @@ struct walker {
           continue;
         }
       } else if (const auto* sh = std::get_if<gir::text_show>(&op)) {
-        if (sh->op.runs.empty()) {
-          bytes.clear();
-          const bool hex = encode_glyphs(sh->op.encoding, sh->op.glyphs, glyphs, bytes);
+        const gir::show_strings& show = sh->op;
+        bytes.clear();
+        bool hex = encode_glyphs(show.encoding, show.glyphs, glyphs, bytes);
+        if (show.runs.empty()) {
           w.show_text(bytes, hex);
           continue;
         }
+        // A justified line's show: its strings and the moves between them.
+        w.begin_show_adjusted();
+        w.show_string(bytes, hex);
+        for (const gir::position_then_show_string& r : show.runs) {
+          w.show_adjustment(r.pdf_dx, s.limits);
+          bytes.clear();
+          hex = encode_glyphs(show.encoding, r.show_glyphs, glyphs, bytes);
+          w.show_string(bytes, hex);
+        }
+        w.end_show_adjusted();
+        continue;
       } else if (const auto* ts = std::get_if<gir::text_state>(&op)) {
         const auto* f = std::get_if<gir::set_text_font_and_size>(&ts->op);
         if (f && content::font_and_size_in_force(s.state, f->font, f->size)) continue;

@@ -512,14 +512,13 @@ void text_batch::move_text_position(double tx, double ty, implementation_limits&
   n_ += td_text(tx, ty, lim, text_ + n_);
 }
 
-void text_batch::show_text(std::string_view bytes, bool hex) {
+void text_batch::show_string(std::string_view bytes, bool hex) {
   // Each byte takes at most two characters, hex or escaped.
-  const std::size_t most = 2 * bytes.size() + 6;
+  const std::size_t most = 2 * bytes.size() + 2;
   if (n_ + most > sizeof text_) {
     flush();
     if (most > sizeof text_) {
       write_show_bytes(b_, bytes, hex);
-      end_show_text(b_);
       return;
     }
   }
@@ -548,8 +547,22 @@ void text_batch::show_text(std::string_view bytes, bool hex) {
     }
     to[n++] = ')';
   }
-  std::memcpy(to + n, " Tj\n", 4);
-  n_ += n + 4;
+  n_ += n;
+}
+
+void text_batch::show_text(std::string_view bytes, bool hex) {
+  show_string(bytes, hex);
+  add(" Tj\n");
+}
+
+void text_batch::show_adjustment(double adjustment, implementation_limits& lim) {
+  if (adjustment == 0) return;
+  if (n_ + fixed4_room + 2 > sizeof text_) flush();
+  const double x = adjustment * 1000;
+  text_[n_++] = '\n';
+  check_real(x, lim);
+  n_ += fixed4(x, text_ + n_);
+  text_[n_++] = ' ';
 }
 
 bool font_and_size_in_force(const gs& g, fonts::font_id font, double size) {

@@ -269,6 +269,12 @@ class text_batch {
   void move_text_position(double tx, double ty, implementation_limits& lim);
   // One string shown with "Tj", by the rules of write_show_bytes.
   void show_text(std::string_view bytes, bool hex);
+  // A "TJ" array, as begin_show_adjusted, write_show_bytes and
+  // show_adjustment write it: a justified line's text is one of these.
+  void begin_show_adjusted() { add("["); }
+  void show_string(std::string_view bytes, bool hex);
+  void show_adjustment(double adjustment, implementation_limits& lim);
+  void end_show_adjusted() { add("] TJ\n"); }
   void flush();
 
  private:

@@ -68,33 +68,40 @@ std::size_t fixed4(double x, char* tmp) {
     const double frac = a - static_cast<double>(whole);
     if (std::fabs(frac - 0.5) > 1e-5) {
       const std::uint64_t r = whole + (frac > 0.5 ? 1 : 0);
-      // Two digits at a time: content streams are mostly these numbers.
-      std::uint64_t ip = r / 10000;
+      // Two digits at a time, straight to their places: content streams
+      // are mostly these numbers. The integer part has at most 6 digits.
+      const auto ip = static_cast<unsigned>(r / 10000);
       const auto fp = static_cast<unsigned>(r % 10000);
-      // The integer part is built right-aligned at 24 and copied by one
-      // fixed move of 8 bytes (it has at most 6 digits here); the bytes
-      // after it are overwritten by the point and the fraction.
-      char digits[32] = {};
-      std::size_t n = 24;
-      while (ip >= 100) {
-        n -= 2;
-        std::memcpy(digits + n, two_digits + 2 * (ip % 100), 2);
-        ip /= 100;
-      }
-      if (ip >= 10) {
-        n -= 2;
-        std::memcpy(digits + n, two_digits + 2 * ip, 2);
+      char* p = tmp;
+      if (std::signbit(x)) *p++ = '-';
+      auto two = [&p](unsigned n) {
+        std::memcpy(p, two_digits + 2 * n, 2);
+        p += 2;
+      };
+      if (ip < 100) {
+        if (ip < 10)
+          *p++ = static_cast<char>('0' + ip);
+        else
+          two(ip);
+      } else if (ip < 10000) {
+        if (ip < 1000)
+          *p++ = static_cast<char>('0' + ip / 100);
+        else
+          two(ip / 100);
+        two(ip % 100);
       } else {
-        digits[--n] = static_cast<char>('0' + ip);
+        const unsigned high = ip / 10000, low = ip % 10000;
+        if (high < 10)
+          *p++ = static_cast<char>('0' + high);
+        else
+          two(high);
+        two(low / 100);
+        two(low % 100);
       }
-      std::size_t len = 0;
-      if (std::signbit(x)) tmp[len++] = '-';
-      std::memcpy(tmp + len, digits + n, 8);
-      len += 24 - n;
-      tmp[len++] = '.';
-      std::memcpy(tmp + len, two_digits + 2 * (fp / 100), 2);
-      std::memcpy(tmp + len + 2, two_digits + 2 * (fp % 100), 2);
-      return len + 4;
+      *p++ = '.';
+      two(fp / 100);
+      two(fp % 100);
+      return static_cast<std::size_t>(p - tmp);
     }
   }
   auto r = std::to_chars(tmp, tmp + fixed4_room, x, std::chars_format::fixed, 4);

@@ -396,10 +396,12 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   // A space 0.2 pt wider than its font width at size 10: a new piece of the
   // show starts after it.
   const auto wide = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.advance = 1024, s.glyph.hori_advance = 0.52; });
+  fonts::grapheme no_glyph;
   struct row {
     const char* what;
     bool rtl, tagged;
     std::vector<text_segment> segments;
+    double y = 50;  // the baseline
   };
   const row rows[] = {
       {"plain", false, false, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
@@ -419,15 +421,18 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
       {"stretched spaces", false, false, {{5, {gr(f, 10), wide, gr(f, 10), wide, wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
       {"stretched space, then a placed glyph", false, false, {{5, {gr(f, 10), wide, gr(f, 10), placed}}}},
+      {"stretched space, then a grapheme without a glyph", false, false, {{5, {gr(f, 10), wide, no_glyph, gr(f, 10)}}}},
+      {"at the origin, where no move is needed", false, false, {{0, {gr(f, 10), gr(f, 3)}}}, 0},
+      {"a hair from the origin", false, false, {{0.00005, {gr(f, 10)}}}, -0.00005},
       {"synthetic italic throughout", false, false, {{5, {italic, italic}}, {40, {italic}}}},
       {"synthetic bold throughout", false, false, {{5, {bold, bold3}}, {40, {bold}}}},
       {"synthetic bold throughout, tagged", false, true, {{5, {bold, bold3}}}},
   };
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
-  const normal_info normal{pdf::color::black, 1, std::nullopt, 50};
   const auto off = gir::conversion::color_conversion_off;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
+    const normal_info normal{pdf::color::black, 1, std::nullopt, r.y};
     subfont_memo memo;
     const auto views = segment_views(r.segments);
     const auto walked = write_charsbox_glyphs(off, info, normal, r.rtl, false, false, r.tagged, r.segments);

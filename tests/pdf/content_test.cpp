@@ -236,27 +236,43 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
       {"\xFE", false}, {"\xFF\xFE", false},
   };
   const std::pair<double, double> moves[] = {{56.25, -0.00004}, {-1e22, 1e22}, {std::nan(""), 1}};
+  // The moves between the strings of a TJ array: none is written for 0.
+  const double adjustments[] = {0, 12.5, -1e22, std::nan(""), 0.00004, -0.0};
   implementation_limits lim = implementation_limits::unchecked;
   auto one_by_one = [&](buffer_t& b) {
     begin_text(b);
     for (const auto& [x, y] : moves) move_text_position(b, x, y, lim);
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
       for (const auto& [bytes, hex] : shows) {
         move_text_position(b, round, 1, lim);
         write_show_bytes(b, bytes, hex);
         end_show_text(b);
       }
+      begin_show_adjusted(b);
+      for (std::size_t i = 0; i < std::size(shows); ++i) {
+        if (i > 0) show_adjustment(b, adjustments[(i + round) % std::size(adjustments)], lim);
+        write_show_bytes(b, shows[i].first, shows[i].second);
+      }
+      end_show_adjusted(b);
+    }
     end_text(b);
   };
   auto gathered = [&](buffer_t& b) {
     text_batch w(b);
     w.begin_text();
     for (const auto& [x, y] : moves) w.move_text_position(x, y, lim);
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
       for (const auto& [bytes, hex] : shows) {
         w.move_text_position(round, 1, lim);
         w.show_text(bytes, hex);
       }
+      w.begin_show_adjusted();
+      for (std::size_t i = 0; i < std::size(shows); ++i) {
+        if (i > 0) w.show_adjustment(adjustments[(i + round) % std::size(adjustments)], lim);
+        w.show_string(shows[i].first, shows[i].second);
+      }
+      w.end_show_adjusted();
+    }
     w.end_text();
     w.flush();
   };
@@ -266,6 +282,14 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
   capture([&](buffer_t& b) {
     text_batch w(b);
     w.move_text_position(0, -40000, old);
+    w.flush();
+  });
+  EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded);
+  // And so are a TJ array's moves.
+  old = implementation_limits::check_implementation_limits_pdf_1_4;
+  capture([&](buffer_t& b) {
+    text_batch w(b);
+    w.show_adjustment(40, old);
     w.flush();
   });
   EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded);
