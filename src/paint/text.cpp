@@ -636,8 +636,11 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
 // pass: most words painted are such runs, and walking each twice cost as
 // much as making it. At the first grapheme that would not make a plain
 // run, the lists made so far are dropped and the answer is no, with `ops`
-// untouched. A font of 0 units per em is left to the former path, which
-// fails on it as it did.
+// untouched. A font of 0 units per em is left to write_plain_run, whose
+// widths divide by it and fail there. The checks of each grapheme are
+// plain_run_font's, written out again here: a helper shared by the two cost
+// about 1% of painting a page. Change both, or neither; the paint tests'
+// table compares the two ways.
 enum class plain_word { made, not_plain, left };
 [[gnu::noinline]] plain_word write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
                                               double letter_spacing, subfont_memo& memo, text_ops& ops) {
@@ -698,7 +701,7 @@ enum class plain_word { made, not_plain, left };
       const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
       pdf_x += double(w) * 0.001 * s + letter_spacing;
       if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size()) {
-        // The next grapheme is looked at before it is checked.
+        // The next grapheme is not checked yet and may lack a glyph.
         if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
           begin_piece(layout_x - pen.x, (pdf_x - layout_x) / s, gs.size() - i - 1);
@@ -711,7 +714,9 @@ enum class plain_word { made, not_plain, left };
   if (!found.font->encoding) abort::abort("get_used_font_encoding: unknown font encoding");
   // The text matrix the run needs from the identity, as place_glyph_run
   // works it out for an upright, unskewed run: a move unless the run
-  // starts at the origin.
+  // starts at the origin. The product is written out as the general case
+  // computes it, not as pen.x and pen.y, to keep its bits: a -0 x comes out
+  // +0 and an infinite y gives NaN.
   const double one = 1, zero = 0;
   const double tx = zero + pen.x * one + pen.y * zero, ty = zero + pen.x * zero + pen.y * one;
   if (!(std::abs(tx - zero) <= 0.0001 && std::abs(ty - zero) <= 0.0001)) ops.emplace_back(td(tx - zero, ty - zero));

@@ -170,6 +170,9 @@ struct walker {
     content::write_show_bytes(b, bytes, hex);
   }
 
+  // Shows inside a text object go through its batch, which writes these
+  // same bytes; this writer serves a show met anywhere else (an opening's
+  // operations), and the content tests compare the two.
   void show(const gir::show_strings& sh) {
     if (sh.runs.empty()) {
       show_glyphs(sh.encoding, sh.glyphs);

@@ -69,7 +69,8 @@ std::size_t fixed4(double x, char* tmp) {
     if (std::fabs(frac - 0.5) > 1e-5) {
       const std::uint64_t r = whole + (frac > 0.5 ? 1 : 0);
       // Two digits at a time, straight to their places: content streams
-      // are mostly these numbers. The integer part has at most 6 digits.
+      // are mostly these numbers. The integer part has at most 6 digits,
+      // the scaled value being under 2^33.
       const auto ip = static_cast<unsigned>(r / 10000);
       const auto fp = static_cast<unsigned>(r % 10000);
       char* p = tmp;

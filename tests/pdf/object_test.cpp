@@ -58,7 +58,12 @@ TEST(PdfNumbers, FourDecimalsAreCorrectlyRounded) {
     return seed;
   };
   std::vector<double> values = {0.00005, -0.00005, 1.23455, 0.125, 2.5e-5, 7.50005, 858993.45675, 858993.4599,
-                                1e-300, -1e-300, 0.99995, 9.99995, 123456.78905};
+                                1e-300, -1e-300, 0.99995, 9.99995, 123456.78905, 9.99996, 99999.99996};
+  // Each length of the integer part, at its edges, and the carries into
+  // the next length.
+  for (double edge : {9.0, 10.0, 99.0, 100.0, 999.0, 1000.0, 9999.0, 10000.0, 99999.0, 100000.0, 858993.0}) {
+    for (double v : {edge, -edge, edge - 0.00004, edge - 0.00006}) values.push_back(v);
+  }
   for (int i = 0; i < 200000; ++i) {
     double scale = std::pow(10.0, static_cast<int>(next() % 14) - 6);
     double v = static_cast<double>(next() % 100000000) / 1e8 * scale * ((next() & 1) ? 1 : -1);
