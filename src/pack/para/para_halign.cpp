@@ -214,11 +214,12 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
   return first_grapheme_of(from, to, [&](std::size_t i) -> const grapheme_view& { return cs_of(bs, i); });
 }
 
-// The graphemes of a run: the first box's, then those of bs[from, to) end
-// to end. They share one array only where each piece continues the one
-// before it there; words are mostly shaped apart, so a run mostly takes an
-// array of its own, made once at its size and filled by copying each
-// grapheme once, rather than grown piece by piece and moved again.
+// The graphemes of a run: `first`, then those of the pieces [from, to)
+// end to end, cs_at(i) giving piece i's. They share one array only where
+// each piece continues the one before it there; words are mostly shaped
+// apart, so a run mostly takes an array of its own, made once at its size
+// and filled by copying each grapheme once, rather than grown piece by
+// piece and moved again.
 template <class Cs>
 grapheme_view join_run_of(const grapheme_view& first, std::size_t from, std::size_t to, Cs cs_at) {
   std::size_t total = first.size();
@@ -643,13 +644,13 @@ charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, 
   c.charsbox_x = p.x;
   c.charsbox_w = w;
   c.charsbox_cs.items = std::move(cs);
-  c.direction = p.dir;
+  c.direction = css::box::direction::ltr;  // every plain piece is left to right
   c.charsbox_writing_mode = pi.general->writing_mode;
   c.charsbox_lrspace = std::move(space);
   return c;
 }
 
-// The runs that start in ps[from, to) before the first span there: under a
+// The runs that start from ps[from] on, before the first span: under a
 // ratio all but the first of them join it.
 std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   std::size_t runs = 0;
@@ -718,13 +719,11 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     charsbox_lrspace lr = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out[open_run]);
-      if (host.direction == first.dir) {
-        open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
-        host.charsbox_w = first.x + w - host.charsbox_x;
-        host.charsbox_lrspace = std::move(lr);
-        if (no_ratio) close_run();
-        continue;
-      }
+      open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
+      host.charsbox_w = first.x + w - host.charsbox_x;
+      host.charsbox_lrspace = std::move(lr);
+      if (no_ratio) close_run();
+      continue;
     }
     close_run();
     out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));

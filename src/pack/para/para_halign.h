@@ -46,7 +46,6 @@ struct plain_piece {
   real x = 0, w = 0;
   grapheme_view cs;
   real stretch = 0, shrink = 0;  // glue only
-  css::box::direction dir = css::box::direction::ltr;
   // A span's own box and its pieces. The pieces are one line's working
   // values: a copied piece shares its span.
   std::shared_ptr<plain_span> span;
@@ -55,7 +54,9 @@ struct plain_span {
   proto_nested_spanbox head;
   std::vector<plain_piece> kids;
 };
-// The pieces are changed where they lie (trimmed, moved, stretched).
+// The pieces are changed where they lie (trimmed, moved, stretched) and
+// are spent: a span's head moves into the result, so a line is set from
+// its pieces once.
 aligned_line align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
                               line_break brk, real natural_width, std::vector<plain_piece>& pieces);
 

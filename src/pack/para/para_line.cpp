@@ -161,6 +161,31 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
 }
 
+// The box items whose text becomes one chars box each. item_box and
+// plain_pieces both take their text through this, so a kind added here
+// reaches both conversions.
+template <class T>
+constexpr bool is_text_item = std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
+                              std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
+                              std::is_same_v<T, ba::counter>;
+
+// What a glue item's chars box takes from it: a kind of glue other than
+// plain glue and zero-width cjk glue is an empty box that neither
+// stretches nor shrinks. item_box and plain_pieces both read glue here,
+// so the two conversions cannot drift apart on it; cs is null where the
+// glue carries no graphemes.
+struct glue_parts {
+  real w = 0;
+  const knuth::grapheme_view* cs = nullptr;
+  real stretch = 0, shrink = 0;
+};
+glue_parts glue_parts_of(const knuth::knuth_glue& g) {
+  if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g))
+    return {gl->glue_width, &gl->glue_content, gl->stretchability, gl->shrinkability};
+  if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g)) return {0, nullptr, z->zw_stretchability, 0};
+  return {};
+}
+
 void text_box(boxes_t& into, const page_info& pi, real x, const knuth::text_common& t) {
   chars(into, pi, x, t.width, array_of(t.graphemes, t.direction == css::box::direction::rtl), ct::normal{},
         t.direction);
@@ -187,9 +212,7 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
-                        std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
-                        std::is_same_v<T, ba::counter>) {
+          if constexpr (is_text_item<T>) {
             text_box(into, pi, x, v.t);
           } else if constexpr (std::is_same_v<T, ba::charlike_space>) {
             grapheme_array cs;
@@ -198,6 +221,8 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
           } else if constexpr (std::is_same_v<T, ba::pre_space>) {
             chars(into, pi, x, v.width, array_of(v.graphemes, false), ct::pre_space{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::indent>) {
+            // plain_pieces maps an indent, and an untagged soft penalty
+            // below, the same way: a change here goes there too.
             chars(into, pi, x, v.width, {}, ct::indent{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::newline>) {
             chars(into, pi, x, 0, {}, ct::newline{}, ltr);
@@ -217,13 +242,9 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
     return;
   }
   if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
-    if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g))
-      chars(into, pi, x, gl->glue_width, array_of(gl->glue_content, false),
-            ct::glue{gl->stretchability, gl->shrinkability}, ltr);
-    else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g))
-      chars(into, pi, x, 0, {}, ct::glue{z->zw_stretchability, 0}, ltr);
-    else
-      chars(into, pi, x, 0, {}, ct::glue{0, 0}, ltr);
+    const glue_parts gp = glue_parts_of(g->g);
+    chars(into, pi, x, gp.w, gp.cs ? array_of(*gp.cs, false) : grapheme_array{}, ct::glue{gp.stretch, gp.shrink},
+          ltr);
     return;
   }
   if (auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
@@ -388,13 +409,13 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
       const bool ok = std::visit(
           [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, ba::word> || std::is_same_v<T, ba::non_word> ||
-                          std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
-                          std::is_same_v<T, ba::counter>) {
+            if constexpr (is_text_item<T>) {
               if (v.t.direction != ltr) return false;
               add(pp::kind::text, p.x, v.t.width, v.t.graphemes);
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
+              // item_box maps an indent, and an untagged soft penalty
+              // below, the same way: a change here goes there too.
               add(pp::kind::indent, p.x, v.width, {});
               return true;
             } else {
@@ -404,15 +425,10 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
           b->b);
       if (!ok) return false;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
-      if (auto* gl = std::get_if<knuth::glue_alt::glue>(&g->g)) {
-        pp& n = add(pp::kind::glue, p.x, gl->glue_width, gl->glue_content);
-        n.stretch = gl->stretchability;
-        n.shrink = gl->shrinkability;
-      } else if (auto* z = std::get_if<knuth::glue_alt::zero_width_cjk>(&g->g)) {
-        add(pp::kind::glue, p.x, 0, {}).stretch = z->zw_stretchability;
-      } else {
-        add(pp::kind::glue, p.x, 0, {});
-      }
+      const glue_parts gp = glue_parts_of(g->g);
+      pp& n = gp.cs ? add(pp::kind::glue, p.x, gp.w, *gp.cs) : add(pp::kind::glue, p.x, gp.w, {});
+      n.stretch = gp.stretch;
+      n.shrink = gp.shrink;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
         if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;

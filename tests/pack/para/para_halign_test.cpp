@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../knuth/items_fixture.h"
@@ -270,14 +271,14 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
       build_plain(p.kids, span_style, x, sp->kids, kids);
       head.spanbox_w = x - head.spanbox_x;
       sp->head = head;
-      pieces.push_back(plain_piece{pk::span, 0, 0, {}, 0, 0, css::box::direction::ltr, sp});
+      pieces.push_back(plain_piece{pk::span, 0, 0, {}, 0, 0, sp});
       boxes.emplace_back(proto_spanbox_alt::proto_spanbox{head, proto_spanboxes(std::move(kids))});
       continue;
     }
     charsbox c = chars(x, p.w, p.text);
     if (p.k == pk::glue) c.charsbox_type = charsbox_type_alt::glue{p.stretch, p.shrink};
     if (p.k == pk::indent) c.charsbox_type = charsbox_type_alt::indent{};
-    pieces.push_back(plain_piece{p.k, x, p.w, c.charsbox_cs.items, p.stretch, p.shrink, css::box::direction::ltr, nullptr});
+    pieces.push_back(plain_piece{p.k, x, p.w, c.charsbox_cs.items, p.stretch, p.shrink, nullptr});
     boxes.emplace_back(std::move(c));
     x += p.w;
   }
@@ -300,13 +301,15 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
       {word("ab"), sp, span({sp}), span({})},
       {ind, span({span({word("ab"), sp, word("c")}), sp}), word("de"), sp, span({word("f"), sp, sp})},
   };
-  const std::vector<css::style::style_ptr> styles = {
-      style_of(text_align::left, text_align::auto_), style_of(text_align::center, text_align::auto_),
-      style_of(text_align::right, text_align::auto_), style_of(text_align::justify, text_align::auto_),
-      style_of(text_align::justify, text_align::justify)};
+  const std::vector<std::pair<std::string, css::style::style_ptr>> styles = {
+      {"left", style_of(text_align::left, text_align::auto_)},
+      {"center", style_of(text_align::center, text_align::auto_)},
+      {"right", style_of(text_align::right, text_align::auto_)},
+      {"justify", style_of(text_align::justify, text_align::auto_)},
+      {"justify, last justify", style_of(text_align::justify, text_align::justify)}};
   const style_ref span_style(style_of(text_align::left, text_align::auto_));
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    for (const auto& s : styles)
+    for (const auto& [style_name, s] : styles)
       for (line_break brk : {line_break::implicit, line_break::explicit_})
         for (real extra : {-4.0, 0.5, 40.0}) {
           // Setting changes the pieces and their spans: each setting gets its own.
@@ -318,7 +321,9 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
           const areas::area area{1000, 0, 100, x + extra};
           const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);
           const aligned_line plain = align_plain_line(page_info{}, *s, area, brk, natural, pieces);
-          const std::string at = "line " + std::to_string(li) + " extra " + std::to_string(extra);
+          const std::string at = "line " + std::to_string(li) + " " + style_name +
+                                 (brk == line_break::explicit_ ? " explicit" : " implicit") + " break extra " +
+                                 std::to_string(extra);
           EXPECT_EQ(plain.x, general.x) << at;
           EXPECT_EQ(plain.width, general.width) << at;
           EXPECT_TRUE(plain.boxes == general.boxes) << at;

@@ -211,6 +211,114 @@ TEST(LineBoxes, PositionedBlocksMetInALineGoToThePage) {
                abort::program_error);
 }
 
+// Whether two lines' boxes are the same, a span's font metrics compared by
+// value: each packing of a line makes its own.
+bool same_boxes(const spanboxes& a, const spanboxes& b) {
+  if (a->size() != b->size()) return false;
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const auto* sa = std::get_if<nested_spanbox>(&(*a)[i]);
+    const auto* sb = std::get_if<nested_spanbox>(&(*b)[i]);
+    if (!sa || !sb) {
+      if (!((*a)[i] == (*b)[i])) return false;
+      continue;
+    }
+    nested_spanbox own = *sa;
+    own.spanbox_font_metrics = sb->spanbox_font_metrics;
+    own.spanbox_content = sb->spanbox_content;
+    const auto &ma = sa->spanbox_font_metrics.ptr(), &mb = sb->spanbox_font_metrics.ptr();
+    if (!(own == *sb) || !ma || !mb || !(*ma == *mb) || !same_boxes(sa->spanbox_content, sb->spanbox_content))
+      return false;
+  }
+  return true;
+}
+
+// A line of plain pieces is set by its own path; a positioned block in it
+// sends it down the general conversion without changing its boxes, so each
+// line is packed both ways and the two must agree box for box, on the
+// line's place and width, and on the elements left open.
+TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
+  bench b;
+  auto s = para_style();
+  auto justified = para_style(style_opts{true});
+  auto spaced = std::make_shared<css::style::style>(*s);
+  auto mi = std::make_shared<css::style::misc_inh_props>(*spaced->misc_inh_props);
+  mi->mi_word_spacing = css::box::word_spacing_length{2};
+  spaced->misc_inh_props = mi;
+  const auto open_in = [](const css::style::style_ptr& st, double edge) {
+    knuth::knuth o = test::items::open(edge);
+    auto v = std::get<ba::open>(std::get<knuth::knuth_alt::box>(o).b);
+    v.box_style = st;  // a set line height: the test font has no metrics to read
+    return knuth::make_box(v);
+  };
+  using test::items::close;
+  using test::items::glue;
+  using test::items::word;
+  const knuth::knuth ind = knuth::make_box(ba::indent{12}), o1 = open_in(s, 2), o2 = open_in(s, 1);
+  const knuth::knuth hyphen = knuth::knuth_alt::penalty{
+      knuth::penalty_alt::soft{4, knuth::grapheme_view(std::vector<fonts::grapheme>{test::items::grapheme_of(U'-')}),
+                               {}, {}, {}},
+      50};
+  const knuth::knuth cjk = knuth::knuth_alt::glue{knuth::glue_alt::zero_width_cjk{2, {}, {}}, 0};
+
+  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+  st->position = css::box::position_absolute{};
+  prepack::block blk;
+  blk.block_style = style_ref(css::style::style_ptr(st));
+  const knuth::knuth positioned = knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style});
+
+  struct row {
+    std::string name;
+    std::vector<knuth::knuth> line;
+    std::vector<knuth::knuth> open_tags;  // carried from the line before
+  };
+  const std::vector<row> rows = {
+      // Spaces of two shapes, so that a stretch or shrink taken from the
+      // wrong glue shows.
+      {"plain", {word("ab"), glue(), word("cdef"), glue(4, 1, 2), word("g"), glue()}, {}},
+      {"plain and too long", {word("abcdefg"), glue(), word("abcdefgh"), glue(4, 1, 2), word("abcd"), glue()}, {}},
+      {"soft hyphen at the end", {ind, word("ab"), glue(), word("hy"), hyphen}, {}},
+      {"zero-width cjk glue", {word("ab"), cjk, word("cd"), cjk, word("e"), glue(), word("fg")}, {}},
+      {"stray close", {word("ab"), glue(), close(2), word("cd"), glue(), word("e")}, {}},
+      {"nested spans closing inside",
+       {o1, word("ab"), o2, word("c"), glue(), close(1), word("de"), close(2), glue(), word("f")},
+       {}},
+      {"carried span closes, a new one stays open",
+       {word("ab"), close(2), glue(), o2, word("cd"), glue(), o1, word("e"), glue()},
+       {o1}},
+      {"span with word spacing", {glue(), open_in(spaced, 0), word("ab"), glue(), word("cd"), close(), glue(), word("e")},
+       {}},
+  };
+  for (const row& r : rows) {
+    for (const auto& para : {s, justified})
+      for (knuth::break_type brk :
+           {knuth::break_type::other_break_type_nonzero_width, knuth::break_type::forced_short_break}) {
+        const std::string at = r.name + (para == justified ? " justified" : " left") +
+                               (brk == knuth::break_type::forced_short_break ? " forced break" : " other break");
+        double natural = 0;
+        for (const knuth::knuth& k : r.line) natural += knuth::item_width_in_line(k);
+        const auto pack = [&](std::vector<knuth::knuth> line) {
+          line_args a = args_for(para, std::move(line), natural);
+          a.break_type = brk;
+          a.open_tags = r.open_tags;
+          return pack_line(b.sv.line, a, page(100), area(100, 100));
+        };
+        std::vector<knuth::knuth> with_block = r.line;
+        with_block.insert(with_block.begin() + 1, positioned);
+        const line_out plain = pack(r.line), general = pack(with_block);
+        ASSERT_TRUE(plain.result && *plain.result) << at;
+        ASSERT_TRUE(general.result && *general.result) << at;
+        // The block did go through the general conversion.
+        EXPECT_EQ(rlist::to_list(general.pi.accum->abs_blocks).size(), 1u) << at;
+        const linebox& p = std::get<linebox>(**plain.result);
+        const linebox& g = std::get<linebox>(**general.result);
+        EXPECT_EQ(p.linebox_x, g.linebox_x) << at;
+        EXPECT_EQ(p.linebox_w, g.linebox_w) << at;
+        EXPECT_TRUE(same_boxes(p.linebox_content, g.linebox_content)) << at;
+        EXPECT_TRUE(plain.open_tags == general.open_tags) << at;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack::para_main
 
