@@ -131,7 +131,10 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   css::box::direction dir = c.direction;
   if (n.span_direction) dir = (*n.span_direction % 2) ? css::box::direction::rtl : css::box::direction::ltr;
   const bool right_page = is_right_page(pi);
-  auto used = box_rules::make_used_style(s, right_page, *n.span_bg, c.width, c.width);
+  // A paragraph's inline elements are mostly a few styles met again and
+  // again (every emphasis, every link), and each making of the record ends
+  // in a canonicalisation: the remembered record is that same canonical one.
+  auto used = box_rules::kept_used_style(n.span_style.ptr(), right_page, *n.span_bg, c.width, c.width);
   real start = used_style::left_edge_width(*used), end = used_style::right_edge_width(*used);
   if (css::style::direction(s) == css::box::direction::rtl) std::swap(start, end);
 
@@ -488,7 +491,7 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
           not_built("script functions run at layout time (the paginator's script calls) are");
         } else if constexpr (std::is_same_v<T, sa::expansion_text_span>) {
           const bool right_page = is_right_page(pi);
-          auto used = box_rules::make_used_style(*c.style, right_page, {}, c.width, c.width);
+          auto used = box_rules::kept_used_style(c.style.ptr(), right_page, {}, c.width, c.width);
           real start = used_style::left_edge_width(*used), end = used_style::right_edge_width(*used);
           if (css::style::direction(*c.style) == css::box::direction::rtl) std::swap(start, end);
           box_alt::open o;

@@ -51,13 +51,14 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
   knuth_vec segment, line;
   std::optional<knuth::knuth> prev;
   double m1 = 0, m2 = 0;
-  auto line_with_indent = [&](knuth_vec l) {
+  auto line_with_indent = [&](const knuth_vec& l) {
     items t = trimmed(l);
     if (auto ind = knuth::indent_item(indent, n)) t = cons(*ind, t);
     return knuth::line_width_leader_floor(t, x);
   };
   while (!rest.empty()) {
-    const knuth::knuth k = rest.head();
+    // Read in place: every use comes before `rest` moves past it.
+    const knuth::knuth& k = rest.head();
     if (const auto* ib = knuth::box_as<ba::inline_block>(k)) {
       const css::style::style& bs = *ib->block_style;
       if (!knuth::style_in_flow(bs) && !knuth::style_is_float(bs)) {

@@ -7,6 +7,7 @@
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
 #include "prepack/prepack.h"
+#include "prepack/used_style.h"
 #include "base/utf8.h"
 #include "hyph/hyph.h"
 #include "pack/knuth/hyphenate.h"
@@ -133,6 +134,37 @@ TEST(ParaItems, WordsAndSpacesCarryTheirElementsSetting) {
   EXPECT_EQ(a.text.str(), U"a");
   EXPECT_EQ(a.t.style.ptr(), normal);
   EXPECT_DOUBLE_EQ(a.hyphenation_cost, 0);
+}
+
+// One element style in paragraphs of different widths, and with and
+// without background layers: each open box has the record of its own width
+// and layers, also when the record of an earlier paragraph is found again.
+TEST(ParaItems, InlineElementsGetTheUsedStyleOfTheirWidthAndLayers) {
+  auto padded = std::make_shared<css::style::style>(*normal);
+  padded->padding_left = css::box::padding_percent{10};
+  // A background of its own, so that the layers reach the record.
+  auto bg = std::make_shared<css::box::background>(*padded->background);
+  bg->background_color = css::color::color{css::color::computed::rgb{255, 0, 0}};
+  padded->background = std::shared_ptr<const css::box::background>(std::move(bg));
+  const css::style::style_ptr st = padded;
+  const std::vector<pp::bg> layered{pp::bg_alt::no_bg_image{css::box::box_sizing::content_box}};
+  auto open_in = [&](double width, const std::vector<pp::bg>& layers) {
+    pp::nested_span n = std::get<pp::nested_span>(static_cast<const pp::span::variant&>(element({text("a")}, st)));
+    n.span_bg = layers;
+    pp::para p;
+    p.para_spans = pp::spans(std::vector<pp::span>{pp::span(std::move(n))});
+    const auto its = kn::to_vector(para_items(page_info{}, normal, css::box::direction::ltr, p, width));
+    return *kn::box_as<kn::box_alt::open>(its.at(0));
+  };
+  for (int round = 0; round < 2; ++round) {
+    const kn::box_alt::open narrow = open_in(100, {}), wide = open_in(200, {}), with_layers = open_in(100, layered);
+    EXPECT_DOUBLE_EQ(narrow.box_start_edge, 10);
+    EXPECT_DOUBLE_EQ(wide.box_start_edge, 20);
+    EXPECT_DOUBLE_EQ(narrow.box_used_style.ptr()->used_padding_left, 10);
+    EXPECT_DOUBLE_EQ(wide.box_used_style.ptr()->used_padding_left, 20);
+    EXPECT_NE(narrow.box_used_style.ptr(), with_layers.box_used_style.ptr());
+    EXPECT_DOUBLE_EQ(with_layers.box_start_edge, 10);
+  }
 }
 
 // Word texts are shared between items that spell the same word, through a
