@@ -1535,15 +1535,25 @@ item_ops make_ops(With with) {
     const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                          container_width};
     return with(pi, [&](const kn::text_measurer& m) {
-      // For later lines alone the walk reads only the other-lines item:
-      // one evaluation, nothing copied.
-      if (mode == 2) {
-        kn::eval_in later = in;
-        later.n = 2;
-        return evaluated{kn::eval_item_with(m, later, pi, rest.head(), rest.tail()), std::nullopt};
+      // The item for the line mode asked first, made in the record handed
+      // back: for later lines alone the walk reads only that one.
+      kn::eval_in first = in;
+      first.n = mode == 2 ? 2 : 1;
+      evaluated e{kn::eval_item_with(m, first, pi, rest.head(), rest.tail()), std::nullopt};
+      if (mode != 2) {
+        // The first line's item goes beside it, and later lines get theirs
+        // evaluated again only where first-line styles set it otherwise:
+        // nothing passes through a record of both evaluations.
+        if (mode == 3 && kn::has_first_line_style(rest.head())) {
+          e.first_line_item.emplace(std::move(e.other.item));
+          kn::eval_in later = in;
+          later.n = 2;
+          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest.head(), rest.tail()).item);
+        } else {
+          e.first_line_item.emplace(e.other.item);
+        }
       }
-      auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      return evaluated{{std::move(r.later_item), std::move(r.first.pi)}, std::move(r.first.item)};
+      return e;
     });
   };
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
