@@ -106,6 +106,23 @@ class plist {
     return order(std::strong_ordering::equal);
   }
 
+  static plist reverse_taken(plist&& l, plist tail) {
+    std::shared_ptr<const cell> c = std::move(l.c_);
+    std::shared_ptr<const cell> done = std::move(tail.c_);
+    // A count of one is this chain's own link: no other list can reach the
+    // cell, so relinking it changes nothing anyone sees.
+    while (c && c.use_count() == 1) {
+      cell& own = const_cast<cell&>(*c);
+      std::shared_ptr<const cell> next = std::move(own.next);
+      own.next = std::move(done);
+      done = std::move(c);
+      c = std::move(next);
+    }
+    plist out(std::move(done));
+    for (const cell* x = c.get(); x; x = x->next.get()) out = cons(x->value, out);
+    return out;
+  }
+
  private:
   explicit plist(std::shared_ptr<const cell> c) : c_(std::move(c)) {}
   std::shared_ptr<const cell> c_;
@@ -134,6 +151,13 @@ template <class T>
 plist<T> reverse_onto(const plist<T>& l, plist<T> tail = {}) {
   for (const T& x : l) tail = cons(x, tail);
   return tail;
+}
+// The same, taking l: the cells only l holds are turned around in place
+// instead of copied and freed, and copying starts at the first cell that
+// another list shares. The result is the one reverse_onto gives.
+template <class T>
+plist<T> reverse_onto(plist<T>&& l, plist<T> tail = {}) {
+  return plist<T>::reverse_taken(std::move(l), std::move(tail));
 }
 template <class T>
 plist<T> reverse(const plist<T>& l) {

@@ -521,9 +521,12 @@ class call_store {
   call_store() = default;
   call_store(const call_store&) = delete;
   call_store& operator=(const call_store&) = delete;
-  ~call_store() {
+  ~call_store() { clear(); }
+  // Drops every record at once; the handles to them die with them.
+  void clear() {
     for (auto& c : chunks_) std::destroy_n(c.data, c.used);
     for (auto& c : chunks_) std::allocator<T>{}.deallocate(c.data, c.size);
+    chunks_.clear();
   }
   T& make() {
     if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
@@ -750,6 +753,11 @@ class line_slots {
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
+  // Lets go of the slots and the lines they hold.
+  void release() {
+    slots_.clear();
+    used_ = 0;
+  }
 
  private:
   [[gnu::noinline]] built_line& grow() {
@@ -825,7 +833,10 @@ class walker {
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
   void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
                   std::vector<soln_draft>& out) const;
-  total_fit_result finish(const walk_state& s, const fbp_ref& f, const items& rest) const;
+  // Ends the walk at f: the call's records are let go of before the
+  // evaluated items go into the result, so that most of their cells are
+  // only the walk's list's and are turned around, not copied.
+  total_fit_result finish(walk_state& s, walk_state& checkpoint, const fbp_ref& f, const items& rest);
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
@@ -1166,7 +1177,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
   return p;
 }
 
-total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const items& rest) const {
+total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, const fbp_ref& f, const items& rest) {
   if (f->solns.empty()) abort::abort("R0724");
   auto least = [](const std::vector<const soln*>& v) -> const soln* {
     const soln* best = nullptr;
@@ -1230,15 +1241,29 @@ total_fit_result walker::finish(const walk_state& s, const fbp_ref& f, const ite
   std::reverse(lines.begin(), lines.end());
 
   total_fit_result out;
-  items worked_on = kn::reverse_onto(s.normal, rest);
-  for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
-  out.worked_on = std::move(worked_on);
   out.lines = std::move(lines);
   out.page_info = s.pi;
   if (g_show_costs) {
     const std::string trace = cost_trace(goal_, out.lines, chosen->demerits);
     [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
   }
+  // Everything else that holds cells of the evaluated list goes first.
+  // What is still shared then (an inline float's walk keeps the items
+  // before it) is copied as before.
+  const items tail = rest;
+  for (walk_state* w : {&s, &checkpoint}) {
+    w->first = items{};
+    w->remain = items{};
+    w->active.release();
+  }
+  checkpoint.normal = items{};
+  lines_.release();
+  points_.clear();
+  nodes_.clear();
+  for (auto& t : memo_.records) t.top = items{};
+  items worked_on = kn::reverse_onto(std::move(s.normal), tail);
+  for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
+  out.worked_on = std::move(worked_on);
   return out;
 }
 
@@ -1286,7 +1311,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
   while (true) {
     // 2. The end of the items.
-    if (s.remain.empty()) return finish(s, s.active.back(), {});
+    if (s.remain.empty()) return finish(s, checkpoint, s.active.back(), {});
 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
@@ -1330,7 +1355,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         for (const auto& x : p->solns) d = std::min(d, x.demerits);
         if (d < best_d) best_d = d, best = p;
       }
-      return finish(s, best, s.remain);
+      return finish(s, checkpoint, best, s.remain);
     }
 
     // 5. Not a break: accept.
@@ -1510,15 +1535,25 @@ item_ops make_ops(With with) {
     const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                          container_width};
     return with(pi, [&](const kn::text_measurer& m) {
-      // For later lines alone the walk reads only the other-lines item:
-      // one evaluation, nothing copied.
-      if (mode == 2) {
-        kn::eval_in later = in;
-        later.n = 2;
-        return evaluated{kn::eval_item_with(m, later, pi, rest.head(), rest.tail()), std::nullopt};
+      // The item for the line mode asked first, made in the record handed
+      // back: for later lines alone the walk reads only that one.
+      kn::eval_in first = in;
+      first.n = mode == 2 ? 2 : 1;
+      evaluated e{kn::eval_item_with(m, first, pi, rest.head(), rest.tail()), std::nullopt};
+      if (mode != 2) {
+        // The first line's item goes beside it, and later lines get theirs
+        // evaluated again only where first-line styles set it otherwise:
+        // nothing passes through a record of both evaluations.
+        if (mode == 3 && kn::has_first_line_style(rest.head())) {
+          e.first_line_item.emplace(std::move(e.other.item));
+          kn::eval_in later = in;
+          later.n = 2;
+          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest.head(), rest.tail()).item);
+        } else {
+          e.first_line_item.emplace(e.other.item);
+        }
       }
-      auto r = kn::eval_knuth_any_line(m, mode, in, pi, rest.head(), rest.tail());
-      return evaluated{{std::move(r.later_item), std::move(r.first.pi)}, std::move(r.first.item)};
+      return e;
     });
   };
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,

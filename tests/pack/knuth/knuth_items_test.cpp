@@ -142,6 +142,30 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
   SUCCEED();
 }
 
+TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
+  knuth wa = word("a"), wb = word("b"), wc = word("c"), wd = word("d");
+  const items end = list({word("z")});
+  // d c b a, with "b a" also held by another list.
+  const items shared = list({wb, wa});
+  items own = cons(wd, cons(wc, shared));
+  const knuth* own_top = &own.head();
+  const items copied = reverse_onto(own, end);
+  items r = reverse_onto(std::move(own), end);
+  EXPECT_TRUE(own.empty());
+  EXPECT_EQ(r, copied);
+  EXPECT_EQ(r, list({wa, wb, wc, wd, end.head()}));
+  EXPECT_EQ(shared, list({wb, wa}));  // copied from, not turned round
+  // The list's own cells are the result's last ones, on the tail given.
+  auto it = r.begin();
+  std::advance(it, 3);
+  EXPECT_EQ(&*it, own_top);
+  EXPECT_TRUE(r.tail().tail().tail().tail().same(end));
+  // A list no one else holds comes back whole; an empty one is the tail.
+  items alone = list({wa, wb, wc});
+  EXPECT_EQ(reverse_onto(std::move(alone), items{}), list({wc, wb, wa}));
+  EXPECT_TRUE(reverse_onto(items{}, end).same(end));
+}
+
 TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
   // Cells come from a per-thread pool: a list made on one thread, dropped
   // on another, and cells freed after their thread has ended must all stay
