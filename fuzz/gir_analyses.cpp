@@ -108,11 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 7: {
-        std::vector<fonts::glyph> glyphs(r.byte() % 4, fonts::glyph{font, 1, r.num(), r.num()});
+        glyph_list glyphs(r.byte() % 4, shown_glyph{font.font.get(), 1, r.num(), r.num()});
         stack.push_back(text_object{{text_state{set_text_font_and_size{1, r.num()}},
                                      text_state{set_text_render_mode{pdf::content::text_render_mode(r.byte() % 5)}},
                                      text_position{move_text_position{r.pt()}},
-                                     text_show{show_strings{fonts::identity_encoding{}, css::box::writing_mode(r.byte() % 2), glyphs, {}}}}});
+                                     text_show{show_strings{fonts::identity_encoding{}, css::box::writing_mode(r.byte() % 2), font, glyphs, {}}}}});
         break;
       }
       case 8:
