@@ -297,19 +297,4 @@ bool has_first_line_style(const knuth& k) {
   return false;
 }
 
-eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in& in, const page_info& pi,
-                                 const knuth& item, const items& after) {
-  eval_in first = in;
-  first.n = mode == 2 ? 2 : 1;
-  eval_any_out r{eval_item_with(m, first, pi, item, after), {}};
-  if (mode == 3 && has_first_line_style(item)) {
-    eval_in later = in;
-    later.n = 2;
-    r.later_item = std::move(eval_item_with(m, later, pi, item, after).item);
-  } else {
-    r.later_item = r.first.item;
-  }
-  return r;
-}
-
 }  // namespace zelvar::pack::knuth

@@ -57,16 +57,6 @@ struct eval_item_out {
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after);
 
-// Total fit does not know which line an item lands on: mode 1 and 3
-// evaluate for the first line, 2 for a later one; with 3, an item that has
-// first-line styles is evaluated again for a later line.
-struct eval_any_out {
-  eval_item_out first;
-  knuth later_item;
-};
-eval_any_out eval_knuth_any_line(const text_measurer& m, int mode, const eval_in& in, const page_info& pi,
-                                 const knuth& item, const items& after);
-
 bool has_first_line_style(const knuth& k);
 
 // An inline element's open is made anew only for the footnote number its

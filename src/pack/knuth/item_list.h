@@ -6,6 +6,7 @@
 // break. Cells are immutable; a long chain is released without one nested
 // call per cell, so a paragraph of any length frees in constant stack.
 // Cells come from a per-thread pool of freed cells (block_pool.h).
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -24,6 +25,9 @@ class plist {
     ~cell() {
       std::shared_ptr<const cell> n = std::move(next);
       while (n && n.use_count() == 1) {
+        // The count is read relaxed: order this thread's writes after the
+        // last reads of whoever dropped the other handles.
+        std::atomic_thread_fence(std::memory_order_acquire);
         // Steal the next link of the only owner before it goes.
         std::shared_ptr<const cell> after = std::move(const_cast<cell&>(*n).next);
         n = std::move(after);
@@ -112,6 +116,7 @@ class plist {
     // A count of one is this chain's own link: no other list can reach the
     // cell, so relinking it changes nothing anyone sees.
     while (c && c.use_count() == 1) {
+      std::atomic_thread_fence(std::memory_order_acquire);  // as in ~cell
       cell& own = const_cast<cell&>(*c);
       std::shared_ptr<const cell> next = std::move(own.next);
       own.next = std::move(done);

@@ -522,7 +522,7 @@ class call_store {
   call_store(const call_store&) = delete;
   call_store& operator=(const call_store&) = delete;
   ~call_store() { clear(); }
-  // Drops every record at once; the handles to them die with them.
+  // Drops every record at once: nothing may hold a handle to one past it.
   void clear() {
     for (auto& c : chunks_) std::destroy_n(c.data, c.used);
     for (auto& c : chunks_) std::allocator<T>{}.deallocate(c.data, c.size);
@@ -836,7 +836,7 @@ class walker {
   // Ends the walk at f: the call's records are let go of before the
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
-  total_fit_result finish(walk_state& s, walk_state& checkpoint, const fbp_ref& f, const items& rest);
+  total_fit_result finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest);
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
@@ -1177,7 +1177,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
   return p;
 }
 
-total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, const fbp_ref& f, const items& rest) {
+total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest) {
   if (f->solns.empty()) abort::abort("R0724");
   auto least = [](const std::vector<const soln*>& v) -> const soln* {
     const soln* best = nullptr;
@@ -1249,7 +1249,9 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, const fbp
   }
   // Everything else that holds cells of the evaluated list goes first.
   // What is still shared then (an inline float's walk keeps the items
-  // before it) is copied as before.
+  // before it) is copied as before. From here on nothing the walk made may
+  // be read: f, the chosen path and the points go with the stores. `rest`
+  // may be s.remain, cleared below: it is copied first.
   const items tail = rest;
   for (walk_state* w : {&s, &checkpoint}) {
     w->first = items{};
@@ -1535,15 +1537,17 @@ item_ops make_ops(With with) {
     const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                          container_width};
     return with(pi, [&](const kn::text_measurer& m) {
-      // The item for the line mode asked first, made in the record handed
-      // back: for later lines alone the walk reads only that one.
+      // The walk does not know which line an item lands on: mode 1 and 3
+      // evaluate for the first line, 2 for a later one; with 3, an item that
+      // has first-line styles is evaluated again for a later line. The item
+      // for the line mode asked first is made in the record handed back:
+      // for later lines alone the walk reads only that one.
       kn::eval_in first = in;
       first.n = mode == 2 ? 2 : 1;
       evaluated e{kn::eval_item_with(m, first, pi, rest.head(), rest.tail()), std::nullopt};
       if (mode != 2) {
         // The first line's item goes beside it, and later lines get theirs
-        // evaluated again only where first-line styles set it otherwise:
-        // nothing passes through a record of both evaluations.
+        // evaluated again only where first-line styles set it otherwise.
         if (mode == 3 && kn::has_first_line_style(rest.head())) {
           e.first_line_item.emplace(std::move(e.other.item));
           kn::eval_in later = in;

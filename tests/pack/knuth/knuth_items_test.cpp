@@ -160,6 +160,12 @@ TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   std::advance(it, 3);
   EXPECT_EQ(&*it, own_top);
   EXPECT_TRUE(r.tail().tail().tail().tail().same(end));
+  // A head another list holds: nothing is turned round, that list stays
+  // as it was, and the result is the copying one.
+  const items held = list({wd, wc, wb, wa});
+  items taken = held;
+  EXPECT_EQ(reverse_onto(std::move(taken), end), list({wa, wb, wc, wd, end.head()}));
+  EXPECT_EQ(held, list({wd, wc, wb, wa}));
   // A list no one else holds comes back whole; an empty one is the tail.
   items alone = list({wa, wb, wc});
   EXPECT_EQ(reverse_onto(std::move(alone), items{}), list({wc, wb, wa}));
