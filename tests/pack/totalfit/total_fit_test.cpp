@@ -273,6 +273,23 @@ TEST(TotalFit, ItemsBeforeTheStartIndexPassThrough) {
   EXPECT_EQ(items::text_of(r.lines[0].line_content), "aaaabb");
 }
 
+// An inline float ends the walk at the cheapest point so far: the result
+// still holds every item, the evaluated ones (their cells still shared with
+// the walk's own states there, so copied) and then the rest as given.
+TEST(TotalFit, AnInlineFloatEndsTheWalkWithEveryItemKept) {
+  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
+  const k::knuth f = k::make_box(k::box_alt::inline_block{40, {}, items::style_with(floated), {}});
+  for (std::size_t at : {1u, 5u, 9u}) {
+    auto para = paragraph({"aaaa", "bb", "cccc", "dd", "eeee", "ff"});
+    para.insert(para.begin() + static_cast<std::ptrdiff_t>(at), f);
+    for (std::int64_t start : {0, 2}) {
+      if (start >= static_cast<std::int64_t>(at)) continue;
+      const auto r = tf::total_fit_from(measured_ops(), args_for(para_style(true), para, 30), start, 0);
+      EXPECT_EQ(k::to_vector(r.worked_on), para) << "float at " << at << ", from " << start;
+    }
+  }
+}
+
 TEST(TotalFit, AWordWiderThanTheLine) {
   const std::vector<k::knuth> para = {items::word("abcdefghij"),
                                       items::forced(css::text::zelvar_forced_breaks::short_)};
