@@ -2,11 +2,6 @@
 #include "prepack/scratch.h"
 #include "prepack/text_sink.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#else
-#include <thread>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,6 +14,7 @@
 
 #include "base/abort.h"
 #include "base/keyword.h"
+#include "base/thread_util.h"
 #include "base/utf8.h"
 #include "css/style/queries.h"
 #include "hyph/hyphen_dict.h"
@@ -1017,16 +1013,7 @@ namespace {
 // preparation and gains nothing, and the first hyphenation opens the
 // dictionary itself.
 bool spare_processor() {
-  static const bool spare = [] {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
-    return CPU_COUNT(&set) > 1;
-#else
-    return std::thread::hardware_concurrency() != 1;
-#endif
-  }();
+  static const bool spare = thread_util::usable_processors() > 1;
   return spare;
 }
 

@@ -1,5 +1,9 @@
 // Run-time libraries from the installation's lib/ folder, the platform and
 // the processor count.
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +63,22 @@ TEST(Platform, UnixLikeAndProcessorCount) {
   EXPECT_EQ(thread_util::processors_from_report(0), 1);
   EXPECT_EQ(thread_util::processors_from_report(-1), 1);
   EXPECT_EQ(thread_util::processors_from_report(8), 8);
+#if defined(__linux__)
+  // A process pinned to one processor may use that one only, whatever the
+  // machine has online.
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int one = 0;
+  while (!CPU_ISSET(one, &before)) ++one;
+  cpu_set_t pinned;
+  CPU_ZERO(&pinned);
+  CPU_SET(one, &pinned);
+  ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+  const int usable = thread_util::usable_processors();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(usable, 1);
+  EXPECT_EQ(thread_util::usable_processors(), CPU_COUNT(&before));
+#endif
 }
 
 }  // namespace
