@@ -53,7 +53,7 @@ const char* content_name(const prepack::bcontent& c) { return prepack::bcontent_
 packed<bcontent_res> from_blocks_res(packed<blocks::blocks_res> r) {
   packed<bcontent_res> out{bcontent_res_alt::none{}, std::move(r.pi), std::move(r.gap), std::move(r.areas)};
   if (auto* m = std::get_if<blocks::blocks_res_alt::packed_main>(&r.res)) {
-    cookie_or_rem<prepack::bcontent> rest = all_packed<prepack::bcontent>{m->cookie};
+    cookie_or_rem<prepack::bcontent> rest = all_packed<prepack::bcontent>{std::move(m->cookie)};
     if (!m->remain.empty())
       rest = remaining<prepack::bcontent>{bc::blocks{std::move(m->remain), std::nullopt}};
     out.res = bcontent_res_alt::packed_main{box_content_alt::boxes{pack::boxes(std::move(m->boxes))}, std::move(rest),

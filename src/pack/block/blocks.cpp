@@ -96,8 +96,13 @@ struct context {
   const mc::gap& bottom_gap;
 };
 
-temp_blocks_res entry(temp_content c, css::box::page_break br, const state& st, remain_list rest) {
-  return {std::move(c), br, st.gap, st.pi, st.areas, std::move(rest)};
+// Appends an entry made in its place: the content goes straight into the
+// entry's variant, not through a variant and an entry of its own, each
+// moved once more (an entry holds a block and a box, and a page makes one
+// per block it packs).
+template <class C>
+void add_entry(std::vector<temp_blocks_res>& out, C&& c, css::box::page_break br, const state& st, remain_list rest) {
+  out.emplace_back(std::forward<C>(c), br, st.gap, st.pi, st.areas, std::move(rest));
 }
 
 double outer_top(const pack::box& b) {
@@ -129,7 +134,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   const remain_list tail = rest.with_front(carried);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
     state next{r.pi, r.areas, st.gap, st.top_limit};
-    out.push_back(entry(tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail)));
+    add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail));
     return false;
   }
   // The result is taken apart here: its box, cookie and state move into
@@ -138,8 +143,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   const double top = outer_top(m.box);
   state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), std::move(r.areas), std::move(r.gap), top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    out.push_back(entry(tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
-                        css::box::page_break::auto_, next, with_front(rem->rest, tail)));
+    add_entry(out, tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+                        css::box::page_break::auto_, next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
       carried.push_back(rem->rest);
@@ -149,7 +154,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  out.push_back(entry(tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, tail));
+  add_entry(out, tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, tail);
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -157,7 +162,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
 // The forward phase from the first block of `todo`.
 std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, state st,
                                           const block::pack_less& first_cookie) {
+  // Room for the blocks a page mostly takes at once, so that the entries
+  // are not moved as the list grows; a long list's own length would
+  // reserve far more than one page fills.
   std::vector<temp_blocks_res> out;
+  out.reserve(std::min<std::size_t>(todo.size(), 16));
   std::vector<prepack::block> carried;  // overflowing remainders, in front of every later entry
   block::pack_less cookie = first_cookie;
   while (!todo.empty()) {
@@ -172,7 +181,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
     auto collected = [&](const page_info& pi) {
       st.pi = pi;
-      out.push_back(entry(tc::collected_stuff{}, css::box::page_break::auto_, st, tail));
+      add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, tail);
     };
     // Only the blocks recorded for later need a handle of their own.
     const auto hb = [&] { return prepack::shared<prepack::block>(b); };
@@ -197,7 +206,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         if (auto placed = placer(pi, st.areas, column_key)) {
           st.pi = std::move(placed->first);
           st.areas = std::move(placed->second);
-          out.push_back(entry(tc::packed_page_stuff{}, css::box::page_break::auto_, st, tail));
+          add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, st, tail);
           return;
         }
       }
@@ -243,15 +252,15 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        out.push_back(entry(tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, css::box::page_break::auto_,
-                            next, with_front(rem->rest, tail)));
+        add_entry(out, tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, css::box::page_break::auto_,
+                            next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
         st = next;
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      out.push_back(entry(tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, br, rec, tail));
+      add_entry(out, tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, br, rec, tail);
       st = state{pi_next, r.areas, st.gap, y};
       if (is_forced(br)) break;
       continue;
@@ -274,7 +283,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       const state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), r.areas, r.gap, outer_top(m->box)};
-      out.push_back(entry(tc::packed_main{b, m->box, lc::no_break_avail{}, m->edges}, br, next, tail));
+      add_entry(out, tc::packed_main{b, m->box, lc::no_break_avail{}, m->edges}, br, next, tail);
       st = next;
       if (is_forced(br) || rest.empty()) break;
       continue;
