@@ -534,7 +534,10 @@ class call_store {
       chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
     }
     chunk& c = chunks_.back();
-    T* p = std::construct_at(c.data + c.used);
+    // Default-initialised, not value-initialised: the records' members all
+    // start from their own initialisers, and zeroing a whole break point
+    // first was a third of what making one cost.
+    T* p = ::new (static_cast<void*>(c.data + c.used)) T;
     ++c.used;
     return *p;
   }
