@@ -55,6 +55,11 @@ class plist {
   friend plist cons(T&& v, const plist& l) {
     return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, std::move(v), l.c_));
   }
+  // Taking the list: its handle becomes the new cell's link, counted
+  // neither up nor down.
+  friend plist cons(T&& v, plist&& l) {
+    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, std::move(v), std::move(l.c_)));
+  }
 
   class iterator {
    public:

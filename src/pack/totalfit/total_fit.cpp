@@ -534,7 +534,10 @@ class call_store {
       chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
     }
     chunk& c = chunks_.back();
-    T* p = std::construct_at(c.data + c.used);
+    // Default-initialised, not value-initialised: the records' members all
+    // start from their own initialisers, and zeroing a whole break point
+    // first was a third of what making one cost.
+    T* p = ::new (static_cast<void*>(c.data + c.used)) T;
     ++c.used;
     return *p;
   }
@@ -1321,27 +1324,26 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     auto ev = ops_.evaluate(s.pi, a_.used_height, direction_, a_.container_width, want_first, want_other,
                             s.remain);
     // The state before the item, for looking at it again (step 11): the
-    // active points are still the same then.
-    // The lists move into these and the new cells are put in front of them:
-    // no handle of a list is counted up and down again for every item.
-    // s.normal and s.first stay empty until then: nothing in between may
-    // read them or leave the loop.
-    const items previous = std::move(s.normal);
-    const items first_before = want_first ? std::move(s.first) : items{};
+    // active points are still the same then, and the lists are the new
+    // cells' tails. The lists' handles move into the new cells: no handle
+    // of a list is counted up and down again for every item.
     std::optional<page_info> pi_before;
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     items remain_before = std::exchange(s.remain, s.remain.tail());
     auto back_to_before = [&] {
       if (pi_before) s.pi = std::move(*pi_before);
-      s.normal = previous;
-      if (want_first) s.first = first_before;
+      s.normal = s.normal.tail();
+      if (want_first) s.first = s.first.tail();
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
-    s.normal = cons(std::move(ev.other.item), previous);
-    if (want_first) s.first = cons(std::move(*ev.first_line_item), first_before);
+    s.normal = cons(std::move(ev.other.item), std::move(s.normal));
+    if (want_first) s.first = cons(std::move(*ev.first_line_item), std::move(s.first));
     s.index += 1;
     const knuth& item = s.normal.head();
+    // The item evaluated before this one, if any: the cell below.
+    const knuth* previous = nullptr;
+    if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
     push_sums(normal_sums_, s.index, item);
     if (want_first) push_sums(first_sums_, s.index, s.first.head());
     kn::record_head(2, memo_, s.normal);
@@ -1361,7 +1363,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 5. Not a break: accept.
-    const auto t = kn::break_type_at(previous, item);
+    // (kn::break_type_at over the list below the item.)
+    const auto t = is_glue(item) && (!previous || !kn::glue_may_break_after(*previous))
+                       ? std::nullopt
+                       : kn::break_type_of(item);
     if (!t) continue;
 
     // 6. The line from the head. Dropping points from the front (step 11)

@@ -96,13 +96,13 @@ using fbp_ref = const fbp*;
 struct path_node {
   bool is_start = false;
   std::int64_t first_line = 1;       // start nodes only
-  fbp_ref start;                     // line nodes: where the line starts
+  fbp_ref start = nullptr;           // line nodes: where the line starts
   items line;                        // the line's items in reading order
   double slack = 0;                  // line width less natural width
   adj_ratio::adjustment_ratio ratio;
   std::optional<double> art;         // the largest ratio the line tolerates when set again
   double cost = 0;                   // local demerits plus the extras of extending
-  line_path prev;
+  line_path prev = nullptr;
   // Set when `line` is not made yet: it is the first `made_from_count`
   // items of `made_from` (reversed, the break item on top), finished.
   items made_from;
