@@ -96,10 +96,9 @@ struct context {
   const mc::gap& bottom_gap;
 };
 
-// Appends an entry made in its place: the content goes straight into the
-// entry's variant, not through a variant and an entry of its own, each
-// moved once more (an entry holds a block and a box, and a page makes one
-// per block it packs).
+// Built in place: going through a content variant and an entry of its own
+// would move each twice more, and an entry holds a block and a box, one per
+// block a page packs.
 template <class C>
 void add_entry(std::vector<temp_blocks_res>& out, C&& c, css::box::page_break br, const state& st, remain_list rest) {
   out.emplace_back(std::forward<C>(c), br, st.gap, st.pi, st.areas, std::move(rest));
@@ -143,8 +142,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   const double top = outer_top(m.box);
   state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), std::move(r.areas), std::move(r.gap), top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    add_entry(out, tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
-                        css::box::page_break::auto_, next, with_front(rem->rest, tail));
+    add_entry(out, tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges}, css::box::page_break::auto_,
+              next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
       carried.push_back(rem->rest);
@@ -252,15 +251,15 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        add_entry(out, tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, css::box::page_break::auto_,
-                            next, with_front(rem->rest, tail));
+        add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges},
+                  css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
         st = next;
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{b, m.box, lc::no_break_avail{}, m.edges}, br, rec, tail);
+      add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec, tail);
       st = state{pi_next, r.areas, st.gap, y};
       if (is_forced(br)) break;
       continue;

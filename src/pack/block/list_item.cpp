@@ -94,7 +94,7 @@ packed<bcontent_res> pack_list_item(const used_style_ptr& used, const css::style
   auto* m = std::get_if<blocks::blocks_res_alt::packed_main>(&r.res);
   if (m == nullptr) return {block::bcontent_res_alt::none{}, pi, gap, a};
 
-  block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{m->cookie};
+  block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{std::move(m->cookie)};
   if (!m->remain.empty())
     rest = block::remaining<prepack::bcontent>{item_of(shown_once(item.marker), m->remain)};
   listbox lb{pack::boxes(m->boxes), std::nullopt};

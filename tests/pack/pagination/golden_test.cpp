@@ -69,6 +69,12 @@ TEST_F(Golden, PageBreaks) {
       // Avoiding the break between B and C moves it between A and B.
       {"avoid before", block("A", 300) + block("B", 300) + block("C", 300, "break-before: avoid"), {{"A"}, {"B", "C"}}},
       {"avoid after", block("A", 300) + block("B", 300, "break-after: avoid") + block("C", 300), {{"A"}, {"B", "C"}}},
+      // The break avoided before D is taken inside the section: the retry
+      // resumes in the nested list from the cookie it handed back.
+      {"avoid before shortens a section",
+       block("A", 300) + "<section>" + block("B", 200) + block("C", 100) + "</section>" +
+           block("D", 300, "break-before: avoid"),
+       {{"A", "B"}, {"C", "D"}}},
       // Page 1 is a right page: a right break needs a blank left page, a
       // left break none.
       {"right", block("A", 300) + block("B", 300, "break-before: right"), {{"A"}, {}, {"B"}}},
