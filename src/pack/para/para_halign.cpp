@@ -525,7 +525,7 @@ using pk = plain_piece::kind;
 
 edge edge_of(const piece& p) {
   if (p.k == pk::glue) return edge::drop;
-  return p.k == pk::text && p.cs.empty() ? edge::pass : edge::stop;
+  return p.k == pk::text && p.cs->empty() ? edge::pass : edge::stop;
 }
 
 // A piece moved along the line, a span with all it holds.
@@ -541,7 +541,7 @@ void shift(piece& p, real dx) {
 
 bool has_content(const std::vector<piece>& ps) {
   for (const piece& p : ps)
-    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs.empty()) return true;
+    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs->empty()) return true;
   return false;
 }
 
@@ -675,7 +675,7 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     }
     open_run = no_run;
   };
-  const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return ps[i].cs; };
+  const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return *ps[i].cs; };
   std::size_t i = 0;
   while (i < ps.size()) {
     piece& first = ps[i];
@@ -706,7 +706,7 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
       w += c.w;
       spaces = ++next;
     }
-    grapheme_view cs = first.cs;
+    grapheme_view cs = *first.cs;
     if (spaces > i + 1 || cs.empty()) cs = join_run_of(cs, i + 1, spaces, cs_at);
     i = next;
     grapheme_view space;

@@ -369,13 +369,14 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
   };
   std::vector<pframe> open;
   const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
-  // Each piece is made where it stays.
+  // Each piece is made where it stays; it reads its graphemes in the item.
+  static const grapheme_view no_graphemes;
   const auto add = [&](pp::kind k, real x, real w, const grapheme_view& cs) -> pp& {
     pp& n = level().emplace_back();
     n.k = k;
     n.x = x;
     n.w = w;
-    n.cs = cs;
+    n.cs = &cs;
     return n;
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
@@ -416,7 +417,7 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
             } else if constexpr (std::is_same_v<T, ba::indent>) {
               // item_box maps an indent, and an untagged soft penalty
               // below, the same way: a change here goes there too.
-              add(pp::kind::indent, p.x, v.width, {});
+              add(pp::kind::indent, p.x, v.width, no_graphemes);
               return true;
             } else {
               return false;
@@ -426,7 +427,7 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
       if (!ok) return false;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = gp.cs ? add(pp::kind::glue, p.x, gp.w, *gp.cs) : add(pp::kind::glue, p.x, gp.w, {});
+      pp& n = add(pp::kind::glue, p.x, gp.w, gp.cs ? *gp.cs : no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
