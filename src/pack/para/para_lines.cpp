@@ -372,6 +372,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
   std::size_t next = 0;
   split_points made;  // oldest first
+  made.reserve(lines->size());
   auto result = [&]() -> std::optional<split_points> {
     if (made.empty()) return std::nullopt;
     return split_points(std::make_move_iterator(made.rbegin()), std::make_move_iterator(made.rend()));
@@ -398,6 +399,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
       para = r.worked_on;
       lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
+      made.reserve(made.size() + lines->size());
     };
     if (ev.changed && room()) {
       rebreak();
