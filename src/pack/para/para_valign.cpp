@@ -258,7 +258,7 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& s, co
   return vinfo{a, d, a, -d, 0};
 }
 
-pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
+pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
   vinfo v = strut_vinfo(block, block, m);
   place(block, block, m, v, boxes);
   const double top = std::max(v.text_ascent, v.top);
@@ -290,10 +290,15 @@ pre_line valign_line(const css::style::style& block, const fm& m, std::vector<pr
     h = H * std::ceil((y - b - bottom) / H);
   }
   pre_line out;
-  for (auto& box : boxes) move_down(box, -b);
   out.line_boxes = std::move(boxes);
   out.line_base = b;
   out.line_height = h;
+  return out;
+}
+
+pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
+  pre_line out = valign_line_on_zero(block, m, std::move(boxes), y);
+  for (auto& box : out.line_boxes) move_down(box, -out.line_base);
   return out;
 }
 
