@@ -525,7 +525,7 @@ using pk = plain_piece::kind;
 
 edge edge_of(const piece& p) {
   if (p.k == pk::glue) return edge::drop;
-  return p.k == pk::text && p.cs.empty() ? edge::pass : edge::stop;
+  return p.k == pk::text && p.cs->empty() ? edge::pass : edge::stop;
 }
 
 // A piece moved along the line, a span with all it holds.
@@ -541,7 +541,7 @@ void shift(piece& p, real dx) {
 
 bool has_content(const std::vector<piece>& ps) {
   for (const piece& p : ps)
-    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs.empty()) return true;
+    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs->empty()) return true;
   return false;
 }
 
@@ -668,14 +668,23 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
+  // The trailing space of the last run joined to the open one: each joining
+  // run replaces the one before, so only the last becomes the host's, when
+  // the run closes.
+  grapheme_view open_space;
   auto close_run = [&] {
-    if (open_run != no_run && !open_extras.empty()) {
-      std::get<charsbox>(out[open_run]).charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
-      open_extras = {};
+    if (open_run != no_run) {
+      charsbox& host = std::get<charsbox>(out[open_run]);
+      if (!open_extras.empty()) {
+        host.charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
+        open_extras = {};
+      }
+      if (!open_space.empty()) host.charsbox_lrspace = rspace_of(open_space);
+      open_space = {};
     }
     open_run = no_run;
   };
-  const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return ps[i].cs; };
+  const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return *ps[i].cs; };
   std::size_t i = 0;
   while (i < ps.size()) {
     piece& first = ps[i];
@@ -706,7 +715,7 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
       w += c.w;
       spaces = ++next;
     }
-    grapheme_view cs = first.cs;
+    grapheme_view cs = *first.cs;
     if (spaces > i + 1 || cs.empty()) cs = join_run_of(cs, i + 1, spaces, cs_at);
     i = next;
     grapheme_view space;
@@ -716,18 +725,21 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
       space = first_grapheme_of(from, i, cs_at);
     }
     if (space.empty()) space = first_grapheme_of(spaces, next, cs_at);
-    charsbox_lrspace lr = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out[open_run]);
       open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
       host.charsbox_w = first.x + w - host.charsbox_x;
-      host.charsbox_lrspace = std::move(lr);
-      if (no_ratio) close_run();
+      open_space = std::move(space);
       continue;
     }
     close_run();
-    out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
-    if (!no_ratio) {
+    if (no_ratio) {
+      charsbox_lrspace lr = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
+      out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
+    } else {
+      // Its trailing space is set when it closes, from the last run it took in.
+      out.emplace_back(run_box(pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{}));
+      open_space = std::move(space);
       open_run = out.size() - 1;
       // The runs that will join it are counted, so their segments go
       // straight into a list of their number.

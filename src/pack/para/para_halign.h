@@ -44,7 +44,10 @@ struct plain_piece {
   enum class kind : unsigned char { text, indent, glue, span };
   kind k = kind::text;
   real x = 0, w = 0;
-  grapheme_view cs;
+  // The graphemes of the item the piece stands for, read where they lie:
+  // the pieces of a line live only while it is set, and the items outlive
+  // that, so no piece holds a share of its text. Null only for a span.
+  const grapheme_view* cs = nullptr;
   real stretch = 0, shrink = 0;  // glue only
   // A span's own box and its pieces. The pieces are one line's working
   // values: a copied piece shares its span.

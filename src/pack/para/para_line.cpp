@@ -369,13 +369,14 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
   };
   std::vector<pframe> open;
   const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
-  // Each piece is made where it stays.
+  // Each piece is made where it stays; it reads its graphemes in the item.
+  static const grapheme_view no_graphemes;
   const auto add = [&](pp::kind k, real x, real w, const grapheme_view& cs) -> pp& {
     pp& n = level().emplace_back();
     n.k = k;
     n.x = x;
     n.w = w;
-    n.cs = cs;
+    n.cs = &cs;
     return n;
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
@@ -416,7 +417,7 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
             } else if constexpr (std::is_same_v<T, ba::indent>) {
               // item_box maps an indent, and an untagged soft penalty
               // below, the same way: a change here goes there too.
-              add(pp::kind::indent, p.x, v.width, {});
+              add(pp::kind::indent, p.x, v.width, no_graphemes);
               return true;
             } else {
               return false;
@@ -426,7 +427,7 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
       if (!ok) return false;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = gp.cs ? add(pp::kind::glue, p.x, gp.w, *gp.cs) : add(pp::kind::glue, p.x, gp.w, {});
+      pp& n = add(pp::kind::glue, p.x, gp.w, gp.cs ? *gp.cs : no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
@@ -527,7 +528,10 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
   }
 }
 
-std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi) {
+// `down`: what every box still moves down by, as util::move_proto_spanbox_in_place
+// moves it (not at all by a zero), done here where the boxes are copied anyway.
+std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi, double down) {
+  const auto lowered = [down](real y) { return down != 0 ? real(y - down) : y; };
   std::vector<spanbox> out;
   out.reserve(in.size());
   for (proto_spanbox& b : in) {
@@ -535,12 +539,12 @@ std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi) {
       proto_nested_spanbox& p = s->span;
       nested_spanbox n;
       n.spanbox_x = p.spanbox_x;
-      n.spanbox_y = p.spanbox_y;
+      n.spanbox_y = lowered(p.spanbox_y);
       n.spanbox_w = p.spanbox_w;
       n.spanbox_h = p.spanbox_h;
-      n.spanbox_base = p.spanbox_base;
+      n.spanbox_base = lowered(p.spanbox_base);
       n.spanbox_dx = p.spanbox_dx;
-      n.spanbox_content = spanboxes(finish_spanboxes(*s->children, pi));
+      n.spanbox_content = spanboxes(finish_spanboxes(*s->children, pi, down));
       n.spanbox_content_order = p.spanbox_content_order;
       n.spanbox_style = std::move(p.spanbox_style);
       n.spanbox_used_style = std::move(p.spanbox_used_style);
@@ -550,6 +554,7 @@ std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi) {
       n.spanbox_sub_info = std::move(p.spanbox_sub_info);
       out.push_back(std::move(n));
     } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
+      util::move_proto_spanbox_in_place(b, 0, down);
       if (!ib->abs_blocks->empty()) {
         pack::accum acc = *pi.accum;
         acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib->abs_blocks);
@@ -557,7 +562,9 @@ std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi) {
       }
       out.push_back(std::move(ib->box));
     } else {
-      out.push_back(std::move(std::get<charsbox>(b)));
+      charsbox& c = std::get<charsbox>(b);
+      c.charsbox_y = lowered(c.charsbox_y);
+      out.push_back(std::move(c));
     }
   }
   return out;
@@ -778,15 +785,22 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     al.boxes = boxes_t{span_t{std::move(sp), proto_spanboxes(std::move(al.boxes))}};
   }
 
-  para_valign::pre_line vl = para_valign::valign_line(para_style, a.strut, std::move(al.boxes), area.top);
+  para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
     return out;
   }
 
   page_info npi = pi;
-  if (any_relative(vl.line_boxes)) move_relative(vl.line_boxes, a, npi, area_w);
-  std::vector<spanbox> finished = finish_spanboxes(std::move(vl.line_boxes), npi);
+  // The boxes go down to the line's baseline as they are finished, unless a
+  // relative offset, which reads where they are, comes first.
+  double down = -vl.line_base;
+  if (any_relative(vl.line_boxes)) {
+    for (proto_spanbox& b : vl.line_boxes) util::move_proto_spanbox_in_place(b, 0, down);
+    down = 0;
+    move_relative(vl.line_boxes, a, npi, area_w);
+  }
+  std::vector<spanbox> finished = finish_spanboxes(std::move(vl.line_boxes), npi, down);
   if (tagged(npi)) {
     const bool boundary = a.break_type == knuth::break_type::forced_short_break ||
                           a.break_type == knuth::break_type::other_break_type_nonzero_width;

@@ -1,10 +1,13 @@
 #include "pack/para/para_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
 #include "pack/block/block.h"
@@ -192,6 +195,30 @@ bool evaluates_to_itself(const knuth::knuth& k) {
   return knuth::box_as<ba::close>(k) || knuth::box_as<ba::indent>(k) || knuth::box_as<ba::newline>(k);
 }
 
+// Every paragraph and every inline element in a line asks for the strut of
+// its font at its size, and a book has a handful of those: mapping the space
+// glyph and reading its font's metrics again each time is most of what
+// setting an element's span costs. A request's glyphs are fixed once it has
+// mapped them, so its strut at a size is too. The slot holds the request,
+// which keeps the key's identity from passing to another; a request without
+// fonts (a test's fixed advances) is never kept, as its glyphs come from the
+// measurer alone. Direct-mapped: a clash only costs the mapping again.
+struct strut_memo final : canon::table_base {
+  struct slot {
+    knuth::req_ref req;  // none in a free slot
+    std::uint64_t size_bits = 0;  // the size's bits: a size is found again only as itself
+    metrics strut;
+  };
+  static constexpr std::size_t slots = 64;
+  std::vector<slot> table = std::vector<slot>(slots);
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<strut_memo>(*this); }
+  slot& at(const knuth::req_ref& req, double size) {
+    const auto p = reinterpret_cast<std::uintptr_t>(req.ptr().get());
+    const std::size_t h = (p >> 4) ^ (p >> 10) ^ std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(size) >> 32);
+    return table[h % slots];
+  }
+};
+
 }  // namespace
 
 bool has_at_least(const items& l, std::int64_t n) {
@@ -210,9 +237,14 @@ product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   const knuth::text_measurer* m = s_.scan.measurer;
   s_.line.measurer = m;
   s_.line.strut_of = [m](const page_info&, const knuth::req_ref& req, const css::style::style& st) {
+    const double size = util::font_size(st);
+    strut_memo::slot* e = req ? &canon::side_table<strut_memo>().at(req, size) : nullptr;
+    if (e && e->req == req && e->size_bits == std::bit_cast<std::uint64_t>(size)) return e->strut;
     const knuth::grapheme_view g = m->map_char(req, U' ');
     if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
-    return fonts::glyph_font_metrics(*g[0].base_glyph, util::font_size(st));
+    const metrics strut = fonts::glyph_font_metrics(*g[0].base_glyph, size);
+    if (e) *e = {req, std::bit_cast<std::uint64_t>(size), strut};
+    return strut;
   };
   s_.total_fit = [](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {
     return total_fit::total_fit_from(a, start, count);
@@ -340,6 +372,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
   std::size_t next = 0;
   split_points made;  // oldest first
+  made.reserve(lines->size());
   auto result = [&]() -> std::optional<split_points> {
     if (made.empty()) return std::nullopt;
     return split_points(std::make_move_iterator(made.rbegin()), std::make_move_iterator(made.rend()));
@@ -366,6 +399,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
       para = r.worked_on;
       lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
+      made.reserve(made.size() + lines->size());
     };
     if (ev.changed && room()) {
       rebreak();

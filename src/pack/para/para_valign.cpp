@@ -96,6 +96,8 @@ void text_extent(const css::style::style& block, const css::style::style& s, con
 // it shares, are copied (their pointers) only to be changed.
 void move_down(proto_spanbox& b, double dy_down) { util::move_proto_spanbox_in_place(b, 0, dy_down); }
 
+const boxes_t& kids(const span_t& s) { return *s.children; }
+
 template <class F>
 void change_kids(span_t& s, F change) {
   boxes_t k = *s.children;
@@ -105,22 +107,43 @@ void change_kids(span_t& s, F change) {
 
 void place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, boxes_t& bs);
 
+// Whether placing the boxes only reads them: text is measured where it
+// lies, and only spans and inline boxes move.
+bool only_text(const boxes_t& bs) {
+  return std::all_of(bs.begin(), bs.end(), [](const proto_spanbox& b) { return std::holds_alternative<charsbox>(b); });
+}
+
 void place_span(const css::style::style& block, const fm& parent, span_t& sp, vinfo& r) {
   const css::style::style& p = style_of(sp.span.spanbox_style, "span");
   const fm& n = metrics_of(sp);
   vinfo v = strut_vinfo(block, p, n);
   const auto k = keyword(p);
   double a = 0;
-  change_kids(sp, [&](boxes_t& kids) {
-    place(block, p, n, v, kids);
+  const auto raise = [&] {
     if (!k) a = length_of(p);
     else if (*k == va::sub) a = -parent.down / 2;
     else if (*k == va::super) a = parent.up / 2;
     else if (*k == va::text_top) a = parent.up - v.text_ascent;
     else if (*k == va::text_bottom) a = v.text_descent - parent.down;
     else if (*k == va::middle) a = (parent.up / 2 - v.text_ascent + v.text_descent) / 2;
-    for (auto& kid : kids) move_down(kid, -a);
-  });
+  };
+  if (only_text(kids(sp))) {
+    // Most spans hold only text on their own baseline: their children are
+    // copied only when they move.
+    for (const proto_spanbox& b : kids(sp))
+      if (const auto& c = std::get<charsbox>(b); !c.charsbox_cs.items.empty()) text_extent(block, p, c, v);
+    raise();
+    if (a != 0)
+      change_kids(sp, [&](boxes_t& kids) {
+        for (auto& kid : kids) move_down(kid, -a);
+      });
+  } else {
+    change_kids(sp, [&](boxes_t& kids) {
+      place(block, p, n, v, kids);
+      raise();
+      for (auto& kid : kids) move_down(kid, -a);
+    });
+  }
   const double t = std::max(v.text_ascent, v.top), b = std::max(v.text_descent, -v.bottom);
   sp.span.spanbox_y = t + a;
   sp.span.spanbox_h = t + b;
@@ -218,11 +241,14 @@ void align_to_line(proto_spanbox& b, double top, double bottom) {
     if (k == va::top) d = y - top;
     else if (k == va::bottom) d = y - (h + bottom);
     else if (k == va::center) d = y - (top + bottom + h) / 2;
-    change_kids(*sp, [&](boxes_t& kids) {
-      for (auto& c : kids) align_to_line(c, top, bottom);
-      if (d != 0)
-        for (auto& c : kids) shift(c, d);
-    });
+    // Text aligns with its span: children of text alone that do not move
+    // are left as they are.
+    if (d != 0 || !only_text(kids(*sp)))
+      change_kids(*sp, [&](boxes_t& kids) {
+        for (auto& c : kids) align_to_line(c, top, bottom);
+        if (d != 0)
+          for (auto& c : kids) shift(c, d);
+      });
     sp->span.spanbox_base -= d;
     const fm& n = metrics_of(*sp);
     double pt = 0, bt = 0, pb = 0, bb = 0;
@@ -258,7 +284,7 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& s, co
   return vinfo{a, d, a, -d, 0};
 }
 
-pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
+pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
   vinfo v = strut_vinfo(block, block, m);
   place(block, block, m, v, boxes);
   const double top = std::max(v.text_ascent, v.top);
@@ -290,10 +316,15 @@ pre_line valign_line(const css::style::style& block, const fm& m, std::vector<pr
     h = H * std::ceil((y - b - bottom) / H);
   }
   pre_line out;
-  for (auto& box : boxes) move_down(box, -b);
   out.line_boxes = std::move(boxes);
   out.line_base = b;
   out.line_height = h;
+  return out;
+}
+
+pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
+  pre_line out = valign_line_on_zero(block, m, std::move(boxes), y);
+  for (auto& box : out.line_boxes) move_down(box, -out.line_base);
   return out;
 }
 

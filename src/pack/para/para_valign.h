@@ -38,4 +38,10 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& inlin
 pre_line valign_line(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
                      std::vector<proto_spanbox> boxes, double top_y);
 
+// The same with the boxes left where they stand on a baseline at 0: each is
+// still to move down by -line_base, which the caller does as it copies them
+// anyway, sparing a span's children a list made only to be copied again.
+pre_line valign_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
+                             std::vector<proto_spanbox> boxes, double top_y);
+
 }  // namespace zelvar::pack::para_valign

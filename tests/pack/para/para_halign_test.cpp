@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,8 +259,10 @@ struct plain_part {
   std::vector<plain_part> kids;  // a span's
 };
 
+// The pieces read their graphemes in `texts`, as a line's read them in its items.
 void build_plain(const std::vector<plain_part>& parts, const style_ref& span_style, real& x,
-                 std::vector<plain_piece>& pieces, std::vector<proto_spanbox>& boxes) {
+                 std::vector<plain_piece>& pieces, std::vector<proto_spanbox>& boxes,
+                 std::deque<grapheme_view>& texts) {
   using pk = plain_piece::kind;
   for (const plain_part& p : parts) {
     if (p.k == pk::span) {
@@ -268,17 +271,17 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
       head.spanbox_style = span_style;
       auto sp = std::make_shared<plain_span>();
       std::vector<proto_spanbox> kids;
-      build_plain(p.kids, span_style, x, sp->kids, kids);
+      build_plain(p.kids, span_style, x, sp->kids, kids, texts);
       head.spanbox_w = x - head.spanbox_x;
       sp->head = head;
-      pieces.push_back(plain_piece{pk::span, 0, 0, {}, 0, 0, sp});
+      pieces.push_back(plain_piece{pk::span, 0, 0, nullptr, 0, 0, sp});
       boxes.emplace_back(proto_spanbox_alt::proto_spanbox{head, proto_spanboxes(std::move(kids))});
       continue;
     }
     charsbox c = chars(x, p.w, p.text);
     if (p.k == pk::glue) c.charsbox_type = charsbox_type_alt::glue{p.stretch, p.shrink};
     if (p.k == pk::indent) c.charsbox_type = charsbox_type_alt::indent{};
-    pieces.push_back(plain_piece{p.k, x, p.w, c.charsbox_cs.items, p.stretch, p.shrink, nullptr});
+    pieces.push_back(plain_piece{p.k, x, p.w, &texts.emplace_back(c.charsbox_cs.items), p.stretch, p.shrink, nullptr});
     boxes.emplace_back(std::move(c));
     x += p.w;
   }
@@ -315,8 +318,9 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
           // Setting changes the pieces and their spans: each setting gets its own.
           std::vector<plain_piece> pieces;
           std::vector<proto_spanbox> boxes;
+          std::deque<grapheme_view> texts;
           real x = 100;
-          build_plain(lines[li], span_style, x, pieces, boxes);
+          build_plain(lines[li], span_style, x, pieces, boxes, texts);
           const real natural = x - 100;
           const areas::area area{1000, 0, 100, x + extra};
           const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);

@@ -11,6 +11,7 @@
 #include <vector>
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
+#include "pack/para/para_items.h"
 #include "css/page/page.h"
 #include "hyph/hyph.h"
 #include "para_fixture.h"
@@ -586,6 +587,43 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   const packed_para filled_again = pack_on(b, page_ending_at(940, 1), 60);
   EXPECT_EQ(shapes(filled_again), lines);
   EXPECT_NE(rest_items(filled_again), kept_items(filled));
+  canon::reset();
+}
+
+// The product's struts are kept per font request and size between
+// paragraphs: with more requests and sizes than the kept ones, asked in an
+// order that makes them meet in the same places, each strut is the one a
+// first asking gives.
+TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
+  general g;
+  g.fonts = held<fonts::fonts>(
+      std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
+  page_info pi;
+  pi.general = shared<general>(g);
+  std::vector<css::style::style_ptr> styles;
+  for (const char* family : {"serif", "monospace", "sans-serif"})
+    for (int i = 0; i < 40; ++i) {
+      auto s = std::make_shared<css::style::style>(*para_style());
+      auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
+      fp->family = {family};
+      s->font_props = fp;
+      s->font_size.value = 6 + 0.75 * i;
+      styles.push_back(s);
+    }
+  const product_para_services sv(pi);
+  const auto strut_of = [&](const css::style::style& s) { return sv.get().line.strut_of(pi, font_req_of(pi, s), s); };
+  std::vector<metrics> first;
+  for (const auto& s : styles) {
+    canon::reset();
+    first.push_back(strut_of(*s));
+  }
+  EXPECT_NE(first.front(), first[1]) << "sizes give struts of their own";
+  canon::reset();
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t j = 0; j < styles.size(); ++j) {
+      const std::size_t i = (j * 7) % styles.size();
+      EXPECT_EQ(strut_of(*styles[i]), first[i]) << "style " << i << ", round " << round;
+    }
   canon::reset();
 }
 
