@@ -104,9 +104,30 @@ text_sizes text_sizes_of(const items& line) {
 
 namespace {
 
+// A word or non_word box, the item met most: its width is its text's, it
+// has no stretch or shrink, is no seam, and stops the line's start.
+void add_word_to_sums(scan_state& r, const text_common& t) {
+  const real w = t.width;
+  r.xpos += w;
+  r.width += w;
+  r.stretch += 0.0;
+  r.shrink += 0.0;
+  if (!r.lead_end) r.lead_end = r.count;
+  add(r.finished_sum, line_measure{w, 0.0, 0.0});
+  ++r.kept;
+  ++r.count;
+  const real e = w > 0 ? w : real(1);
+  r.text_weight += e;
+  r.text_size_sum += e * (t.style.ptr() ? util::font_size(*t.style) : 0.0);
+}
+
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
+  if (const auto* b = std::get_if<knuth_alt::box>(&c)) {
+    if (const auto* wd = std::get_if<box_alt::word>(&b->b)) return add_word_to_sums(r, wd->t);
+    if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) return add_word_to_sums(r, nw->t);
+  }
   // Half the items are boxes: they have no stretch or shrink and are no
   // seam, so only the other items are asked for those; and only boxes
   // carry text, so only they are asked for its size.
