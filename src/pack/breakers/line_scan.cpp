@@ -314,11 +314,15 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
   return met::held_back;
 }
 
+scan_step::scan_step(const services& sv, const pack::knuth::eval_in& in, const page_info& pi,
+                     const pack::knuth::knuth& item, const items& after_item)
+    : ev(sv.eval(in, pi, item, after_item)) {}
+
 scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop) {
   const pack::knuth::knuth& s = rest.head();
   items after = rest.tail();
-  scan_step r{step::item, sv.eval(in, st.pi, s, after), {}};
+  scan_step r(sv, in, st.pi, s, after);
   if (r.ev.rewritten) r.after = *r.ev.rewritten;
   else r.after = std::move(after);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
