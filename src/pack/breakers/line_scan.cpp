@@ -104,14 +104,38 @@ text_sizes text_sizes_of(const items& line) {
 
 namespace {
 
+// A word or non_word box, the item met most: its width is its text's, it
+// has no stretch or shrink, is no seam, and stops the line's start.
+void add_word_to_sums(scan_state& r, const text_common& t) {
+  const real w = t.width;
+  r.xpos += w;
+  r.width += w;
+  r.stretch += 0.0;
+  r.shrink += 0.0;
+  if (!r.lead_end) r.lead_end = r.count;
+  add(r.finished_sum, line_measure{w, 0.0, 0.0});
+  ++r.kept;
+  ++r.count;
+  const real e = w > 0 ? w : real(1);
+  r.text_weight += e;
+  r.text_size_sum += e * (t.style.ptr() ? util::font_size(*t.style) : 0.0);
+}
+
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
+  if (const auto* b = std::get_if<knuth_alt::box>(&c)) {
+    if (const auto* wd = std::get_if<box_alt::word>(&b->b)) return add_word_to_sums(r, wd->t);
+    if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) return add_word_to_sums(r, nw->t);
+  }
   // Half the items are boxes: they have no stretch or shrink and are no
   // seam, so only the other items are asked for those; and only boxes
   // carry text, so only they are asked for its size.
   const bool box = std::holds_alternative<knuth_alt::box>(c);
-  real w = item_width_in_line(c);
+  const real w = item_width_in_line(c);
+  // The width in the finished line is the width in the line but for
+  // positioned inline blocks, which add none: only inline blocks are asked.
+  const real line_w = box && box_as<box_alt::inline_block>(c) ? item_line_width(c, false) : w;
   r.xpos += w;
   r.width += w;
   const auto ss = box ? stretch_shrink{} : item_stretch_shrink(c);
@@ -120,7 +144,7 @@ void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   const leading kind = leading_kind(c);
   if (!r.lead_end && kind == leading::stop) r.lead_end = r.count;
   const bool dropped = at_line_start(r, r.count) && kind == leading::drop;
-  add(r.finished_sum, dropped ? line_measure{} : line_measure{item_line_width(c, false), ss.stretch, ss.shrink});
+  add(r.finished_sum, dropped ? line_measure{} : line_measure{line_w, ss.stretch, ss.shrink});
   if (!dropped) ++r.kept;
   ++r.count;
   if (!box && is_seam(c)) ++r.seams;
@@ -167,6 +191,10 @@ line_measure finished_measure_slow(const services& sv, std::int64_t n, const bre
 
 namespace {
 
+bool word_like(const pack::knuth::knuth& k) {
+  return box_as<box_alt::word>(k) || box_as<box_alt::non_word>(k);
+}
+
 // The finished line's measures from the running sums: take back what the
 // trimmed end contributed and add what the trim keeps, continuing the
 // line-start rule when the whole line so far is at its start.
@@ -174,20 +202,41 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
                                    std::size_t& kept) {
   line_measure m = s.finished_sum;
   kept = s.kept;
-  trimmed_end t = trim_line_end_parts(line_reversed);
+  // Most breaks are a glue after a word: the trim passes the glue alone,
+  // keeps nothing and stops at the word, as trim_line_end_parts would find.
+  std::size_t scanned = 1;
+  std::vector<pack::knuth::knuth> kept_end;
+  const pack::knuth::knuth* rest_head = nullptr;  // the first item the trim leaves alone, if any
+  const pack::knuth::knuth* second = nullptr;
+  if (!line_reversed.empty() && std::holds_alternative<knuth_alt::glue>(line_reversed.head())) {
+    auto it = ++line_reversed.begin();
+    if (it != line_reversed.end() && word_like(*it)) second = &*it;
+  }
+  if (second) {
+    rest_head = second;
+  } else {
+    trimmed_end t = trim_line_end_parts(line_reversed);
+    scanned = t.scanned;
+    kept_end = std::move(t.kept);
+    if (!t.rest.empty()) {
+      auto r = line_reversed.begin();
+      for (std::size_t i = 0; i < scanned; ++i) ++r;
+      rest_head = &*r;  // t.rest's head: t.rest is line_reversed past the scanned items
+    }
+  }
   std::size_t idx = s.count;
   std::size_t i = 0;
   // Read in place: the trimmed end is a few cells at the list's head.
-  for (auto l = line_reversed.begin(); i < t.scanned; ++l, ++i) {
+  for (auto l = line_reversed.begin(); i < scanned; ++l, ++i) {
     --idx;
     bool at_start = at_line_start(s, idx);
     add(m, contribution(*l, at_start), -1);
     if (!(at_start && leading_kind(*l) == leading::drop)) --kept;
   }
   // idx is now the index of the first item the trim left alone, if any.
-  bool stop_at_start = t.rest.empty() || at_line_start(s, idx - 1);
+  bool stop_at_start = !rest_head || at_line_start(s, idx - 1);
   bool open = stop_at_start;
-  for (auto it = t.kept.rbegin(); it != t.kept.rend(); ++it) {
+  for (auto it = kept_end.rbegin(); it != kept_end.rend(); ++it) {
     if (open) {
       leading kind = leading_kind(*it);
       if (kind == leading::drop) continue;
@@ -196,9 +245,8 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
     add(m, contribution(*it, false));
     ++kept;
   }
-  if (t.kept.empty() && !t.rest.empty() && !stop_at_start &&
-      std::holds_alternative<knuth_alt::penalty>(t.rest.head()))
-    m.width += item_width(t.rest.head());  // the hyphen at the end of the line
+  if (kept_end.empty() && rest_head && !stop_at_start && std::holds_alternative<knuth_alt::penalty>(*rest_head))
+    m.width += item_width(*rest_head);  // the hyphen at the end of the line
   m.width += joiner_delta;
   return m;
 }
@@ -231,8 +279,10 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
     bp.finished_n = n;
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
+    // Without a joiner the line's second item is before_c's head itself,
+    // and the delta nothing.
     real delta = 0;
-    if (!before_c.empty()) {
+    if (flags.before && !before_c.empty()) {
       auto second = ++bp.line_reversed.begin();
       if (second != bp.line_reversed.end()) delta = item_width(*second) - item_width(before_c.head());
     }
@@ -264,11 +314,15 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
   return met::held_back;
 }
 
+scan_step::scan_step(const services& sv, const pack::knuth::eval_in& in, const page_info& pi,
+                     const pack::knuth::knuth& item, const items& after_item)
+    : ev(sv.eval(in, pi, item, after_item)) {}
+
 scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop) {
   const pack::knuth::knuth& s = rest.head();
   items after = rest.tail();
-  scan_step r{step::item, sv.eval(in, st.pi, s, after), {}};
+  scan_step r(sv, in, st.pi, s, after);
   if (r.ev.rewritten) r.after = *r.ev.rewritten;
   else r.after = std::move(after);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
@@ -278,6 +332,9 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
     r.kind = step::restarted;
     return r;
   }
+  // Only inline blocks can be out of flow: the others go into the line.
+  const knuth_box* b = as_box(r.ev.ev.item);
+  if (!b || !std::holds_alternative<box_alt::inline_block>(*b)) return r;
   met m = meet_outflow(st, s, r.ev.ev.item, r.after, line_width, stop);
   if (m == met::stop) r.kind = step::outflow;
   if (m == met::held_back) {
@@ -298,11 +355,13 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 
 bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::knuth::knuth&& item, const page_info* moved,
                     const items& after, break_point& out) {
-  items before_c = st.packed;
+  // The break type reads the line before the item: asked before packing,
+  // only a break takes a handle on that line.
+  auto bt = break_type_at(st.packed, item);
   pack_item_into(st, std::move(item), moved);
-  const pack::knuth::knuth& c = st.packed.head();
-  auto bt = break_type_at(before_c, c);
   if (!bt) return false;
+  const pack::knuth::knuth& c = st.packed.head();
+  const items before_c = st.packed.tail();
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
   make_break_into(sv, n, st, before_c, c, after, *bt, out);

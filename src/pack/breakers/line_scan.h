@@ -204,6 +204,10 @@ struct scan_step {
   step kind = step::item;
   eval_result ev;
   items after;  // the items after the evaluated one
+  // The evaluation is made in its place: built by aggregate
+  // initialization from the call, the whole step was cleared first.
+  scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const knuth::knuth& item,
+            const items& after_item);
 };
 scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
                     int& changed_restarts, real line_width, outflow_stop& stop);

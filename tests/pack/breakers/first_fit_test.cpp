@@ -130,7 +130,7 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
                                                             css::style::initial_style(), {}});
   std::vector<knuth> pool = {word("ab"), word("c"), glue(), glue(0, 1, 0), zwsp(), hard(), forced(),
                              open(2), close(3), nbsp, em, kn::make_box(kn::box_alt::newline{}),
-                             kn::knuth_alt::prohibited_break{}, soft()};
+                             kn::knuth_alt::prohibited_break{}, soft(), word("de", 5, css::style::initial_style())};
   line_scan::break_point reused;
   for (int round = 0; round < 300; ++round) {
     line_scan::scan_state st = line_scan::start_state(page_info{});
@@ -147,6 +147,10 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
       ASSERT_NEAR(bp.measure.stretch, slow.stretch, 1e-9) << "round " << round;
       ASSERT_NEAR(bp.measure.shrink, slow.shrink, 1e-9) << "round " << round;
       ASSERT_EQ(bp.empty, line_scan::finished_line(b.sv, 2, bp).empty()) << "round " << round;
+      // Ragged badness weighs the line by its text's font sizes, summed as the line is packed.
+      const line_scan::text_sizes sizes = line_scan::text_sizes_of(line_scan::finished_line(b.sv, 2, bp));
+      ASSERT_NEAR(bp.sizes.weight, sizes.weight, 1e-9) << "round " << round;
+      ASSERT_NEAR(bp.sizes.size_sum, sizes.size_sum, 1e-9) << "round " << round;
       line_scan::make_break_into(b.sv, 2, st, before, c, {}, *bt, reused);
       // Joining pieces shapes anew, so the lines compare by text and measures.
       const kn::items kept = line_scan::finished_line(b.sv, 2, reused);
