@@ -180,6 +180,15 @@ struct node_allocator {
   }
   template <class U>
   void destroy(U* p) {
+    // Text objects, paths and state settings hold no drawing of their own,
+    // so releasing one goes no deeper: the words and boxes that make up
+    // most of a page's nodes skip the guard.
+    if constexpr (std::is_same_v<U, node>)
+      if (std::holds_alternative<text_object>(p->v) || std::holds_alternative<path_object>(p->v) ||
+          std::holds_alternative<graphics_state>(p->v) || std::holds_alternative<text_state>(p->v)) {
+        p->~U();
+        return;
+      }
     stack_guard::run([p] { p->~U(); });
   }
   template <class U>
