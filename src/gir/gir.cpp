@@ -1,6 +1,7 @@
 #include "gir/gir.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/stack_guard.h"
 
@@ -179,6 +180,15 @@ struct node_allocator {
   }
   template <class U>
   void destroy(U* p) {
+    // Text objects, paths and state settings hold no drawing of their own,
+    // so releasing one goes no deeper: the words and boxes that make up
+    // most of a page's nodes skip the guard.
+    if constexpr (std::is_same_v<U, node>)
+      if (std::holds_alternative<text_object>(p->v) || std::holds_alternative<path_object>(p->v) ||
+          std::holds_alternative<graphics_state>(p->v) || std::holds_alternative<text_state>(p->v)) {
+        p->~U();
+        return;
+      }
     stack_guard::run([p] { p->~U(); });
   }
   template <class U>
@@ -276,7 +286,17 @@ text_object flattened(const text_object& t) {
   return out;
 }
 
+namespace {
+// Relaxed is enough: a thread holding a filter node got it after the count
+// that was made before the node was handed out.
+std::atomic<std::uint64_t> filter_count{0};
+}  // namespace
+
+std::uint64_t filters_made() { return filter_count.load(std::memory_order_relaxed); }
+
 std::shared_ptr<const node> graphics_object::make(node&& n) {
+  // Every filter node, made or copied, comes this way.
+  if (std::holds_alternative<filter>(n.v)) filter_count.fetch_add(1, std::memory_order_relaxed);
   return std::allocate_shared<node>(node_allocator<node>(), std::move(n));
 }
 

@@ -586,6 +586,11 @@ const T* graphics_object::get_if() const {
 // The empty drawing: compound of no children, one shared node.
 const graphics_object& empty();
 
+// How many filter nodes the process has made so far, on any thread. A
+// drawing can hold a filter only once one has been made, so a walk looking
+// for filters is not needed while this is 0.
+std::uint64_t filters_made();
+
 graphics_object to_graphics_object(const graphics_object& g);
 graphics_object to_graphics_object(const graphics_state_op& op);
 graphics_object to_graphics_object(const text_object& t);

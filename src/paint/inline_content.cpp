@@ -267,8 +267,6 @@ std::optional<std::pair<double, double>> margins_of(const used_style::used_style
 
 // The horizontal extent of an inline-level node with its margins.
 std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
-  if (const auto* c = std::get_if<nb::charsbox>(&n.info.box))
-    return std::pair{double(c->chars->charsbox_x), double(c->chars->charsbox_x + c->chars->charsbox_w)};
   if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) {
     const auto& sp = *s->span;
     const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
@@ -280,14 +278,6 @@ std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
     return std::pair{b->box->box_x - m.first, b->box->box_x + b->box->box_w + m.second};
   }
   return std::nullopt;
-}
-
-std::vector<const sc::sc_node*> node_list(const std::vector<sc::sc_node>& nodes, pack::content_order order) {
-  std::vector<const sc::sc_node*> out;
-  out.reserve(nodes.size());
-  for (const auto& n : nodes) out.push_back(&n);
-  if (order == pack::content_order::reverse_of_logical_order) std::reverse(out.begin(), out.end());
-  return out;
 }
 
 const graphemes* ellipsis_of(const pack::grapheme_list& l) { return l.items.empty() ? nullptr : &l.items; }
@@ -350,7 +340,7 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
                                      line.linebox_base);
   drawings pieces;
   paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label,
-                     node_list(node.info.subnodes, line.linebox_content_order), pieces, std::move(state));
+                     sc::inline_items(node, line.linebox_content_order), pieces, std::move(state));
   paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
 }
 
@@ -359,7 +349,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
                                              text_deco::text_deco_accum state) {
   if (node.label != label || !std::holds_alternative<sc::inlinelevel_descendant>(node.info.descendant_type)) {
     if (node.info.sub_labels.contains(label))
-      state = paint_line_content(ctx, style, nullptr, label, node_list(node.info.subnodes, pack::content_order::same_as_logical_order),
+      state = paint_line_content(ctx, style, nullptr, label, sc::inline_items(node, pack::content_order::same_as_logical_order),
                                  out, std::move(state));
     return state;
   }
@@ -506,18 +496,18 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
 
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
                                               const graphemes* ellipsis, sc::sc_label label,
-                                              const std::vector<const sc::sc_node*>& nodes, drawings& out,
+                                              const std::vector<sc::inline_item>& items, drawings& out,
                                               text_deco::text_deco_accum state) {
   return stack_guard::run([&] {
     std::size_t i = 0;
-    while (i < nodes.size()) {
-      if (!std::holds_alternative<nb::charsbox>(nodes[i]->info.box)) {
-        state = paint_inline_node(ctx, style, label, *nodes[i], out, std::move(state));
+    while (i < items.size()) {
+      if (!items[i].chars) {
+        state = paint_inline_node(ctx, style, label, *items[i].node, out, std::move(state));
         ++i;
         continue;
       }
       std::size_t j = i;
-      while (j < nodes.size() && std::holds_alternative<nb::charsbox>(nodes[j]->info.box)) ++j;
+      while (j < items.size() && items[j].chars) ++j;
       if (css::style::visibility(style) == css::box::visibility::hidden) {
         i = j;
         continue;
@@ -526,9 +516,9 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       texts.reserve(j - i);  // at most a drawing a run
       const chars_setting setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, setting, ellipsis, *std::get<nb::charsbox>(nodes[k]->info.box).chars, texts);
-      const auto& first = *std::get<nb::charsbox>(nodes[i]->info.box).chars;
-      const auto& last = *std::get<nb::charsbox>(nodes[j - 1]->info.box).chars;
+        write_charsbox(ctx, setting, ellipsis, *items[k].chars, texts);
+      const auto& first = *items[i].chars;
+      const auto& last = *items[j - 1].chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
       const double x2 = std::max<double>(first.charsbox_x + first.charsbox_w, last.charsbox_x + last.charsbox_w);
       double a = x1, b = x2;
@@ -596,7 +586,7 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
     ellipsis = ellipsis_of(sub->spanbox_ellipsis);
   drawings pieces;
-  inner = paint_line_content(c, s, ellipsis, label, node_list(node.info.subnodes, span.spanbox_content_order),
+  inner = paint_line_content(c, s, ellipsis, label, sc::inline_items(node, span.spanbox_content_order),
                              pieces, std::move(inner));
   std::optional<gir::subpath> clip;
   if (css::box::overflow_clips(css::style::overflow(s))) clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
@@ -629,7 +619,7 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
   if (!b) return;
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
     paint_line_content(ctx, *b->box_style, nullptr, label,
-                       node_list(node.info.subnodes, pack::content_order::same_as_logical_order), out,
+                       sc::inline_items(node, pack::content_order::same_as_logical_order), out,
                        text_deco::empty_state());
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);

@@ -409,8 +409,7 @@ gir::graphics_object apply_box_filter(const write_info& ctx, const css::style::s
 void paint_box_node(const layers& which, const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
                     drawings& out, const filter::filter_kind* css_filter) {
   stack_guard::run([&] {
-    if (std::holds_alternative<nb::linebox>(node.info.box) || std::holds_alternative<nb::charsbox>(node.info.box))
-      return;
+    if (std::holds_alternative<nb::linebox>(node.info.box)) return;
     if (std::holds_alternative<nb::spanbox>(node.info.box)) {
       // A span that begins a context of its own (an opacity, say) is
       // painted whole here; the decorations of the line around it do not

@@ -161,12 +161,12 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
 
 using graphemes = std::vector<fonts::grapheme>;
 
-// The nodes of a line (or of a span, or a paragraph's lines and floats) in
+// The items of a line (or of a span, or a paragraph's lines and floats) in
 // the order given, appended to `out`; answers the decoration state after
 // them. `style` is the enclosing box's or span's.
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
                                               const graphemes* ellipsis, stacking_context::sc_label label,
-                                              const std::vector<const stacking_context::sc_node*>& nodes,
+                                              const std::vector<stacking_context::inline_item>& items,
                                               drawings& out, text_deco::text_deco_accum state);
 // One inline box (a span) with its backgrounds, borders, content and the
 // decorations that close it; answers the state after the span.

@@ -60,7 +60,9 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
   // Filters and blurred shadows are rasterised before writing; until the
   // rasteriser exists they are drawn unfiltered after the error a failed
   // rasterisation gives, once per document.
-  if (!strip_transparency && !raster_reported_ && form_xobject::needs_rasterising(tree)) {
+  // Pages are walked for filters only once some drawing has made one.
+  if (!strip_transparency && !raster_reported_ && gir::filters_made() != 0 &&
+      form_xobject::needs_rasterising(tree)) {
     log::error(g, log::internal{}, "error during rasterisation: raster output is not built yet");
     raster_reported_ = true;
   }

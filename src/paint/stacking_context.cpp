@@ -124,7 +124,7 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
   return std::visit(
       [](const auto& x) -> const css::style::style* {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, nb::linebox> || std::is_same_v<T, nb::charsbox>) {
+        if constexpr (std::is_same_v<T, nb::linebox>) {
           return nullptr;
         } else if constexpr (std::is_same_v<T, nb::spanbox>) {
           return x.span->spanbox_style.ptr().get();
@@ -133,6 +133,34 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
         }
       },
       b);
+}
+
+std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order) {
+  std::vector<inline_item> out;
+  const pack::spanboxes* content = nullptr;
+  if (const auto* l = std::get_if<nb::linebox>(&n.info.box))
+    content = &l->line->linebox_content;
+  else if (const auto* s = std::get_if<nb::spanbox>(&n.info.box))
+    content = &s->span->spanbox_content;
+  const auto& subnodes = n.info.subnodes;
+  if (content) {
+    out.reserve((*content)->size());
+    std::size_t k = 0;
+    for (const auto& item : **content) {
+      if (const auto* c = std::get_if<pack::charsbox>(&item)) {
+        out.push_back({c, nullptr});
+        continue;
+      }
+      if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
+      out.push_back({nullptr, &subnodes[k++]});
+    }
+    if (k != subnodes.size()) abort::abort("inline_items: more subnodes than items");
+  } else {
+    out.reserve(subnodes.size());
+    for (const auto& s : subnodes) out.push_back({nullptr, &s});
+  }
+  if (order == pack::content_order::reverse_of_logical_order) std::reverse(out.begin(), out.end());
+  return out;
 }
 
 std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {
@@ -209,16 +237,28 @@ struct builder {
                      inlinelevel_descendant{});
   }
 
-  // Appends the node of an item of a line or span to `out`.
-  void add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
-    // A run of characters, the commonest node, is a leaf in its parent's
-    // context: made as it is and where it stays, without the general walk
-    // that would find it no subnodes and no summaries.
-    if (const auto* c = std::get_if<pack::charsbox>(&s)) {
-      out.emplace_back(innermost(cur), not_new_context{}, nb::charsbox{c}, inlinelevel_descendant{});
-      return;
-    }
+  // Appends the node of an item of a line or span to `out`; a run of
+  // characters, the commonest item, makes none (see inline_items) and is
+  // answered true.
+  bool add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
+    if (std::holds_alternative<pack::charsbox>(s)) return true;
     out.push_back(span_node(cur, s));
+    return false;
+  }
+
+  // The nodes of a line's or span's items; `runs` is set when any item is
+  // a run of characters.
+  std::vector<sc_node> span_subnodes(const current_sc& inner, const pack::spanboxes& content, bool& runs) {
+    std::vector<sc_node> out;
+    const auto others = std::count_if(content->begin(), content->end(),
+                                      [](const pack::spanbox& s) { return !std::holds_alternative<pack::charsbox>(s); });
+    if (others == 0) {
+      runs = !content->empty();
+      return out;
+    }
+    out.reserve(static_cast<std::size_t>(others));
+    for (const auto& s : *content) runs |= add_span_node(out, inner, s);
+    return out;
   }
 
   sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
@@ -244,24 +284,23 @@ struct builder {
           inner = asnew_sc{u, nearest_actual(cur)};
       }
       sc_node n{label, type, std::move(nbox), dt};
-      n.info.subnodes = subnodes_of(inner, n.info.box);
-      summarise(n.info);
+      bool runs = false;
+      n.info.subnodes = subnodes_of(inner, n.info.box, runs);
+      // The runs of characters paint in the node's inner context.
+      summarise(n.info, runs ? std::optional<sc_label>(innermost(inner)) : std::nullopt);
       return n;
     });
   }
 
-  std::vector<sc_node> subnodes_of(const current_sc& inner, sc_node_box& nbox) {
+  std::vector<sc_node> subnodes_of(const current_sc& inner, sc_node_box& nbox, bool& runs) {
     std::vector<sc_node> out;
     std::visit(
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, nb::linebox>) {
-            out.reserve(x.line->linebox_content->size());
-            for (const auto& s : *x.line->linebox_content) add_span_node(out, inner, s);
+            out = span_subnodes(inner, x.line->linebox_content, runs);
           } else if constexpr (std::is_same_v<T, nb::spanbox>) {
-            out.reserve(x.span->spanbox_content->size());
-            for (const auto& s : *x.span->spanbox_content) add_span_node(out, inner, s);
-          } else if constexpr (std::is_same_v<T, nb::charsbox>) {
+            out = span_subnodes(inner, x.span->spanbox_content, runs);
           } else {
             collapse_borders collapse = false;
             if constexpr (std::is_same_v<T, nb::table_row> || std::is_same_v<T, nb::table_cell>)
@@ -325,10 +364,17 @@ struct builder {
     return out;
   }
 
-  static void summarise(sc_node_info& info) {
-    if (info.subnodes.empty()) return;  // a leaf's summaries stay empty
+  // `runs` is the label the node's runs of characters paint in, if it has
+  // any: they count as the leaves they would be as nodes.
+  static void summarise(sc_node_info& info, std::optional<sc_label> runs) {
+    if (info.subnodes.empty()) {
+      // A leaf's summaries stay empty.
+      if (runs) info.sub_labels = int_set::union_of({{*runs, *runs}});
+      return;
+    }
     std::vector<std::pair<std::int64_t, std::int64_t>> labels, levels;
-    labels.reserve(info.subnodes.size());
+    labels.reserve(info.subnodes.size() + 1);
+    if (runs) labels.emplace_back(*runs, *runs);
     for (const auto& s : info.subnodes) {
       labels.emplace_back(s.label, s.label);
       labels.insert(labels.end(), s.info.sub_labels.runs().begin(), s.info.sub_labels.runs().end());

@@ -1,7 +1,7 @@
 #pragma once
 // The stacking-context tree of a page: the painter's view of the packed box
-// tree. Every block, table row, table cell, atomic inline, line, span and
-// run of characters becomes one node, labelled with the stacking context it
+// tree. Every block, table row, table cell, atomic inline, line and span
+// becomes one node, labelled with the stacking context it
 // paints in; a node that starts a context (a real one, or one painted as if
 // it were new: floats and positioned boxes with z-index auto) carries that
 // context's label. Labels are handed out in pre-order from 1 (0 is the page
@@ -9,6 +9,12 @@
 // enclosing ones. Each node also summarises its subtree: the labels and the
 // stack levels found below it, which the painter's layer passes use to skip
 // subtrees that hold nothing for the pass at hand.
+//
+// A run of characters gets no node: it would always be a leaf painting in
+// its line's (or span's) context, and runs are the bulk of a page. A line's
+// or span's subnodes are those of its other items, in content order;
+// inline_items walks the content with them, and the summaries count the
+// runs' context as a node's would.
 //
 // A z-indexed box inside a float (or inside a positioned box with z-index
 // auto) belongs to the nearest enclosing real context, not to the float's.
@@ -118,23 +124,16 @@ struct linebox {
 struct spanbox {
   const pack::nested_spanbox* span = nullptr;
 };
-// A run of characters is the commonest node and its glyphs the bulk of a
-// page: the node points at it in the line's shared content, which the
-// node's line (or span) holds, rather than copy it.
-struct charsbox {
-  const pack::charsbox* chars = nullptr;
-};
 }  // namespace sc_node_box_alt
 using sc_node_box = std::variant<sc_node_box_alt::blocklevel, sc_node_box_alt::table_row, sc_node_box_alt::table_cell,
-                                 sc_node_box_alt::inline_box, sc_node_box_alt::linebox, sc_node_box_alt::spanbox,
-                                 sc_node_box_alt::charsbox>;
+                                 sc_node_box_alt::inline_box, sc_node_box_alt::linebox, sc_node_box_alt::spanbox>;
 
 struct sc_node;
 
 struct sc_node_info {
   sc_node_box box;
   stacking_context::descendant_type descendant_type;
-  std::vector<sc_node> subnodes;  // in painting order within the node
+  std::vector<sc_node> subnodes;  // in painting order within the node; a line's or span's runs have none
   int_set sub_labels;             // the labels of the subnodes and of their subtrees
   int_set sub_levels;             // the stack levels of the subnodes and of their subtrees
 
@@ -158,6 +157,17 @@ struct sc_node {
   sc_node(sc_label l, sc_node_type t, sc_node_box b, stacking_context::descendant_type d)
       : label(l), type(t), info(std::move(b), d) {}
 };
+
+// An item of a line or span as painting walks it: a run of characters,
+// read where the line holds it, or the node of any other item.
+struct inline_item {
+  const pack::charsbox* chars = nullptr;  // set for a run
+  const sc_node* node = nullptr;          // set for anything else
+};
+// The items of a node in the order given: for a line or span, its content,
+// its spans and atomic inlines standing as their subnodes; for any other
+// node, its subnodes.
+std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order);
 
 // The stack level a node contributes to its ancestors' summaries: its z-index
 // for a positioned node, 0 for one forced into a context, none otherwise.

@@ -725,7 +725,8 @@ enum class plain_word { made, not_plain, left };
   show.encoding = *found.font->encoding;
   show.font = g0.glyph.font_ref;
   show.glyphs = std::move(first);
-  show.runs.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  // Most words are one piece, and their show keeps no list of further ones.
+  if (!rest.empty()) show.runs.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
   return plain_word::made;
 }
 

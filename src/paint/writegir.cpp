@@ -373,6 +373,13 @@ struct walker {
     // Before as well as after: a form, group or filter writes its own
     // content from the settings as they stand when it begins.
     if (!plain) settled_opening = nullptr;
+    // A text object, the commonest node, writes no drawing of its own and
+    // so goes no deeper: it is written without the guard, as the level
+    // holding it has passed it.
+    if (const auto* t = std::get_if<gir::text_object>(&v)) {
+      text(*t);
+      return;
+    }
     stack_guard::run([&] {
       std::visit(overloaded{
                      [&](const gir::compound& c) {

@@ -71,6 +71,24 @@ TEST(Queries, EmptyModifiesPaintsUnwrap) {
   EXPECT_EQ(unwrap_single(seq({a, b})), seq({a, b}));
 }
 
+// The filter count moves for each filter node made, a copy of one rebuilt
+// included, and for nothing else: walks for filters are skipped on it.
+TEST(Queries, FiltersMadeCountsFilterNodes) {
+  const auto before = filters_made();
+  const graphics_object plain = seq({save(a), annotated{b, truncated_clippath{}}, text_object{{font(1, 10)}}});
+  EXPECT_EQ(filters_made(), before);
+  const graphics_object f = gir::filter{zelvar::filter::filter_funcs{}, zelvar::filter::not_svg{},
+                                        css::filter_props::resolution_auto{}, {},
+                                        maybe_add_invisible_text::do_not_add_invisible_text, plain};
+  EXPECT_EQ(filters_made(), before + 1);
+  const graphics_object shared = f;
+  EXPECT_EQ(filters_made(), before + 1);
+  gir::filter rebuilt = *f.get_if<gir::filter>();
+  rebuilt.content = a;
+  const graphics_object g = std::move(rebuilt);
+  EXPECT_EQ(filters_made(), before + 2);
+}
+
 // Floats order totally: a NaN sorts after every number and equals itself, so
 // maps keyed by drawings hold together.
 TEST(Order, NanTreesKeyMaps) {

@@ -58,8 +58,15 @@ TEST(StackingContext, AllStaticPageIsOneContextWithNoLevels) {
   const auto& line_node = root.subnodes[1].info.subnodes.at(0);
   EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::linebox>(line_node.info.box));
   EXPECT_TRUE(std::holds_alternative<inlinelevel_descendant>(line_node.info.descendant_type));
-  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::charsbox>(line_node.info.subnodes.at(0).info.box));
-  EXPECT_EQ(line_node.info.subnodes.at(0).label, 1);
+  // The run gets no node of its own, yet counts in the line's summary and
+  // is walked where the line holds it.
+  EXPECT_TRUE(line_node.info.subnodes.empty());
+  EXPECT_EQ(line_node.info.sub_labels.values(), std::vector<sc_label>{1});
+  const auto& laid = *std::get<sc_node_box_alt::linebox>(line_node.info.box).line;
+  const auto items = inline_items(line_node, pack::content_order::same_as_logical_order);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].chars, &std::get<pack::charsbox>(laid.linebox_content->at(0)));
+  EXPECT_EQ(items[0].node, nullptr);
   for (const auto& s : root.subnodes) {
     EXPECT_FALSE(begins(s));
     EXPECT_TRUE(std::holds_alternative<inflow_nonpositioned_blocklike_descendant>(s.info.descendant_type));
@@ -174,6 +181,50 @@ TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
   // A float between lines is an atomic inline in a real context.
   EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(items[1].info.box));
   EXPECT_TRUE(begins(items[1]));
+}
+
+// Runs of characters between a line's other items: only the others get
+// nodes, the walk puts the runs back in their places (reversed too), and a
+// span beginning its own context counts its runs' label in its summary.
+TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
+  pack::nested_spanbox span;
+  span.spanbox_style = make_style(half_opaque);
+  span.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, span, pack::charsbox{}, block()});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  auto [label, root] = make_stacking_context(para);
+  ASSERT_EQ(label, 1);
+  const auto& line_node = root.subnodes.at(0);
+  ASSERT_EQ(line_node.info.subnodes.size(), 2u);
+  const auto& span_node = line_node.info.subnodes[0];
+  EXPECT_EQ(begun(span_node), 2);
+  EXPECT_EQ(span_node.info.sub_labels.values(), std::vector<sc_label>{2});
+  EXPECT_EQ(line_node.info.sub_labels.values(), (std::vector<sc_label>{1, 2}));
+  EXPECT_EQ(root.sub_labels.values(), (std::vector<sc_label>{1, 2}));
+
+  const auto& content = *std::get<sc_node_box_alt::linebox>(line_node.info.box).line->linebox_content;
+  const auto* run0 = &std::get<pack::charsbox>(content[0]);
+  const auto* run2 = &std::get<pack::charsbox>(content[2]);
+  auto shape = [](const std::vector<inline_item>& items) {
+    std::vector<std::pair<const pack::charsbox*, const sc_node*>> out;
+    for (const auto& i : items) out.emplace_back(i.chars, i.node);
+    return out;
+  };
+  using row = std::pair<const pack::charsbox*, const sc_node*>;
+  const auto* atomic = &line_node.info.subnodes[1];
+  EXPECT_EQ(shape(inline_items(line_node, pack::content_order::same_as_logical_order)),
+            (std::vector<row>{{run0, nullptr}, {nullptr, &span_node}, {run2, nullptr}, {nullptr, atomic}}));
+  EXPECT_EQ(shape(inline_items(line_node, pack::content_order::reverse_of_logical_order)),
+            (std::vector<row>{{nullptr, atomic}, {run2, nullptr}, {nullptr, &span_node}, {run0, nullptr}}));
+  // The span's own walk finds its run; a block's walk its subnodes.
+  const auto& span_content = *std::get<sc_node_box_alt::spanbox>(span_node.info.box).span->spanbox_content;
+  EXPECT_EQ(shape(inline_items(span_node, pack::content_order::same_as_logical_order)),
+            (std::vector<row>{{&std::get<pack::charsbox>(span_content[0]), nullptr}}));
+  EXPECT_EQ(shape(inline_items(sc_node{0, begin_new_context{1}, std::move(root)},
+                               pack::content_order::same_as_logical_order)).size(), 1u);
 }
 
 TEST(StackingContext, TableRowsAndCellsCarryCollapse) {
