@@ -414,7 +414,9 @@ std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const 
   std::vector<std::vector<grapheme>> out;
   font_ref current = first.font;
   raw_glyph previous = first;
-  std::vector<glyphery::gsub::raw_glyph> part{first.glyph};
+  std::vector<glyphery::gsub::raw_glyph> part;
+  part.reserve(t.size());
+  part.push_back(first.glyph);
   for (std::size_t i = 1; i < t.size(); ++i) {
     char32_t c = t[i];
     if (codepoint::is_known_variation_selector(c)) continue;
