@@ -32,13 +32,18 @@ bool ranges_rise(const std::vector<Range>& ranges) {
   return true;
 }
 
-// The range holding the glyph: by halving over ordered ranges, else the
-// first in stored order.
+// The range holding the glyph: over ordered ranges the first few are
+// tried in turn (fonts number the glyphs of common text low, so that is
+// where most look-ups end) and the rest halved; else the first in stored
+// order.
 template <class Range>
 const Range* range_holding(const std::vector<Range>& ranges, bool ordered, uint16_t glyph) {
   if (ordered) {
-    auto it = std::lower_bound(ranges.begin(), ranges.end(), glyph,
-                               [](const Range& r, uint16_t g) { return r.end_glyph < g; });
+    constexpr size_t tried_in_turn = 4;
+    auto it = ranges.begin();
+    for (size_t k = 0; k < tried_in_turn && it != ranges.end() && it->end_glyph < glyph; ++k) ++it;
+    if (it != ranges.end() && it->end_glyph < glyph)
+      it = std::lower_bound(it, ranges.end(), glyph, [](const Range& r, uint16_t g) { return r.end_glyph < g; });
     return it != ranges.end() && it->start_glyph <= glyph ? &*it : nullptr;
   }
   for (const auto& r : ranges)
