@@ -68,7 +68,6 @@ const shaped_text_memo::entry_ref& shaped_text_memo::add(const font_req_ref& req
   graphemes_ += graphemes.size();
   auto e = std::make_shared<entry>();
   e->request = request;
-  e->hash = hash;
   e->text_size = static_cast<std::uint16_t>(text.size());
   e->vertical = vertical;
   e->graphemes = std::move(graphemes);

@@ -414,7 +414,9 @@ std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const 
   std::vector<std::vector<grapheme>> out;
   font_ref current = first.font;
   raw_glyph previous = first;
-  std::vector<glyphery::gsub::raw_glyph> part{first.glyph};
+  std::vector<glyphery::gsub::raw_glyph> part;
+  part.reserve(t.size());
+  part.push_back(first.glyph);
   for (std::size_t i = 1; i < t.size(); ++i) {
     char32_t c = t[i];
     if (codepoint::is_known_variation_selector(c)) continue;
@@ -531,17 +533,25 @@ std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context&
   return std::make_shared<const std::vector<grapheme>>(joined_graphemes(ctx, f, req, vertical, text));
 }
 
+// A text the memo lacks, mapped and kept. Out of line, so that the hit
+// path it leaves behind stays small enough to sit in its callers.
+[[gnu::noinline]] const shaped_text_memo::entry_ref* keep_new_text(const log::log_context& ctx, const fonts& f,
+                                                                   const font_req_ref& req, bool vertical,
+                                                                   std::u32string_view text, std::uint64_t hash) {
+  return &text_memo(f).add(req, vertical, text, hash, joined_graphemes(ctx, f, *req, vertical, text));
+}
+
 // The memo's entry of the text, mapped on a miss; none when the memo may
 // not keep it. The one pass over the text hashes it and tells whether it
 // needs a closer look.
-const shaped_text_memo::entry_ref* kept_text(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
-                                             bool vertical, std::u32string_view text) {
+[[gnu::always_inline]] inline const shaped_text_memo::entry_ref* kept_text(const log::log_context& ctx,
+                                                                           const fonts& f, const font_req_ref& req,
+                                                                           bool vertical, std::u32string_view text) {
   if (text.size() > shaped_text_memo::max_text) return nullptr;
   const auto key = shaped_text_memo::key_of(req.get(), vertical, text);
   if (key.high && !memo_may_keep_high(text)) return nullptr;
-  shaped_text_memo& memo = text_memo(f);
-  if (auto* e = memo.find(req.get(), vertical, text, key.hash)) return e;
-  return &memo.add(req, vertical, text, key.hash, joined_graphemes(ctx, f, *req, vertical, text));
+  if (auto* e = text_memo(f).find(req.get(), vertical, text, key.hash)) return e;
+  return keep_new_text(ctx, f, req, vertical, text, key.hash);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 // grows with it (at most half full); a slot holds the entry's hash beside
 // the entry, so a probe past other texts stays in the table. An entry is one
 // allocation with the graphemes it shares: the count that a caller's share
-// takes, the hash, the request, the array and a short text (nearly every
-// word) lie together, so a hit waits for one line-breaking-cold place in
-// memory, not for the entry and then, behind it, the array's own count.
+// takes, the request, the array and a short text (nearly every word) lie
+// together, so a hit waits for one line-breaking-cold place in memory, not
+// for the entry and then, behind it, the array's own count.
 // Longer texts lie in one array of all of them.
 // An entry also keeps the width of its graphemes at the last
 // size asked for: a text is measured at one size nearly always.
@@ -39,15 +39,18 @@ namespace zelvar::fonts {
 class shaped_text_memo {
  public:
   static constexpr std::size_t short_text = 16;  // code points kept in the entry
+  // What a hit reads lies together right behind the shared count (the
+  // request, the text's size and mode, the kept width, the array's bounds
+  // that the caller counts, then the text): a word of a few letters is
+  // compared and measured in few memory lines. The slot keeps the hash.
   struct entry {
-    std::uint64_t hash = 0;
     font_req_ref request;
-    std::vector<grapheme> graphemes;
-    double width_size = std::numeric_limits<double>::quiet_NaN();  // none yet
-    double width = 0;
-    std::uint32_t text_at = 0;  // in the memo's characters, for a text longer than short_text
     std::uint16_t text_size = 0;
     bool vertical = false;
+    std::uint32_t text_at = 0;  // in the memo's characters, for a text longer than short_text
+    double width_size = std::numeric_limits<double>::quiet_NaN();  // none yet
+    double width = 0;
+    std::vector<grapheme> graphemes;
     char32_t text[short_text] = {};
     const char32_t* chars(const std::u32string& long_texts) const {
       return text_size <= short_text ? text : long_texts.data() + text_at;

@@ -1,6 +1,7 @@
 #include "fonts/shaping/gpos.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "unicode/unicode_category.h"
 
@@ -222,10 +223,17 @@ read_result<bool> apply_feature(table_cache& cache, const layout::glyph_definiti
   auto rec = layout::feature_by_tag(l, sys, feature);
   if (!rec) return rec.error();
   if (!*rec) return true;
-  std::vector<uint16_t> indices = (*rec)->table.lookup_indices;
-  std::sort(indices.begin(), indices.end());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  for (uint16_t li : indices) {
+  // Each lookup once, in index order; fonts nearly always list them so.
+  const std::vector<uint16_t>& listed = (*rec)->table.lookup_indices;
+  std::vector<uint16_t> sorted;
+  const std::vector<uint16_t>* indices = &listed;
+  if (std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<uint16_t>()) != listed.end()) {
+    sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    indices = &sorted;
+  }
+  for (uint16_t li : *indices) {
     auto r = apply_gpos_lookup(cache, gdef, li, recs);
     if (!r) return r;
   }
@@ -364,7 +372,7 @@ read_result<bool> apply_gpos(table_cache& cache, const layout::glyph_definitions
   if (const auto* mask = std::get_if<gsub::feature_mask>(&features)) {
     for (size_t b = 0; b < gsub::feature_bit_count; ++b) {
       if (!(mask->bits >> b & 1)) continue;
-      auto r = apply_feature(cache, gdef, *sys, *gsub::feature_mask_tag({uint64_t{1} << b}), recs);
+      auto r = apply_feature(cache, gdef, *sys, gsub::mask_bit_feature_info(*mask, b)->feature_tag, recs);
       if (!r) return r;
     }
   } else {

@@ -22,6 +22,35 @@ struct tag_offset {
 
 // ---- coverage and class definitions (throwing forms) ----
 
+// Whether each range is well formed and ends before the next one starts.
+template <class Range>
+bool ranges_rise(const std::vector<Range>& ranges) {
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    if (ranges[k].start_glyph > ranges[k].end_glyph) return false;
+    if (k > 0 && ranges[k - 1].end_glyph >= ranges[k].start_glyph) return false;
+  }
+  return true;
+}
+
+// The range holding the glyph: over ordered ranges the first few are
+// tried in turn (fonts number the glyphs of common text low, so that is
+// where most look-ups end) and the rest halved; else the first in stored
+// order.
+template <class Range>
+const Range* range_holding(const std::vector<Range>& ranges, bool ordered, uint16_t glyph) {
+  if (ordered) {
+    constexpr size_t tried_in_turn = 4;
+    auto it = ranges.begin();
+    for (size_t k = 0; k < tried_in_turn && it != ranges.end() && it->end_glyph < glyph; ++k) ++it;
+    if (it != ranges.end() && it->end_glyph < glyph)
+      it = std::lower_bound(it, ranges.end(), glyph, [](const Range& r, uint16_t g) { return r.end_glyph < g; });
+    return it != ranges.end() && it->start_glyph <= glyph ? &*it : nullptr;
+  }
+  for (const auto& r : ranges)
+    if (r.start_glyph <= glyph && glyph <= r.end_glyph) return &r;
+  return nullptr;
+}
+
 coverage parse_coverage(read_scope s) {
   read_cursor c = s.cursor();
   coverage cov;
@@ -31,6 +60,7 @@ coverage parse_coverage(read_scope s) {
   } else if (cov.format == 2) {
     cov.range_records = c.array<range_record>(c.u16()).to_vector();
     for (const auto& r : cov.range_records) c.check(r.start_glyph <= r.end_glyph);
+    cov.ranges_ordered = ranges_rise(cov.range_records);
   } else {
     fail(read_error::bad_version);
   }
@@ -50,6 +80,7 @@ class_def parse_class_def(read_scope s) {
     // records that are there.
     count = std::min(count, c.remaining() / class_range_record::size);
     cd.class_range_records = c.array<class_range_record>(count).to_vector();
+    cd.ranges_ordered = ranges_rise(cd.class_range_records);
   } else {
     fail(read_error::bad_version);
   }
@@ -541,9 +572,8 @@ std::optional<uint16_t> coverage_index(const coverage& c, uint16_t glyph) {
     if (*it != glyph) return std::nullopt;
     return static_cast<uint16_t>(it - a.begin());
   }
-  for (const auto& r : c.range_records)
-    if (r.start_glyph <= glyph && glyph <= r.end_glyph)
-      return static_cast<uint16_t>(glyph - r.start_glyph + r.start_coverage_index);
+  if (const range_record* r = range_holding(c.range_records, c.ranges_ordered, glyph))
+    return static_cast<uint16_t>(glyph - r->start_glyph + r->start_coverage_index);
   return std::nullopt;
 }
 
@@ -562,8 +592,8 @@ uint16_t glyph_class(const class_def& c, uint16_t glyph) {
       return c.class_value_array[glyph - c.start_glyph];
     return 0;
   }
-  for (const auto& r : c.class_range_records)
-    if (r.start_glyph <= glyph && glyph <= r.end_glyph) return r.class_value;
+  if (const class_range_record* r = range_holding(c.class_range_records, c.ranges_ordered, glyph))
+    return r->class_value;
   return 0;
 }
 
@@ -709,9 +739,12 @@ read_result<std::optional<std::pair<const mark_record*, size_t>>> mark_and_row(
     const coverage& base_cov, const coverage& mark_cov, const std::vector<mark_record>& marks,
     const Rows& rows, uint16_t mark_class_count, uint16_t base, uint16_t mark) {
   using out = std::optional<std::pair<const mark_record*, size_t>>;
-  auto b = coverage_index(base_cov, base);
+  // The mark first: a base followed by another base, the common case, is
+  // turned away by the one look-up.
   auto m = coverage_index(mark_cov, mark);
-  if (!b || !m) return out();
+  if (!m) return out();
+  auto b = coverage_index(base_cov, base);
+  if (!b) return out();
   if (*b >= rows.size() || *m >= marks.size()) return read_error::bad_index;
   const mark_record& mr = marks[*m];
   if (mr.mark_class >= mark_class_count) return read_error::bad_index;

@@ -41,10 +41,15 @@ struct range_record {
   }
 };
 
+// A format 2 table whose ranges rise without overlapping (as fonts are
+// required to store them, and as the reader marks them) is searched by
+// halving; any other is scanned in stored order, first match winning, which
+// on ordered ranges finds the same one.
 struct coverage {
   uint16_t format = 1;
   std::vector<uint16_t> glyph_array;         // format 1, as stored
   std::vector<range_record> range_records;   // format 2, as stored
+  bool ranges_ordered = false;
 };
 
 struct class_range_record {
@@ -60,6 +65,7 @@ struct class_def {
   uint16_t start_glyph = 0;                           // format 1
   std::vector<uint16_t> class_value_array;            // format 1
   std::vector<class_range_record> class_range_records;  // format 2
+  bool ranges_ordered = false;                          // as coverage's
 };
 
 using coverage_ref = std::shared_ptr<const coverage>;

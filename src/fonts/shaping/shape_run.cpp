@@ -1,5 +1,7 @@
 #include "fonts/shaping/shape_run.h"
 
+#include <algorithm>
+
 #include "fonts/glyphery/tag.h"
 
 namespace zelvar::shaping::gpos {
@@ -90,7 +92,18 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
     return g;
   };
 
-  std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks(n);
+  std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks;
+  // Nothing attached (most runs of most scripts): each record stands where
+  // it is, read in the same order as below, with no per-record lists made.
+  if (std::none_of(att.begin(), att.end(), [](const attachment& a) { return a.k != attachment::kind::none; })) {
+    const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>> no_marks;
+    std::vector<fonts::grapheme> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], no_marks));
+    return out;
+  }
+  marks.resize(n);
   for (size_t k = n; k > 0; --k) {
     size_t i = k - 1;
     if (att[i].k != attachment::kind::mark) continue;

@@ -41,12 +41,32 @@ TEST(LayoutTables, CoverageIndexes) {
     uint16_t glyph;
     std::optional<uint16_t> index;
   };
+  const bytes three = u16s({2, 3, 5, 7, 0, 10, 12, 3, 20, 20, 6});
+  const bytes six = u16s({2, 6, 2, 3, 0, 5, 5, 2, 8, 9, 3, 12, 12, 5, 20, 24, 6, 30, 31, 11});
   const cov_case cases[] = {
       {u16s({1, 3, 5, 9, 12}), 9, 1},
       {u16s({1, 3, 5, 9, 12}), 10, std::nullopt},
       {u16s({1, 0}), 0, std::nullopt},
+      // Ordered ranges: their edges, the gaps and beyond.
+      {three, 4, std::nullopt},
+      {three, 5, 0},
+      {three, 7, 2},
+      {three, 8, std::nullopt},
+      {three, 12, 5},
+      {three, 20, 6},
+      {three, 21, std::nullopt},
+      // Past the first few ordered ranges the rest are halved.
+      {six, 12, 5},
+      {six, 22, 8},
+      {six, 26, std::nullopt},
+      {six, 31, 12},
+      {six, 40, std::nullopt},
+      // Ranges out of order are still all searched.
+      {u16s({2, 2, 20, 25, 0, 5, 7, 6}), 6, 7},
+      {u16s({2, 2, 20, 25, 0, 5, 7, 6}), 22, 2},
       // Overlapping ranges: the first that holds the glyph answers.
       {u16s({2, 2, 10, 20, 0, 15, 30, 100}), 16, 6},
+      {u16s({2, 2, 10, 20, 0, 15, 30, 100}), 25, 110},
       // The index wraps at 16 bits.
       {u16s({2, 1, 40, 50, 65535}), 42, 1},
   };
@@ -76,6 +96,34 @@ TEST(LayoutTables, ClassDefinitions) {
   ASSERT_TRUE(f2);
   EXPECT_EQ(f2->class_range_records.size(), 3u);
   EXPECT_EQ(glyph_class(*f2, 3), 7);
+  // Ordered ranges, out of order ones and overlapping ones, the first in
+  // stored order answering.
+  struct class_case {
+    bytes table;
+    uint16_t glyph;
+    uint16_t cls;
+  };
+  const bytes ordered = u16s({2, 3, 1, 2, 5, 4, 4, 6, 9, 12, 7});
+  const bytes ordered6 = u16s({2, 6, 1, 1, 1, 3, 3, 2, 5, 5, 3, 7, 7, 4, 9, 12, 5, 20, 21, 6});
+  const class_case classes[] = {
+      {ordered, 0, 0},
+      {ordered, 3, 0},
+      {ordered, 4, 6},
+      {ordered, 12, 7},
+      {ordered, 13, 0},
+      {ordered6, 11, 5},
+      {ordered6, 15, 0},
+      {ordered6, 21, 6},
+      {u16s({2, 2, 9, 12, 7, 1, 2, 5}), 1, 5},
+      {u16s({2, 2, 1, 10, 3, 5, 6, 4}), 5, 3},
+      // A range that ends before it starts holds nothing; the next one answers.
+      {u16s({2, 2, 6, 2, 3, 1, 8, 4}), 2, 4},
+  };
+  for (const auto& c : classes) {
+    auto cd = read_class_def(scope(c.table));
+    ASSERT_TRUE(cd);
+    EXPECT_EQ(glyph_class(*cd, c.glyph), c.cls) << c.glyph;
+  }
   auto short_ranges = read_class_def(scope(u16s({2, 10, 1, 1})));
   ASSERT_TRUE(short_ranges);
   EXPECT_EQ(glyph_class(*short_ranges, 1), 0);
