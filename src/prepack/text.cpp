@@ -542,6 +542,55 @@ constexpr auto word_chars = [] {
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
+// white_space_text for untransformed text under white-space: normal whose
+// characters all lie below U+00A0, which is nearly all running text: it
+// holds only white space and words, so none of the tests for directional
+// marks, zero-width and space-like characters can ever answer yes, and a
+// word is read once. It makes the same items as the general loop.
+[[gnu::noinline]] void plain_normal_text(const css::style::style& s, std::span<const unicode> text,
+                                         const span_text* owner, span_text_store& store, bool& flag,
+                                         span_list& out) {
+  const unicode* chars = text.data();
+  const size_t n = text.size();
+  // Until something is put here, the list ends as the text before left it,
+  // perhaps with a breakable space-like character; after, it ends with a
+  // space or a word.
+  const size_t before = out.size();
+  for (size_t i = 0; i < n;) {
+    const unicode c = chars[i];
+    if ((word_chars[c] & 1) != 0) {
+      ++i;
+      if (c == codepoint::carriage_return) continue;
+      if (!flag) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_space{}});
+      flag = true;
+      continue;
+    }
+    size_t end = i + 1;
+    unsigned hyphen = word_chars[c];
+    for (; end < n; ++end) {
+      const unsigned f = word_chars[chars[end]];
+      if ((f & 1) != 0) break;
+      hyphen |= f;
+    }
+    const std::span<const unicode> piece = text.subspan(i, end - i);
+    if (out.size() == before && is_breakable_charlike(out.empty() ? nullptr : &out.back())) {
+      out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_opportunity{}});
+      flag = false;
+    }
+    if (hyphen == 0) {
+      if (!owner) store.expect(n - i);
+      out.emplace_back(std::in_place_type<span_alt::text>,
+                       span_alt::text{owner ? piece_of(*owner, piece) : store.copy(piece)});
+      flag = false;
+    } else {
+      store.expect(n - i);
+      word_to_spans(white_space::normal, s, unicodes(piece.begin(), piece.end()), false, store,
+                    [&](span&& item) { proc_text_space(flag, std::move(item), out); });
+    }
+    i = end;
+  }
+}
+
 // `owner`, when given, is the text span whose characters `input` lies in:
 // a word kept as it is points into it; any other is copied into `store`.
 void white_space_text(const css::style::style& s, std::span<const unicode> input, const span_text* owner,
@@ -554,6 +603,18 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     owner = nullptr;
   }
   white_space ws = css::style::white_space(s);
+  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
+  const text_facts facts = facts_of(text, owner);
+  {
+    // The pieces to come, so that the list grows once (the walk has
+    // usually made room for them already).
+    size_t pieces = ws == white_space::pre_wrap ? facts.items * size_t{3} : facts.items;
+    if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
+  }
+  if (ws == white_space::normal && !transformed && facts.highest < word_chars.size()) {
+    plain_normal_text(s, text, owner, store, flag, out);
+    return;
+  }
   // Items go through the collapsing as they are made. A space dropped by
   // it never follows a space-like character or stands in pre-wrap, so the
   // tests of the last item below see what they would see in the full list.
@@ -568,15 +629,8 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     if (!(collapsible && flag)) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{std::move(sep)});
     flag = sets_flag;
   };
-  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
   auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
   size_t n = text.size();
-  {
-    // The pieces to come, so that the list grows once (the walk has
-    // usually made room for them already).
-    size_t pieces = items_bound(text, owner, ws);
-    if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
-  }
   for (size_t i = 0; i < n;) {
     unicode c = text[i];
     if (is_directional_mark(c)) {
