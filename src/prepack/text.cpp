@@ -934,6 +934,12 @@ class breaks_and_space final : public span_sink {
   void open_lent(const span& owner, const span_list& content) {
     push(&owner, span{}, &content);
   }
+  // A container span given up: at its close it is moved into the output,
+  // not copied.
+  void open_given(span& owner, const span_list& content) {
+    push(&owner, span{}, &content);
+    stack_.back().given = &owner;
+  }
   void open(span owner, const span_list* room) override { push(nullptr, std::move(owner), room); }
   void text(std::span<const unicode> chars, const span_text* owner) override {
     level& f = stack_.back();
@@ -956,7 +962,8 @@ class breaks_and_space final : public span_sink {
     trim_spare(done.out);
     level& parent = stack_.back();
     breaks_.leave(done.owner(), parent.ctx.breaks);
-    if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
+    if (done.given != nullptr) space_.leave(std::move(*done.given), done.ctx.space, std::move(done.out), parent.out);
+    else if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
     else space_.leave(std::move(done.own), done.ctx.space, std::move(done.out), parent.out);
   }
   spans take() {
@@ -974,6 +981,7 @@ class breaks_and_space final : public span_sink {
     span own;                  // the container span when it is held here
     const span* lent;          // else the one lent
     context ctx;
+    span* given = nullptr;     // the one lent, when it is given up too
     const span& owner() const { return lent != nullptr ? *lent : own; }
   };
   void push(const span* lent, span own, const span_list* room) {
@@ -990,9 +998,13 @@ class breaks_and_space final : public span_sink {
   std::vector<level>& stack_ = *own_stack_;
 };
 
-// The spans of a tree through both steps, in document order.
+// The spans of a tree through both steps, in document order. `given`,
+// when set, is `input` itself given up by the caller: its own container
+// spans are moved into the result (those nested in them are shared, and
+// copied).
 spans breaks_and_white_space(const resource::loader::loader& engine, const log::log& g,
-                             const css::style::style_ptr& style, const span_list& input) {
+                             const css::style::style_ptr& style, const span_list& input,
+                             span_list* given = nullptr) {
   breaks_and_space sink(engine, g, style);
   sink.reserve(input);
   // The lists being read, each with the place reached.
@@ -1009,7 +1021,8 @@ spans breaks_and_white_space(const resource::loader::loader& engine, const log::
     }
     const span& s = (*list)[i++];
     if (const span_list* inner = children_of(s)) {
-      sink.open_lent(s, *inner);
+      if (given != nullptr && stack.size() == 1) sink.open_given((*given)[i - 1], *inner);
+      else sink.open_lent(s, *inner);
       stack.push_back({inner, 0});
       continue;
     }
@@ -1087,8 +1100,10 @@ void open_hyphenation_ahead(const resource::loader::loader& engine, const css::s
 
 }  // namespace
 
-spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
-                    const std::vector<span>& input) {
+namespace {
+
+spans text_to_spans_of(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                       const std::vector<span>& input, std::vector<span>* given) {
   open_hyphenation_ahead(engine, *style);
   css::box::direction dir = css::style::direction(*style);
   int base = dir == css::box::direction::rtl ? 1 : 0;
@@ -1096,13 +1111,25 @@ spans text_to_spans(const resource::loader::loader& engine, const log::log& g, c
   if (css::style::unicode_bidi(*style) == css::box::unicode_bidi::bidi_override) o = dir;
   else if (dir != css::box::direction::rtl &&
            std::none_of(input.begin(), input.end(), [](const span& s) { return needs_bidi(s); }))
-    return breaks_and_white_space(engine, g, style, input);
+    return breaks_and_white_space(engine, g, style, input, given);
   // The resolved tree goes straight into the break and white-space step as
   // it is made.
   breaks_and_space sink(engine, g, style);
   sink.reserve(input);
-  if (!resolve_bidi_into(style, base, o, input, sink)) return breaks_and_white_space(engine, g, style, input);
+  if (!resolve_bidi_into(style, base, o, input, sink)) return breaks_and_white_space(engine, g, style, input, given);
   return sink.take();
+}
+
+}  // namespace
+
+spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                    const std::vector<span>& input) {
+  return text_to_spans_of(engine, g, style, input, nullptr);
+}
+
+spans text_to_spans_given(const resource::loader::loader& engine, const log::log& g,
+                          const css::style::style_ptr& style, std::vector<span>& input) {
+  return text_to_spans_of(engine, g, style, input, &input);
 }
 
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,

@@ -147,11 +147,12 @@ std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log&
     while (plain_end < list.size() && becomes_span(list[plain_end])) ++plain_end;
     if (plain_end < list.size() && is_positioned(list[plain_end])) owned = nullptr;
   }
-  // The run is only read by text_to_spans: it lives in the thread's list.
+  // The run is the walk's own, made for text_to_spans, which may take its
+  // spans: it lives in the thread's list.
   scratch_vector<span, 256> run;
   std::size_t end = take_inline_into(list, i, false, owned, *run);
   if (run->empty()) return {std::nullopt, i};
-  spans processed = text::text_to_spans(l, g, style, *run);
+  spans processed = text::text_to_spans_given(l, g, style, *run);
   const bool flex = is_flex_container(*style);
   if (zero_size::all_zero_size(flex, *processed)) return {std::nullopt, end};
   // Positioned boxes met in running text travel with it, so that they keep
@@ -159,7 +160,7 @@ std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log&
   if (!flex && end < list.size() && is_positioned(list[end])) {
     run->clear();
     end = take_inline_into(list, i, true, nullptr, *run);
-    processed = text::text_to_spans(l, g, style, *run);
+    processed = text::text_to_spans_given(l, g, style, *run);
   }
   return {para{std::move(processed)}, end};
 }
