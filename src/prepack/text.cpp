@@ -927,20 +927,19 @@ class breaks_and_space final : public span_sink {
  public:
   breaks_and_space(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style)
       : breaks_{engine, g, break_state{false, 0, word_break::keep_all}}, space_{true} {
-    stack_.push_back({{}, {}, nullptr, {settings_of(*style), {&*style}}});
+    level& top = stack_.emplace_back();
+    top.ctx = {settings_of(*style), {&*style}};
   }
   void reserve(const span_list& like) { stack_.back().out.reserve(white_space_room{}(like)); }
   // A container span lent for as long as it is open.
-  void open_lent(const span& owner, const span_list& content) {
-    push(&owner, span{}, &content);
-  }
+  void open_lent(const span& owner, const span_list& content) { push(&owner, nullptr, &content); }
   // A container span given up: at its close it is moved into the output,
   // not copied.
   void open_given(span& owner, const span_list& content) {
-    push(&owner, span{}, &content);
+    push(&owner, nullptr, &content);
     stack_.back().given = &owner;
   }
-  void open(span owner, const span_list* room) override { push(nullptr, std::move(owner), room); }
+  void open(span owner, const span_list* room) override { push(nullptr, &owner, room); }
   void text(std::span<const unicode> chars, const span_text* owner) override {
     level& f = stack_.back();
     break_text(
@@ -956,15 +955,17 @@ class breaks_and_space final : public span_sink {
     level& f = stack_.back();
     breaks_.other(s, [&](const span& p) { space_.visit(p, f.ctx.space, f.out); });
   }
+  // The finished level is read where it stands, and dropped last: a level
+  // is moved nowhere.
   void close() override {
-    level done = std::move(stack_.back());
-    stack_.pop_back();
+    level& done = stack_.back();
+    level& parent = stack_[stack_.size() - 2];
     trim_spare(done.out);
-    level& parent = stack_.back();
     breaks_.leave(done.owner(), parent.ctx.breaks);
     if (done.given != nullptr) space_.leave(std::move(*done.given), done.ctx.space, std::move(done.out), parent.out);
     else if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
-    else space_.leave(std::move(done.own), done.ctx.space, std::move(done.out), parent.out);
+    else space_.leave(std::move(*done.own), done.ctx.space, std::move(done.out), parent.out);
+    stack_.pop_back();
   }
   spans take() {
     trim_spare(stack_.front().out);
@@ -978,18 +979,23 @@ class breaks_and_space final : public span_sink {
   };
   struct level {
     span_list out;
-    span own;                  // the container span when it is held here
-    const span* lent;          // else the one lent
-    context ctx;
-    span* given = nullptr;     // the one lent, when it is given up too
-    const span& owner() const { return lent != nullptr ? *lent : own; }
+    // The container span when it is held here, else the one lent: most
+    // are lent, and an empty holder costs nothing to keep.
+    std::optional<span> own;
+    const span* lent = nullptr;
+    context ctx{};
+    span* given = nullptr;  // the one lent, when it is given up too
+    const span& owner() const { return lent != nullptr ? *lent : *own; }
   };
-  void push(const span* lent, span own, const span_list* room) {
-    const span& owner = lent != nullptr ? *lent : own;
-    const context& outer = stack_.back().ctx;
-    context c{break_step::enter(owner, outer.breaks), space_.enter(owner, outer.space)};
-    stack_.push_back({{}, std::move(own), lent, std::move(c)});
-    if (room != nullptr) stack_.back().out.reserve(white_space_room{}(*room));
+  // A level for the span `lent`, or for `own`, which it takes.
+  void push(const span* lent, span* own, const span_list* room) {
+    const span& owner = lent != nullptr ? *lent : *own;
+    const context outer = stack_.back().ctx;
+    level& l = stack_.emplace_back();
+    l.ctx = {break_step::enter(owner, outer.breaks), space_.enter(owner, outer.space)};
+    l.lent = lent;
+    if (lent == nullptr) l.own.emplace(std::move(*own));
+    if (room != nullptr) l.out.reserve(white_space_room{}(*room));
   }
 
   break_step breaks_;
