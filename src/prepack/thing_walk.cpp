@@ -40,8 +40,8 @@ counter_scopes trimmed(counter_scopes s) {
   return s;
 }
 
-void set_slot(const dom::element_ref& e, const counter_scopes& s) {
-  dom::set_element_counter_scopes(e, trimmed(s).cell());
+void set_slot(const dom::element_ref& e, const counter_scopes& trimmed_scopes) {
+  dom::set_element_counter_scopes(e, trimmed_scopes.cell());
 }
 
 // Whether the style resets or increments any counter, so that the walk
@@ -185,8 +185,9 @@ std::optional<zelvar::forms::form_control_element_type> form_control_of(const wa
 // and gives each the counters in effect at `e`.
 void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counter_scopes& scopes,
                     set_strings& values) {
+  const counter_scopes slot = trimmed(scopes);
   for_each_descendant(e, [&](const dom::element_ref& d) {
-    set_slot(d, scopes);
+    set_slot(d, slot);
     if (auto s = dom::element_style(d)) apply_string_set(env, element_info_alt::element{element_key{d}}, *s, values);
   });
 }
@@ -260,7 +261,7 @@ class walker {
       return;
     apply_own_counters(*ps);
     shared<pseudo_element_info> info(pseudo_element_info{which, ps, nested_under(all, which), *decls,
-                                                         element_key{f.element}, trimmed(v_.counter_scopes)});
+                                                         element_key{f.element}, trimmed_scopes()});
     apply_string_set(env_, element_info_alt::pseudo_element{info}, *ps, v_.text_values);
     by_display made = generated::pseudo_content_things(env_, f.deferred, info, v_.text_values,
                                                        std::move(v_.static_flows), std::move(v_.image_cache));
@@ -345,14 +346,14 @@ class walker {
       // bound, in order, and nothing is lost.
       if (!warned_) log::warning(env_.g, log::internal{}, std::string(nesting_warning));
       warned_ = true;
-      set_slot(e, v_.counter_scopes);
+      set_slot(e, trimmed_scopes());
       f.flattened = true;
       f.next = dom::first_child_of_parent(dom::parent_node(e));
       stack_.push_back(std::move(f));
       return;
     }
     apply_own_counters(*style);
-    set_slot(e, v_.counter_scopes);
+    set_slot(e, trimmed_scopes());
     apply_string_set(env_, self, *style, v_.text_values);
     const auto control = form_control_of(env_, e, *style);
     maybe_form_control asked = maybe_form_control_alt::do_not_generate_form_control{};
@@ -411,6 +412,17 @@ class walker {
   void materialize_scopes() {
     for (; empty_scopes_ > 0; --empty_scopes_) v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
   }
+  // The walk's scopes as slots hold them, leading empty scopes trimmed.
+  // Element after element mostly sees the same scopes: the last answer is
+  // kept with the list it came from, which it keeps alive, so that the
+  // same list is known by its first cell.
+  const counter_scopes& trimmed_scopes() {
+    if (v_.counter_scopes.cell() != trimmed_from_.cell()) {
+      trimmed_from_ = v_.counter_scopes;
+      trimmed_ = trimmed(trimmed_from_);
+    }
+    return trimmed_;
+  }
   void apply_own_counters(const css::style::style& s) {
     if (!changes_counters(s)) return;
     materialize_scopes();
@@ -425,6 +437,7 @@ class walker {
   // Empty scopes on top of v_.counter_scopes, not yet allocated: every
   // element opens one, and few put a counter in it.
   int empty_scopes_ = 0;
+  counter_scopes trimmed_from_, trimmed_;
   bool warned_ = false;
 };
 
