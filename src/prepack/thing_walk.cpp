@@ -667,9 +667,14 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
       auto [first, rest] = inline_runs(env.g, env.loader, style, std::move(content));
       const auto piece = [&](spans_blocks run, const css::style::style_ptr& s, bool first_run) {
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
-          made.push_back(thing_alt::span_thing{
-              nested_span{spans(std::move(sp->value)), s, std::nullopt, origin, element_type_alt::original{},
-                          shared_layers(bgs)}});
+          // Filled where it is kept: a span is large, and every inline
+          // element makes one.
+          auto& t = made.emplace_back(std::in_place_type<thing_alt::span_thing>);
+          nested_span& n = std::get<nested_span>(std::get<thing_alt::span_thing>(t).value);
+          n.span_content = spans(std::move(sp->value));
+          n.span_style = s;
+          n.span_element_origin = origin;
+          n.span_bg = shared_layers(bgs);
         } else {
           std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(run).value);
           if (first_run) bs = fixed(std::move(bs));
