@@ -219,8 +219,9 @@ class walker {
   void run(bool deferred, dom::sibling_node first, bool siblings) { visit_list(deferred, std::move(first), siblings); }
 
  private:
-  things& collector() {
-    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+  // Where the things of the open elements below the top `skip` ones go.
+  things& collector(std::size_t skip = 0) {
+    for (auto it = stack_.rbegin() + static_cast<std::ptrdiff_t>(skip); it != stack_.rend(); ++it)
       if (!it->flattened) return it->content;
     return v_.things;
   }
@@ -336,7 +337,9 @@ class walker {
       hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
       return;
     }
-    frame f;
+    // Built where it stays until the element is finished: nothing below
+    // pushes a frame before then.
+    frame& f = stack_.emplace_back();
     f.element = e;
     f.style = style;
     f.deferred = deferred;
@@ -349,7 +352,6 @@ class walker {
       set_slot(e, trimmed_scopes());
       f.flattened = true;
       f.next = dom::first_child_of_parent(dom::parent_node(e));
-      stack_.push_back(std::move(f));
       return;
     }
     apply_own_counters(*style);
@@ -367,26 +369,28 @@ class walker {
     if (control) {
       // A field draws itself: its children and pseudo-elements make nothing.
       f.form_control = true;
-      stack_.push_back(std::move(f));
       return;
     }
     ++empty_scopes_;
     pseudo_things(f, css::selector::pseudo_element::before);
     content_of(f);
-    stack_.push_back(std::move(f));
   }
 
+  // The top frame's element is done: its things go to the open element
+  // below it. The frame is read where it stands and dropped last.
   void finish() {
-    frame f = std::move(stack_.back());
+    frame& f = stack_.back();
+    if (!f.flattened) close_frame(f, collector(1));
     stack_.pop_back();
-    if (f.flattened) return;
+  }
+
+  void close_frame(frame& f, things& out) {
     if (!f.form_control) {
       pseudo_things(f, css::selector::pseudo_element::after);
       if (empty_scopes_ > 0) --empty_scopes_;
       else if (v_.counter_scopes.empty()) throw abort::program_error("simple_to_thing: empty scope list.");
       else v_.counter_scopes = v_.counter_scopes.pop_front();
     }
-    things& out = collector();
     if (f.content.size() == 1) {
       if (const auto* r = std::get_if<thing_alt::inline_block_strippable_thing>(&f.content.front())) {
         // The element holding a replaced item alone becomes the item's box.
