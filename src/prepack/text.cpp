@@ -185,8 +185,8 @@ text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
 }
 
 // Hands the pieces of the text on: piece(characters, whole) for a stretch
-// of text, `whole` telling that it is the input itself, unchanged, and
-// sep(separator) for a break between two of them. The characters are lent
+// of text, `whole` (the input's facts) given when it is the input itself,
+// unchanged, and sep(separator) for a break between two of them. The characters are lent
 // for the call only; `owner`, when given, is the text span holding them.
 template <class Piece, class Sep>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
@@ -234,7 +234,7 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
     unicode before = i == 0 ? state.previous : t[i - 1];
     word_break mode = i == 0 ? state.boundary : set.mode;
     if (auto found = boundary_separator(before, t[i], mode)) {
-      if (i > piece_start) piece(t.subspan(piece_start, i - piece_start), false);
+      if (i > piece_start) piece(t.subspan(piece_start, i - piece_start), nullptr);
       piece_start = i;
       sep(*found);
     }
@@ -242,7 +242,7 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
   state.has_previous = true;
   state.previous = t.back();
   state.boundary = set.mode;
-  piece(t.subspan(piece_start), piece_start == 0 && same);
+  piece(t.subspan(piece_start), piece_start == 0 && same ? &facts : nullptr);
 }
 
 // ---- White space ----
@@ -548,20 +548,29 @@ constexpr std::int64_t max_tab_spaces = 1000;
 // marks, zero-width and space-like characters can ever answer yes, and a
 // word is read once. It makes the same items as the general loop.
 [[gnu::noinline]] void plain_normal_text(const css::style::style& s, std::span<const unicode> text,
-                                         const span_text* owner, span_text_store& store, bool& flag,
+                                         const span_text* owner, span_text_store& store, bool& flag_out,
                                          span_list& out) {
-  const unicode* chars = text.data();
+  const unicode* const chars = text.data();
   const size_t n = text.size();
+  // Held in locals, so that the loop keeps them in registers.
+  bool flag = flag_out;
+  // A word kept as it is points into the owner's block at this offset on;
+  // the owner's bounds were checked when it was made.
+  const std::uint32_t base =
+      owner != nullptr ? static_cast<std::uint32_t>(chars - owner->block().get()) : 0;
   // Until something is put here, the list ends as the text before left it,
   // perhaps with a breakable space-like character; after, it ends with a
   // space or a word.
-  const size_t before = out.size();
+  bool put = false;
   for (size_t i = 0; i < n;) {
     const unicode c = chars[i];
     if ((word_chars[c] & 1) != 0) {
       ++i;
       if (c == codepoint::carriage_return) continue;
-      if (!flag) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_space{}});
+      if (!flag) {
+        out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_space{}});
+        put = true;
+      }
       flag = true;
       continue;
     }
@@ -572,39 +581,51 @@ constexpr std::int64_t max_tab_spaces = 1000;
       if ((f & 1) != 0) break;
       hyphen |= f;
     }
-    const std::span<const unicode> piece = text.subspan(i, end - i);
-    if (out.size() == before && is_breakable_charlike(out.empty() ? nullptr : &out.back())) {
+    if (!put && is_breakable_charlike(out.empty() ? nullptr : &out.back())) {
       out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_opportunity{}});
       flag = false;
+      put = true;
     }
+    const std::span<const unicode> piece(chars + i, end - i);
     if (hyphen == 0) {
-      if (!owner) store.expect(n - i);
-      out.emplace_back(std::in_place_type<span_alt::text>,
-                       span_alt::text{owner ? piece_of(*owner, piece) : store.copy(piece)});
+      if (owner != nullptr) {
+        out.emplace_back(std::in_place_type<span_alt::text>,
+                         span_alt::text{span_text(owner->block(), base + static_cast<std::uint32_t>(i),
+                                                  static_cast<std::uint32_t>(end - i))});
+      } else {
+        store.expect(n - i);
+        out.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{store.copy(piece)});
+      }
       flag = false;
+      put = true;
     } else {
       store.expect(n - i);
+      const size_t had = out.size();
       word_to_spans(white_space::normal, s, unicodes(piece.begin(), piece.end()), false, store,
                     [&](span&& item) { proc_text_space(flag, std::move(item), out); });
+      put = put || out.size() != had;
     }
     i = end;
   }
+  flag_out = flag;
 }
 
 // `owner`, when given, is the text span whose characters `input` lies in:
 // a word kept as it is points into it; any other is copied into `store`.
+// `known`, when given, are the facts of `input`, which its caller scanned.
 void white_space_text(const css::style::style& s, std::span<const unicode> input, const span_text* owner,
-                      span_text_store& store, bool& flag, span_list& out) {
+                      span_text_store& store, bool& flag, span_list& out, const text_facts* known = nullptr) {
   unicodes replaced;
   std::span<const unicode> text = input;
   if (!s.text->zelvar_text_replace.empty()) {
     replaced = apply_text_replace(s.text->zelvar_text_replace, unicodes(input.begin(), input.end()));
     text = replaced;
     owner = nullptr;
+    known = nullptr;
   }
   white_space ws = css::style::white_space(s);
   const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
-  const text_facts facts = facts_of(text, owner);
+  const text_facts facts = known != nullptr ? *known : facts_of(text, owner);
   {
     // The pieces to come, so that the list grows once (the walk has
     // usually made room for them already).
@@ -812,7 +833,7 @@ struct break_step {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
       break_text(
           engine, g, set, chars_of(*t), &t->value, state,
-          [&](std::span<const unicode> piece, bool whole) {
+          [&](std::span<const unicode> piece, const text_facts* whole) {
             if (whole) put(s);
             else if (lies_in(t->value, piece)) put(text_span(piece_of(t->value, piece)));
             else put(text_span(textbuf::textbuf{unicodes(piece.begin(), piece.end())}));
@@ -944,9 +965,9 @@ class breaks_and_space final : public span_sink {
     level& f = stack_.back();
     break_text(
         breaks_.engine, breaks_.g, f.ctx.breaks, chars, owner, breaks_.state,
-        [&](std::span<const unicode> piece, bool) {
+        [&](std::span<const unicode> piece, const text_facts* whole) {
           const span_text* in = owner != nullptr && lies_in(*owner, piece) ? owner : nullptr;
-          white_space_text(*f.ctx.space.style, piece, in, space_.store, space_.flag, f.out);
+          white_space_text(*f.ctx.space.style, piece, in, space_.store, space_.flag, f.out, whole);
         },
         [&](const separator& found) { proc_text_space(space_.flag, sep_span(found), f.out); });
   }
