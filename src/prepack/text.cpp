@@ -546,8 +546,10 @@ constexpr std::int64_t max_tab_spaces = 1000;
 // characters all lie below U+00A0, which is nearly all running text: it
 // holds only white space and words, so none of the tests for directional
 // marks, zero-width and space-like characters can ever answer yes, and a
-// word is read once. It makes the same items as the general loop.
-[[gnu::noinline]] void plain_normal_text(const css::style::style& s, std::span<const unicode> text,
+// word is read once. It makes the same items as the general loop. What it
+// calls is built into it: out of line, putting a word in the list cost
+// more than finding it.
+[[gnu::noinline, gnu::flatten]] void plain_normal_text(const css::style::style& s, std::span<const unicode> text,
                                          const span_text* owner, span_text_store& store, bool& flag_out,
                                          span_list& out) {
   const unicode* const chars = text.data();
