@@ -100,12 +100,15 @@ bool becomes_span(const thing& t) {
          std::holds_alternative<thing_alt::inline_block_strippable_thing>(t);
 }
 
-// thing_to_span of a thing the caller gives up: text and spans are moved,
-// not copied.
-prepack::span take_span(thing& t) {
-  if (auto* x = std::get_if<thing_alt::text_thing>(&t)) return span_alt::text{std::move(x->value)};
-  if (auto* s = std::get_if<thing_alt::span_thing>(&t)) return std::move(s->value);
-  return *thing_to_span(t);
+// thing_to_span of a thing the caller gives up, put at the end of `run`:
+// text and spans are moved there, not copied, and made in their place.
+void take_span_into(thing& t, std::vector<span>& run) {
+  if (auto* x = std::get_if<thing_alt::text_thing>(&t))
+    run.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{std::move(x->value)});
+  else if (auto* s = std::get_if<thing_alt::span_thing>(&t))
+    run.push_back(std::move(s->value));
+  else
+    run.push_back(*thing_to_span(t));
 }
 
 // The inline things from `i` on (and positioned boxes as out-of-flow spans
@@ -116,7 +119,7 @@ std::size_t take_inline_into(const things& list, std::size_t i, bool with_positi
   run.reserve(list.size() - i);
   for (; i < list.size(); ++i) {
     if (owned != nullptr && becomes_span(list[i])) {
-      run.push_back(take_span((*owned)[i]));
+      take_span_into((*owned)[i], run);
     } else if (auto s = owned != nullptr ? std::nullopt : thing_to_span(list[i])) {
       run.push_back(std::move(*s));
     } else if (with_positioned && is_positioned(list[i])) {
