@@ -185,8 +185,8 @@ text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
 }
 
 // Hands the pieces of the text on: piece(characters, whole) for a stretch
-// of text, `whole` telling that it is the input itself, unchanged, and
-// sep(separator) for a break between two of them. The characters are lent
+// of text, `whole` (the input's facts) given when it is the input itself,
+// unchanged, and sep(separator) for a break between two of them. The characters are lent
 // for the call only; `owner`, when given, is the text span holding them.
 template <class Piece, class Sep>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
@@ -234,7 +234,7 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
     unicode before = i == 0 ? state.previous : t[i - 1];
     word_break mode = i == 0 ? state.boundary : set.mode;
     if (auto found = boundary_separator(before, t[i], mode)) {
-      if (i > piece_start) piece(t.subspan(piece_start, i - piece_start), false);
+      if (i > piece_start) piece(t.subspan(piece_start, i - piece_start), nullptr);
       piece_start = i;
       sep(*found);
     }
@@ -242,7 +242,7 @@ void break_text(const resource::loader::loader& engine, const log::log& g, const
   state.has_previous = true;
   state.previous = t.back();
   state.boundary = set.mode;
-  piece(t.subspan(piece_start), piece_start == 0 && same);
+  piece(t.subspan(piece_start), piece_start == 0 && same ? &facts : nullptr);
 }
 
 // ---- White space ----
@@ -542,18 +542,102 @@ constexpr auto word_chars = [] {
 // Tabs never give more separators than this, whatever tab-size says.
 constexpr std::int64_t max_tab_spaces = 1000;
 
+// white_space_text for untransformed text under white-space: normal whose
+// characters all lie below U+00A0, which is nearly all running text: it
+// holds only white space and words, so none of the tests for directional
+// marks, zero-width and space-like characters can ever answer yes, and a
+// word is read once. It makes the same items as the general loop. What it
+// calls is built into it: out of line, putting a word in the list cost
+// more than finding it.
+[[gnu::noinline, gnu::flatten]] void plain_normal_text(const css::style::style& s, std::span<const unicode> text,
+                                         const span_text* owner, span_text_store& store, bool& flag_out,
+                                         span_list& out) {
+  const unicode* const chars = text.data();
+  const size_t n = text.size();
+  // Held in locals, so that the loop keeps them in registers.
+  bool flag = flag_out;
+  // A word kept as it is points into the owner's block at this offset on;
+  // the owner's bounds were checked when it was made.
+  const std::uint32_t base =
+      owner != nullptr ? static_cast<std::uint32_t>(chars - owner->block().get()) : 0;
+  // Until something is put here, the list ends as the text before left it,
+  // perhaps with a breakable space-like character; after, it ends with a
+  // space or a word.
+  bool put = false;
+  for (size_t i = 0; i < n;) {
+    const unicode c = chars[i];
+    if ((word_chars[c] & 1) != 0) {
+      ++i;
+      if (c == codepoint::carriage_return) continue;
+      if (!flag) {
+        out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_space{}});
+        put = true;
+      }
+      flag = true;
+      continue;
+    }
+    size_t end = i + 1;
+    unsigned hyphen = word_chars[c];
+    for (; end < n; ++end) {
+      const unsigned f = word_chars[chars[end]];
+      if ((f & 1) != 0) break;
+      hyphen |= f;
+    }
+    if (!put && is_breakable_charlike(out.empty() ? nullptr : &out.back())) {
+      out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_opportunity{}});
+      flag = false;
+      put = true;
+    }
+    const std::span<const unicode> piece(chars + i, end - i);
+    if (hyphen == 0) {
+      if (owner != nullptr) {
+        out.emplace_back(std::in_place_type<span_alt::text>,
+                         span_alt::text{span_text(owner->block(), base + static_cast<std::uint32_t>(i),
+                                                  static_cast<std::uint32_t>(end - i))});
+      } else {
+        store.expect(n - i);
+        out.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{store.copy(piece)});
+      }
+      flag = false;
+      put = true;
+    } else {
+      store.expect(n - i);
+      const size_t had = out.size();
+      word_to_spans(white_space::normal, s, unicodes(piece.begin(), piece.end()), false, store,
+                    [&](span&& item) { proc_text_space(flag, std::move(item), out); });
+      put = put || out.size() != had;
+    }
+    i = end;
+  }
+  flag_out = flag;
+}
+
 // `owner`, when given, is the text span whose characters `input` lies in:
 // a word kept as it is points into it; any other is copied into `store`.
+// `known`, when given, are the facts of `input`, which its caller scanned.
 void white_space_text(const css::style::style& s, std::span<const unicode> input, const span_text* owner,
-                      span_text_store& store, bool& flag, span_list& out) {
+                      span_text_store& store, bool& flag, span_list& out, const text_facts* known = nullptr) {
   unicodes replaced;
   std::span<const unicode> text = input;
   if (!s.text->zelvar_text_replace.empty()) {
     replaced = apply_text_replace(s.text->zelvar_text_replace, unicodes(input.begin(), input.end()));
     text = replaced;
     owner = nullptr;
+    known = nullptr;
   }
   white_space ws = css::style::white_space(s);
+  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
+  const text_facts facts = known != nullptr ? *known : facts_of(text, owner);
+  {
+    // The pieces to come, so that the list grows once (the walk has
+    // usually made room for them already).
+    size_t pieces = ws == white_space::pre_wrap ? facts.items * size_t{3} : facts.items;
+    if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
+  }
+  if (ws == white_space::normal && !transformed && facts.highest < word_chars.size()) {
+    plain_normal_text(s, text, owner, store, flag, out);
+    return;
+  }
   // Items go through the collapsing as they are made. A space dropped by
   // it never follows a space-like character or stands in pre-wrap, so the
   // tests of the last item below see what they would see in the full list.
@@ -568,15 +652,8 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     if (!(collapsible && flag)) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{std::move(sep)});
     flag = sets_flag;
   };
-  const bool transformed = css::style::text_transform(s) != css::text::text_transform::none;
   auto is_directional_mark = [](unicode c) { return c == 0x200E || c == 0x200F; };
   size_t n = text.size();
-  {
-    // The pieces to come, so that the list grows once (the walk has
-    // usually made room for them already).
-    size_t pieces = items_bound(text, owner, ws);
-    if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
-  }
   for (size_t i = 0; i < n;) {
     unicode c = text[i];
     if (is_directional_mark(c)) {
@@ -758,7 +835,7 @@ struct break_step {
     if (auto* t = std::get_if<span_alt::text>(&s)) {
       break_text(
           engine, g, set, chars_of(*t), &t->value, state,
-          [&](std::span<const unicode> piece, bool whole) {
+          [&](std::span<const unicode> piece, const text_facts* whole) {
             if (whole) put(s);
             else if (lies_in(t->value, piece)) put(text_span(piece_of(t->value, piece)));
             else put(text_span(textbuf::textbuf{unicodes(piece.begin(), piece.end())}));
@@ -873,21 +950,26 @@ class breaks_and_space final : public span_sink {
  public:
   breaks_and_space(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style)
       : breaks_{engine, g, break_state{false, 0, word_break::keep_all}}, space_{true} {
-    stack_.push_back({{}, {}, nullptr, {settings_of(*style), {&*style}}});
+    level& top = stack_.emplace_back();
+    top.ctx = {settings_of(*style), {&*style}};
   }
   void reserve(const span_list& like) { stack_.back().out.reserve(white_space_room{}(like)); }
   // A container span lent for as long as it is open.
-  void open_lent(const span& owner, const span_list& content) {
-    push(&owner, span{}, &content);
+  void open_lent(const span& owner, const span_list& content) { push(&owner, nullptr, &content); }
+  // A container span given up: at its close it is moved into the output,
+  // not copied.
+  void open_given(span& owner, const span_list& content) {
+    push(&owner, nullptr, &content);
+    stack_.back().given = &owner;
   }
-  void open(span owner, const span_list* room) override { push(nullptr, std::move(owner), room); }
+  void open(span owner, const span_list* room) override { push(nullptr, &owner, room); }
   void text(std::span<const unicode> chars, const span_text* owner) override {
     level& f = stack_.back();
     break_text(
         breaks_.engine, breaks_.g, f.ctx.breaks, chars, owner, breaks_.state,
-        [&](std::span<const unicode> piece, bool) {
+        [&](std::span<const unicode> piece, const text_facts* whole) {
           const span_text* in = owner != nullptr && lies_in(*owner, piece) ? owner : nullptr;
-          white_space_text(*f.ctx.space.style, piece, in, space_.store, space_.flag, f.out);
+          white_space_text(*f.ctx.space.style, piece, in, space_.store, space_.flag, f.out, whole);
         },
         [&](const separator& found) { proc_text_space(space_.flag, sep_span(found), f.out); });
   }
@@ -896,14 +978,17 @@ class breaks_and_space final : public span_sink {
     level& f = stack_.back();
     breaks_.other(s, [&](const span& p) { space_.visit(p, f.ctx.space, f.out); });
   }
+  // The finished level is read where it stands, and dropped last: a level
+  // is moved nowhere.
   void close() override {
-    level done = std::move(stack_.back());
-    stack_.pop_back();
+    level& done = stack_.back();
+    level& parent = stack_[stack_.size() - 2];
     trim_spare(done.out);
-    level& parent = stack_.back();
     breaks_.leave(done.owner(), parent.ctx.breaks);
-    if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
-    else space_.leave(std::move(done.own), done.ctx.space, std::move(done.out), parent.out);
+    if (done.given != nullptr) space_.leave(std::move(*done.given), done.ctx.space, std::move(done.out), parent.out);
+    else if (done.lent != nullptr) space_.leave(*done.lent, done.ctx.space, std::move(done.out), parent.out);
+    else space_.leave(std::move(*done.own), done.ctx.space, std::move(done.out), parent.out);
+    stack_.pop_back();
   }
   spans take() {
     trim_spare(stack_.front().out);
@@ -917,17 +1002,23 @@ class breaks_and_space final : public span_sink {
   };
   struct level {
     span_list out;
-    span own;                  // the container span when it is held here
-    const span* lent;          // else the one lent
-    context ctx;
-    const span& owner() const { return lent != nullptr ? *lent : own; }
+    // The container span when it is held here, else the one lent: most
+    // are lent, and an empty holder costs nothing to keep.
+    std::optional<span> own;
+    const span* lent = nullptr;
+    context ctx{};
+    span* given = nullptr;  // the one lent, when it is given up too
+    const span& owner() const { return lent != nullptr ? *lent : *own; }
   };
-  void push(const span* lent, span own, const span_list* room) {
-    const span& owner = lent != nullptr ? *lent : own;
-    const context& outer = stack_.back().ctx;
-    context c{break_step::enter(owner, outer.breaks), space_.enter(owner, outer.space)};
-    stack_.push_back({{}, std::move(own), lent, std::move(c)});
-    if (room != nullptr) stack_.back().out.reserve(white_space_room{}(*room));
+  // A level for the span `lent`, or for `own`, which it takes.
+  void push(const span* lent, span* own, const span_list* room) {
+    const span& owner = lent != nullptr ? *lent : *own;
+    const context outer = stack_.back().ctx;
+    level& l = stack_.emplace_back();
+    l.ctx = {break_step::enter(owner, outer.breaks), space_.enter(owner, outer.space)};
+    l.lent = lent;
+    if (lent == nullptr) l.own.emplace(std::move(*own));
+    if (room != nullptr) l.out.reserve(white_space_room{}(*room));
   }
 
   break_step breaks_;
@@ -936,9 +1027,13 @@ class breaks_and_space final : public span_sink {
   std::vector<level>& stack_ = *own_stack_;
 };
 
-// The spans of a tree through both steps, in document order.
+// The spans of a tree through both steps, in document order. `given`,
+// when set, is `input` itself given up by the caller: its own container
+// spans are moved into the result (those nested in them are shared, and
+// copied).
 spans breaks_and_white_space(const resource::loader::loader& engine, const log::log& g,
-                             const css::style::style_ptr& style, const span_list& input) {
+                             const css::style::style_ptr& style, const span_list& input,
+                             span_list* given = nullptr) {
   breaks_and_space sink(engine, g, style);
   sink.reserve(input);
   // The lists being read, each with the place reached.
@@ -955,7 +1050,8 @@ spans breaks_and_white_space(const resource::loader::loader& engine, const log::
     }
     const span& s = (*list)[i++];
     if (const span_list* inner = children_of(s)) {
-      sink.open_lent(s, *inner);
+      if (given != nullptr && stack.size() == 1) sink.open_given((*given)[i - 1], *inner);
+      else sink.open_lent(s, *inner);
       stack.push_back({inner, 0});
       continue;
     }
@@ -1033,8 +1129,10 @@ void open_hyphenation_ahead(const resource::loader::loader& engine, const css::s
 
 }  // namespace
 
-spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
-                    const std::vector<span>& input) {
+namespace {
+
+spans text_to_spans_of(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                       const std::vector<span>& input, std::vector<span>* given) {
   open_hyphenation_ahead(engine, *style);
   css::box::direction dir = css::style::direction(*style);
   int base = dir == css::box::direction::rtl ? 1 : 0;
@@ -1042,13 +1140,25 @@ spans text_to_spans(const resource::loader::loader& engine, const log::log& g, c
   if (css::style::unicode_bidi(*style) == css::box::unicode_bidi::bidi_override) o = dir;
   else if (dir != css::box::direction::rtl &&
            std::none_of(input.begin(), input.end(), [](const span& s) { return needs_bidi(s); }))
-    return breaks_and_white_space(engine, g, style, input);
+    return breaks_and_white_space(engine, g, style, input, given);
   // The resolved tree goes straight into the break and white-space step as
   // it is made.
   breaks_and_space sink(engine, g, style);
   sink.reserve(input);
-  if (!resolve_bidi_into(style, base, o, input, sink)) return breaks_and_white_space(engine, g, style, input);
+  if (!resolve_bidi_into(style, base, o, input, sink)) return breaks_and_white_space(engine, g, style, input, given);
   return sink.take();
+}
+
+}  // namespace
+
+spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
+                    const std::vector<span>& input) {
+  return text_to_spans_of(engine, g, style, input, nullptr);
+}
+
+spans text_to_spans_given(const resource::loader::loader& engine, const log::log& g,
+                          const css::style::style_ptr& style, std::vector<span>& input) {
+  return text_to_spans_of(engine, g, style, input, &input);
 }
 
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,

@@ -75,6 +75,10 @@ spans text_to_spans(const resource::loader::loader& engine, const log::log& g, c
 // The same for spans the caller only lends.
 spans text_to_spans(const resource::loader::loader& engine, const log::log& g, const css::style::style_ptr& style,
                     const std::vector<span>& input);
+// The same for spans the caller gives up: the list keeps its length, but
+// its spans may be left moved from.
+spans text_to_spans_given(const resource::loader::loader& engine, const log::log& g,
+                          const css::style::style_ptr& style, std::vector<span>& input);
 
 // The style's text-transform applied to one word.
 textbuf::textbuf apply_text_transform(const css::style::style& s, const textbuf::textbuf& word);

@@ -100,12 +100,15 @@ bool becomes_span(const thing& t) {
          std::holds_alternative<thing_alt::inline_block_strippable_thing>(t);
 }
 
-// thing_to_span of a thing the caller gives up: text and spans are moved,
-// not copied.
-prepack::span take_span(thing& t) {
-  if (auto* x = std::get_if<thing_alt::text_thing>(&t)) return span_alt::text{std::move(x->value)};
-  if (auto* s = std::get_if<thing_alt::span_thing>(&t)) return std::move(s->value);
-  return *thing_to_span(t);
+// thing_to_span of a thing the caller gives up, put at the end of `run`:
+// text and spans are moved there, not copied, and made in their place.
+void take_span_into(thing& t, std::vector<span>& run) {
+  if (auto* x = std::get_if<thing_alt::text_thing>(&t))
+    run.emplace_back(std::in_place_type<span_alt::text>, span_alt::text{std::move(x->value)});
+  else if (auto* s = std::get_if<thing_alt::span_thing>(&t))
+    run.push_back(std::move(s->value));
+  else
+    run.push_back(*thing_to_span(t));
 }
 
 // The inline things from `i` on (and positioned boxes as out-of-flow spans
@@ -116,7 +119,7 @@ std::size_t take_inline_into(const things& list, std::size_t i, bool with_positi
   run.reserve(list.size() - i);
   for (; i < list.size(); ++i) {
     if (owned != nullptr && becomes_span(list[i])) {
-      run.push_back(take_span((*owned)[i]));
+      take_span_into((*owned)[i], run);
     } else if (auto s = owned != nullptr ? std::nullopt : thing_to_span(list[i])) {
       run.push_back(std::move(*s));
     } else if (with_positioned && is_positioned(list[i])) {
@@ -147,11 +150,12 @@ std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log&
     while (plain_end < list.size() && becomes_span(list[plain_end])) ++plain_end;
     if (plain_end < list.size() && is_positioned(list[plain_end])) owned = nullptr;
   }
-  // The run is only read by text_to_spans: it lives in the thread's list.
+  // The run is the walk's own, made for text_to_spans, which may take its
+  // spans: it lives in the thread's list.
   scratch_vector<span, 256> run;
   std::size_t end = take_inline_into(list, i, false, owned, *run);
   if (run->empty()) return {std::nullopt, i};
-  spans processed = text::text_to_spans(l, g, style, *run);
+  spans processed = text::text_to_spans_given(l, g, style, *run);
   const bool flex = is_flex_container(*style);
   if (zero_size::all_zero_size(flex, *processed)) return {std::nullopt, end};
   // Positioned boxes met in running text travel with it, so that they keep
@@ -159,7 +163,7 @@ std::pair<std::optional<para>, std::size_t> leading_paragraph_at(const log::log&
   if (!flex && end < list.size() && is_positioned(list[end])) {
     run->clear();
     end = take_inline_into(list, i, true, nullptr, *run);
-    processed = text::text_to_spans(l, g, style, *run);
+    processed = text::text_to_spans_given(l, g, style, *run);
   }
   return {para{std::move(processed)}, end};
 }

@@ -40,8 +40,8 @@ counter_scopes trimmed(counter_scopes s) {
   return s;
 }
 
-void set_slot(const dom::element_ref& e, const counter_scopes& s) {
-  dom::set_element_counter_scopes(e, trimmed(s).cell());
+void set_slot(const dom::element_ref& e, const counter_scopes& trimmed_scopes) {
+  dom::set_element_counter_scopes(e, trimmed_scopes.cell());
 }
 
 // Whether the style resets or increments any counter, so that the walk
@@ -185,8 +185,9 @@ std::optional<zelvar::forms::form_control_element_type> form_control_of(const wa
 // and gives each the counters in effect at `e`.
 void hidden_subtree(const walk_env& env, const dom::element_ref& e, const counter_scopes& scopes,
                     set_strings& values) {
+  const counter_scopes slot = trimmed(scopes);
   for_each_descendant(e, [&](const dom::element_ref& d) {
-    set_slot(d, scopes);
+    set_slot(d, slot);
     if (auto s = dom::element_style(d)) apply_string_set(env, element_info_alt::element{element_key{d}}, *s, values);
   });
 }
@@ -218,8 +219,9 @@ class walker {
   void run(bool deferred, dom::sibling_node first, bool siblings) { visit_list(deferred, std::move(first), siblings); }
 
  private:
-  things& collector() {
-    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+  // Where the things of the open elements below the top `skip` ones go.
+  things& collector(std::size_t skip = 0) {
+    for (auto it = stack_.rbegin() + static_cast<std::ptrdiff_t>(skip); it != stack_.rend(); ++it)
       if (!it->flattened) return it->content;
     return v_.things;
   }
@@ -260,7 +262,7 @@ class walker {
       return;
     apply_own_counters(*ps);
     shared<pseudo_element_info> info(pseudo_element_info{which, ps, nested_under(all, which), *decls,
-                                                         element_key{f.element}, trimmed(v_.counter_scopes)});
+                                                         element_key{f.element}, trimmed_scopes()});
     apply_string_set(env_, element_info_alt::pseudo_element{info}, *ps, v_.text_values);
     by_display made = generated::pseudo_content_things(env_, f.deferred, info, v_.text_values,
                                                        std::move(v_.static_flows), std::move(v_.image_cache));
@@ -335,7 +337,9 @@ class walker {
       hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
       return;
     }
-    frame f;
+    // Built where it stays until the element is finished: nothing below
+    // pushes a frame before then.
+    frame& f = stack_.emplace_back();
     f.element = e;
     f.style = style;
     f.deferred = deferred;
@@ -345,14 +349,13 @@ class walker {
       // bound, in order, and nothing is lost.
       if (!warned_) log::warning(env_.g, log::internal{}, std::string(nesting_warning));
       warned_ = true;
-      set_slot(e, v_.counter_scopes);
+      set_slot(e, trimmed_scopes());
       f.flattened = true;
       f.next = dom::first_child_of_parent(dom::parent_node(e));
-      stack_.push_back(std::move(f));
       return;
     }
     apply_own_counters(*style);
-    set_slot(e, v_.counter_scopes);
+    set_slot(e, trimmed_scopes());
     apply_string_set(env_, self, *style, v_.text_values);
     const auto control = form_control_of(env_, e, *style);
     maybe_form_control asked = maybe_form_control_alt::do_not_generate_form_control{};
@@ -366,26 +369,28 @@ class walker {
     if (control) {
       // A field draws itself: its children and pseudo-elements make nothing.
       f.form_control = true;
-      stack_.push_back(std::move(f));
       return;
     }
     ++empty_scopes_;
     pseudo_things(f, css::selector::pseudo_element::before);
     content_of(f);
-    stack_.push_back(std::move(f));
   }
 
+  // The top frame's element is done: its things go to the open element
+  // below it. The frame is read where it stands and dropped last.
   void finish() {
-    frame f = std::move(stack_.back());
+    frame& f = stack_.back();
+    if (!f.flattened) close_frame(f, collector(1));
     stack_.pop_back();
-    if (f.flattened) return;
+  }
+
+  void close_frame(frame& f, things& out) {
     if (!f.form_control) {
       pseudo_things(f, css::selector::pseudo_element::after);
       if (empty_scopes_ > 0) --empty_scopes_;
       else if (v_.counter_scopes.empty()) throw abort::program_error("simple_to_thing: empty scope list.");
       else v_.counter_scopes = v_.counter_scopes.pop_front();
     }
-    things& out = collector();
     if (f.content.size() == 1) {
       if (const auto* r = std::get_if<thing_alt::inline_block_strippable_thing>(&f.content.front())) {
         // The element holding a replaced item alone becomes the item's box.
@@ -411,6 +416,17 @@ class walker {
   void materialize_scopes() {
     for (; empty_scopes_ > 0; --empty_scopes_) v_.counter_scopes = v_.counter_scopes.push_front(counter_scope{});
   }
+  // The walk's scopes as slots hold them, leading empty scopes trimmed.
+  // Element after element mostly sees the same scopes: the last answer is
+  // kept with the list it came from, which it keeps alive, so that the
+  // same list is known by its first cell.
+  const counter_scopes& trimmed_scopes() {
+    if (v_.counter_scopes.cell() != trimmed_from_.cell()) {
+      trimmed_from_ = v_.counter_scopes;
+      trimmed_ = trimmed(trimmed_from_);
+    }
+    return trimmed_;
+  }
   void apply_own_counters(const css::style::style& s) {
     if (!changes_counters(s)) return;
     materialize_scopes();
@@ -425,6 +441,7 @@ class walker {
   // Empty scopes on top of v_.counter_scopes, not yet allocated: every
   // element opens one, and few put a counter in it.
   int empty_scopes_ = 0;
+  counter_scopes trimmed_from_, trimmed_;
   bool warned_ = false;
 };
 
@@ -654,9 +671,14 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
       auto [first, rest] = inline_runs(env.g, env.loader, style, std::move(content));
       const auto piece = [&](spans_blocks run, const css::style::style_ptr& s, bool first_run) {
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
-          made.push_back(thing_alt::span_thing{
-              nested_span{spans(std::move(sp->value)), s, std::nullopt, origin, element_type_alt::original{},
-                          shared_layers(bgs)}});
+          // Filled where it is kept: a span is large, and every inline
+          // element makes one.
+          auto& t = made.emplace_back(std::in_place_type<thing_alt::span_thing>);
+          nested_span& n = std::get<nested_span>(std::get<thing_alt::span_thing>(t).value);
+          n.span_content = spans(std::move(sp->value));
+          n.span_style = s;
+          n.span_element_origin = origin;
+          n.span_bg = shared_layers(bgs);
         } else {
           std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(run).value);
           if (first_run) bs = fixed(std::move(bs));

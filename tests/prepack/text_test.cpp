@@ -114,6 +114,10 @@ struct text_fixture : ::testing::Test {
     std::string out = dump(text_to_spans(loader, log.handle, s, in));
     // Texts whose facts are known give the same spans as texts scanned anew.
     EXPECT_EQ(dump(text_to_spans(loader, log.handle, s, spans(with_facts(*in)))), out);
+    // Spans given up, whose containers are moved, give what lent ones give.
+    std::vector<span> own = with_facts(*in);
+    EXPECT_EQ(dump(text_to_spans_given(loader, log.handle, s, own)), out);
+    EXPECT_EQ(own.size(), in->size());
     // Without bidi, the single walk gives what the two steps give one
     // after the other.
     if (css::style::direction(*s) == css::box::direction::ltr &&
