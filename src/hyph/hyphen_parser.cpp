@@ -123,15 +123,15 @@ void hyphen_rules::make_automaton() {
   // Merged points per state: the highest priority per distance back, for
   // patterns of any place and for those tied to the end.
   using row = std::array<int8_t, max_pattern_letters + 1>;
-  std::vector<row> any_rows(states), end_rows(states);
+  row none;
+  none.fill(-1);
+  std::vector<row> any_rows(states, none), end_rows(states, none);
   for (uint32_t s = 0; s < states; ++s) {
     uint16_t* own = delta.data() + size_t{s} * width;
     // Own points first, then those of the longest proper suffix (a state
     // already done, being shallower).
     row& any = any_rows[s];
     row& end = end_rows[s];
-    any.fill(-1);
-    end.fill(-1);
     for (const auto& info : endable(order[s])) {
       if (info.type != pattern_type::any && info.type != pattern_type::end) continue;
       row& r = info.type == pattern_type::any ? any : end;
@@ -147,19 +147,18 @@ void hyphen_rules::make_automaton() {
         end[i] = std::max(end[i], end_rows[fail[s]][i]);
       }
     }
+    // A letter without a child goes where the longest proper suffix goes:
+    // its row, already done, is copied whole and the children written over
+    // it (no child is the root, whose row leads every such letter home).
+    if (s != 0) std::copy_n(delta.data() + size_t{fail[s]} * width + 1, width - 1, own + 1);
     const auto& n = nodes_[order[s]];
     for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e) {
       uint32_t id = letter_id(edges_[e].first);
       if (id == 0) continue;
       uint32_t child = rank[edges_[e].second];
-      own[id] = static_cast<uint16_t>(child);
       fail[child] = s == 0 ? 0 : delta[size_t{fail[s]} * width + id];
+      own[id] = static_cast<uint16_t>(child);
       depth[child] = static_cast<uint8_t>(depth[s] + 1);
-    }
-    if (s != 0) {
-      const uint16_t* fallback = delta.data() + size_t{fail[s]} * width;
-      for (size_t id = 1; id < width; ++id)
-        if (own[id] == 0) own[id] = fallback[id];
     }
   }
   std::vector<ac_state> out(states);
