@@ -66,6 +66,18 @@ void hyphen_rules::freeze(form f) {
     auto rule_points = [&](const build_rule& r) {
       return std::span<const hyphen_point>(build_points_.data() + r.point_begin, r.point_count);
     };
+    if (const auto& only = build_rules_[b.first_rule - 1]; only.next == 0) {
+      // Nearly every node ends one pattern, whose points, if at distinct
+      // places, are already what the merge makes of them.
+      auto own = rule_points(only);
+      if (!own.empty() && std::adjacent_find(own.begin(), own.end(), [](const auto& a, const auto& z) { return a.ix >= z.ix; }) ==
+          own.end()) {
+        infos_.push_back({only.type, static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(own.size())});
+        points_.insert(points_.end(), own.begin(), own.end());
+        n.info_count = 1;
+        continue;
+      }
+    }
     size_t places = 0;
     for (uint32_t r = b.first_rule; r != 0; r = build_rules_[r - 1].next)
       for (const auto& p : rule_points(build_rules_[r - 1])) places = std::max(places, static_cast<size_t>(p.ix) + 1);

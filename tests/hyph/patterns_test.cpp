@@ -154,6 +154,14 @@ TEST(PatternMatch, RepeatedPatternsCostNoMore) {
     }
     EXPECT_EQ(apply_case::pattern_hyphen_points(trie, cps("abab")), (std::vector<size_t>{1})) << static_cast<int>(form);
   }
+  // One pattern alone at its node may still name a place twice.
+  auto single = parse_patterns("a25b3c\n", hyphen_rules::form::edges);
+  uint32_t ab = single.child(single.child(0, 'a'), 'b'), abc = single.child(ab, 'c');
+  ASSERT_NE(abc, 0u);
+  ASSERT_EQ(single.endable(abc).size(), 1u);
+  EXPECT_EQ(std::vector<hyphen_point>(single.points(single.endable(abc)[0]).begin(),
+                                      single.points(single.endable(abc)[0]).end()),
+            (hyphen_points{{1, 5}, {2, 3}}));
 }
 
 TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {
