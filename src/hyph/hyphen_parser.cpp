@@ -1,6 +1,7 @@
 #include "hyph/hyphen_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/require_sorted.h"
 #include "base/utf8.h"
@@ -8,7 +9,7 @@
 
 namespace zelvar::hyphen_parser {
 
-hyphen_rules::hyphen_rules() : building_(1), nodes_(1) {
+hyphen_rules::hyphen_rules() : building_(1), build_root_(256, 0), nodes_(1) {
   root_latin1_.fill(0);
   letter_small_.fill(0);
 }
@@ -19,46 +20,76 @@ void hyphen_rules::insert(const hyphen_rule0& rule) {
   if (building_.empty()) require_sorted::fail("hyphen_rules::insert: the trie is frozen");
   uint32_t at = 0;
   auto step = [&](char32_t c) {
-    auto& b = building_[at].branches;
-    auto it = std::lower_bound(b.begin(), b.end(), c, [](const auto& e, char32_t x) { return e.first < x; });
-    if (it != b.end() && it->first == c) {
-      at = it->second;
+    // Every pattern starts at the root, the node with the most children:
+    // its table of children below 256, kept as they are made, spares most
+    // patterns the longest list.
+    if (at == 0 && c < build_root_.size() && build_root_[c] != 0) {
+      at = build_root_[c];
+      return;
+    }
+    uint32_t before = 0, next = building_[at].first_child;
+    while (next != 0 && building_[next].letter < c) before = std::exchange(next, building_[next].next_sibling);
+    if (next != 0 && building_[next].letter == c) {
+      at = next;
       return;
     }
     auto fresh = static_cast<uint32_t>(building_.size());
-    b.insert(it, {c, fresh});
-    building_.emplace_back();  // invalidates `b`, which is not used after this
+    building_.push_back({c, 0, next, 0});
+    (before == 0 ? building_[at].first_child : building_[before].next_sibling) = fresh;
+    if (at == 0 && c < build_root_.size()) build_root_[c] = fresh;
     at = fresh;
   };
   step(rule.node);
   for (char32_t c : rule.tail) step(c);
-  building_[at].endable.push_back({rule.type, rule.points});
+  build_rules_.push_back({building_[at].first_rule, rule.type, static_cast<uint32_t>(build_points_.size()),
+                          static_cast<uint32_t>(rule.points.size())});
+  building_[at].first_rule = static_cast<uint32_t>(build_rules_.size());
+  build_points_.insert(build_points_.end(), rule.points.begin(), rule.points.end());
 }
 
 void hyphen_rules::freeze(form f) {
   if (building_.empty()) return;
   nodes_.assign(building_.size(), {});
+  edges_.reserve(building_.size() - 1);  // every node but the root is one edge
   for (size_t i = 0; i < building_.size(); ++i) {
     auto& n = nodes_[i];
     const auto& b = building_[i];
     n.edge_begin = static_cast<uint32_t>(edges_.size());
-    n.edge_count = static_cast<uint32_t>(b.branches.size());
-    edges_.insert(edges_.end(), b.branches.begin(), b.branches.end());
+    for (uint32_t c = b.first_child; c != 0; c = building_[c].next_sibling) edges_.push_back({building_[c].letter, c});
+    n.edge_count = static_cast<uint32_t>(edges_.size()) - n.edge_begin;
     n.info_begin = static_cast<uint32_t>(infos_.size());
     // The patterns ending here merged into one per type, with the highest
     // priority per place: matching keeps only the highest anyway, and a
     // file that repeats a pattern a million times then costs no more to
     // match than one that has it once.
-    if (b.endable.empty()) continue;
-    std::array<std::array<int, max_pattern_letters + 1>, 4> merged;
-    for (auto& row : merged) row.fill(-1);
-    size_t places = 0;
-    for (const auto& info : b.endable)
-      for (const auto& p : info.points) {
-        int& m = merged[static_cast<size_t>(info.type)][static_cast<size_t>(p.ix)];
-        m = std::max(m, p.prio);
-        places = std::max(places, static_cast<size_t>(p.ix) + 1);
+    if (b.first_rule == 0) continue;
+    auto rule_points = [&](const build_rule& r) {
+      return std::span<const hyphen_point>(build_points_.data() + r.point_begin, r.point_count);
+    };
+    if (const auto& only = build_rules_[b.first_rule - 1]; only.next == 0) {
+      // Nearly every node ends one pattern, whose points, if at distinct
+      // places, are already what the merge makes of them.
+      auto own = rule_points(only);
+      if (!own.empty() && std::adjacent_find(own.begin(), own.end(), [](const auto& a, const auto& z) { return a.ix >= z.ix; }) ==
+          own.end()) {
+        infos_.push_back({only.type, static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(own.size())});
+        points_.insert(points_.end(), own.begin(), own.end());
+        n.info_count = 1;
+        continue;
       }
+    }
+    size_t places = 0;
+    for (uint32_t r = b.first_rule; r != 0; r = build_rules_[r - 1].next)
+      for (const auto& p : rule_points(build_rules_[r - 1])) places = std::max(places, static_cast<size_t>(p.ix) + 1);
+    std::array<std::array<int, max_pattern_letters + 1>, 4> merged;
+    for (auto& row : merged) std::fill_n(row.begin(), places, -1);
+    for (uint32_t r = b.first_rule; r != 0; r = build_rules_[r - 1].next) {
+      const auto& rule = build_rules_[r - 1];
+      for (const auto& p : rule_points(rule)) {
+        int& m = merged[static_cast<size_t>(rule.type)][static_cast<size_t>(p.ix)];
+        m = std::max(m, p.prio);
+      }
+    }
     for (size_t t = 0; t < merged.size(); ++t) {
       auto begin = static_cast<uint32_t>(points_.size());
       for (size_t ix = 0; ix < places; ++ix)
@@ -68,10 +99,11 @@ void hyphen_rules::freeze(form f) {
     }
     n.info_count = static_cast<uint32_t>(infos_.size()) - n.info_begin;
   }
-  for (const auto& [c, child] : building_[0].branches)
-    if (c < root_latin1_.size()) root_latin1_[c] = child;
-  building_.clear();
-  building_.shrink_to_fit();
+  std::copy(build_root_.begin(), build_root_.end(), root_latin1_.begin());
+  building_ = {};
+  build_root_ = {};
+  build_rules_ = {};
+  build_points_ = {};
   if (f == form::edges) return;
   make_dense();
   if (f == form::automaton && dense()) make_automaton();
@@ -103,15 +135,15 @@ void hyphen_rules::make_automaton() {
   // Merged points per state: the highest priority per distance back, for
   // patterns of any place and for those tied to the end.
   using row = std::array<int8_t, max_pattern_letters + 1>;
-  std::vector<row> any_rows(states), end_rows(states);
+  row none;
+  none.fill(-1);
+  std::vector<row> any_rows(states, none), end_rows(states, none);
   for (uint32_t s = 0; s < states; ++s) {
     uint16_t* own = delta.data() + size_t{s} * width;
     // Own points first, then those of the longest proper suffix (a state
     // already done, being shallower).
     row& any = any_rows[s];
     row& end = end_rows[s];
-    any.fill(-1);
-    end.fill(-1);
     for (const auto& info : endable(order[s])) {
       if (info.type != pattern_type::any && info.type != pattern_type::end) continue;
       row& r = info.type == pattern_type::any ? any : end;
@@ -127,19 +159,18 @@ void hyphen_rules::make_automaton() {
         end[i] = std::max(end[i], end_rows[fail[s]][i]);
       }
     }
+    // A letter without a child goes where the longest proper suffix goes:
+    // its row, already done, is copied whole and the children written over
+    // it (no child is the root, whose row leads every such letter home).
+    if (s != 0) std::copy_n(delta.data() + size_t{fail[s]} * width + 1, width - 1, own + 1);
     const auto& n = nodes_[order[s]];
     for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e) {
       uint32_t id = letter_id(edges_[e].first);
       if (id == 0) continue;
       uint32_t child = rank[edges_[e].second];
-      own[id] = static_cast<uint16_t>(child);
       fail[child] = s == 0 ? 0 : delta[size_t{fail[s]} * width + id];
+      own[id] = static_cast<uint16_t>(child);
       depth[child] = static_cast<uint8_t>(depth[s] + 1);
-    }
-    if (s != 0) {
-      const uint16_t* fallback = delta.data() + size_t{fail[s]} * width;
-      for (size_t id = 1; id < width; ++id)
-        if (own[id] == 0) own[id] = fallback[id];
     }
   }
   std::vector<ac_state> out(states);

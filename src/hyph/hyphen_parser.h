@@ -156,15 +156,29 @@ class hyphen_rules {
   void freeze(form f = form::automaton);
 
  private:
-  struct node_info {
-    hyphen_infos endable;
-    std::vector<std::pair<char32_t, uint32_t>> branches;  // sorted by code point
+  // The trie while patterns go in, in three flat arrays: a node's children
+  // are a list sorted by letter, linked through the nodes, and the patterns
+  // ending at a node a list of rules whose points lie together. With lists
+  // of their own per node, making and freeing ten thousands of small
+  // allocations cost more than the rest of loading a file.
+  struct build_node {
+    char32_t letter = 0;
+    uint32_t first_child = 0, next_sibling = 0;  // 0 for none: the root is no child
+    uint32_t first_rule = 0;                     // 1 + its index in build_rules_; 0 for none
+  };
+  struct build_rule {
+    uint32_t next = 0;  // as first_rule
+    pattern_type type = pattern_type::any;
+    uint32_t point_begin = 0, point_count = 0;  // in build_points_
   };
   struct packed_node {
     uint32_t edge_begin = 0, edge_count = 0;
     uint32_t info_begin = 0, info_count = 0;
   };
-  std::vector<node_info> building_;  // emptied by freeze
+  std::vector<build_node> building_;  // emptied by freeze, like the other build_ arrays
+  std::vector<uint32_t> build_root_;  // the root's children by code point below 256
+  std::vector<build_rule> build_rules_;
+  std::vector<hyphen_point> build_points_;
   std::vector<packed_node> nodes_;
   std::vector<std::pair<char32_t, uint32_t>> edges_;
   std::vector<packed_info> infos_;

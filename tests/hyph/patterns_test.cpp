@@ -121,6 +121,21 @@ TEST(PatternMatch, FormsAgreeOnRandomPatterns) {
   }
 }
 
+TEST(PatternMatch, ChildrenComeOutInLetterOrder) {
+  // Patterns arrive in any order, and letters above U+00FF miss the root's
+  // table: each node's children must still be kept in code point order,
+  // which the edge form's search relies on, at the root and below it.
+  const std::string file = "z1a\n\xD0\xB6" "1b\na1\xD0\xB6\n\xC4\x81" "1z\nb1\xD0\xB6\na1\xC4\x81\na1b\n";
+  const std::string word = "b\xD0\xB6" "bza\xC4\x81" "zab";  // b zhe b z a a-macron z a b
+  for (auto form : {hyphen_rules::form::edges, hyphen_rules::form::double_array, hyphen_rules::form::automaton}) {
+    auto trie = parse_patterns(file, form);
+    EXPECT_EQ(apply_case::pattern_hyphen_points(trie, cps(word)), (std::vector<size_t>{1, 2, 4, 5, 6, 7}))
+        << static_cast<int>(form);
+    EXPECT_NE(trie.child(trie.child(0, U'a'), U'\u0436'), 0u) << static_cast<int>(form);
+    EXPECT_NE(trie.child(0, U'\u0101'), 0u) << static_cast<int>(form);
+  }
+}
+
 TEST(PatternMatch, RepeatedPatternsCostNoMore) {
   // A style sheet may name a file that repeats one pattern endlessly; each
   // repeat must not be one more step at every match.
@@ -139,6 +154,14 @@ TEST(PatternMatch, RepeatedPatternsCostNoMore) {
     }
     EXPECT_EQ(apply_case::pattern_hyphen_points(trie, cps("abab")), (std::vector<size_t>{1})) << static_cast<int>(form);
   }
+  // One pattern alone at its node may still name a place twice.
+  auto single = parse_patterns("a25b3c\n", hyphen_rules::form::edges);
+  uint32_t ab = single.child(single.child(0, 'a'), 'b'), abc = single.child(ab, 'c');
+  ASSERT_NE(abc, 0u);
+  ASSERT_EQ(single.endable(abc).size(), 1u);
+  EXPECT_EQ(std::vector<hyphen_point>(single.points(single.endable(abc)[0]).begin(),
+                                      single.points(single.endable(abc)[0]).end()),
+            (hyphen_points{{1, 5}, {2, 3}}));
 }
 
 TEST(PatternMatch, OffsetsCountBytesAndKeepToLimits) {

@@ -5,7 +5,7 @@
 #include "hyph/apply_case.h"
 #include "hyph/hyph.h"
 #include "pack/costs/break_tuning.h"
-#include "pack/costs/style_access.h"
+#include "unicode/language_tag.h"
 
 namespace zelvar::pack::knuth {
 
@@ -89,7 +89,10 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
     return std::nullopt;
   auto* store = static_cast<hyph::hyph*>(g.hyph.ptr().get());
   if (!store || !g.log.ptr() || !g.loader.ptr()) return std::nullopt;
-  std::string lang = style_access::lang_string(s);
+  // The style's own text, not a copy per word: most words asked for are
+  // answered by the dictionary's memo at a fraction of copying it.
+  const auto& tag = s.zelvar_lang_value;
+  const std::string_view lang = tag ? std::string_view(language_tag::to_string(*tag)) : std::string_view();
 
   bool break_before = previous && is_hard_penalty(*previous), break_after = next && is_hard_penalty(*next);
   long min_before = static_cast<long>(css::style::hyphenate_before(s));
@@ -101,7 +104,7 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   if (!cut || cut->pieces.size() < 2) return std::nullopt;
   word_cut out{w, std::move(cut), {}, g.writing_mode};
   if (break_before || break_after) {
-    bool german = lang == "de" || lang.rfind("de-", 0) == 0;
+    bool german = lang == "de" || lang.starts_with("de-");
     out.extra = hyphen_position_costs(out.cut->clusters, break_before, break_after, german);
   }
   return out;
