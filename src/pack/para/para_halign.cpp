@@ -388,7 +388,6 @@ void combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_
         host.charsbox_w = r.box.charsbox_x + r.box.charsbox_w - host.charsbox_x;
         host.charsbox_lrspace = std::move(r.box.charsbox_lrspace);
         open_space = space;
-        if (no_ratio) close_run();
         continue;
       }
     }

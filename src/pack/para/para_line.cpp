@@ -371,12 +371,13 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
   const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
-  const auto add = [&](pp::kind k, real x, real w, const grapheme_view& cs) -> pp& {
+  // By pointer: a piece keeps it, so a temporary must not bind here.
+  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) -> pp& {
     pp& n = level().emplace_back();
     n.k = k;
     n.x = x;
     n.w = w;
-    n.cs = &cs;
+    n.cs = cs;
     return n;
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
@@ -412,12 +413,12 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
             using T = std::decay_t<decltype(v)>;
             if constexpr (is_text_item<T>) {
               if (v.t.direction != ltr) return false;
-              add(pp::kind::text, p.x, v.t.width, v.t.graphemes);
+              add(pp::kind::text, p.x, v.t.width, &v.t.graphemes);
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
               // item_box maps an indent, and an untagged soft penalty
               // below, the same way: a change here goes there too.
-              add(pp::kind::indent, p.x, v.width, no_graphemes);
+              add(pp::kind::indent, p.x, v.width, &no_graphemes);
               return true;
             } else {
               return false;
@@ -427,13 +428,13 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
       if (!ok) return false;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = add(pp::kind::glue, p.x, gp.w, gp.cs ? *gp.cs : no_graphemes);
+      pp& n = add(pp::kind::glue, p.x, gp.w, gp.cs ? gp.cs : &no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
         if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;
-        add(pp::kind::text, p.x, s->penalty_width, s->penalty_content);
+        add(pp::kind::text, p.x, s->penalty_width, &s->penalty_content);
       }
     } else {
       return false;

@@ -214,7 +214,9 @@ struct strut_memo final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<strut_memo>(*this); }
   slot& at(const knuth::req_ref& req, double size) {
     const auto p = reinterpret_cast<std::uintptr_t>(req.ptr().get());
-    const std::size_t h = (p >> 4) ^ (p >> 10) ^ std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(size) >> 32);
+    // The size's bits mixed whole: common sizes differ only in a few high
+    // mantissa bits, which a plain shift would leave out of the slot.
+    const std::size_t h = (p >> 4) ^ (p >> 10) ^ ((std::bit_cast<std::uint64_t>(size) * 0x9e3779b97f4a7c15ull) >> 58);
     return table[h % slots];
   }
 };
@@ -399,7 +401,6 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
       para = r.worked_on;
       lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
-      made.reserve(made.size() + lines->size());
     };
     if (ev.changed && room()) {
       rebreak();

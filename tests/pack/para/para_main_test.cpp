@@ -593,7 +593,7 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
 // The product's struts are kept per font request and size between
 // paragraphs: with more requests and sizes than the kept ones, asked in an
 // order that makes them meet in the same places, each strut is the one a
-// first asking gives.
+// first asking gives, asked once or again at once (a kept one).
 TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
   general g;
   g.fonts = held<fonts::fonts>(
@@ -601,15 +601,23 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
   page_info pi;
   pi.general = shared<general>(g);
   std::vector<css::style::style_ptr> styles;
+  const auto add_style = [&](const char* family, std::int64_t weight, css::fonts::font_style fs, double size) {
+    auto s = std::make_shared<css::style::style>(*para_style());
+    auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
+    fp->family = {family};
+    fp->weight.value = weight;
+    fp->style = fs;
+    s->font_props = fp;
+    s->font_size.value = size;
+    styles.push_back(s);
+  };
+  // Many sizes of a few requests, and more requests than slots at one size.
   for (const char* family : {"serif", "monospace", "sans-serif"})
-    for (int i = 0; i < 40; ++i) {
-      auto s = std::make_shared<css::style::style>(*para_style());
-      auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
-      fp->family = {family};
-      s->font_props = fp;
-      s->font_size.value = 6 + 0.75 * i;
-      styles.push_back(s);
-    }
+    for (int i = 0; i < 40; ++i) add_style(family, 400, css::fonts::font_style::normal, 6 + 0.75 * i);
+  for (const char* family : {"serif", "monospace", "sans-serif"})
+    for (std::int64_t w = 100; w <= 900; w += 100)
+      for (auto fs : {css::fonts::font_style::normal, css::fonts::font_style::italic, css::fonts::font_style::oblique})
+        add_style(family, w, fs, 12);
   const product_para_services sv(pi);
   const auto strut_of = [&](const css::style::style& s) { return sv.get().line.strut_of(pi, font_req_of(pi, s), s); };
   std::vector<metrics> first;
@@ -623,6 +631,7 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
     for (std::size_t j = 0; j < styles.size(); ++j) {
       const std::size_t i = (j * 7) % styles.size();
       EXPECT_EQ(strut_of(*styles[i]), first[i]) << "style " << i << ", round " << round;
+      EXPECT_EQ(strut_of(*styles[i]), first[i]) << "style " << i << " again, round " << round;
     }
   canon::reset();
 }
