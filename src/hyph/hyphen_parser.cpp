@@ -27,24 +27,55 @@ void hyphen_rules::insert(const hyphen_rule0& rule) {
       at = build_root_[c];
       return;
     }
-    uint32_t before = 0, next = building_[at].first_child;
-    while (next != 0 && building_[next].letter < c) before = std::exchange(next, building_[next].next_sibling);
-    if (next != 0 && building_[next].letter == c) {
-      at = next;
-      return;
-    }
-    auto fresh = static_cast<uint32_t>(building_.size());
-    building_.push_back({c, 0, next, 0});
-    (before == 0 ? building_[at].first_child : building_[before].next_sibling) = fresh;
-    if (at == 0 && c < build_root_.size()) build_root_[c] = fresh;
-    at = fresh;
+    const uint32_t next = child_or_new(at, c);
+    if (at == 0 && c < build_root_.size()) build_root_[c] = next;
+    at = next;
   };
   step(rule.node);
   for (char32_t c : rule.tail) step(c);
-  build_rules_.push_back({building_[at].first_rule, rule.type, static_cast<uint32_t>(build_points_.size()),
-                          static_cast<uint32_t>(rule.points.size())});
-  building_[at].first_rule = static_cast<uint32_t>(build_rules_.size());
+  // Points first and the rule linked last, so a failed allocation leaves no
+  // rule pointing past its points.
+  const auto point_begin = static_cast<uint32_t>(build_points_.size());
   build_points_.insert(build_points_.end(), rule.points.begin(), rule.points.end());
+  build_rules_.push_back(
+      {building_[at].first_rule, rule.type, point_begin, static_cast<uint32_t>(rule.points.size())});
+  building_[at].first_rule = static_cast<uint32_t>(build_rules_.size());
+}
+
+uint32_t hyphen_rules::child_or_new(uint32_t parent, char32_t c) {
+  const uint64_t key = (static_cast<uint64_t>(parent) << 32) | c;
+  auto slot_of = [](uint64_t k, size_t mask) { return static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 32) & mask; };
+  if (build_edge_nodes_.empty()) {
+    build_edge_keys_.assign(1024, 0);
+    build_edge_nodes_.assign(1024, 0);
+  }
+  size_t mask = build_edge_nodes_.size() - 1;
+  size_t i = slot_of(key, mask);
+  for (; build_edge_nodes_[i] != 0; i = (i + 1) & mask)
+    if (build_edge_keys_[i] == key) return build_edge_nodes_[i];
+  const auto fresh = static_cast<uint32_t>(building_.size());
+  building_.push_back({c, 0, building_[parent].first_child, 0});
+  building_[parent].first_child = fresh;
+  // Kept at most half full; every node but the root is one entry.
+  if (2 * static_cast<size_t>(fresh) > build_edge_nodes_.size()) {
+    std::vector<uint64_t> keys(2 * build_edge_keys_.size(), 0);
+    std::vector<uint32_t> nodes(keys.size(), 0);
+    mask = keys.size() - 1;
+    for (size_t j = 0; j < build_edge_nodes_.size(); ++j) {
+      if (build_edge_nodes_[j] == 0) continue;
+      size_t k = slot_of(build_edge_keys_[j], mask);
+      while (nodes[k] != 0) k = (k + 1) & mask;
+      keys[k] = build_edge_keys_[j];
+      nodes[k] = build_edge_nodes_[j];
+    }
+    build_edge_keys_ = std::move(keys);
+    build_edge_nodes_ = std::move(nodes);
+    i = slot_of(key, mask);
+    while (build_edge_nodes_[i] != 0) i = (i + 1) & mask;
+  }
+  build_edge_keys_[i] = key;
+  build_edge_nodes_[i] = fresh;
+  return fresh;
 }
 
 void hyphen_rules::freeze(form f) {
@@ -56,6 +87,9 @@ void hyphen_rules::freeze(form f) {
     const auto& b = building_[i];
     n.edge_begin = static_cast<uint32_t>(edges_.size());
     for (uint32_t c = b.first_child; c != 0; c = building_[c].next_sibling) edges_.push_back({building_[c].letter, c});
+    // Letters are distinct under a node, so the letter alone orders them.
+    std::sort(edges_.begin() + n.edge_begin, edges_.end(),
+              [](const auto& a, const auto& z) { return a.first < z.first; });
     n.edge_count = static_cast<uint32_t>(edges_.size()) - n.edge_begin;
     n.info_begin = static_cast<uint32_t>(infos_.size());
     // The patterns ending here merged into one per type, with the highest
@@ -68,7 +102,7 @@ void hyphen_rules::freeze(form f) {
     };
     if (const auto& only = build_rules_[b.first_rule - 1]; only.next == 0) {
       // Nearly every node ends one pattern, whose points, if at distinct
-      // places, are already what the merge makes of them.
+      // ascending places, are already what the merge makes of them.
       auto own = rule_points(only);
       if (!own.empty() && std::adjacent_find(own.begin(), own.end(), [](const auto& a, const auto& z) { return a.ix >= z.ix; }) ==
           own.end()) {
@@ -104,6 +138,8 @@ void hyphen_rules::freeze(form f) {
   build_root_ = {};
   build_rules_ = {};
   build_points_ = {};
+  build_edge_keys_ = {};
+  build_edge_nodes_ = {};
   if (f == form::edges) return;
   make_dense();
   if (f == form::automaton && dense()) make_automaton();
@@ -161,7 +197,7 @@ void hyphen_rules::make_automaton() {
     }
     // A letter without a child goes where the longest proper suffix goes:
     // its row, already done, is copied whole and the children written over
-    // it (no child is the root, whose row leads every such letter home).
+    // it (the root has no suffix: its letters without a child stay 0, home).
     if (s != 0) std::copy_n(delta.data() + size_t{fail[s]} * width + 1, width - 1, own + 1);
     const auto& n = nodes_[order[s]];
     for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e) {

@@ -156,16 +156,20 @@ class hyphen_rules {
   void freeze(form f = form::automaton);
 
  private:
-  // The trie while patterns go in, in three flat arrays: a node's children
-  // are a list sorted by letter, linked through the nodes, and the patterns
-  // ending at a node a list of rules whose points lie together. With lists
-  // of their own per node, making and freeing ten thousands of small
-  // allocations cost more than the rest of loading a file.
+  // The trie while patterns go in, in flat arrays: a node's children are a
+  // list linked through the nodes in the order they came (put in letter
+  // order when frozen), found by a hash of parent and letter, and the
+  // patterns ending at a node a list of rules whose points lie together.
+  // With lists of their own per node, making and freeing tens of thousands
+  // of small allocations cost more than the rest of loading a file; and a
+  // list searched letter by letter would make a file with a million
+  // letters under one node take hours, so no step walks a list.
   struct build_node {
     char32_t letter = 0;
     uint32_t first_child = 0, next_sibling = 0;  // 0 for none: the root is no child
     uint32_t first_rule = 0;                     // 1 + its index in build_rules_; 0 for none
   };
+  uint32_t child_or_new(uint32_t parent, char32_t c);
   struct build_rule {
     uint32_t next = 0;  // as first_rule
     pattern_type type = pattern_type::any;
@@ -177,6 +181,10 @@ class hyphen_rules {
   };
   std::vector<build_node> building_;  // emptied by freeze, like the other build_ arrays
   std::vector<uint32_t> build_root_;  // the root's children by code point below 256
+  // Open addressing on parent << 32 | letter; a node of 0 is a free slot
+  // (the root is no child).
+  std::vector<uint64_t> build_edge_keys_;
+  std::vector<uint32_t> build_edge_nodes_;
   std::vector<build_rule> build_rules_;
   std::vector<hyphen_point> build_points_;
   std::vector<packed_node> nodes_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,30 @@ TEST(PatternMatch, ChildrenComeOutInLetterOrder) {
     EXPECT_NE(trie.child(trie.child(0, U'a'), U'\u0436'), 0u) << static_cast<int>(form);
     EXPECT_NE(trie.child(0, U'\u0101'), 0u) << static_cast<int>(form);
   }
+}
+
+TEST(PatternMatch, ManyLettersUnderOneNodeLoadInLittleTime) {
+  // A file may put two hundred thousand letters under one node, in rising or
+  // falling order; finding a child must not walk its brothers, or loading
+  // such a file takes minutes.
+  std::string file;
+  constexpr char32_t first = 0x10000, count = 200000;
+  auto line = [&](char c, char32_t letter) {
+    file += c;
+    file += '1';
+    utf8::append_encoded(file, letter);
+    file += '\n';
+  };
+  for (char32_t i = 0; i < count; ++i) line('a', first + i);
+  for (char32_t i = count; i-- > 0;) line('b', first + i);
+  const auto start = std::chrono::steady_clock::now();
+  auto trie = parse_patterns(file, hyphen_rules::form::edges);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  for (uint32_t i : {0u, 1u, uint32_t{count / 2}, uint32_t{count - 1}}) {
+    EXPECT_NE(trie.child(trie.child(0, 'a'), first + i), 0u) << i;
+    EXPECT_NE(trie.child(trie.child(0, 'b'), first + i), 0u) << i;
+  }
+  EXPECT_EQ(trie.child(trie.child(0, 'a'), first + count), 0u);
 }
 
 TEST(PatternMatch, RepeatedPatternsCostNoMore) {
