@@ -509,9 +509,13 @@ line_start start_of(const knuth& head, const knuth* second) {
   line_start s;
   s.empty = false;
   const shared_text* text = word_text(head);
-  if (!text || text->empty()) return s;
+  if (!text) return s;
+  // Read once: the text's reader is out of line, and every line total fit
+  // measures from scratch asks for its start.
+  const std::u32string& t = text->str();
+  if (t.empty()) return s;
   s.text = true;
-  s.first = text->str().front();
+  s.first = t.front();
   s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
   return s;
 }
