@@ -60,6 +60,12 @@ class plist {
   friend plist cons(T&& v, plist&& l) {
     return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, std::move(v), std::move(l.c_)));
   }
+  // The same for an element copied in: a list built from its back hands
+  // each handle on instead of counting it up for the new cell and down
+  // again for the handle it replaces.
+  friend plist cons_taking(const T& v, plist&& l) {
+    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, v, std::move(l.c_)));
+  }
 
   class iterator {
    public:
@@ -129,7 +135,7 @@ class plist {
       c = std::move(next);
     }
     plist out(std::move(done));
-    for (const cell* x = c.get(); x; x = x->next.get()) out = cons(x->value, out);
+    for (const cell* x = c.get(); x; x = x->next.get()) out = cons_taking(x->value, std::move(out));
     return out;
   }
 
@@ -141,13 +147,13 @@ class plist {
 // The elements of v in order, in front of tail.
 template <class T>
 plist<T> from_vector(const std::vector<T>& v, plist<T> tail = {}) {
-  for (auto it = v.rbegin(); it != v.rend(); ++it) tail = cons(*it, tail);
+  for (auto it = v.rbegin(); it != v.rend(); ++it) tail = cons_taking(*it, std::move(tail));
   return tail;
 }
 // The same, moving the elements out of v.
 template <class T>
 plist<T> from_vector(std::vector<T>&& v, plist<T> tail = {}) {
-  for (auto it = v.rbegin(); it != v.rend(); ++it) tail = cons(std::move(*it), tail);
+  for (auto it = v.rbegin(); it != v.rend(); ++it) tail = cons(std::move(*it), std::move(tail));
   return tail;
 }
 template <class T>
@@ -159,7 +165,7 @@ std::vector<T> to_vector(const plist<T>& l) {
 // The elements of l in reverse order, in front of tail (one cell each).
 template <class T>
 plist<T> reverse_onto(const plist<T>& l, plist<T> tail = {}) {
-  for (const T& x : l) tail = cons(x, tail);
+  for (const T& x : l) tail = cons_taking(x, std::move(tail));
   return tail;
 }
 // The same, taking l: the cells only l holds are turned around in place

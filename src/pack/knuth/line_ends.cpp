@@ -49,7 +49,7 @@ bool is_marker(const knuth& k) {
 
 // Items made of a reversed prefix (latest first) in front of a tail.
 items prepend_reversed(const std::vector<knuth>& latest_first, items tail) {
-  for (auto it = latest_first.rbegin(); it != latest_first.rend(); ++it) tail = cons(*it, tail);
+  for (auto it = latest_first.rbegin(); it != latest_first.rend(); ++it) tail = cons_taking(*it, std::move(tail));
   return tail;
 }
 
@@ -384,7 +384,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   const auto joined_count = static_cast<std::size_t>(
       std::count_if(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; }));
   if (joined_count == 0) {
-    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons(*v.order[p->from], out);
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_taking(*v.order[p->from], std::move(out));
   } else {
     // Joined words are mapped in reading order, as they always were; then
     // the line goes into its cells from the end as above, its other items
@@ -395,7 +395,8 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
       if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
     std::size_t next = made.size();
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
-      out = p->to - p->from == 1 ? cons(*v.order[p->from], out) : cons(std::move(made[--next]), out);
+      out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
+                                  : cons(std::move(made[--next]), std::move(out));
   }
   scratch = std::move(v);
   return out;
@@ -508,9 +509,13 @@ line_start start_of(const knuth& head, const knuth* second) {
   line_start s;
   s.empty = false;
   const shared_text* text = word_text(head);
-  if (!text || text->empty()) return s;
+  if (!text) return s;
+  // Read once: the text's reader is out of line, and every line total fit
+  // measures from scratch asks for its start.
+  const std::u32string& t = text->str();
+  if (t.empty()) return s;
   s.text = true;
-  s.first = text->str().front();
+  s.first = t.front();
   s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
   return s;
 }

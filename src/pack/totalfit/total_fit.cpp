@@ -1082,9 +1082,10 @@ void walker::price(built_line& b) const {
 }
 
 items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const {
-  const items finished = ops_.finish_line(next_line_i, pi, from, count);
+  items finished = ops_.finish_line(next_line_i, pi, from, count);
   const auto& indent = indent_of(next_line_i);
-  return indent ? cons(*indent, finished) : finished;
+  if (!indent) return finished;
+  return cons_taking(*indent, std::move(finished));
 }
 
 void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
