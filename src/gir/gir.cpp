@@ -156,7 +156,8 @@ struct node_blocks {
 };
 
 // The allocator of the nodes: one block holds a node and its count, and
-// destroying the node goes through the stack guard. Releasing a deep tree
+// destroying a node that can hold drawings goes through the stack guard.
+// Releasing a deep tree
 // releases its children from inside that destruction, so the guard moves
 // the recursion to a fresh stack when this one runs low.
 template <class T>
@@ -294,9 +295,9 @@ std::atomic<std::uint64_t> filter_count{0};
 
 std::uint64_t filters_made() { return filter_count.load(std::memory_order_relaxed); }
 
+void graphics_object::count_filter() { filter_count.fetch_add(1, std::memory_order_relaxed); }
+
 std::shared_ptr<const node> graphics_object::make(node&& n) {
-  // Every filter node, made or copied, comes this way.
-  if (std::holds_alternative<filter>(n.v)) filter_count.fetch_add(1, std::memory_order_relaxed);
   return std::allocate_shared<node>(node_allocator<node>(), std::move(n));
 }
 

@@ -115,8 +115,14 @@ class graphics_object {
   static std::shared_ptr<const node> make(compound&& c);
   template <class T>
   static std::shared_ptr<const node> make_of(T&& alternative);
+  static void count_filter();
   std::shared_ptr<const node> p_;
 };
+
+// How many filter nodes the process has made so far, on any thread. A
+// drawing can hold a filter only once one has been made, so a walk looking
+// for filters is not needed while this is 0.
+std::uint64_t filters_made();
 
 struct none {
   ZELVAR_GIR_ORDER(none)
@@ -570,6 +576,9 @@ graphics_object::graphics_object(T&& alternative) : p_(make_of(std::forward<T>(a
 
 template <class T>
 std::shared_ptr<const node> graphics_object::make_of(T&& alternative) {
+  // Every filter node, made or copied, is made from its alternative here,
+  // whichever route to its node is taken below.
+  if constexpr (std::is_same_v<std::remove_cvref_t<T>, filter>) count_filter();
   if constexpr (std::is_same_v<T, text_object> || std::is_same_v<T, compound>)
     return make(std::move(alternative));
   else
@@ -585,11 +594,6 @@ const T* graphics_object::get_if() const {
 
 // The empty drawing: compound of no children, one shared node.
 const graphics_object& empty();
-
-// How many filter nodes the process has made so far, on any thread. A
-// drawing can hold a filter only once one has been made, so a walk looking
-// for filters is not needed while this is 0.
-std::uint64_t filters_made();
 
 graphics_object to_graphics_object(const graphics_object& g);
 graphics_object to_graphics_object(const graphics_state_op& op);

@@ -66,7 +66,8 @@ void write_form_xobject(const write_form_xobjects_info& s, const gir::form_xobje
                         const form_xobjects& t, colorspace::colorspace_map& m, pdf::pdf_writer& w) {
   const gir::form_xobject& form = lookup_form_xobject(t, id).form;
   const auto& [low, high] = form.form_bbox;
-  if (!s.wfxi_strip_transparency && needs_rasterising(form.form_body))
+  // A form is walked for filters only once some drawing has made one.
+  if (!s.wfxi_strip_transparency && gir::filters_made() != 0 && needs_rasterising(form.form_body))
     log::error(s.wfxi_log, log::internal{}, "error during rasterisation: raster output is not built yet");
   const matrix::matrix& fm = form.form_matrix;
   auto params = [&](pdf::ref resources) {

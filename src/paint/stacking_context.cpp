@@ -38,8 +38,8 @@ std::vector<std::int64_t> int_set::values() const {
 }
 
 int_set int_set::union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs) {
-  // A line's runs of characters all paint in one context: their labels
-  // come in order, and most lists need no sorting.
+  // A node's labels mostly come in order (its runs' context, then its
+  // subnodes' in pre-order), so most lists need no sorting.
   if (!std::is_sorted(runs.begin(), runs.end())) std::sort(runs.begin(), runs.end());
   int_set s;
   for (const auto& r : runs) {
@@ -70,11 +70,11 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
 }
 
 sc_node_info::~sc_node_info() {
-  // A leaf (most nodes are runs of characters) has nothing to walk. While
-  // the stack has room a subtree is freed by its members' own destructors,
-  // level by level; where it runs low, the rest is freed with a loop. Only
-  // nodes with subnodes of their own are moved out to its list; a leaf is
-  // freed where it is, as is a node emptied by the move.
+  // A leaf (most nodes are lines and spans holding only runs) has nothing
+  // to walk. While the stack has room a subtree is freed by its members'
+  // own destructors, level by level; where it runs low, the rest is freed
+  // with a loop. Only nodes with subnodes of their own are moved out to its
+  // list; a leaf is freed where it is, as is a node emptied by the move.
   if (subnodes.empty() || !stack_guard::stack_low()) return;
   std::vector<sc_node> todo;
   auto take_inner = [&todo](std::vector<sc_node>& nodes) {
@@ -238,12 +238,10 @@ struct builder {
   }
 
   // Appends the node of an item of a line or span to `out`; a run of
-  // characters, the commonest item, makes none (see inline_items) and is
-  // answered true.
-  bool add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
-    if (std::holds_alternative<pack::charsbox>(s)) return true;
+  // characters, the commonest item, makes none (see inline_items).
+  void add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
+    if (std::holds_alternative<pack::charsbox>(s)) return;
     out.push_back(span_node(cur, s));
-    return false;
   }
 
   // The nodes of a line's or span's items; `runs` is set when any item is
@@ -252,12 +250,10 @@ struct builder {
     std::vector<sc_node> out;
     const auto others = std::count_if(content->begin(), content->end(),
                                       [](const pack::spanbox& s) { return !std::holds_alternative<pack::charsbox>(s); });
-    if (others == 0) {
-      runs = !content->empty();
-      return out;
-    }
+    runs = static_cast<std::size_t>(others) != content->size();
+    if (others == 0) return out;
     out.reserve(static_cast<std::size_t>(others));
-    for (const auto& s : *content) runs |= add_span_node(out, inner, s);
+    for (const auto& s : *content) add_span_node(out, inner, s);
     return out;
   }
 
@@ -368,7 +364,8 @@ struct builder {
   // any: they count as the leaves they would be as nodes.
   static void summarise(sc_node_info& info, std::optional<sc_label> runs) {
     if (info.subnodes.empty()) {
-      // A leaf's summaries stay empty.
+      // A node without subnodes summarises only its runs' context, if it
+      // has runs.
       if (runs) info.sub_labels = int_set::union_of({{*runs, *runs}});
       return;
     }

@@ -1,14 +1,14 @@
 #pragma once
 // The stacking-context tree of a page: the painter's view of the packed box
 // tree. Every block, table row, table cell, atomic inline, line and span
-// becomes one node, labelled with the stacking context it
-// paints in; a node that starts a context (a real one, or one painted as if
-// it were new: floats and positioned boxes with z-index auto) carries that
-// context's label. Labels are handed out in pre-order from 1 (0 is the page
-// itself), so a nested context always has a larger label than its
-// enclosing ones. Each node also summarises its subtree: the labels and the
-// stack levels found below it, which the painter's layer passes use to skip
-// subtrees that hold nothing for the pass at hand.
+// becomes one node, labelled with the stacking context it paints in; a node
+// that starts a context (a real one, or one painted as if it were new: floats
+// and positioned boxes with z-index auto) carries that context's label.
+// Labels are handed out in pre-order from 1 (0 is the page itself), so a
+// nested context always has a larger label than its enclosing ones. Each
+// node also summarises its subtree: the labels and the stack levels found
+// below it, which the painter's layer passes use to skip subtrees that hold
+// nothing for the pass at hand.
 //
 // A run of characters gets no node: it would always be a leaf painting in
 // its line's (or span's) context, and runs are the bulk of a page. A line's
@@ -152,8 +152,7 @@ struct sc_node {
   sc_node_info info;
 
   sc_node(sc_label l, sc_node_type t, sc_node_info i) : label(l), type(t), info(std::move(i)) {}
-  // A node whose record is made where it is kept (leaves are made by the
-  // thousand a page, and moving one costs as much as making it).
+  // A node whose record is made where it is kept, not moved into place.
   sc_node(sc_label l, sc_node_type t, sc_node_box b, stacking_context::descendant_type d)
       : label(l), type(t), info(std::move(b), d) {}
 };
@@ -182,7 +181,7 @@ std::optional<descendant_type> descendant_type_of_style(const css::style::style&
 std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root);
 
 // The computed style of a node's box: blocks, rows, cells and atomic inlines
-// have their box's, spans theirs; lines and runs of characters have none.
+// have their box's, spans theirs; lines have none.
 const css::style::style* sc_node_style(const sc_node_box& b);
 
 // The boxes directly inside a content, in painting order: the rows' boxes

@@ -390,6 +390,7 @@ struct walker {
                      [&](const gir::special_graphics_state& sg) { special(sg); },
                      [&](const gir::text_state& t) { text_state_op(t.op); },
                      [&](const gir::path_object& p) { path(p); },
+                     // Handled above; kept so the visit stays exhaustive.
                      [&](const gir::text_object& t) { text(t); },
                      [&](const gir::image_xobject_do& i) { content::paint_image_xobject(b, i.id.name, s.state); },
                      [&](const gir::form_xobject_do& f) { content::paint_form_xobject(b, f.id.name, s.state); },

@@ -223,8 +223,52 @@ TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
   const auto& span_content = *std::get<sc_node_box_alt::spanbox>(span_node.info.box).span->spanbox_content;
   EXPECT_EQ(shape(inline_items(span_node, pack::content_order::same_as_logical_order)),
             (std::vector<row>{{&std::get<pack::charsbox>(span_content[0]), nullptr}}));
-  EXPECT_EQ(shape(inline_items(sc_node{0, begin_new_context{1}, std::move(root)},
-                               pack::content_order::same_as_logical_order)).size(), 1u);
+  // A block's walk gives its subnodes: here the line, as a node.
+  auto [whole_label, whole_root] = make_stacking_context(para);
+  const sc_node whole{0, begin_new_context{whole_label}, std::move(whole_root)};
+  const auto walked = inline_items(whole, pack::content_order::same_as_logical_order);
+  ASSERT_EQ(walked.size(), 1u);
+  EXPECT_EQ(walked[0].chars, nullptr);
+  EXPECT_EQ(walked[0].node, &whole.info.subnodes.at(0));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::linebox>(walked[0].node->info.box));
+}
+
+// Inside a float or a relatively positioned box with z-index auto, runs
+// paint in that as-new context, not in the real one around it: a line's
+// summary holds the host's label for its runs, the real context's for an
+// atomic inline, nothing when empty; a span with its own context holds its
+// own label for its runs.
+TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
+  pack::linebox with_run, only_atomic, empty;
+  with_run.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
+  only_atomic.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{block()});
+  empty.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  pack::nested_spanbox span;
+  span.spanbox_style = make_style(half_opaque);
+  span.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
+  pack::linebox with_span;
+  with_span.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{span});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{with_run, only_atomic, empty, with_span})};
+  const std::pair<const char*, style_edit> hosts[] = {{"float", floated}, {"relative z auto", relative_auto}};
+  for (const auto& [what, edit] : hosts) {
+    SCOPED_TRACE(what);
+    auto [label, root] = make_stacking_context(block({block({para}, edit)}));
+    ASSERT_EQ(label, 1);
+    const auto& host = root.subnodes.at(0);
+    ASSERT_TRUE(begins(host));
+    const sc_label own = begun(host);
+    ASSERT_NE(own, label);
+    const auto& lines = host.info.subnodes.at(0).info.subnodes;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].info.sub_labels.values(), std::vector<sc_label>{own});
+    EXPECT_EQ(lines[1].info.sub_labels.values(), std::vector<sc_label>{label});
+    EXPECT_TRUE(lines[2].info.sub_labels.values().empty());
+    const auto& span_node = lines[3].info.subnodes.at(0);
+    ASSERT_TRUE(begins(span_node));
+    EXPECT_EQ(span_node.info.sub_labels.values(), std::vector<sc_label>{begun(span_node)});
+  }
 }
 
 TEST(StackingContext, TableRowsAndCellsCarryCollapse) {

@@ -233,19 +233,29 @@ TEST(WriteGir, TransparencyGroups) {
 }
 
 TEST(WriteGir, DeepNestingStaysBalanced) {
-  // A hundred thousand nested saves: written without exhausting the stack.
-  graphics_object tree = unit_fill();
+  // A hundred thousand nested saves, each beside a text object and a text
+  // object innermost: text is written without the guard, so it must run at
+  // every depth without exhausting the stack.
+  const graphics_object word = text_object{{text_position{move_text_position{{1, 2}}}}};
+  graphics_object tree = word;
   const int depth = 100000;
-  for (int i = 0; i < depth; ++i) tree = annotated{save(tree), do_not_apply_text_shadow{}};
+  for (int i = 0; i < depth; ++i) tree = annotated{save(compound{{tree, word}}), do_not_apply_text_shadow{}};
   std::string text = write_form(tree);
-  std::size_t q = 0, Q = 0;
+  std::size_t q = 0, Q = 0, bt = 0, et = 0;
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i + 1] != '\n' || (i > 0 && text[i - 1] != '\n')) continue;
     q += text[i] == 'q';
     Q += text[i] == 'Q';
   }
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    if (i > 0 && text[i - 1] != '\n') continue;
+    bt += text.compare(i, 3, "BT\n") == 0;
+    et += text.compare(i, 3, "ET\n") == 0;
+  }
   EXPECT_EQ(q, static_cast<std::size_t>(depth));
   EXPECT_EQ(Q, static_cast<std::size_t>(depth));
+  EXPECT_EQ(bt, static_cast<std::size_t>(depth) + 1);
+  EXPECT_EQ(et, static_cast<std::size_t>(depth) + 1);
 }
 
 }  // namespace

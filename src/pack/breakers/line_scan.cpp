@@ -110,8 +110,6 @@ void add_word_to_sums(scan_state& r, const text_common& t) {
   const real w = t.width;
   r.xpos += w;
   r.width += w;
-  r.stretch += 0.0;
-  r.shrink += 0.0;
   if (!r.lead_end) r.lead_end = r.count;
   add(r.finished_sum, line_measure{w, 0.0, 0.0});
   ++r.kept;
@@ -128,13 +126,14 @@ void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
     if (const auto* wd = std::get_if<box_alt::word>(&b->b)) return add_word_to_sums(r, wd->t);
     if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) return add_word_to_sums(r, nw->t);
   }
-  // Half the items are boxes: they have no stretch or shrink and are no
-  // seam, so only the other items are asked for those; and only boxes
-  // carry text, so only they are asked for its size.
+  // Boxes have no stretch or shrink and are no seam, so only the other
+  // items are asked for those; and only boxes carry text, so only they are
+  // asked for its size.
   const bool box = std::holds_alternative<knuth_alt::box>(c);
   const real w = item_width_in_line(c);
   // The width in the finished line is the width in the line but for
-  // positioned inline blocks, which add none: only inline blocks are asked.
+  // out-of-flow inline blocks that do not float, which add none: only
+  // inline blocks are asked.
   const real line_w = box && box_as<box_alt::inline_block>(c) ? item_line_width(c, false) : w;
   r.xpos += w;
   r.width += w;
@@ -191,15 +190,10 @@ line_measure finished_measure_slow(const services& sv, std::int64_t n, const bre
 
 namespace {
 
-bool word_like(const pack::knuth::knuth& k) {
-  return box_as<box_alt::word>(k) || box_as<box_alt::non_word>(k);
-}
-
 // The finished line's measures from the running sums: take back what the
 // trimmed end contributed and add what the trim keeps, continuing the
 // line-start rule when the whole line so far is at its start.
-line_measure finished_measure_fast(const scan_state& s, const items& line_reversed, real joiner_delta,
-                                   std::size_t& kept) {
+line_measure finished_measure_fast(const scan_state& s, const items& line_reversed, std::size_t& kept) {
   line_measure m = s.finished_sum;
   kept = s.kept;
   // Most breaks are a glue after a word: the trim passes the glue alone,
@@ -207,14 +201,11 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   std::size_t scanned = 1;
   std::vector<pack::knuth::knuth> kept_end;
   const pack::knuth::knuth* rest_head = nullptr;  // the first item the trim leaves alone, if any
-  const pack::knuth::knuth* second = nullptr;
   if (!line_reversed.empty() && std::holds_alternative<knuth_alt::glue>(line_reversed.head())) {
     auto it = ++line_reversed.begin();
-    if (it != line_reversed.end() && word_like(*it)) second = &*it;
+    if (it != line_reversed.end() && is_word_or_non_word(*it)) rest_head = &*it;
   }
-  if (second) {
-    rest_head = second;
-  } else {
+  if (!rest_head) {
     trimmed_end t = trim_line_end_parts(line_reversed);
     scanned = t.scanned;
     kept_end = std::move(t.kept);
@@ -247,7 +238,6 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   }
   if (kept_end.empty() && rest_head && !stop_at_start && std::holds_alternative<knuth_alt::penalty>(*rest_head))
     m.width += item_width(*rest_head);  // the hyphen at the end of the line
-  m.width += joiner_delta;
   return m;
 }
 
@@ -279,15 +269,10 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
     bp.finished_n = n;
   } else {
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
-    // Without a joiner the line's second item is before_c's head itself,
-    // and the delta nothing.
-    real delta = 0;
-    if (flags.before && !before_c.empty()) {
-      auto second = ++bp.line_reversed.begin();
-      if (second != bp.line_reversed.end()) delta = item_width(*second) - item_width(before_c.head());
-    }
+    // No joiner reaches here: one is added only at a seam break, and a line
+    // with a seam is measured by finishing it, above.
     std::size_t kept = 0;
-    bp.measure = finished_measure_fast(after_c, bp.line_reversed, delta, kept);
+    bp.measure = finished_measure_fast(after_c, bp.line_reversed, kept);
     bp.empty = kept == 0;
   }
 }
@@ -332,7 +317,8 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
     r.kind = step::restarted;
     return r;
   }
-  // Only inline blocks can be out of flow: the others go into the line.
+  // Only inline blocks are met as out-of-flow blocks: everything else,
+  // anchors included, goes into the line.
   const knuth_box* b = as_box(r.ev.ev.item);
   if (!b || !std::holds_alternative<box_alt::inline_block>(*b)) return r;
   met m = meet_outflow(st, s, r.ev.ev.item, r.after, line_width, stop);

@@ -204,8 +204,8 @@ struct scan_step {
   step kind = step::item;
   eval_result ev;
   items after;  // the items after the evaluated one
-  // The evaluation is made in its place: built by aggregate
-  // initialization from the call, the whole step was cleared first.
+  // A constructor, so the evaluation is made in place; aggregate
+  // initialisation would clear the whole step first.
   scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const knuth::knuth& item,
             const items& after_item);
 };

@@ -35,6 +35,14 @@ knuth inline_block(double width, void (*edit)(css::style::style&)) {
   return kn::make_box(kn::box_alt::inline_block{width, {}, style_with(edit), {}});
 }
 
+// The fixture's word() is a non_word; this is the same word as a word box,
+// the kind that may be hyphenated.
+knuth hyphenatable(const std::string& text, double per_char = 5) {
+  const knuth nw = word(text, per_char);
+  const auto& w = *kn::box_as<kn::box_alt::non_word>(nw);
+  return kn::make_box(kn::box_alt::word{w.t, w.text});
+}
+
 TEST(FirstFit, TakesTheLastBreakThatFits) {
   bench b;
   auto out = first_fit_line_with(b.sv, args(50), words({"aaaa", "bbbb", "cccc"}), page_info{}, area_of(50));
@@ -128,9 +136,13 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
                                                               css::style::initial_style(), {}});
   knuth em = kn::make_box(kn::box_alt::charlike_space{4, kn::space_width_alt::ems{0.3}, 0x2003, {},
                                                             css::style::initial_style(), {}});
+  // Words of both kinds, one of no width and one at another font size, and
+  // an inline block in the flow, beside the other items.
+  const auto big = style_with([](css::style::style& s) { s.font_size = css::style::boxed_float{24}; });
   std::vector<knuth> pool = {word("ab"), word("c"), glue(), glue(0, 1, 0), zwsp(), hard(), forced(),
                              open(2), close(3), nbsp, em, kn::make_box(kn::box_alt::newline{}),
-                             kn::knuth_alt::prohibited_break{}, soft(), word("de", 5, css::style::initial_style())};
+                             kn::knuth_alt::prohibited_break{}, soft(), hyphenatable("de"), word("fg", 0),
+                             word("hi", 5, big), inline_block(6, [](css::style::style&) {})};
   line_scan::break_point reused;
   for (int round = 0; round < 300; ++round) {
     line_scan::scan_state st = line_scan::start_state(page_info{});
