@@ -181,11 +181,14 @@ std::optional<break_type> break_type_of(const knuth& k) {
   return std::nullopt;
 }
 
-std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k) {
-  if (std::holds_alternative<knuth_alt::glue>(k) &&
-      (previous_reversed.empty() || !glue_may_break_after(previous_reversed.head())))
+std::optional<break_type> break_type_after(const knuth* previous, const knuth& k) {
+  if (std::holds_alternative<knuth_alt::glue>(k) && (!previous || !glue_may_break_after(*previous)))
     return std::nullopt;
   return break_type_of(k);
+}
+
+std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k) {
+  return break_type_after(previous_reversed.empty() ? nullptr : &previous_reversed.head(), k);
 }
 
 real item_line_width(const knuth& k, bool last) {

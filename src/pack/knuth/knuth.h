@@ -458,6 +458,9 @@ real item_cost(const knuth& k);
 // The break type at item k after the previous items (latest first), or
 // none when k is no legal break there.
 std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k);
+// The same given the previous item alone (null for none), for a walk that
+// holds it without a list.
+std::optional<break_type> break_type_after(const knuth* previous, const knuth& k);
 // The same, treating every glue as a break.
 std::optional<break_type> break_type_of(const knuth& k);
 // A glue breaks only after one of these.

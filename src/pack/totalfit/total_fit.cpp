@@ -1251,9 +1251,9 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
     const std::string trace = cost_trace(goal_, out.lines, chosen->demerits);
     [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
   }
-  // Everything else that holds cells of the evaluated list goes first.
-  // What is still shared then (an inline float's walk keeps the items
-  // before it) is copied as before. From here on nothing the walk made may
+  // Everything else that holds cells of the evaluated list goes first, so
+  // the list is then turned round in place; cells still shared elsewhere
+  // (a caller's) are copied. From here on nothing the walk made may
   // be read: f, the chosen path and the points go with the stores. `rest`
   // may be s.remain, cleared below: it is copied first.
   const items tail = rest;
@@ -1342,7 +1342,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (want_first) s.first = cons(std::move(*ev.first_line_item), std::move(s.first));
     s.index += 1;
     const knuth& item = s.normal.head();
-    // The item evaluated before this one, if any: the cell below.
+    // The item evaluated before this one, if any, read from the cell below,
+    // so no handle of the list is made for it.
     const knuth* previous = nullptr;
     if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
     push_sums(normal_sums_, s.index, item);
@@ -1364,10 +1365,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 5. Not a break: accept.
-    // (kn::break_type_at over the list below the item.)
-    const auto t = is_glue(item) && (!previous || !kn::glue_may_break_after(*previous))
-                       ? std::nullopt
-                       : kn::break_type_of(item);
+    const auto t = kn::break_type_after(previous, item);
     if (!t) continue;
 
     // 6. The line from the head. Dropping points from the front (step 11)

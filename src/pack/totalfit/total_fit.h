@@ -73,7 +73,8 @@ struct soln {
 };
 
 // A feasible break point: where the next line starts and the solutions
-// that end here (never empty).
+// that end here (never empty). Every member has an initialiser: the call's
+// store makes these by default initialisation, not zeroed.
 struct fbp {
   std::int64_t index = 0;        // the first item after the break
   std::int64_t next_line_i = 1;  // 1 only at the paragraph's start
@@ -93,6 +94,7 @@ struct fbp {
 };
 using fbp_ref = const fbp*;
 
+// Every member has an initialiser, as for fbp.
 struct path_node {
   bool is_start = false;
   std::int64_t first_line = 1;       // start nodes only

@@ -45,6 +45,7 @@ TEST(KnuthItems, GlueBreaksOnlyAfterContent) {
   };
   for (const auto& r : rows) {
     EXPECT_EQ(break_type_at(reverse(list(r.before)), r.item), r.want) << r.name;
+    EXPECT_EQ(break_type_after(r.before.empty() ? nullptr : &r.before.back(), r.item), r.want) << r.name;
   }
   EXPECT_EQ(break_type_of(glue()), break_type::other_break_type_nonzero_width);
 }
@@ -135,6 +136,15 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
   EXPECT_TRUE(a.tail().same(tail));
   EXPECT_EQ(a, list({wa, wb, wc}));
   EXPECT_NE(a, list({wa, wb}));
+  // A list handed to the new cell, moved or taken, is left empty and its
+  // cells are the new list's tail.
+  for (bool taking : {false, true}) {
+    items held = tail;
+    items b = taking ? cons_taking(wa, std::move(held)) : cons(knuth(wa), std::move(held));
+    EXPECT_TRUE(held.empty()) << taking;
+    EXPECT_TRUE(b.tail().same(tail)) << taking;
+    EXPECT_EQ(b, a) << taking;
+  }
   items big;
   for (int i = 0; i < 300000; ++i) big = cons(zwsp(), big);
   EXPECT_EQ(big.size(), 300000u);

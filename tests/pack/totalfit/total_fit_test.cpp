@@ -274,8 +274,8 @@ TEST(TotalFit, ItemsBeforeTheStartIndexPassThrough) {
 }
 
 // An inline float ends the walk at the cheapest point so far: the result
-// still holds every item, the evaluated ones (their cells still shared with
-// the walk's own states there, so copied) and then the rest as given.
+// still holds every item, the evaluated ones (their cells turned round in
+// place once the walk lets go) and then the rest as given.
 TEST(TotalFit, AnInlineFloatEndsTheWalkWithEveryItemKept) {
   auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
   const k::knuth f = k::make_box(k::box_alt::inline_block{40, {}, items::style_with(floated), {}});
