@@ -14,10 +14,12 @@
 // memo may keep it. The table is open-addressed over a power of two that
 // grows with it (at most half full); a slot holds the entry's hash beside
 // the entry, so a probe past other texts stays in the table. An entry is one
-// allocation with the graphemes it shares: the count that a caller's share
-// takes, the request, the array and a short text (nearly every word) lie
-// together, so a hit waits for one line-breaking-cold place in memory, not
-// for the entry and then, behind it, the array's own count.
+// allocation with the graphemes it shares: what a hit reads lies right
+// behind the count that a caller's share takes (the request, the text's size
+// and mode, where a longer text lies, the kept width and its size, the
+// array's bounds, then a short text, as nearly every word is), so a hit
+// waits for one place in memory that line breaking left cold, not for the
+// entry and then, behind it, the array's own count.
 // Longer texts lie in one array of all of them.
 // An entry also keeps the width of its graphemes at the last
 // size asked for: a text is measured at one size nearly always.
@@ -39,10 +41,6 @@ namespace zelvar::fonts {
 class shaped_text_memo {
  public:
   static constexpr std::size_t short_text = 16;  // code points kept in the entry
-  // What a hit reads lies together right behind the shared count (the
-  // request, the text's size and mode, the kept width, the array's bounds
-  // that the caller counts, then the text): a word of a few letters is
-  // compared and measured in few memory lines. The slot keeps the hash.
   struct entry {
     font_req_ref request;
     std::uint16_t text_size = 0;
@@ -91,9 +89,6 @@ class shaped_text_memo {
     // small ones can add up): the caller then looks closer.
     return {h, any >= 0xFE00};
   }
-  static std::uint64_t hash_of(const font_req* request, bool vertical, std::u32string_view text) {
-    return key_of(request, vertical, text).hash;
-  }
   // The entry of the text, if kept; the reference is valid until the next
   // add or clear.
   const entry_ref* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) const {
@@ -109,7 +104,7 @@ class shaped_text_memo {
         return &s.e;
     }
   }
-  // Keeps a text not kept yet (hash from hash_of), first emptying the memo
+  // Keeps a text not kept yet (hash from key_of), first emptying the memo
   // when it would outgrow its bounds.
   const entry_ref& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
                        std::vector<grapheme> graphemes);

@@ -67,7 +67,9 @@ class span_text {
     return text_facts{static_cast<char32_t>(facts_ & highest_bits), (facts_ & slash_bit) != 0, items_};
   }
   // `f` must be what a scan of chars() gives; a character past the code
-  // points leaves the facts unknown.
+  // points leaves the facts unknown. White space processing trusts
+  // `highest` to look each character of ordinary text up in a short table
+  // unchecked: a `highest` too low reads past the table.
   void set_facts(const text_facts& f) {
     if (f.highest > highest_bits) return;
     facts_ = known_bit | (f.slash ? slash_bit : 0) | (static_cast<std::uint32_t>(f.highest) & highest_bits);

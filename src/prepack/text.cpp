@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -186,8 +187,9 @@ text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
 
 // Hands the pieces of the text on: piece(characters, whole) for a stretch
 // of text, `whole` (the input's facts) given when it is the input itself,
-// unchanged, and sep(separator) for a break between two of them. The characters are lent
-// for the call only; `owner`, when given, is the text span holding them.
+// unchanged, and sep(separator) for a break between two of them. The
+// characters are lent for the call only; `owner`, when given, is the text
+// span holding them.
 template <class Piece, class Sep>
 void break_text(const resource::loader::loader& engine, const log::log& g, const break_settings& set,
                 std::span<const unicode> input, const span_text* owner, break_state& state, Piece piece, Sep sep) {
@@ -467,9 +469,8 @@ namespace {
 // The items white_space_text makes of a text at most, tabs in preserved
 // white space apart: a separator per space and a piece per word, three
 // times that in pre-wrap.
-size_t items_bound(std::span<const unicode> text, const span_text* owner, white_space ws) {
-  const size_t pieces = facts_of(text, owner).items;
-  return ws == white_space::pre_wrap ? pieces * 3 : pieces;
+size_t items_bound(const text_facts& facts, white_space ws) {
+  return ws == white_space::pre_wrap ? facts.items * size_t{3} : facts.items;
 }
 
 // The room the white-space step's output of a list needs, wrap
@@ -479,7 +480,7 @@ struct white_space_room {
     size_t n = 0;
     for (const span& s : list) {
       auto* t = std::get_if<span_alt::text>(&s);
-      n += t ? items_bound(chars_of(*t), &t->value, white_space::normal) : 1;
+      n += t ? items_bound(facts_of(chars_of(*t), &t->value), white_space::normal) : 1;
     }
     return n;
   }
@@ -557,15 +558,18 @@ constexpr std::int64_t max_tab_spaces = 1000;
   // Held in locals, so that the loop keeps them in registers.
   bool flag = flag_out;
   // A word kept as it is points into the owner's block at this offset on;
-  // the owner's bounds were checked when it was made.
+  // bounding where the text ends keeps every offset below in 32 bits.
   const std::uint32_t base =
-      owner != nullptr ? static_cast<std::uint32_t>(chars - owner->block().get()) : 0;
+      owner != nullptr
+          ? span_bound(static_cast<size_t>(chars + n - owner->block().get())) - static_cast<std::uint32_t>(n)
+          : 0;
   // Until something is put here, the list ends as the text before left it,
   // perhaps with a breakable space-like character; after, it ends with a
   // space or a word.
   bool put = false;
   for (size_t i = 0; i < n;) {
     const unicode c = chars[i];
+    assert(c < word_chars.size());
     if ((word_chars[c] & 1) != 0) {
       ++i;
       if (c == codepoint::carriage_return) continue;
@@ -579,6 +583,7 @@ constexpr std::int64_t max_tab_spaces = 1000;
     size_t end = i + 1;
     unsigned hyphen = word_chars[c];
     for (; end < n; ++end) {
+      assert(chars[end] < word_chars.size());
       const unsigned f = word_chars[chars[end]];
       if ((f & 1) != 0) break;
       hyphen |= f;
@@ -631,7 +636,7 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
   {
     // The pieces to come, so that the list grows once (the walk has
     // usually made room for them already).
-    size_t pieces = ws == white_space::pre_wrap ? facts.items * size_t{3} : facts.items;
+    const size_t pieces = items_bound(facts, ws);
     if (out.capacity() < out.size() + pieces) out.reserve(std::max(out.size() + pieces, out.capacity() * 2));
   }
   if (ws == white_space::normal && !transformed && facts.highest < word_chars.size()) {
@@ -661,8 +666,9 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
       continue;
     }
     if (ws == white_space::normal && codepoint::is_white_space(c)) {
-      // Most text: every white space character but a carriage return is
-      // one collapsible wrap space.
+      // Text with a character from U+00A0 up, or transformed (other text
+      // under white-space: normal takes plain_normal_text): every white
+      // space character but a carriage return is one collapsible wrap space.
       ++i;
       if (c == codepoint::carriage_return) continue;
       if (!flag) out.emplace_back(std::in_place_type<span_alt::sep>, span_alt::sep{separator_alt::wrap_space{}});

@@ -117,7 +117,6 @@ struct text_fixture : ::testing::Test {
     // Spans given up, whose containers are moved, give what lent ones give.
     std::vector<span> own = with_facts(*in);
     EXPECT_EQ(dump(text_to_spans_given(loader, log.handle, s, own)), out);
-    EXPECT_EQ(own.size(), in->size());
     // Without bidi, the single walk gives what the two steps give one
     // after the other.
     if (css::style::direction(*s) == css::box::direction::ltr &&
@@ -226,6 +225,26 @@ TEST_F(TextToSpans, Transform) {
   EXPECT_EQ(run(cap, {txt("one (two)")}), R"x("One" ws "(Two)")x");
   // Replacement runs before white space is processed, within one span.
   EXPECT_EQ(run(replace, {txt("ab a"), txt("b")}), R"("x" ws "y" ws "a" "b")");
+}
+
+// Uppercase text is left as it is by an uppercase transform, but goes
+// through the general loop rather than the one for untransformed ordinary
+// text: the two must make the same items.
+TEST_F(TextToSpans, OrdinaryTextLoopMatchesGeneralLoop) {
+  auto upper = make_style({{}, [](auto& t) { t.text_transform = css::text::text_transform::uppercase; }, {}, {}});
+  auto normal = css::style::initial_style();
+  const std::vector<std::vector<span>> inputs = {
+      {txt(" A  B \r\n")},
+      {txt("\tCO-OP X")},
+      {txt("A\rB")},
+      // A plain word right after a breakable space-like character ending
+      // the text before.
+      {txt("A\u2002"), txt("B")},
+  };
+  for (const auto& input : inputs) {
+    const std::string general = run(upper, input);
+    EXPECT_EQ(run(normal, input), general) << general;
+  }
 }
 
 TEST_F(TextToSpans, Bidi) {

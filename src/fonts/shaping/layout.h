@@ -43,8 +43,9 @@ struct range_record {
 
 // A format 2 table whose ranges rise without overlapping (as fonts are
 // required to store them, and as the reader marks them) is searched by
-// halving; any other is scanned in stored order, first match winning, which
-// on ordered ranges finds the same one.
+// trying its first four ranges in turn, then halving the rest; any other is
+// scanned in stored order, first match winning, which on ordered ranges
+// finds the same one.
 struct coverage {
   uint16_t format = 1;
   std::vector<uint16_t> glyph_array;         // format 1, as stored

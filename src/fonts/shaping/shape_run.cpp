@@ -92,7 +92,6 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
     return g;
   };
 
-  std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks;
   // Nothing attached (most runs of most scripts): each record stands where
   // it is, read in the same order as below, with no per-record lists made.
   if (std::none_of(att.begin(), att.end(), [](const attachment& a) { return a.k != attachment::kind::none; })) {
@@ -103,7 +102,7 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
       out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], no_marks));
     return out;
   }
-  marks.resize(n);
+  std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks(n);
   for (size_t k = n; k > 0; --k) {
     size_t i = k - 1;
     if (att[i].k != attachment::kind::mark) continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fonts/shaping/gpos.h"
 #include "fonts/shaping/layout.h"
 
 namespace zelvar::glyphery::layout {
@@ -67,6 +68,9 @@ TEST(LayoutTables, CoverageIndexes) {
       // Overlapping ranges: the first that holds the glyph answers.
       {u16s({2, 2, 10, 20, 0, 15, 30, 100}), 16, 6},
       {u16s({2, 2, 10, 20, 0, 15, 30, 100}), 25, 110},
+      // Past the ranges tried in turn, one that overlaps the next: halving
+      // over them would miss it.
+      {u16s({2, 9, 1, 1, 0, 2, 2, 1, 3, 3, 2, 4, 4, 3, 5, 5, 4, 6, 100, 5, 7, 7, 6, 8, 8, 7, 9, 9, 8}), 50, 49},
       // The index wraps at 16 bits.
       {u16s({2, 1, 40, 50, 65535}), 42, 1},
   };
@@ -118,6 +122,9 @@ TEST(LayoutTables, ClassDefinitions) {
       {u16s({2, 2, 1, 10, 3, 5, 6, 4}), 5, 3},
       // A range that ends before it starts holds nothing; the next one answers.
       {u16s({2, 2, 6, 2, 3, 1, 8, 4}), 2, 4},
+      // Past the ranges tried in turn, one ending before it starts: halving
+      // over it would land on the range after the one holding the glyph.
+      {u16s({2, 9, 1, 1, 1, 2, 2, 1, 3, 3, 1, 4, 4, 1, 5, 5, 1, 6, 8, 2, 10, 3, 3, 12, 14, 4, 16, 16, 5}), 7, 2},
   };
   for (const auto& c : classes) {
     auto cd = read_class_def(scope(c.table));
@@ -232,6 +239,37 @@ TEST(LayoutTables, FeatureIndexesAreChecked) {
   EXPECT_EQ(feature_by_tag(l, sys, 2).error(), read_error::bad_index);
   sys.feature_indices = {2, 7};
   EXPECT_EQ(*feature_by_tag(l, sys, 2), &l.features->records[2]);
+}
+
+// A feature listing a lookup more than once, or out of order, applies each
+// of its lookups once.
+TEST(LayoutTables, FeatureLookupsApplyOnce) {
+  // Single positioning format 1: x advance 10 on glyph 5.
+  const bytes advance10 = u16s({1, 8, 0x0004, 10, 1, 1, 5});
+  bytes table = gsub_with({lookup_of(1, {advance10}), lookup_of(1, {advance10})});
+  struct listed_case {
+    std::vector<uint16_t> lookups;
+    int16_t kerning;
+  };
+  const listed_case cases[] = {
+      {{0, 1}, 20},
+      {{0, 0}, 10},
+      {{1, 0, 1}, 20},
+  };
+  for (const auto& c : cases) {
+    auto lists = read_layout_table(scope(table));
+    ASSERT_TRUE(lists);
+    lists->scripts = script_list{{{tag::make("DFLT"), {lang_sys{0, 0xFFFF, {0}}, {}}}}};
+    lists->features = feature_list{{{tag::make("kern"), {0, c.lookups}}}};
+    auto cache = new_table_cache(*lists);
+    gsub::raw_glyph g;
+    g.glyph_index = 5;
+    auto recs = gpos::init_infos(nullptr, {g});
+    auto r = gpos::apply_gpos(*cache, nullptr, true, std::vector<gsub::feature_info>{}, tag::make("latn"),
+                              std::nullopt, recs);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(recs[0].kerning, c.kerning) << c.lookups.size();
+  }
 }
 
 TEST(LayoutTables, ValueRecords) {
