@@ -636,5 +636,57 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
   canon::reset();
 }
 
+// Font requests are kept per font record and language within a pass: with
+// more records than the kept ones, records shared by styles of other
+// languages, and asked in an order that makes them meet in the same
+// places, each request is the one the font context gives. A new pass, after
+// the context's faces were reset, gets the context's new requests.
+TEST(ParagraphPacking, FontRequestsAsTheContextGivesThem) {
+  const fonts::fonts& f = test::para::styled_fonts();
+  const auto pass = [&] {
+    general g;
+    g.fonts = held<fonts::fonts>(std::shared_ptr<const fonts::fonts>(&f, [](const fonts::fonts*) {}));
+    g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+    page_info pi;
+    pi.general = shared<general>(g);
+    return pi;
+  };
+  std::vector<css::style::style_ptr> styles;
+  for (const char* family : {"serif", "monospace", "sans-serif"})
+    for (std::int64_t w = 100; w <= 900; w += 100)
+      for (auto fs : {css::fonts::font_style::normal, css::fonts::font_style::italic, css::fonts::font_style::oblique}) {
+        auto s = std::make_shared<css::style::style>(*para_style());
+        auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
+        fp->family = {family};
+        fp->weight.value = w;
+        fp->style = fs;
+        s->font_props = fp;
+        styles.push_back(s);
+        // The same record in other languages, and in none.
+        for (const char* lang : {"de", "en-GB", ""}) {
+          auto other = std::make_shared<css::style::style>(*s);
+          other->zelvar_lang_value = *lang ? language_tag::from_string(lang) : std::nullopt;
+          styles.push_back(other);
+        }
+      }
+  const auto context = [&](const css::style::style& s) {
+    return knuth::req_ref(fonts::font_request::get_font_req(f, *s.font_props, s.zelvar_lang_value));
+  };
+  canon::reset();
+  const page_info first = pass();
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t j = 0; j < styles.size(); ++j) {
+      const std::size_t i = (j * 7) % styles.size();
+      EXPECT_EQ(font_req_of(first, *styles[i]), context(*styles[i])) << "style " << i << ", round " << round;
+    }
+  const knuth::req_ref before = font_req_of(first, *styles.front());
+  fonts::font_request::reset_font_faces(f);
+  const page_info second = pass();
+  const knuth::req_ref after = font_req_of(second, *styles.front());
+  EXPECT_NE(after, before) << "the reset context makes the request anew";
+  EXPECT_EQ(after, context(*styles.front()));
+  canon::reset();
+}
+
 }  // namespace
 }  // namespace zelvar::pack::para_main
