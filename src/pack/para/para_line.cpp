@@ -16,6 +16,7 @@
 #include "pack/para/para_halign.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_valign.h"
+#include "pack/para/span_kids.h"
 #include "prepack/break.h"
 #include "prepack/used_style.h"
 
@@ -111,9 +112,7 @@ void mirror(proto_spanbox& b, real left, real right) {
   }
   auto& s = std::get<span_t>(b);
   s.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
-  boxes_t kids = *s.children;
-  mirror_all(kids, left, right);
-  s.children = proto_spanboxes(std::move(kids));
+  span_kids::with_kids(s, [&](boxes_t& kids) { mirror_all(kids, left, right); });
   s.span.spanbox_content_order = content_order::reverse_of_logical_order;
 }
 
@@ -510,11 +509,8 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
   const bool right_page = is_right_page(pi);
   for (proto_spanbox& b : bs) {
     if (auto* s = std::get_if<span_t>(&b)) {
-      if (any_relative(*s->children)) {
-        boxes_t kids = *s->children;
-        move_relative(kids, a, pi, width);
-        s->children = proto_spanboxes(std::move(kids));
-      }
+      if (any_relative(*s->children))
+        span_kids::with_kids(*s, [&](boxes_t& kids) { move_relative(kids, a, pi, width); });
       if (!is_relative(s->span.spanbox_style)) continue;
       auto [x2, y2] = relative::relative_offset(a.used_height, d, *s->span.spanbox_style, right_page, width,
                                                 s->span.spanbox_x, s->span.spanbox_y);
