@@ -788,7 +788,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     return out;
   }
 
-  page_info npi = pi;
+  // The page state the line leaves is made in the result, which holds the
+  // page state it came with.
+  page_info& npi = out.pi;
   // The boxes go down to the line's baseline as they are finished, unless a
   // relative offset, which reads where they are, comes first.
   double down = -vl.line_base;
@@ -819,7 +821,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   out.result = std::optional<parabox>{parabox{std::move(lb)}};
   out.areas = areas::set_top(ars, area.top - vl.line_height);
   npi.flags.max_page_area = false;
-  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
+  if (!outflow.empty())
+    out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
   out.open_tags = std::move(next_open);
   return out;
 }
