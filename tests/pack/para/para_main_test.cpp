@@ -590,6 +590,17 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   canon::reset();
 }
 
+// The paragraph style in another font: a family, a weight and a style.
+std::shared_ptr<css::style::style> style_in_font(const char* family, std::int64_t weight, css::fonts::font_style fs) {
+  auto s = std::make_shared<css::style::style>(*para_style());
+  auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
+  fp->family = {family};
+  fp->weight.value = weight;
+  fp->style = fs;
+  s->font_props = fp;
+  return s;
+}
+
 // The product's struts are kept per font request and size between
 // paragraphs: with more requests and sizes than the kept ones, asked in an
 // order that makes them meet in the same places, each strut is the one a
@@ -602,12 +613,7 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
   pi.general = shared<general>(g);
   std::vector<css::style::style_ptr> styles;
   const auto add_style = [&](const char* family, std::int64_t weight, css::fonts::font_style fs, double size) {
-    auto s = std::make_shared<css::style::style>(*para_style());
-    auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
-    fp->family = {family};
-    fp->weight.value = weight;
-    fp->style = fs;
-    s->font_props = fp;
+    auto s = style_in_font(family, weight, fs);
     s->font_size.value = size;
     styles.push_back(s);
   };
@@ -655,12 +661,7 @@ TEST(ParagraphPacking, FontRequestsAsTheContextGivesThem) {
   for (const char* family : {"serif", "monospace", "sans-serif"})
     for (std::int64_t w = 100; w <= 900; w += 100)
       for (auto fs : {css::fonts::font_style::normal, css::fonts::font_style::italic, css::fonts::font_style::oblique}) {
-        auto s = std::make_shared<css::style::style>(*para_style());
-        auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
-        fp->family = {family};
-        fp->weight.value = w;
-        fp->style = fs;
-        s->font_props = fp;
+        auto s = style_in_font(family, w, fs);
         styles.push_back(s);
         // The same record in other languages, and in none.
         for (const char* lang : {"de", "en-GB", ""}) {
