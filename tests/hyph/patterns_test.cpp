@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -82,16 +83,62 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
   }
 }
 
+// The breaks of a word under a pattern file, found as the matching rules
+// say and nothing more: every pattern tried at every place of the lowered
+// word, the highest digit kept at each place, and an odd one a break, never
+// before the second letter or the last. The file's lines are letters with a
+// digit or none before each and one or none after the last, with a dot
+// tying a pattern to the word's start, end or both.
+std::vector<size_t> naive_points(std::string_view file, std::string_view word) {
+  std::vector<char32_t> w = cps(word);
+  for (char32_t& c : w) c = c == U'B' ? U'b' : c == U'\u0416' ? U'\u0436' : c;  // the only capitals the words hold
+  const size_t n = w.size();
+  std::vector<int> best(n + 1, 0);
+  size_t at = 0;
+  while (at < file.size()) {
+    size_t eol = file.find('\n', at);
+    if (eol == std::string_view::npos) eol = file.size();
+    std::vector<char32_t> line = cps(file.substr(at, eol - at));
+    at = eol + 1;
+    const bool front = !line.empty() && line.front() == U'.';
+    const bool end = line.size() > 1 && line.back() == U'.';
+    std::vector<char32_t> letters;
+    std::vector<int> digits(1, 0);
+    for (char32_t c : line) {
+      if (c == U'.') continue;
+      if (c >= U'0' && c <= U'9') {
+        digits.back() = static_cast<int>(c - U'0');
+      } else {
+        letters.push_back(c);
+        digits.push_back(0);
+      }
+    }
+    const size_t m = letters.size();
+    for (size_t a = 0; m > 0 && a + m <= n; ++a) {
+      if ((front && a != 0) || (end && a + m != n)) continue;
+      if (!std::equal(letters.begin(), letters.end(), w.begin() + static_cast<std::ptrdiff_t>(a))) continue;
+      for (size_t i = 0; i <= m; ++i) best[a + i] = std::max(best[a + i], digits[i]);
+    }
+  }
+  std::vector<size_t> out;
+  for (size_t p = 1; p + 2 <= n; ++p)
+    if (best[p] % 2 == 1) out.push_back(p);
+  return out;
+}
+
 TEST(PatternMatch, FormsAgreeOnRandomPatterns) {
   // The automaton folds failure links and suffix points together; the edge
-  // search walks from every letter as the matching rules say. Both, and the
-  // double array, must give the same breaks on any pattern set.
+  // search walks from every letter; the double array looks letters up by
+  // their ids. All three must give the breaks the rules give, on any pattern
+  // set, with letters of two bytes inside and above Latin-1 among them.
   uint64_t state = 0x9E3779B97F4A7C15ull;
   auto next = [&](uint64_t bound) {
     state ^= state << 13, state ^= state >> 7, state ^= state << 17;
     return state % bound;
   };
-  const std::vector<std::string> letters = {"a", "b", "c", "d", "\xC3\xA9"};
+  // a b c d e-acute zhe a-macron; words may start with a capital B or Zhe.
+  const std::vector<std::string> letters = {"a", "b", "c", "d", "\xC3\xA9", "\xD0\xB6", "\xC4\x81"};
+  const std::vector<std::string> capitals = {"B", "\xD0\x96"};
   for (int set = 0; set < 30; ++set) {
     std::string file;
     for (int i = 0; i < 60; ++i) {
@@ -111,8 +158,10 @@ TEST(PatternMatch, FormsAgreeOnRandomPatterns) {
     ASSERT_TRUE(automaton.automaton());
     for (int w = 0; w < 40; ++w) {
       std::string word;
-      for (size_t k = 0, n = 1 + next(12); k < n; ++k) word += k == 0 && next(3) == 0 ? "B" : letters[next(letters.size())];
-      auto expected = apply_case::pattern_hyphen_points(edges, cps(word));
+      for (size_t k = 0, n = 1 + next(12); k < n; ++k)
+        word += k == 0 && next(3) == 0 ? capitals[next(capitals.size())] : letters[next(letters.size())];
+      auto expected = naive_points(file, word);
+      EXPECT_EQ(apply_case::pattern_hyphen_points(edges, cps(word)), expected) << file << word;
       EXPECT_EQ(apply_case::pattern_hyphen_points(dense, cps(word)), expected) << file << word;
       EXPECT_EQ(apply_case::pattern_hyphen_points(automaton, cps(word)), expected) << file << word;
       EXPECT_EQ(apply_case::pattern_hyphen_offsets(automaton, {0, 100}, word),

@@ -11,6 +11,7 @@
 #include "fonts/glyphs.h"
 #include "pack/block/util.h"
 #include "pack/knuth/measure.h"
+#include "pack/para/span_kids.h"
 
 namespace zelvar::pack::para_halign {
 
@@ -20,6 +21,8 @@ using boxes_t = std::vector<proto_spanbox>;
 using proto_spanbox_alt::proto_inline_box;
 using span_t = proto_spanbox_alt::proto_spanbox;
 namespace ct = charsbox_type_alt;
+using span_kids::kids;
+using span_kids::with_kids;
 
 template <class T>
 bool is(const charsbox& c) {
@@ -32,21 +35,10 @@ void check_bare(const charsbox& c, const char* extras_msg, const char* space_msg
   if (!bare_space(c)) abort::abort(space_msg);
 }
 
-const boxes_t& kids(const span_t& s) { return *s.children; }
-
 // The boxes of a line are changed where they lie: a box that only moves
 // keeps its shared graphemes, and a span's children, which it shares, are
 // copied (their pointers) only when one of them changes.
 void shift(proto_spanbox& b, real dx) { util::move_proto_spanbox_in_place(b, dx, 0); }
-
-// Runs `change` on a span's children and keeps what it made of them.
-template <class F>
-auto with_kids(span_t& s, F change) {
-  boxes_t k = *s.children;
-  auto result = change(k);
-  s.children = proto_spanboxes(std::move(k));
-  return result;
-}
 
 // What trimming does with a character box at a line's edge: white space
 // goes, an empty text box is passed over, anything else ends the trimming.
@@ -177,10 +169,7 @@ void apply_adjustment(boxes_t& bs, std::optional<real> ratio, real& offset) {
       s->span.spanbox_x += offset;
       if (offset == 0 && !ratio) continue;  // nothing inside moves or grows
       const real before = offset;
-      with_kids(*s, [&](boxes_t& k) {
-        apply_adjustment(k, ratio, offset);
-        return 0;
-      });
+      with_kids(*s, [&](boxes_t& k) { apply_adjustment(k, ratio, offset); });
       s->span.spanbox_w += offset - before;
     } else {
       shift(b, offset);
@@ -321,9 +310,7 @@ void combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_
     proto_spanbox& b = bs[i];
     if (auto* sp = std::get_if<span_t>(&b)) {
       close_run();
-      boxes_t k = kids(*sp);
-      combine_text(tagged, no_ratio, *sp->span.spanbox_style, k);
-      sp->children = proto_spanboxes(std::move(k));
+      with_kids(*sp, [&](boxes_t& k) { combine_text(tagged, no_ratio, *sp->span.spanbox_style, k); });
       keep(i++);
       continue;
     }

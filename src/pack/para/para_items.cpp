@@ -465,9 +465,63 @@ prepack::span first_letter_span(const style_ref& style, const prepack::element_d
   return out;
 }
 
+namespace {
+
+// Every paragraph, inline element and line asks for its style's font
+// request, and finding one makes a key of the whole font record (its list
+// of families with it) and looks that up in an ordered map: a book asks
+// for the same few records thousands of times. The context answers a
+// record and language with the same request until its faces are reset,
+// which happens only between layout passes, so the requests are kept here
+// for one pass, by the record's identity and the language. A slot holds
+// its record, so the address cannot pass to another. The pass is known by
+// its hyphenation store, which every pass makes anew; it is held weakly,
+// and its kept control block keeps the identity from passing on.
+// Direct-mapped: a clash only costs the context's lookup again.
+struct font_req_memo final : canon::table_base {
+  struct slot {
+    std::shared_ptr<const css::fonts::font_props> props;  // none in a free slot
+    std::optional<language_tag::language_tag> lang;
+    knuth::req_ref req;
+  };
+  static constexpr std::size_t slots = 64;
+  std::vector<slot> table = std::vector<slot>(slots);
+  std::weak_ptr<void> pass;
+  const fonts::fonts* context = nullptr;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<font_req_memo>(*this); }
+
+  // The memo of this pass and context, emptied when either is new.
+  void enter(const std::shared_ptr<void>& now, const fonts::fonts* f) {
+    if (f == context && !pass.owner_before(now) && !now.owner_before(pass)) return;
+    table.assign(slots, {});
+    pass = now;
+    context = f;
+  }
+  slot& at(const css::fonts::font_props* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    return table[((a >> 4) ^ (a >> 10)) % slots];
+  }
+};
+
+knuth::req_ref context_font_req(const fonts::fonts& f, const css::style::style& s) {
+  return knuth::req_ref(fonts::font_request::get_font_req(f, *s.font_props, s.zelvar_lang_value));
+}
+
+}  // namespace
+
 knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
-  if (!pi.general->fonts.ptr()) return {};
-  return knuth::req_ref(fonts::font_request::get_font_req(*pi.general->fonts.ptr(), *s.font_props, s.zelvar_lang_value));
+  const fonts::fonts* f = pi.general->fonts.ptr().get();
+  if (!f) return {};
+  const std::shared_ptr<void>& pass = pi.general->hyph.ptr();
+  // Without a pass's store there is no knowing when the faces were reset.
+  if (!pass) return context_font_req(*f, s);
+  font_req_memo& m = canon::side_table<font_req_memo>();
+  m.enter(pass, f);
+  const std::shared_ptr<const css::fonts::font_props>& props = s.font_props.ptr();
+  font_req_memo::slot& e = m.at(props.get());
+  if (e.props == props && e.lang == s.zelvar_lang_value) return e.req;
+  e = {props, s.zelvar_lang_value, context_font_req(*f, s)};
+  return e.req;
 }
 
 void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {

@@ -16,6 +16,7 @@
 #include "pack/para/para_halign.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_valign.h"
+#include "pack/para/span_kids.h"
 #include "prepack/break.h"
 #include "prepack/used_style.h"
 
@@ -111,9 +112,7 @@ void mirror(proto_spanbox& b, real left, real right) {
   }
   auto& s = std::get<span_t>(b);
   s.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
-  boxes_t kids = *s.children;
-  mirror_all(kids, left, right);
-  s.children = proto_spanboxes(std::move(kids));
+  span_kids::with_kids(s, [&](boxes_t& kids) { mirror_all(kids, left, right); });
   s.span.spanbox_content_order = content_order::reverse_of_logical_order;
 }
 
@@ -510,11 +509,8 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
   const bool right_page = is_right_page(pi);
   for (proto_spanbox& b : bs) {
     if (auto* s = std::get_if<span_t>(&b)) {
-      if (any_relative(*s->children)) {
-        boxes_t kids = *s->children;
-        move_relative(kids, a, pi, width);
-        s->children = proto_spanboxes(std::move(kids));
-      }
+      if (any_relative(*s->children))
+        span_kids::with_kids(*s, [&](boxes_t& kids) { move_relative(kids, a, pi, width); });
       if (!is_relative(s->span.spanbox_style)) continue;
       auto [x2, y2] = relative::relative_offset(a.used_height, d, *s->span.spanbox_style, right_page, width,
                                                 s->span.spanbox_x, s->span.spanbox_y);
@@ -792,7 +788,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     return out;
   }
 
-  page_info npi = pi;
+  // The page state the line leaves is made in the result, which holds the
+  // page state it came with.
+  page_info& npi = out.pi;
   // The boxes go down to the line's baseline as they are finished, unless a
   // relative offset, which reads where they are, comes first.
   double down = -vl.line_base;
@@ -823,7 +821,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   out.result = std::optional<parabox>{parabox{std::move(lb)}};
   out.areas = areas::set_top(ars, area.top - vl.line_height);
   npi.flags.max_page_area = false;
-  out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
+  if (!outflow.empty())
+    out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
   out.open_tags = std::move(next_open);
   return out;
 }

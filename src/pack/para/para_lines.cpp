@@ -428,15 +428,18 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     line_out set = pack_line(sv.line, la, ev.pi, a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();
-    page_info npi = set.pi;
-    areas::areas na = set.areas;
+    // What the line leaves moves on: into its split point as a copy, and
+    // into the state of the next line.
+    page_info npi = std::move(set.pi);
+    areas::areas na = std::move(set.areas);
     if (n >= orphans) {
       auto fit = fit_after_line(p, pi.flags, npi, na, !produced);
       if (!fit) return result();
-      npi = fit->pi;
-      na = fit->areas;
+      npi = std::move(fit->pi);
+      na = std::move(fit->areas);
     }
-    std::vector<knuth::knuth> next_open = produced || !set.open_tags.empty() ? set.open_tags : open_tags;
+    std::vector<knuth::knuth> next_open =
+        produced || !set.open_tags.empty() ? std::move(set.open_tags) : open_tags;
     // The line box moves into its split point: a list made from braces would
     // copy it.
     std::vector<parabox> line_box;
@@ -447,8 +450,8 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
     reruns = 0;
     open_tags = std::move(next_open);
-    pi = npi;
-    a = na;
+    pi = std::move(npi);
+    a = std::move(na);
     ++next;
   }
   return result();

@@ -11,6 +11,7 @@
 #include "pack/block/baseline.h"
 #include "pack/block/util.h"
 #include "pack/knuth/measure.h"
+#include "pack/para/span_kids.h"
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::para_valign {
@@ -96,14 +97,7 @@ void text_extent(const css::style::style& block, const css::style::style& s, con
 // it shares, are copied (their pointers) only to be changed.
 void move_down(proto_spanbox& b, double dy_down) { util::move_proto_spanbox_in_place(b, 0, dy_down); }
 
-const boxes_t& kids(const span_t& s) { return *s.children; }
-
-template <class F>
-void change_kids(span_t& s, F change) {
-  boxes_t k = *s.children;
-  change(k);
-  s.children = proto_spanboxes(std::move(k));
-}
+using span_kids::kids;
 
 void place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, boxes_t& bs);
 
@@ -134,11 +128,11 @@ void place_span(const css::style::style& block, const fm& parent, span_t& sp, vi
       if (const auto& c = std::get<charsbox>(b); !c.charsbox_cs.items.empty()) text_extent(block, p, c, v);
     raise();
     if (a != 0)
-      change_kids(sp, [&](boxes_t& kids) {
+      span_kids::with_kids(sp, [&](boxes_t& kids) {
         for (auto& kid : kids) move_down(kid, -a);
       });
   } else {
-    change_kids(sp, [&](boxes_t& kids) {
+    span_kids::with_kids(sp, [&](boxes_t& kids) {
       place(block, p, n, v, kids);
       raise();
       for (auto& kid : kids) move_down(kid, -a);
@@ -222,7 +216,7 @@ void shift(proto_spanbox& b, double d) {
     if (to_line(keyword(style_of(sp->span.spanbox_style, "span")))) return;
     sp->span.spanbox_y -= d;
     sp->span.spanbox_base -= d;
-    change_kids(*sp, [&](boxes_t& kids) {
+    span_kids::with_kids(*sp, [&](boxes_t& kids) {
       for (auto& k : kids) shift(k, d);
     });
     return;
@@ -244,7 +238,7 @@ void align_to_line(proto_spanbox& b, double top, double bottom) {
     // Text aligns with its span: children of text alone that do not move
     // are left as they are.
     if (d != 0 || !only_text(kids(*sp)))
-      change_kids(*sp, [&](boxes_t& kids) {
+      span_kids::with_kids(*sp, [&](boxes_t& kids) {
         for (auto& c : kids) align_to_line(c, top, bottom);
         if (d != 0)
           for (auto& c : kids) shift(c, d);

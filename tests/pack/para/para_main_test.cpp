@@ -590,6 +590,17 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   canon::reset();
 }
 
+// The paragraph style in another font: a family, a weight and a style.
+std::shared_ptr<css::style::style> style_in_font(const char* family, std::int64_t weight, css::fonts::font_style fs) {
+  auto s = std::make_shared<css::style::style>(*para_style());
+  auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
+  fp->family = {family};
+  fp->weight.value = weight;
+  fp->style = fs;
+  s->font_props = fp;
+  return s;
+}
+
 // The product's struts are kept per font request and size between
 // paragraphs: with more requests and sizes than the kept ones, asked in an
 // order that makes them meet in the same places, each strut is the one a
@@ -602,12 +613,7 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
   pi.general = shared<general>(g);
   std::vector<css::style::style_ptr> styles;
   const auto add_style = [&](const char* family, std::int64_t weight, css::fonts::font_style fs, double size) {
-    auto s = std::make_shared<css::style::style>(*para_style());
-    auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
-    fp->family = {family};
-    fp->weight.value = weight;
-    fp->style = fs;
-    s->font_props = fp;
+    auto s = style_in_font(family, weight, fs);
     s->font_size.value = size;
     styles.push_back(s);
   };
@@ -633,6 +639,53 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
       EXPECT_EQ(strut_of(*styles[i]), first[i]) << "style " << i << ", round " << round;
       EXPECT_EQ(strut_of(*styles[i]), first[i]) << "style " << i << " again, round " << round;
     }
+  canon::reset();
+}
+
+// Font requests are kept per font record and language within a pass: with
+// more records than the kept ones, records shared by styles of other
+// languages, and asked in an order that makes them meet in the same
+// places, each request is the one the font context gives. A new pass, after
+// the context's faces were reset, gets the context's new requests.
+TEST(ParagraphPacking, FontRequestsAsTheContextGivesThem) {
+  const fonts::fonts& f = test::para::styled_fonts();
+  const auto pass = [&] {
+    general g;
+    g.fonts = held<fonts::fonts>(std::shared_ptr<const fonts::fonts>(&f, [](const fonts::fonts*) {}));
+    g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+    page_info pi;
+    pi.general = shared<general>(g);
+    return pi;
+  };
+  std::vector<css::style::style_ptr> styles;
+  for (const char* family : {"serif", "monospace", "sans-serif"})
+    for (std::int64_t w = 100; w <= 900; w += 100)
+      for (auto fs : {css::fonts::font_style::normal, css::fonts::font_style::italic, css::fonts::font_style::oblique}) {
+        auto s = style_in_font(family, w, fs);
+        styles.push_back(s);
+        // The same record in other languages, and in none.
+        for (const char* lang : {"de", "en-GB", ""}) {
+          auto other = std::make_shared<css::style::style>(*s);
+          other->zelvar_lang_value = *lang ? language_tag::from_string(lang) : std::nullopt;
+          styles.push_back(other);
+        }
+      }
+  const auto context = [&](const css::style::style& s) {
+    return knuth::req_ref(fonts::font_request::get_font_req(f, *s.font_props, s.zelvar_lang_value));
+  };
+  canon::reset();
+  const page_info first = pass();
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t j = 0; j < styles.size(); ++j) {
+      const std::size_t i = (j * 7) % styles.size();
+      EXPECT_EQ(font_req_of(first, *styles[i]), context(*styles[i])) << "style " << i << ", round " << round;
+    }
+  const knuth::req_ref before = font_req_of(first, *styles.front());
+  fonts::font_request::reset_font_faces(f);
+  const page_info second = pass();
+  const knuth::req_ref after = font_req_of(second, *styles.front());
+  EXPECT_NE(after, before) << "the reset context makes the request anew";
+  EXPECT_EQ(after, context(*styles.front()));
   canon::reset();
 }
 
