@@ -184,6 +184,44 @@ items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
   return finish_line(n, *sv.measurer, bp.line_reversed);
 }
 
+items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
+  if (bp.finished && bp.finished_n == n) {
+    items line = std::move(*bp.finished);
+    bp.finished.reset();
+    bp.line_reversed = items();
+    bp.state.packed = items();
+    return line;
+  }
+  // With word pieces the point holds its finished line (above), and with a
+  // joiner its line is no longer its packed items: both are finished the
+  // long way.
+  if (bp.finished || !bp.line_reversed.same(bp.state.packed)) return finish_line(n, *sv.measurer, bp.line_reversed);
+  // The line's end as finish_line trims it when it holds only spaces,
+  // which go, and forced breaks, which stay: anything else there is
+  // trimmed the long way.
+  std::size_t scanned = 0;
+  items kept;  // reading order
+  bool ends_at_word = false;
+  for (const pack::knuth::knuth& k : bp.line_reversed) {
+    if (is_word_or_non_word(k)) {
+      ends_at_word = true;
+      break;
+    }
+    if (std::holds_alternative<knuth_alt::forced_break>(k)) kept = cons(k, kept);
+    else if (!std::holds_alternative<knuth_alt::glue>(k)) break;
+    ++scanned;
+  }
+  if (!ends_at_word) return finish_line(n, *sv.measurer, bp.line_reversed);
+  items body = std::move(bp.line_reversed);
+  bp.state.packed = items();
+  for (std::size_t i = 0; i < scanned; ++i) body = body.tail();
+  items line = reverse_onto(std::move(body), std::move(kept));
+  // The line's start drops what finish_line drops there.
+  while (!line.empty() && leading_kind(line.head()) == leading::drop) line = line.tail();
+  if (!line.empty() && leading_kind(line.head()) == leading::keep_going) line = drop_leading_discardables(line);
+  return line;
+}
+
 line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
   return line_measures(finish_line(n, *sv.measurer, bp.line_reversed));
 }
