@@ -164,7 +164,9 @@ void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info&
 }
 
 void pack_item_into(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) {
-  r.packed = cons(std::move(c), r.packed);
+  // The packed list's handle becomes the new cell's link, counted neither
+  // up nor down.
+  r.packed = cons(std::move(c), std::move(r.packed));
   if (moved) assign_page_info(r.pi, *moved);
   add_to_sums(r, r.packed.head());
 }
