@@ -68,6 +68,11 @@ bool is_seam(const pack::knuth::knuth& k) { return is_soft_penalty(k) || is_wrap
 // What an item adds to its finished line: inside the run at the line's
 // start, dropped items add nothing.
 line_measure contribution(const pack::knuth::knuth& k, bool at_start) {
+  // A space, the break item of most lines: its own measures, none at the
+  // line's start, which drops it.
+  if (const auto* g = std::get_if<knuth_alt::glue>(&k))
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g))
+      return at_start ? line_measure{} : line_measure{sp->glue_width, sp->stretchability, sp->shrinkability};
   if (at_start && leading_kind(k) == leading::drop) return {};
   line_measure m{item_line_width(k, false), 0, 0};
   if (!std::holds_alternative<knuth_alt::box>(k)) {
@@ -119,12 +124,28 @@ void add_word_to_sums(scan_state& r, const text_common& t) {
   r.text_size_sum += e * (t.style.ptr() ? util::font_size(*t.style) : 0.0);
 }
 
+// A space, the item met next most: its width and its stretch and shrink
+// are its own, it is no seam, and the line's start drops it.
+void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
+  const real w = g.glue_width;
+  r.xpos += w;
+  r.width += w;
+  r.stretch += g.stretchability;
+  r.shrink += g.shrinkability;
+  const bool dropped = at_line_start(r, r.count);
+  add(r.finished_sum, dropped ? line_measure{} : line_measure{w, g.stretchability, g.shrinkability});
+  if (!dropped) ++r.kept;
+  ++r.count;
+}
+
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   if (const auto* b = std::get_if<knuth_alt::box>(&c)) {
     if (const auto* wd = std::get_if<box_alt::word>(&b->b)) return add_word_to_sums(r, wd->t);
     if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) return add_word_to_sums(r, nw->t);
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
   }
   // Boxes have no stretch or shrink and are no seam, so only the other
   // items are asked for those; and only boxes carry text, so only they are
@@ -287,7 +308,8 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
   // Without a joiner before the break, the line with its break item on top
   // is the packed list itself, whose head is c: it is shared, not made again.
-  const joiner_flags flags = joiners_needed(before_c, c, after);
+  // Joiners go only at a seam, and a line without one has none to break at.
+  const joiner_flags flags = after_c.seams > 0 ? joiners_needed(before_c, c, after) : joiner_flags{};
   assign_state(bp.state, after_c);
   if (flags.before)
     bp.line_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
