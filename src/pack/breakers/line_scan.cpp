@@ -409,7 +409,10 @@ bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::kn
   pack_item_into(st, std::move(item), moved);
   if (!bt) return false;
   const pack::knuth::knuth& c = st.packed.head();
-  const items before_c = st.packed.tail();
+  // The line before the break item is read only for joiners, which go only
+  // at a seam (make_break_into asks for them only then): a line without one
+  // takes no handle on it.
+  const items before_c = st.seams > 0 ? st.packed.tail() : items();
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
   make_break_into(sv, n, st, before_c, c, after, *bt, out);
