@@ -326,7 +326,7 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
       continue;
     }
     break_point& bp = *so.line;
-    items line = finished_line(bs.scan, a.n, bp);
+    items line = take_finished_line(bs.scan, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty())
       return {{line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),

@@ -118,7 +118,7 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
       continue;
     }
     break_point& bp = *so.line;
-    items line = finished_line(sv, a.n, bp);
+    items line = take_finished_line(sv, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty()) {
       return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}},

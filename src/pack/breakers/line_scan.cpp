@@ -68,6 +68,11 @@ bool is_seam(const pack::knuth::knuth& k) { return is_soft_penalty(k) || is_wrap
 // What an item adds to its finished line: inside the run at the line's
 // start, dropped items add nothing.
 line_measure contribution(const pack::knuth::knuth& k, bool at_start) {
+  // A space, the break item of most lines: its own measures, none at the
+  // line's start, which drops it.
+  if (const auto* g = std::get_if<knuth_alt::glue>(&k))
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g))
+      return at_start ? line_measure{} : line_measure{sp->glue_width, sp->stretchability, sp->shrinkability};
   if (at_start && leading_kind(k) == leading::drop) return {};
   line_measure m{item_line_width(k, false), 0, 0};
   if (!std::holds_alternative<knuth_alt::box>(k)) {
@@ -119,12 +124,28 @@ void add_word_to_sums(scan_state& r, const text_common& t) {
   r.text_size_sum += e * (t.style.ptr() ? util::font_size(*t.style) : 0.0);
 }
 
+// A space, the item met next most: its width and its stretch and shrink
+// are its own, it is no seam, and the line's start drops it.
+void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
+  const real w = g.glue_width;
+  r.xpos += w;
+  r.width += w;
+  r.stretch += g.stretchability;
+  r.shrink += g.shrinkability;
+  const bool dropped = at_line_start(r, r.count);
+  add(r.finished_sum, dropped ? line_measure{} : line_measure{w, g.stretchability, g.shrinkability});
+  if (!dropped) ++r.kept;
+  ++r.count;
+}
+
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
 void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   if (const auto* b = std::get_if<knuth_alt::box>(&c)) {
     if (const auto* wd = std::get_if<box_alt::word>(&b->b)) return add_word_to_sums(r, wd->t);
     if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) return add_word_to_sums(r, nw->t);
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
   }
   // Boxes have no stretch or shrink and are no seam, so only the other
   // items are asked for those; and only boxes carry text, so only they are
@@ -164,7 +185,9 @@ void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info&
 }
 
 void pack_item_into(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) {
-  r.packed = cons(std::move(c), r.packed);
+  // The packed list's handle becomes the new cell's link, counted neither
+  // up nor down.
+  r.packed = cons(std::move(c), std::move(r.packed));
   if (moved) assign_page_info(r.pi, *moved);
   add_to_sums(r, r.packed.head());
 }
@@ -182,6 +205,44 @@ break_point initial_break(const scan_state& s, const items& remain) {
 items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
   if (bp.finished && bp.finished_n == n) return *bp.finished;
   return finish_line(n, *sv.measurer, bp.line_reversed);
+}
+
+items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
+  if (bp.finished && bp.finished_n == n) {
+    items line = std::move(*bp.finished);
+    bp.finished.reset();
+    bp.line_reversed = items();
+    bp.state.packed = items();
+    return line;
+  }
+  // With word pieces the point holds its finished line (above), and with a
+  // joiner its line is no longer its packed items: both are finished the
+  // long way.
+  if (bp.finished || !bp.line_reversed.same(bp.state.packed)) return finish_line(n, *sv.measurer, bp.line_reversed);
+  // The line's end as finish_line trims it when it holds only spaces,
+  // which go, and forced breaks, which stay: anything else there is
+  // trimmed the long way.
+  std::size_t scanned = 0;
+  items kept;  // reading order
+  bool ends_at_word = false;
+  for (const pack::knuth::knuth& k : bp.line_reversed) {
+    if (is_word_or_non_word(k)) {
+      ends_at_word = true;
+      break;
+    }
+    if (std::holds_alternative<knuth_alt::forced_break>(k)) kept = cons(k, kept);
+    else if (!std::holds_alternative<knuth_alt::glue>(k)) break;
+    ++scanned;
+  }
+  if (!ends_at_word) return finish_line(n, *sv.measurer, bp.line_reversed);
+  items body = std::move(bp.line_reversed);
+  bp.state.packed = items();
+  for (std::size_t i = 0; i < scanned; ++i) body = body.tail();
+  items line = reverse_onto(std::move(body), std::move(kept));
+  // The line's start drops what finish_line drops there.
+  while (!line.empty() && leading_kind(line.head()) == leading::drop) line = line.tail();
+  if (!line.empty() && leading_kind(line.head()) == leading::keep_going) line = drop_leading_discardables(line);
+  return line;
 }
 
 line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
@@ -247,7 +308,8 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
   // Without a joiner before the break, the line with its break item on top
   // is the packed list itself, whose head is c: it is shared, not made again.
-  const joiner_flags flags = joiners_needed(before_c, c, after);
+  // Joiners go only at a seam, and a line without one has none to break at.
+  const joiner_flags flags = after_c.seams > 0 ? joiners_needed(before_c, c, after) : joiner_flags{};
   assign_state(bp.state, after_c);
   if (flags.before)
     bp.line_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
@@ -347,7 +409,10 @@ bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::kn
   pack_item_into(st, std::move(item), moved);
   if (!bt) return false;
   const pack::knuth::knuth& c = st.packed.head();
-  const items before_c = st.packed.tail();
+  // The line before the break item is read only for joiners, which go only
+  // at a seam (make_break_into asks for them only then): a line without one
+  // takes no handle on it.
+  const items before_c = st.seams > 0 ? st.packed.tail() : items();
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
   make_break_into(sv, n, st, before_c, c, after, *bt, out);
