@@ -346,13 +346,16 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
                        bool rotate_content) {
   // Colours and shadows name no resource; an image or gradient layer must
   // be named in the document's tables, or it would be drawn but never written.
-  resource_tables scratch;
+  // The stand-in tables are made only when there are none: every box with a
+  // background comes through here, and making three empty tables for each
+  // cost more than painting a plain colour.
+  std::optional<resource_tables> scratch;
   resource_tables* tables = ctx.tables;
   if (!tables) {
     for (const auto& layer : layers)
       if (std::holds_alternative<prepack::bg_alt::bg_image>(layer))
         abort::abort("paint_backgrounds: no resource tables");
-    tables = &scratch;
+    tables = &scratch.emplace();
   }
   drawings bg;
   background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area}, ctx.transform,

@@ -1,6 +1,7 @@
 #include "paint/table.h"
 
 #include <algorithm>
+#include <span>
 
 namespace zelvar::writepdf::table {
 
@@ -41,10 +42,9 @@ bool same_side(const pack::border_box& a, const pack::border_box& b, which_borde
 
 // A run as one entry: it keeps the first entry's borders and reaches to the
 // far edge of the last, whose far side it takes.
-pack::border_box merge_run(const std::vector<pack::border_box>& run, bool along_row) {
-  pack::border_box m = run.front();
-  const auto& last = run.back();
-  if (run.size() == 1) return m;
+pack::border_box merge_run(const pack::border_box& first, const pack::border_box& last, bool single, bool along_row) {
+  pack::border_box m = first;
+  if (single) return m;
   if (along_row) {
     m.border_box_w = last.border_box_x + last.border_box_w - m.border_box_x;
     m.collapsed_borders.borders_border_right_style = last.collapsed_borders.borders_border_right_style;
@@ -86,34 +86,51 @@ std::optional<border::border_params> record_of(metadata::color_options opts, whi
                                edge(4)};
 }
 
+// The records of a line of the grid read in place: a grid is walked along
+// its rows and its columns, and a border box is large (its borders and
+// their colours), so no line is copied to be walked.
+std::vector<std::optional<border::border_params>> side_records(metadata::color_options opts, which_border side,
+                                                               std::span<const pack::border_box* const> entries) {
+  const bool along_row = side == which_border::top_border || side == which_border::bottom_border;
+  std::vector<std::optional<border::border_params>> out;
+  std::size_t begin = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > begin)
+      out.push_back(record_of(opts, side, merge_run(*entries[begin], *entries[end - 1], end - begin == 1, along_row)));
+    begin = end;
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (i > begin && !same_side(*entries[i - 1], *entries[i], side)) flush(i);
+  flush(entries.size());
+  return out;
+}
+
+using line = std::vector<const pack::border_box*>;
+
 }  // namespace
 
 std::vector<std::optional<border::border_params>> edge_side_records(metadata::color_options opts, which_border side,
                                                                     const std::vector<pack::border_box>& entries) {
-  const bool along_row = side == which_border::top_border || side == which_border::bottom_border;
-  std::vector<std::optional<border::border_params>> out;
-  std::vector<pack::border_box> run;
-  auto flush = [&] {
-    if (!run.empty()) out.push_back(record_of(opts, side, merge_run(run, along_row)));
-    run.clear();
-  };
-  for (const auto& e : entries) {
-    if (!run.empty() && !same_side(run.back(), e, side)) flush();
-    run.push_back(e);
-  }
-  flush();
-  return out;
+  line l;
+  l.reserve(entries.size());
+  for (const auto& e : entries) l.push_back(&e);
+  return side_records(opts, side, l);
 }
 
 std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts, gir::conversion conv,
                                                     const pack::list_of<pack::border_boxes>& grid) {
   std::vector<gir::graphics_object> out;
   if (!has_border_grid(grid)) return out;
-  std::vector<std::vector<pack::border_box>> rows, cols;
-  for (const auto& r : *grid) rows.push_back(*r);
+  std::vector<line> rows, cols;
+  rows.reserve(grid->size());
+  for (const auto& r : *grid) {
+    line& l = rows.emplace_back();
+    l.reserve(r->size());
+    for (const auto& e : *r) l.push_back(&e);
+  }
   // Columns: the k-th entries of the rows that have one.
   for (std::size_t k = 0;; ++k) {
-    std::vector<pack::border_box> col;
+    line col;
     for (const auto& r : rows)
       if (k < r.size()) col.push_back(r[k]);
     if (col.empty()) break;
@@ -128,23 +145,23 @@ std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts
     auto g = border::paint_sides(opts, conv, records);
     if (!gir::is_empty(g)) out.push_back(g);
   };
-  auto edges = [&](const std::vector<std::vector<pack::border_box>>& lines, which_border first_side,
+  auto edges = [&](const std::vector<line>& lines, which_border first_side,
                    which_border second_side) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::vector<border::border_params> a, b;
-      if (i > 0) add(a, edge_side_records(opts, first_side, lines[i]));
+      if (i > 0) add(a, side_records(opts, first_side, lines[i]));
       paint(a);
-      if (i + 1 < lines.size()) add(b, edge_side_records(opts, second_side, lines[i]));
+      if (i + 1 < lines.size()) add(b, side_records(opts, second_side, lines[i]));
       paint(b);
     }
   };
   edges(rows, which_border::top_border, which_border::bottom_border);
   edges(cols, which_border::left_border, which_border::right_border);
   std::vector<border::border_params> outline;
-  add(outline, edge_side_records(opts, which_border::left_border, cols.front()));
-  add(outline, edge_side_records(opts, which_border::top_border, rows.front()));
-  add(outline, edge_side_records(opts, which_border::right_border, cols.back()));
-  add(outline, edge_side_records(opts, which_border::bottom_border, rows.back()));
+  add(outline, side_records(opts, which_border::left_border, cols.front()));
+  add(outline, side_records(opts, which_border::top_border, rows.front()));
+  add(outline, side_records(opts, which_border::right_border, cols.back()));
+  add(outline, side_records(opts, which_border::bottom_border, rows.back()));
   paint(outline);
   return out;
 }

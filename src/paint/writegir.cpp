@@ -445,11 +445,24 @@ int glyph_get_macroman(const fonts::pdf_index& p) {
   abort::abort(code_error("glyph_get_macroman", p));
 }
 
-int glyph_get_identity(const fonts::pdf_index& p, int new_index) {
-  if (auto* c = std::get_if<fonts::cff_cid>(&p)) return c->cid;
-  if (std::holds_alternative<fonts::glyph_index_as_code>(p)) return new_index;
+namespace {
+
+// A glyph's code in an identity encoding, read in place: every glyph shown
+// in such a font asks for it, and only a code of another kind goes out of
+// line to fail.
+[[noreturn, gnu::noinline]] void identity_code_error(const fonts::pdf_index& p) {
   abort::abort(code_error("glyph_get_identity", p));
 }
+
+inline int identity_code(const fonts::pdf_index& p, int new_index) {
+  if (std::holds_alternative<fonts::glyph_index_as_code>(p)) return new_index;
+  if (const auto* c = std::get_if<fonts::cff_cid>(&p)) return c->cid;
+  identity_code_error(p);
+}
+
+}  // namespace
+
+int glyph_get_identity(const fonts::pdf_index& p, int new_index) { return identity_code(p, new_index); }
 
 int glyph_get_custom(const fonts::pdf_index& p) {
   if (auto* c = std::get_if<fonts::cff_custom>(&p)) return c->code;
@@ -486,10 +499,7 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
                           char* out = make_room(2);
                           for (std::size_t i = 0; i < count; ++i) {
                             const auto [index, new_index] = code_of(i);
-                            // Nearly every glyph shown is coded by its index in the subset.
-                            const int code = std::holds_alternative<fonts::glyph_index_as_code>(index)
-                                                 ? new_index
-                                                 : glyph_get_identity(index, new_index);
+                            const int code = identity_code(index, new_index);
                             out[2 * i] = byte(code >> 8);
                             out[2 * i + 1] = byte(code);
                           }
@@ -499,7 +509,7 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
                           char* out = make_room(1);
                           for (std::size_t i = 0; i < count; ++i) {
                             const auto [index, new_index] = code_of(i);
-                            out[i] = byte(glyph_get_identity(index, new_index));
+                            out[i] = byte(identity_code(index, new_index));
                           }
                           return true;
                         },

@@ -1,6 +1,7 @@
 #include "pdf/content.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -473,6 +474,18 @@ constexpr std::size_t td_room = 2 * fixed4_room + 8;
   return n + 4;
 }
 
+// The two hex digits of every byte, so that a shown string's byte is one
+// copy: most shown strings are hex, one or two bytes per glyph.
+constexpr std::array<char, 512> hex_pairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 512> t{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    t[2 * b] = digits[b >> 4];
+    t[2 * b + 1] = digits[b & 15];
+  }
+  return t;
+}();
+
 // Bytes that open as UTF-16BE text are shown in hex, so no reader takes
 // the string for text.
 bool opens_as_utf16be(std::string_view bytes) {
@@ -526,12 +539,10 @@ void text_batch::show_string(std::string_view bytes, bool hex) {
   char* to = text_ + n_;
   std::size_t n = 0;
   if (hex) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     to[n++] = '<';
     for (char c : bytes) {
-      const auto u = static_cast<unsigned char>(c);
-      to[n++] = digits[u >> 4];
-      to[n++] = digits[u & 15];
+      std::memcpy(to + n, hex_pairs.data() + 2 * static_cast<unsigned char>(c), 2);
+      n += 2;
     }
     to[n++] = '>';
   } else {
