@@ -320,7 +320,9 @@ class walker {
       span_text text =
           texts_.fill(data.size(), [&](char32_t* out) { return text::decode_and_scan(data, out, facts); });
       text.set_facts(facts);
-      into.push_back(thing_alt::text_thing{std::move(text)});
+      // Made in its place: a thing is large, and moving one goes through
+      // its alternatives.
+      into.emplace_back(std::in_place_type<thing_alt::text_thing>, std::move(text));
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);
@@ -522,9 +524,9 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
       return;
     }
     if (inline_level)
-      made.push_back(thing_alt::inline_block_thing{std::move(b)});
+      made.emplace_back(std::in_place_type<thing_alt::inline_block_thing>, std::move(b));
     else
-      made.push_back(thing_alt::block_thing{std::move(b)});
+      made.emplace_back(std::in_place_type<thing_alt::block_thing>, std::move(b));
   };
   const auto plain = [&](bcontent c) {
     return prepack::block{std::move(c), style, origin, element_type_alt::original{}, shared_layers(bgs),
