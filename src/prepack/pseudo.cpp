@@ -134,18 +134,29 @@ bcontent marker_content(const thing::walk_env& env, const style_ptr& style, thin
 
 }  // namespace
 
-thing::things text_things_to_things(const text_things& list) {
-  thing::things out;
-  out.reserve(list.size());
+namespace {
+
+// text_things_to_things, with the things made at the end of `out`.
+void append_text_things(const text_things& list, thing::things& out) {
+  // Only a list of its own is sized here: one filled item after item grows as usual.
+  if (out.empty()) out.reserve(list.size());
   for (const text_thing& t : list) {
     if (const auto* text = std::get_if<text_thing_alt::text>(&t)) {
-      out.push_back(thing::thing_alt::text_thing{text->value});
+      out.emplace_back(std::in_place_type<thing::thing_alt::text_thing>, text->value);
     } else if (const auto* g = std::get_if<text_thing_alt::gen_content>(&t)) {
-      out.push_back(thing::thing_alt::span_thing{span(*g)});
+      out.emplace_back(std::in_place_type<thing::thing_alt::span_thing>, span(*g));
     } else {
-      out.push_back(thing::thing_alt::span_thing{span(std::get<text_thing_alt::script_func>(t))});
+      out.emplace_back(std::in_place_type<thing::thing_alt::span_thing>,
+                       span(std::get<text_thing_alt::script_func>(t)));
     }
   }
+}
+
+}  // namespace
+
+thing::things text_things_to_things(const text_things& list) {
+  thing::things out;
+  append_text_things(list, out);
   return out;
 }
 
@@ -216,13 +227,12 @@ things_result content_things(const thing::walk_env& env, const content_context& 
   };
   for (const cc::content0& item : items) {
     if (const auto* t = std::get_if<cc::c0::text_content>(&item.v)) {
-      add(text_things_to_things(eval_text_content(e, context, t->item)));
+      // Made where they stay: a marker's few items each go straight into
+      // the list, without a list of their own on the way.
+      append_text_things(eval_text_content(e, context, t->item), out);
     } else if (const auto* x = std::get_if<cc::c0::expansion_text>(&item.v)) {
       thing::things shown;
-      for (const auto& i : x->expansion) {
-        thing::things part = text_things_to_things(eval_text_content(e, context, i));
-        shown.insert(shown.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-      }
+      for (const auto& i : x->expansion) append_text_things(eval_text_content(e, context, i), shown);
       out.push_back(thing::thing_alt::expansion_text_thing{eval_text_content(e, context, x->text),
                                                            list_of<thing::thing>(std::move(shown))});
     } else if (const auto* leader = std::get_if<cc::c0::leader>(&item.v)) {

@@ -582,6 +582,27 @@ constexpr std::int64_t max_tab_spaces = 1000;
     }
     size_t end = i + 1;
     unsigned hyphen = word_chars[c];
+#if defined(__SSE2__)
+    // Eight characters at a time, narrowed to 16 bits (all lie below
+    // U+00A0): the first one from U+0020 down ends the stride, and the
+    // loop below tells white space from a control character there.
+    {
+      const __m128i above = _mm_set1_epi16(0x20), dash = _mm_set1_epi16(codepoint::hyphen_minus);
+      for (; end + 8 <= n; end += 8) {
+        const __m128i w = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + end)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + end + 4)));
+        const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(w, above))) ^ 0xFFFFu;
+        const auto dashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, dash)));
+        if (low != 0) {
+          const unsigned k = static_cast<unsigned>(std::countr_zero(low));  // twice the character's place
+          if ((dashes & ((1u << k) - 1)) != 0) hyphen |= 2;
+          end += k / 2;
+          break;
+        }
+        if (dashes != 0) hyphen |= 2;
+      }
+    }
+#endif
     for (; end < n; ++end) {
       assert(chars[end] < word_chars.size());
       const unsigned f = word_chars[chars[end]];

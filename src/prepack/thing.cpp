@@ -299,9 +299,18 @@ prepack::block container_block(const log::log& g, const resource::loader::loader
   return container_block_of(container_content(g, l, style, std::move(list)), style, origin, type, bgs);
 }
 
+std::optional<std::vector<span>> take_all_spans(things& list) {
+  if (!std::all_of(list.begin(), list.end(), becomes_span)) return std::nullopt;
+  std::vector<span> run;
+  run.reserve(list.size());
+  for (thing& t : list) take_span_into(t, run);
+  return run;
+}
+
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,
                                                               const css::style::style_ptr& style, things list) {
-  if (list.empty()) return {spans_blocks_alt::spans{}, {}};
+  // Inline content alone, the usual case, is one run.
+  if (auto only = take_all_spans(list)) return {spans_blocks_alt::spans{std::move(*only)}, {}};
   std::size_t j = 0;
   while (j + 1 < list.size() && is_positioned(list[j])) ++j;
   bool want_spans = becomes_span(list[j]);

@@ -240,6 +240,11 @@ prepack::block container_block_of(bcontent content, const css::style::style_ptr&
 // blocks.
 std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g, const resource::loader::loader& l,
                                                               const css::style::style_ptr& style, things list);
+// The spans of a list whose things all stand for spans (thing_to_span
+// gives one for each), taken out of it in order: the one run inline_runs
+// gives such a list (an empty list gives none). Nothing, and the list
+// untouched, when any thing does not stand for a span.
+std::optional<std::vector<prepack::span>> take_all_spans(things& list);
 // The paragraph of the inline run the list starts with, if that run takes
 // room, and the things after the run.
 std::pair<std::optional<prepack::para>, things> leading_paragraph(const log::log& g,

@@ -320,7 +320,9 @@ class walker {
       span_text text =
           texts_.fill(data.size(), [&](char32_t* out) { return text::decode_and_scan(data, out, facts); });
       text.set_facts(facts);
-      into.push_back(thing_alt::text_thing{std::move(text)});
+      // Made in its place: a thing is large, and moving one goes through
+      // its alternatives.
+      into.emplace_back(std::in_place_type<thing_alt::text_thing>, std::move(text));
       return;
     }
     const auto* ep = std::get_if<dom::element_ref>(&node);
@@ -522,9 +524,9 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
       return;
     }
     if (inline_level)
-      made.push_back(thing_alt::inline_block_thing{std::move(b)});
+      made.emplace_back(std::in_place_type<thing_alt::inline_block_thing>, std::move(b));
     else
-      made.push_back(thing_alt::block_thing{std::move(b)});
+      made.emplace_back(std::in_place_type<thing_alt::block_thing>, std::move(b));
   };
   const auto plain = [&](bcontent c) {
     return prepack::block{std::move(c), style, origin, element_type_alt::original{}, shared_layers(bgs),
@@ -668,17 +670,26 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
     case display_kind::footnote:
       break;
     case display_kind::inline_: {
+      // Filled where it is kept: a span is large, and every inline element
+      // makes one.
+      const auto put_span = [&](std::vector<span>&& content_spans, const css::style::style_ptr& s) {
+        auto& t = made.emplace_back(std::in_place_type<thing_alt::span_thing>);
+        nested_span& n = std::get<nested_span>(std::get<thing_alt::span_thing>(t).value);
+        n.span_content = spans(std::move(content_spans));
+        n.span_style = s;
+        n.span_element_origin = origin;
+        n.span_bg = shared_layers(bgs);
+      };
+      // Most inline elements hold inline content alone: its one run goes
+      // straight into their span.
+      if (auto only = take_all_spans(content)) {
+        put_span(std::move(*only), style);
+        break;
+      }
       auto [first, rest] = inline_runs(env.g, env.loader, style, std::move(content));
-      const auto piece = [&](spans_blocks run, const css::style::style_ptr& s, bool first_run) {
+      const auto piece = [&](spans_blocks&& run, const css::style::style_ptr& s, bool first_run) {
         if (auto* sp = std::get_if<spans_blocks_alt::spans>(&run)) {
-          // Filled where it is kept: a span is large, and every inline
-          // element makes one.
-          auto& t = made.emplace_back(std::in_place_type<thing_alt::span_thing>);
-          nested_span& n = std::get<nested_span>(std::get<thing_alt::span_thing>(t).value);
-          n.span_content = spans(std::move(sp->value));
-          n.span_style = s;
-          n.span_element_origin = origin;
-          n.span_bg = shared_layers(bgs);
+          put_span(std::move(sp->value), s);
         } else {
           std::vector<block> bs = std::move(std::get<spans_blocks_alt::blocks>(run).value);
           if (first_run) bs = fixed(std::move(bs));

@@ -240,6 +240,14 @@ TEST_F(TextToSpans, OrdinaryTextLoopMatchesGeneralLoop) {
       // A plain word right after a breakable space-like character ending
       // the text before.
       {txt("A\u2002"), txt("B")},
+      // Words read eight characters at a time: white space or a hyphen at
+      // each place of a stride, words ending with the text or a stride,
+      // and control characters, which stop a stride without ending a word.
+      {txt("ABCDEFGH IJKLMNOPQ RSTUVWXYZ0123456 789ABCDEFGHIJK")},
+      {txt("ABCDEFGHIJKLMNOP\tQRSTUVWXYZ01234\n56789ABCDEFGHIJKLMNOPQRS\rTUV")},
+      {txt("ABCDEFG-HIJKLMNOP -ABCDEFGHIJ ABCDEFGHIJ- ABCDEFGHIJK-LMNOPQRSTUVW- X")},
+      {txt("ABCDE FG-HIJKL MNOPQRSTUVWX-YZ ABCDEFGH-")},
+      {txt("ABCDEFGHI\x01JKLMNOPQ\x1F RSTUVWX\x0B-YZ ABCDEFGHIJKLMNOP\x7F ABC")},
   };
   for (const auto& input : inputs) {
     const std::string general = run(upper, input);

@@ -52,6 +52,13 @@ TEST(Things, AnonymousBlocksAndParagraphs) {
       {"text with a four-byte character", "<div>\u00E9\U0001D11Eb</div>", "", "para div\n  \"\u00E9\U0001D11Eb\"\n"},
       {"texts either side of a comment are one text", "<div>a<!-- x -->b c<!---->\u00E9</div>", "",
        "para div\n  \"ab\"\n  space\n  \"c\u00E9\"\n"},
+      {"inline holding inline content alone, and nothing",
+       "<div><b>a<i>b</i><span style='display:inline-block'>c</span></b><b></b></div>", "",
+       "para div\n  span b\n    \"a\"\n    span i\n      \"b\"\n    inline_block\n      para span\n        \"c\"\n"
+       "  span b\n"},
+      {"positioned box inside an inline travels in its span",
+       "<div><span>a<div style='position:absolute'>b</div>c</span></div>", "",
+       "para div\n  span span\n    \"a\"\n    outflow_block\n      para div\n        \"b\"\n    \"c\"\n"},
   };
   test_dump::expect_cases(cases);
 }
@@ -118,6 +125,44 @@ TEST(Things, ExpansionTextTheGroupingCannotPass) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], block{});
   EXPECT_TRUE(std::holds_alternative<bcontent_alt::para>(out[1].block_content));
+}
+
+// An inline element holding inline content alone takes it as its span's
+// content without cutting it into runs: what it takes must be what
+// thing_to_span gives each thing, and a list holding anything else must be
+// left whole for the runs.
+TEST(Things, TakingAllSpansIsThingToSpanOfEach) {
+  const auto text = [](const char* t) { return thing(thing_alt::text_thing{textbuf::from_string(t)}); };
+  const thing sep = thing_alt::span_thing{span(span_alt::sep{separator_alt::wrap_space{}})};
+  const thing atomic = thing_alt::inline_block_thing{block{}};
+  const thing replaced = thing_alt::inline_block_strippable_thing{block{}};
+  const thing glyph = thing_alt::glyph_index_thing{7};
+  const thing of_spans = thing_alt::expansion_text_thing{{}, list_of<thing>(things{text("e"), glyph})};
+  const thing empty_expansion = thing_alt::expansion_text_thing{};
+  const thing a_block = thing_alt::block_thing{block{}};
+  const thing of_block = thing_alt::expansion_text_thing{{}, list_of<thing>(things{a_block})};
+  const struct {
+    const char* what;
+    things list;
+    bool spans_only;
+  } cases[] = {
+      {"nothing", {}, true},
+      {"every kind of inline thing", {text("a"), sep, atomic, replaced, glyph, of_spans, text("b")}, true},
+      {"a block after text", {text("a"), a_block}, false},
+      {"a block first", {a_block, text("a")}, false},
+      {"an expansion text of nothing", {text("a"), empty_expansion}, false},
+      {"an expansion text holding a block", {of_block, text("a")}, false},
+  };
+  for (const auto& c : cases) {
+    things list = c.list;
+    std::vector<span> expected;
+    for (const thing& t : c.list)
+      if (auto s = thing_to_span(t)) expected.push_back(std::move(*s));
+    const auto taken = take_all_spans(list);
+    ASSERT_EQ(taken.has_value(), c.spans_only) << c.what;
+    if (taken) EXPECT_EQ(*taken, expected) << c.what;
+    else EXPECT_EQ(list, c.list) << c.what;
+  }
 }
 
 }  // namespace
