@@ -305,22 +305,26 @@ std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intru
   return {nothing_left_at_bottom(c), used};
 }
 
-areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& a) {
+std::pair<bool, bool> cleared_sides(const css::style::style& s, bool right_page) {
   using css::box::clear;
-  const area& c = a.container;
-  bool left = false, right = false;
   switch (css::style::clear(s)) {
-    case clear::left: left = true; break;
-    case clear::right: right = true; break;
+    case clear::left: return {true, false};
+    case clear::right: return {false, true};
     // `inside` is the left side where the page-side test holds.
-    case clear::inside: (right_page ? left : right) = true; break;
-    case clear::outside: (right_page ? right : left) = true; break;
-    case clear::both: left = right = true; break;
-    default: {
-      areas out = a;
-      out.container.top = a.available.empty() ? c.bottom : a.available.front().top;
-      return out;
-    }
+    case clear::inside: return {right_page, !right_page};
+    case clear::outside: return {!right_page, right_page};
+    case clear::both: return {true, true};
+    default: return {false, false};
+  }
+}
+
+areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& a) {
+  const area& c = a.container;
+  const auto [left, right] = cleared_sides(s, right_page);
+  if (!left && !right) {
+    areas out = a;
+    out.container.top = a.available.empty() ? c.bottom : a.available.front().top;
+    return out;
   }
   auto narrowed = [&](const area& x) { return (left && x.left > c.left) || (right && c.right > x.right); };
   auto it = std::find_if_not(a.available.begin(), a.available.end(), narrowed);

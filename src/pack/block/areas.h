@@ -281,6 +281,8 @@ std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intru
                                                                const css::style::style& s, bool right_page,
                                                                css::box::direction direction, const areas& a,
                                                                const used_style::used_style_ptr& used);
+// The sides (left, right) whose floats the style's `clear` names.
+std::pair<bool, bool> cleared_sides(const css::style::style& s, bool right_page);
 // Below the floats that the style's `clear` names.
 areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& a);
 

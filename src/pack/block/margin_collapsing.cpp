@@ -117,8 +117,8 @@ bool bottom_separated(const block_view& b, const used_style::used_style& u, cons
   return only_out_of_flow_children(b) && has_nonzero_height(u);
 }
 
-clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool right_page, const areas::areas& a,
-                            css::box::direction direction, const gap& g) {
+clearance compute_clearance_general(const block_view& b, const used_style_ptr& u, bool right_page,
+                                    const areas::areas& a, css::box::direction direction, const gap& g) {
   const css::style::style& s = *b.style;
   const double top = a.container.top;
   if (css::style::queries::is_float(s)) {
@@ -134,6 +134,32 @@ clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool r
           .first;
   if (a2.container.top < a1.container.top) return (top - a2.container.top) - pending_margin(g) - mt;
   return std::nullopt;
+}
+
+// Nearly every block clears no side and lets floats into its box. For
+// such a block the general form's steps (its top raised to the margin,
+// then to the first strip, fitted beside no float) leave the first strip
+// that reaches below the raised top, which starts there: the block moves
+// only where no strip is left, down to the container's bottom. That is
+// read off the strips in place, with none of the three areas the steps
+// copy; compute_clearance_general is the form this must equal.
+clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool right_page, const areas::areas& a,
+                            css::box::direction direction, const gap& g) {
+  const css::style::style& s = *b.style;
+  if (css::style::queries::is_float(s) || intrusion(b).establishes_fc_any)
+    return compute_clearance_general(b, u, right_page, a, direction, g);
+  if (const auto [left, right] = areas::cleared_sides(s, right_page); left || right)
+    return compute_clearance_general(b, u, right_page, a, direction, g);
+  const double top = a.container.top;
+  const double mt = used_style::used_margin_top(*u);
+  const double y = top - pending_margin(add_margin(g, mt));
+  // What set_top leaves of the strips: the container alone when it had none
+  // and rises, else the strips from the first reaching below y.
+  const auto reaches_below = [y](const areas::area& x) { return !(x.bottom >= y); };
+  const bool strip_left = a.available.empty() ? y > top
+                                              : std::any_of(a.available.begin(), a.available.end(), reaches_below);
+  if (strip_left || !(a.container.bottom < y)) return std::nullopt;
+  return (top - a.container.bottom) - pending_margin(g) - mt;
 }
 
 before_result before_block(const block_type& t, bool right_page, const block_view& b, const gap& bottom_gap,

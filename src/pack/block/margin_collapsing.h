@@ -87,6 +87,10 @@ bool bottom_separated(const block_view& b, const used_style::used_style& u, cons
 
 clearance compute_clearance(const block_view& b, const used_style::used_style_ptr& u, bool right_page,
                             const areas::areas& a, css::box::direction direction, const gap& g);
+// The same by its steps on copied areas; compute_clearance answers most
+// blocks from the strips in place and must agree with this.
+clearance compute_clearance_general(const block_view& b, const used_style::used_style_ptr& u, bool right_page,
+                                    const areas::areas& a, css::box::direction direction, const gap& g);
 
 // ---- The three steps ----
 

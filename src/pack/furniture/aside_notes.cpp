@@ -1,13 +1,17 @@
 #include "pack/furniture/aside_notes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <variant>
 
 #include "base/abort.h"
 #include "css/page/page.h"
 #include "css/style/style.h"
+#include "base/canon.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/keyed_memo.h"
 #include "pack/block/util.h"
 #include "pack/furniture/furniture_boxes.h"
 #include "pack/furniture/packed_stuff.h"
@@ -98,6 +102,36 @@ std::vector<pack::box> reversed(std::vector<pack::box> v) {
   return v;
 }
 
+// Both arrangements of a page stack the same footnotes from the same
+// offset unless the page placed more notes between them, and stacking
+// moves every box of every note. A stack is kept by the newest cell of its
+// list (the entry holds the list, so the cell stays its own and its
+// earlier cells stay as they were) and the offset's bits.
+struct footnote_stack_key {
+  const pack::box* newest = nullptr;
+  std::uint64_t start = 0;
+  friend bool operator==(const footnote_stack_key&, const footnote_stack_key&) = default;
+};
+struct footnote_stack_hash {
+  std::size_t operator()(const footnote_stack_key& k) const {
+    return canon::detail::mix(reinterpret_cast<std::uintptr_t>(k.newest), k.start);
+  }
+};
+struct footnote_stack {
+  rlist::rlist<pack::box> notes;
+  std::vector<pack::box> stacked;
+};
+using footnote_stack_memo = keyed_memo::keyed_memo<footnote_stack_key, footnote_stack, footnote_stack_hash, 16>;
+
+const std::vector<pack::box>& stacked_footnotes(const rlist::rlist<pack::box>& notes, double start) {
+  const footnote_stack_key k{rlist::last(notes), std::bit_cast<std::uint64_t>(start)};
+  footnote_stack_memo& m = footnote_stack_memo::mine();
+  if (const footnote_stack* kept = m.find(k)) return kept->stacked;
+  footnote_stack& made = m.slot(k);
+  made = footnote_stack{notes, stack_floats(rlist::to_list(notes), 0, start)};
+  return made.stacked;
+}
+
 // The footnote area (and its separator) of a page or column.
 std::vector<pack::box> footnote_area(const page_info& pi, const used_style::used_style_ptr& used, double left,
                                      double width, double bottom, double body_top) {
@@ -105,8 +139,8 @@ std::vector<pack::box> footnote_area(const page_info& pi, const used_style::used
   if (st.footnotes_boxes.is_empty()) return {};
   const double fh = footnotes::footnote_area_height(pi);
   const style_ref& style = furniture::region_style(pi, region::footnotes);
-  const std::vector<pack::box> stacked =
-      stack_floats(rlist::to_list(st.footnotes_boxes), 0, (body_top - (bottom + fh)) + used_style::top_edge_height(*used));
+  const std::vector<pack::box>& stacked =
+      stacked_footnotes(st.footnotes_boxes, (body_top - (bottom + fh)) + used_style::top_edge_height(*used));
   const pack::box area = stack_area(left, bottom + fh, width, fh, stacked, style, used, origin::footnotes_area{});
   std::vector<pack::box> out;
   if (const auto* clip = std::get_if<css::box::border_clip_length>(&css::style::border_clip(*style))) {

@@ -136,6 +136,53 @@ TEST(MarginCollapsing, ClearanceAndFloats) {
   EXPECT_EQ(f.content.container.right, 40);
 }
 
+// Most blocks take their clearance from the strips in place; the answer
+// must be the general form's for every kind of block, side cleared, gap,
+// margin and strip layout, including the layouts where no strip is left.
+TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
+  const auto with_clear = [](css::box::clear c) {
+    return test::styled([c](css::style::style& s) { test::change_uninh(s, [c](auto& u) { u.mu_clear = c; }); });
+  };
+  const auto floated = test::styled([](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; });
+  const std::vector<css::style::style_ptr> styles{css::style::initial_style(), with_clear(css::box::clear::left),
+                                                  with_clear(css::box::clear::both), with_clear(css::box::clear::inside),
+                                                  floated};
+  const std::vector<areas::areas> layouts{
+      page,
+      // Nothing left of the container's strips.
+      areas::areas{area{500, 0, 0, 100}, {}, 0},
+      // A left float at the top, then the full width.
+      areas::areas{area{500, 0, 0, 100}, {{500, 450, 30, 100}, {450, 0, 0, 100}}, 0},
+      // Strips ending high above a low container bottom.
+      areas::areas{area{500, 200, 0, 100}, {{500, 400, 0, 60}}, 0},
+      // A container shallower than the margins.
+      areas::areas{area{500, 490, 0, 100}, {}, 0},
+  };
+  const std::vector<gap> gaps{initial_gap, gap(margin_eater{}), add_margin(initial_gap, 30),
+                              add_margin(initial_gap, -40)};
+  int cleared = 0;
+  for (const auto& style : styles)
+    for (const util::content_kind kind :
+         {util::content_kind::blocks, util::content_kind::para, util::content_kind::computed_table})
+      for (const areas::areas& a : layouts)
+        for (const gap& g : gaps)
+          for (const double mt : {0.0, 20.0, 150.0, -20.0})
+            for (const bool right_page : {true, false}) {
+              const block_view v = view(kind, true, {}, style);
+              const clearance fast = compute_clearance(v, margins(mt, 0), right_page, a, css::box::direction::ltr, g);
+              const clearance general =
+                  compute_clearance_general(v, margins(mt, 0), right_page, a, css::box::direction::ltr, g);
+              EXPECT_EQ(fast, general) << "kind " << int(kind) << " top " << a.container.top << " bottom "
+                                       << a.container.bottom << " strips " << a.available.size() << " margin " << mt
+                                       << " pending " << pending_margin(g);
+              if (fast) ++cleared;
+            }
+  // The layouts without a strip below the margin do push blocks down.
+  EXPECT_GT(cleared, 0);
+  EXPECT_EQ(compute_clearance(view(), margins(150, 0), true, layouts[3], css::box::direction::ltr, initial_gap),
+            clearance(150.0));
+}
+
 TEST(MarginCollapsing, ContentAreasByKind) {
   us u = *margins(0, 0, 4, 6, 50);
   u.used_offsets = zelvar::used_style::four_used_offsets{3.0, 0, std::nullopt, 7};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/canon.h"
 #include "css/style/style.h"
 
 namespace zelvar::pack::aside_notes {
@@ -227,6 +228,56 @@ TEST(PageStuffBoxes, FootnoteSeparatorAndColumnAreas) {
   EXPECT_EQ(column[0].box_h, 50);
   EXPECT_EQ(column[1].box_y, 650) << "the column's content moves below the floats";
   EXPECT_EQ(column_stuff_height(col), 50);
+}
+
+// A footnote stack is kept between a page's arrangements; what comes back
+// must be what stacking anew gives, for the same notes from the same
+// offset, for other notes from that offset, for a list one note longer and
+// for the same list from another offset, asked in an order where a stack
+// kept under too loose a key would be handed out.
+TEST(PageStuffBoxes, KeptFootnoteStacksMatchStackingAnew) {
+  zelvar::test::kept_log log;
+  const auto with_notes = [&](std::vector<pack::box> notes, double body_top) {
+    page_info pi = page_with_log(log);
+    general g = *pi.general;
+    g.body_wide_area.top = body_top;
+    pi.general = g;
+    packed_stuff::packed_stuff st;
+    for (pack::box& b : notes) st.footnotes_boxes = rlist::snoc(st.footnotes_boxes, std::move(b));
+    st.footnotes_height = 30.0 * double(notes.size());
+    pi.packed_stuff = st;
+    return pi;
+  };
+  const pack::box first = test::styled_box(css::style::initial_style(), 50, 700, 500, 30);
+  const pack::box second = test::styled_box(css::style::initial_style(), 50, 700, 500, 30);
+  const page_info one = with_notes({first}, 700);
+  page_info longer = one;
+  packed_stuff::packed_stuff grown = *one.packed_stuff;
+  grown.footnotes_boxes = rlist::snoc(grown.footnotes_boxes, second);
+  grown.footnotes_height = 60;
+  longer.packed_stuff = grown;
+  // Another note of the same height: the same offset, another list.
+  const page_info other = with_notes({test::styled_box(css::style::initial_style(), 60, 700, 480, 30)}, 700);
+  page_info lower = one;  // the same list of notes, from lower down
+  general g = *one.general;
+  g.body_wide_area.top = 650;
+  lower.general = g;
+  const auto notes_of = [](const page_info& pi) {
+    const auto [boxes, cache] = place_page_stuff({}, pi, pass::first, {});
+    EXPECT_EQ(boxes.footnotes.size(), 1u);
+    return *std::get<box_content_alt::boxes>(boxes.footnotes.at(0).box_content).children;
+  };
+  canon::reset();
+  for (const page_info* pi : std::initializer_list<const page_info*>{&one, &other, &longer, &lower, &one}) {
+    const std::vector<pack::box> asked = notes_of(*pi);
+    const std::vector<pack::box> again = notes_of(*pi);
+    canon::reset();
+    const std::vector<pack::box> anew = notes_of(*pi);
+    EXPECT_EQ(asked, anew) << "notes " << asked.size() << " top " << pi->general->body_wide_area.top;
+    EXPECT_EQ(again, anew);
+  }
+  EXPECT_NE(notes_of(one).front().box_y, notes_of(lower).front().box_y);
+  canon::reset();
 }
 
 }  // namespace
