@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -172,11 +173,23 @@ using system_fonts = std::variant<use_system_fonts, dont_use_system_fonts>;
 
 struct fonts_state;
 
+// The resolved requests by properties and language. The order is the
+// key pair's own, and a look-up takes the caller's properties and language
+// by reference: a request found again copies neither.
+struct font_req_order {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return std::tie(a.first, a.second) < std::tie(b.first, b.second);
+  }
+};
+using font_req_map = std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref, font_req_order>;
+
 struct fonts {
   log::log log;
   resource::loader::loader loader;
   std::shared_ptr<fonts_state> state;
-  std::shared_ptr<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>> requests;
+  std::shared_ptr<font_req_map> requests;
   std::shared_ptr<family_map> families;
   std::shared_ptr<const family_map> initial_families;
 };
