@@ -184,12 +184,23 @@ struct font_req_order {
   }
 };
 using font_req_map = std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref, font_req_order>;
+// The map with the entry found or added last (null once cleared): the
+// spans of a paragraph ask for one request many times in a row, and an
+// equality test is cheaper than a walk down the tree.
+struct font_req_table {
+  font_req_map map;
+  const font_req_map::value_type* last = nullptr;
+  void clear() {
+    map.clear();
+    last = nullptr;
+  }
+};
 
 struct fonts {
   log::log log;
   resource::loader::loader loader;
   std::shared_ptr<fonts_state> state;
-  std::shared_ptr<font_req_map> requests;
+  std::shared_ptr<font_req_table> requests;
   std::shared_ptr<family_map> families;
   std::shared_ptr<const family_map> initial_families;
 };
