@@ -120,6 +120,13 @@ std::vector<grapheme> joined(const std::vector<std::vector<grapheme>>& runs) {
   return out;
 }
 
+// The request's shared horizontal mapping of a text.
+auto shared_in(font_job& job, const font_req_ref& req) {
+  return [&job, req](std::u32string_view t) {
+    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
+  };
+}
+
 TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
@@ -157,9 +164,7 @@ TEST(TextRuns, SharedMappingsTellApartTextsThatDifferAnywhere) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
   auto req = job.request();
-  auto shared = [&](std::u32string_view t) {
-    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
-  };
+  auto shared = shared_in(job, req);
   // Texts are hashed and compared two code points at a time: each pair
   // differs in the first or second half of a pair, in an odd last code
   // point, or in length alone, and a long pair lies outside the entry.
@@ -212,9 +217,7 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
   auto req = job.request();
-  auto shared = [&](std::u32string_view t) {
-    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
-  };
+  auto shared = shared_in(job, req);
   // A text too long to lie in its entry is kept as well, and so are code
   // points below U+FE00 whose bits together reach it.
   const std::u32string sentence = U"a text of some forty characters, kept too";
