@@ -107,7 +107,7 @@ result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loade
   fonts f{g,
           loader,
           std::move(state),
-          std::make_shared<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>>(),
+          std::make_shared<font_req_table>(),
           std::make_shared<family_map>(),
           std::make_shared<const family_map>()};
   return f;
@@ -119,7 +119,7 @@ bool artificial_fonts(const fonts& f) { return f.state->artificial; }
 
 fonts copy_for_image(const fonts& f) {
   fonts copy = f;
-  copy.requests = std::make_shared<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>>();
+  copy.requests = std::make_shared<font_req_table>();
   copy.families = std::make_shared<family_map>(*f.initial_families);
   return copy;
 }
@@ -135,7 +135,7 @@ long fontconfig_calls(const fonts& f) {
 
 std::size_t cache_bytes(const fonts& f) {
   std::size_t n = 0;
-  for (const auto& [key, req] : *f.requests) n += req->glyph_cache.bytes();
+  for (const auto& [key, req] : f.requests->map) n += req->glyph_cache.bytes();
   for (const font_ref& r : f.state->used) n += r.font->glyphs.bytes() + font_data::unicache_bytes(*r.font->data);
   return n;
 }
@@ -627,8 +627,13 @@ constexpr std::uint32_t dflt_tag = 0x44464C54;  // "DFLT"
 }  // namespace
 
 font_req_ref get_font_req(const fonts& f, const css::fonts::font_props& props, const lang_value& lang) {
-  auto key = std::make_pair(props, lang);
-  if (auto it = f.requests->find(key); it != f.requests->end()) return it->second;
+  font_req_table& table = *f.requests;
+  if (table.last && table.last->first.first == props && table.last->first.second == lang) return table.last->second;
+  const std::pair<const css::fonts::font_props&, const lang_value&> probe{props, lang};
+  if (auto it = table.map.find(probe); it != table.map.end()) {
+    table.last = &*it;
+    return it->second;
+  }
   if (f.log.log_verbosity.base == log::verbosity_base::debug) log::debug(f.log, "font request: " + request_text(props));
   css::fonts::font_props extended = props;
   extended.family = add_default_family(props.family);
@@ -638,7 +643,7 @@ font_req_ref get_font_req(const fonts& f, const css::fonts::font_props& props, c
   req->lang_tag = dflt_tag;
   if (lang)
     if (auto t = shaping::ot_lang::ot_language_system(lang->text())) req->lang_tag = *t;
-  f.requests->emplace(std::move(key), req);
+  table.last = &*table.map.emplace(std::make_pair(props, lang), req).first;
   return req;
 }
 

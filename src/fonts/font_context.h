@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -172,11 +173,34 @@ using system_fonts = std::variant<use_system_fonts, dont_use_system_fonts>;
 
 struct fonts_state;
 
+// The resolved requests by properties and language. The order is the
+// key pair's own, and a look-up takes the caller's properties and language
+// by reference: a request found again copies neither.
+struct font_req_order {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return std::tie(a.first, a.second) < std::tie(b.first, b.second);
+  }
+};
+using font_req_map = std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref, font_req_order>;
+// The map with the entry found or added last (null once cleared): the
+// spans of a paragraph ask for one request many times in a row, and an
+// equality test is cheaper than a walk down the tree.
+struct font_req_table {
+  font_req_map map;
+  const font_req_map::value_type* last = nullptr;
+  void clear() {
+    map.clear();
+    last = nullptr;
+  }
+};
+
 struct fonts {
   log::log log;
   resource::loader::loader loader;
   std::shared_ptr<fonts_state> state;
-  std::shared_ptr<std::map<std::pair<css::fonts::font_props, lang_value>, font_req_ref>> requests;
+  std::shared_ptr<font_req_table> requests;
   std::shared_ptr<family_map> families;
   std::shared_ptr<const family_map> initial_families;
 };

@@ -27,6 +27,7 @@
 // of the context it belongs to the job's thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -75,19 +76,28 @@ class shaped_text_memo {
   static probe_key key_of(const font_req* request, bool vertical, std::u32string_view text) {
     std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(request)) * 0x9E3779B97F4A7C15ull;
     h ^= (vertical ? 0x5BD1E995ull : 0) ^ text.size();
-    char32_t any = 0;
-    for (char32_t c : text) {
-      h = (h ^ c) * 0x100000001B3ull;
-      any |= c;
+    // Two code points a step: a word's few characters cost half the steps.
+    const char32_t* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t any = 0;
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+      const std::uint64_t two = two_chars(p + k);
+      h = (h ^ two) * 0x9E3779B97F4A7C15ull;
+      any |= two;
     }
-    // The code points' multiplies move bits upward only: mix the top back
-    // down before the slot takes the low bits.
+    if (k < n) {
+      h = (h ^ p[k]) * 0x9E3779B97F4A7C15ull;
+      any |= p[k];
+    }
+    // The multiplies move bits upward only: mix the top back down before
+    // the slot takes the low bits.
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
     // Or-ing the code points over-approximates "some c >= U+FE00" (bits of
     // small ones can add up): the caller then looks closer.
-    return {h, any >= 0xFE00};
+    return {h, static_cast<std::uint32_t>(any | any >> 32) >= 0xFE00};
   }
   // The entry of the text, if kept; the reference is valid until the next
   // add or clear.
@@ -116,12 +126,21 @@ class shaped_text_memo {
  private:
   static constexpr std::size_t min_table = 1 << 9;
   // A probe whose hash matches nearly always holds the same word, a few
-  // code points long: compared in place, the hit costs no library call and
-  // none of the register saving around one.
+  // code points long: compared in place, two code points at a time as the
+  // hash takes them, the hit costs no library call and none of the register
+  // saving around one.
   static bool same_chars(const char32_t* kept, std::u32string_view text) {
-    for (std::size_t k = 0; k < text.size(); ++k)
-      if (kept[k] != text[k]) return false;
-    return true;
+    const char32_t* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2)
+      if (two_chars(kept + k) != two_chars(p + k)) return false;
+    return k == n || kept[k] == p[k];
+  }
+  static std::uint64_t two_chars(const char32_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
   }
   struct slot {
     std::uint64_t hash = 0;

@@ -171,6 +171,12 @@ TEST(Requests, DefaultFamilyCacheAndLog) {
   EXPECT_EQ(first->lang_tag, 0x44464C54u);  // DFLT
   EXPECT_EQ(font_request::get_font_req(job.f, p, language_tag::from_string("qqq"))->lang_tag, 0x44464C54u);
   EXPECT_EQ(font_request::get_font_req(job.f, p, language_tag::from_string("de"))->lang_tag, 0x44455520u);
+  // The language is part of the key: each is found again as its own request.
+  auto german = font_request::get_font_req(job.f, p, language_tag::from_string("de"));
+  EXPECT_EQ(font_request::get_font_req(job.f, p, language_tag::from_string("de")), german);
+  EXPECT_NE(german, first);
+  EXPECT_NE(font_request::get_font_req(job.f, p, language_tag::from_string("qqq")), german);
+  EXPECT_EQ(font_request::get_font_req(job.f, p, std::nullopt), first);
 }
 
 TEST(Mapping, JoinersSoftHyphensAndSelectors) {

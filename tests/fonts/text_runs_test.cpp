@@ -120,6 +120,13 @@ std::vector<grapheme> joined(const std::vector<std::vector<grapheme>>& runs) {
   return out;
 }
 
+// The request's shared horizontal mapping of a text.
+auto shared_in(font_job& job, const font_req_ref& req) {
+  return [&job, req](std::u32string_view t) {
+    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
+  };
+}
+
 TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
@@ -153,6 +160,39 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   EXPECT_EQ(*shared(req, false, text), *first);
 }
 
+TEST(TextRuns, SharedMappingsTellApartTextsThatDifferAnywhere) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto shared = shared_in(job, req);
+  // Texts are hashed and compared two code points at a time: each pair
+  // differs in the first or second half of a pair, in an odd last code
+  // point, or in length alone, and a long pair lies outside the entry.
+  const std::pair<std::u32string, std::u32string> pairs[] = {
+      {U"ab", U"ac"},           {U"ab", U"cb"},           {U"abc", U"abd"},
+      {U"abcd", U"abce"},       {U"abcd", U"abc"},        {U"a", U"b"},
+      {U"", U"a"},              {std::u32string(40, U'x') + U"y", std::u32string(40, U'x') + U"z"},
+  };
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    SCOPED_TRACE(i);
+    const auto& [a, b] = pairs[i];
+    auto first = shared(a);
+    auto second = shared(b);
+    EXPECT_EQ(chars(*first), a);
+    EXPECT_EQ(chars(*second), b);
+    EXPECT_EQ(shared(a), first);
+    EXPECT_EQ(shared(b), second);
+  }
+  // A code point the memo may not keep is seen in either half of a pair
+  // and in the odd last place: such a text is mapped afresh each time.
+  for (std::u32string_view t :
+       {std::u32string_view(U"A\uFE0F"), std::u32string_view(U"AB\uFE0F"), std::u32string_view(U"AB\uFE0FC")}) {
+    auto once = shared(t);
+    EXPECT_NE(shared(t), once);
+    EXPECT_EQ(*shared(t), *once);
+  }
+}
+
 TEST(TextRuns, MeasuredMappingsKeepTheWidthPerSize) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
@@ -177,9 +217,7 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
   auto req = job.request();
-  auto shared = [&](std::u32string_view t) {
-    return glyph_mapping::map_text_shared(log::internal{}, job.f, req, false, t);
-  };
+  auto shared = shared_in(job, req);
   // A text too long to lie in its entry is kept as well, and so are code
   // points below U+FE00 whose bits together reach it.
   const std::u32string sentence = U"a text of some forty characters, kept too";
