@@ -8,11 +8,17 @@
 #include <mutex>
 
 #include "base/abort.h"
+#include "curl/start_up.h"
 
 namespace zelvar::curl {
 
+// The libcurl handles are made when a request first needs them, not when
+// the loader is set up: libcurl's global set-up starts its TLS library,
+// which takes megabytes of the process, and a job whose resources are all
+// local never asks for the network.
 struct share_record {
-  CURLSH* handle = nullptr;
+  std::once_flag made;
+  CURLSH* handle = nullptr;  // null until made, or when making it failed
   // Recursive: libcurl may take the share lock for one kind of data while it
   // holds it for another on the same thread.
   std::recursive_mutex mutex;
@@ -22,8 +28,12 @@ struct share_record {
 };
 
 struct easy_record {
-  std::mutex guard;  // only against a double release
-  CURL* handle = nullptr;
+  // Against a double release, and against two threads making the handle
+  // at once.
+  std::mutex guard;
+  CURL* handle = nullptr;  // null until made, or when making it failed
+  bool tried = false;      // whether the handle has been made (or failed)
+  bool released = false;
   bool cookie_engine_on = false;
   curl_share share;  // keeps the share alive while the handle uses it
   ~easy_record() {
@@ -50,6 +60,14 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
+void global_init_before_threads() {
+#ifdef CURL_VERSION_THREADSAFE
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info && (info->features & CURL_VERSION_THREADSAFE) != 0) return;
+#endif
+  global_init();
+}
+
 namespace {
 
 void share_lock(CURL*, curl_lock_data, curl_lock_access, void* user) {
@@ -62,29 +80,51 @@ void share_lock(CURL*, curl_lock_data, curl_lock_access, void* user) {
 
 void share_unlock(CURL*, curl_lock_data, void* user) { static_cast<share_record*>(user)->mutex.unlock(); }
 
-}  // namespace
-
-std::optional<curl_share> new_share() {
-  global_init();
-  auto share = std::make_shared<share_record>();
-  share->handle = curl_share_init();
-  if (!share->handle) return std::nullopt;
-  if (curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share.get()) != CURLSHE_OK ||
-      curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
-      curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
-      curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
-      curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
-    return std::nullopt;  // the record's destructor releases the handle
-  return share;
+// The share's handle, made on first use; null when libcurl could not make it.
+CURLSH* share_handle(share_record& share) {
+  std::call_once(share.made, [&share] {
+    global_init();
+    CURLSH* h = curl_share_init();
+    if (!h) return;
+    if (curl_share_setopt(h, CURLSHOPT_USERDATA, &share) != CURLSHE_OK ||
+        curl_share_setopt(h, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
+        curl_share_setopt(h, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
+        curl_share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
+        curl_share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+      curl_share_cleanup(h);
+      return;
+    }
+    share.handle = h;
+  });
+  return share.handle;
 }
 
+// The easy handle, attached to its share, made on first use; null when it
+// has been released or libcurl could not make it.
+CURL* easy_handle(easy_record& easy) {
+  std::lock_guard lock(easy.guard);
+  if (easy.released || easy.tried) return easy.handle;
+  easy.tried = true;
+  CURLSH* share = share_handle(*easy.share);
+  if (!share) return nullptr;
+  CURL* h = curl_easy_init();
+  if (!h) return nullptr;
+  if (curl_easy_setopt(h, CURLOPT_SHARE, share) != CURLE_OK) {
+    curl_easy_cleanup(h);
+    return nullptr;
+  }
+  easy.handle = h;
+  return h;
+}
+
+}  // namespace
+
+std::optional<curl_share> new_share() { return std::make_shared<share_record>(); }
+
 std::optional<curl> new_easy_handle(const curl_share& share) {
-  if (!share || !share->handle) return std::nullopt;
+  if (!share) return std::nullopt;
   auto easy = std::make_shared<easy_record>();
-  easy->handle = curl_easy_init();
-  if (!easy->handle) return std::nullopt;
   easy->share = share;
-  if (curl_easy_setopt(easy->handle, CURLOPT_SHARE, share->handle) != CURLE_OK) return std::nullopt;
   return easy;
 }
 
@@ -106,6 +146,7 @@ void free_share(curl_share& share) { share.reset(); }
 void free_easy(const curl& handle) {
   if (!handle) return;
   std::lock_guard lock(handle->guard);
+  handle->released = true;
   if (handle->handle) {
     curl_easy_cleanup(handle->handle);
     handle->handle = nullptr;
@@ -167,20 +208,24 @@ std::optional<host_cookie> parse_host_cookie(const std::string& cookie) {
 
 std::vector<host_cookie> add_cookies(const curl& handle, const std::vector<std::string>& cookies) {
   std::vector<host_cookie> host_only;
-  if (!handle || !handle->handle) return host_only;
+  if (cookies.empty() || !handle) return host_only;
+  CURL* h = easy_handle(*handle);
+  if (!h) return host_only;
   for (const auto& c : cookies) {
     if (!names_domain(c)) {
       if (auto parsed = parse_host_cookie(c)) host_only.push_back(std::move(*parsed));
       continue;
     }
     std::string line = "Set-Cookie: " + c;
-    curl_easy_setopt(handle->handle, CURLOPT_COOKIELIST, line.c_str());
+    curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
   }
   return host_only;
 }
 
 void add_host_cookies(const curl& handle, const std::vector<host_cookie>& cookies, std::string_view host) {
-  if (!handle || !handle->handle) return;
+  if (cookies.empty() || !handle) return;
+  CURL* h = easy_handle(*handle);
+  if (!h) return;
   // libcurl names an IPv6 host without the brackets of its URL form.
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   for (const auto& c : cookies) {
@@ -188,7 +233,7 @@ void add_host_cookies(const curl& handle, const std::vector<host_cookie>& cookie
     line += host;
     line += "\tFALSE\t";
     line += c.fields;
-    curl_easy_setopt(handle->handle, CURLOPT_COOKIELIST, line.c_str());
+    curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
   }
 }
 
@@ -262,8 +307,9 @@ bool retryable(CURLcode code, long status) {
 
 http::http_response perform_request(const log::log& g, const curl& handle, const http::http_options& options,
                                     const request& req) {
-  if (!handle || !handle->handle) abort::abort("perform_request: released curl handle");
-  CURL* h = handle->handle;
+  if (!handle || handle->released) abort::abort("perform_request: released curl handle");
+  CURL* h = easy_handle(*handle);
+  if (!h) return http::http_failure{0, "error initialising curl", http::network_retry::dont_retry};
   std::vector<std::string> messages;
   option_setter set{h, messages};
 

@@ -76,8 +76,9 @@ ssl_locks_result init_for(const log::log& g, const std::optional<std::string>& b
   return disable_parallel_downloads{"unsupported SSL backend"};
 }
 
+// libcurl names its TLS back end without its global initialisation, which
+// is left to the first request.
 ssl_locks_result init(const log::log& g) {
-  curl::global_init();
   return init_for(g, curl::ssl_backend_text(), curl::version_number());
 }
 

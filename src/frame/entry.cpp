@@ -11,8 +11,8 @@
 #include <libxml/parser.h>
 
 #include "base/abort.h"
-#include "curl/binding.h"
 #include "curl/curl_ssl_lock.h"
+#include "curl/start_up.h"
 #include "engine/engine.h"
 #include "frame/log_options.h"
 #include "frame/options.h"
@@ -172,7 +172,7 @@ void run_command(std::string_view program_name, const log_options& log_opts,
   }
   loader::loader l = std::move(created).value();
 
-  curl::global_init();
+  curl::global_init_before_threads();
   const bool tls_locking = setup_tls_locking(g, l);
 
   std::signal(SIGPIPE, SIG_IGN);

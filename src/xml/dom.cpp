@@ -8,6 +8,7 @@
 #include <new>
 #include <locale.h>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,12 +33,13 @@ std::uint64_t next_document_serial() {
 
 }  // namespace
 
-// Fields every record has.
+// Fields every record has. A record's script object is kept by its
+// document (objects), not here: few records ever get one, and a field in
+// each would cost every element, text and attribute of a large document.
 struct node_rec {
   node_rec(node_kind k, dom_document* d) : kind(k), doc(d) {}
   node_kind kind;
   dom_document* doc;  // the owner document, fixed for the record's life
-  object_ref object;
 };
 
 struct child_rec : node_rec {
@@ -155,6 +157,10 @@ struct dom_document : node_rec, parent_part, std::enable_shared_from_this<dom_do
   // Other documents whose records this one links to (a caller linked a node
   // of another document here); kept alive as long as this one.
   std::set<std::shared_ptr<dom_document>> linked_documents;
+  // The script objects of this document's records (the document's own
+  // included), by record; a record without one has no entry. Last, so the
+  // objects go before the records they belong to, as when they were fields.
+  std::unordered_map<const node_rec*, object_ref> objects;
 };
 
 namespace {
@@ -767,7 +773,11 @@ void set_id_cache(const document_ref& doc, element_id_cache cache) {
   d->ids = std::move(ids);
 }
 
-void set_object_ref(const dom_node& node, object_ref ref) { node_of(node)->object = std::move(ref); }
+void set_object_ref(const dom_node& node, object_ref ref) {
+  node_rec* r = node_of(node);
+  if (ref) r->doc->objects.insert_or_assign(r, std::move(ref));
+  else r->doc->objects.erase(r);
+}
 
 // --- slot readers -----------------------------------------------------------------
 
@@ -776,7 +786,11 @@ pdecls_ref element_pdecls(const element_ref& e) { return rec(e)->pdecls; }
 const pseudo_decls& element_pseudos(const element_ref& e) { return rec(e)->pseudos; }
 const prepack_counter_scopes& element_counter_scopes(const element_ref& e) { return rec(e)->counter_scopes; }
 special_element& special_element_data(const element_ref& e) { return rec(e)->special; }
-object_ref get_object_ref(const dom_node& node) { return node_of(node)->object; }
+object_ref get_object_ref(const dom_node& node) {
+  const node_rec* r = node_of(node);
+  const auto found = r->doc->objects.find(r);
+  return found == r->doc->objects.end() ? nullptr : found->second;
+}
 
 const doc_style_info& document_style_info(const document_ref& doc) { return rec(doc)->style_info; }
 page_size_ref page_size_info(const document_ref& doc) { return rec(doc)->page_size; }

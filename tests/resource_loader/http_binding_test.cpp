@@ -83,6 +83,38 @@ TEST(CurlBinding, LoopbackBypassesTheProxy) {
   EXPECT_EQ(server.request_count(), 1);
 }
 
+// Handles are made by libcurl when first used: a handle that is released
+// unused leaves nothing behind, a cookie handed over before any request is
+// kept, and handles made one after the other all reach the one store.
+TEST(CurlBinding, HandlesMadeOnFirstUseShareOneStore) {
+  test::test_server server([](const test::http_request& req) -> test::http_reply {
+    if (req.path == "/set") return {200, {{"Set-Cookie", "session=abc; Path=/"}}, "set"};
+    return {200, {}, req.header("cookie")};
+  });
+  test::captured_log log;
+  curl::curl_share share = *curl::new_share();
+  curl::curl unused = *curl::new_easy_handle(share);
+  curl::curl a = *curl::new_easy_handle(share);
+  curl::curl b = *curl::new_easy_handle(share);
+  curl::free_easy(unused);
+  EXPECT_TRUE(curl::add_cookies(a, {"given=1; Domain=127.0.0.1"}).empty());
+  const http_options options;
+  auto get = [&](const curl::curl& h, const std::string& path) {
+    curl::request req;
+    req.url = server.url(path);
+    req.bypass_proxy = true;
+    return curl::perform_request(log.g, h, options, req);
+  };
+  ASSERT_TRUE(std::holds_alternative<http_ok_response>(get(b, "/set")));
+  auto echoed = get(a, "/echo");
+  ASSERT_TRUE(std::holds_alternative<http_ok_response>(echoed));
+  const std::string cookies(std::get<http_ok_response>(echoed).httpo_data.view());
+  EXPECT_NE(cookies.find("session=abc"), std::string::npos) << cookies;
+  EXPECT_NE(cookies.find("given=1"), std::string::npos) << cookies;
+  curl::free_easy(a);
+  curl::free_easy(b);
+}
+
 TEST(CurlBinding, ReportsVersionData) {
   auto [protocols, features] = curl::version_protocols_and_features();
   EXPECT_NE(std::find(protocols.begin(), protocols.end(), "http"), protocols.end());

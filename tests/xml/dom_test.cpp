@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -674,6 +675,38 @@ TEST(dom_queries, attribute_locator_blank_values) {
 // ---------------------------------------------------------------------------
 // Lifetime: handles keep their document alive; links between documents and
 // cycles inside one never leak (checked by the sanitizer builds).
+
+// Script objects are kept by the nodes' document: each node reads back its
+// own, across documents too; clearing one leaves the others; copies and
+// nodes never given one have none; one outlives the handle it was set with.
+TEST(dom_objects, each_node_keeps_its_own_script_object) {
+  auto d = make_doc(sample_root());
+  auto other = make_doc(sample_root());
+  auto owner = std::make_shared<std::array<int, 10>>();
+  auto object = [&owner](std::size_t i) {
+    return dom::object_ref(owner, reinterpret_cast<js::eval::js_object_ref0*>(&(*owner)[i]));
+  };
+  const dom::element_ref p = by_id(d, "p1");
+  const std::vector<dom::dom_node> nodes = {d,
+                                            p,
+                                            by_id(other, "p1"),
+                                            dom::new_text(d, "t"),
+                                            dom::new_comment(d, "c"),
+                                            dom::make_dom_attribute(d, nullptr, xmlname_title, "a"),
+                                            dom::new_document_fragment(d)};
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_FALSE(dom::get_object_ref(nodes[i])) << i;
+  for (std::size_t i = 0; i < nodes.size(); ++i) dom::set_object_ref(nodes[i], object(i));
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(dom::get_object_ref(nodes[i]), object(i)) << i;
+  dom::set_object_ref(nodes[1], nullptr);
+  EXPECT_FALSE(dom::get_object_ref(nodes[1]));
+  EXPECT_EQ(dom::get_object_ref(nodes[2]), object(2));
+  dom::set_object_ref(p, object(9));
+  EXPECT_FALSE(dom::get_object_ref(dom::clone_element(true, p)));
+  EXPECT_FALSE(dom::get_object_ref(by_id(d, "b")));
+  const auto uses = owner.use_count();
+  { dom::set_object_ref(dom::new_text(d, "held"), object(3)); }
+  EXPECT_EQ(owner.use_count(), uses + 1);
+}
 
 TEST(dom_lifetime, handles_outlive_the_document_reference) {
   dom::element_ref kept;
