@@ -91,10 +91,12 @@ shaped_text_memo::slot& shaped_text_memo::free_slot(std::uint64_t hash) {
 }
 
 // The memory goes too: a context emptied between documents holds nothing.
+// (Assigning {} would pick the initializer-list assignment, which keeps the
+// capacity.)
 void shaped_text_memo::clear() {
-  table_ = {};
+  table_ = decltype(table_)();
   size_ = 0;
-  chars_ = {};
+  chars_ = decltype(chars_)();
   graphemes_ = 0;
 }
 

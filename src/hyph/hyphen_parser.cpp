@@ -134,12 +134,14 @@ void hyphen_rules::freeze(form f) {
     n.info_count = static_cast<uint32_t>(infos_.size()) - n.info_begin;
   }
   std::copy(build_root_.begin(), build_root_.end(), root_latin1_.begin());
-  building_ = {};
-  build_root_ = {};
-  build_rules_ = {};
-  build_points_ = {};
-  build_edge_keys_ = {};
-  build_edge_nodes_ = {};
+  // Assigned fresh vectors, not {}: that picks the initializer-list
+  // assignment, which keeps the memory for the rest of the run.
+  building_ = decltype(building_)();
+  build_root_ = decltype(build_root_)();
+  build_rules_ = decltype(build_rules_)();
+  build_points_ = decltype(build_points_)();
+  build_edge_keys_ = decltype(build_edge_keys_)();
+  build_edge_nodes_ = decltype(build_edge_nodes_)();
   if (f == form::edges) return;
   make_dense();
   if (f == form::automaton && dense()) make_automaton();
