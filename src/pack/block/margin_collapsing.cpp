@@ -137,9 +137,9 @@ clearance compute_clearance_general(const block_view& b, const used_style_ptr& u
 }
 
 // Nearly every block clears no side and lets floats into its box. For
-// such a block the general form's steps (its top raised to the margin,
-// then to the first strip, fitted beside no float) leave the first strip
-// that reaches below the raised top, which starts there: the block moves
+// such a block the general form's steps (its top moved down past the
+// margin, then to the first strip, fitted beside no float) leave the first
+// strip that reaches below that top, which starts there: the block moves
 // only where no strip is left, down to the container's bottom. That is
 // read off the strips in place, with none of the three areas the steps
 // copy; compute_clearance_general is the form this must equal.
@@ -154,7 +154,8 @@ clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool r
   const double mt = used_style::used_margin_top(*u);
   const double y = top - pending_margin(add_margin(g, mt));
   // What set_top leaves of the strips: the container alone when it had none
-  // and rises, else the strips from the first reaching below y.
+  // and y lies above the top (a negative margin), else the strips from the
+  // first reaching below y.
   const auto reaches_below = [y](const areas::area& x) { return !(x.bottom >= y); };
   const bool strip_left = a.available.empty() ? y > top
                                               : std::any_of(a.available.begin(), a.available.end(), reaches_below);

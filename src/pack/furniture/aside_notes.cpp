@@ -123,12 +123,17 @@ struct footnote_stack {
 };
 using footnote_stack_memo = keyed_memo::keyed_memo<footnote_stack_key, footnote_stack, footnote_stack_hash, 16>;
 
+// The stack returned lies in this thread's memo: it holds only until the
+// next call here, so the caller copies what it keeps at once.
 const std::vector<pack::box>& stacked_footnotes(const rlist::rlist<pack::box>& notes, double start) {
   const footnote_stack_key k{rlist::last(notes), std::bit_cast<std::uint64_t>(start)};
   footnote_stack_memo& m = footnote_stack_memo::mine();
   if (const footnote_stack* kept = m.find(k)) return kept->stacked;
+  // Stacked before the slot is taken: a stack that throws leaves no entry
+  // under its key.
+  std::vector<pack::box> stacked = stack_floats(rlist::to_list(notes), 0, start);
   footnote_stack& made = m.slot(k);
-  made = footnote_stack{notes, stack_floats(rlist::to_list(notes), 0, start)};
+  made = footnote_stack{notes, std::move(stacked)};
   return made.stacked;
 }
 

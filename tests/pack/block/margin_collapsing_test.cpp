@@ -146,6 +146,7 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
   const auto floated = test::styled([](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; });
   const std::vector<css::style::style_ptr> styles{css::style::initial_style(), with_clear(css::box::clear::left),
                                                   with_clear(css::box::clear::both), with_clear(css::box::clear::inside),
+                                                  with_clear(css::box::clear::outside), with_clear(css::box::clear::page),
                                                   floated};
   const std::vector<areas::areas> layouts{
       page,
@@ -153,6 +154,8 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
       areas::areas{area{500, 0, 0, 100}, {}, 0},
       // A left float at the top, then the full width.
       areas::areas{area{500, 0, 0, 100}, {{500, 450, 30, 100}, {450, 0, 0, 100}}, 0},
+      // A right float at the top, then the full width.
+      areas::areas{area{500, 0, 0, 100}, {{500, 450, 0, 70}, {450, 0, 0, 100}}, 0},
       // Strips ending high above a low container bottom.
       areas::areas{area{500, 200, 0, 100}, {{500, 400, 0, 60}}, 0},
       // A container shallower than the margins.
@@ -166,7 +169,8 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
          {util::content_kind::blocks, util::content_kind::para, util::content_kind::computed_table})
       for (const areas::areas& a : layouts)
         for (const gap& g : gaps)
-          for (const double mt : {0.0, 20.0, 150.0, -20.0})
+          // 50 and 100 put the top exactly on a strip's bottom.
+          for (const double mt : {0.0, 20.0, 50.0, 100.0, 150.0, -20.0})
             for (const bool right_page : {true, false}) {
               const block_view v = view(kind, true, {}, style);
               const clearance fast = compute_clearance(v, margins(mt, 0), right_page, a, css::box::direction::ltr, g);
@@ -179,7 +183,7 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
             }
   // The layouts without a strip below the margin do push blocks down.
   EXPECT_GT(cleared, 0);
-  EXPECT_EQ(compute_clearance(view(), margins(150, 0), true, layouts[3], css::box::direction::ltr, initial_gap),
+  EXPECT_EQ(compute_clearance(view(), margins(150, 0), true, layouts[4], css::box::direction::ltr, initial_gap),
             clearance(150.0));
 }
 

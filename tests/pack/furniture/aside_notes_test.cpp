@@ -278,6 +278,18 @@ TEST(PageStuffBoxes, KeptFootnoteStacksMatchStackingAnew) {
   }
   EXPECT_NE(notes_of(one).front().box_y, notes_of(lower).front().box_y);
   canon::reset();
+  // Each page's list dies with it: a kept stack must hold its list, or the
+  // allocator hands the freed cell to the next page's list and that page is
+  // given the stack of the page before.
+  const auto at = [&](double x) {
+    return notes_of(with_notes({test::styled_box(css::style::initial_style(), x, 700, 400, 30)}, 700)).front().box_x;
+  };
+  for (int i = 0; i < 8; ++i) {
+    const double x = 50 + 10 * i;
+    EXPECT_EQ(at(x), at(x));
+    EXPECT_NE(at(x), at(x + 5)) << x;
+  }
+  canon::reset();
 }
 
 }  // namespace
