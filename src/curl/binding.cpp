@@ -63,7 +63,10 @@ void global_init() {
 void global_init_before_threads() {
 #ifdef CURL_VERSION_THREADSAFE
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (info && (info->features & CURL_VERSION_THREADSAFE) != 0) return;
+  // A libcurl built with several TLS libraries picks one at start-up, and
+  // the TLS locking asks which before any request: it starts now too.
+  if (info && (info->features & CURL_VERSION_THREADSAFE) != 0 && (info->features & CURL_VERSION_MULTI_SSL) == 0)
+    return;
 #endif
   global_init();
 }

@@ -76,8 +76,10 @@ ssl_locks_result init_for(const log::log& g, const std::optional<std::string>& b
   return disable_parallel_downloads{"unsupported SSL backend"};
 }
 
-// libcurl names its TLS back end without its global initialisation, which
-// is left to the first request.
+// libcurl names its one TLS back end without its global initialisation,
+// which is left to the first request; a libcurl with several back ends was
+// started at start-up (global_init_before_threads), so the name is the one
+// it picked.
 ssl_locks_result init(const log::log& g) {
   return init_for(g, curl::ssl_backend_text(), curl::version_number());
 }

@@ -156,6 +156,9 @@ void run_command(std::string_view program_name, const log_options& log_opts,
   // The host's font configuration is the dearest part of a job's set-up
   // and needs nothing of the rest: it is read while the loader, the TLS
   // locking and the DTD catalog are set up.
+  // Before any thread of ours starts: where libcurl's own start-up is not
+  // thread-safe it must run while this thread is alone.
+  curl::global_init_before_threads();
   if (std::holds_alternative<opts::command::job>(command)) engine::prefetch_system_fonts(engine_options);
   xmlInitParser();
   const log::log g = make_log(program_name, log_opts);
@@ -172,7 +175,6 @@ void run_command(std::string_view program_name, const log_options& log_opts,
   }
   loader::loader l = std::move(created).value();
 
-  curl::global_init_before_threads();
   const bool tls_locking = setup_tls_locking(g, l);
 
   std::signal(SIGPIPE, SIG_IGN);

@@ -158,8 +158,8 @@ struct dom_document : node_rec, parent_part, std::enable_shared_from_this<dom_do
   // of another document here); kept alive as long as this one.
   std::set<std::shared_ptr<dom_document>> linked_documents;
   // The script objects of this document's records (the document's own
-  // included), by record; a record without one has no entry. Last, so the
-  // objects go before the records they belong to, as when they were fields.
+  // included), by record; a record without one has no entry. Last, so every
+  // object goes first, before the linked documents and the records.
   std::unordered_map<const node_rec*, object_ref> objects;
 };
 
