@@ -15,6 +15,7 @@
 // built, evaluating one stops the job with a message that names it.
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/measure.h"
@@ -53,6 +54,11 @@ struct eval_out {
 struct eval_item_out {
   knuth item;
   std::optional<page_info> pi;
+  // Built through a constructor, not as an aggregate: GCC zero-fills the
+  // whole record (over 300 bytes) before building an aggregate that holds
+  // the optional page state, at every evaluation.
+  template <class K, class P>
+  eval_item_out(K&& k, P&& p) : item(std::forward<K>(k)), pi(std::forward<P>(p)) {}
 };
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after);

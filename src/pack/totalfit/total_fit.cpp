@@ -1548,7 +1548,7 @@ item_ops make_ops(With with) {
       // for later lines alone the walk reads only that one.
       kn::eval_in first = in;
       first.n = mode == 2 ? 2 : 1;
-      evaluated e{kn::eval_item_with(m, first, pi, rest.head(), rest.tail()), std::nullopt};
+      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest.head(), rest.tail()); });
       if (mode != 2) {
         // The first line's item goes beside it, and later lines get theirs
         // evaluated again only where first-line styles set it otherwise.

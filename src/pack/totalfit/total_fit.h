@@ -25,9 +25,12 @@
 // "R3336", "R2573"; a negative one is taken as 0), break points out of order
 // or without solutions, a negative cost.
 #include <cstdint>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -146,6 +149,16 @@ struct evaluated {
   // copied. The evaluation is made straight in here.
   knuth::eval_item_out other;
   std::optional<knuth::knuth> first_line_item;  // as the paragraph's first line sets it; set when asked for
+
+  // Constructors, not an aggregate: GCC zero-fills an aggregate that holds
+  // the optional page state (over 500 bytes here) before building it, and
+  // one is made for every item the walk evaluates.
+  evaluated(knuth::eval_item_out o, std::optional<knuth::knuth> first)
+      : other(std::move(o)), first_line_item(std::move(first)) {}
+  // The evaluation `make` returns, made straight in here.
+  template <class Make>
+    requires std::same_as<std::invoke_result_t<Make&>, knuth::eval_item_out>
+  explicit evaluated(Make&& make) : other(make()) {}
 };
 struct flagged_line {
   items line_reversed;  // the break item on top
