@@ -366,10 +366,13 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   const css::style::style& st = *p.style;
   const css::box::direction dir = css::style::direction(st);
   const std::int64_t orphans = css::style::orphans(st);
-  std::vector<knuth::knuth> open_tags = open_tags0;
   std::int64_t n = n0, hyphens = 0;
-  page_info pi = pi0;
-  areas::areas a = a0;
+  // The state a line starts from is the one the line before left in its
+  // split point (or the caller's for the first line): read there in place,
+  // it is not copied once more for every line.
+  const std::vector<knuth::knuth>* open_tags = &open_tags0;
+  const page_info* pi = &pi0;
+  const areas::areas* a = &a0;
   items para = para0;
   auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
   std::size_t next = 0;
@@ -382,21 +385,21 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {
     const knuth::knuth_line& l = (*lines)[next];
-    const real wc = areas::container_width(a);
-    const real wa = a.available.empty() ? static_cast<double>(wc) : areas::area_width(a.available.front());
+    const real wc = areas::container_width(*a);
+    const real wa = a->available.empty() ? static_cast<double>(wc) : areas::area_width(a->available.front());
     // Most lines of a total-fit solution hold only what the breaker has
     // measured already: they go on as its own list, not item by item.
     const bool as_broken =
         std::all_of(l.line_content.begin(), l.line_content.end(), [](const knuth::knuth& k) { return evaluates_to_itself(k); });
-    outflows_out ev = as_broken ? outflows_out{pi, {}, false}
-                                : eval_line_outflows(sv, n, p.used_height, dir, pi, a, wc, l.line_content);
+    outflows_out ev = as_broken ? outflows_out{*pi, {}, false}
+                                : eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
     const items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
     auto room = [&] { return has_at_least(para, l.start_index); };
     auto rebreak = [&] {
-      total_fit::total_fit_args args{pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
+      total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
       total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
       para = r.worked_on;
       lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
@@ -423,35 +426,38 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
       reruns = count;
       continue;
     }
-    line_args la{p.used_height, p.style, p.first_line, p.strut, pi.flags.max_page_area, n, m.width, evaluated, {},
-                 l.break_type, open_tags};
-    line_out set = pack_line(sv.line, la, ev.pi, a);
+    line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width, evaluated, {},
+                 l.break_type, *open_tags};
+    line_out set = pack_line(sv.line, la, ev.pi, *a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();
-    // What the line leaves moves on: into its split point as a copy, and
-    // into the state of the next line.
+    // What the line leaves moves into its split point, where the next line
+    // reads it.
     page_info npi = std::move(set.pi);
     areas::areas na = std::move(set.areas);
     if (n >= orphans) {
-      auto fit = fit_after_line(p, pi.flags, npi, na, !produced);
+      auto fit = fit_after_line(p, pi->flags, npi, na, !produced);
       if (!fit) return result();
       npi = std::move(fit->pi);
       na = std::move(fit->areas);
     }
     std::vector<knuth::knuth> next_open =
-        produced || !set.open_tags.empty() ? std::move(set.open_tags) : open_tags;
+        produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
     // The line box moves into its split point: a list made from braces would
     // copy it.
     std::vector<parabox> line_box;
     if (produced) line_box.push_back(std::move(**set.result));
-    split_point sp{std::move(line_box), split_state{next_open, npi, na, para, line_run(lines, next + 1)}};
+    split_point sp{std::move(line_box),
+                   split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
     made.push_back(std::move(sp));
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
     reruns = 0;
-    open_tags = std::move(next_open);
-    pi = std::move(npi);
-    a = std::move(na);
+    // Taken after the push: a vector that grew has moved its points.
+    const split_state& left = made.back().state;
+    open_tags = &left.open_tags;
+    pi = &left.pi;
+    a = &left.areas;
     ++next;
   }
   return result();

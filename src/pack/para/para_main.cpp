@@ -92,11 +92,16 @@ std::int64_t widows_count(const css::style::style& s, const split_point& newest)
   return r && 1 - r->value >= f ? 1 : 2;
 }
 
-std::optional<split_points> choose_by_orphans_widows(const call& c, const page_info& pi, const split_points& points) {
+// The points are the caller's to give up: the kept ones move on.
+std::optional<split_points> choose_by_orphans_widows(const call& c, const page_info& pi, split_points&& points) {
   const std::int64_t orphans = css::style::orphans(*c.p.style);
   const split_point& newest = points.front();
-  return choose_split(pi, orphans, widows_count(*c.p.style, newest), static_cast<std::int64_t>(points.size()),
-                      static_cast<std::int64_t>(newest.state.rest.size()), points);
+  const std::optional<std::ptrdiff_t> dropped =
+      split_dropped(pi, orphans, widows_count(*c.p.style, newest), static_cast<std::int64_t>(points.size()),
+                    static_cast<std::int64_t>(newest.state.rest.size()), points.size());
+  if (!dropped) return std::nullopt;
+  points.erase(points.begin(), points.begin() + *dropped);
+  return std::move(points);
 }
 
 packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& open, double width, const items& para,
@@ -130,7 +135,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     chosen = std::move(*points);
     whole = true;
   } else {
-    auto pick = choose_by_orphans_widows(c, pi, *points);
+    auto pick = choose_by_orphans_widows(c, pi, std::move(*points));
     if (!pick) return nothing(pi, a);
     chosen = std::move(*pick);
     const split_point& at = chosen.front();
@@ -152,7 +157,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       if (re->front().state.rest.empty()) {
         chosen = std::move(*re);
       } else {
-        auto pick2 = choose_by_orphans_widows(c, pi, *re);
+        auto pick2 = choose_by_orphans_widows(c, pi, std::move(*re));
         if (!pick2) return nothing(pi, a);
         chosen = std::move(*pick2);
       }
@@ -161,8 +166,18 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   const split_point& at = chosen.front();
   areas::areas out_areas = at.state.areas;
   if (!whole) out_areas = areas::add_fragmn_cost(out_areas, split_cost(chosen, rerun_cost, width));
+  // The lines' boxes move into the content, but for those of the older
+  // points when they stay on as the cookie: packing fewer lines again takes
+  // its boxes from there.
+  const bool older_kept = at.state.rest.empty();
   std::vector<parabox> boxes;
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) boxes.insert(boxes.end(), it->boxes.begin(), it->boxes.end());
+  boxes.reserve(chosen.size());
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+    if (older_kept && std::next(it) != chosen.rend())
+      boxes.insert(boxes.end(), it->boxes.begin(), it->boxes.end());
+    else
+      boxes.insert(boxes.end(), std::make_move_iterator(it->boxes.begin()), std::make_move_iterator(it->boxes.end()));
+  }
   rs::packed_main m;
   m.content = box_content_alt::para{paraboxes(std::move(boxes))};
   m.edges = {top, out_areas.container.top};
@@ -413,15 +428,21 @@ bool whole_test(const css::style::style& s, const areas::areas& a, const items& 
 
 }  // namespace
 
-std::optional<split_points> choose_split(const page_info& pi, std::int64_t a, std::int64_t b, std::int64_t c,
-                                         std::int64_t d, const split_points& points) {
+std::optional<std::ptrdiff_t> split_dropped(const page_info& pi, std::int64_t a, std::int64_t b, std::int64_t c,
+                                            std::int64_t d, std::size_t size) {
   if (a < 0) abort::abort("R4972");
   if (b < 0) abort::abort("R0319");
   if (d <= 0) abort::abort("R5343");
   const std::int64_t k = c - a;
   if ((k < 0 || k < b - d) && !pi.flags.max_page_area) return std::nullopt;
-  const std::int64_t dropped = std::clamp<std::int64_t>(std::min(k, b - d), 0, static_cast<std::int64_t>(points.size()));
-  return split_points(points.begin() + dropped, points.end());
+  return std::clamp<std::int64_t>(std::min(k, b - d), 0, static_cast<std::int64_t>(size));
+}
+
+std::optional<split_points> choose_split(const page_info& pi, std::int64_t a, std::int64_t b, std::int64_t c,
+                                         std::int64_t d, const split_points& points) {
+  const std::optional<std::ptrdiff_t> dropped = split_dropped(pi, a, b, c, d, points.size());
+  if (!dropped) return std::nullopt;
+  return split_points(points.begin() + *dropped, points.end());
 }
 
 double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width) {

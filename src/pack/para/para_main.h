@@ -11,6 +11,7 @@
 // are not made again), and a cookie with which block layout may ask the
 // same paragraph to end one line earlier: a line count for the line-by-line
 // breakers, the older split points of a total-fit packing.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,6 +38,10 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
                            const used_style::used_indent& indent, const block::pack_less& cookie,
                            const prepack::para& para, const page_info& pi, const areas::areas& a);
 
+// Orphans and widows: how many of the newest points `choose_split` drops,
+// or none when the paragraph must move whole.
+std::optional<std::ptrdiff_t> split_dropped(const page_info& pi, std::int64_t orphans, std::int64_t widows,
+                                            std::int64_t count, std::int64_t lines_left, std::size_t size);
 // Orphans and widows: the points kept (a suffix of `points`), or none when
 // the paragraph must move whole.
 std::optional<split_points> choose_split(const page_info& pi, std::int64_t orphans, std::int64_t widows,

@@ -146,8 +146,14 @@ TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
   const auto& older = std::get<lc::para_total_fit>(*c).choices->points;
   EXPECT_EQ(older.size(), 3u);
   packed_para less = pack(b, s, p, page(100), area(100, 10 * lh), *c);
-  EXPECT_EQ(lines_of(less).size(), 3u);
+  // Its lines are the whole packing's first three, as that packing set them:
+  // handing its own lines on into the content left the cookie's alone.
+  const std::vector<linebox> whole = lines_of(all);
+  ASSERT_EQ(whole.size(), 4u);
+  EXPECT_EQ(lines_of(less), std::vector<linebox>(whole.begin(), whole.begin() + 3));
   EXPECT_TRUE(rest_of(less));
+  // Packed again from that cookie, it is as it was.
+  EXPECT_EQ(lines_of(pack(b, s, p, page(100), area(100, 10 * lh), *c)), lines_of(less));
 }
 
 // Setting a total-fit line evaluates again only what evaluation could
