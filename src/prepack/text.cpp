@@ -497,7 +497,9 @@ struct word_scan {
 
 // Below U+00A0: bit 0, white space (which ends a word); bit 1, the
 // hyphen-minus. The white space must be the set codepoint::is_white_space
-// answers for, which cannot be asked in a constant expression.
+// answers for, which cannot be asked in a constant expression. The
+// eight-character stride of plain_normal_text stops only at characters from
+// U+0020 down, so it needs all white space to lie there.
 constexpr auto word_chars = [] {
   std::array<std::uint8_t, 0xA0> t{};
   for (unicode c = 0; c < t.size(); ++c)
@@ -505,6 +507,13 @@ constexpr auto word_chars = [] {
                                      (c == codepoint::hyphen_minus ? 2 : 0));
   return t;
 }();
+static_assert(
+    [] {
+      for (unicode c = 0x21; c < word_chars.size(); ++c)
+        if ((word_chars[c] & 1) != 0) return false;
+      return true;
+    }(),
+    "plain_normal_text's stride would run past white space above U+0020");
 
 // The rest of a word from a character at `end` that is U+00A0 or above.
 [[gnu::noinline]] word_scan scan_word_on(std::span<const unicode> text, size_t end, bool closer) {

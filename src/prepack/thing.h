@@ -242,7 +242,7 @@ std::pair<spans_blocks, std::vector<spans_blocks>> inline_runs(const log::log& g
                                                               const css::style::style_ptr& style, things list);
 // The spans of a list whose things all stand for spans (thing_to_span
 // gives one for each), taken out of it in order: the one run inline_runs
-// gives such a list (an empty list gives none). Nothing, and the list
+// gives such a list, empty for an empty list. Nothing, and the list
 // untouched, when any thing does not stand for a span.
 std::optional<std::vector<prepack::span>> take_all_spans(things& list);
 // The paragraph of the inline run the list starts with, if that run takes

@@ -240,9 +240,9 @@ TEST_F(TextToSpans, OrdinaryTextLoopMatchesGeneralLoop) {
       // A plain word right after a breakable space-like character ending
       // the text before.
       {txt("A\u2002"), txt("B")},
-      // Words read eight characters at a time: white space or a hyphen at
-      // each place of a stride, words ending with the text or a stride,
-      // and control characters, which stop a stride without ending a word.
+      // Words read eight characters at a time: white space or a hyphen
+      // inside a stride, words ending with the text or a stride, and
+      // control characters, which stop a stride without ending a word.
       {txt("ABCDEFGH IJKLMNOPQ RSTUVWXYZ0123456 789ABCDEFGHIJK")},
       {txt("ABCDEFGHIJKLMNOP\tQRSTUVWXYZ01234\n56789ABCDEFGHIJKLMNOPQRS\rTUV")},
       {txt("ABCDEFG-HIJKLMNOP -ABCDEFGHIJ ABCDEFGHIJ- ABCDEFGHIJK-LMNOPQRSTUVW- X")},
@@ -252,6 +252,46 @@ TEST_F(TextToSpans, OrdinaryTextLoopMatchesGeneralLoop) {
   for (const auto& input : inputs) {
     const std::string general = run(upper, input);
     EXPECT_EQ(run(normal, input), general) << general;
+  }
+}
+
+// The ordinary-text loop reads a word eight characters at a time. Texts lie
+// side by side in one block, so a stride that read one character past its
+// text would take in the next text's first character; and each place of a
+// stride must tell white space, a control character and a hyphen-minus
+// apart as the general loop does.
+TEST_F(TextToSpans, OrdinaryTextStrides) {
+  auto upper = make_style({{}, [](auto& t) { t.text_transform = css::text::text_transform::uppercase; }, {}, {}});
+  auto normal = css::style::initial_style();
+  // Texts cut out of a longer block of letters: each ends where its word
+  // does, whatever the characters after it in the block.
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
+  const span_text whole(textbuf::from_string(letters));
+  for (std::uint32_t from = 0; from < 8; ++from) {
+    for (std::uint32_t n = 1; n <= 44; ++n) {
+      ASSERT_LT(from + n, letters.size());
+      EXPECT_EQ(run(normal, {span_alt::text{span_text(whole.block(), from, n)}}),
+                '"' + letters.substr(from, n) + '"')
+          << from << "+" << n;
+    }
+  }
+  // A word of each length up to two strides, a hyphen-minus at each of its
+  // places or none, the character that stops it, and what follows that:
+  // the same items as the general loop.
+  const std::string stoppers[] = {" ", "\t", "\n", "\r", "\x01", "\x1F", "-"};
+  const std::string afters[] = {"", "-", "\u0085", "\u009F-"};
+  for (size_t length = 1; length <= 17; ++length) {
+    for (size_t hyphen = 0; hyphen <= length; ++hyphen) {
+      std::string word = letters.substr(0, length);
+      if (hyphen < length) word[hyphen] = '-';
+      for (const std::string& stopper : stoppers) {
+        for (const std::string& after : afters) {
+          const std::string text = word + stopper + after + "XYZ";
+          const std::string general = run(upper, {txt(text)});
+          EXPECT_EQ(run(normal, {txt(text)}), general) << length << " " << hyphen << " " << general;
+        }
+      }
+    }
   }
 }
 
