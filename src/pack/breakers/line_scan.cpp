@@ -147,6 +147,10 @@ void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
   }
+  // The general branch, for every item but the two above. Its sums are
+  // repeated for words in add_word_to_sums and for spaces in
+  // add_space_to_sums and the glue branch of contribution: a change to what
+  // an item adds here goes there too.
   // Boxes have no stretch or shrink and are no seam, so only the other
   // items are asked for those; and only boxes carry text, so only they are
   // asked for its size.
@@ -215,13 +219,15 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
     bp.state.packed = items();
     return line;
   }
-  // With word pieces the point holds its finished line (above), and with a
-  // joiner its line is no longer its packed items: both are finished the
-  // long way.
+  // Word pieces leave the point its finished line, taken above. What
+  // remains for the long way is a line kept for another n, and a line with
+  // a joiner, which is no longer the point's packed items.
   if (bp.finished || !bp.line_reversed.same(bp.state.packed)) return finish_line(n, *sv.measurer, bp.line_reversed);
   // The line's end as finish_line trims it when it holds only spaces,
   // which go, and forced breaks, which stay: anything else there is
-  // trimmed the long way.
+  // trimmed the long way. This repeats, for those ends only, trim_scan and
+  // kept_whole (and leading_kind at the start, below) in
+  // src/pack/knuth/line_ends.cpp: change both.
   std::size_t scanned = 0;
   items kept;  // reading order
   bool ends_at_word = false;
@@ -235,6 +241,9 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
     ++scanned;
   }
   if (!ends_at_word) return finish_line(n, *sv.measurer, bp.line_reversed);
+  // Cells another list still shares are copied, not relinked:
+  // reverse_taken reads each cell's use count, so this does not rely on the
+  // point being the only holder of its line.
   items body = std::move(bp.line_reversed);
   bp.state.packed = items();
   for (std::size_t i = 0; i < scanned; ++i) body = body.tail();

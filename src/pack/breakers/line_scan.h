@@ -149,13 +149,15 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
 bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::knuth&& c, const page_info* moved,
                     const items& after, break_point& out);
 // The finished line of a break point, in reading order (the one measuring
-// kept, when it made one).
+// kept, when it made one). Only tests use it now, to check the points the
+// scan makes; the breakers take their chosen line with take_finished_line.
 items finished_line(const services& sv, std::int64_t n, const break_point& bp);
 // The same for the break a breaker chose, taking the point's line: most
 // lines (no word pieces, no joiner, a line end of spaces and forced breaks
 // after a word) are turned round in their own cells, which only the point
 // holds once the scan is over, instead of copied into new ones. The point's
-// line and packed items may be taken; its other fields stay.
+// line, packed items and kept finished line may be taken; its other fields
+// stay.
 items take_finished_line(const services& sv, std::int64_t n, break_point& bp);
 // The measures of a line finished the long way, for checking the sums.
 knuth::line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp);

@@ -77,6 +77,8 @@ items trim_line_end(const items& line_reversed) {
 namespace {
 
 // The items the trailing scan keeps as they are.
+// take_finished_line (src/pack/breakers/line_scan.cpp) repeats this and
+// trim_scan for lines ending in spaces and forced breaks: change both.
 bool kept_whole(const knuth& k) {
   return is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
          box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k);
@@ -84,7 +86,9 @@ bool kept_whole(const knuth& k) {
 
 // The trailing scan over a line given latest first, through iterators
 // whose items are knuth: the items kept (latest first), and how many
-// items the scan passed.
+// items the scan passed. take_finished_line
+// (src/pack/breakers/line_scan.cpp) repeats this for lines ending in
+// spaces and forced breaks: change both.
 template <class It>
 std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   std::size_t scanned = 0;
@@ -270,6 +274,9 @@ items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& li
   return from_vector(out);
 }
 
+// take_finished_line (src/pack/breakers/line_scan.cpp) repeats how the
+// line's start is dropped by this, for lines ending in spaces and forced
+// breaks: change both.
 leading leading_kind(const knuth& k) {
   if (std::holds_alternative<knuth_alt::prohibited_break>(k) || is_penalty(k) || is_glue(k)) return leading::drop;
   if (is_marker(k) || is_open(k) || box_as<box_alt::outflow_block>(k) || box_as<box_alt::indent>(k) ||

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "breakers_fixture.h"
+#include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
 #include "pack/knuth/line_ends.h"
 
@@ -79,6 +80,54 @@ TEST(FirstFit, AWordWiderThanTheLineIsCutOnlyUnderBreakWord) {
       EXPECT_EQ(text_of(out.result->line->line), "abcdefghij");
       EXPECT_DOUBLE_EQ(out.result->line->width, 50);  // the line overflows
     }
+  }
+}
+
+// A box of joining script, 12 points wide, whose text the test font maps.
+knuth joining(std::u32string text) {
+  kn::text_common t;
+  t.width = 12;
+  t.style = css::style::initial_style();
+  return kn::make_box(kn::box_alt::non_word{t, kn::shared_text(std::move(text))});
+}
+
+std::u32string texts_of(const kn::items& line) {
+  std::u32string out;
+  for (const auto& k : line)
+    if (const auto* t = kn::word_text(k)) out += t->str();
+  return out;
+}
+
+// A line broken inside a joining word, at its only seam: both halves get
+// a joiner, under either breaker.
+TEST(FirstFit, ABreakInsideAJoiningWordJoinsBothHalves) {
+  using breaker = line_scan::breaker_out (*)(const bench&, const kn::items&);
+  const struct {
+    const char* what;
+    breaker run;
+  } breakers[] = {
+      {"first fit",
+       [](const bench& b, const kn::items& its) {
+         return first_fit_line_with(b.sv, args(20), its, page_info{}, area_of(20));
+       }},
+      {"best fit",
+       [](const bench& b, const kn::items& its) {
+         best_fit::line_args a;
+         const auto st = css::style::initial_style();
+         a.style = st;
+         a.goal = best_fit::badness::style_goal_params(*st);
+         a.n = 1;
+         a.container_width = 20;
+         return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, page_info{}, area_of(20)).out;
+       }},
+  };
+  for (const auto& br : breakers) {
+    bench b;
+    auto its = list({joining(U"\u0628\u0628"), soft(), joining(U"\u062A\u062A"), forced()});
+    auto out = br.run(b, its);
+    ASSERT_TRUE(out.result && out.result->line) << br.what;
+    EXPECT_EQ(texts_of(out.result->line->line), U"\u0628\u0628\u200D") << br.what;
+    EXPECT_EQ(texts_of(out.remaining), U"\u200D\u062A\u062A") << br.what;
   }
 }
 
