@@ -187,7 +187,12 @@ using font_req_map = std::map<std::pair<css::fonts::font_props, lang_value>, fon
 // The map with the entry found or added last (null once cleared): the
 // spans of a paragraph ask for one request many times in a row, and an
 // equality test is cheaper than a walk down the tree.
+// Not copied (a copy's last would point into this map), and emptied only
+// through clear().
 struct font_req_table {
+  font_req_table() = default;
+  font_req_table(const font_req_table&) = delete;
+  font_req_table& operator=(const font_req_table&) = delete;
   font_req_map map;
   const font_req_map::value_type* last = nullptr;
   void clear() {

@@ -73,6 +73,9 @@ result<loader> new_loader(const log::log& g, const loader_options& options,
     l.loader_network = no_network{options.http_options};
     return l;
   }
+  // libcurl's own handles are made on first use, so its failures show
+  // there ("error initialising curl" on the request); these checks hold
+  // the handles' contract, which still allows none.
   auto share = curl::new_share();
   if (!share) return make_error("error initialising curl share handle");
   auto easy = curl::new_easy_handle(*share);

@@ -193,6 +193,44 @@ TEST(TextRuns, SharedMappingsTellApartTextsThatDifferAnywhere) {
   }
 }
 
+// Texts whose hashes differ never reach the memo's compare: under one
+// forced hash the compare alone must tell them apart, in either half of a
+// pair, in the odd last place and beyond the entry's own code points.
+TEST(TextRuns, MemoComparesTextsUnderOneHash) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  const std::u32string x40(40, U'x');
+  const std::pair<std::u32string, std::u32string> rows[] = {
+      {U"ab", U"ac"},   {U"ab", U"cb"},         {U"abc", U"abd"},           {U"abcde", U"abcdf"},
+      {U"a", U"b"},     {x40 + U"y", x40 + U"z"}, {x40 + U"yz", x40 + U"yw"},
+  };
+  for (const auto& [kept, probe] : rows) {
+    SCOPED_TRACE(std::string(probe.begin(), probe.end()));
+    shaped_text_memo m;
+    m.add(req, false, kept, 42, {});
+    EXPECT_EQ(m.find(req.get(), false, probe, 42), nullptr);
+    EXPECT_NE(m.find(req.get(), false, kept, 42), nullptr);
+  }
+  // Callers probe with views into longer text: nothing past the view counts.
+  const std::u32string buf = U"abc\uFE0F";
+  const std::u32string_view view = std::u32string_view(buf).substr(0, 3);
+  const auto whole = shaped_text_memo::key_of(req.get(), false, U"abc");
+  const auto part = shaped_text_memo::key_of(req.get(), false, view);
+  EXPECT_EQ(part.hash, whole.hash);
+  EXPECT_FALSE(part.high);
+  shaped_text_memo m;
+  m.add(req, false, U"abc", whole.hash, {});
+  EXPECT_NE(m.find(req.get(), false, view, part.hash), nullptr);
+  // Where a code point at U+FE00 or above is seen.
+  const std::pair<std::u32string_view, bool> high[] = {
+      {U"", false},       {U"\uFE00", true},       {U"a\uFE00", true},       {U"\uFE00a", true},
+      {U"ab\uFE00", true}, {U"ab\U00010000", true}, {U"a\U00010000b", true}, {U"\uFDFF\uFDFF", false},
+  };
+  for (const auto& [t, expected] : high)
+    EXPECT_EQ(shaped_text_memo::key_of(req.get(), false, t).high, expected) << t.size();
+}
+
 TEST(TextRuns, MeasuredMappingsKeepTheWidthPerSize) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);

@@ -38,12 +38,13 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
                            const used_style::used_indent& indent, const block::pack_less& cookie,
                            const prepack::para& para, const page_info& pi, const areas::areas& a);
 
-// Orphans and widows: how many of the newest points `choose_split` drops,
-// or none when the paragraph must move whole.
+// Orphans and widows: how many of the newest points are dropped (by
+// choose_by_orphans_widows in packing, by `choose_split` in tests), or none
+// when the paragraph must move whole.
 std::optional<std::ptrdiff_t> split_dropped(const page_info& pi, std::int64_t orphans, std::int64_t widows,
                                             std::int64_t count, std::int64_t lines_left, std::size_t size);
 // Orphans and widows: the points kept (a suffix of `points`), or none when
-// the paragraph must move whole.
+// the paragraph must move whole; the copying form, kept for tests.
 std::optional<split_points> choose_split(const page_info& pi, std::int64_t orphans, std::int64_t widows,
                                          std::int64_t count, std::int64_t lines_left, const split_points& points);
 // What splitting after the chosen points costs in a measure of width w.

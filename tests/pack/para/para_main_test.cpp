@@ -304,6 +304,10 @@ TEST(ParagraphPacking, ChooseSplitAndItsCost) {
   pts.front().state.rest = line_run(std::vector<knuth::knuth_line>(1));
   EXPECT_EQ(choose_split(pi, 2, 1, 5, 1, pts)->size(), 5u);
   EXPECT_EQ(choose_split(pi, 2, 3, 5, 1, pts)->size(), 3u);  // two more lines go along
+  // The newest points are the ones dropped: each point marked apart.
+  split_points marked = pts;
+  for (std::size_t i = 0; i < marked.size(); ++i) marked[i].state.areas.container.top = double(i);
+  EXPECT_EQ(*choose_split(pi, 2, 3, 5, 1, marked), split_points(marked.begin() + 2, marked.end()));
   EXPECT_FALSE(choose_split(pi, 5, 3, 5, 1, pts));           // orphans and widows both unmet
   page_info fresh = page(100, true);
   EXPECT_EQ(choose_split(fresh, 6, 1, 5, 1, pts)->size(), 5u);
