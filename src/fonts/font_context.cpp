@@ -34,6 +34,7 @@ struct fonts_state {
   bool artificial = true;
   std::vector<std::unique_ptr<map_glyphs_cache_entry>> text_cache;
   shaped_text_memo text_memo;
+  std::uint64_t resets = 0;  // reset_font_faces and free_fonts
   // A context dropped without free_fonts still lets its used fonts go.
   ~fonts_state() { release_used_fonts(used); }
 };
@@ -411,6 +412,7 @@ subfont new_empty_subfont(font_id id, glyph_format format) { return new_subfont(
 
 void free_fonts(fonts& f) {
   if (!f.state) return;
+  ++f.state->resets;
   // Every holder of font data goes first: installed faces read through the
   // font list's FreeType library, which must outlive them.
   f.requests->clear();
@@ -483,7 +485,10 @@ fonts finish_font_faces(const fonts& f) {
 void reset_font_faces(const fonts& f) {
   *f.families = *f.initial_families;
   f.requests->clear();
+  if (f.state) ++f.state->resets;
 }
+
+std::uint64_t font_resets(const fonts& f) { return f.state ? f.state->resets : 0; }
 
 const font_family_records& family_records(const fonts& f, const std::string& family) {
   std::string key = keyword::ascii_lower(family);

@@ -302,7 +302,11 @@ void add_font_face_rule(const fonts& f, const css::fonts::font_face& rule);
 void add_font_face_rules(const fonts& f, const std::vector<css::fonts::font_face>& rules);
 // The context with the family map frozen as its initial state.
 fonts finish_font_faces(const fonts& f);
+// Back to the initial family map, with every request made anew.
 void reset_font_faces(const fonts& f);
+// How many times the context's faces were reset or freed: a keeper of its
+// requests (font_req_memo in para_items.cpp) drops them when this moves.
+std::uint64_t font_resets(const fonts& f);
 const font_family_records& family_records(const fonts& f, const std::string& family);
 
 match_list resolve_families(const fonts& f, const css::fonts::font_props& props, const lang_value& lang,

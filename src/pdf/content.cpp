@@ -475,7 +475,10 @@ constexpr std::size_t td_room = 2 * fixed4_room + 8;
 }
 
 // The two hex digits of every byte, so that a shown string's byte is one
-// copy: most shown strings are hex, one or two bytes per glyph.
+// copy: most shown strings are hex, one or two bytes per glyph. It must
+// agree with bulkio_buffer::write_hex (bulkio.cpp), which shows the strings
+// too long for the batch; the gathered-text test in content_test.cpp
+// compares the two on every byte value.
 constexpr std::array<char, 512> hex_pairs = [] {
   constexpr char digits[] = "0123456789ABCDEF";
   std::array<char, 512> t{};

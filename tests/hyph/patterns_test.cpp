@@ -86,9 +86,10 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
 // The breaks of a word under a pattern file, found as the matching rules
 // say and nothing more: every pattern tried at every place of the lowered
 // word, the highest digit kept at each place, and an odd one a break, never
-// before the second letter or the last. The file's lines are letters with a
-// digit or none before each and one or none after the last, with a dot
-// tying a pattern to the word's start, end or both.
+// before the first letter or the last (one letter before a break at least,
+// two after). The file's lines are letters with a digit or none before
+// each and one or none after the last, with a dot tying a pattern to the
+// word's start, end or both.
 std::vector<size_t> naive_points(std::string_view file, std::string_view word) {
   std::vector<char32_t> w = cps(word);
   for (char32_t& c : w) c = c == U'B' ? U'b' : c == U'\u0416' ? U'\u0436' : c;  // the only capitals the words hold

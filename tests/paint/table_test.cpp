@@ -105,6 +105,53 @@ TEST(TableGrid, InnerEdgesSkipTheOutlineWhichIsOneCall) {
             5u);
 }
 
+// Rows of unequal lengths: a column is the k-th cells of the rows that have
+// one, so its edges run only over those rows, and the outline's right side
+// is the last column's, which only the longest rows reach.
+TEST(TableGrid, RaggedGridLinesFollowTheirOwnCells) {
+  const auto s = all_sides(cb::line_style::solid, 1, black);
+  const auto r = all_sides(cb::line_style::dashed, 2, red);
+  auto form = [](const std::vector<std::vector<cb::borders>>& cells) {
+    std::vector<pack::border_boxes> rows;
+    double y = 100;
+    for (const auto& c : cells) {
+      rows.push_back(pack::border_boxes(row(y, c)));
+      y -= 10;
+    }
+    return paint_test::write_form(gir::to_graphics_object(paint_border_grid(
+        opts, gir::conversion::color_conversion_off, pack::list_of<pack::border_boxes>(std::move(rows)))));
+  };
+  const std::string ragged = form({{s, s, r}, {s, r}, {r, r, r, s}});
+  // Column 0's right edge, solid over rows 0 and 1, merged into one line.
+  EXPECT_NE(ragged.find("20.0000 100.0000 m\n20.0000 80.0000 l\n"), std::string::npos) << ragged;
+  // The outline's right side: column 3, which only row 2 reaches.
+  EXPECT_NE(ragged.find("80.0000 80.0000 m\n80.0000 70.0000 l\n"), std::string::npos) << ragged;
+
+  struct grid_case {
+    const char* what;
+    std::vector<std::vector<cb::borders>> cells;
+    const char* written;
+  };
+  const grid_case cases[] = {
+      // Row 1's top as an inner edge, the columns' shared edge, and an
+      // outline of left, right and bottom.
+      {"an empty first row",
+       {{}, {s, s}},
+       "0 g\n/GS1 gs\n/GS2 gs\n/GS3 gs\n0.0000 90.0000 m\n40.0000 90.0000 l\n39.0000 89.0000 l\n1.0000 89.0000 l\nh\nf\n"
+       "20.0000 90.0000 m\n20.0000 80.0000 l\n19.0000 81.0000 l\n19.0000 89.0000 l\nh\nf\n"
+       "20.0000 80.0000 m\n20.0000 90.0000 l\n21.0000 89.0000 l\n21.0000 81.0000 l\nh\nf\n"
+       "40.0000 90.0000 m\n40.0000 80.0000 l\n0.0000 80.0000 l\n0.0000 90.0000 l\n1.0000 89.0000 l\n1.0000 81.0000 l\n39.0000 81.0000 l\n39.0000 89.0000 l\nh\nf\n"},
+      // Row 0's bottom as an inner edge, and an outline of left, top and right.
+      {"an empty last row",
+       {{s, s}, {}},
+       "0 g\n/GS1 gs\n/GS2 gs\n/GS3 gs\n40.0000 90.0000 m\n0.0000 90.0000 l\n1.0000 91.0000 l\n39.0000 91.0000 l\nh\nf\n"
+       "20.0000 100.0000 m\n20.0000 90.0000 l\n19.0000 91.0000 l\n19.0000 99.0000 l\nh\nf\n"
+       "20.0000 90.0000 m\n20.0000 100.0000 l\n21.0000 99.0000 l\n21.0000 91.0000 l\nh\nf\n"
+       "0.0000 90.0000 m\n0.0000 100.0000 l\n40.0000 100.0000 l\n40.0000 90.0000 l\n39.0000 91.0000 l\n39.0000 99.0000 l\n1.0000 99.0000 l\n1.0000 91.0000 l\nh\nf\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(form(c.cells), c.written) << c.what;
+}
+
 TEST(TableGrid, CollapsedTablePaintsCellBackgroundsBelowTheGrid) {
   auto cell = [](double x, double g) {
     pack::box b;

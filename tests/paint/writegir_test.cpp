@@ -89,6 +89,14 @@ TEST(WriteGir, GlyphStrings) {
   EXPECT_EQ(text(codes_to_string(fonts::macroman_encoding{}, {paren, c255})), "(\\(\xff)");
   EXPECT_EQ(text(codes_to_string(fonts::identity_encoding{}, {by_index, cid})), "<00071234>");
   EXPECT_EQ(text(codes_to_string(fonts::simple_identity_encoding{}, {by_index})), "<07>");
+  // One-byte identity codes: a glyph shown by index writes its new index, a
+  // CID its CID (not its new index); other kinds fail as the two-byte ones.
+  const glyph_code by_index_ab{fonts::glyph_index_as_code{}, 0xAB}, cid_12{fonts::cff_cid{0x12}, 0x34};
+  EXPECT_EQ(text(codes_to_string(fonts::simple_identity_encoding{}, {by_index_ab, cid_12})), "<AB12>");
+  EXPECT_EQ(message_of([&] { codes_to_string(fonts::simple_identity_encoding{}, {c254}); }),
+            "glyph_get_identity: macroman_char(254)");
+  EXPECT_EQ(message_of([&] { codes_to_string(fonts::identity_encoding{}, {custom}); }),
+            "glyph_get_identity: cff_custom(65)");
   EXPECT_EQ(text(codes_to_string(fonts::custom_encoding{fonts::original_encoding::macroman_original_encoding, {}},
                                  {custom})),
             "(A)");

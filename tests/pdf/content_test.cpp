@@ -230,10 +230,15 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
   // The strings and moves of the rows above, and ones longer than the
   // gathering holds, so that it passes what it has on and goes on.
   const std::string long_text(3000, 'a'), half_text(700, '(');
+  // Every byte value, in a string short enough to be gathered (514
+  // characters at most), so the gathering's own hex digits and escapes are
+  // checked against the buffer's.
+  std::string every_byte(256, '\0');
+  for (std::size_t b = 0; b < every_byte.size(); ++b) every_byte[b] = static_cast<char>(b);
   const std::pair<std::string, bool> shows[] = {
       {"", false},      {"a(b)c\\", false}, {"x\ry", false}, {std::string("\xFE\xFF\x00\x41", 4), false},
       {"A", true},      {long_text, false}, {half_text, false}, {half_text, true},
-      {"\xFE", false}, {"\xFF\xFE", false},
+      {"\xFE", false}, {"\xFF\xFE", false}, {every_byte, true}, {every_byte, false},
   };
   const std::pair<double, double> moves[] = {{56.25, -0.00004}, {-1e22, 1e22}, {std::nan(""), 1}};
   // The moves between the strings of a TJ array: none is written for 0.

@@ -476,7 +476,9 @@ namespace {
 // for one pass, by the record's identity and the language. A slot holds
 // its record, so the address cannot pass to another. The pass is known by
 // its hyphenation store, which every pass makes anew; it is held weakly,
-// and its kept control block keeps the identity from passing on.
+// and its kept control block keeps the identity from passing on. The
+// context's reset count is compared too, so a reset within a pass, or a
+// pass that kept its store, still finds the context's new requests.
 // Direct-mapped: a clash only costs the context's lookup again.
 struct font_req_memo final : canon::table_base {
   struct slot {
@@ -488,14 +490,18 @@ struct font_req_memo final : canon::table_base {
   std::vector<slot> table = std::vector<slot>(slots);
   std::weak_ptr<void> pass;
   const fonts::fonts* context = nullptr;
+  std::uint64_t resets = 0;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<font_req_memo>(*this); }
 
-  // The memo of this pass and context, emptied when either is new.
+  // The memo of this pass and context, emptied when either is new or the
+  // context's faces were reset since.
   void enter(const std::shared_ptr<void>& now, const fonts::fonts* f) {
-    if (f == context && !pass.owner_before(now) && !now.owner_before(pass)) return;
+    const std::uint64_t r = fonts::font_request::font_resets(*f);
+    if (f == context && r == resets && !pass.owner_before(now) && !now.owner_before(pass)) return;
     table.assign(slots, {});
     pass = now;
     context = f;
+    resets = r;
   }
   slot& at(const css::fonts::font_props* p) {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
@@ -519,6 +525,8 @@ knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   m.enter(pass, f);
   const std::shared_ptr<const css::fonts::font_props>& props = s.font_props.ptr();
   font_req_memo::slot& e = m.at(props.get());
+  // Addresses alone: the slot owns its record, so while it is kept no other
+  // record can be made at its address, whoever owns the caller's pointer.
   if (e.props == props && e.lang == s.zelvar_lang_value) return e.req;
   e = {props, s.zelvar_lang_value, context_font_req(*f, s)};
   return e.req;

@@ -699,5 +699,50 @@ TEST(ParagraphPacking, FontRequestsAsTheContextGivesThem) {
   canon::reset();
 }
 
+// The kept requests' keys where identities pass on or differ: each pass's
+// store at the last one's address but owned anew, another context in the
+// same pass, faces reset within a pass, and records each dropped before the
+// next is made. Every request is the one its own context gives.
+TEST(ParagraphPacking, FontRequestsKeptApartByPassContextAndRecord) {
+  const fonts::fonts& f = test::para::styled_fonts();
+  fonts::fonts other = f;  // the same faces, a request map of its own
+  other.requests = std::make_shared<fonts::font_req_table>();
+  static hyph::hyph store = hyph::new_hyph();
+  const auto in_context = [](const fonts::fonts& c, page_info pi) {
+    general g = *pi.general;
+    g.fonts = held<fonts::fonts>(std::shared_ptr<const fonts::fonts>(&c, [](const fonts::fonts*) {}));
+    pi.general = shared<general>(g);
+    return pi;
+  };
+  const auto pass = [&] {
+    general g;
+    g.hyph = cell<void>(std::shared_ptr<void>(&store, [](void*) {}));  // one address, a new owner each time
+    page_info pi;
+    pi.general = shared<general>(g);
+    return in_context(f, pi);
+  };
+  const auto context = [](const fonts::fonts& c, const css::style::style& s) {
+    return knuth::req_ref(fonts::font_request::get_font_req(c, *s.font_props, s.zelvar_lang_value));
+  };
+  canon::reset();
+  const auto kept = style_in_font("serif", 400, css::fonts::font_style::normal);
+  for (int round = 0; round < 3; ++round) {
+    const page_info p = pass(), q = in_context(other, p);
+    EXPECT_EQ(font_req_of(p, *kept), context(f, *kept)) << "pass " << round;
+    EXPECT_EQ(font_req_of(q, *kept), context(other, *kept)) << "other context, pass " << round;
+    EXPECT_EQ(font_req_of(p, *kept), context(f, *kept)) << "back, pass " << round;
+    fonts::font_request::reset_font_faces(f);
+    fonts::font_request::reset_font_faces(other);
+    EXPECT_EQ(font_req_of(p, *kept), context(f, *kept)) << "reset within pass " << round;
+  }
+  const page_info p = pass();
+  const char* families[] = {"serif", "monospace", "sans-serif"};
+  for (int i = 0; i < 30; ++i) {
+    const auto s = style_in_font(families[i % 3], 100 * (1 + i % 9), css::fonts::font_style::normal);
+    EXPECT_EQ(font_req_of(p, *s), context(f, *s)) << "record " << i;
+  }
+  canon::reset();
+}
+
 }  // namespace
 }  // namespace zelvar::pack::para_main
