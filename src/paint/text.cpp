@@ -750,19 +750,26 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   std::optional<fonts::font_id> plain;
   bool checked = false;
   if (memo && !vertical && !split_at_spaces && !g0.fake_bold && !g0.fake_italic && s > 0) {
-    text_ops own;
-    own.reserve(3);
-    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, own);
-    if (w == plain_word::made) return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+    // The word's operations are made in the object that keeps them, which
+    // is then moved into its node once: a list made on the side and handed
+    // over went through two more moves and two more releases a word.
+    gir::text_object t;
+    t.ops.reserve(3);
+    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, t.ops);
+    if (w == plain_word::made) {
+      t.opening = opening_ops(conv, info, normal);
+      return {std::move(t), gir::empty()};
+    }
     // Not a plain run: the general walk makes its runs from the start.
     checked = w == plain_word::not_plain;
   }
   if (!checked && memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
   if (plain && !g0.fake_bold && s > 0) {
-    text_ops own;
-    own.reserve(3);
-    write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, own);
-    return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+    gir::text_object t;
+    t.ops.reserve(3);
+    write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, t.ops);
+    t.opening = opening_ops(conv, info, normal);
+    return {std::move(t), gir::empty()};
   }
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.
