@@ -449,10 +449,13 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   const measure m{vertical, size, spacing};
   const bool cut = ellipsis && !ellipsis->empty() && !ctx.clips.empty();
   const bool spaces = ctx.mark_content && !std::holds_alternative<pack::charsbox_lrspace_alt::no_lrspace>(c.charsbox_lrspace);
-  std::vector<text_segment> runs;
+  // Made only for a copy: most boxes have none, and even an empty list
+  // costs a call to release.
+  std::optional<std::vector<text_segment>> runs;
   if (cut || spaces) {
-    runs.reserve(views.size());
-    for (const auto& v : views) runs.push_back({v.x, {v.graphemes.begin(), v.graphemes.end()}});
+    runs.emplace();
+    runs->reserve(views.size());
+    for (const auto& v : views) runs->push_back({v.x, {v.graphemes.begin(), v.graphemes.end()}});
   }
   if (cut) {
     double x0 = ctx.clips.front().first, x1 = ctx.clips.front().second;
@@ -460,12 +463,12 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
       x0 = std::max(x0, l);
       x1 = std::min(x1, r);
     }
-    runs = cut_left(m, rtl, cut_right(m, rtl, runs, *ellipsis, x1), *ellipsis, x0);
+    *runs = cut_left(m, rtl, cut_right(m, rtl, *runs, *ellipsis, x1), *ellipsis, x0);
   }
   const bool marked = is_referenced(ctx, c.charsbox_content_item);
-  if (spaces) restore_spaces(m, rtl, c.charsbox_lrspace, runs);
-  if (cut || spaces) {
-    more = text::segment_views(runs);
+  if (spaces) restore_spaces(m, rtl, c.charsbox_lrspace, *runs);
+  if (runs) {
+    more = text::segment_views(*runs);
     views = more;
   }
   auto [text, secondary] = text::write_charsbox_glyphs(

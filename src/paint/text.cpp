@@ -31,7 +31,11 @@ std::size_t room_for(std::size_t remaining) { return std::min<std::size_t>(remai
 
 bool is_plain(const matrix::matrix& m) { return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0; }
 
-gir::text_object_op td(double x, double y) { return gir::text_position{gir::move_text_position{{x, y}}}; }
+// A "Td" made in its place in the list: one made first and moved in costs
+// a second pass over the whole operation, and every word placed makes one.
+void push_td(text_ops& ops, double x, double y) {
+  ops.emplace_back(std::in_place_type<gir::text_position>, gir::move_text_position{{x, y}});
+}
 
 const fonts::shaped_glyph* first_glyph(const glyph_run& r) {
   for (const auto& s : r.glyph_run_segments)
@@ -128,13 +132,13 @@ tm_state place_glyph_run(const matrix::matrix& base, const glyph_run& run, doubl
   const tm_state next{T, T};
   const auto& L = state.tlm;
   if (is_plain(L) && is_plain(T)) {
-    ops.emplace_back(td(T.tx - L.tx, T.ty - L.ty));
+    push_td(ops, T.tx - L.tx, T.ty - L.ty);
     return next;
   }
   if (auto i = matrix::maybe_invert(L)) {
     if (T.a * i->a + T.b * i->c == 1 && T.c * i->b + T.d * i->d == 1 && T.a * i->b + T.b * i->d == 0 &&
         T.c * i->a + T.d * i->c == 0) {
-      ops.emplace_back(td(T.tx * i->a + T.ty * i->c + i->tx, T.tx * i->b + T.ty * i->d + i->ty));
+      push_td(ops, T.tx * i->a + T.ty * i->c + i->tx, T.tx * i->b + T.ty * i->d + i->ty);
       return next;
     }
   }
@@ -719,7 +723,7 @@ enum class plain_word { made, not_plain, left };
   // +0 and an infinite y gives NaN.
   const double one = 1, zero = 0;
   const double tx = zero + pen.x * one + pen.y * zero, ty = zero + pen.x * zero + pen.y * one;
-  if (!(std::abs(tx - zero) <= 0.0001 && std::abs(ty - zero) <= 0.0001)) ops.emplace_back(td(tx - zero, ty - zero));
+  if (!(std::abs(tx - zero) <= 0.0001 && std::abs(ty - zero) <= 0.0001)) push_td(ops, tx - zero, ty - zero);
   ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{id, s});
   gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
   show.encoding = *found.font->encoding;
@@ -746,19 +750,26 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   std::optional<fonts::font_id> plain;
   bool checked = false;
   if (memo && !vertical && !split_at_spaces && !g0.fake_bold && !g0.fake_italic && s > 0) {
-    text_ops own;
-    own.reserve(3);
-    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, own);
-    if (w == plain_word::made) return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+    // The word's operations are made in the object that keeps them, which
+    // is then moved into its node once: a list made on the side and handed
+    // over went through two more moves and two more releases a word.
+    gir::text_object t;
+    t.ops.reserve(3);
+    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, t.ops);
+    if (w == plain_word::made) {
+      t.opening = opening_ops(conv, info, normal);
+      return {std::move(t), gir::empty()};
+    }
     // Not a plain run: the general walk makes its runs from the start.
     checked = w == plain_word::not_plain;
   }
   if (!checked && memo && !vertical && !split_at_spaces) plain = plain_run_font(segments, *memo);
   if (plain && !g0.fake_bold && s > 0) {
-    text_ops own;
-    own.reserve(3);
-    write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, own);
-    return {gir::text_object{std::move(own), opening_ops(conv, info, normal)}, gir::empty()};
+    gir::text_object t;
+    t.ops.reserve(3);
+    write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, t.ops);
+    t.opening = opening_ops(conv, info, normal);
+    return {std::move(t), gir::empty()};
   }
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.

@@ -73,6 +73,11 @@ struct walker {
   // alike, and going through the opening's setters only to find each
   // value in force is the bulk of writing a word's object otherwise.
   const gir::text_object_ops* settled_opening = nullptr;
+  // The text objects side by side in a compound (the words of a line) are
+  // gathered into one batch and written to the stream together; anything
+  // else written to the stream first writes what is gathered. Kept here
+  // rather than on the stack of every level of a deep tree.
+  content::text_batch batch{b};
 
   void graphics_state_op(const gir::graphics_state_op& op) {
     content::gs& g = s.state;
@@ -188,13 +193,12 @@ struct walker {
     content::end_show_adjusted(b);
   }
 
-  // A word's object is written in one piece: its moves and its shows are
-  // gathered, fonts already in force are left out, and anything
-  // else is written on its own after what was gathered before it. Out of
-  // line, so that the batch's buffer is not on the stack of every level of
-  // a deep tree.
+  // A word's object is gathered in the batch: its moves and its shows,
+  // with fonts already in force left out; anything else is written on its
+  // own after what was gathered before it. What it gathers is left in the
+  // batch for the caller to write.
   [[gnu::noinline]] void text(const gir::text_object& t) {
-    content::text_batch w(b);
+    content::text_batch& w = batch;
     w.begin_text();
     const gir::text_object_ops* opening = t.opening.get();
     const bool settled = opening && opening == settled_opening;
@@ -238,7 +242,6 @@ struct walker {
       text_op(op);
     }
     w.end_text();
-    w.flush();
     settled_opening = keeps && opening && (settled || settles(*opening)) ? opening : nullptr;
   }
 
@@ -363,7 +366,10 @@ struct walker {
                sg.op);
   }
 
-  void node(const gir::graphics_object& o) {
+  // `in_compound` when a compound's loop over its children calls: the text
+  // a text object gathers may then wait for its next siblings, as the
+  // compound writes it when it ends.
+  void node(const gir::graphics_object& o, bool in_compound = false) {
     // Grouping and marking change no setting: text objects inside them
     // still find their opening in force. Anything else may set, save or
     // restore settings, so the opening is applied again after it.
@@ -378,12 +384,14 @@ struct walker {
     // holding it has passed it.
     if (const auto* t = std::get_if<gir::text_object>(&v)) {
       text(*t);
+      if (!in_compound) batch.flush();
       return;
     }
+    batch.flush();
     stack_guard::run([&] {
       std::visit(overloaded{
                      [&](const gir::compound& c) {
-                       for (const gir::graphics_object& x : c.children) node(x);
+                       for (const gir::graphics_object& x : c.children) node(x, true);
                      },
                      [&](const gir::annotated& a) { annotated(a); },
                      [&](const gir::graphics_state& g) { graphics_state_op(g.op); },
@@ -404,6 +412,7 @@ struct walker {
                  },
                  v);
     });
+    batch.flush();
     if (!plain) settled_opening = nullptr;
   }
 };

@@ -489,6 +489,21 @@ constexpr std::array<char, 512> hex_pairs = [] {
   return t;
 }();
 
+// The escape of every byte of a literal string, 0 for a byte written as it
+// is: one look-up a byte where four comparisons were, over every shown
+// string's bytes. It must agree with write_literal_string_bytes
+// (object.cpp), which shows the strings too long for the batch; the
+// gathered-text test in content_test.cpp compares the two on every byte
+// value.
+constexpr std::array<char, 256> literal_escapes = [] {
+  std::array<char, 256> t{};
+  t['\\'] = '\\';
+  t['('] = '(';
+  t[')'] = ')';
+  t['\r'] = 'r';
+  return t;
+}();
+
 // Bytes that open as UTF-16BE text are shown in hex, so no reader takes
 // the string for text.
 bool opens_as_utf16be(std::string_view bytes) {
@@ -551,11 +566,9 @@ void text_batch::show_string(std::string_view bytes, bool hex) {
   } else {
     to[n++] = '(';
     for (char c : bytes) {
-      if (c == '\\' || c == '(' || c == ')') {
+      if (const char e = literal_escapes[static_cast<unsigned char>(c)]) {
         to[n++] = '\\';
-      } else if (c == '\r') {
-        to[n++] = '\\';
-        c = 'r';
+        c = e;
       }
       to[n++] = c;
     }

@@ -63,11 +63,13 @@ std::size_t fixed4(double x, char* tmp) {
   double s = x * 10000;
   const double a = std::fabs(s);
   if (a < 8589934592.0) {
-    // Truncation is the floor of a non-negative value, without a call.
-    const auto whole = static_cast<std::uint64_t>(a);
+    // Truncation is the floor of a non-negative value, without a call. The
+    // signed conversions are one instruction each way, the unsigned ones a
+    // branch and several; under 2^33 the two agree.
+    const auto whole = static_cast<std::int64_t>(a);
     const double frac = a - static_cast<double>(whole);
     if (std::fabs(frac - 0.5) > 1e-5) {
-      const std::uint64_t r = whole + (frac > 0.5 ? 1 : 0);
+      const auto r = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
       // Two digits at a time, straight to their places: content streams
       // are mostly these numbers. The integer part has at most 6 digits,
       // the scaled value being under 2^33.

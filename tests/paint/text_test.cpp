@@ -389,6 +389,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     g.marks = fonts::mark_list::items_type{{gr(f, 10), fonts::adjust_none{}}};
   });
   const auto placed = with(10, [](fonts::grapheme& g, fonts::shaped_glyph&) { g.place = fonts::adjust_distance{1, 2}; });
+  const auto anchored = with(10, [](fonts::grapheme& g, fonts::shaped_glyph&) {
+    g.place = fonts::adjust_anchor{{1, 2}, {3, 4}};
+  });
   const auto bold = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_bold = true; });
   const auto small = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.small_caps = true; });
   const auto italic = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.fake_italic = true; });
@@ -411,6 +414,7 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"second subfont inside", false, false, {{5, {gr(f, 10), gr(f, 20), gr(f, 10)}}}},
       {"mark inside", false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
       {"placed glyph inside", false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
+      {"anchored glyph inside", false, false, {{5, {gr(f, 10), anchored, gr(f, 10)}}}},
       {"synthetic bold from inside", false, true, {{5, {gr(f, 10), bold}}}},
       {"small capital inside", false, false, {{5, {gr(f, 10), small, gr(f, 10)}}}},
       {"two segments", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10), gr(f, 3)}}}},

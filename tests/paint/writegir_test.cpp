@@ -138,6 +138,13 @@ TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
   };
   const std::string open = "BT\n1.0000 0.0000 0.0000 rg\n0.5000 Tc\n";
   auto td = [](int x) { return std::to_string(x) + ".0000 0.0000 Td\n"; };
+  // More words side by side than the writer gathers before it must write.
+  std::vector<graphics_object> many;
+  std::string many_written = open;
+  for (int x = 1; x <= 300; ++x) {
+    many.push_back(word(x, red));
+    many_written += (x == 1 ? "" : "BT\n") + td(x) + "ET\n";
+  }
   struct {
     const char* what;
     graphics_object tree;
@@ -148,6 +155,11 @@ TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
        open + td(1) + "ET\nBT\n" + td(2) + "ET\nBT\n" + td(3) + "ET\n"},
       {"a word marked as an artifact", compound{{word(1, red), annotated{word(2, red), marked_artifact{}}}},
        open + td(1) + "ET\n/Artifact BMC\nBT\n" + td(2) + "ET\nEMC\n"},
+      {"a word marked between two", compound{{word(1, red), annotated{word(2, red), marked_artifact{}}, word(3, red)}},
+       open + td(1) + "ET\n/Artifact BMC\nBT\n" + td(2) + "ET\nEMC\nBT\n" + td(3) + "ET\n"},
+      {"a word alone in a marked group", annotated{compound{{word(1, red)}}, marked_artifact{}},
+       "/Artifact BMC\n" + open + td(1) + "ET\nEMC\n"},
+      {"many words in a row", compound{std::move(many)}, many_written},
       {"a fill between", compound{{word(1, red), fill(pdf::color::rgb{0, 0, 1}), word(2, red)}},
        open + td(1) + "ET\n0.0000 0.0000 1.0000 rg\nBT\n1.0000 0.0000 0.0000 rg\n" + td(2) + "ET\n"},
       {"restored after the first word", compound{{save(word(1, red)), word(2, red)}},
