@@ -24,6 +24,7 @@
 #include "pack/costs/style_access.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/paginator/eval_text.h"
+#include "pack/para/kept_slots.h"
 #include "css/style/queries.h"
 #include "prepack/prepack.h"
 #include "prepack/text.h"
@@ -479,15 +480,13 @@ namespace {
 // and its kept control block keeps the identity from passing on. The
 // context's reset count is compared too, so a reset within a pass, or a
 // pass that kept its store, still finds the context's new requests.
-// Direct-mapped: a clash only costs the context's lookup again.
 struct font_req_memo final : canon::table_base {
   struct slot {
     std::shared_ptr<const css::fonts::font_props> props;  // none in a free slot
     std::optional<language_tag::language_tag> lang;
     knuth::req_ref req;
   };
-  static constexpr std::size_t slots = 64;
-  std::vector<slot> table = std::vector<slot>(slots);
+  kept_slots<slot, 16, 4> table;
   std::weak_ptr<void> pass;
   const fonts::fonts* context = nullptr;
   std::uint64_t resets = 0;
@@ -498,14 +497,14 @@ struct font_req_memo final : canon::table_base {
   void enter(const std::shared_ptr<void>& now, const fonts::fonts* f) {
     const std::uint64_t r = fonts::font_request::font_resets(*f);
     if (f == context && r == resets && !pass.owner_before(now) && !now.owner_before(pass)) return;
-    table.assign(slots, {});
+    table.clear();
     pass = now;
     context = f;
     resets = r;
   }
-  slot& at(const css::fonts::font_props* p) {
+  static std::size_t hash_of(const css::fonts::font_props* p) {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    return table[((a >> 4) ^ (a >> 10)) % slots];
+    return (a >> 4) ^ (a >> 10);
   }
 };
 
@@ -524,12 +523,14 @@ knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   font_req_memo& m = canon::side_table<font_req_memo>();
   m.enter(pass, f);
   const std::shared_ptr<const css::fonts::font_props>& props = s.font_props.ptr();
-  font_req_memo::slot& e = m.at(props.get());
   // Addresses alone: the slot owns its record, so while it is kept no other
   // record can be made at its address, whoever owns the caller's pointer.
-  if (e.props == props && e.lang == s.zelvar_lang_value) return e.req;
-  e = {props, s.zelvar_lang_value, context_font_req(*f, s)};
-  return e.req;
+  const auto [e, kept] = m.table.find(font_req_memo::hash_of(props.get()), [&](const font_req_memo::slot& k) {
+    return k.props == props && k.lang == s.zelvar_lang_value;
+  });
+  if (kept) return e->req;
+  *e = {props, s.zelvar_lang_value, context_font_req(*f, s)};
+  return e->req;
 }
 
 void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
