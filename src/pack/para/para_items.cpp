@@ -318,10 +318,9 @@ struct word_texts final : canon::table_base {
   }
 };
 
-shared_text text_of(const prepack::span_text& t) {
+shared_text text_of(word_texts& m, const prepack::span_text& t) {
   const std::span<const char32_t> chars = t.chars();
   if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars.begin(), chars.end()));
-  word_texts& m = canon::side_table<word_texts>();
   const std::uint64_t h = word_texts::hash_of(chars);
   word_texts::slot* e = &m.find(chars, h);
   if (e->text) return shared_text(e->text);
@@ -533,7 +532,13 @@ knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   return e->req;
 }
 
-void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
+namespace {
+
+// One span's items, the thread's word texts found by the caller: a list of
+// spans is mostly words, and finding the table costs as much as a word
+// met again.
+void span_items_in(word_texts& words, const page_info& pi, const span_context& c, const prepack::span& sp,
+                   std::vector<knuth::knuth>& out) {
   namespace sa = prepack::span_alt;
   std::visit(
       [&](const auto& v) {
@@ -590,21 +595,21 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
             inner.font_req = font_req_of(pi, *anon);
             inner.context = prepack::script_func_context::script_func_context_footnote_call;
             inner.cost = c.cost + break_tuning::footnote_call_break_cost();
-            span_items(pi, inner, **v.call, out);
+            span_items_in(words, pi, inner, **v.call, out);
           }
         } else if constexpr (std::is_same_v<T, sa::text>) {
           if (css::style::hyphens(*c.style) == css::text::hyphens::zelvar_expand_all &&
               !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
             dotted_word_items(pi, c, v.value.buf(), out);
           else
-            push_word(out, pi, c, text_of(v.value));
+            push_word(out, pi, c, text_of(words, v.value));
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
           penalty_alt::soft soft{0, {}, c.font_req, c.style, c.first_line};
           if (v.type == prepack::hyphen_type::soft) {
-            out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(v.text)}));
+            out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(words, v.text)}));
             out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});
           } else {
-            push_word(out, pi, c, text_of(v.text));
+            push_word(out, pi, c, text_of(words, v.text));
             out.push_back(knuth_alt::penalty{penalty_alt::hard{}, break_tuning::hard_penalty_cost() + c.cost});
           }
         } else if constexpr (std::is_same_v<T, sa::glyph_index>) {
@@ -614,7 +619,7 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
         } else if constexpr (std::is_same_v<T, sa::leader>) {
           knuth_leader l;
           l.computed_leader_width = v.length;
-          l.leader_textbuf = text_of(v.text);
+          l.leader_textbuf = text_of(words, v.text);
           l.leader_font_req = c.font_req;
           l.leader_style = c.style;
           l.leader_first_line_style = c.first_line;
@@ -642,13 +647,11 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
             b.block_bg = n->span_bg;
             letter = prepack::span_alt::inline_block{prepack::shared<prepack::block>(std::move(b))};
           }
-          span_items(pi, c, letter, out);
+          span_items_in(words, pi, c, letter, out);
         }
       },
       static_cast<const prepack::span::variant&>(sp));
 }
-
-namespace {
 
 // Trims the end of a paragraph's items as the end of a line is trimmed.
 // Only the last few items can go, so the scan runs over a short tail made
@@ -672,8 +675,13 @@ void trim_end_in_place(std::vector<knuth::knuth>& own) {
 
 }  // namespace
 
+void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
+  span_items_in(canon::side_table<word_texts>(), pi, c, sp, out);
+}
+
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, std::vector<knuth::knuth>& out) {
-  for (const prepack::span& s : *ss) span_items(pi, c, s, out);
+  word_texts& words = canon::side_table<word_texts>();
+  for (const prepack::span& s : *ss) span_items_in(words, pi, c, s, out);
 }
 
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
