@@ -24,6 +24,7 @@
 #include "pack/costs/style_access.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/paginator/eval_text.h"
+#include "pack/para/kept_slots.h"
 #include "css/style/queries.h"
 #include "prepack/prepack.h"
 #include "prepack/text.h"
@@ -317,10 +318,9 @@ struct word_texts final : canon::table_base {
   }
 };
 
-shared_text text_of(const prepack::span_text& t) {
+shared_text text_of(word_texts& m, const prepack::span_text& t) {
   const std::span<const char32_t> chars = t.chars();
   if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars.begin(), chars.end()));
-  word_texts& m = canon::side_table<word_texts>();
   const std::uint64_t h = word_texts::hash_of(chars);
   word_texts::slot* e = &m.find(chars, h);
   if (e->text) return shared_text(e->text);
@@ -479,15 +479,13 @@ namespace {
 // and its kept control block keeps the identity from passing on. The
 // context's reset count is compared too, so a reset within a pass, or a
 // pass that kept its store, still finds the context's new requests.
-// Direct-mapped: a clash only costs the context's lookup again.
 struct font_req_memo final : canon::table_base {
   struct slot {
     std::shared_ptr<const css::fonts::font_props> props;  // none in a free slot
     std::optional<language_tag::language_tag> lang;
     knuth::req_ref req;
   };
-  static constexpr std::size_t slots = 64;
-  std::vector<slot> table = std::vector<slot>(slots);
+  kept_slots<slot, 16, 4> table;
   std::weak_ptr<void> pass;
   const fonts::fonts* context = nullptr;
   std::uint64_t resets = 0;
@@ -498,14 +496,14 @@ struct font_req_memo final : canon::table_base {
   void enter(const std::shared_ptr<void>& now, const fonts::fonts* f) {
     const std::uint64_t r = fonts::font_request::font_resets(*f);
     if (f == context && r == resets && !pass.owner_before(now) && !now.owner_before(pass)) return;
-    table.assign(slots, {});
+    table.clear();
     pass = now;
     context = f;
     resets = r;
   }
-  slot& at(const css::fonts::font_props* p) {
+  static std::size_t hash_of(const css::fonts::font_props* p) {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    return table[((a >> 4) ^ (a >> 10)) % slots];
+    return (a >> 4) ^ (a >> 10);
   }
 };
 
@@ -524,15 +522,23 @@ knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   font_req_memo& m = canon::side_table<font_req_memo>();
   m.enter(pass, f);
   const std::shared_ptr<const css::fonts::font_props>& props = s.font_props.ptr();
-  font_req_memo::slot& e = m.at(props.get());
   // Addresses alone: the slot owns its record, so while it is kept no other
   // record can be made at its address, whoever owns the caller's pointer.
-  if (e.props == props && e.lang == s.zelvar_lang_value) return e.req;
-  e = {props, s.zelvar_lang_value, context_font_req(*f, s)};
-  return e.req;
+  const auto [e, kept] = m.table.find(font_req_memo::hash_of(props.get()), [&](const font_req_memo::slot& k) {
+    return k.props == props && k.lang == s.zelvar_lang_value;
+  });
+  if (kept) return e->req;
+  *e = {props, s.zelvar_lang_value, context_font_req(*f, s)};
+  return e->req;
 }
 
-void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
+namespace {
+
+// One span's items, the thread's word texts found by the caller: a list of
+// spans is mostly words, and finding the table costs as much as a word
+// met again.
+void span_items_in(word_texts& words, const page_info& pi, const span_context& c, const prepack::span& sp,
+                   std::vector<knuth::knuth>& out) {
   namespace sa = prepack::span_alt;
   std::visit(
       [&](const auto& v) {
@@ -589,21 +595,21 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
             inner.font_req = font_req_of(pi, *anon);
             inner.context = prepack::script_func_context::script_func_context_footnote_call;
             inner.cost = c.cost + break_tuning::footnote_call_break_cost();
-            span_items(pi, inner, **v.call, out);
+            span_items_in(words, pi, inner, **v.call, out);
           }
         } else if constexpr (std::is_same_v<T, sa::text>) {
           if (css::style::hyphens(*c.style) == css::text::hyphens::zelvar_expand_all &&
               !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
             dotted_word_items(pi, c, v.value.buf(), out);
           else
-            push_word(out, pi, c, text_of(v.value));
+            push_word(out, pi, c, text_of(words, v.value));
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
           penalty_alt::soft soft{0, {}, c.font_req, c.style, c.first_line};
           if (v.type == prepack::hyphen_type::soft) {
-            out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(v.text)}));
+            out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(words, v.text)}));
             out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});
           } else {
-            push_word(out, pi, c, text_of(v.text));
+            push_word(out, pi, c, text_of(words, v.text));
             out.push_back(knuth_alt::penalty{penalty_alt::hard{}, break_tuning::hard_penalty_cost() + c.cost});
           }
         } else if constexpr (std::is_same_v<T, sa::glyph_index>) {
@@ -613,7 +619,7 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
         } else if constexpr (std::is_same_v<T, sa::leader>) {
           knuth_leader l;
           l.computed_leader_width = v.length;
-          l.leader_textbuf = text_of(v.text);
+          l.leader_textbuf = text_of(words, v.text);
           l.leader_font_req = c.font_req;
           l.leader_style = c.style;
           l.leader_first_line_style = c.first_line;
@@ -641,13 +647,11 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
             b.block_bg = n->span_bg;
             letter = prepack::span_alt::inline_block{prepack::shared<prepack::block>(std::move(b))};
           }
-          span_items(pi, c, letter, out);
+          span_items_in(words, pi, c, letter, out);
         }
       },
       static_cast<const prepack::span::variant&>(sp));
 }
-
-namespace {
 
 // Trims the end of a paragraph's items as the end of a line is trimmed.
 // Only the last few items can go, so the scan runs over a short tail made
@@ -671,8 +675,13 @@ void trim_end_in_place(std::vector<knuth::knuth>& own) {
 
 }  // namespace
 
+void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
+  span_items_in(canon::side_table<word_texts>(), pi, c, sp, out);
+}
+
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, std::vector<knuth::knuth>& out) {
-  for (const prepack::span& s : *ss) span_items(pi, c, s, out);
+  word_texts& words = canon::side_table<word_texts>();
+  for (const prepack::span& s : *ss) span_items_in(words, pi, c, s, out);
 }
 
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,

@@ -17,6 +17,7 @@
 #include "pack/breakers/first_fit.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/line_ends.h"
+#include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
 #include "prepack/origin.h"
 #include "fonts/glyphs.h"
@@ -202,22 +203,20 @@ bool evaluates_to_itself(const knuth::knuth& k) {
 // mapped them, so its strut at a size is too. The slot holds the request,
 // which keeps the key's identity from passing to another; a request without
 // fonts (a test's fixed advances) is never kept, as its glyphs come from the
-// measurer alone. Direct-mapped: a clash only costs the mapping again.
+// measurer alone.
 struct strut_memo final : canon::table_base {
   struct slot {
     knuth::req_ref req;  // none in a free slot
     std::uint64_t size_bits = 0;  // the size's bits: a size is found again only as itself
     metrics strut;
   };
-  static constexpr std::size_t slots = 64;
-  std::vector<slot> table = std::vector<slot>(slots);
+  kept_slots<slot, 16, 4> table;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<strut_memo>(*this); }
-  slot& at(const knuth::req_ref& req, double size) {
+  static std::size_t hash_of(const knuth::req_ref& req, double size) {
     const auto p = reinterpret_cast<std::uintptr_t>(req.ptr().get());
     // The size's bits mixed whole: common sizes differ only in a few high
     // mantissa bits, which a plain shift would leave out of the slot.
-    const std::size_t h = (p >> 4) ^ (p >> 10) ^ ((std::bit_cast<std::uint64_t>(size) * 0x9e3779b97f4a7c15ull) >> 58);
-    return table[h % slots];
+    return (p >> 4) ^ (p >> 10) ^ ((std::bit_cast<std::uint64_t>(size) * 0x9e3779b97f4a7c15ull) >> 58);
   }
 };
 
@@ -240,12 +239,18 @@ product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   s_.line.measurer = m;
   s_.line.strut_of = [m](const page_info&, const knuth::req_ref& req, const css::style::style& st) {
     const double size = util::font_size(st);
-    strut_memo::slot* e = req ? &canon::side_table<strut_memo>().at(req, size) : nullptr;
-    if (e && e->req == req && e->size_bits == std::bit_cast<std::uint64_t>(size)) return e->strut;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(size);
+    strut_memo::slot* e = nullptr;
+    if (req) {
+      const auto [slot, kept] = canon::side_table<strut_memo>().table.find(
+          strut_memo::hash_of(req, size), [&](const strut_memo::slot& k) { return k.req == req && k.size_bits == bits; });
+      if (kept) return slot->strut;
+      e = slot;
+    }
     const knuth::grapheme_view g = m->map_char(req, U' ');
     if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
     const metrics strut = fonts::glyph_font_metrics(*g[0].base_glyph, size);
-    if (e) *e = {req, std::bit_cast<std::uint64_t>(size), strut};
+    if (e) *e = {req, bits, strut};
     return strut;
   };
   s_.total_fit = [](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {

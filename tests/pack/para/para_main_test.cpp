@@ -11,6 +11,7 @@
 #include <vector>
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
+#include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
 #include "css/page/page.h"
 #include "hyph/hyph.h"
@@ -650,6 +651,31 @@ TEST(ParagraphPacking, StrutsOfManyFontsAndSizesAsWhenFirstAsked) {
       EXPECT_EQ(strut_of(*styles[i]), first[i]) << "style " << i << " again, round " << round;
     }
   canon::reset();
+}
+
+// Keys that meet in a set of the memos' slots are kept side by side: asked
+// in turn, each is found where it was put, until more keys than the set's
+// ways come, when the oldest gives way; other sets are untouched.
+TEST(ParagraphPacking, KeptSlotsKeepKeysThatMeetSideBySide) {
+  struct slot {
+    int key = 0;  // none in a free slot
+  };
+  kept_slots<slot, 4, 3> slots;
+  const auto find = [&](int key) {
+    const auto f = slots.find(static_cast<std::size_t>(key), [&](const slot& s) { return s.key == key; });
+    if (!f.kept) f.slot->key = key;
+    return f.kept;
+  };
+  // 1, 5 and 9 meet in one set; 2 lies in another.
+  for (int key : {1, 5, 9, 2}) EXPECT_FALSE(find(key)) << key;
+  for (int round = 0; round < 2; ++round)
+    for (int key : {1, 5, 1, 9, 5, 2}) EXPECT_TRUE(find(key)) << key << ", round " << round;
+  // A fourth key of the set puts out the first one filled, and only it.
+  EXPECT_FALSE(find(13));
+  for (int key : {5, 9, 13, 2}) EXPECT_TRUE(find(key)) << key;
+  EXPECT_FALSE(find(1));
+  slots.clear();
+  for (int key : {5, 2}) EXPECT_FALSE(find(key)) << key << " after clearing";
 }
 
 // Font requests are kept per font record and language within a pass: with

@@ -1,0 +1,44 @@
+#pragma once
+// The slots of a small memo of a few hot keys, found by a hash of the key's
+// address. The slots go in sets of `Ways`: keys that meet in a set are kept
+// side by side, and a new key replaces the oldest of its set. With one slot
+// per set, two keys a page asks for in turn that happened to meet would put
+// each other out on every call, and where records are made moves with every
+// change to what is allocated before them.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zelvar::pack::para_main {
+
+template <class Slot, std::size_t Sets, std::size_t Ways>
+class kept_slots {
+ public:
+  struct found {
+    Slot* slot;
+    bool kept;  // it holds the key; else it is the one to fill
+  };
+
+  // The slot of the set of `hash` that `holds` accepts, or the set's oldest.
+  template <class Holds>
+  found find(std::size_t hash, Holds&& holds) {
+    const std::size_t set = hash % Sets;
+    std::array<Slot, Ways>& ways = slots_[set];
+    for (Slot& s : ways)
+      if (holds(s)) return {&s, true};
+    Slot& oldest = ways[next_[set]];
+    next_[set] = static_cast<std::uint8_t>((next_[set] + 1) % Ways);
+    return {&oldest, false};
+  }
+
+  void clear() {
+    slots_ = {};
+    next_ = {};
+  }
+
+ private:
+  std::array<std::array<Slot, Ways>, Sets> slots_{};
+  std::array<std::uint8_t, Sets> next_{};
+};
+
+}  // namespace zelvar::pack::para_main
