@@ -39,10 +39,34 @@ std::u32string shown_text(const Styles& ls, const std::u32string& text) {
   return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
 }
 
-// A space glyph's advance in the style of the line.
+// A space glyph's advance in the style of the line, through the memo when
+// there is one.
 template <class Styles>
-mapped_text space_of(const text_measurer& m, const Styles& ls) {
-  return m.map(ls.font_req, style_of(ls.style), css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
+mapped_text space_of(const text_measurer& m, const Styles& ls, mapping_memo* memo = nullptr) {
+  constexpr auto ltr = css::box::direction::ltr;
+  if (memo)
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, ltr)) return *kept;
+  mapped_text sp = m.map(ls.font_req, style_of(ls.style), ltr, css::box::writing_mode::horizontal, U" ");
+  if (memo) memo->keep(ls.font_req, ls.style, false, ltr, sp);
+  return sp;
+}
+
+// A soft hyphen's glyphs in the style of the line and the direction of its
+// own style, through the memo when there is one.
+mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, css::box::direction dir,
+                      mapping_memo* memo) {
+  if (memo)
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
+  const auto& st = style_of(ls.style);
+  const auto& hc = css::style::zelvar_hyphenate_character(st);
+  std::u32string hyphen = U"-";
+  if (hc) {
+    auto cps = utf8::string_to_list(*hc);
+    hyphen.assign(cps.begin(), cps.end());
+  }
+  mapped_text mt = m.map(ls.font_req, st, dir, css::box::writing_mode::horizontal, hyphen);
+  if (memo) memo->keep(ls.font_req, ls.style, true, dir, mt);
+  return mt;
 }
 
 // Sets the measures of text in its own fields. The styles may be borrowed
@@ -198,8 +222,14 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
   return {out.width, out};
 }
 
-eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
-                             const items& after) {
+namespace {
+
+// `after()` gives the items after this one: only an inline block reads
+// them, and a caller that holds the item at the head of its list need not
+// take the list's tail for every item.
+template <class After>
+eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                           const After& after, mapping_memo* memo) {
   std::int64_t n = in.n;
   // The result is made once, around the evaluated item: the item is copied
   // straight into it (and set there where evaluation measures it), and
@@ -227,7 +257,7 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
       return unchanged();
     }
     if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-      eval_out r = eval_inline_block(in, pi, *ib, after);
+      eval_out r = eval_inline_block(in, pi, *ib, after());
       return {std::move(r.item), std::move(r.pi)};
     }
     return eval_box(m, n, item, b->b);
@@ -235,15 +265,7 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
       const auto ls = borrowed_styles(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
-      const auto& own = style_of(s->penalty_style);
-      const auto& hc = css::style::zelvar_hyphenate_character(style_of(ls.style));
-      std::u32string hyphen = U"-";
-      if (hc) {
-        auto cps = utf8::string_to_list(*hc);
-        hyphen.assign(cps.begin(), cps.end());
-      }
-      mapped_text mt =
-          m.map(ls.font_req, style_of(ls.style), css::style::direction(own), css::box::writing_mode::horizontal, hyphen);
+      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style)), memo);
       return set_in_copy(item, [&](knuth& k) {
         auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
         r.penalty_content = std::move(mt.graphemes);
@@ -256,7 +278,7 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
       const auto ls = borrowed_styles(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
       const auto& st = style_of(ls.style);
-      mapped_text sp = space_of(m, ls);
+      mapped_text sp = space_of(m, ls, memo);
       return set_in_copy(item, [&](knuth& k) {
         auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
         r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
@@ -275,6 +297,37 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
     return unchanged();
   }
   return unchanged();  // forced and prohibited breaks, script function tails
+}
+
+}  // namespace
+
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after) {
+  return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, nullptr);
+}
+
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
+                             mapping_memo& memo) {
+  return eval_item_in(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
+}
+
+const mapped_text* mapping_memo::find(const req_ref& req, const style_ref& style, bool hyphen,
+                                      css::box::direction dir) const {
+  // By identity: a style equal in value but made apart is mapped once more,
+  // which costs a mapping and changes nothing.
+  for (const entry& e : kept_)
+    if (e.style.ptr() == style.ptr() && e.req == req && e.hyphen == hyphen && e.dir == dir) return &e.mapped;
+  return nullptr;
+}
+
+const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style, bool hyphen,
+                                      css::box::direction dir, mapped_text mapped) {
+  // A paragraph uses a few keys; one that uses many starts over rather than
+  // searching a long list at every space.
+  constexpr std::size_t most = 32;
+  if (kept_.size() == most) kept_.clear();
+  kept_.push_back(entry{req, style, hyphen, dir, std::move(mapped)});
+  return kept_.back().mapped;
 }
 
 const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {

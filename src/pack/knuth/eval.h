@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/measure.h"
@@ -62,6 +63,39 @@ struct eval_item_out {
 };
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after);
+
+// The space and hyphen glyphs that glue and soft hyphens map to, kept by
+// font request and style. A paragraph's thousands of spaces and hyphen
+// points share a handful of styles, and mapping one again costs a probe of
+// the fonts' text memo (a hash and a compare of the text) each time. A
+// mapping is decided by the measurer, the request, the style and, for a
+// hyphen, the direction (its text comes from the style): the memo keys on
+// the last three and holds only for one measurer in one state, so its
+// owner clears it before it is used with another. It holds the request and
+// the style it keys on, so that neither address is reused while it does.
+class mapping_memo {
+ public:
+  void clear() { kept_.clear(); }
+  // The mapping kept for the key, or null.
+  const mapped_text* find(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir) const;
+  const mapped_text& keep(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir,
+                          mapped_text mapped);
+
+ private:
+  struct entry {
+    req_ref req;
+    style_ref style;
+    bool hyphen = false;
+    css::box::direction dir = css::box::direction::ltr;
+    mapped_text mapped;
+  };
+  std::vector<entry> kept_;
+};
+
+// The same for the head of `rest` (the items after it are its tail),
+// mapping spaces and hyphens through the memo.
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
+                             mapping_memo& memo);
 
 bool has_first_line_style(const knuth& k);
 

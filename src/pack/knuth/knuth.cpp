@@ -5,19 +5,7 @@
 
 namespace zelvar::pack::knuth {
 
-// ---- Payloads ----
-
-const std::u32string& shared_text::str() const {
-  static const std::u32string none;
-  return s_ ? *s_ : none;
-}
-
 // ---- Queries ----
-
-const knuth_box* as_box(const knuth& k) {
-  auto* b = std::get_if<knuth_alt::box>(&k);
-  return b ? &b->b : nullptr;
-}
 
 const text_common* text_box_fields(const knuth& k) {
   const knuth_box* b = as_box(k);
@@ -34,14 +22,6 @@ const text_common* text_box_fields(const knuth& k) {
       },
       *b);
 }
-
-const shared_text* word_text(const knuth& k) {
-  if (auto* w = box_as<box_alt::word>(k)) return &w->text;
-  if (auto* w = box_as<box_alt::non_word>(k)) return &w->text;
-  return nullptr;
-}
-
-bool is_word_or_non_word(const knuth& k) { return word_text(k) != nullptr; }
 
 bool is_soft_penalty(const knuth& k) {
   auto* p = std::get_if<knuth_alt::penalty>(&k);
@@ -153,12 +133,6 @@ stretch_shrink item_stretch_shrink(const knuth& k) {
     return f->kind == css::text::zelvar_forced_breaks::short_ ? stretch_shrink{unlimited_stretch, 0}
                                                               : stretch_shrink{};
   return {};
-}
-
-real item_cost(const knuth& k) {
-  if (auto* g = std::get_if<knuth_alt::glue>(&k)) return g->cost;
-  if (auto* p = std::get_if<knuth_alt::penalty>(&k)) return p->cost;
-  return 0.0;
 }
 
 bool glue_may_break_after(const knuth& previous) {

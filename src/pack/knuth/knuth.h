@@ -57,7 +57,9 @@ class shared_text {
   explicit shared_text(std::u32string s) : s_(std::make_shared<const std::u32string>(std::move(s))) {}
   // A text already shared elsewhere (a hyphenation memo's pieces).
   explicit shared_text(std::shared_ptr<const std::u32string> s) : s_(std::move(s)) {}
-  const std::u32string& str() const;
+  // Inline, with the empty text made at compile time: the breakers read a
+  // word's text at every word they weigh.
+  const std::u32string& str() const { return s_ ? *s_ : no_text; }
   bool empty() const { return str().empty(); }
   friend bool operator==(const shared_text& a, const shared_text& b) { return a.s_ == b.s_ || a.str() == b.str(); }
   friend std::strong_ordering operator<=>(const shared_text& a, const shared_text& b) {
@@ -66,6 +68,7 @@ class shared_text {
   }
 
  private:
+  inline static const std::u32string no_text;
   std::shared_ptr<const std::u32string> s_;
 };
 
@@ -413,8 +416,13 @@ using para_lines = std::vector<knuth_line>;
 
 // ---- Queries ----
 
-// The box kind of an item, or null.
-const knuth_box* as_box(const knuth& k);
+// The box kind of an item, or null. This and the small queries below are
+// inline: the breakers ask them of every item they pass, often several
+// times, and a call cost more than the query.
+inline const knuth_box* as_box(const knuth& k) {
+  auto* b = std::get_if<knuth_alt::box>(&k);
+  return b ? &b->b : nullptr;
+}
 template <class T>
 const T* box_as(const knuth& k) {
   const knuth_box* b = as_box(k);
@@ -424,8 +432,12 @@ const T* box_as(const knuth& k) {
 // glyph_index, counter), or null.
 const text_common* text_box_fields(const knuth& k);
 // The text of a word or non_word box, or null.
-const shared_text* word_text(const knuth& k);
-bool is_word_or_non_word(const knuth& k);
+inline const shared_text* word_text(const knuth& k) {
+  if (auto* w = box_as<box_alt::word>(k)) return &w->text;
+  if (auto* w = box_as<box_alt::non_word>(k)) return &w->text;
+  return nullptr;
+}
+inline bool is_word_or_non_word(const knuth& k) { return word_text(k) != nullptr; }
 bool is_soft_penalty(const knuth& k);
 bool is_hard_penalty(const knuth& k);
 bool is_wrap_opportunity(const knuth& k);
@@ -453,7 +465,11 @@ struct stretch_shrink {
 };
 stretch_shrink item_stretch_shrink(const knuth& k);
 // The cost of a glue or penalty; 0 for every other item.
-real item_cost(const knuth& k);
+inline real item_cost(const knuth& k) {
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) return g->cost;
+  if (auto* p = std::get_if<knuth_alt::penalty>(&k)) return p->cost;
+  return 0.0;
+}
 
 // The break type at item k after the previous items (latest first), or
 // none when k is no legal break there.

@@ -1535,12 +1535,28 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 template <class With>
 item_ops make_ops(With with) {
   item_ops o;
-  o.evaluate = [with](const page_info& pi, std::optional<double> used_height, css::box::direction dir,
-                      double container_width, bool want_first, bool want_other, const items& rest) {
+  // The spaces and hyphens mapped for this walk, and what they were mapped
+  // under. The layout measurer is made anew only for another fonts context
+  // or page number, both read from the page state's general part: under the
+  // same measurer object and the same general part (held, so its address is
+  // not reused), every mapping comes out the same.
+  struct memo_under {
+    kn::mapping_memo memo;
+    const kn::text_measurer* measurer = nullptr;
+    shared<general> general_part;
+  };
+  auto spaces = std::make_shared<memo_under>();
+  o.evaluate = [with, spaces](const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                              double container_width, bool want_first, bool want_other, const items& rest) {
     const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
     const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                          container_width};
     return with(pi, [&](const kn::text_measurer& m) {
+      if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
+        spaces->memo.clear();
+        spaces->measurer = &m;
+        spaces->general_part = pi.general;
+      }
       // The walk does not know which line an item lands on: mode 1 and 3
       // evaluate for the first line, 2 for a later one; with 3, an item that
       // has first-line styles is evaluated again for a later line. The item
@@ -1548,7 +1564,7 @@ item_ops make_ops(With with) {
       // for later lines alone the walk reads only that one.
       kn::eval_in first = in;
       first.n = mode == 2 ? 2 : 1;
-      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest.head(), rest.tail()); });
+      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
       if (mode != 2) {
         // The first line's item goes beside it, and later lines get theirs
         // evaluated again only where first-line styles set it otherwise.
@@ -1556,7 +1572,7 @@ item_ops make_ops(With with) {
           e.first_line_item.emplace(std::move(e.other.item));
           kn::eval_in later = in;
           later.n = 2;
-          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest.head(), rest.tail()).item);
+          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
         } else {
           e.first_line_item.emplace(e.other.item);
         }

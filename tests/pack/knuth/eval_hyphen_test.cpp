@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "base/abort.h"
 #include "items_fixture.h"
@@ -82,6 +85,86 @@ TEST(ItemEvaluation, LeadersSpacesAndHyphens) {
   EXPECT_EQ(s.penalty_content[0].base_glyph->origin, U'-');
   EXPECT_DOUBLE_EQ(s.penalty_width, 2.5);
   EXPECT_DOUBLE_EQ(hy.cost, 12);
+}
+
+// The fixed test font with each request and direction at an advance of its
+// own, counting its mappings: a memo that keyed on too little would hand
+// one key's glyphs or widths to another. Each character's glyph is one
+// record, as a font's glyph cache keeps it, so that mappings compare equal.
+class keyed_measurer : public fixed_measurer {
+ public:
+  std::map<const fonts::font_req*, double> scale_of_req;
+  mutable int maps = 0;
+  mapped_text map(const req_ref& req, const css::style::style& st, css::box::direction dir,
+                  css::box::writing_mode, std::u32string_view text) const override {
+    ++maps;
+    std::vector<fonts::grapheme> gs;
+    for (char32_t c : text) gs.push_back(glyphs_.try_emplace(c, grapheme_of(c, 0.25)).first->second);
+    const auto it = scale_of_req.find(req.ptr().get());
+    const double scale = (it == scale_of_req.end() ? 1.0 : it->second) * (dir == css::box::direction::rtl ? 3 : 1);
+    grapheme_view v(std::move(gs));
+    const double w = advance(v, pack::util::letter_spacing(st), pack::util::font_size(st), false);
+    return {std::move(v), w * scale};
+  }
+
+ private:
+  mutable std::map<char32_t, fonts::grapheme> glyphs_;
+};
+
+TEST(ItemEvaluation, MappingMemoMapsEachKeyOnceAndAsTheMeasurerDoes) {
+  keyed_measurer m;
+  const req_ref r1(std::make_shared<const fonts::font_req>());
+  const req_ref r2(std::make_shared<const fonts::font_req>());
+  m.scale_of_req = {{r1.ptr().get(), 2.0}, {r2.ptr().get(), 5.0}};
+  const style_ref a = sized(10, 1), b = sized(20), first = sized(30);
+  const style_ref a_rtl = css::style::set_direction(a.ptr(), css::box::direction::rtl);
+  auto with_hyphen = std::make_shared<css::style::style>(*sized(10));
+  auto mi = *with_hyphen->misc_inh_props;
+  mi.mi_zelvar_hyphenate_character = std::string("\xE2\x80\x90");  // U+2010
+  with_hyphen->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+  const style_ref hyphen_style = css::style::style_ptr(with_hyphen);
+
+  auto space = [](req_ref r, style_ref s, maybe_first_line fl = std::nullopt) {
+    return knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, std::move(r), std::move(s), std::move(fl)}, 0});
+  };
+  auto soft = [](style_ref s, maybe_first_line fl = std::nullopt) {
+    return knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, {}, std::move(s), std::move(fl)}, 50});
+  };
+  const first_line_styles on_line_one{{}, first};
+  struct row {
+    const char* what;
+    knuth item;
+    std::int64_t n;
+  };
+  const std::vector<row> rows = {
+      {"a space", space({}, a), 2},
+      {"the same style, another request", space(r1, a), 2},
+      {"and a third request", space(r2, a), 2},
+      {"another style", space({}, b), 2},
+      {"the first-line style on line one", space({}, a, on_line_one), 1},
+      {"its own style on later lines", space({}, a, on_line_one), 2},
+      {"a hyphen", soft(a, on_line_one), 1},
+      {"the same line style, its own style right to left", soft(a_rtl, on_line_one), 1},
+      {"a hyphen character of the style's", soft(hyphen_style), 2},
+  };
+  const eval_in in{1, std::nullopt, css::box::direction::ltr, 100};
+  mapping_memo memo;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.what);
+      eval_in at = in;
+      at.n = r.n;
+      const knuth plain = eval_item_with(m, at, page_info{}, r.item, {}).item;
+      const int before = m.maps;
+      EXPECT_EQ(eval_item_with(m, at, page_info{}, cons(r.item, items{}), memo).item, plain);
+      if (pass == 1) {
+        EXPECT_EQ(m.maps, before) << "every key is kept from the first pass";
+      }
+    }
+  }
+  // Every row is mapped plainly in both passes, and each key once through
+  // the memo (the later-lines space repeats the first row's key).
+  EXPECT_EQ(m.maps, 2 * 9 + 8);
 }
 
 TEST(ItemEvaluation, ServicesNotBuiltYetFailClearly) {
