@@ -34,43 +34,52 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
 
 constexpr double k_infinite_cost = 10000;
 
-template <class W>
-double piece_cost(W& w, para_costs::curve c, int piece, double x, bool shrink) {
-  // The piece's three coefficients side by side in the block, laid out as
-  // call_words::curve_coefficient reads them; `piece` is one of the
-  // callers' constants 1 to 4, so nothing checks it here.
-  const int at = 12 * static_cast<int>(c) + 3 * (piece - 1);
+// Piece `Piece` of curve `C` at x: the piece's three coefficients side by
+// side in the block, laid out as call_words::curve_coefficient reads them.
+// Curve and piece are constants, so every word's index is one too and its
+// read is a bit test; with both as arguments, this was half of what
+// pricing a line cost.
+template <para_costs::curve C, int Piece, class W>
+inline double piece_cost(W& w, double x) {
+  static_assert(Piece >= 1 && Piece <= 4);
+  constexpr int at = 12 * static_cast<int>(C) + 3 * (Piece - 1);
+  constexpr bool shrink = C == para_costs::curve::shrink || C == para_costs::curve::shrink_de;
   const double p0 = w.get(at);
   const double p1 = w.get(at + 1);
   const double p2 = w.get(at + 2);
   return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
 }
 
+template <bool De, class W>
+double finite_ratio_cost(W& w, bool first, double x) {
+  using para_costs::curve;
+  if (x < 0) {
+    constexpr curve c = De ? curve::shrink_de : curve::shrink;
+    double cost;
+    if (x > w.shrink_knot1()) cost = piece_cost<c, 1>(w, x);
+    else if (x > w.shrink_knot2()) cost = piece_cost<c, 2>(w, x);
+    else if (x > w.shrink_knot3()) cost = piece_cost<c, 3>(w, x);
+    else if (x > w.shrink_limit()) cost = piece_cost<c, 4>(w, x);
+    else cost = k_infinite_cost;
+    if (first) cost *= De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight();
+    return cost;
+  }
+  constexpr curve c = De ? curve::stretch_de : curve::stretch;
+  double cost;
+  if (x < w.stretch_knot1()) cost = piece_cost<c, 1>(w, x);
+  else if (x < w.stretch_knot2()) cost = piece_cost<c, 2>(w, x);
+  else if (x < w.stretch_knot3()) cost = piece_cost<c, 3>(w, x);
+  else cost = piece_cost<c, 4>(w, x);
+  if (first) cost *= De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight();
+  return cost;
+}
+
 template <class W>
 double ratio_cost_in(W& w, std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
   const auto* r = adj_ratio::as_ratio(ratio);
   if (!r) return k_infinite_cost;
-  const double x = r->value;
   const bool first = line_number == 1;
-  if (x < 0) {
-    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
-    double cost;
-    if (x > w.shrink_knot1()) cost = piece_cost(w, c, 1, x, true);
-    else if (x > w.shrink_knot2()) cost = piece_cost(w, c, 2, x, true);
-    else if (x > w.shrink_knot3()) cost = piece_cost(w, c, 3, x, true);
-    else if (x > w.shrink_limit()) cost = piece_cost(w, c, 4, x, true);
-    else cost = k_infinite_cost;
-    if (first) cost *= use_de ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight();
-    return cost;
-  }
-  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
-  double cost;
-  if (x < w.stretch_knot1()) cost = piece_cost(w, c, 1, x, false);
-  else if (x < w.stretch_knot2()) cost = piece_cost(w, c, 2, x, false);
-  else if (x < w.stretch_knot3()) cost = piece_cost(w, c, 3, x, false);
-  else cost = piece_cost(w, c, 4, x, false);
-  if (first) cost *= use_de ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight();
-  return cost;
+  return use_de ? finite_ratio_cost<true>(w, first, r->value) : finite_ratio_cost<false>(w, first, r->value);
 }
 
 template <class W>
@@ -91,14 +100,6 @@ double last_line_cost_in(W& words, bool use_de, bool full_check, const used_styl
   const double c = use_de ? words.short_last_line_cost_de() : words.short_last_line_cost();
   total += c * ease_ramp(0, 4 * em, 4 * em - w);
   return total;
-}
-
-template <class W>
-double hyphen_lines_cost_in(W& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
-  const double n = static_cast<double>(run_length);
-  if (limit && *limit < run_length) return n * w.hyphen_line_cost() + w.hyphen_limit_cost();
-  if (run_length < 2) return 0;
-  return n * w.hyphen_line_cost();
 }
 
 template <class W>
@@ -159,10 +160,7 @@ double widow_cost(double line_width, double available_width) {
 
 double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_length) {
   para_costs::call_words w;
-  return hyphen_lines_cost_in(w, limit, run_length);
-}
-double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
-  return hyphen_lines_cost_in(w, limit, run_length);
+  return hyphen_lines_cost(w, limit, run_length);
 }
 
 double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone) {

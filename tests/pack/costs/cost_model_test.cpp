@@ -68,6 +68,28 @@ TEST(CostCurves, RatioCostAtTheTunedPoints) {
     EXPECT_NEAR(ratio_cost(c.line, c.use_de, c.r), c.cost, 1e-4) << c.what;
 }
 
+// Every piece of the four curves, priced exactly from its own three words
+// of the block: a piece or curve read from the wrong place shows here.
+TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
+  using para_costs::curve;
+  struct piece_case {
+    double x;
+    int piece;
+  };
+  const piece_case shrink[] = {{-0.5, 1}, {-1.5, 2}, {-2.5, 3}, {-3.5, 4}};
+  const piece_case stretch[] = {{0.5, 1}, {1.5, 2}, {2.5, 3}, {3.5, 4}, {12.0, 4}};
+  for (bool de : {false, true}) {
+    for (const auto& c : shrink) {
+      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::shrink_de : curve::shrink, c.piece, i); };
+      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) - k(1) * c.x + k(2) * c.x * c.x) << de << " " << c.x;
+    }
+    for (const auto& c : stretch) {
+      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::stretch_de : curve::stretch, c.piece, i); };
+      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) + k(1) * c.x + k(2) * c.x * c.x) << de << " " << c.x;
+    }
+  }
+}
+
 TEST(CostCurves, ShrinkCurveJumpsAtTheFirstTwoKnotsAndIsSmoothAtTheThird) {
   auto cost = [](double x) { return ratio_cost(2, false, ratio{x}); };
   const double eps = 1e-9;
