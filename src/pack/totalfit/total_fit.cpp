@@ -395,17 +395,21 @@ struct soln_draft {
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-soln made_soln(const soln_draft& d, path_node& node) {
+// The path node of a draft's line, made where it is to stay.
+path_node node_of(const soln_draft& d) {
   const test_line& t = *d.line;
-  node.start = t.start;
-  node.line = t.line;
-  node.slack = t.slack;
-  node.ratio = t.ratio;
-  node.art = t.art;
-  node.cost = d.cost;
-  node.prev = *d.prev;
-  node.made_from = t.made_from ? *t.made_from : items{};
-  node.made_from_count = t.made_from_count;
+  return path_node{.start = t.start,
+                   .line = t.line,
+                   .slack = t.slack,
+                   .ratio = t.ratio,
+                   .art = t.art,
+                   .cost = d.cost,
+                   .prev = *d.prev,
+                   .made_from = t.made_from ? *t.made_from : items{},
+                   .made_from_count = t.made_from_count};
+}
+
+soln soln_of(const soln_draft& d, const path_node& node) {
   return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, &node};
 }
 
@@ -413,7 +417,9 @@ soln made_soln(const soln_draft& d, path_node& node) {
 
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
-  return made_soln(draft_extension(c, w, s, t), node);
+  const soln_draft d = draft_extension(c, w, s, t);
+  node = node_of(d);
+  return soln_of(d, node);
 }
 
 namespace {
@@ -423,7 +429,7 @@ namespace {
 // unless it counts lines to the change point otherwise and q is within
 // the tolerance of it. Solutions and their drafts prune alike.
 template <class S>
-bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
+[[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
   for (std::size_t j = 0; j < n; ++j) {
     const S& r = kept[j];
     if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
@@ -573,16 +579,18 @@ class call_store {
     chunks_.clear();
   }
   T& make() {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
-      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
-      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
-    }
-    chunk& c = chunks_.back();
     // Default-initialised, not value-initialised: the records' members all
     // start from their own initialisers, and zeroing a whole break point
     // first was a third of what making one cost.
-    T* p = ::new (static_cast<void*>(c.data + c.used)) T;
-    ++c.used;
+    T* p = ::new (next_slot()) T;
+    ++chunks_.back().used;
+    return *p;
+  }
+  // The record `make` returns, made in its place.
+  template <class Make>
+  T& make_with(Make&& make) {
+    T* p = ::new (next_slot()) T(std::forward<Make>(make)());
+    ++chunks_.back().used;
     return *p;
   }
 
@@ -591,6 +599,14 @@ class call_store {
     T* data;
     std::size_t size, used;
   };
+  void* next_slot() {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
+      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
+      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
+    }
+    chunk& c = chunks_.back();
+    return static_cast<void*>(c.data + c.used);
+  }
   std::vector<chunk> chunks_;
 };
 
@@ -1179,8 +1195,10 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   p.fbp_break_type = t;
   p.prepend_zwj = j2;
   const std::span<soln> kept = solns_.make(count);
-  for (std::size_t i = 0; i < count; ++i)
-    kept[i] = made_soln(first[reversed ? count - 1 - i : i], nodes_.make());
+  for (std::size_t i = 0; i < count; ++i) {
+    const soln_draft& d = first[reversed ? count - 1 - i : i];
+    kept[i] = soln_of(d, nodes_.make_with([&] { return node_of(d); }));
+  }
   p.solns = kept;
   gathered.clear();
   lines_.clear();
@@ -1365,6 +1383,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
+  // Made once, not at every break: an empty optional of a line is zeroed
+  // whole where it is made.
+  std::optional<built_line> carried;
 
   while (true) {
     // 2. The end of the items.
@@ -1423,7 +1444,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // comes back here with the same item.
     const std::int64_t end = s.index;
     // The line from the new head, measured while looking for it.
-    std::optional<built_line> carried;
+    carried.reset();
   from_the_head:
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
