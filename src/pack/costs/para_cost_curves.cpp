@@ -1,6 +1,7 @@
 #include "pack/costs/para_cost_curves.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <variant>
 
 #include "base/abort.h"
@@ -34,48 +35,75 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
 
 constexpr double k_infinite_cost = 10000;
 
-// Piece `Piece` of curve `C` at x: the piece's three coefficients side by
-// side in the block, laid out as call_words::curve_coefficient reads them.
-// Curve and piece are constants, so every word's index is one too and its
-// read is a bit test; with both as arguments, this was half of what
-// pricing a line cost.
-template <para_costs::curve C, int Piece, class W>
-inline double piece_cost(W& w, double x) {
-  static_assert(Piece >= 1 && Piece <= 4);
-  constexpr int at = 12 * static_cast<int>(C) + 3 * (Piece - 1);
-  constexpr bool shrink = C == para_costs::curve::shrink || C == para_costs::curve::shrink_de;
-  const double p0 = w.get(at);
-  const double p1 = w.get(at + 1);
-  const double p2 = w.get(at + 2);
-  return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
+// How a price reads the block's words: through the call's words, each read
+// the first time it is asked for, or straight when the call has them all.
+struct asked_words {
+  para_costs::call_words& w;
+  double operator()(int i) const { return w.get(i); }
+};
+struct known_words {
+  const para_costs::call_words& w;
+  double operator()(int i) const { return w.known(i); }
+};
+
+// The piece whose three coefficients start at word At, at x: as
+// call_words::curve_coefficient lays them out. The index is a constant, so
+// asking for a word is a bit test on the words the call has already.
+template <int At, bool Shrink, class Words>
+[[gnu::always_inline]] inline double piece_cost(const Words& word, double x) {
+  const double p0 = word(At);
+  const double p1 = word(At + 1);
+  const double p2 = word(At + 2);
+  return Shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
 }
 
-template <bool De, class W>
-double finite_ratio_cost(W& w, bool first, double x) {
+// A finite ratio's cost before the first line's weight: the shrink or
+// stretch curve (the _de pair with De) by the piece x falls in, 10000 at or
+// below the shrink limit.
+template <bool De, class Words>
+[[gnu::always_inline]] inline double curve_cost(const Words& word, double x) {
+  namespace ix = para_costs::word_index;
   using para_costs::curve;
   if (x < 0) {
-    constexpr curve c = De ? curve::shrink_de : curve::shrink;
-    double cost;
-    if (x > w.shrink_knot1()) cost = piece_cost<c, 1>(w, x);
-    else if (x > w.shrink_knot2()) cost = piece_cost<c, 2>(w, x);
-    else if (x > w.shrink_knot3()) cost = piece_cost<c, 3>(w, x);
-    else if (x > w.shrink_limit()) cost = piece_cost<c, 4>(w, x);
-    else cost = k_infinite_cost;
-    if (first) cost *= De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight();
-    return cost;
+    constexpr int at = 12 * static_cast<int>(De ? curve::shrink_de : curve::shrink);
+    if (x > word(ix::shrink_knot1)) return piece_cost<at, true>(word, x);
+    if (x > word(ix::shrink_knot2)) return piece_cost<at + 3, true>(word, x);
+    if (x > word(ix::shrink_knot3)) return piece_cost<at + 6, true>(word, x);
+    if (x > word(ix::shrink_limit)) return piece_cost<at + 9, true>(word, x);
+    return k_infinite_cost;
   }
-  constexpr curve c = De ? curve::stretch_de : curve::stretch;
-  double cost;
-  if (x < w.stretch_knot1()) cost = piece_cost<c, 1>(w, x);
-  else if (x < w.stretch_knot2()) cost = piece_cost<c, 2>(w, x);
-  else if (x < w.stretch_knot3()) cost = piece_cost<c, 3>(w, x);
-  else cost = piece_cost<c, 4>(w, x);
-  if (first) cost *= De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight();
-  return cost;
+  constexpr int at = 12 * static_cast<int>(De ? curve::stretch_de : curve::stretch);
+  if (x < word(ix::stretch_knot1)) return piece_cost<at, false>(word, x);
+  if (x < word(ix::stretch_knot2)) return piece_cost<at + 3, false>(word, x);
+  if (x < word(ix::stretch_knot3)) return piece_cost<at + 6, false>(word, x);
+  return piece_cost<at + 9, false>(word, x);
 }
 
-template <class W>
-double ratio_cost_in(W& w, std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
+// The words the curve of a ratio's sign may read: its twelve coefficients,
+// and `knots` knots from `first_knot`.
+constexpr std::uint64_t curve_words(para_costs::curve c, int first_knot, int knots) {
+  return (std::uint64_t{0xfff} << (12 * static_cast<int>(c))) | (((std::uint64_t{1} << knots) - 1) << first_knot);
+}
+
+template <bool De>
+double finite_ratio_cost(para_costs::call_words& w, bool first, double x) {
+  namespace ix = para_costs::word_index;
+  using para_costs::curve;
+  constexpr std::uint64_t shrink_words = curve_words(De ? curve::shrink_de : curve::shrink, ix::shrink_knot1, 4);
+  constexpr std::uint64_t stretch_words = curve_words(De ? curve::stretch_de : curve::stretch, ix::stretch_knot1, 3);
+  const bool shrink = x < 0;
+  // A call that has priced a few dozen lines has read every word of the
+  // curve most of its lines fall on: from then on each word read asked
+  // whether it was there, which was half of what a price cost.
+  const double cost = w.have_all(shrink ? shrink_words : stretch_words) ? curve_cost<De>(known_words{w}, x)
+                                                                         : curve_cost<De>(asked_words{w}, x);
+  if (!first) return cost;
+  if (shrink) return cost * (De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight());
+  return cost * (De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight());
+}
+
+double ratio_cost_in(para_costs::call_words& w, std::int64_t line_number, bool use_de,
+                     const adj_ratio::adjustment_ratio& ratio) {
   const auto* r = adj_ratio::as_ratio(ratio);
   if (!r) return k_infinite_cost;
   const bool first = line_number == 1;

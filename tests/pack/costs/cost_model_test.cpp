@@ -90,6 +90,19 @@ TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
   }
 }
 
+// A call that has read every word of the curves reads them straight from
+// then on; it must price as a call that asks for each word, on every piece,
+// at the knots and past the shrink limit.
+TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
+  const double xs[] = {-5, -4, -3.5, -3, -2.5, -2, -1.5, -1, -0.5, -0.0, 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 12};
+  para_costs::call_words all;
+  for (int pass = 0; pass < 2; ++pass)  // the first pass reads the words
+    for (double x : xs)
+      for (int line : {1, 2})
+        for (bool de : {false, true})
+          EXPECT_EQ(ratio_cost(all, line, de, ratio{x}), ratio_cost(line, de, ratio{x})) << x << " " << line << " " << de;
+}
+
 TEST(CostCurves, ShrinkCurveJumpsAtTheFirstTwoKnotsAndIsSmoothAtTheThird) {
   auto cost = [](double x) { return ratio_cost(2, false, ratio{x}); };
   const double eps = 1e-9;
