@@ -1695,19 +1695,24 @@ namespace {
 class layout_measurer {
  public:
   const kn::text_measurer& get(const page_info& pi) {
-    const auto& fonts = pi.general->fonts.ptr();
-    if (!fonts) abort::abort("total_fit: the page state has no font context");
-    const std::int64_t page = pi.general->pdf_page_num;
-    if (!m_ || fonts != fonts_ || page != page_) {
-      m_.reset();
-      fonts_ = fonts;
-      page_ = page;
-      m_.emplace(*fonts_, page_log_context(pi));
-    }
-    return *m_;
+    // Asked for at every item evaluated and line measured: the test stays
+    // small, and making one anew is kept apart.
+    const auto& g = *pi.general;
+    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
+    return make(pi);
   }
 
  private:
+  [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
+    const auto& fonts = pi.general->fonts.ptr();
+    if (!fonts) abort::abort("total_fit: the page state has no font context");
+    m_.reset();
+    fonts_ = fonts;
+    page_ = pi.general->pdf_page_num;
+    m_.emplace(*fonts_, page_log_context(pi));
+    return *m_;
+  }
+
   std::shared_ptr<const fonts::fonts> fonts_;
   std::int64_t page_ = 0;
   std::optional<kn::font_measurer> m_;
