@@ -1,6 +1,7 @@
 #include "pack/costs/para_cost_curves.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <variant>
 
 #include "base/abort.h"
@@ -34,43 +35,79 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
 
 constexpr double k_infinite_cost = 10000;
 
-template <class W>
-double piece_cost(W& w, para_costs::curve c, int piece, double x, bool shrink) {
-  // The piece's three coefficients side by side in the block, laid out as
-  // call_words::curve_coefficient reads them; `piece` is one of the
-  // callers' constants 1 to 4, so nothing checks it here.
-  const int at = 12 * static_cast<int>(c) + 3 * (piece - 1);
-  const double p0 = w.get(at);
-  const double p1 = w.get(at + 1);
-  const double p2 = w.get(at + 2);
-  return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
+// How a price reads the block's words: through the call's words, each read
+// the first time it is asked for, or straight when the call has them all.
+struct asked_words {
+  para_costs::call_words& w;
+  double operator()(int i) const { return w.get(i); }
+};
+struct known_words {
+  const para_costs::call_words& w;
+  double operator()(int i) const { return w.known(i); }
+};
+
+// The piece whose three coefficients start at word At, at x: as
+// call_words::curve_coefficient lays them out. The index is a constant, so
+// asking for a word is a bit test on the words the call has already.
+template <int At, bool Shrink, class Words>
+[[gnu::always_inline]] inline double piece_cost(const Words& word, double x) {
+  const double p0 = word(At);
+  const double p1 = word(At + 1);
+  const double p2 = word(At + 2);
+  return Shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
 }
 
-template <class W>
-double ratio_cost_in(W& w, std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
+// A finite ratio's cost before the first line's weight: the shrink or
+// stretch curve (the _de pair with De) by the piece x falls in, 10000 at or
+// below the shrink limit.
+template <bool De, class Words>
+[[gnu::always_inline]] inline double curve_cost(const Words& word, double x) {
+  namespace ix = para_costs::word_index;
+  using para_costs::curve;
+  if (x < 0) {
+    constexpr int at = 12 * static_cast<int>(De ? curve::shrink_de : curve::shrink);
+    if (x > word(ix::shrink_knot1)) return piece_cost<at, true>(word, x);
+    if (x > word(ix::shrink_knot2)) return piece_cost<at + 3, true>(word, x);
+    if (x > word(ix::shrink_knot3)) return piece_cost<at + 6, true>(word, x);
+    if (x > word(ix::shrink_limit)) return piece_cost<at + 9, true>(word, x);
+    return k_infinite_cost;
+  }
+  constexpr int at = 12 * static_cast<int>(De ? curve::stretch_de : curve::stretch);
+  if (x < word(ix::stretch_knot1)) return piece_cost<at, false>(word, x);
+  if (x < word(ix::stretch_knot2)) return piece_cost<at + 3, false>(word, x);
+  if (x < word(ix::stretch_knot3)) return piece_cost<at + 6, false>(word, x);
+  return piece_cost<at + 9, false>(word, x);
+}
+
+// The words the curve of a ratio's sign may read: its twelve coefficients,
+// and `knots` knots from `first_knot`.
+constexpr std::uint64_t curve_words(para_costs::curve c, int first_knot, int knots) {
+  return (std::uint64_t{0xfff} << (12 * static_cast<int>(c))) | (((std::uint64_t{1} << knots) - 1) << first_knot);
+}
+
+template <bool De>
+double finite_ratio_cost(para_costs::call_words& w, bool first, double x) {
+  namespace ix = para_costs::word_index;
+  using para_costs::curve;
+  constexpr std::uint64_t shrink_words = curve_words(De ? curve::shrink_de : curve::shrink, ix::shrink_knot1, 4);
+  constexpr std::uint64_t stretch_words = curve_words(De ? curve::stretch_de : curve::stretch, ix::stretch_knot1, 3);
+  const bool shrink = x < 0;
+  // A call that has priced a few dozen lines has read every word of the
+  // curve most of its lines fall on: from then on each word read asked
+  // whether it was there, which was half of what a price cost.
+  const double cost = w.have_all(shrink ? shrink_words : stretch_words) ? curve_cost<De>(known_words{w}, x)
+                                                                         : curve_cost<De>(asked_words{w}, x);
+  if (!first) return cost;
+  if (shrink) return cost * (De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight());
+  return cost * (De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight());
+}
+
+double ratio_cost_in(para_costs::call_words& w, std::int64_t line_number, bool use_de,
+                     const adj_ratio::adjustment_ratio& ratio) {
   const auto* r = adj_ratio::as_ratio(ratio);
   if (!r) return k_infinite_cost;
-  const double x = r->value;
   const bool first = line_number == 1;
-  if (x < 0) {
-    const auto c = use_de ? para_costs::curve::shrink_de : para_costs::curve::shrink;
-    double cost;
-    if (x > w.shrink_knot1()) cost = piece_cost(w, c, 1, x, true);
-    else if (x > w.shrink_knot2()) cost = piece_cost(w, c, 2, x, true);
-    else if (x > w.shrink_knot3()) cost = piece_cost(w, c, 3, x, true);
-    else if (x > w.shrink_limit()) cost = piece_cost(w, c, 4, x, true);
-    else cost = k_infinite_cost;
-    if (first) cost *= use_de ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight();
-    return cost;
-  }
-  const auto c = use_de ? para_costs::curve::stretch_de : para_costs::curve::stretch;
-  double cost;
-  if (x < w.stretch_knot1()) cost = piece_cost(w, c, 1, x, false);
-  else if (x < w.stretch_knot2()) cost = piece_cost(w, c, 2, x, false);
-  else if (x < w.stretch_knot3()) cost = piece_cost(w, c, 3, x, false);
-  else cost = piece_cost(w, c, 4, x, false);
-  if (first) cost *= use_de ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight();
-  return cost;
+  return use_de ? finite_ratio_cost<true>(w, first, r->value) : finite_ratio_cost<false>(w, first, r->value);
 }
 
 template <class W>
@@ -91,14 +128,6 @@ double last_line_cost_in(W& words, bool use_de, bool full_check, const used_styl
   const double c = use_de ? words.short_last_line_cost_de() : words.short_last_line_cost();
   total += c * ease_ramp(0, 4 * em, 4 * em - w);
   return total;
-}
-
-template <class W>
-double hyphen_lines_cost_in(W& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
-  const double n = static_cast<double>(run_length);
-  if (limit && *limit < run_length) return n * w.hyphen_line_cost() + w.hyphen_limit_cost();
-  if (run_length < 2) return 0;
-  return n * w.hyphen_line_cost();
 }
 
 template <class W>
@@ -159,10 +188,7 @@ double widow_cost(double line_width, double available_width) {
 
 double hyphen_lines_cost(std::optional<std::int64_t> limit, std::int64_t run_length) {
   para_costs::call_words w;
-  return hyphen_lines_cost_in(w, limit, run_length);
-}
-double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit, std::int64_t run_length) {
-  return hyphen_lines_cost_in(w, limit, run_length);
+  return hyphen_lines_cost(w, limit, run_length);
 }
 
 double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alone) {

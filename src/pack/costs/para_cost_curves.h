@@ -15,10 +15,7 @@
 
 #include "prepack/used_indent.h"
 #include "pack/costs/adj_ratio.h"
-
-namespace zelvar::para_costs {
-class call_words;
-}
+#include "pack/costs/para_costs.h"
 
 namespace zelvar::para_cost_curves {
 
@@ -70,7 +67,15 @@ double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_
                   const adj_ratio::adjustment_ratio& ratio);
 double last_line_cost(para_costs::call_words& w, bool use_de, bool full_check, const used_style::used_indent& indent,
                       double available_width, double em, double natural_width);
-double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit, std::int64_t run_length);
+// Here, so that total fit, which asks for every line it prices (nearly
+// always for no hyphen and so for 0), asks without a call.
+inline double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit,
+                                std::int64_t run_length) {
+  const double n = static_cast<double>(run_length);
+  if (limit && *limit < run_length) return n * w.hyphen_line_cost() + w.hyphen_limit_cost();
+  if (run_length < 2) return 0;
+  return n * w.hyphen_line_cost();
+}
 double line_start_cost(para_costs::call_words& w, std::optional<char32_t> first_code_point, bool stands_alone);
 
 }  // namespace zelvar::para_cost_curves

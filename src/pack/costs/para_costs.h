@@ -66,6 +66,13 @@ void restore(const cost_block& block);
 ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)
 #undef ZELVAR_COST_GETTER
 
+// The index of each of those words in the block.
+namespace word_index {
+#define ZELVAR_COST_INDEX(name, index) inline constexpr int name = index;
+ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_INDEX)
+#undef ZELVAR_COST_INDEX
+}  // namespace word_index
+
 // The words one call of a line breaker prices with. Each word is read from
 // the block, by its getter under the lock, the first time the call asks for
 // it, and kept for the rest of the call: a breaker weighs hundreds of lines
@@ -85,6 +92,11 @@ class call_words {
     if (piece < 1 || piece > 4 || k < 0 || k > 2) no_coefficient();
     return get(12 * static_cast<int>(c) + 3 * (piece - 1) + k);
   }
+  // Whether the call has read every word of `mask` (bit i for word i, of
+  // words 0 to 63), and such a word: a price that may read any of a set of
+  // words reads them straight once the call has them all.
+  bool have_all(std::uint64_t mask) const { return (have_[0] & mask) == mask; }
+  double known(int index) const { return v_[static_cast<unsigned>(index)]; }
 #define ZELVAR_COST_GETTER(name, index) \
   double name() { return get(index); }
   ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_GETTER)

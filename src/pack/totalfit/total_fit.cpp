@@ -358,7 +358,10 @@ struct soln_draft {
   return false;
 }
 
-inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w, const soln& s, const test_line& t) {
+// Inlined into the walk's loop over a point's solutions: called out of
+// line, passing the draft back through memory cost as much as making it.
+[[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
+                                                         const soln& s, const test_line& t) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -392,17 +395,21 @@ inline soln_draft draft_extension(const extend_context& c, para_costs::call_word
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-soln made_soln(const soln_draft& d, path_node& node) {
+// The path node of a draft's line, made where it is to stay.
+path_node node_of(const soln_draft& d) {
   const test_line& t = *d.line;
-  node.start = t.start;
-  node.line = t.line;
-  node.slack = t.slack;
-  node.ratio = t.ratio;
-  node.art = t.art;
-  node.cost = d.cost;
-  node.prev = *d.prev;
-  node.made_from = t.made_from ? *t.made_from : items{};
-  node.made_from_count = t.made_from_count;
+  return path_node{.start = t.start,
+                   .line = t.line,
+                   .slack = t.slack,
+                   .ratio = t.ratio,
+                   .art = t.art,
+                   .cost = d.cost,
+                   .prev = *d.prev,
+                   .made_from = t.made_from ? *t.made_from : items{},
+                   .made_from_count = t.made_from_count};
+}
+
+soln soln_of(const soln_draft& d, const path_node& node) {
   return soln{d.consec_hyphens, d.nlines_till_change, d.demerits, &node};
 }
 
@@ -410,31 +417,38 @@ soln made_soln(const soln_draft& d, path_node& node) {
 
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
-  return made_soln(draft_extension(c, w, s, t), node);
+  const soln_draft d = draft_extension(c, w, s, t);
+  node = node_of(d);
+  return soln_of(d, node);
 }
 
 namespace {
 
+// Whether q goes in a pruning pass, against the n solutions the pass has
+// kept so far: one of them is no dearer and has no longer hyphen run,
+// unless it counts lines to the change point otherwise and q is within
+// the tolerance of it. Solutions and their drafts prune alike.
+template <class S>
+[[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const S& r = kept[j];
+    if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
+    const bool spared = r.nlines_till_change != 0 && q.nlines_till_change != r.nlines_till_change &&
+                        q.demerits - r.demerits < tolerance;
+    if (!spared) return true;
+  }
+  return false;
+}
+
 // One pruning pass over v, in place: the kept solutions in reverse order.
-// Solutions and their drafts prune alike.
 template <class S>
 void prune_in_place(std::vector<S>& v, double tolerance) {
   const std::size_t n = v.size();
   if (n < 2) return;  // nothing to remove, nothing to reverse
-  // A walk prunes at every break it accepts, over a handful of solutions.
   S* const a = v.data();
   std::size_t kept = 0;  // a[0, kept) holds the kept ones, in order
   for (std::size_t i = 0; i < n; ++i) {
-    const S& q = a[i];
-    bool removed = false;
-    for (std::size_t j = 0; j < kept && !removed; ++j) {
-      const S& r = a[j];
-      if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
-      const bool spared = r.nlines_till_change != 0 && q.nlines_till_change != r.nlines_till_change &&
-                          q.demerits - r.demerits < tolerance;
-      removed = !spared;
-    }
-    if (removed) continue;
+    if (pruned_by(a[i], a, kept, tolerance)) continue;
     if (kept != i) a[kept] = std::move(a[i]);
     ++kept;
   }
@@ -442,11 +456,47 @@ void prune_in_place(std::vector<S>& v, double tolerance) {
   std::reverse(v.begin(), v.end());
 }
 
+// Two pruning passes over a[0, n) as prune_in_place makes them over the
+// list in reverse, without turning anything round: the first pass reads
+// from the back and keeps its solutions at the back, where they stand in
+// the order the second pass reads them; that one keeps its own at the
+// front. The kept ones are the first `count` from `first`, in reverse
+// order. A walk prunes at every break it accepts, and turning its drafts
+// round twice there cost a good part of what the passes did.
+struct pruned {
+  std::size_t first, count;
+};
+template <class S>
+pruned prune_twice(S* a, std::size_t n, double tolerance) {
+  std::size_t w = n;  // a[w, n) holds the first pass's kept ones, the latest first
+  for (std::size_t i = n; i-- > 0;) {
+    if (pruned_by(a[i], a + w, n - w, tolerance)) continue;
+    if (--w != i) a[w] = std::move(a[i]);
+  }
+  S* const b = a + w;
+  const std::size_t m = n - w;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (pruned_by(b[i], b, kept, tolerance)) continue;
+    if (kept != i) b[kept] = std::move(b[i]);
+    ++kept;
+  }
+  return {w, kept};
+}
+
 }  // namespace
 
 std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance) {
   std::vector<soln> out = in;
   prune_in_place(out, tolerance);
+  return out;
+}
+
+std::vector<soln> prune_gathered(std::vector<soln> gathered, double tolerance) {
+  const pruned p = prune_twice(gathered.data(), gathered.size(), tolerance);
+  const auto first = gathered.begin() + static_cast<std::ptrdiff_t>(p.first);
+  std::vector<soln> out(first, first + static_cast<std::ptrdiff_t>(p.count));
+  std::reverse(out.begin(), out.end());
   return out;
 }
 
@@ -529,16 +579,18 @@ class call_store {
     chunks_.clear();
   }
   T& make() {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
-      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
-      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
-    }
-    chunk& c = chunks_.back();
     // Default-initialised, not value-initialised: the records' members all
     // start from their own initialisers, and zeroing a whole break point
     // first was a third of what making one cost.
-    T* p = ::new (static_cast<void*>(c.data + c.used)) T;
-    ++c.used;
+    T* p = ::new (next_slot()) T;
+    ++chunks_.back().used;
+    return *p;
+  }
+  // The record `make` returns, made in its place.
+  template <class Make>
+  T& make_with(Make&& make) {
+    T* p = ::new (next_slot()) T(std::forward<Make>(make)());
+    ++chunks_.back().used;
     return *p;
   }
 
@@ -547,6 +599,14 @@ class call_store {
     T* data;
     std::size_t size, used;
   };
+  void* next_slot() {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
+      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
+      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
+    }
+    chunk& c = chunks_.back();
+    return static_cast<void*>(c.data + c.used);
+  }
   std::vector<chunk> chunks_;
 };
 
@@ -825,8 +885,9 @@ class walker {
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
   void price(built_line& b) const;
-  // Prunes `gathered` (left as scratch) into the new point's solutions.
-  // `ended` holds the break item on top.
+  // Prunes `gathered` (left as scratch) into the new point's solutions;
+  // pruning reads it from the back, the latest gathered first. `ended`
+  // holds the break item on top.
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
@@ -1113,22 +1174,31 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
-  prune_in_place(gathered, tolerance);
-  prune_in_place(gathered, tolerance);
-  if (gathered.size() > k_max_solutions) {
-    std::stable_sort(gathered.begin(), gathered.end(),
+  const pruned kept_at = prune_twice(gathered.data(), gathered.size(), tolerance);
+  // The kept drafts, in reverse order: turned round only to be cut to the
+  // cheapest, which happens seldom.
+  soln_draft* const first = gathered.data() + kept_at.first;
+  std::size_t count = kept_at.count;
+  bool reversed = true;
+  if (count > k_max_solutions) {
+    std::reverse(first, first + count);
+    reversed = false;
+    std::stable_sort(first, first + count,
                      [](const soln_draft& x, const soln_draft& y) { return x.demerits < y.demerits; });
-    gathered.resize(k_max_solutions);
+    count = k_max_solutions;
   }
-  if (any && gathered.empty()) abort::abort("E2951");
+  if (any && count == 0) abort::abort("E2951");
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
   p.prev = ended;
   p.fbp_break_type = t;
   p.prepend_zwj = j2;
-  const std::span<soln> kept = solns_.make(gathered.size());
-  for (std::size_t i = 0; i < gathered.size(); ++i) kept[i] = made_soln(gathered[i], nodes_.make());
+  const std::span<soln> kept = solns_.make(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const soln_draft& d = first[reversed ? count - 1 - i : i];
+    kept[i] = soln_of(d, nodes_.make_with([&] { return node_of(d); }));
+  }
   p.solns = kept;
   gathered.clear();
   lines_.clear();
@@ -1175,7 +1245,6 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     if (own) lines_.take();
     extend_all(s, side, *r, line->line, gathered);
   }
-  std::reverse(gathered.begin(), gathered.end());
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");
   return p;
@@ -1314,6 +1383,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
+  // Made once, not at every break: an empty optional of a line is zeroed
+  // whole where it is made.
+  std::optional<built_line> carried;
 
   while (true) {
     // 2. The end of the items.
@@ -1372,7 +1444,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // comes back here with the same item.
     const std::int64_t end = s.index;
     // The line from the new head, measured while looking for it.
-    std::optional<built_line> carried;
+    carried.reset();
   from_the_head:
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
@@ -1520,6 +1592,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
     // The list the taken line was made from: the line's break item on top.
+    std::reverse(solns.begin(), solns.end());  // make_fbp reads them from the back
     auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
@@ -1638,19 +1711,24 @@ namespace {
 class layout_measurer {
  public:
   const kn::text_measurer& get(const page_info& pi) {
-    const auto& fonts = pi.general->fonts.ptr();
-    if (!fonts) abort::abort("total_fit: the page state has no font context");
-    const std::int64_t page = pi.general->pdf_page_num;
-    if (!m_ || fonts != fonts_ || page != page_) {
-      m_.reset();
-      fonts_ = fonts;
-      page_ = page;
-      m_.emplace(*fonts_, page_log_context(pi));
-    }
-    return *m_;
+    // Asked for at every item evaluated and line measured: the test stays
+    // small, and making one anew is kept apart.
+    const auto& g = *pi.general;
+    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
+    return make(pi);
   }
 
  private:
+  [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
+    const auto& fonts = pi.general->fonts.ptr();
+    if (!fonts) abort::abort("total_fit: the page state has no font context");
+    m_.reset();
+    fonts_ = fonts;
+    page_ = pi.general->pdf_page_num;
+    m_.emplace(*fonts_, page_log_context(pi));
+    return *m_;
+  }
+
   std::shared_ptr<const fonts::fonts> fonts_;
   std::int64_t page_ = 0;
   std::optional<kn::font_measurer> m_;

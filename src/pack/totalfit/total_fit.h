@@ -291,6 +291,10 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t, pat
 
 // The pruning pass; the kept solutions come back in reverse order.
 std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance);
+// The walk's pruning at a break over the solutions in the order it gathered
+// them: prune_solns over them reversed, and again over what that keeps,
+// made without turning anything round.
+std::vector<soln> prune_gathered(std::vector<soln> gathered, double tolerance);
 
 // The trace line of a finished call (without the line feed's write).
 std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& lines, double demerits);

@@ -68,6 +68,41 @@ TEST(CostCurves, RatioCostAtTheTunedPoints) {
     EXPECT_NEAR(ratio_cost(c.line, c.use_de, c.r), c.cost, 1e-4) << c.what;
 }
 
+// Every piece of the four curves, priced exactly from its own three words
+// of the block: a piece or curve read from the wrong place shows here.
+TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
+  using para_costs::curve;
+  struct piece_case {
+    double x;
+    int piece;
+  };
+  const piece_case shrink[] = {{-0.5, 1}, {-1.5, 2}, {-2.5, 3}, {-3.5, 4}};
+  const piece_case stretch[] = {{0.5, 1}, {1.5, 2}, {2.5, 3}, {3.5, 4}, {12.0, 4}};
+  for (bool de : {false, true}) {
+    for (const auto& c : shrink) {
+      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::shrink_de : curve::shrink, c.piece, i); };
+      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) - k(1) * c.x + k(2) * c.x * c.x) << de << " " << c.x;
+    }
+    for (const auto& c : stretch) {
+      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::stretch_de : curve::stretch, c.piece, i); };
+      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) + k(1) * c.x + k(2) * c.x * c.x) << de << " " << c.x;
+    }
+  }
+}
+
+// A call that has read every word of the curves reads them straight from
+// then on; it must price as a call that asks for each word, on every piece,
+// at the knots and past the shrink limit.
+TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
+  const double xs[] = {-5, -4, -3.5, -3, -2.5, -2, -1.5, -1, -0.5, -0.0, 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 12};
+  para_costs::call_words all;
+  for (int pass = 0; pass < 2; ++pass)  // the first pass reads the words
+    for (double x : xs)
+      for (int line : {1, 2})
+        for (bool de : {false, true})
+          EXPECT_EQ(ratio_cost(all, line, de, ratio{x}), ratio_cost(line, de, ratio{x})) << x << " " << line << " " << de;
+}
+
 TEST(CostCurves, ShrinkCurveJumpsAtTheFirstTwoKnotsAndIsSmoothAtTheThird) {
   auto cost = [](double x) { return ratio_cost(2, false, ratio{x}); };
   const double eps = 1e-9;

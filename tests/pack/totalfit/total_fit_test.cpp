@@ -447,6 +447,27 @@ TEST(TotalFit, PruningKeepsTheCheaperAndTheDifferentlyCounted) {
   EXPECT_EQ(kept[0].nlines_till_change, 1);
 }
 
+// The walk prunes the solutions gathered at a break in two passes made in
+// place; they must keep what two plain passes over the list reversed keep,
+// in the same order (the order breaks ties later on).
+TEST(TotalFit, PruningAtABreakIsTwoPlainPasses) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> count(0, 12), hyph(0, 2), counter(-1, 3), cost(0, 6);
+  std::vector<tf::path_node> tags(12);  // tell the solutions apart
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::vector<tf::soln> v;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i)
+      v.push_back(tf::soln{hyph(rng), trial % 3 == 0 ? 0 : counter(rng), 40.0 * cost(rng), &tags[static_cast<std::size_t>(i)]});
+    const double tolerance = trial % 2 ? 100 : 1000;
+    std::vector<tf::soln> reversed(v.rbegin(), v.rend());
+    const auto plain = tf::prune_solns(tf::prune_solns(reversed, tolerance), tolerance);
+    const auto walk = tf::prune_gathered(v, tolerance);
+    ASSERT_EQ(walk.size(), plain.size()) << "trial " << trial;
+    for (std::size_t i = 0; i < walk.size(); ++i) EXPECT_EQ(walk[i].path, plain[i].path) << "trial " << trial;
+  }
+}
+
 TEST(TotalFit, NegativeAndMissingWidths) {
   // Justified, 60pt margins in a 100pt container: a measure of -20 is taken
   // as 0, every line overfull but priced.
