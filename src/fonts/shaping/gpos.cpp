@@ -275,9 +275,10 @@ context::glyph_view view(const std::vector<info>& records) { return {&records, r
 std::vector<info> init_infos(const layout::glyph_definitions* gdef, std::vector<gsub::raw_glyph> glyphs) {
   std::vector<info> out;
   out.reserve(glyphs.size());
+  // Made in place: a record built aside and moved in moved each glyph twice.
   for (auto& g : glyphs) {
     bool mark = layout::gdef_glyph_class(gdef, g.glyph_index) == 3;
-    out.push_back({std::move(g), placement_none{}, 0, mark});
+    out.emplace_back(std::move(g), placement_none{}, int16_t{0}, mark);
   }
   return out;
 }
