@@ -56,7 +56,6 @@ struct counters {
 };
 
 const std::int64_t loaded_at = wall_now();
-std::atomic<bool> on{false};
 // Both clocks when recording began, for the rate of the ticks.
 std::atomic<std::int64_t> began_wall{0};
 std::atomic<std::int64_t> began_ticks{0};
@@ -97,12 +96,12 @@ void start_recording() {
   }
   began_wall.store(wall_now(), std::memory_order_relaxed);
   began_ticks.store(ticks_now(), std::memory_order_relaxed);
-  on.store(true, std::memory_order_release);
+  recording_on.store(true, std::memory_order_release);
 }
 
-void stop_recording() { on.store(false, std::memory_order_release); }
+void stop_recording() { recording_on.store(false, std::memory_order_release); }
 
-bool recording() { return on.load(std::memory_order_acquire); }
+bool recording() { return recording_on.load(std::memory_order_acquire); }
 
 totals read(stage s) {
   const counters& c = all[static_cast<std::size_t>(index(s))];
@@ -150,8 +149,8 @@ std::int64_t wall_since_start_ns() {
   return wall_now() - loaded_at;
 }
 
-scope::scope(stage s, bool with_cpu) noexcept : stage_(s) {
-  if (!on.load(std::memory_order_relaxed)) return;
+void scope::begin(bool with_cpu) noexcept {
+  const stage s = stage_;
   // Only the outermost scope of a stage on this thread counts.
   if (depth[static_cast<std::size_t>(index(s))]++ != 0) {
     active_ = true;
@@ -167,8 +166,7 @@ scope::scope(stage s, bool with_cpu) noexcept : stage_(s) {
   }
 }
 
-scope::~scope() {
-  if (!active_) return;
+void scope::end() noexcept {
   const auto i = static_cast<std::size_t>(index(stage_));
   if (--depth[i] != 0) return;
   counters& c = all[i];

@@ -12,6 +12,7 @@
 // subsetting within writing) are included in the time of the enclosing
 // stage as well as in their own. The totals are atomics and may be added to
 // from any thread; one recording serves one job at a time.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -49,17 +50,32 @@ totals read(stage s);
 // began.
 std::int64_t wall_since_start_ns();
 
+// Whether a recording runs; read through `recording` or a scope.
+inline std::atomic<bool> recording_on{false};
+
 // Times the stage from construction to destruction while recording.
 // With CPU time the scope also reads the thread's CPU clock, which costs a
 // system call: for the engine's few coarse stages, not for per-word probes.
+// The test for a recording is made in place: shaping and hyphenation open
+// a scope for every word they are asked about, nearly always with nothing
+// to record, and a call each way cost more than the word's memo hit.
 class scope {
  public:
-  explicit scope(stage s, bool with_cpu = false) noexcept;
-  ~scope();
+  explicit scope(stage s, bool with_cpu = false) noexcept : stage_(s) {
+    if (recording_on.load(std::memory_order_relaxed)) [[unlikely]]
+      begin(with_cpu);
+  }
+  ~scope() {
+    if (active_) [[unlikely]]
+      end();
+  }
   scope(const scope&) = delete;
   scope& operator=(const scope&) = delete;
 
  private:
+  void begin(bool with_cpu) noexcept;
+  void end() noexcept;
+
   stage stage_;
   bool active_ = false;
   bool with_cpu_ = false;

@@ -62,6 +62,7 @@ const shaped_text_memo::entry_ref& shaped_text_memo::add(const font_req_ref& req
   if (2 * (size_ + 1) > table_.size()) {
     // Grown by doubling, the entries placed again by their own hashes.
     std::vector<slot> old = std::exchange(table_, std::vector<slot>(std::max(min_table, 2 * table_.size())));
+    mask_ = table_.size() - 1;
     for (slot& s : old)
       if (s.e) free_slot(s.hash) = std::move(s);
   }
@@ -96,6 +97,7 @@ shaped_text_memo::slot& shaped_text_memo::free_slot(std::uint64_t hash) {
 // capacity.)
 void shaped_text_memo::clear() {
   table_ = decltype(table_)();
+  mask_ = 0;
   size_ = 0;
   chars_ = decltype(chars_)();
   graphemes_ = 0;

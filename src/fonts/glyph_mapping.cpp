@@ -435,7 +435,7 @@ std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const 
       current = next->font;
     }
     part.push_back(next->glyph);
-    previous = *next;
+    previous = std::move(*next);
   }
   out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
   return out;

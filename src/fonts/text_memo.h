@@ -102,9 +102,8 @@ class shaped_text_memo {
   // The entry of the text, if kept; the reference is valid until the next
   // add or clear.
   const entry_ref* find(const font_req* request, bool vertical, std::u32string_view text, std::uint64_t hash) const {
-    if (table_.empty()) return nullptr;
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (mask_ == 0) return nullptr;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const slot& s = table_[i];
       if (!s.e) return nullptr;
       if (s.hash != hash) continue;
@@ -149,6 +148,9 @@ class shaped_text_memo {
   // The free slot where a text of that hash goes.
   slot& free_slot(std::uint64_t hash);
   std::vector<slot> table_;  // a power of two, at most half full
+  // The table's size less one, 0 while there is no table: kept, so that a
+  // probe does not divide the table's length in bytes by a slot's.
+  std::size_t mask_ = 0;
   std::size_t size_ = 0;
   std::u32string chars_;  // the texts longer than short_text
   std::size_t graphemes_ = 0;  // held by the entries

@@ -220,8 +220,11 @@ TEST(TextRuns, MemoComparesTextsUnderOneHash) {
   EXPECT_EQ(part.hash, whole.hash);
   EXPECT_FALSE(part.high);
   shaped_text_memo m;
+  EXPECT_EQ(m.find(req.get(), false, view, part.hash), nullptr);
   m.add(req, false, U"abc", whole.hash, {});
   EXPECT_NE(m.find(req.get(), false, view, part.hash), nullptr);
+  m.clear();
+  EXPECT_EQ(m.find(req.get(), false, view, part.hash), nullptr);
   // Where a code point at U+FE00 or above is seen.
   const std::pair<std::u32string_view, bool> high[] = {
       {U"", false},       {U"\uFE00", true},       {U"a\uFE00", true},       {U"\uFE00a", true},

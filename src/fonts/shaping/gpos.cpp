@@ -147,10 +147,11 @@ read_result<bool> apply_pos_context(table_cache& cache, const layout::glyph_defi
 // A contextual lookup at every unignored position; matches may overlap.
 template <class Sub, class Find>
 read_result<bool> contextual(table_cache& cache, const layout::glyph_definitions* gdef,
-                             const std::vector<Sub>& subs, const match_flags& flags, std::vector<info>& recs,
-                             Find&& find) {
+                             const layout::glyph_set& firsts, const std::vector<Sub>& subs,
+                             const match_flags& flags, std::vector<info>& recs, Find&& find) {
   for (size_t i = 0; i < recs.size(); ++i) {
-    if (!context::is_unignored(flags, gdef, recs[i].glyph.glyph_index)) continue;
+    const uint16_t g = recs[i].glyph.glyph_index;
+    if (!firsts.holds(g) || !context::is_unignored(flags, gdef, g)) continue;
     for (const auto& s : subs) {
       auto r = find(s, context::match_context{gdef, flags, view(recs), i});
       if (!r) return r.error();
@@ -216,28 +217,55 @@ read_result<bool> apply_pos_context(table_cache& cache, const layout::glyph_defi
   return true;
 }
 
-read_result<bool> apply_feature(table_cache& cache, const layout::glyph_definitions* gdef, const layout::lang_sys& sys,
-                                tag::tag feature, std::vector<info>& recs) {
+// Appends the lookups of the feature the language system lists with that
+// tag: each once, in index order (fonts nearly always list them so).
+read_result<bool> plan_feature(const table_cache& cache, const layout::lang_sys& sys, tag::tag feature,
+                               std::vector<uint16_t>& lookups) {
   const auto& l = cache.layout_table;
   if (!l.features) return true;
   auto rec = layout::feature_by_tag(l, sys, feature);
   if (!rec) return rec.error();
   if (!*rec) return true;
-  // Each lookup once, in index order; fonts nearly always list them so.
   const std::vector<uint16_t>& listed = (*rec)->table.lookup_indices;
-  std::vector<uint16_t> sorted;
-  const std::vector<uint16_t>* indices = &listed;
-  if (std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<uint16_t>()) != listed.end()) {
-    sorted = listed;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    indices = &sorted;
+  if (std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<uint16_t>()) == listed.end()) {
+    lookups.insert(lookups.end(), listed.begin(), listed.end());
+    return true;
   }
-  for (uint16_t li : *indices) {
-    auto r = apply_gpos_lookup(cache, gdef, li, recs);
-    if (!r) return r;
-  }
+  std::vector<uint16_t> sorted = listed;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  lookups.insert(lookups.end(), sorted.begin(), sorted.end());
   return true;
+}
+
+// The lookups of the script's features, then of the requested ones, in
+// that order; a read error ends the choice where it is met.
+layout::position_plan plan_positions(const table_cache& cache, bool kerning, const gsub::feature_request& features,
+                                     tag::tag script, std::optional<tag::tag> lang) {
+  layout::position_plan plan;
+  const auto& l = cache.layout_table;
+  if (!l.scripts) return plan;
+  const layout::script_record* s = nullptr;
+  if (tag::tag v2 = indic_v2(script)) s = layout::script_by_tag(*l.scripts, v2);
+  if (!s) s = layout::script_or_dflt(*l.scripts, script);
+  if (!s) return plan;
+  const auto* sys = layout::lang_sys_or_default(s->table, lang);
+  if (!sys) return plan;
+  auto add = [&](tag::tag f) {
+    auto r = plan_feature(cache, *sys, f, plan.lookups);
+    if (!r) plan.error = r.error();
+    return r.ok();
+  };
+  for (tag::tag f : script_features(script, kerning))
+    if (!add(f)) return plan;
+  if (const auto* mask = std::get_if<gsub::feature_mask>(&features)) {
+    for (size_t b = 0; b < gsub::feature_bit_count; ++b)
+      if ((mask->bits >> b & 1) && !add(gsub::mask_bit_feature_info(*mask, b)->feature_tag)) return plan;
+  } else {
+    for (const auto& f : std::get<1>(features))
+      if (!add(f.feature_tag)) return plan;
+  }
+  return plan;
 }
 
 }  // namespace
@@ -247,9 +275,10 @@ context::glyph_view view(const std::vector<info>& records) { return {&records, r
 std::vector<info> init_infos(const layout::glyph_definitions* gdef, std::vector<gsub::raw_glyph> glyphs) {
   std::vector<info> out;
   out.reserve(glyphs.size());
+  // Made in place: a record built aside and moved in moved each glyph twice.
   for (auto& g : glyphs) {
     bool mark = layout::gdef_glyph_class(gdef, g.glyph_index) == 3;
-    out.push_back({std::move(g), placement_none{}, 0, mark});
+    out.emplace_back(std::move(g), placement_none{}, int16_t{0}, mark);
   }
   return out;
 }
@@ -277,13 +306,21 @@ read_result<bool> apply_gpos_lookup(table_cache& cache, const layout::glyph_defi
   auto fetched = layout::fetch_pos_lookup(*lookups, cache, lookup_index);
   if (!fetched) return fetched.error();
   auto hold = *fetched;
+  const layout::glyph_set& firsts = hold->firsts;
+  // Without a glyph the lookup may act at, every kind below does nothing.
+  auto held = [&](size_t i) { return firsts.holds(recs[i].glyph.glyph_index); };
+  size_t n = recs.size();
+  {
+    size_t i = 0;
+    while (i < n && !held(i)) ++i;
+    if (i == n) return true;
+  }
   match_flags flags = match_flags::from_lookup_flag(hold->lookup_flag);
   const auto& subs = hold->subtables;
-  size_t n = recs.size();
   switch (static_cast<layout::pos_kind>(subs.index())) {
     case layout::pos_kind::single:
       for (size_t i = 0; i < n; ++i) {
-        if (!context::is_unignored(flags, gdef, recs[i].glyph.glyph_index)) continue;
+        if (!held(i) || !context::is_unignored(flags, gdef, recs[i].glyph.glyph_index)) continue;
         auto r = first_hit(std::get<0>(subs), [&](const layout::single_pos& s) -> read_result<bool> {
           auto v = layout::single_value(s, recs[i].glyph.glyph_index);
           if (!v) return v.error();
@@ -299,8 +336,10 @@ read_result<bool> apply_gpos_lookup(table_cache& cache, const layout::glyph_defi
       while (i) {
         auto j = context::next_unignored(flags, gdef, view(recs), *i);
         if (!j) break;
-        auto r = pair_adjustment(std::get<1>(subs), *i, *j, recs);
-        if (!r) return r;
+        if (held(*i)) {
+          auto r = pair_adjustment(std::get<1>(subs), *i, *j, recs);
+          if (!r) return r;
+        }
         i = j;
       }
       return true;
@@ -322,9 +361,13 @@ read_result<bool> apply_gpos_lookup(table_cache& cache, const layout::glyph_defi
       return true;
     }
     case layout::pos_kind::mark_base:
-      return attach_runs(recs, [&](size_t i, size_t j) { return mark_to_base(std::get<3>(subs), i, j, recs); });
+      return attach_runs(recs, [&](size_t i, size_t j) {
+        return held(j) ? mark_to_base(std::get<3>(subs), i, j, recs) : read_result<bool>(false);
+      });
     case layout::pos_kind::mark_lig:
-      return attach_runs(recs, [&](size_t i, size_t j) { return mark_to_ligature(std::get<4>(subs), i, j, recs); });
+      return attach_runs(recs, [&](size_t i, size_t j) {
+        return held(j) ? mark_to_ligature(std::get<4>(subs), i, j, recs) : read_result<bool>(false);
+      });
     case layout::pos_kind::mark_mark:
       if (n < 2) return true;
       for (size_t i = 0; i + 1 < n; ++i) {
@@ -334,19 +377,21 @@ read_result<bool> apply_gpos_lookup(table_cache& cache, const layout::glyph_defi
         // and no script stacks more marks than this on one another.
         size_t end = std::min(n, i + 1 + mark_to_mark_reach);
         for (size_t j = i + 1; j < end; ++j) {
-          auto r = mark_to_base(std::get<5>(subs), i, j, recs);
-          if (!r) return r;
+          if (held(j)) {
+            auto r = mark_to_base(std::get<5>(subs), i, j, recs);
+            if (!r) return r;
+          }
           if (!recs[j].is_mark) break;
         }
       }
       return true;
     case layout::pos_kind::context:
-      return contextual(cache, gdef, std::get<6>(subs), flags, recs,
+      return contextual(cache, gdef, firsts, std::get<6>(subs), flags, recs,
                         [](const layout::sequence_context& s, const context::match_context& m) {
                           return context::find_context_rule(s, m);
                         });
     case layout::pos_kind::chain_context:
-      return contextual(cache, gdef, std::get<7>(subs), flags, recs,
+      return contextual(cache, gdef, firsts, std::get<7>(subs), flags, recs,
                         [](const layout::chained_sequence_context& s, const context::match_context& m) {
                           return context::find_chain_context_rule(s, m);
                         });
@@ -357,30 +402,23 @@ read_result<bool> apply_gpos_lookup(table_cache& cache, const layout::glyph_defi
 read_result<bool> apply_gpos(table_cache& cache, const layout::glyph_definitions* gdef, bool kerning,
                              const gsub::feature_request& features, tag::tag script, std::optional<tag::tag> lang,
                              std::vector<info>& recs) {
-  const auto& l = cache.layout_table;
-  if (!l.scripts) return true;
-  const layout::script_record* s = nullptr;
-  if (tag::tag v2 = indic_v2(script)) s = layout::script_by_tag(*l.scripts, v2);
-  if (!s) s = layout::script_or_dflt(*l.scripts, script);
-  if (!s) return true;
-  const auto* sys = layout::lang_sys_or_default(s->table, lang);
-  if (!sys) return true;
-  for (tag::tag f : script_features(script, kerning)) {
-    auto r = apply_feature(cache, gdef, *sys, f, recs);
+  // A mask's plan is kept: a run of text asks the same of every word.
+  layout::position_plan asked;
+  const layout::position_plan* plan = &asked;
+  if (const auto* mask = std::get_if<gsub::feature_mask>(&features)) {
+    const layout::position_plan_key key{script, lang.value_or(0), lang.has_value(), kerning, mask->bits};
+    auto it = cache.position_plans.find(key);
+    if (it == cache.position_plans.end())
+      it = cache.position_plans.emplace(key, plan_positions(cache, kerning, features, script, lang)).first;
+    plan = &it->second;
+  } else {
+    asked = plan_positions(cache, kerning, features, script, lang);
+  }
+  for (uint16_t li : plan->lookups) {
+    auto r = apply_gpos_lookup(cache, gdef, li, recs);
     if (!r) return r;
   }
-  if (const auto* mask = std::get_if<gsub::feature_mask>(&features)) {
-    for (size_t b = 0; b < gsub::feature_bit_count; ++b) {
-      if (!(mask->bits >> b & 1)) continue;
-      auto r = apply_feature(cache, gdef, *sys, gsub::mask_bit_feature_info(*mask, b)->feature_tag, recs);
-      if (!r) return r;
-    }
-  } else {
-    for (const auto& f : std::get<1>(features)) {
-      auto r = apply_feature(cache, gdef, *sys, f.feature_tag, recs);
-      if (!r) return r;
-    }
-  }
+  if (plan->error) return *plan->error;
   return true;
 }
 

@@ -424,10 +424,21 @@ read_result<size_t> apply_lookup(const gsub_table& t, size_t lookup_index, tag::
   if (!fetched) return fetched.error();
   std::shared_ptr<const layout::subst_lookup> hold = *fetched;
   const auto& subs = hold->subtables;
+  const layout::glyph_set& firsts = hold->firsts;
+  // A range without a glyph the lookup may act at is left as it is (with
+  // nothing formed, no ligature's marking is owed either). A range said to
+  // reach past the buffer is left to the walk below and its checked reads.
+  if (start + length <= buf.size()) {
+    size_t i = start;
+    while (i < start + length && !firsts.holds(buf[i].glyph_index)) ++i;
+    if (i == start + length) return length;
+  }
   match_flags flags = match_flags::from_lookup_flag(hold->lookup_flag);
-  // Not a candidate: ignored by the lookup's flags, or refused by the shaper.
+  // Not a candidate: not a glyph the lookup acts at, ignored by the lookup's
+  // flags, or refused by the shaper.
   auto skipped = [&](size_t i) {
-    return !context::is_unignored(flags, t.gdef, buf[i].glyph_index) || !pred.accepts(buf[i]);
+    const uint16_t g = buf[i].glyph_index;
+    return !firsts.holds(g) || !context::is_unignored(flags, t.gdef, g) || !pred.accepts(buf[i]);
   };
 
   switch (static_cast<layout::subst_kind>(subs.index())) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 namespace zelvar::glyphery::layout {
 
@@ -512,6 +513,28 @@ void read_into(S& subtables, int kind, const read_scope& s, table_cache& cache) 
   }
 }
 
+// The coverage table a subtable looks the glyph it is applied at up in
+// (see glyph_set).
+template <class T>
+const coverage& first_coverage(const T& s) {
+  if constexpr (std::is_same_v<T, sequence_context>) return s.format == 3 ? *s.coverages.front() : *s.cov;
+  else if constexpr (std::is_same_v<T, chained_sequence_context>)
+    return s.format == 3 ? *s.input_coverages.front() : *s.cov;
+  else if constexpr (std::is_same_v<T, mark_base_pos> || std::is_same_v<T, mark_lig_pos>) return *s.mark_coverage;
+  else return *s.cov;
+}
+
+template <class S>
+glyph_set first_glyphs(const S& subtables) {
+  glyph_set out;
+  std::visit(
+      [&](const auto& list) {
+        for (const auto& s : list) out.add(first_coverage(s));
+      },
+      subtables);
+  return out;
+}
+
 template <class S>
 read_result<std::shared_ptr<const cached_lookup<S>>> fetch_lookup(
     const lookup_list& list, table_cache& cache, size_t index,
@@ -550,6 +573,7 @@ read_result<std::shared_ptr<const cached_lookup<S>>> fetch_lookup(
     }
     read_into<S, 0>(lookup->subtables, kind, read_scope(), cache);  // select the kind
     for (const auto& s : scopes) read_into<S, 0>(lookup->subtables, kind, s, cache);
+    lookup->firsts = first_glyphs(lookup->subtables);
     return std::shared_ptr<const cached_lookup<S>>(std::move(lookup));
   });
   if (!r) return r.error();
@@ -575,6 +599,28 @@ std::optional<uint16_t> coverage_index(const coverage& c, uint16_t glyph) {
   if (const range_record* r = range_holding(c.range_records, c.ranges_ordered, glyph))
     return static_cast<uint16_t>(glyph - r->start_glyph + r->start_coverage_index);
   return std::nullopt;
+}
+
+void glyph_set::add(const coverage& c) {
+  auto reach = [&](uint16_t last) {
+    if (words.size() <= size_t{last} >> 6) words.resize((size_t{last} >> 6) + 1);
+  };
+  if (c.format == 1) {
+    for (uint16_t g : c.glyph_array) {
+      reach(g);
+      words[g >> 6] |= uint64_t{1} << (g & 63);
+    }
+    return;
+  }
+  for (const auto& r : c.range_records) {
+    if (r.start_glyph > r.end_glyph) continue;
+    reach(r.end_glyph);
+    for (size_t w = r.start_glyph >> 6; w <= size_t{r.end_glyph} >> 6; ++w) {
+      const size_t lo = std::max<size_t>(r.start_glyph, w << 6) - (w << 6);
+      const size_t hi = std::min<size_t>(r.end_glyph, (w << 6) + 63) - (w << 6);
+      words[w] |= (~uint64_t{0} >> (63 - hi)) & (~uint64_t{0} << lo);
+    }
+  }
 }
 
 size_t coverage_glyph_count(const coverage& c) {

@@ -300,10 +300,27 @@ using pos_subtables =
                  std::vector<sequence_context>, std::vector<chained_sequence_context>>;
 enum class pos_kind : uint8_t { single, pair, cursive, mark_base, mark_lig, mark_mark, context, chain_context };
 
+// The glyphs a lookup may act at: those of its subtables' first coverage
+// tables. Every subtable looks the glyph it is applied at up in one before
+// it reads or changes anything else (for mark attachment that glyph is the
+// mark), so at a glyph outside the set the lookup does nothing and fails
+// nothing. A pass tests this one bit before it asks the subtables, and
+// passes over a run with no glyph in it at all: most lookups of a font
+// (ligatures, marks) touch few of the glyphs of a word.
+struct glyph_set {
+  std::vector<uint64_t> words;  // bit g % 64 of word g / 64: glyph g
+  bool holds(uint16_t g) const {
+    const size_t w = g >> 6;
+    return w < words.size() && (words[w] >> (g & 63) & 1) != 0;
+  }
+  void add(const coverage& c);
+};
+
 template <class S>
 struct cached_lookup {
   uint16_t lookup_flag = 0;
   S subtables;
+  glyph_set firsts;  // of the subtables, filled when the lookup is read
 };
 using subst_lookup = cached_lookup<subst_subtables>;
 using pos_lookup = cached_lookup<pos_subtables>;
@@ -327,6 +344,27 @@ struct selection_key_hash {
   }
 };
 
+// What a positioning pass applies for one script, language, kerning switch
+// and feature mask: the lookups in their order, and the read error that
+// stopped the choice after them, if one did. Choosing reads only the
+// table's lists, so a pass asked the same again applies the same.
+struct position_plan_key {
+  tag::tag script = 0, language = 0;
+  bool has_language = false, kerning = false;
+  uint64_t mask = 0;
+  friend bool operator==(const position_plan_key&, const position_plan_key&) = default;
+};
+struct position_plan_key_hash {
+  size_t operator()(const position_plan_key& k) const {
+    return std::hash<uint64_t>()((uint64_t{k.script} << 32 | k.language) ^ (k.mask * 0x9E3779B97F4A7C15ull) ^
+                                 (uint64_t{k.has_language} << 1 | uint64_t{k.kerning}));
+  }
+};
+struct position_plan {
+  std::vector<uint16_t> lookups;
+  std::optional<read_error> error;
+};
+
 struct table_cache {
   layout_lists layout_table;
   // Whatever owns the bytes the layout_table borrows.
@@ -341,6 +379,8 @@ struct table_cache {
   std::unordered_map<selection_key, uint64_t, selection_key_hash> supported_features;
   std::unordered_map<selection_key, size_t, selection_key_hash> lookup_list_index;
   std::vector<std::vector<lookup_entry>> lookup_lists{std::vector<lookup_entry>{}};
+  // The positioning driver's plans for feature masks.
+  std::unordered_map<position_plan_key, position_plan, position_plan_key_hash> position_plans;
 };
 
 std::shared_ptr<table_cache> new_table_cache(layout_lists lists,

@@ -71,6 +71,32 @@ fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const raw_glyph
 std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& source,
                                                     const std::vector<E::info>& records, double u) {
   size_t n = records.size();
+  auto decorated = [&](size_t i, fonts::grapheme g, const fonts::place_adjust& place, auto& marks) {
+    bool plain = std::holds_alternative<fonts::adjust_none>(place.value()) && records[i].kerning == 0 && marks.empty();
+    if (!plain) {
+      g.place = place;
+      g.kerning = records[i].kerning / u;
+      g.marks = marks;
+    }
+    return g;
+  };
+  // Each record stands where it is, read in the order of every path here,
+  // with no per-record lists made.
+  auto each_in_place = [&](auto&& own_place) {
+    const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>> no_marks;
+    std::vector<fonts::grapheme> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own_place(i), no_marks));
+    return out;
+  };
+  // No record attaches to another (most runs of most scripts): its own
+  // place is all it has.
+  if (std::all_of(records.begin(), records.end(), [](const E::info& r) {
+        return std::holds_alternative<E::placement_none>(r.place) || std::holds_alternative<E::distance>(r.place);
+      }))
+    return each_in_place([&](size_t i) { return placement_adjustments(records[i].place, u).first; });
+
   std::vector<fonts::place_adjust> own(n);
   std::vector<attachment> att(n);
   for (size_t i = 0; i < n; ++i) std::tie(own[i], att[i]) = placement_adjustments(records[i].place, u);
@@ -82,26 +108,9 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
     if ((a.k == attachment::kind::mark && a.target >= i) || (a.k == attachment::kind::cursive && (a.target <= i || a.target >= n)))
       a = attachment{};
   }
-  auto decorated = [&](size_t i, fonts::grapheme g, const fonts::place_adjust& place, auto& marks) {
-    bool plain = std::holds_alternative<fonts::adjust_none>(place.value()) && records[i].kerning == 0 && marks.empty();
-    if (!plain) {
-      g.place = place;
-      g.kerning = records[i].kerning / u;
-      g.marks = marks;
-    }
-    return g;
-  };
-
-  // Nothing attached (most runs of most scripts): each record stands where
-  // it is, read in the same order as below, with no per-record lists made.
-  if (std::none_of(att.begin(), att.end(), [](const attachment& a) { return a.k != attachment::kind::none; })) {
-    const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>> no_marks;
-    std::vector<fonts::grapheme> out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-      out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], no_marks));
-    return out;
-  }
+  // Nothing left attached.
+  if (std::none_of(att.begin(), att.end(), [](const attachment& a) { return a.k != attachment::kind::none; }))
+    return each_in_place([&](size_t i) -> const fonts::place_adjust& { return own[i]; });
   std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks(n);
   for (size_t k = n; k > 0; --k) {
     size_t i = k - 1;

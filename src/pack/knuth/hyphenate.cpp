@@ -142,13 +142,15 @@ hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& pr
       front.reserve(passed);
       items word = rest;
       for (; front.size() < passed; word = word.tail()) front.push_back(&word.head());
+      // Each new cell takes the list built so far: its handle passes on
+      // rather than being counted up for the cell and down as it is replaced.
       items out = word.tail();
       for (std::size_t i = c->count(); i-- > 0;) {
-        if (i + 1 < c->count()) out = cons(c->penalty(i), out);
-        out = cons(c->piece(i), out);
+        if (i + 1 < c->count()) out = cons(c->penalty(i), std::move(out));
+        out = cons(c->piece(i), std::move(out));
       }
-      for (auto p = front.rbegin(); p != front.rend(); ++p) out = cons(**p, out);
-      return {out, true};
+      for (auto p = front.rbegin(); p != front.rend(); ++p) out = cons_taking(**p, std::move(out));
+      return {std::move(out), true};
     }
     before = &h;
   }

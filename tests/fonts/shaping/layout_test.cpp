@@ -2,10 +2,13 @@
 // tables that a font compiler would not produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "fonts/shaping/glyph_buffer.h"
 #include "fonts/shaping/gpos.h"
+#include "fonts/shaping/gsub.h"
 #include "fonts/shaping/layout.h"
 
 namespace zelvar::glyphery::layout {
@@ -230,6 +233,165 @@ TEST(LayoutTables, FetchingLookups) {
   EXPECT_EQ(fetch_pos_lookup(*gpos_cache->layout_table.lookups, *gpos_cache, 0).error(), read_error::bad_value);
 }
 
+// Glyph ids as raw glyphs, and back.
+std::vector<gsub::raw_glyph> glyphs_of(std::initializer_list<uint16_t> ids) {
+  std::vector<gsub::raw_glyph> out;
+  for (uint16_t id : ids) {
+    gsub::raw_glyph g;
+    g.glyph_index = id;
+    out.push_back(g);
+  }
+  return out;
+}
+std::vector<uint16_t> ids_of(const std::vector<gsub::raw_glyph>& glyphs) {
+  std::vector<uint16_t> out;
+  for (const auto& g : glyphs) out.push_back(g.glyph_index);
+  return out;
+}
+
+// A lookup's first glyphs come from the coverage each subtable looks the
+// glyph it stands on up in: the input's first for contexts (not the
+// backtrack's), the mark's for mark attachment (not the base's). Over both
+// coverage formats, ranges across the set's 64-glyph words, a list out of
+// order, and two subtables, the set holds exactly the listed glyphs.
+TEST(LayoutTables, LookupFirstGlyphs) {
+  const bytes ranges = u16s({2, 3, 60, 70, 0, 127, 129, 11, 190, 190, 14});
+  const bytes listed = u16s({1, 3, 9, 3, 250});
+  // Chaining context format 3: backtrack {1}, input {2, 3}, lookahead {4}, no records.
+  builder chain;
+  chain.u16(3).u16(1).u16(18).u16(2).u16(24).u16(30).u16(1).u16(36).u16(0);
+  chain.raw(u16s({1, 1, 1})).raw(u16s({1, 1, 2})).raw(u16s({1, 1, 3})).raw(u16s({1, 1, 4}));
+  // Context format 3: input {7}, then {8}.
+  builder context;
+  context.u16(3).u16(2).u16(0).u16(10).u16(16).raw(u16s({1, 1, 7})).raw(u16s({1, 1, 8}));
+  // Mark to base: marks {40}, bases {5}, one class.
+  builder mark_base;
+  mark_base.u16(1).u16(12).u16(18).u16(1).u16(24).u16(36);
+  mark_base.raw(u16s({1, 1, 40})).raw(u16s({1, 1, 5}));
+  mark_base.raw(u16s({1, 0, 6, 1, 0, 0}));  // mark array: class 0, anchor (0, 0)
+  mark_base.raw(u16s({1, 4, 1, 0, 0}));     // base array: anchor (0, 0)
+  struct firsts_case {
+    bool positioning;
+    bytes lookup;
+    std::vector<uint16_t> glyphs;
+  };
+  std::vector<uint16_t> in_ranges = {190};
+  for (uint16_t g = 60; g <= 70; ++g) in_ranges.push_back(g);
+  for (uint16_t g = 127; g <= 129; ++g) in_ranges.push_back(g);
+  std::vector<uint16_t> both = in_ranges;
+  both.insert(both.end(), {3, 9, 250});
+  const firsts_case cases[] = {
+      {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(ranges).b}), in_ranges},
+      {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(listed).b}), {3, 9, 250}},
+      {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(ranges).b, builder().u16(1).u16(6).u16(1).raw(listed).b}),
+       both},
+      {false, lookup_of(6, {chain.b}), {2}},
+      {false, lookup_of(5, {context.b}), {7}},
+      {true, lookup_of(4, {mark_base.b}), {40}},
+  };
+  for (const auto& c : cases) {
+    const bytes table = gsub_with({c.lookup});
+    auto lists = read_layout_table(scope(table));
+    ASSERT_TRUE(lists);
+    auto cache = new_table_cache(*lists);
+    const auto& ll = *cache->layout_table.lookups;
+    const glyph_set* firsts = nullptr;
+    std::shared_ptr<const void> hold;
+    if (c.positioning) {
+      auto l = fetch_pos_lookup(ll, *cache, 0);
+      ASSERT_TRUE(l);
+      firsts = &(*l)->firsts;
+      hold = *l;
+    } else {
+      auto l = fetch_subst_lookup(ll, *cache, 0);
+      ASSERT_TRUE(l);
+      firsts = &(*l)->firsts;
+      hold = *l;
+    }
+    for (unsigned g = 0; g < 320; ++g) {
+      const bool expected = std::find(c.glyphs.begin(), c.glyphs.end(), g) != c.glyphs.end();
+      EXPECT_EQ(firsts->holds(static_cast<uint16_t>(g)), expected) << g << " of case " << (&c - cases);
+    }
+  }
+}
+
+// A pass stands on every glyph, but asks the subtables only at the first
+// glyphs: what it does must not change for the glyphs around them. A chain
+// matched behind its backtrack glyph, a ligature after other glyphs, a mark
+// attached to a base its mark coverage does not hold, kerning by the first
+// glyph of a pair, and runs with no first glyph at all.
+TEST(LayoutTables, PassesActAtFirstGlyphsOnly) {
+  // GSUB: 0 = single 2 -> 3 (reached through 1 only), 1 = chain: backtrack
+  // {1}, input {2}, record (0, lookup 0); 2 = ligature 10 11 -> 12.
+  builder chain;
+  chain.u16(3).u16(1).u16(18).u16(1).u16(24).u16(0).u16(1).u16(0).u16(0);
+  chain.raw(u16s({1, 1, 1})).raw(u16s({1, 1, 2}));
+  builder ligature;
+  ligature.u16(1).u16(8).u16(1).u16(14).raw(u16s({1, 1, 10}));
+  ligature.raw(u16s({1, 4, 12, 2, 11}));
+  const bytes subst_table =
+      gsub_with({lookup_of(1, {single1(2, 1)}), lookup_of(6, {chain.b}), lookup_of(4, {ligature.b})});
+  auto subst_lists = read_layout_table(scope(subst_table));
+  ASSERT_TRUE(subst_lists);
+  auto subst = new_table_cache(*subst_lists);
+  struct subst_case {
+    size_t lookup;
+    std::initializer_list<uint16_t> in;
+    std::vector<uint16_t> out;
+  };
+  const subst_case substs[] = {
+      {1, {1, 2}, {1, 3}},          {1, {4, 2}, {4, 2}},  {1, {2, 2, 1}, {2, 2, 1}},  {1, {5, 1, 2, 2}, {5, 1, 3, 2}},
+      {2, {5, 10, 11}, {5, 12}},    {2, {10, 5, 11}, {10, 5, 11}},  {2, {5, 6, 7}, {5, 6, 7}},
+  };
+  for (const auto& c : substs) {
+    gsub::buffer buf(glyphs_of(c.in));
+    auto r = gsub::apply_lookup({*subst, nullptr}, c.lookup, tag::make("test"), 0, buf, 0, buf.size());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, c.out.size());
+    EXPECT_EQ(ids_of(buf.take()), c.out) << "case " << (&c - substs);
+  }
+
+  // GPOS: 0 = mark to base (marks {40}, bases {5}); 1 = pair 7 then 8, x
+  // advance -50 on the first.
+  builder mark_base;
+  mark_base.u16(1).u16(12).u16(18).u16(1).u16(24).u16(36);
+  mark_base.raw(u16s({1, 1, 40})).raw(u16s({1, 1, 5}));
+  mark_base.raw(u16s({1, 0, 6, 1, 3, 4}));  // mark class 0 at (3, 4)
+  mark_base.raw(u16s({1, 4, 1, 30, 60}));   // base anchor (30, 60)
+  builder pair;
+  pair.u16(1).u16(12).u16(0x0004).u16(0).u16(1).u16(18).raw(u16s({1, 1, 7})).raw(u16s({1, 8, 0xFFCE}));
+  const bytes pos_table = gsub_with({lookup_of(4, {mark_base.b}), lookup_of(2, {pair.b})});
+  auto pos_lists = read_layout_table(scope(pos_table));
+  ASSERT_TRUE(pos_lists);
+  auto pos = new_table_cache(*pos_lists);
+  {
+    auto recs = gpos::init_infos(nullptr, glyphs_of({9, 5, 40}));
+    ASSERT_TRUE(gpos::apply_gpos_lookup(*pos, nullptr, 0, recs));
+    EXPECT_TRUE(std::holds_alternative<gpos::placement_none>(recs[1].place));
+    EXPECT_EQ(recs[2].place, gpos::placement(gpos::mark_anchor{1, {30, 60}, {3, 4}}));
+    EXPECT_TRUE(recs[2].is_mark);
+  }
+  {
+    auto recs = gpos::init_infos(nullptr, glyphs_of({5, 9, 6}));
+    ASSERT_TRUE(gpos::apply_gpos_lookup(*pos, nullptr, 0, recs));
+    for (const auto& r : recs) EXPECT_TRUE(std::holds_alternative<gpos::placement_none>(r.place));
+  }
+  struct pair_case {
+    std::initializer_list<uint16_t> in;
+    std::vector<int16_t> kerning;
+  };
+  const pair_case pairs[] = {
+      {{7, 8}, {-50, 0}}, {{8, 7}, {0, 0}}, {{8, 7, 8}, {0, -50, 0}}, {{9, 9}, {0, 0}}, {{7}, {0}},
+  };
+  for (const auto& c : pairs) {
+    auto recs = gpos::init_infos(nullptr, glyphs_of(c.in));
+    ASSERT_TRUE(gpos::apply_gpos_lookup(*pos, nullptr, 1, recs));
+    std::vector<int16_t> kerning;
+    for (const auto& r : recs) kerning.push_back(r.kerning);
+    EXPECT_EQ(kerning, c.kerning) << "case " << (&c - pairs);
+  }
+}
+
 TEST(LayoutTables, FeatureIndexesAreChecked) {
   layout_lists l;
   l.features = feature_list{};
@@ -269,6 +431,55 @@ TEST(LayoutTables, FeatureLookupsApplyOnce) {
                               std::nullopt, recs);
     ASSERT_TRUE(r);
     EXPECT_EQ(recs[0].kerning, c.kerning) << c.lookups.size();
+  }
+}
+
+// The lookups a positioning pass applies for a feature mask are chosen
+// once and kept: asked again with another mask or kerning switch the pass
+// applies what those choose, and a feature index past the list still fails
+// the pass after the features before it applied.
+TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
+  auto advance = [](unsigned v) { return u16s({1, 8, 0x0004, v, 1, 1, 5}); };
+  bytes table = gsub_with({lookup_of(1, {advance(1)}), lookup_of(1, {advance(10)}), lookup_of(1, {advance(100)})});
+  auto lists = read_layout_table(scope(table));
+  ASSERT_TRUE(lists);
+  lists->features = feature_list{{{tag::make("dist"), {0, {0}}},
+                                  {tag::make("kern"), {0, {1}}},
+                                  {tag::make("liga"), {0, {2}}}}};
+  auto with_indices = [&](std::vector<uint16_t> indices) {
+    layout_lists l = *lists;
+    l.scripts = script_list{{{tag::make("DFLT"), {lang_sys{0, 0xFFFF, std::move(indices)}, {}}}}};
+    return new_table_cache(l);
+  };
+  auto run = [](table_cache& cache, bool kerning, gsub::feature_request features) {
+    auto recs = gpos::init_infos(nullptr, glyphs_of({5}));
+    auto r = gpos::apply_gpos(cache, nullptr, kerning, features, tag::make("latn"), std::nullopt, recs);
+    return std::pair(r ? std::optional<read_error>() : r.error(), recs[0].kerning);
+  };
+  const gsub::feature_mask liga = gsub::feature_mask_bit(tag::make("liga"));
+  const gsub::feature_mask none{};
+  auto cache = with_indices({0, 1, 2});
+  struct plan_case {
+    bool kerning;
+    gsub::feature_request features;
+    int16_t kerning_out;
+  };
+  const plan_case cases[] = {
+      {true, liga, 111},  {true, none, 11},   {false, liga, 101},
+      {false, none, 1},   {true, liga, 111},  {true, std::vector<gsub::feature_info>{{tag::make("liga"), {}}}, 111},
+      {false, none, 1},
+  };
+  for (const auto& c : cases) {
+    auto [error, kerning] = run(*cache, c.kerning, c.features);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(kerning, c.kerning_out) << "case " << (&c - cases);
+  }
+  // 'dist' is found before the bad index, 'kern' is not.
+  auto bad = with_indices({0, 7, 1});
+  for (int again = 0; again < 2; ++again) {
+    auto [error, kerning] = run(*bad, true, none);
+    EXPECT_EQ(error, std::optional<read_error>(read_error::bad_index));
+    EXPECT_EQ(kerning, 1);
   }
 }
 

@@ -95,6 +95,18 @@ TEST(Graphemes, StrayTargetsKeepTheirGlyphs) {
           rec(5, E::cursive_anchor{0, false, a, a})},
       1000);
   EXPECT_EQ(ids(out), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  // A run with no attachment at all takes a shorter road: its records come
+  // out as they do beside a stray one.
+  const std::vector<E::info> placed = {rec(6, E::placement_none{}, -50), rec(7, E::distance{20, -100}), rec(8),
+                                       rec(9, E::distance{0, 0}, 7)};
+  std::vector<E::info> with_stray = placed;
+  with_stray.push_back(rec(10, E::mark_anchor{12, a, a}));
+  auto plain = shaping::gpos::positions_to_graphemes(s, placed, 1000);
+  auto beside = shaping::gpos::positions_to_graphemes(s, with_stray, 1000);
+  ASSERT_EQ(beside.size(), placed.size() + 1);
+  beside.pop_back();
+  EXPECT_EQ(plain, beside);
+  EXPECT_EQ(ids(plain), (std::vector<uint32_t>{6, 7, 8, 9}));
 }
 
 TEST(Graphemes, SyntheticFlagsOnCachedGlyphs) {
