@@ -273,6 +273,20 @@ TEST(Records, RecordsHeldByObjectsOutlivingTheFirstReleaseStillFree) {
   EXPECT_EQ(live_probes, 0);
 }
 
+// A release queues every record the freed one holds: each is freed, once,
+// whether the queue holds a few of them or more than its first entries take.
+TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
+  for (const std::size_t n : {1, 15, 16, 17, 40}) {
+    {
+      std::vector<probe_holder> wide;
+      for (std::size_t i = 0; i < n; ++i) wide.push_back(probe_holder{shared<live_probe>{live_probe{}}});
+      const list_of<probe_holder> held{std::move(wide)};
+      EXPECT_EQ(live_probes, static_cast<int>(n));
+    }
+    EXPECT_EQ(live_probes, 0) << n;
+  }
+}
+
 // A freed record's block is the next one taken for a record of its size,
 // never for another size; a record made on a thread that has ended stays
 // whole, and its block serves the thread that freed it.
