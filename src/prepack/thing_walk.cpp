@@ -253,6 +253,8 @@ class walker {
   // ::before or ::after of the frame's element, appended to its content.
   // Its counters stay in force for what follows it in the element.
   void pseudo_things(frame& f, css::selector::pseudo_element which) {
+    // Most elements have no pseudo-element rules: nothing to list then.
+    if (dom::element_pseudos(f.element).empty()) return;
     const pseudo_decls all = element_pseudo_decls(f.element);
     const auto decls = decls_at(all, which);
     if (!decls) return;
