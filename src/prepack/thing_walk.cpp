@@ -15,6 +15,7 @@
 #include "prepack/forms.h"
 #include "prepack/generated.h"
 #include "prepack/pseudo.h"
+#include "prepack/running_values.h"
 #include "prepack/tables.h"
 #include "prepack/text.h"
 #include "prepack/thing.h"
@@ -112,30 +113,22 @@ pseudo_decls nested_under(const pseudo_decls& list, css::selector::pseudo_elemen
   return out;
 }
 
-// What the box of an element or pseudo-element reads of its source.
+// What the box of an element or pseudo-element reads of its source. It
+// refers into the source's record, which its caller holds: an element's
+// box pays for no handles of its own but its style's.
 struct source_view {
-  dom::element_ref element{};  // the element, or the pseudo-element's parent
-  bool is_element = true;
-  css::style::style_ptr style{};
-  pseudo_decls pseudos{};
-  counter_scopes scopes{};
+  const element_info& info;
+  const dom::element_ref& element;  // the element, or the pseudo-element's parent
+  bool is_element;
+  css::style::style_ptr style;
+  pseudo_decls pseudos;
 };
 
 source_view view_of(const element_info& info) {
-  source_view v;
-  v.style = element_info_style(info);
-  if (const auto* e = std::get_if<element_info_alt::element>(&info)) {
-    v.element = e->value.element;
-    v.pseudos = element_pseudo_decls(v.element);
-    v.scopes = counter_scopes::from_cell(dom::element_counter_scopes(v.element));
-  } else {
-    const pseudo_element_info& p = *std::get<element_info_alt::pseudo_element>(info).value;
-    v.element = p.pseudo_element_parent.element;
-    v.is_element = false;
-    v.pseudos = p.pseudo_element_pseudos;
-    v.scopes = p.pseudo_element_counter_scopes;
-  }
-  return v;
+  if (const auto* e = std::get_if<element_info_alt::element>(&info))
+    return {info, e->value.element, true, dom::element_style(e->value.element), element_pseudo_decls(e->value.element)};
+  const pseudo_element_info& p = *std::get<element_info_alt::pseudo_element>(info).value;
+  return {info, p.pseudo_element_parent.element, false, p.pseudo_element_style.ptr(), p.pseudo_element_pseudos};
 }
 
 // A style computed from declarations over `parent` in the context of `e`.
@@ -160,7 +153,8 @@ shared<pseudo_element_info> pseudo_of(const source_view& src, css::selector::pse
   }
   info.pseudo_element_pseudos = nested_under(src.pseudos, which);
   info.pseudo_element_parent = element_key{src.element};
-  info.pseudo_element_counter_scopes = src.scopes;
+  // Only markers and footnote parts read the source's counters.
+  info.pseudo_element_counter_scopes = element_info_counter_scopes(src.info);
   return shared<pseudo_element_info>(std::move(info));
 }
 
