@@ -193,6 +193,15 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
 // below the size whose release makes the allocator sort its free lists.
 constexpr std::size_t text_block_chars = 4096;
 
+// The node a sibling slot holds, moved out of it: the walk refills the slot
+// with the node's next sibling at once, and no handle is copied on the way.
+// The slot holds a node.
+dom::child_node take_node(dom::sibling_node& slot) {
+  if (auto* e = std::get_if<dom::element_ref>(&slot)) return std::move(*e);
+  if (auto* t = std::get_if<dom::text_ref>(&slot)) return std::move(*t);
+  return std::move(std::get<dom::comment_ref>(slot));
+}
+
 struct frame {
   dom::element_ref element;
   css::style::style_ptr style;
@@ -224,7 +233,7 @@ class walker {
     // The top level has no frame; its nodes are walked one by one, each to
     // its end, in order.
     while (!std::holds_alternative<std::monostate>(first)) {
-      auto node = *dom::child_as_node(first);
+      dom::child_node node = take_node(first);
       first = siblings ? dom::child_next_sibling(node) : dom::sibling_node{};
       visit(deferred, 0, node);
       run_frames();
@@ -235,7 +244,7 @@ class walker {
     while (!stack_.empty()) {
       frame& top = stack_.back();
       if (!std::holds_alternative<std::monostate>(top.next)) {
-        auto node = *dom::child_as_node(top.next);
+        dom::child_node node = take_node(top.next);
         top.next = dom::child_next_sibling(node);
         visit(top.deferred, top.depth, node);
         continue;
