@@ -348,7 +348,7 @@ class walker {
     // pushes a frame before then.
     frame& f = stack_.emplace_back();
     f.element = e;
-    f.style = style;
+    f.style = std::move(style);
     f.deferred = deferred;
     f.depth = parent_depth + 1;
     if (f.depth > max_nesting) {
@@ -361,10 +361,10 @@ class walker {
       f.next = dom::first_child_of_parent(dom::parent_node(e));
       return;
     }
-    apply_own_counters(*style);
+    apply_own_counters(*f.style);
     set_slot(e, trimmed_scopes());
-    apply_string_set(env_, self, *style, v_.text_values);
-    const auto control = form_control_of(env_, e, *style);
+    apply_string_set(env_, self, *f.style, v_.text_values);
+    const auto control = form_control_of(env_, e, *f.style);
     maybe_form_control asked = maybe_form_control_alt::do_not_generate_form_control{};
     if (control)
       asked = maybe_form_control_alt::do_generate_form_control{opaque<zelvar::forms::form_control_element_type>::make(
