@@ -273,14 +273,29 @@ TEST(Records, RecordsHeldByObjectsOutlivingTheFirstReleaseStillFree) {
   EXPECT_EQ(live_probes, 0);
 }
 
-// A release queues every record the freed one holds: each is freed, once,
-// whether the queue holds a few of them or more than its first entries take.
+// One level of a chain of records, each holding a probe and the next level.
+struct probe_link {
+  shared<live_probe> probe;
+  list_of<probe_link> next;
+};
+
+// A release frees the records the freed one holds, a few levels directly
+// and the rest through its queue: each is freed, once, whether the queue
+// holds a few of them or more than its first entries take, and whether the
+// records nest less or more deeply than the levels freed directly.
 TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
-  for (const std::size_t n : {1, 15, 16, 17, 40}) {
+  for (const std::size_t n : {1, 15, 16, 17, 40, 100}) {
     {
       std::vector<probe_holder> wide;
       for (std::size_t i = 0; i < n; ++i) wide.push_back(probe_holder{shared<live_probe>{live_probe{}}});
       const list_of<probe_holder> held{std::move(wide)};
+      EXPECT_EQ(live_probes, static_cast<int>(n));
+    }
+    EXPECT_EQ(live_probes, 0) << n;
+    {
+      list_of<probe_link> chain;
+      for (std::size_t i = 0; i < n; ++i)
+        chain = list_of<probe_link>{std::vector<probe_link>{probe_link{shared<live_probe>{live_probe{}}, chain}}};
       EXPECT_EQ(live_probes, static_cast<int>(n));
     }
     EXPECT_EQ(live_probes, 0) << n;
