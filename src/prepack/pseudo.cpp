@@ -160,13 +160,15 @@ thing::things text_things_to_things(const text_things& list) {
   return out;
 }
 
-element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
+element_stuff_result element_stuff(const thing::walk_env& env, element_info from, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images& cache) {
-  const style_ptr style = element_info_style(info);
   // Built where it is kept: the record is large, and every element has one.
+  // The element or pseudo-element is moved in, and read there.
   auto made = make_record<prepack::element_stuff>();
   prepack::element_stuff& stuff = *made;
-  stuff.element_info = info;
+  stuff.element_info = std::move(from);
+  const element_info& info = stuff.element_info;
+  const style_ptr style = element_info_style(info);
   stuff.text_values = values;
   const eval_env e{env.loader, env.g, env.host, env.docs};
   // The label converter reaches all it reads through one pointer, so that

@@ -31,7 +31,7 @@ struct element_stuff_result {
 };
 // Background images are loaded into `cache` in place: most elements have
 // none, and the cache is not moved for them.
-element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
+element_stuff_result element_stuff(const thing::walk_env& env, element_info info, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images& cache);
 
 struct things_result {

@@ -313,7 +313,9 @@ class walker {
     }
   }
 
-  void visit(bool deferred, int parent_depth, const dom::child_node& node) {
+  // The node is the caller's to give up: an element's handle moves into its
+  // frame.
+  void visit(bool deferred, int parent_depth, dom::child_node& node) {
     if (const auto* t = std::get_if<dom::text_ref>(&node)) {
       things& into = collector();
       // An element's content is a few things, texts between inline elements.
@@ -330,15 +332,15 @@ class walker {
       into.emplace_back(std::in_place_type<thing_alt::text_thing>, std::move(text));
       return;
     }
-    const auto* ep = std::get_if<dom::element_ref>(&node);
+    auto* ep = std::get_if<dom::element_ref>(&node);
     if (ep == nullptr) return;
-    const dom::element_ref& e = *ep;
+    const dom::element_ref& e = *ep;  // moved into the frame below
     css::style::style_ptr style = dom::element_style(e);
     if (!style) throw abort::program_error("simple_to_thing: element without a computed style");
     if (std::holds_alternative<css::box::flow_static>(style->flow) ||
         std::holds_alternative<css::box::position_running>(style->position))
       deferred = true;
-    const element_info self = element_info_alt::element{element_key{e}};
+    element_info self = element_info_alt::element{element_key{e}};
     if (style->display.kind == display_kind::none && !is_hidden_input(e)) {
       apply_string_set(env_, self, *style, v_.text_values);
       hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
@@ -347,7 +349,7 @@ class walker {
     // Built where it stays until the element is finished: nothing below
     // pushes a frame before then.
     frame& f = stack_.emplace_back();
-    f.element = e;
+    f.element = std::move(*ep);
     f.style = std::move(style);
     f.deferred = deferred;
     f.depth = parent_depth + 1;
@@ -356,21 +358,21 @@ class walker {
       // bound, in order, and nothing is lost.
       if (!warned_) log::warning(env_.g, log::internal{}, std::string(nesting_warning));
       warned_ = true;
-      set_slot(e, trimmed_scopes());
+      set_slot(f.element, trimmed_scopes());
       f.flattened = true;
-      f.next = dom::first_child_of_parent(dom::parent_node(e));
+      f.next = dom::first_child_of_parent(dom::parent_node(f.element));
       return;
     }
     apply_own_counters(*f.style);
-    set_slot(e, trimmed_scopes());
+    set_slot(f.element, trimmed_scopes());
     apply_string_set(env_, self, *f.style, v_.text_values);
-    const auto control = form_control_of(env_, e, *f.style);
+    const auto control = form_control_of(env_, f.element, *f.style);
     maybe_form_control asked = maybe_form_control_alt::do_not_generate_form_control{};
     if (control)
       asked = maybe_form_control_alt::do_generate_form_control{opaque<zelvar::forms::form_control_element_type>::make(
           std::make_shared<const zelvar::forms::form_control_element_type>(*control))};
     generated::element_stuff_result record =
-        generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), v_.image_cache);
+        generated::element_stuff(env_, std::move(self), v_.text_values, deferred, std::move(asked), v_.image_cache);
     f.stuff = std::move(record.stuff);
     f.layers = std::move(record.backgrounds);
     if (control) {
