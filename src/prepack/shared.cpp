@@ -59,20 +59,8 @@ class release_queue {
   std::vector<handle> far_;
 };
 
-// The queue of the outermost release on this thread, if one is running, and
-// how many releases are nested directly inside the one it is dropping.
 // Trivially destructible, so it is usable for as long as the thread runs.
-struct release_state {
-  release_queue* draining;
-  int depth;
-};
-thread_local release_state releasing{};
-
-// Records nested this deep below the one being dropped are freed by a
-// direct call; deeper ones wait in the queue. Most records hold only a few
-// levels, which then cost no trip through the queue, and the stack a
-// release takes stays bounded by a few frames per level.
-constexpr int direct_levels = 16;
+thread_local release_queue* draining = nullptr;
 
 // The record pool's free lists and the rest of its current slab. Plain
 // data, so that it is usable for as long as the thread runs.
@@ -206,26 +194,18 @@ void pool_give(void* p, std::size_t bytes) noexcept {
 }
 
 void release_last(std::shared_ptr<const void> p) {
-  // Freeing a value frees the values it holds, which come back here; past
-  // a few levels they wait in the queue instead of nesting one destructor
-  // call per level.
-  release_state& state = releasing;
-  if (state.draining != nullptr) {
-    if (state.depth < direct_levels) {
-      ++state.depth;
-      p.reset();
-      --state.depth;
-      return;
-    }
-    state.draining->push(std::move(p));
+  // Freeing a value frees the values it holds, which come back here; they
+  // wait in the queue instead of nesting one destructor call per level.
+  if (draining != nullptr) {
+    draining->push(std::move(p));
     return;
   }
   release_queue queue;
-  state.draining = &queue;
+  draining = &queue;
   p.reset();
   while (queue.drop_one()) {
   }
-  state.draining = nullptr;
+  draining = nullptr;
 }
 
 }  // namespace zelvar::prepack::detail

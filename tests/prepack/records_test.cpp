@@ -279,10 +279,9 @@ struct probe_link {
   list_of<probe_link> next;
 };
 
-// A release frees the records the freed one holds, a few levels directly
-// and the rest through its queue: each is freed, once, whether the queue
-// holds a few of them or more than its first entries take, and whether the
-// records nest less or more deeply than the levels freed directly.
+// A release queues the records the freed one holds: each is freed, once,
+// whether the queue holds a few of them at a time or more than its first
+// entries take, side by side or nested.
 TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
   for (const std::size_t n : {1, 15, 16, 17, 40, 100}) {
     {
