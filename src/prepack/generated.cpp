@@ -222,9 +222,17 @@ text_things eval_counter(const content_context& context, const std::string& name
   if (name == "pages") return deferred(gen_content_alt::counter{counter_content_alt::pages_counter{style}});
   if (name == "footnote") return deferred(gen_content_alt::counter{counter_content_alt::footnote_counter{style}});
   if (const auto* e = std::get_if<element_content_context>(&context)) {
+    const counter_scopes scopes = element_info_counter_scopes(e->element);
+    if (!separator) {
+      // counter() shows the innermost level alone: a list marker's, most
+      // of all, needs no list of the levels outside it.
+      const std::optional<std::int64_t> v = innermost_counter_value(scopes, name);
+      if (!v) return deferred(gen_content_alt::counter{counter_content_alt::page_context_counter{name, style}});
+      return one_text(textbuf::from_list(cs::format_counter(style, *v)));
+    }
     // The one name's levels are all the flattened table would give for it,
     // without building the table for every counter in scope.
-    std::vector<std::int64_t> values = all_counter_values(element_info_counter_scopes(e->element), name);
+    std::vector<std::int64_t> values = all_counter_values(scopes, name);
     if (values.empty())
       return deferred(gen_content_alt::counter{counter_content_alt::page_context_counter{name, style}});
     return one_text(format_values(style, separator, values));

@@ -48,8 +48,10 @@ block restyled(const block& wrapper, const style_ptr& style, const element_stuff
 // Which content a marker or call shows: nothing, the things of a loaded
 // image, or items to evaluate.
 struct chosen_content {
-  enum class kind { none, things, items } what = kind::none;
-  thing::things image{};
+  // things: a loaded image; made: the marker's text, made at once from
+  // its items (usual_marker_things); items: to evaluate.
+  enum class kind { none, things, made, items } what = kind::none;
+  thing::things image{};  // the image's or made things
   std::vector<cc::content0> items{};
   images::images cache{};
 };
@@ -85,7 +87,8 @@ cc::content0 text_item(std::string text) { return cc::c0::text_content{cc::tc::t
 // The things a marker shows, before they are placed.
 things_result marker_things(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& marker,
                             const set_strings& values, chosen_content chosen) {
-  if (chosen.what == chosen_content::kind::things) return {std::move(chosen.image), std::move(chosen.cache)};
+  if (chosen.what == chosen_content::kind::things || chosen.what == chosen_content::kind::made)
+    return {std::move(chosen.image), std::move(chosen.cache)};
   return content_things(env, context_of(deferred, marker, values), style_of(marker), chosen.items,
                         std::move(chosen.cache));
 }
@@ -160,13 +163,15 @@ thing::things text_things_to_things(const text_things& list) {
   return out;
 }
 
-element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
+element_stuff_result element_stuff(const thing::walk_env& env, element_info from, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images& cache) {
-  const style_ptr style = element_info_style(info);
   // Built where it is kept: the record is large, and every element has one.
+  // The element or pseudo-element is moved in, and read there.
   auto made = make_record<prepack::element_stuff>();
   prepack::element_stuff& stuff = *made;
-  stuff.element_info = info;
+  stuff.element_info = std::move(from);
+  const element_info& info = stuff.element_info;
+  const style_ptr style = element_info_style(info);
   stuff.text_values = values;
   const eval_env e{env.loader, env.g, env.host, env.docs};
   // The label converter reaches all it reads through one pointer, so that
@@ -295,6 +300,22 @@ block_result marker_block(const thing::walk_env& env, bool deferred, const share
           std::move(cache)};
 }
 
+std::optional<thing::things> usual_marker_things(const shared<pseudo_element_info>& marker,
+                                                const cs::counter_style& style) {
+  // Beside the general path: content_things over counter_item("list-item",
+  // style) and text_item(marker_suffix(style)) gives one text of the same
+  // characters (the two texts joined), and a counter out of scope is left
+  // to that path, which defers it to the page.
+  const std::optional<std::int64_t> value = innermost_counter_value(marker->pseudo_element_counter_scopes, "list-item");
+  if (!value) return std::nullopt;
+  codepoint::unicodes text = cs::format_counter(style, *value);
+  const textbuf::textbuf suffix = textbuf::from_string(cs::marker_suffix(style));
+  text.insert(text.end(), suffix.tb.begin(), suffix.tb.end());
+  thing::things out;
+  out.emplace_back(std::in_place_type<thing::thing_alt::text_thing>, textbuf::textbuf{std::move(text)});
+  return out;
+}
+
 marker_result list_marker(const thing::walk_env& env, bool deferred, const style_ptr& item_style,
                           const shared<pseudo_element_info>& marker, const set_strings& values,
                           thing::static_flows flows, images::images cache) {
@@ -307,6 +328,8 @@ marker_result list_marker(const thing::walk_env& env, bool deferred, const style
     }
     const auto* type = std::get_if<css::list_props::list_marker>(&css::style::list_style_type(*item_style).v);
     if (!type) return chosen_content{chosen_content::kind::none, {}, {}, std::move(c)};
+    if (auto made = usual_marker_things(marker, type->style))
+      return chosen_content{chosen_content::kind::made, std::move(*made), {}, std::move(c)};
     return chosen_content{chosen_content::kind::items,
                           {},
                           {counter_item("list-item", type->style), text_item(cs::marker_suffix(type->style))},

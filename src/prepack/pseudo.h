@@ -31,7 +31,7 @@ struct element_stuff_result {
 };
 // Background images are loaded into `cache` in place: most elements have
 // none, and the cache is not moved for them.
-element_stuff_result element_stuff(const thing::walk_env& env, const element_info& info, const set_strings& values,
+element_stuff_result element_stuff(const thing::walk_env& env, element_info info, const set_strings& values,
                                    bool deferred, maybe_form_control form_control, images::images& cache);
 
 struct things_result {
@@ -86,6 +86,13 @@ struct block_result {
 // The block of an outside marker.
 block_result marker_block(const thing::walk_env& env, bool deferred, const shared<pseudo_element_info>& pseudo,
                           const set_strings& values, thing::things content, images::images cache);
+
+// The things of a list marker that shows its "list-item" counter in
+// `style` and the style's suffix, made at once: what content_things gives
+// for those two items when the counter is in the marker's scopes, nothing
+// when it is not. list_marker takes them for its usual content.
+std::optional<thing::things> usual_marker_things(const shared<pseudo_element_info>& marker,
+                                                const css::counter_styles::counter_style& style);
 
 // The ::marker of a list item whose style is `item_style`.
 marker_result list_marker(const thing::walk_env& env, bool deferred, const css::style::style_ptr& item_style,

@@ -18,20 +18,28 @@ namespace {
 // no allocation, so freeing a small record costs no more than the record.
 class release_queue {
  public:
+  release_queue() = default;
+  release_queue(const release_queue&) = delete;
+  release_queue& operator=(const release_queue&) = delete;
+  ~release_queue() {
+    while (n_ > 0) near(--n_).~handle();
+  }
   void push(std::shared_ptr<const void> p) {
-    if (n_ < near_.size() && far_.empty())
-      near_[n_++] = std::move(p);
+    if (n_ < near_count && far_.empty())
+      new (near_room_ + n_++ * sizeof(handle)) handle(std::move(p));
     else
       far_.push_back(std::move(p));
   }
   // Takes the latest entry out and drops it; false when none is left.
   bool drop_one() {
-    std::shared_ptr<const void> last;
+    handle last;
     if (!far_.empty()) {
       last = std::move(far_.back());
       far_.pop_back();
     } else if (n_ > 0) {
-      last = std::move(near_[--n_]);
+      handle& at = near(--n_);
+      last = std::move(at);
+      at.~handle();
     } else {
       return false;
     }
@@ -40,9 +48,15 @@ class release_queue {
   }
 
  private:
-  std::array<std::shared_ptr<const void>, 16> near_{};
+  using handle = std::shared_ptr<const void>;
+  static constexpr std::size_t near_count = 16;
+  // Raw room, so that a release that queues nothing, most of them, neither
+  // fills nor empties sixteen handles.
+  handle& near(std::size_t k) { return *std::launder(reinterpret_cast<handle*>(near_room_ + k * sizeof(handle))); }
+
+  alignas(handle) unsigned char near_room_[near_count * sizeof(handle)];
   std::size_t n_ = 0;
-  std::vector<std::shared_ptr<const void>> far_;
+  std::vector<handle> far_;
 };
 
 // Trivially destructible, so it is usable for as long as the thread runs.

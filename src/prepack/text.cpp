@@ -392,6 +392,21 @@ text_facts scan_text(std::span<const unicode> text) {
   return facts_of_scan(state);
 }
 
+#if defined(__SSE2__)
+namespace {
+// The bits set in a 16-bit mask. std::popcount is a call into the runtime
+// library on a target without the population-count instruction, which this
+// build does not assume; a few shifts and adds in line cost less than the call.
+constexpr size_t bits_set16(unsigned v) {
+  v = v - ((v >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return (v + (v >> 8)) & 0x1Fu;
+}
+static_assert(bits_set16(0) == 0 && bits_set16(0xFFFF) == 16 && bits_set16(0x8001) == 2 && bits_set16(0x5A5A) == 8);
+}  // namespace
+#endif
+
 size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
   scan_state state;
   size_t i = 0;
@@ -420,7 +435,7 @@ size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
     const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x9)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0xA))),
                                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0xD)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x20))));
     const auto ends = static_cast<unsigned>(_mm_movemask_epi8(space));
-    pieces += static_cast<size_t>(std::popcount((ends | (ends << 1) | carry) & 0xFFFFu));
+    pieces += bits_set16((ends | (ends << 1) | carry) & 0xFFFFu);
     carry = ends >> 15;
   }
   if (i > 0) {

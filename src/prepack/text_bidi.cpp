@@ -321,7 +321,9 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
   enum class op { build, build_groups, share, leaves };
   struct frame {
     op kind;
-    css::style::style_ptr style;
+    // Into the input's spans, or the styles made below: a frame is pushed
+    // and popped for every stretch, and holds no handle of its own.
+    const css::style::style_ptr* style;
     int parent, level;
     size_t b, e, pos;
     int context;
@@ -332,7 +334,10 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
   std::vector<frame>& stack = *own_stack;
   // The characters of a run, reused from run to run: the sink only reads them.
   thread_local unicodes run;
-  stack.push_back({op::build, style, base_level, min_level, 0, units.size(), 0, -1, -1, false});
+  // The styles of expansion texts' stretches, made here; a list, so that
+  // frames keep pointing at them as more are made.
+  std::list<css::style::style_ptr> made_styles;
+  stack.push_back({op::build, &style, base_level, min_level, 0, units.size(), 0, -1, -1, false});
   while (!stack.empty()) {
     frame& f = stack.back();
     bool pushed = false;
@@ -352,7 +357,7 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
           }
         }
         if ((f.level - f.parent) % 2 != 0) {
-          sink.open(bidi_wrapper(f.style, f.level, {}), nullptr);
+          sink.open(bidi_wrapper(*f.style, f.level, {}), nullptr);
           f.opened = true;
         }
         bool above = std::any_of(units.begin() + static_cast<std::ptrdiff_t>(f.b),
@@ -382,14 +387,14 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
       case op::share: {
         if (f.pos == f.e) break;  // the inner build has delivered
         const entry& k = r.entries[static_cast<size_t>(f.share)];
-        css::style::style_ptr inner_style;
+        const css::style::style_ptr* inner_style;
         if (auto* n = std::get_if<nested_span>(k.owner)) {
-          inner_style = n->span_style.ptr();
+          inner_style = &n->span_style.ptr();
           nested_span copy = *n;
           copy.span_direction = f.level;
           sink.open(std::move(copy), &*n->span_content);
         } else {
-          inner_style = css::style::anonymous_box_style(f.style);
+          inner_style = &made_styles.emplace_back(css::style::anonymous_box_style(*f.style));
           const auto& x = std::get<span_alt::expansion_text_span>(*k.owner);
           sink.open(x, &*x.expansion_text_content);
         }

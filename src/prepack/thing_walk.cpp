@@ -15,6 +15,7 @@
 #include "prepack/forms.h"
 #include "prepack/generated.h"
 #include "prepack/pseudo.h"
+#include "prepack/running_values.h"
 #include "prepack/tables.h"
 #include "prepack/text.h"
 #include "prepack/thing.h"
@@ -112,30 +113,22 @@ pseudo_decls nested_under(const pseudo_decls& list, css::selector::pseudo_elemen
   return out;
 }
 
-// What the box of an element or pseudo-element reads of its source.
+// What the box of an element or pseudo-element reads of its source. It
+// refers into the source's record, which its caller holds: an element's
+// box pays for no handles of its own but its style's.
 struct source_view {
-  dom::element_ref element{};  // the element, or the pseudo-element's parent
-  bool is_element = true;
-  css::style::style_ptr style{};
-  pseudo_decls pseudos{};
-  counter_scopes scopes{};
+  const element_info& info;
+  const dom::element_ref& element;  // the element, or the pseudo-element's parent
+  bool is_element;
+  css::style::style_ptr style;
+  pseudo_decls pseudos;
 };
 
 source_view view_of(const element_info& info) {
-  source_view v;
-  v.style = element_info_style(info);
-  if (const auto* e = std::get_if<element_info_alt::element>(&info)) {
-    v.element = e->value.element;
-    v.pseudos = element_pseudo_decls(v.element);
-    v.scopes = counter_scopes::from_cell(dom::element_counter_scopes(v.element));
-  } else {
-    const pseudo_element_info& p = *std::get<element_info_alt::pseudo_element>(info).value;
-    v.element = p.pseudo_element_parent.element;
-    v.is_element = false;
-    v.pseudos = p.pseudo_element_pseudos;
-    v.scopes = p.pseudo_element_counter_scopes;
-  }
-  return v;
+  if (const auto* e = std::get_if<element_info_alt::element>(&info))
+    return {info, e->value.element, true, dom::element_style(e->value.element), element_pseudo_decls(e->value.element)};
+  const pseudo_element_info& p = *std::get<element_info_alt::pseudo_element>(info).value;
+  return {info, p.pseudo_element_parent.element, false, p.pseudo_element_style.ptr(), p.pseudo_element_pseudos};
 }
 
 // A style computed from declarations over `parent` in the context of `e`.
@@ -160,7 +153,8 @@ shared<pseudo_element_info> pseudo_of(const source_view& src, css::selector::pse
   }
   info.pseudo_element_pseudos = nested_under(src.pseudos, which);
   info.pseudo_element_parent = element_key{src.element};
-  info.pseudo_element_counter_scopes = src.scopes;
+  // Only markers and footnote parts read the source's counters.
+  info.pseudo_element_counter_scopes = element_info_counter_scopes(src.info);
   return shared<pseudo_element_info>(std::move(info));
 }
 
@@ -199,6 +193,15 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
 // below the size whose release makes the allocator sort its free lists.
 constexpr std::size_t text_block_chars = 4096;
 
+// The node a sibling slot holds, moved out of it: the walk refills the slot
+// with the node's next sibling at once, and no handle is copied on the way.
+// The slot holds a node.
+dom::child_node take_node(dom::sibling_node& slot) {
+  if (auto* e = std::get_if<dom::element_ref>(&slot)) return std::move(*e);
+  if (auto* t = std::get_if<dom::text_ref>(&slot)) return std::move(*t);
+  return std::move(std::get<dom::comment_ref>(slot));
+}
+
 struct frame {
   dom::element_ref element;
   css::style::style_ptr style;
@@ -230,7 +233,7 @@ class walker {
     // The top level has no frame; its nodes are walked one by one, each to
     // its end, in order.
     while (!std::holds_alternative<std::monostate>(first)) {
-      auto node = *dom::child_as_node(first);
+      dom::child_node node = take_node(first);
       first = siblings ? dom::child_next_sibling(node) : dom::sibling_node{};
       visit(deferred, 0, node);
       run_frames();
@@ -241,7 +244,7 @@ class walker {
     while (!stack_.empty()) {
       frame& top = stack_.back();
       if (!std::holds_alternative<std::monostate>(top.next)) {
-        auto node = *dom::child_as_node(top.next);
+        dom::child_node node = take_node(top.next);
         top.next = dom::child_next_sibling(node);
         visit(top.deferred, top.depth, node);
         continue;
@@ -253,6 +256,8 @@ class walker {
   // ::before or ::after of the frame's element, appended to its content.
   // Its counters stay in force for what follows it in the element.
   void pseudo_things(frame& f, css::selector::pseudo_element which) {
+    // Most elements have no pseudo-element rules: nothing to list then.
+    if (dom::element_pseudos(f.element).empty()) return;
     const pseudo_decls all = element_pseudo_decls(f.element);
     const auto decls = decls_at(all, which);
     if (!decls) return;
@@ -308,7 +313,9 @@ class walker {
     }
   }
 
-  void visit(bool deferred, int parent_depth, const dom::child_node& node) {
+  // The node is the caller's to give up: an element's handle moves into its
+  // frame.
+  void visit(bool deferred, int parent_depth, dom::child_node& node) {
     if (const auto* t = std::get_if<dom::text_ref>(&node)) {
       things& into = collector();
       // An element's content is a few things, texts between inline elements.
@@ -325,15 +332,15 @@ class walker {
       into.emplace_back(std::in_place_type<thing_alt::text_thing>, std::move(text));
       return;
     }
-    const auto* ep = std::get_if<dom::element_ref>(&node);
+    auto* ep = std::get_if<dom::element_ref>(&node);
     if (ep == nullptr) return;
-    const dom::element_ref& e = *ep;
+    const dom::element_ref& e = *ep;  // moved into the frame below
     css::style::style_ptr style = dom::element_style(e);
     if (!style) throw abort::program_error("simple_to_thing: element without a computed style");
     if (std::holds_alternative<css::box::flow_static>(style->flow) ||
         std::holds_alternative<css::box::position_running>(style->position))
       deferred = true;
-    const element_info self = element_info_alt::element{element_key{e}};
+    element_info self = element_info_alt::element{element_key{e}};
     if (style->display.kind == display_kind::none && !is_hidden_input(e)) {
       apply_string_set(env_, self, *style, v_.text_values);
       hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
@@ -342,8 +349,8 @@ class walker {
     // Built where it stays until the element is finished: nothing below
     // pushes a frame before then.
     frame& f = stack_.emplace_back();
-    f.element = e;
-    f.style = style;
+    f.element = std::move(*ep);
+    f.style = std::move(style);
     f.deferred = deferred;
     f.depth = parent_depth + 1;
     if (f.depth > max_nesting) {
@@ -351,21 +358,21 @@ class walker {
       // bound, in order, and nothing is lost.
       if (!warned_) log::warning(env_.g, log::internal{}, std::string(nesting_warning));
       warned_ = true;
-      set_slot(e, trimmed_scopes());
+      set_slot(f.element, trimmed_scopes());
       f.flattened = true;
-      f.next = dom::first_child_of_parent(dom::parent_node(e));
+      f.next = dom::first_child_of_parent(dom::parent_node(f.element));
       return;
     }
-    apply_own_counters(*style);
-    set_slot(e, trimmed_scopes());
-    apply_string_set(env_, self, *style, v_.text_values);
-    const auto control = form_control_of(env_, e, *style);
+    apply_own_counters(*f.style);
+    set_slot(f.element, trimmed_scopes());
+    apply_string_set(env_, self, *f.style, v_.text_values);
+    const auto control = form_control_of(env_, f.element, *f.style);
     maybe_form_control asked = maybe_form_control_alt::do_not_generate_form_control{};
     if (control)
       asked = maybe_form_control_alt::do_generate_form_control{opaque<zelvar::forms::form_control_element_type>::make(
           std::make_shared<const zelvar::forms::form_control_element_type>(*control))};
     generated::element_stuff_result record =
-        generated::element_stuff(env_, self, v_.text_values, deferred, std::move(asked), v_.image_cache);
+        generated::element_stuff(env_, std::move(self), v_.text_values, deferred, std::move(asked), v_.image_cache);
     f.stuff = std::move(record.stuff);
     f.layers = std::move(record.backgrounds);
     if (control) {

@@ -62,6 +62,60 @@ TEST(Pseudo, ListMarkers) {
   test_dump::expect_cases(cases);
 }
 
+// A list marker's usual text is made at once, beside the general path that
+// evaluates its counter and suffix items: both give the same things, in
+// every kind of counter style, for any value, reading the innermost
+// "list-item" counter; out of scope it is left to the general path.
+TEST(Pseudo, UsualMarkerTextIsWhatItsItemsGive) {
+  namespace cs = css::counter_styles;
+  namespace ls = css::list_styles;
+  const cs::counter_style styles[] = {
+      cs::decimal_style(),
+      cs::counter_style{cs::cs::numeric{ls::list_style_numeric::arabic_indic}},
+      cs::counter_style{cs::cs::glyph{ls::list_style_glyph::disc}},
+      cs::counter_style{cs::cs::alphabetic{ls::list_style_alphabetic::lower_greek}},
+      cs::counter_style{cs::cs::algorithmic{ls::list_style_algorithmic::upper_roman}},
+      cs::counter_style{cs::cs::algorithmic{ls::list_style_algorithmic::japanese_formal}},
+      cs::counter_style{cs::cs::repeat{{"*", "\u2020"}}},
+      cs::counter_style{cs::cs::none{}},
+  };
+  const auto scopes_with = [](std::initializer_list<std::pair<const char*, std::int64_t>> innermost_first) {
+    counter_scopes s;
+    for (auto it = std::rbegin(innermost_first); it != std::rend(innermost_first); ++it)
+      s = s.push_front(counter_scope{}.set_front(it->first, it->second));
+    return s;
+  };
+  const counter_scopes cases[] = {
+      scopes_with({{"list-item", 1}}),
+      scopes_with({{"list-item", 0}}),
+      scopes_with({{"list-item", -7}}),
+      scopes_with({{"list-item", 4000}}),
+      scopes_with({{"list-item", 3}, {"list-item", 99}}),
+      scopes_with({{"other", 5}, {"list-item", 12}}),
+  };
+  const thing::walk_env& env = test_dump::fx().env;
+  for (const cs::counter_style& style : styles)
+    for (const counter_scopes& scopes : cases) {
+      pseudo_element_info info;
+      info.pseudo_element_style = css::style::initial_style();
+      info.pseudo_element_counter_scopes = scopes;
+      const shared<pseudo_element_info> marker(std::move(info));
+      const std::vector<css::content::content0> items = {
+          css::content::c0::text_content{css::content::text_content{
+              css::content::tc::counter{"list-item", style, css::content::page_policy::page_policy_first}}},
+          css::content::c0::text_content{css::content::tc::text{cs::marker_suffix(style)}}};
+      const things_result general =
+          content_things(env, element_content_context{element_info_alt::pseudo_element{marker}, false, {}},
+                         css::style::initial_style(), items, {});
+      const auto usual = usual_marker_things(marker, style);
+      ASSERT_TRUE(usual.has_value());
+      EXPECT_TRUE(*usual == general.things) << cs::counter_style_keyword(style).value_or("repeat");
+    }
+  pseudo_element_info info;
+  info.pseudo_element_counter_scopes = scopes_with({{"other", 5}});
+  EXPECT_FALSE(usual_marker_things(shared<pseudo_element_info>(std::move(info)), cs::decimal_style()));
+}
+
 // Outside markers of one style and text share their paragraph: a style
 // that changes it, and markers past the few remembered, must still get
 // their own.

@@ -273,6 +273,34 @@ TEST(Records, RecordsHeldByObjectsOutlivingTheFirstReleaseStillFree) {
   EXPECT_EQ(live_probes, 0);
 }
 
+// One level of a chain of records, each holding a probe and the next level.
+struct probe_link {
+  shared<live_probe> probe;
+  list_of<probe_link> next;
+};
+
+// A release queues the records the freed one holds: each is freed, once,
+// whether the queue holds a few of them at a time or more than its first
+// entries take, side by side or nested.
+TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
+  for (const std::size_t n : {1, 15, 16, 17, 40, 100}) {
+    {
+      std::vector<probe_holder> wide;
+      for (std::size_t i = 0; i < n; ++i) wide.push_back(probe_holder{shared<live_probe>{live_probe{}}});
+      const list_of<probe_holder> held{std::move(wide)};
+      EXPECT_EQ(live_probes, static_cast<int>(n));
+    }
+    EXPECT_EQ(live_probes, 0) << n;
+    {
+      list_of<probe_link> chain;
+      for (std::size_t i = 0; i < n; ++i)
+        chain = list_of<probe_link>{std::vector<probe_link>{probe_link{shared<live_probe>{live_probe{}}, chain}}};
+      EXPECT_EQ(live_probes, static_cast<int>(n));
+    }
+    EXPECT_EQ(live_probes, 0) << n;
+  }
+}
+
 // A freed record's block is the next one taken for a record of its size,
 // never for another size; a record made on a thread that has ended stays
 // whole, and its block serves the thread that freed it.

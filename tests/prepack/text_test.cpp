@@ -503,7 +503,11 @@ TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
                                     "ascii for a while, then caf\xC3\xA9 and \xE2\x80\x83 on",
                                     "\xC3\xA9 first, then plain ASCII over a whole block or two",
                                     "a full block of ascii and a \xF0\x9D\x84\x9E then / slash",
-                                    "malformed \xFF\xC3 bytes after ascii and \xE2\x80 cut off"};
+                                    "malformed \xFF\xC3 bytes after ascii and \xE2\x80 cut off",
+                                    // Every character, or every other one, ends a word.
+                                    std::string(40, ' '),
+                                    "a b c d e f g h i j k l m n o p q r s t ",
+                                    " a b c d e f g h i j k l m n o p q r s t"};
   for (int c = 1; c < 0x80; ++c)
     for (std::size_t at : {0, 7, 15, 16, 17, 31, 35}) {
       std::string t(40, 'x');
