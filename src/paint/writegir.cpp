@@ -175,7 +175,7 @@ struct walker {
     content::write_show_bytes(b, bytes, hex);
   }
 
-  // Shows inside a text object go through its batch, which writes these
+  // Shows inside a text object go through the walker's batch, which writes these
   // same bytes; this writer serves a show met anywhere else (an opening's
   // operations), and the content tests compare the two.
   void show(const gir::show_strings& sh) {

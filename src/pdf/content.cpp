@@ -490,8 +490,7 @@ constexpr std::array<char, 512> hex_pairs = [] {
 }();
 
 // The escape of every byte of a literal string, 0 for a byte written as it
-// is: one look-up a byte where four comparisons were, over every shown
-// string's bytes. It must agree with write_literal_string_bytes
+// is: one look-up a byte over every shown string's bytes. It must agree with write_literal_string_bytes
 // (object.cpp), which shows the strings too long for the batch; the
 // gathered-text test in content_test.cpp compares the two on every byte
 // value.

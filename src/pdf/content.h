@@ -254,9 +254,9 @@ void begin_show_adjusted(buffer_t& b);                // "["
 void show_adjustment(buffer_t& b, double adjustment, implementation_limits& lim);  // before a further string
 void end_show_adjusted(buffer_t& b);                  // "] TJ"
 
-// The operators of one text object gathered and written to the stream in
-// one piece: a word's object is a handful of short operators, and a write
-// of each cost more than its bytes. Written exactly as the operators above
+// The operators of text objects gathered and written to the stream in one
+// piece: a word's object is a handful of short operators, and a write of
+// each cost more than its bytes; the words of one line share a batch. Written exactly as the operators above
 // write them; anything written to the stream directly must come after
 // flush(), and nothing reaches the stream before it.
 class text_batch {

@@ -340,8 +340,9 @@ void write_name_text(buffer_t& b, std::string_view text) {
   }
 }
 
-// content::text_batch::show_text writes the same escapes into its buffer
-// and bounds a string's room by them: a change here is a change there.
+// The table literal_escapes (content.cpp), which text_batch::show_string
+// writes by, holds the same escapes, and the batch bounds a string's room
+// by them: a change here is a change there.
 void write_literal_string_byte(buffer_t& b, std::uint8_t byte) {
   if (byte == '\\' || byte == '(' || byte == ')') {
     put(b, '\\');

@@ -169,6 +169,14 @@ TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
                              red},
                  word(2, red)}},
        open + "0.0000 1.0000 0.0000 rg\nET\nBT\n1.0000 0.0000 0.0000 rg\n" + td(2) + "ET\n"},
+      // The earlier word waits in the walker's batch: the own setting,
+      // written past the batch, must come after it.
+      {"an own setting of the second word",
+       compound{{word(1, red),
+                 text_object{{text_position{move_text_position{{2, 0}}},
+                              graphics_state{set_color_fill{pdf::color::rgb{0, 1, 0}, conversion::color_conversion_off}}},
+                             red}}},
+       open + td(1) + "ET\nBT\n" + td(2) + "0.0000 1.0000 0.0000 rg\nET\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(write_form(c.tree), c.written) << c.what;
   // A soft mask is set again by every object that asks for it.
