@@ -842,8 +842,22 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
   if (t.recs.empty() || list.empty()) return;
   auto below = list.begin();
   ++below;
-  // `top` holds the chain's last cell, so its address names that cell.
-  if (below == list.end() || &*below != t.recs.back().item) return;
+  if (below == list.end()) return;
+  // `top` holds the chain's cells, so an address among the records names
+  // that very cell. A walk that went back a few items (to hyphenate the
+  // word after its last break) goes on from a cell below the newest: the
+  // records are cut back to it, as the first line measured would cut them
+  // (the records after it are of cells the walk has left), so that the
+  // lines after it find their records in place. A list that meets the
+  // records further down, or not at all, leaves them to the line measure.
+  if (&*below != t.recs.back().item) {
+    constexpr std::size_t k_back = 64;
+    std::size_t at = t.recs.size() - 1;
+    const std::size_t lowest = at > k_back ? at - k_back : 0;
+    while (at > lowest && t.recs[at - 1].item != &*below) --at;
+    if (at == lowest) return;
+    t.recs.resize(at);
+  }
   t.recs.push_back(record_of(list.head()));
   t.recs.back().made = ++t.made;
   t.top = list;
@@ -851,17 +865,22 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
 
 namespace {
 
-// Whether a resume's lead is the line's. The walk's leads are indent boxes,
-// compared here by their width alone, which is all their equality reads:
-// the general comparison went through two variants on every line measured.
-inline bool same_lead(const std::optional<knuth>& kept, const knuth* lead) {
-  if (!lead || !kept) return !lead && !kept;
-  const auto* a = std::get_if<knuth_alt::box>(&*kept);
-  const auto* b = std::get_if<knuth_alt::box>(lead);
-  const auto* ai = a ? std::get_if<box_alt::indent>(&a->b) : nullptr;
-  const auto* bi = b ? std::get_if<box_alt::indent>(&b->b) : nullptr;
-  if (ai && bi) return *ai == *bi;
-  return *kept == *lead;
+// Whether a resume's lead is the line's, and keeping the line's lead with
+// the resume: the walk's leads are indent boxes, known by their widths, so
+// that a line measured reads no variant of the resume's and copies none.
+inline bool same_lead(const measure_resume& r, const knuth* lead) {
+  using kind = measure_resume::lead_kind;
+  if (!lead) return r.lead_is == kind::none;
+  if (const auto* i = box_as<box_alt::indent>(*lead)) return r.lead_is == kind::indent && r.lead_width == i->width;
+  return r.lead_is == kind::other && *r.lead == *lead;
+}
+inline void keep_lead(measure_resume& r, const knuth* lead) {
+  using kind = measure_resume::lead_kind;
+  const auto* i = lead ? box_as<box_alt::indent>(*lead) : nullptr;
+  r.lead_is = !lead ? kind::none : i ? kind::indent : kind::other;
+  r.lead_width = i ? i->width : real{};
+  if (r.lead_is == kind::other) r.lead = *lead;
+  else r.lead.reset();
 }
 
 void set_totals(finished_totals& t, real width, real stretch, real shrink, double em_weight, double em_weighted_size,
@@ -875,41 +894,107 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
   t.start = start;
 }
 
-// Nearly every line of prose goes on from a settled front with words and
-// plain spaces, a word's pieces joined where it was hyphenated, and ends in
-// a plain space after its last word, where its front then moves: the
-// general sums below in one pass, in their order, cut into parts as they
-// cut them. False, with nothing changed, for any other line, and for one
-// with a joined word whose width is not known yet. The cut and the joined
-// word's width are the general sums' own, written out again on purpose:
-// shared through functions they made this, the walk's commonest measure,
-// dearer (some 7% when tried). The cut stands also in next_part_by, in
-// measure_parts' rest loop and in extend_from's loop, and the known joined
-// width in add_run and extend_from (which, with a measurer, also measures
-// and keeps it as add_run does): a change to one is a change to all.
-[[gnu::always_inline]] inline bool extend_plain(const item_record* recs, std::size_t taken, measure_resume& r,
-                                                finished_totals& out) {
+// Nearly every line of prose is words and plain spaces, a word's pieces
+// joined where it was hyphenated, and ends either in a plain space after
+// its last word or at a soft hyphen inside a word (the line's last item,
+// trimmed of nothing): the general sums below in one pass, in their order,
+// cut into parts as they cut them, from a settled front or, `Fresh`, from
+// the line's start. The front then moves after the last word where the
+// line was trimmed, else before the last word that follows no seam, if the
+// new items hold one; a line from its start leaves a front only past its
+// first two parts (its start reads those). False, with nothing changed,
+// for any other line, for a line from its start that keeps an item among
+// its leading ones (an element's open, an indent), and, without a
+// measurer, for one with a joined word whose width is not known yet. The cut, the
+// front's place and the joined word's width are measure_parts' own,
+// written out again on purpose: shared through functions they made this,
+// the walk's commonest measure, dearer (some 7% when tried). The cut
+// stands also in next_part_by, in measure_parts' rest loop and in
+// extend_from's loop, the front's place in extend_from's settle_word, and
+// the joined width in add_run and extend_from: a change to one is a change
+// to all.
+template <bool Measures, bool Fresh>
+[[gnu::always_inline]] inline bool extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
+                                                std::size_t taken, const knuth* lead, joined_width_memo& memo,
+                                                std::uint64_t records_id, measure_resume& r, finished_totals& out) {
   std::size_t size = taken;
-  while (size > 0 && recs[size - 1].glue) --size;
-  if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
-  const finished_totals& base = r.totals;
-  real width = base.measure.width, stretch = base.measure.stretch, shrink = base.measure.shrink;
-  double em_weight = base.em_weight, em_weighted_size = base.em_weighted_size;
-  bool any_glue = base.any_glue;
-  std::size_t parts = 0;
-  for (std::size_t i = 0; i < size; ++parts) {
-    const item_record& k = recs[i];
+  // A seam that is no glue is a soft hyphen: at a penalty nothing is
+  // trimmed, and the line's last item adds its width at the end.
+  const item_record& last = recs[taken - 1];
+  const bool at_soft = last.seam && !last.glue;
+  std::size_t settle_at = 0;  // none (the front ends there already)
+  if (at_soft) {
+    for (std::size_t j = taken - 1; j-- > 1;)
+      if (recs[j].word && !recs[j - 1].seam) {
+        settle_at = j;
+        break;
+      }
+  } else {
+    while (size > 0 && recs[size - 1].glue) --size;
+    if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
+  }
+  std::size_t from = 0;
+  if constexpr (Fresh) {
+    // The line's leading discardables go, and it must start with an item
+    // that stays.
+    while (from < size && recs[from].lead == leading::drop) ++from;
+    if (from == size || recs[from].lead != leading::stop) return false;
+  }
+  auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
+  finished_totals& front = r.totals;
+  real width{}, stretch{}, shrink{};
+  double em_weight = 0, em_weighted_size = 0;
+  bool any_glue = false;
+  if constexpr (Fresh) {
+    // The lead adds its width before the first part.
+    if (lead) {
+      const item_record k = record_of(*lead);
+      width += k.width_mid;
+      stretch += k.stretch;
+      shrink += k.shrink;
+    }
+  } else {
+    width = front.measure.width, stretch = front.measure.stretch, shrink = front.measure.shrink;
+    em_weight = front.em_weight, em_weighted_size = front.em_weighted_size;
+    any_glue = front.any_glue;
+  }
+  // At a soft hyphen the sums before the front's new place are the
+  // front's; they are kept once the whole line is known to be summed here.
+  real moved_width = 0, moved_stretch = 0, moved_shrink = 0;
+  double moved_em_weight = 0, moved_em_weighted_size = 0;
+  bool moved_any_glue = false;
+  std::size_t parts = 0, moved_parts = 0;
+  std::size_t first_to = from + 1;  // where the line's first part ends
+  for (std::size_t i = from; i < size; ++parts) {
+    if (i == settle_at) {
+      moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
+      moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
+      moved_any_glue = any_glue;
+      moved_parts = parts;
+    }
+    item_record& k = recs[i];
     if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
       std::size_t j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
-      // The joined word's width as its first piece keeps it.
+      // The joined word's width as its first piece keeps it, or, with a
+      // measurer, shaped and kept there.
       const std::uint64_t last_made = recs[j - 1].made;
-      if (!last_made || k.run_made != last_made || k.run_span != j - i) return false;
-      const real w = k.run_advance;
+      real w;
+      if (last_made && k.run_made == last_made && k.run_span == j - i) {
+        w = k.run_advance;
+      } else if constexpr (Measures) {
+        w = joined_advance(n, *m, at, {i, j}, memo);
+        k.run_made = last_made;
+        k.run_span = j - i;
+        k.run_advance = w;
+      } else {
+        return false;
+      }
       width += w;
       const double wt = w > 0 ? static_cast<double>(w) : 1.0;
       em_weight += wt;
       em_weighted_size += k.font_size * wt;
+      if (Fresh && parts == 0) first_to = j;
       i = j;
       continue;
     }
@@ -921,11 +1006,57 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
     any_glue |= k.glue;
     ++i;
   }
-  set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, base.start);
-  r.totals = out;
-  r.settled += size;
-  r.parts_before += parts;
-  r.settled_made = recs[size - 1].made;
+  out.measure.width = width;
+  out.measure.stretch = stretch;
+  out.measure.shrink = shrink;
+  out.em_weight = em_weight;
+  out.em_weighted_size = em_weighted_size;
+  out.any_glue = any_glue;
+  if constexpr (Fresh) {
+    const knuth* second = first_to < size ? recs[first_to].item : nullptr;
+    out.start = first_to - from == 1 ? start_of(*recs[from].item, second) : run_start(at, {from, first_to}, second);
+  } else {
+    out.start = front.start;
+  }
+  // The front moves: after the last word, or before the word at a soft
+  // hyphen; from the line's start only past its first two parts.
+  std::size_t front_at = 0;
+  if (!at_soft) {
+    if (!Fresh || parts >= 2) {
+      front.measure = out.measure;
+      front.em_weight = em_weight;
+      front.em_weighted_size = em_weighted_size;
+      front.any_glue = any_glue;
+      front_at = size;
+      moved_parts = parts;
+    }
+  } else if (settle_at && (!Fresh || moved_parts >= 2)) {
+    front.measure.width = moved_width;
+    front.measure.stretch = moved_stretch;
+    front.measure.shrink = moved_shrink;
+    front.em_weight = moved_em_weight;
+    front.em_weighted_size = moved_em_weighted_size;
+    front.any_glue = moved_any_glue;
+    front_at = settle_at;
+  }
+  if constexpr (Fresh) {
+    if (!front_at) {
+      r.valid = false;
+      return true;
+    }
+    front.start = out.start;
+    r.valid = true;
+    r.n = n;
+    r.records_id = records_id;
+    keep_lead(r, lead);
+    r.settled = front_at;
+    r.parts_before = moved_parts;
+    r.settled_made = recs[front_at - 1].made;
+  } else if (front_at) {
+    r.settled += front_at;
+    r.parts_before += moved_parts;
+    r.settled_made = recs[front_at - 1].made;
+  }
   return true;
 }
 
@@ -946,10 +1077,11 @@ template <bool Measures>
   item_record* line = table.recs.data() + first;
   // The settled front, taken up as measure_finished_from takes it up.
   std::size_t settled = 0;
-  if (r.valid && r.n == n && r.records_id == table.id && r.settled > 0 && r.settled < count &&
-      same_lead(r.lead, lead) && line[r.settled - 1].made == r.settled_made)
+  if (r.valid && r.settled > 0 && r.settled < count && r.records_id == table.id && r.n == n &&
+      line[r.settled - 1].made == r.settled_made && same_lead(r, lead))
     settled = r.settled;
-  if (settled && extend_plain(line + settled, count - settled, r, out)) {
+  if (settled ? extend_plain<Measures, false>(n, m, line + settled, count - settled, lead, memo, table.id, r, out)
+              : extend_plain<Measures, true>(n, m, line, count, lead, memo, table.id, r, out)) {
     r.records_first = first;
     return true;
   }
@@ -1034,32 +1166,7 @@ template <bool Measures>
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
   };
-  // Nearly every line of prose: words and spaces, trimmed at a space, each
-  // item a part of its own, summed as add_item sums in one pass into
-  // copies, which a seam met on the way drops for the general cut below.
-  bool plain = false;
-  if (trimmed) {
-    real w = width, st = stretch, sh = shrink;
-    double ew = em_weight, ews = em_weighted_size;
-    bool g = any_glue;
-    std::size_t i = from;
-    for (; i < size && !recs[i].seam; ++i) {
-      const item_record& k = recs[i];
-      w += i + 1 == size ? k.width_last : k.width_mid;
-      st += k.stretch;
-      sh += k.shrink;
-      ew += k.em_weight;
-      ews += k.em_weighted_size;
-      g |= k.glue;
-    }
-    if (i == size) {
-      plain = true;
-      width = w, stretch = st, shrink = sh, em_weight = ew, em_weighted_size = ews, any_glue = g;
-      parts = size - from;
-      first_part = {from, from + 1};
-    }
-  }
-  for (std::size_t i = plain ? size : from; i < size;) {
+  for (std::size_t i = from; i < size;) {
     if (i == settle_word && (settled || parts >= 2)) {
       front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
       front_found = true;
@@ -1129,8 +1236,7 @@ template <bool Measures>
   if (!settled) {
     r.n = n;
     r.records_id = table.id;
-    if (lead) r.lead = *lead;
-    else r.lead.reset();
+    keep_lead(r, lead);
     r.parts_before = 0;
   }
   r.valid = true;
@@ -1162,7 +1268,7 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.
   std::size_t settled = 0;
-  if (r.valid && r.n == n && r.records_id == table.id && r.settled < count && same_lead(r.lead, lead))
+  if (r.valid && r.n == n && r.records_id == table.id && r.settled < count && same_lead(r, lead))
     settled = r.settled;
   const std::optional<std::size_t> first =
       count ? locate_line(table, line_reversed, count, r.records_first, v.latest_first) : std::nullopt;
@@ -1231,8 +1337,7 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
     if (!settled) {
       r.n = n;
       r.records_id = table.id;
-      if (lead) r.lead = *lead;
-      else r.lead.reset();
+      keep_lead(r, lead);
     }
     r.valid = true;
     r.settled_made = recs[settle.at - 1].made;

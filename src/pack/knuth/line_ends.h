@@ -192,6 +192,12 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
 struct measure_resume {
   bool valid = false;
   std::int64_t n = 0;
+  // The lead the front was measured under: an indent box by its width,
+  // which is all its equality reads (the walk's leads are indents, and a
+  // line measured compares them), any other item kept whole in `lead`.
+  enum class lead_kind : std::uint8_t { none, indent, other };
+  lead_kind lead_is = lead_kind::none;
+  real lead_width = 0;
   std::optional<knuth> lead;
   std::uint64_t records_id = 0;    // the records' table
   std::uint64_t settled_made = 0;  // when the record of the front's last item was made

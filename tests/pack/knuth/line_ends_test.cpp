@@ -485,5 +485,51 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   }
 }
 
+
+// A walk that goes back a few items (to hyphenate the word after its last
+// break) and records the items it makes anew has the records cut back to
+// where it went on from: the lines after it are summed from their records,
+// from a front that held and from scratch, with the sums of measuring from
+// scratch; a list that meets the records nowhere leaves them alone.
+TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
+  fixed_measurer m;
+  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
+  auto g = [] { return glue(0.7, 0.3, 0.1); };
+  auto same = [](const finished_totals& a, const finished_totals& b) {
+    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+           a.any_glue == b.any_glue && a.start.first == b.start.first && a.start.alone == b.start.alone;
+  };
+  joined_width_memo memo;
+  finished_view whole;
+  std::vector<items> at{items{}};
+  auto push = [&](const knuth& k) {
+    at.push_back(cons(k, at.back()));
+    record_head(2, memo, at.back());
+  };
+  for (const knuth& k : {w("a"), g(), w("bb"), g(), w("ccc"), g(), w("dd"), g()}) push(k);
+  // The records start with the first line measured.
+  measure_resume from_start, from_later;
+  measure_finished_from(2, m, at.back(), 8, nullptr, whole, memo, from_start);
+  for (const knuth& k : {w("e"), g()}) push(k);
+  finished_totals t;
+  ASSERT_TRUE(measure_finished_extend(2, at.back(), 10, nullptr, memo, from_start, t));
+  // Back before "e" and on over its pieces and more.
+  at.resize(9);
+  for (const knuth& k : {w("e"), soft(), w("ee"), g(), w("f"), g()}) push(k);
+  const std::size_t end = at.size() - 1;
+  // The joined word's width is not known yet: a measurer sums this line.
+  measure_finished_from(2, m, at[end - 2], end - 2, nullptr, whole, memo, from_start);
+  for (const auto& [r, count] : {std::pair{&from_start, end}, std::pair{&from_later, end - 2}}) {
+    ASSERT_TRUE(measure_finished_extend(2, at[end], count, nullptr, memo, *r, t)) << count;
+    view_finished(at[end], count, whole);
+    EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo))) << count;
+  }
+  // Cells that meet the records nowhere are no walk's going back.
+  const std::size_t kept = memo.records[0].recs.size();
+  items other = cons(w("x"), cons(g(), items{}));
+  record_head(2, memo, other);
+  EXPECT_EQ(memo.records[0].recs.size(), kept);
+}
+
 }  // namespace
 }  // namespace zelvar::pack::knuth
