@@ -504,13 +504,13 @@ std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const f
 namespace {
 
 // Whether the request's look-up cache answers every character of the text
-// (see the shaped-text memo), for a text with a code point at U+FE00 or
+// (see the shaped-text memo), for a text with a code point at first_high or
 // above: the flags, the modifiers and the cache's limit all lie there, so
 // most text never comes here.
 bool memo_may_keep_high(std::u32string_view text) {
-  static_assert(unicache::unicache<raw_glyph>::limit > 0xFE00);
+  static_assert(unicache::unicache<raw_glyph>::limit > shaped_text_memo::first_high);
   for (char32_t c : text) {
-    if (c < 0xFE00) continue;
+    if (c < shaped_text_memo::first_high) continue;
     if (c >= unicache::unicache<raw_glyph>::limit || codepoint::is_known_variation_selector(c) ||
         codepoint::is_emoji_modifier(c))
       return false;

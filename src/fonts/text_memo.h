@@ -67,8 +67,14 @@ class shaped_text_memo {
   static constexpr std::size_t max_text = 64;  // code points; longer texts rarely come again
   static constexpr std::size_t max_chars = 1 << 20;  // code points of the long texts kept
 
-  // The hash of a text, and whether a code point of it lies at U+FE00 or
-  // above (where every character the memo may not keep lies).
+  // Every character the memo may not keep (variation flags, modifiers,
+  // whatever lies past the look-up cache) lies at or above this. A text
+  // mapped again outside the memo logs again; a caller that keeps mappings
+  // of its own declines texts reaching here, so that it logs as often.
+  static constexpr char32_t first_high = 0xFE00;
+
+  // The hash of a text, and whether a code point of it lies at first_high
+  // or above.
   struct probe_key {
     std::uint64_t hash = 0;
     bool high = false;
@@ -95,9 +101,9 @@ class shaped_text_memo {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
-    // Or-ing the code points over-approximates "some c >= U+FE00" (bits of
-    // small ones can add up): the caller then looks closer.
-    return {h, static_cast<std::uint32_t>(any | any >> 32) >= 0xFE00};
+    // Or-ing the code points over-approximates "some c >= first_high"
+    // (bits of small ones can add up): the caller then looks closer.
+    return {h, static_cast<std::uint32_t>(any | any >> 32) >= first_high};
   }
   // The entry of the text, if kept; the reference is valid until the next
   // add or clear.

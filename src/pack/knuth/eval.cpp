@@ -1,7 +1,10 @@
 #include "pack/knuth/eval.h"
 
+#include <algorithm>
+
 #include "base/abort.h"
 #include "base/utf8.h"
+#include "fonts/text_memo.h"
 #include "pack/block/stages.h"
 #include "pack/knuth/eval_inline.h"
 #include "pack/knuth/line_ends.h"
@@ -65,7 +68,12 @@ mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, cs
     hyphen.assign(cps.begin(), cps.end());
   }
   mapped_text mt = m.map(ls.font_req, st, dir, css::box::writing_mode::horizontal, hyphen);
-  if (memo) memo->keep(ls.font_req, ls.style, true, dir, mt);
+  // The fonts map a text that may reach past their glyph cache afresh each
+  // time, and one with no font for it warns each time: kept here, it would
+  // warn once a walk instead.
+  const bool all_below_high = std::all_of(hyphen.begin(), hyphen.end(),
+                                            [](char32_t c) { return c < fonts::shaped_text_memo::first_high; });
+  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, true, dir, mt);
   return mt;
 }
 

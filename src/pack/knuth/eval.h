@@ -73,6 +73,9 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
 // the last three and holds only for one measurer in one state, so its
 // owner clears it before it is used with another. It holds the request and
 // the style it keys on, so that neither address is reused while it does.
+// A hyphen text the fonts would map afresh each time (a character at
+// shaped_text_memo::first_high or above) is not kept: mapped again, it
+// logs again, as it does without the memo.
 class mapping_memo {
  public:
   void clear() { kept_.clear(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The slots of a small memo of a few hot keys, found by a hash of the key's
 // address. The slots go in sets of `Ways`: keys that meet in a set are kept
-// side by side, and a new key replaces the oldest of its set. With one slot
+// side by side, and a new key replaces the one of its set filled longest
+// ago (first in, first out: a hit does not make a key younger). With one slot
 // per set, two keys a page asks for in turn that happened to meet would put
 // each other out on every call, and where records are made moves with every
 // change to what is allocated before them.
@@ -13,13 +14,19 @@ namespace zelvar::pack::para_main {
 
 template <class Slot, std::size_t Sets, std::size_t Ways>
 class kept_slots {
+  // The replacement turn is kept in a byte.
+  static_assert(Sets > 0 && Ways > 0 && Ways <= 256);
+
  public:
   struct found {
     Slot* slot;
-    bool kept;  // it holds the key; else it is the one to fill
+    // It holds the key; else it is the one to fill: the miss has already
+    // moved the set's replacement turn on, and the caller fills this slot.
+    bool kept;
   };
 
-  // The slot of the set of `hash` that `holds` accepts, or the set's oldest.
+  // The slot of the set of `hash` that `holds` accepts, or the one of the
+  // set filled longest ago.
   template <class Holds>
   found find(std::size_t hash, Holds&& holds) {
     const std::size_t set = hash % Sets;

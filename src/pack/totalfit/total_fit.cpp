@@ -1612,7 +1612,10 @@ item_ops make_ops(With with) {
   // under. The layout measurer is made anew only for another fonts context
   // or page number, both read from the page state's general part: under the
   // same measurer object and the same general part (held, so its address is
-  // not reused), every mapping comes out the same.
+  // not reused), every mapping comes out the same. A remade measurer lies
+  // where the one before it did, so the measurer check only catches another
+  // measurer object (another caller's); the general part check is what
+  // starts the memo again when the layout measurer is remade.
   struct memo_under {
     kn::mapping_memo memo;
     const kn::text_measurer* measurer = nullptr;
@@ -1707,7 +1710,9 @@ namespace {
 // state's fonts and log context the first time it is asked for, and made
 // again only for a page state whose fonts or page number differ (item
 // evaluation leaves both alone, so in practice once a call). The fonts are
-// held, so an address met again is the same context.
+// held, so an address met again is the same context. What it measures
+// depends on the general part alone: the evaluation memo (make_ops) keeps
+// its mappings for as long as that part stays the same.
 class layout_measurer {
  public:
   const kn::text_measurer& get(const page_info& pi) {

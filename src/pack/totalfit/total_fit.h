@@ -213,7 +213,9 @@ struct item_ops {
 };
 
 // The item layer measuring through the given measurer (a test font, say),
-// which must outlive the operations.
+// which must outlive the operations. Copies of the operations share one
+// evaluation memo (the spaces and hyphens mapped so far), so they stay on
+// one thread.
 item_ops item_ops_with(const knuth::text_measurer& m);
 
 // ---- Entry points ----

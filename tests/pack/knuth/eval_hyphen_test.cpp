@@ -167,6 +167,43 @@ TEST(ItemEvaluation, MappingMemoMapsEachKeyOnceAndAsTheMeasurerDoes) {
   EXPECT_EQ(m.maps, 2 * 9 + 8);
 }
 
+TEST(ItemEvaluation, HyphensTheFontsMapAfreshAreNotKept) {
+  // The fonts map a text reaching past their glyph cache's range anew each
+  // time, warning each time when no font has the character: the memo maps
+  // such a hyphen as often as plain evaluation does, so that it warns as
+  // often. The test font's mappings stand for the warnings.
+  struct row {
+    const char* what;
+    std::string utf8;
+    bool kept;
+  };
+  const std::vector<row> rows = {
+      {"just below the range", "\xEF\xB7\xBF", true},                 // U+FDFF
+      {"its first character", "\xEF\xB8\x80", false},                // U+FE00
+      {"a private-use plane", "\xF3\xB0\x80\x80", false},           // U+F0000
+      {"a high character after a low one", "-\xF3\xB0\x80\x80", false},
+  };
+  const eval_in in{2, std::nullopt, css::box::direction::ltr, 100};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto st = std::make_shared<css::style::style>(*sized(10));
+    auto mi = *st->misc_inh_props;
+    mi.mi_zelvar_hyphenate_character = r.utf8;
+    st->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+    const knuth soft = knuth_alt::penalty{penalty_alt::soft{0, {}, {}, css::style::style_ptr(st), {}}, 50};
+    constexpr int hyphens = 6;
+    keyed_measurer plain, memoised;
+    mapping_memo memo;
+    for (int i = 0; i < hyphens; ++i) {
+      // Widths: the two test fonts keep glyph records of their own.
+      const real want = item_width(eval_item_with(plain, in, page_info{}, soft, {}).item);
+      EXPECT_DOUBLE_EQ(item_width(eval_item_with(memoised, in, page_info{}, cons(soft, items{}), memo).item), want);
+    }
+    EXPECT_EQ(plain.maps, hyphens);
+    EXPECT_EQ(memoised.maps, r.kept ? 1 : hyphens);
+  }
+}
+
 TEST(ItemEvaluation, ServicesNotBuiltYetFailClearly) {
   EXPECT_THROW(eval(knuth_alt::script_func_head{}), abort::program_error);
 }

@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_costs.h"
+#include "pack/knuth/eval.h"
 #include "support/kept_log.h"
 #include "support/raised.h"
 
@@ -544,6 +545,63 @@ TEST(TotalFit, ThroughTheItemLayer) {
   // there are none.
   const auto a = args_for(para_style(true), paragraph({"ab"}), 20);
   EXPECT_EQ(raised_by([&] { tf::total_fit(a); }), "total_fit: the page state has no font context");
+}
+
+// The fixed test font at a settable scale, counting its mappings: one
+// object whose measures change stands in for the product's measurer, made
+// anew for another page number at the same address.
+class scaled_measurer : public items::fixed_measurer {
+ public:
+  double scale = 1;
+  mutable int maps = 0;
+  k::mapped_text map(const k::req_ref& req, const css::style::style& st, css::box::direction dir,
+                     css::box::writing_mode wm, std::u32string_view text) const override {
+    ++maps;
+    k::mapped_text mt = fixed_measurer::map(req, st, dir, wm, text);
+    mt.advance *= scale;
+    return mt;
+  }
+};
+
+TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
+  // The walk's evaluation keeps the spaces and hyphens it mapped while the
+  // measurer object and the page state's general part stay the same; a
+  // measurer remade for another page keeps its address, so only the
+  // general part tells the memo to start again.
+  scaled_measurer m;
+  const auto ops = tf::item_ops_with(m);
+  auto on_page = [](std::int64_t page) {
+    pack::general g;
+    g.pdf_page_num = page;
+    pack::page_info pi;
+    pi.general = std::move(g);
+    return pi;
+  };
+  const pack::page_info page1 = on_page(1), page2 = on_page(2);
+  const k::knuth soft = k::knuth_alt::penalty{k::penalty_alt::soft{0, {}, {}, css::style::initial_style(), {}}, 50};
+  struct step {
+    const pack::page_info* pi;
+    double scale;
+    int maps;  // made by the walk's and the plain evaluation together; -1: not checked
+  };
+  const std::vector<step> steps = {{&page1, 1, -1}, {&page2, 2, -1}, {&page2, 2, 1}, {&page1, 1, -1}};
+  for (const k::knuth& item : {styled_space(), soft}) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const step& s = steps[i];
+      m.scale = s.scale;
+      const int before = m.maps;
+      const auto walked = ops.evaluate(*s.pi, std::nullopt, css::box::direction::ltr, 100, false, true,
+                                       cons(item, k::items{}));
+      const auto plain = k::eval_item_with(m, k::eval_in{2, std::nullopt, css::box::direction::ltr, 100}, *s.pi,
+                                           item, k::items{});
+      // Widths, not items: the test font makes a fresh glyph record per call.
+      EXPECT_DOUBLE_EQ(k::item_width(walked.other.item), k::item_width(plain.item));
+      if (s.maps >= 0) {
+        EXPECT_EQ(m.maps - before, s.maps) << "the repeat is kept";
+      }
+    }
+  }
 }
 
 TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
