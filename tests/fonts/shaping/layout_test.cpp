@@ -435,9 +435,9 @@ TEST(LayoutTables, FeatureLookupsApplyOnce) {
 }
 
 // The lookups a positioning pass applies for a feature mask are chosen
-// once and kept: asked again with another mask or kerning switch the pass
-// applies what those choose, and a feature index past the list still fails
-// the pass after the features before it applied.
+// once and kept: asked again with another mask, kerning switch, script or
+// language the pass applies what those choose, and a feature index past the
+// list still fails the pass after the features before it applied.
 TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
   auto advance = [](unsigned v) { return u16s({1, 8, 0x0004, v, 1, 1, 5}); };
   bytes table = gsub_with({lookup_of(1, {advance(1)}), lookup_of(1, {advance(10)}), lookup_of(1, {advance(100)})});
@@ -451,9 +451,10 @@ TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
     l.scripts = script_list{{{tag::make("DFLT"), {lang_sys{0, 0xFFFF, std::move(indices)}, {}}}}};
     return new_table_cache(l);
   };
-  auto run = [](table_cache& cache, bool kerning, gsub::feature_request features) {
+  auto run = [](table_cache& cache, bool kerning, gsub::feature_request features, tag::tag script = tag::make("latn"),
+                std::optional<tag::tag> lang = std::nullopt) {
     auto recs = gpos::init_infos(nullptr, glyphs_of({5}));
-    auto r = gpos::apply_gpos(cache, nullptr, kerning, features, tag::make("latn"), std::nullopt, recs);
+    auto r = gpos::apply_gpos(cache, nullptr, kerning, features, script, lang, recs);
     return std::pair(r ? std::optional<read_error>() : r.error(), recs[0].kerning);
   };
   const gsub::feature_mask liga = gsub::feature_mask_bit(tag::make("liga"));
@@ -473,6 +474,29 @@ TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
     auto [error, kerning] = run(*cache, c.kerning, c.features);
     EXPECT_FALSE(error);
     EXPECT_EQ(kerning, c.kerning_out) << "case " << (&c - cases);
+  }
+  // Arabic asks no 'dist'; the Turkish system lists 'liga' alone. Each
+  // script and language asked again after another keeps its own plan.
+  {
+    layout_lists l = *lists;
+    l.scripts = script_list{
+        {{tag::make("DFLT"), {lang_sys{0, 0xFFFF, {0, 1, 2}}, {{tag::make("TRK "), lang_sys{0, 0xFFFF, {2}}}}}}}};
+    auto scripts = new_table_cache(l);
+    const auto latn = tag::make("latn"), arab = tag::make("arab");
+    const std::optional<tag::tag> trk = tag::make("TRK "), dflt;
+    struct script_case {
+      tag::tag script;
+      std::optional<tag::tag> lang;
+      int16_t kerning_out;
+    };
+    const script_case by_script[] = {
+        {latn, dflt, 111}, {arab, dflt, 110}, {latn, trk, 100}, {latn, dflt, 111}, {arab, trk, 100}, {arab, dflt, 110},
+    };
+    for (const auto& c : by_script) {
+      auto [error, kerning] = run(*scripts, true, liga, c.script, c.lang);
+      EXPECT_FALSE(error);
+      EXPECT_EQ(kerning, c.kerning_out) << "case " << (&c - by_script);
+    }
   }
   // 'dist' is found before the bad index, 'kern' is not.
   auto bad = with_indices({0, 7, 1});
