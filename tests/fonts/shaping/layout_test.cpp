@@ -253,7 +253,8 @@ std::vector<uint16_t> ids_of(const std::vector<gsub::raw_glyph>& glyphs) {
 // glyph it stands on up in: the input's first for contexts (not the
 // backtrack's), the mark's for mark attachment (not the base's). Over both
 // coverage formats, ranges across the set's 64-glyph words, a list out of
-// order, and two subtables, the set holds exactly the listed glyphs.
+// order, two subtables and a subtable behind an extension, the set holds
+// exactly the listed glyphs.
 TEST(LayoutTables, LookupFirstGlyphs) {
   const bytes ranges = u16s({2, 3, 60, 70, 0, 127, 129, 11, 190, 190, 14});
   const bytes listed = u16s({1, 3, 9, 3, 250});
@@ -280,6 +281,10 @@ TEST(LayoutTables, LookupFirstGlyphs) {
   for (uint16_t g = 127; g <= 129; ++g) in_ranges.push_back(g);
   std::vector<uint16_t> both = in_ranges;
   both.insert(both.end(), {3, 9, 250});
+  // Ligature 10 11 -> 12.
+  builder ligature;
+  ligature.u16(1).u16(8).u16(1).u16(14).raw(u16s({1, 1, 10}));
+  ligature.raw(u16s({1, 4, 12, 2, 11}));
   const firsts_case cases[] = {
       {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(ranges).b}), in_ranges},
       {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(listed).b}), {3, 9, 250}},
@@ -288,6 +293,8 @@ TEST(LayoutTables, LookupFirstGlyphs) {
       {false, lookup_of(6, {chain.b}), {2}},
       {false, lookup_of(5, {context.b}), {7}},
       {true, lookup_of(4, {mark_base.b}), {40}},
+      // Through an extension, the subtable it wraps.
+      {false, lookup_of(7, {extension(4, ligature.b)}), {10}},
   };
   for (const auto& c : cases) {
     const bytes table = gsub_with({c.lookup});
