@@ -80,8 +80,8 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
     }
     return g;
   };
-  // Each record stands where it is, read in the order of every path here,
-  // with no per-record lists made.
+  // Each record stands where it is, read in record order, as the general
+  // path reads a run with nothing attached, with no per-record lists made.
   auto each_in_place = [&](auto&& own_place) {
     const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>> no_marks;
     std::vector<fonts::grapheme> out;

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 #include <ctime>
 
@@ -419,6 +424,65 @@ TEST(ShapingEngine, ComplexScriptsTakeTheirShapers) {
   EXPECT_EQ(f.names_of(f.font->shape(make("arab"), std::nullopt, true, liga, map_text(*f.font, U"fi")).infos),
             (std::vector<std::string>{"f_i"}));
   EXPECT_FALSE(f.font->shape(make("dev2"), std::nullopt, true, default_mask(), map_text(*f.font, U"fi")).error);
+}
+
+// A pass skips the glyphs outside a lookup's first-glyph set without asking
+// its subtables. Over the fixture fonts the records come out the same when
+// every lookup's set holds every glyph, so nothing is skipped: a set that
+// misses a glyph a subtable acts at shows here.
+TEST(ShapingEngine, FirstGlyphSkipChangesNothing) {
+  namespace layout = glyphery::layout;
+  struct skip_case {
+    const char* font;
+    glyphery::tag::tag script;
+    std::vector<std::string> texts;
+  };
+  const skip_case cases[] = {
+      {"liga", make("latn"), {"ffi", "flaffi", "ava vava", "f\u0301i"}},
+      {"context", make("latn"), {"ad", "aad", "xb", "bcac", "yabc", "xd"}},
+      {"marks", make("latn"), {"a\u0301\u0300fi\u0323", "b\u0323\u0301", "fi\u0301"}},
+      {"nested", make("latn"), {"cab", "ab", "dab"}},
+      {"arabic", make("arab"), {"\u0628\u0628\u0628", "\u0628\u0627\u0628", "\u0628\u064E\u0628", "\u0643\u0628"}},
+  };
+  using record = std::tuple<uint16_t, std::u32string, uint16_t, bool, gpos::placement, int16_t, bool>;
+  auto shape_with = [](glyphery::shaping_font::font& font, glyphery::tag::tag script, const std::string& text) {
+    auto r = font.shape(script, std::nullopt, true, default_mask(), map_text(font, u32(text)));
+    std::vector<record> out;
+    for (const auto& i : r.infos)
+      out.emplace_back(i.glyph.glyph_index, i.glyph.unicodes, i.glyph.liga_component_pos, i.glyph.multi_subst_dup,
+                       i.place, i.kerning, i.is_mark);
+    return std::pair(r.error ? r.error->message() : std::string(), out);
+  };
+  auto hold_every_glyph = [](auto& lookups) {
+    for (auto& l : lookups) {
+      if (!l) continue;
+      auto copy = std::make_shared<std::remove_cvref_t<decltype(*l)>>(*l);
+      copy->firsts.words.assign(65536 / 64, ~uint64_t{0});
+      l = copy;
+    }
+  };
+  for (const auto& c : cases) {
+    LOAD_FIXTURE(f, c.font);
+    // A font of its own: the fixture's is shared with the other tests.
+    std::ifstream in(f.path, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+    auto opened = glyphery::shaping_font::font::open(bytes);
+    ASSERT_TRUE(opened) << c.font;
+    auto& unskipped = **opened;
+    if (layout::table_cache* gsub = unskipped.gsub_cache(); gsub && gsub->layout_table.lookups) {
+      for (size_t i = 0; i < gsub->layout_table.lookups->lookup_offsets.size(); ++i)
+        (void)layout::fetch_subst_lookup(*gsub->layout_table.lookups, *gsub, i);
+      hold_every_glyph(gsub->subst_lookups);
+    }
+    if (layout::table_cache* gpos = unskipped.gpos_cache(); gpos && gpos->layout_table.lookups) {
+      for (size_t i = 0; i < gpos->layout_table.lookups->lookup_offsets.size(); ++i)
+        (void)layout::fetch_pos_lookup(*gpos->layout_table.lookups, *gpos, i);
+      hold_every_glyph(gpos->pos_lookups);
+    }
+    for (const auto& text : c.texts)
+      EXPECT_EQ(shape_with(*f.font, c.script, text), shape_with(unskipped, c.script, text)) << c.font << " " << text;
+  }
 }
 
 }  // namespace

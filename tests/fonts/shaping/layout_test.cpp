@@ -253,7 +253,8 @@ std::vector<uint16_t> ids_of(const std::vector<gsub::raw_glyph>& glyphs) {
 // glyph it stands on up in: the input's first for contexts (not the
 // backtrack's), the mark's for mark attachment (not the base's). Over both
 // coverage formats, ranges across the set's 64-glyph words, a list out of
-// order, and two subtables, the set holds exactly the listed glyphs.
+// order, two subtables and a subtable behind an extension, the set holds
+// exactly the listed glyphs.
 TEST(LayoutTables, LookupFirstGlyphs) {
   const bytes ranges = u16s({2, 3, 60, 70, 0, 127, 129, 11, 190, 190, 14});
   const bytes listed = u16s({1, 3, 9, 3, 250});
@@ -280,6 +281,10 @@ TEST(LayoutTables, LookupFirstGlyphs) {
   for (uint16_t g = 127; g <= 129; ++g) in_ranges.push_back(g);
   std::vector<uint16_t> both = in_ranges;
   both.insert(both.end(), {3, 9, 250});
+  // Ligature 10 11 -> 12.
+  builder ligature;
+  ligature.u16(1).u16(8).u16(1).u16(14).raw(u16s({1, 1, 10}));
+  ligature.raw(u16s({1, 4, 12, 2, 11}));
   const firsts_case cases[] = {
       {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(ranges).b}), in_ranges},
       {false, lookup_of(1, {builder().u16(1).u16(6).u16(1).raw(listed).b}), {3, 9, 250}},
@@ -288,6 +293,8 @@ TEST(LayoutTables, LookupFirstGlyphs) {
       {false, lookup_of(6, {chain.b}), {2}},
       {false, lookup_of(5, {context.b}), {7}},
       {true, lookup_of(4, {mark_base.b}), {40}},
+      // Through an extension, the subtable it wraps.
+      {false, lookup_of(7, {extension(4, ligature.b)}), {10}},
   };
   for (const auto& c : cases) {
     const bytes table = gsub_with({c.lookup});
@@ -435,9 +442,9 @@ TEST(LayoutTables, FeatureLookupsApplyOnce) {
 }
 
 // The lookups a positioning pass applies for a feature mask are chosen
-// once and kept: asked again with another mask or kerning switch the pass
-// applies what those choose, and a feature index past the list still fails
-// the pass after the features before it applied.
+// once and kept: asked again with another mask, kerning switch, script or
+// language the pass applies what those choose, and a feature index past the
+// list still fails the pass after the features before it applied.
 TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
   auto advance = [](unsigned v) { return u16s({1, 8, 0x0004, v, 1, 1, 5}); };
   bytes table = gsub_with({lookup_of(1, {advance(1)}), lookup_of(1, {advance(10)}), lookup_of(1, {advance(100)})});
@@ -451,9 +458,10 @@ TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
     l.scripts = script_list{{{tag::make("DFLT"), {lang_sys{0, 0xFFFF, std::move(indices)}, {}}}}};
     return new_table_cache(l);
   };
-  auto run = [](table_cache& cache, bool kerning, gsub::feature_request features) {
+  auto run = [](table_cache& cache, bool kerning, gsub::feature_request features, tag::tag script = tag::make("latn"),
+                std::optional<tag::tag> lang = std::nullopt) {
     auto recs = gpos::init_infos(nullptr, glyphs_of({5}));
-    auto r = gpos::apply_gpos(cache, nullptr, kerning, features, tag::make("latn"), std::nullopt, recs);
+    auto r = gpos::apply_gpos(cache, nullptr, kerning, features, script, lang, recs);
     return std::pair(r ? std::optional<read_error>() : r.error(), recs[0].kerning);
   };
   const gsub::feature_mask liga = gsub::feature_mask_bit(tag::make("liga"));
@@ -473,6 +481,29 @@ TEST(LayoutTables, PositioningPlansPerMaskAndKerning) {
     auto [error, kerning] = run(*cache, c.kerning, c.features);
     EXPECT_FALSE(error);
     EXPECT_EQ(kerning, c.kerning_out) << "case " << (&c - cases);
+  }
+  // Arabic asks no 'dist'; the Turkish system lists 'liga' alone. Each
+  // script and language asked again after another keeps its own plan.
+  {
+    layout_lists l = *lists;
+    l.scripts = script_list{
+        {{tag::make("DFLT"), {lang_sys{0, 0xFFFF, {0, 1, 2}}, {{tag::make("TRK "), lang_sys{0, 0xFFFF, {2}}}}}}}};
+    auto scripts = new_table_cache(l);
+    const auto latn = tag::make("latn"), arab = tag::make("arab");
+    const std::optional<tag::tag> trk = tag::make("TRK "), dflt;
+    struct script_case {
+      tag::tag script;
+      std::optional<tag::tag> lang;
+      int16_t kerning_out;
+    };
+    const script_case by_script[] = {
+        {latn, dflt, 111}, {arab, dflt, 110}, {latn, trk, 100}, {latn, dflt, 111}, {arab, trk, 100}, {arab, dflt, 110},
+    };
+    for (const auto& c : by_script) {
+      auto [error, kerning] = run(*scripts, true, liga, c.script, c.lang);
+      EXPECT_FALSE(error);
+      EXPECT_EQ(kerning, c.kerning_out) << "case " << (&c - by_script);
+    }
   }
   // 'dist' is found before the bad index, 'kern' is not.
   auto bad = with_indices({0, 7, 1});
