@@ -868,11 +868,16 @@ namespace {
 // Whether a resume's lead is the line's, and keeping the line's lead with
 // the resume: the walk's leads are indent boxes, known by their widths, so
 // that a line measured reads no variant of the resume's and copies none.
-inline bool same_lead(const measure_resume& r, const knuth* lead) {
+// The whole-item comparison for any other lead stays out of line: inlined,
+// it kept the indent test, met on every line measured, a call of its own.
+[[gnu::noinline]] bool same_other_lead(const measure_resume& r, const knuth& lead) {
+  return r.lead_is == measure_resume::lead_kind::other && *r.lead == lead;
+}
+[[gnu::always_inline]] inline bool same_lead(const measure_resume& r, const knuth* lead) {
   using kind = measure_resume::lead_kind;
   if (!lead) return r.lead_is == kind::none;
   if (const auto* i = box_as<box_alt::indent>(*lead)) return r.lead_is == kind::indent && r.lead_width == i->width;
-  return r.lead_is == kind::other && *r.lead == *lead;
+  return same_other_lead(r, *lead);
 }
 inline void keep_lead(measure_resume& r, const knuth* lead) {
   using kind = measure_resume::lead_kind;
