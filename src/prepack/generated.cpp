@@ -224,8 +224,8 @@ text_things eval_counter(const content_context& context, const std::string& name
   if (const auto* e = std::get_if<element_content_context>(&context)) {
     const counter_scopes scopes = element_info_counter_scopes(e->element);
     if (!separator) {
-      // counter() shows the innermost level alone: a list marker's, most
-      // of all, needs no list of the levels outside it.
+      // counter() shows the innermost level alone: no list of the levels
+      // outside it is made.
       const std::optional<std::int64_t> v = innermost_counter_value(scopes, name);
       if (!v) return deferred(gen_content_alt::counter{counter_content_alt::page_context_counter{name, style}});
       return one_text(textbuf::from_list(cs::format_counter(style, *v)));

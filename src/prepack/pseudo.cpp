@@ -46,7 +46,7 @@ block restyled(const block& wrapper, const style_ptr& style, const element_stuff
 }
 
 // Which content a marker or call shows: nothing, the things of a loaded
-// image, or items to evaluate.
+// image, a marker's text made at once, or items to evaluate.
 struct chosen_content {
   // things: a loaded image; made: the marker's text, made at once from
   // its items (usual_marker_things); items: to evaluate.

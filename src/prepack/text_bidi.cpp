@@ -321,8 +321,9 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
   enum class op { build, build_groups, share, leaves };
   struct frame {
     op kind;
-    // Into the input's spans, or the styles made below: a frame is pushed
-    // and popped for every stretch, and holds no handle of its own.
+    // Into `style` (the root frame), the input's spans, or the styles made
+    // below: a frame is pushed and popped for every stretch, and holds no
+    // handle of its own.
     const css::style::style_ptr* style;
     int parent, level;
     size_t b, e, pos;

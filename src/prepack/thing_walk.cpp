@@ -115,7 +115,8 @@ pseudo_decls nested_under(const pseudo_decls& list, css::selector::pseudo_elemen
 
 // What the box of an element or pseudo-element reads of its source. It
 // refers into the source's record, which its caller holds: an element's
-// box pays for no handles of its own but its style's.
+// box pays for no handles of its own but its style's and its pseudo-element
+// declarations'.
 struct source_view {
   const element_info& info;
   const dom::element_ref& element;  // the element, or the pseudo-element's parent
@@ -130,6 +131,8 @@ source_view view_of(const element_info& info) {
   const pseudo_element_info& p = *std::get<element_info_alt::pseudo_element>(info).value;
   return {info, p.pseudo_element_parent.element, false, p.pseudo_element_style.ptr(), p.pseudo_element_pseudos};
 }
+// A view refers into its record: one of a temporary record would outlive it.
+source_view view_of(const element_info&&) = delete;
 
 // A style computed from declarations over `parent` in the context of `e`.
 css::style::style_ptr style_from(const dom::element_ref& e, const css::style::style_ptr& parent,
@@ -334,17 +337,23 @@ class walker {
     }
     auto* ep = std::get_if<dom::element_ref>(&node);
     if (ep == nullptr) return;
-    const dom::element_ref& e = *ep;  // moved into the frame below
-    css::style::style_ptr style = dom::element_style(e);
-    if (!style) throw abort::program_error("simple_to_thing: element without a computed style");
-    if (std::holds_alternative<css::box::flow_static>(style->flow) ||
-        std::holds_alternative<css::box::position_running>(style->position))
-      deferred = true;
-    element_info self = element_info_alt::element{element_key{e}};
-    if (style->display.kind == display_kind::none && !is_hidden_input(e)) {
-      apply_string_set(env_, self, *style, v_.text_values);
-      hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
-      return;
+    css::style::style_ptr style;
+    element_info self;
+    {
+      // The node's own handle, read only until it moves into the frame
+      // below: after that it is empty.
+      const dom::element_ref& e = *ep;
+      style = dom::element_style(e);
+      if (!style) throw abort::program_error("simple_to_thing: element without a computed style");
+      if (std::holds_alternative<css::box::flow_static>(style->flow) ||
+          std::holds_alternative<css::box::position_running>(style->position))
+        deferred = true;
+      self = element_info_alt::element{element_key{e}};
+      if (style->display.kind == display_kind::none && !is_hidden_input(e)) {
+        apply_string_set(env_, self, *style, v_.text_values);
+        hidden_subtree(env_, e, v_.counter_scopes, v_.text_values);
+        return;
+      }
     }
     // Built where it stays until the element is finished: nothing below
     // pushes a frame before then.

@@ -55,6 +55,15 @@ TEST(Pseudo, ListMarkers) {
        "li { list-style: upper-roman url(missing.png) inside }",
        "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
        "      \"a\"\n"},
+      {"a nested list's marker reads its own level", "<ol><li>a</li><li>b<ol><li>c</li></ol></li></ol>",
+       "ol { counter-reset: list-item }",
+       "blocks ol counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"1.\"\n    para anon\n"
+       "      \"a\"\n  list_item li\n    marker outside\n      para ::marker\n        \"2.\"\n    para anon\n"
+       "      \"b\"\n    blocks ol counter-reset\n      list_item li\n        marker outside\n          para ::marker\n"
+       "            \"1.\"\n        para anon\n          \"c\"\n"},
+      {"a disc marker outside", "<ul><li>a</li></ul>", "li { list-style: disc }",
+       "blocks ul\n  list_item li\n    marker outside\n      para ::marker\n        \"\u2022\"\n    para anon\n"
+       "      \"a\"\n"},
       {"::marker content replaces the counter", "<ul><li>a</li></ul>", "li::marker { content: '*' }",
        "blocks ul\n  list_item li\n    marker outside\n      para ::marker\n        \"*\"\n    para anon\n"
        "      \"a\"\n"},

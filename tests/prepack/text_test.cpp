@@ -56,6 +56,11 @@ span nested(const css::style::style_ptr& s, std::vector<span> content) {
   n.span_style = s;
   return n;
 }
+span expansion(std::vector<span> content) {
+  span_alt::expansion_text_span x;
+  x.expansion_text_content = spans(std::move(content));
+  return x;
+}
 span inline_block(const css::style::style_ptr& s) {
   block b;
   b.block_style = s;
@@ -65,7 +70,7 @@ span inline_block(const css::style::style_ptr& s) {
 // A line of text for a span list: "t" text, ! and ~ after a piece ending at
 // a hard or soft hyphen, separators by short names, [ ] a nested span
 // (b2[ for a bidi span at level 2, 1[ for another span given level 1),
-// IB an inline block.
+// X[ ] an expansion text, IB an inline block.
 std::string dump(const spans& list) {
   std::string out;
   for (const span& s : *list) {
@@ -74,6 +79,8 @@ std::string dump(const spans& list) {
       if (std::holds_alternative<element_origin_alt::bidi_span>(n->span_element_origin)) out += 'b';
       if (n->span_direction) out += std::to_string(*n->span_direction);
       out += "[" + dump(n->span_content) + "]";
+    } else if (auto* x = std::get_if<span_alt::expansion_text_span>(&s)) {
+      out += "X[" + dump(x->expansion_text_content) + "]";
     } else if (auto* t = std::get_if<span_alt::text>(&s)) {
       out += '"' + utf8::code_points_to_string(chars_of(*t)) + '"';
     } else if (auto* h = std::get_if<span_alt::text_with_hyphen>(&s)) {
@@ -322,6 +329,17 @@ TEST_F(TextToSpans, Bidi) {
       // A span cut by a change of level reappears once per piece.
       {ltr, {nested(ltr, {txt("a\u05D0")})}, "0[\"a\" b1[\"\u05D0\"]]"},
       {rtl, {txt("\u05D0 "), nested(ltr, {txt("ab \u05D1")})}, "\"\u05D0\" ws 2[b2[\"ab\"]] 1[ws \"\u05D1\"]"},
+      // An expansion text embeds at its paragraph's direction, one level up;
+      // each stretch of it gets a style of its own for the bidi spans
+      // opened inside, and an embedding inside it goes one level further.
+      {ltr,
+       {txt("a "), expansion({txt("\u05D0\u05D1")}), txt(" b "),
+        expansion({txt("\u05D2 c"), nested(embed_rtl, {txt("\u05D3 d")})})},
+       "\"a\" ws X[b3[\"\u05D0\u05D1\"]] ws \"b\" ws X[b3[\"\u05D2\"] ws \"c\" 3[b3[\"\u05D3\" ws b4[\"d\"]]]]"},
+      // One inside another: the outer one's style is still read after the
+      // inner one's is made.
+      {ltr, {expansion({txt("\u05D0 "), expansion({txt("\u05D1")}), txt(" \u05D2")})},
+       "X[b3[\"\u05D0\"] ws X[b5[\"\u05D1\"]] ws b3[\"\u05D2\"]]"},
   };
   for (const row& r : rows) EXPECT_EQ(run(r.block, r.input), r.expected);
 }
