@@ -307,6 +307,24 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
   EXPECT_EQ(read_file(dir.path + "/h.pdf").rfind("%PDF-", 0), 0u);
 }
 
+// The default sheet opens a list-item counter on every list: a nested
+// list numbers its own items from 1, and the outer list goes on from
+// where it was, not from the inner list's count.
+TEST(Convert, ANestedListNumbersItsOwnItems) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  dir.write("l.html",
+            "<!DOCTYPE html><ol><li>Alpha</li><li>Beta<ol><li>Gamma</li><li>Delta</li></ol></li>"
+            "<li>Epsilon</li></ol><ul><li>Zeta</li></ul><ol><li>Eta</li></ol>");
+  const zelvar_run r = run_zelvar({"l.html", "-o", "l.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("l.pdf"));
+  EXPECT_TRUE(in_order(text, {"1.", "Alpha", "2.", "Beta", "1.", "Gamma", "2.", "Delta", "3.", "Epsilon", "Zeta",
+                              "1.", "Eta"}))
+      << text;
+  EXPECT_EQ(text.find("4."), std::string::npos) << text;
+}
+
 TEST(Convert, TheSampleDocumentConverts) {
   // The README's first command converts this file.
   const char* source = std::getenv("ZELVAR_SOURCE_DIR");

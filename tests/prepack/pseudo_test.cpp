@@ -42,18 +42,18 @@ TEST(Pseudo, BeforeAndAfter) {
 TEST(Pseudo, ListMarkers) {
   const test_dump::html_case cases[] = {
       {"decimal marker outside", "<ol><li>a</li></ol>", "",
-       "blocks ol\n  list_item li\n    marker outside\n      para ::marker\n        \"1.\"\n    para anon\n"
+       "blocks ol counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"1.\"\n    para anon\n"
        "      \"a\"\n"},
       {"marker inside precedes the content", "<ul><li>a</li><li>b</li></ul>",
        "li { list-style: decimal inside }",
-       "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"1.\"\n"
+       "blocks ul counter-reset\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"1.\"\n"
        "      \"a\"\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"2.\"\n"
        "      \"b\"\n"},
       {"list-style-type none: no marker at all, and outside", "<ul><li>a</li></ul>", "li { list-style: none }",
-       "blocks ul\n  list_item li\n    marker none\n    para anon\n      \"a\"\n"},
+       "blocks ul counter-reset\n  list_item li\n    marker none\n    para anon\n      \"a\"\n"},
       {"an image that fails falls back to the type", "<ul><li>a</li></ul>",
        "li { list-style: upper-roman url(missing.png) inside }",
-       "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
+       "blocks ul counter-reset\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
        "      \"a\"\n"},
       {"a nested list's marker reads its own level", "<ol><li>a</li><li>b<ol><li>c</li></ol></li></ol>",
        "ol { counter-reset: list-item }",
@@ -62,10 +62,10 @@ TEST(Pseudo, ListMarkers) {
        "      \"b\"\n    blocks ol counter-reset\n      list_item li\n        marker outside\n          para ::marker\n"
        "            \"1.\"\n        para anon\n          \"c\"\n"},
       {"a disc marker outside", "<ul><li>a</li></ul>", "li { list-style: disc }",
-       "blocks ul\n  list_item li\n    marker outside\n      para ::marker\n        \"\u2022\"\n    para anon\n"
+       "blocks ul counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"\u2022\"\n    para anon\n"
        "      \"a\"\n"},
       {"::marker content replaces the counter", "<ul><li>a</li></ul>", "li::marker { content: '*' }",
-       "blocks ul\n  list_item li\n    marker outside\n      para ::marker\n        \"*\"\n    para anon\n"
+       "blocks ul counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"*\"\n    para anon\n"
        "      \"a\"\n"},
   };
   test_dump::expect_cases(cases);
@@ -136,10 +136,10 @@ TEST(Pseudo, RepeatedMarkersKeepTheirOwnStyleAndText) {
     one_list += "  list_item li\n    marker outside\n      para ::marker\n        \"" + std::to_string(i) +
                 ".\"\n    para anon\n      \"a\"\n";
   EXPECT_EQ(test_dump::convert("<ol>" + items + "</ol><ol>" + items + "</ol>"),
-            in_body("blocks ol\n" + one_list + "blocks ol\n" + one_list));
+            in_body("blocks ol counter-reset\n" + one_list + "blocks ol counter-reset\n" + one_list));
   // One marker text, "a. ", under a style that changes it and under one that
   // does not.
-  const std::string marker = "blocks ol\n  list_item li\n    marker outside\n      para ::marker\n        \"";
+  const std::string marker = "blocks ol counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"";
   const auto item = [&](const std::string& m, const std::string& text) {
     return marker + m + ".\"\n    para anon\n      \"" + text + "\"\n";
   };
@@ -267,7 +267,7 @@ TEST(Pseudo, SvgImagesFailLikeAnyImageThatCannotLoad) {
        "para p\n  span ::before\n    \"x\"\n  \"b\"\npara p\n  span ::before\n    \"x\"\n  \"c\"\n"},
       {"an element whose content is the image is empty", "<div>b</div>", holder_css.c_str(), "blocks div\n"},
       {"a marker image falls back to the type", "<ul><li>a</li></ul>", marker_css.c_str(),
-       "blocks ul\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
+       "blocks ul counter-reset\n  list_item li\n    marker inside\n    para anon\n      span ::marker\n        \"I.\"\n"
        "      \"a\"\n"},
   };
   test_dump::fx().log.count("");  // what earlier tests logged, set aside
