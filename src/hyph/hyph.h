@@ -92,10 +92,15 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
                                                         const resource::locator::locator& patterns,
                                                         std::string_view language, hyph& store);
 // The word cut with the dictionary of the patterns, keeping `before` and
-// `after` as split_at_hyphens does; null when the dictionary cannot be had.
+// `after` as split_at_hyphens does; null when the dictionary cannot be had
+// or when the word is too short for any break (a word that is cut into one
+// piece is no different to the caller).
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
                                               const resource::locator::locator& patterns, std::string_view language,
                                               hyph& store, long before, long after, std::u32string_view word);
+// True when split_at_hyphens could find no break in the word under these
+// limits, without looking at its letters.
+bool too_short_to_cut(long before, long after, std::u32string_view word);
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d);
 
 }  // namespace zelvar::hyph
