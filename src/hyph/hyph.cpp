@@ -43,20 +43,6 @@ std::shared_ptr<const word_pieces> cut_word(const hyphen_dict::hyphen_dict& d, l
 
 }  // namespace
 
-bool too_short_to_cut(long before, long after, std::u32string_view word) {
-  // The cut (apply_case::hyphenate_words) scans the word's UTF-8 bytes and
-  // starts only when there are at least max(before, 1) + max(after, 2) of
-  // them, each kept cluster taking one byte or more: count the bytes as
-  // append_encoded writes them, stopping once there are enough.
-  const long need_before = std::max(before, 1L), need_after = std::max(after, 2L);
-  long bytes = 0;
-  for (char32_t c : word) {
-    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (bytes - need_before >= need_after) return false;
-  }
-  return true;
-}
-
 std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const resource::loader::loader& l,
                                                         const resource::locator::locator& patterns,
                                                         std::string_view language, hyph& store) {
