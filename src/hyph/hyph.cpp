@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "base/stage_clock.h"
 #include "base/utf8.h"
@@ -17,8 +18,12 @@ hyphen_dictionary& dictionary_entry(const log::log& g, const resource::loader::l
                                     const resource::locator::locator& patterns, std::string_view language,
                                     hyph& store) {
   const auto& url = resource::locator::url(patterns);
+  // Every word asks: a pattern file named as a file (nearly always) is
+  // compared as one, without the visit of the variant's ==.
+  const auto* file = std::get_if<resource::locator::file>(&url);
   for (auto& e : store.entries)
-    if (e.url == url) {
+    if (const auto* kept = file ? std::get_if<resource::locator::file>(&e.url) : nullptr;
+        kept ? *kept == *file : e.url == url) {
       check_dictionary("E4532", e.dict);
       return e;
     }

@@ -160,6 +160,25 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
 }
 
+// The store finds each dictionary by its URL on every word: files and a
+// URL of another kind asked in turn each get their own, loaded once.
+TEST(HyphStore, DictionariesAskedInTurn) {
+  dicts t;
+  const auto a = t.p.patterns("a.pat", "m1e\n"), b = t.p.patterns("b.pat", "c1a\n");
+  const auto inline_patterns = resource::locator::parse_absolute("data:text/plain,a1m%0A");
+  auto split = [&](const resource::locator::locator& loc) {
+    auto got = hyph::split_word(t.p.log.g, t.p.l, loc, "fr", t.store, 1, 2, U"camel");
+    EXPECT_TRUE(got);
+    return got ? got->pieces.front().text.size() : 0u;
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(split(a), 3u) << round;  // cam-el
+    EXPECT_EQ(split(b), 1u) << round;  // c-amel
+    EXPECT_EQ(split(inline_patterns), 2u) << round;  // ca-mel
+  }
+  EXPECT_EQ(t.store.entries.size(), 3u);
+}
+
 // Words too short to cut are answered before the memo: the answer must be
 // the full cut's whenever it is given, and the full cut must break a word
 // just long enough, or the short answer hides breaks. The cut counts UTF-8
