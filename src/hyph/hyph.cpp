@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "base/stage_clock.h"
 #include "base/utf8.h"
@@ -17,8 +18,12 @@ hyphen_dictionary& dictionary_entry(const log::log& g, const resource::loader::l
                                     const resource::locator::locator& patterns, std::string_view language,
                                     hyph& store) {
   const auto& url = resource::locator::url(patterns);
+  // Every word asks: a pattern file named as a file (nearly always) is
+  // compared as one, without the visit of the variant's ==.
+  const auto* file = std::get_if<resource::locator::file>(&url);
   for (auto& e : store.entries)
-    if (e.url == url) {
+    if (const auto* kept = file ? std::get_if<resource::locator::file>(&e.url) : nullptr;
+        kept ? *kept == *file : e.url == url) {
       check_dictionary("E4532", e.dict);
       return e;
     }
@@ -119,6 +124,10 @@ std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource:
   const stage_clock::scope timed(stage_clock::stage::hyphenation);
   hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
   if (!e.dict) return nullptr;
+  // Over a third of the words asked for are too short for any break: no
+  // need to hash them or keep them. The cut would write no trace line for
+  // them either, as it never looks at their letters.
+  if (too_short_to_cut(before, after, word)) return nullptr;
   if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
   const std::uint64_t hash = word_memo::hash_of(before, after, word);
   if (const auto* kept = e.memo.find(before, after, word, hash)) return *kept;

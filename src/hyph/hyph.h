@@ -92,10 +92,26 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
                                                         const resource::locator::locator& patterns,
                                                         std::string_view language, hyph& store);
 // The word cut with the dictionary of the patterns, keeping `before` and
-// `after` as split_at_hyphens does; null when the dictionary cannot be had.
+// `after` as split_at_hyphens does; null when the dictionary cannot be had
+// or when the word is too short for any break (a word that is cut into one
+// piece is no different to the caller).
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
                                               const resource::locator::locator& patterns, std::string_view language,
                                               hyph& store, long before, long after, std::u32string_view word);
+// True when split_at_hyphens could find no break in the word under these
+// limits, without looking at its letters. The cut
+// (apply_case::hyphenate_words) scans the word's UTF-8 bytes and starts
+// only when there are at least max(before, 1) + max(after, 2) of them, each
+// kept cluster taking one byte or more. Asked of every word, so inline: a
+// word of that many code points has at least that many bytes; a shorter
+// one's bytes are counted as utf8::append_encoded writes them.
+inline bool too_short_to_cut(long before, long after, std::u32string_view word) {
+  const long need_before = before > 1 ? before : 1, need_after = after > 2 ? after : 2;
+  if (static_cast<long>(word.size()) - need_before >= need_after) return false;
+  long bytes = 0;
+  for (char32_t c : word) bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  return bytes - need_before < need_after;
+}
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d);
 
 }  // namespace zelvar::hyph

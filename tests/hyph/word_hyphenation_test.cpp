@@ -114,8 +114,8 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
     long before, after;
     std::u32string word;
   };
-  for (const case_& c : {case_{1, 2, U"camel"}, case_{4, 2, U"camel"}, case_{1, 2, U"cam\u00E9lCase"},
-                         case_{1, 2, U"ab"}, case_{2, 3, U"well-known"},
+  for (const case_& c : {case_{1, 2, U"camel"}, case_{1, 3, U"camel"}, case_{1, 2, U"cam\u00E9lCase"},
+                         case_{2, 3, U"well-known"},
                          case_{1, 2, U"camelmellowcamelmellowcamel"}}) {
     auto got = split(c.before, c.after, c.word);
     ASSERT_TRUE(got);
@@ -128,10 +128,10 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
       EXPECT_EQ(got->clusters[i], static_cast<std::int64_t>(got->texts[i]->size()));
     }
   }
-  // The limits are part of the key: "camel" breaks after "cam" with one
-  // cluster kept in front, not with four.
+  // The limits are part of the key: "camel" breaks after "cam" with two
+  // clusters kept behind, not with three.
   EXPECT_EQ(split(1, 2, U"camel")->pieces.size(), 2u);
-  EXPECT_EQ(split(4, 2, U"camel")->pieces.size(), 1u);
+  EXPECT_EQ(split(1, 3, U"camel")->pieces.size(), 1u);
   // Words kept before the table grows are found after it, as their own cut.
   std::vector<std::shared_ptr<const hyph::word_pieces>> kept;
   auto word_of = [](std::size_t i) {
@@ -158,6 +158,82 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   // No dictionary, nothing to cut with.
   auto missing = resource::locator::parse_absolute((t.p.dir.path / "none.pat").string());
   EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
+}
+
+// The store finds each dictionary by its URL on every word: files and a
+// URL of another kind asked in turn each get their own, loaded once.
+TEST(HyphStore, DictionariesAskedInTurn) {
+  dicts t;
+  const auto a = t.p.patterns("a.pat", "m1e\n"), b = t.p.patterns("b.pat", "c1a\n");
+  const auto inline_patterns = resource::locator::parse_absolute("data:text/plain,a1m%0A");
+  auto split = [&](const resource::locator::locator& loc) {
+    auto got = hyph::split_word(t.p.log.g, t.p.l, loc, "fr", t.store, 1, 2, U"camel");
+    EXPECT_TRUE(got);
+    return got ? got->pieces.front().text.size() : 0u;
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(split(a), 3u) << round;  // cam-el
+    EXPECT_EQ(split(b), 1u) << round;  // c-amel
+    EXPECT_EQ(split(inline_patterns), 2u) << round;  // ca-mel
+  }
+  EXPECT_EQ(t.store.entries.size(), 3u);
+}
+
+// Words too short to cut are answered before the memo: the answer must be
+// the full cut's whenever it is given, and the full cut must break a word
+// just long enough, or the short answer hides breaks. The cut counts UTF-8
+// bytes, so letters of two, three or four bytes and combining marks move
+// the threshold.
+TEST(HyphStore, WordsTooShortToCut) {
+  dicts t;
+  // A break between any two letters.
+  auto loc = t.p.patterns("fr.pat", "a1b\nb1a\n\u00E91a\na1\u00E9\n\u00E91b\nb1\u00E9\n");
+  auto d = *hyph::get_hyphen_dict(t.p.log.g, t.p.l, loc, "fr", t.store);
+  auto letters = [](std::size_t n) {
+    std::u32string w;
+    for (std::size_t i = 0; i < n; ++i) w += i % 2 ? U'b' : U'a';
+    return w;
+  };
+  struct limits {
+    long before, after, need;  // need: bytes the cut asks for
+  };
+  for (const limits& l : {limits{-1, -5, 3}, limits{0, 0, 3}, limits{1, 1, 3}, limits{1, 2, 3}, limits{2, 2, 4},
+                          limits{2, 3, 5}, limits{5, 4, 9}}) {
+    std::vector<std::u32string> words = {U"", letters(l.need - 1), letters(l.need), letters(l.need + 1),
+                                         U"\u00E9b", U"a\u00E9", U"b\u00E9a", U"\u00E9\u00E9",
+                                         U"a\u0301b", U"e\u0301\u0301", U"\U0001D400",
+                                         U"a\U0001D400", U"ab\U0001D400b", U"\u3042a"};
+    for (const auto& w : words) {
+      const auto full = apply_case::split_at_hyphens(d, l.before, l.after, {w.begin(), w.end()});
+      const auto got = hyph::split_word(t.p.log.g, t.p.l, loc, "fr", t.store, l.before, l.after, w);
+      const bool short_word = hyph::too_short_to_cut(l.before, l.after, w);
+      SCOPED_TRACE(testing::Message() << l.before << "," << l.after << " word of " << w.size());
+      if (short_word) {
+        EXPECT_FALSE(got);
+        ASSERT_EQ(full.size(), 1u);
+        EXPECT_EQ(full[0].text, std::vector<char32_t>(w.begin(), w.end()));
+      } else {
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->pieces, full);
+      }
+    }
+    // Exactly at the threshold the ASCII word is cut: the bound is tight.
+    EXPECT_TRUE(hyph::too_short_to_cut(l.before, l.after, letters(l.need - 1)));
+    EXPECT_FALSE(hyph::too_short_to_cut(l.before, l.after, letters(l.need)));
+    EXPECT_EQ(apply_case::split_at_hyphens(d, l.before, l.after, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a'}).size(),
+              static_cast<std::size_t>(11 - l.need));
+  }
+  // With the trace on, a short word writes no line, as the cut writes none;
+  // a word just long enough writes its own.
+  ::setenv("ZELVAR_SHOW_UNHYPHENATED", "1", 1);
+  hyphen_dict::init_trace_switch();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, loc, "fr", t.store, 2, 2, U"aba"));
+  EXPECT_TRUE(hyph::split_word(t.p.log.g, t.p.l, loc, "fr", t.store, 2, 2, U"abab"));
+  std::string trace = testing::internal::GetCapturedStderr();
+  ::unsetenv("ZELVAR_SHOW_UNHYPHENATED");
+  hyphen_dict::init_trace_switch();
+  EXPECT_EQ(trace, "-a: abab ab-ab\n");
 }
 
 TEST(WordHyphenation, TableSearchOrPatterns) {
