@@ -132,6 +132,10 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   // clusters kept behind, not with three.
   EXPECT_EQ(split(1, 2, U"camel")->pieces.size(), 2u);
   EXPECT_EQ(split(1, 3, U"camel")->pieces.size(), 1u);
+  // ...and so is the limit before the first break, on a word long enough
+  // for both.
+  EXPECT_EQ(split(1, 2, U"camelmellow")->pieces.size(), 5u);
+  EXPECT_EQ(split(4, 2, U"camelmellow")->pieces.size(), 4u);
   // Words kept before the table grows are found after it, as their own cut.
   std::vector<std::shared_ptr<const hyph::word_pieces>> kept;
   auto word_of = [](std::size_t i) {

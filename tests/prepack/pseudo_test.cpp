@@ -61,6 +61,11 @@ TEST(Pseudo, ListMarkers) {
        "      \"a\"\n  list_item li\n    marker outside\n      para ::marker\n        \"2.\"\n    para anon\n"
        "      \"b\"\n    blocks ol counter-reset\n      list_item li\n        marker outside\n          para ::marker\n"
        "            \"1.\"\n        para anon\n          \"c\"\n"},
+      {"the default sheet gives a nested list its own count", "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>", "",
+       "blocks ol counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"1.\"\n    para anon\n"
+       "      \"a\"\n    blocks ol counter-reset\n      list_item li\n        marker outside\n          para ::marker\n"
+       "            \"1.\"\n        para anon\n          \"b\"\n  list_item li\n    marker outside\n"
+       "      para ::marker\n        \"2.\"\n    para anon\n      \"c\"\n"},
       {"a disc marker outside", "<ul><li>a</li></ul>", "li { list-style: disc }",
        "blocks ul counter-reset\n  list_item li\n    marker outside\n      para ::marker\n        \"\u2022\"\n    para anon\n"
        "      \"a\"\n"},
