@@ -484,6 +484,30 @@ pruned prune_twice(S* a, std::size_t n, double tolerance) {
   return {w, kept};
 }
 
+// The solutions a break keeps of those gathered for it, in the order its
+// point holds them: what the two pruning passes keep and, of more than
+// k_max_solutions, the cheapest, ties in that order. make_fbp makes a
+// point's solutions from it and prune_gathered hands the same to the tests,
+// so what they check is the walk's own keeping. The passes leave the kept
+// ones turned round: read through `reversed` rather than turned back, but
+// before the cut, which sorts them and seldom happens.
+template <class S>
+struct kept_solutions {
+  S* first;
+  std::size_t count;
+  bool reversed;
+  S& operator[](std::size_t i) const { return first[reversed ? count - 1 - i : i]; }
+};
+template <class S>
+kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
+  const pruned p = prune_twice(a, n, tolerance);
+  S* const first = a + p.first;
+  if (p.count <= k_max_solutions) return {first, p.count, true};
+  std::reverse(first, first + p.count);
+  std::stable_sort(first, first + p.count, [](const S& x, const S& y) { return x.demerits < y.demerits; });
+  return {first, k_max_solutions, false};
+}
+
 }  // namespace
 
 std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance) {
@@ -493,10 +517,9 @@ std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance) {
 }
 
 std::vector<soln> prune_gathered(std::vector<soln> gathered, double tolerance) {
-  const pruned p = prune_twice(gathered.data(), gathered.size(), tolerance);
-  const auto first = gathered.begin() + static_cast<std::ptrdiff_t>(p.first);
-  std::vector<soln> out(first, first + static_cast<std::ptrdiff_t>(p.count));
-  std::reverse(out.begin(), out.end());
+  const auto kept = keep_at_break(gathered.data(), gathered.size(), tolerance);
+  std::vector<soln> out;
+  for (std::size_t i = 0; i < kept.count; ++i) out.push_back(kept[i]);
   return out;
 }
 
@@ -1174,19 +1197,8 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
-  const pruned kept_at = prune_twice(gathered.data(), gathered.size(), tolerance);
-  // The kept drafts, in reverse order: turned round only to be cut to the
-  // cheapest, which happens seldom.
-  soln_draft* const first = gathered.data() + kept_at.first;
-  std::size_t count = kept_at.count;
-  bool reversed = true;
-  if (count > k_max_solutions) {
-    std::reverse(first, first + count);
-    reversed = false;
-    std::stable_sort(first, first + count,
-                     [](const soln_draft& x, const soln_draft& y) { return x.demerits < y.demerits; });
-    count = k_max_solutions;
-  }
+  const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
+  const std::size_t count = drafts.count;
   if (any && count == 0) abort::abort("E2951");
   fbp& p = points_.make();
   p.index = index;
@@ -1196,7 +1208,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
   p.prepend_zwj = j2;
   const std::span<soln> kept = solns_.make(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const soln_draft& d = first[reversed ? count - 1 - i : i];
+    const soln_draft& d = drafts[i];
     kept[i] = soln_of(d, nodes_.make_with([&] { return node_of(d); }));
   }
   p.solns = kept;

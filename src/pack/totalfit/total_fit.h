@@ -295,7 +295,8 @@ soln extend_soln(const extend_context& c, const soln& s, const test_line& t, pat
 std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance);
 // The walk's pruning at a break over the solutions in the order it gathered
 // them: prune_solns over them reversed, and again over what that keeps,
-// made without turning anything round.
+// made without turning anything round; of more than 16 kept, the 16
+// cheapest, ties in that order: the solutions the walk keeps at a break.
 std::vector<soln> prune_gathered(std::vector<soln> gathered, double tolerance);
 
 // The trace line of a finished call (without the line feed's write).

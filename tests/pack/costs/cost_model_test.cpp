@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "pack/costs/break_cost.h"
 #include "pack/costs/break_tuning.h"
@@ -94,13 +95,57 @@ TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
 // then on; it must price as a call that asks for each word, on every piece,
 // at the knots and past the shrink limit.
 TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
-  const double xs[] = {-5, -4, -3.5, -3, -2.5, -2, -1.5, -1, -0.5, -0.0, 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 12};
-  para_costs::call_words all;
-  for (int pass = 0; pass < 2; ++pass)  // the first pass reads the words
+  // The prices at xs on both lines by both curve pairs: by a call's words,
+  // or, without one, each by a new call, which asks for every word.
+  auto prices = [](para_costs::call_words* w, const std::vector<double>& xs) {
+    std::vector<double> out;
     for (double x : xs)
       for (int line : {1, 2})
         for (bool de : {false, true})
-          EXPECT_EQ(ratio_cost(all, line, de, ratio{x}), ratio_cost(line, de, ratio{x})) << x << " " << line << " " << de;
+          out.push_back(w ? ratio_cost(*w, line, de, ratio{x}) : ratio_cost(line, de, ratio{x}));
+    return out;
+  };
+  para_costs::call_words all;
+  const std::vector<double> xs = {-5, -4, -3.5, -3, -2.5, -2, -1.5, -1, -0.5, -0.0, 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 12};
+  for (int pass = 0; pass < 2; ++pass)  // the first pass reads the words
+    EXPECT_EQ(prices(&all, xs), prices(nullptr, xs)) << "pass " << pass;
+
+  // The built-in curves hold zeros, where reading the wrong word can come
+  // out right: again over blocks whose words the curves read are all
+  // distinct and nonzero, the knots still in their order. A call keeps the
+  // words it has read, so a block restored after it leaves its prices as
+  // they were, while a new call prices by the new block.
+  namespace ix = para_costs::word_index;
+  const auto built_in = para_costs::snapshot();
+  auto distinct = [&](double shift) {
+    auto b = built_in;
+    for (int i = 0; i < 48; ++i) b[i] = shift + 1 + 0.125 * i;
+    const double shrink_knots[] = {-0.9, -1.9, -2.9, -3.9}, stretch_knots[] = {1.1, 2.1, 3.1};
+    for (int i = 0; i < 4; ++i) b[ix::shrink_knot1 + i] = shrink_knots[i] - shift / 8;
+    for (int i = 0; i < 3; ++i) b[ix::stretch_knot1 + i] = stretch_knots[i] + shift / 8;
+    for (int i = 0; i < 4; ++i) b[ix::first_line_shrink_weight + i] = 0.55 + 0.1 * i + shift / 16;
+    return b;
+  };
+  const auto first = distinct(0), changed = distinct(1);
+  // Each piece inside and at its knot, and past the shrink limit.
+  std::vector<double> at = {-9, -0.0, 0, 12};
+  for (int i = 0; i < 4; ++i) at.insert(at.end(), {first[ix::shrink_knot1 + i] + 0.25, first[ix::shrink_knot1 + i]});
+  for (int i = 0; i < 3; ++i) at.insert(at.end(), {first[ix::stretch_knot1 + i] - 0.25, first[ix::stretch_knot1 + i]});
+
+  para_costs::restore(first);
+  const auto asked = prices(nullptr, at);
+  para_costs::call_words a;
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(prices(&a, at), asked) << "pass " << pass;
+  para_costs::restore(changed);
+  EXPECT_EQ(prices(&a, at), asked);
+  const auto now = prices(nullptr, at);
+  para_costs::call_words fresh;
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(prices(&fresh, at), now) << "pass " << pass;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    // Past the shrink limit on line 2 both are 10000.
+    if (now[i] != 10000) { EXPECT_NE(now[i], asked[i]) << i; }
+  }
+  para_costs::restore(built_in);
 }
 
 TEST(CostCurves, ShrinkCurveJumpsAtTheFirstTwoKnotsAndIsSmoothAtTheThird) {

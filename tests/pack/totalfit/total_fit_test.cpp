@@ -450,22 +450,70 @@ TEST(TotalFit, PruningKeepsTheCheaperAndTheDifferentlyCounted) {
 
 // The walk prunes the solutions gathered at a break in two passes made in
 // place; they must keep what two plain passes over the list reversed keep,
-// in the same order (the order breaks ties later on).
+// in the same order (the order breaks ties later on), and of more than 16
+// the 16 cheapest, ties in that order.
 TEST(TotalFit, PruningAtABreakIsTwoPlainPasses) {
   std::mt19937 rng(7);
-  std::uniform_int_distribution<int> count(0, 12), hyph(0, 2), counter(-1, 3), cost(0, 6);
-  std::vector<tf::path_node> tags(12);  // tell the solutions apart
+  // Counters alike, few or many: the many spare each other and pass 16.
+  std::uniform_int_distribution<int> count(0, 24), hyph(0, 2), few(-1, 3), many(-12, 24), cost(0, 6);
+  std::vector<tf::path_node> tags(24);  // tell the solutions apart
+  int cut = 0;
   for (int trial = 0; trial < 2000; ++trial) {
     std::vector<tf::soln> v;
     const int n = count(rng);
-    for (int i = 0; i < n; ++i)
-      v.push_back(tf::soln{hyph(rng), trial % 3 == 0 ? 0 : counter(rng), 40.0 * cost(rng), &tags[static_cast<std::size_t>(i)]});
+    for (int i = 0; i < n; ++i) {
+      const int counter = trial % 3 == 0 ? 0 : trial % 3 == 1 ? few(rng) : many(rng);
+      v.push_back(tf::soln{hyph(rng), counter, 40.0 * cost(rng), &tags[static_cast<std::size_t>(i)]});
+    }
     const double tolerance = trial % 2 ? 100 : 1000;
     std::vector<tf::soln> reversed(v.rbegin(), v.rend());
-    const auto plain = tf::prune_solns(tf::prune_solns(reversed, tolerance), tolerance);
+    auto plain = tf::prune_solns(tf::prune_solns(reversed, tolerance), tolerance);
+    if (plain.size() > 16) {
+      ++cut;
+      std::stable_sort(plain.begin(), plain.end(), [](const tf::soln& x, const tf::soln& y) { return x.demerits < y.demerits; });
+      plain.resize(16);
+    }
     const auto walk = tf::prune_gathered(v, tolerance);
     ASSERT_EQ(walk.size(), plain.size()) << "trial " << trial;
     for (std::size_t i = 0; i < walk.size(); ++i) EXPECT_EQ(walk[i].path, plain[i].path) << "trial " << trial;
+  }
+  EXPECT_GT(cut, 20);
+}
+
+// Two breakings of a paragraph's head tie exactly: a penalty of minus a
+// line's cost pays for the extra line of one. Asked for another line count
+// than the cheapest's, the walk takes the other of the two, so which of
+// them comes first among the solutions of each point after decides the
+// lines. Each point turns its gathered solutions round as it keeps them;
+// the one after a line taken overfull from a lone head (a word wider than
+// the measure) keeps them in its head's order.
+TEST(TotalFit, TiedSolutionsKeepTheirOrderThroughTheWalk) {
+  const double line_cost = para_costs::line_cost_body();
+  // Each of the first two words fills the measure alone, and so do both:
+  // a ragged line up to half an em short costs a line's cost and nothing for
+  // its fill. Each later word takes a line of its own.
+  auto para = [&](double fourth) {
+    std::vector<k::knuth> v = {items::word("a", 6), items::hard(-line_cost), items::word("a", 6)};
+    for (double w : {9.0, fourth, 9.0, 9.0}) v.insert(v.end(), {items::glue(5), items::word("a", w)});
+    v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    return v;
+  };
+  struct tcase {
+    const char* what;
+    double fourth;  // the fourth word's width
+    std::vector<std::int64_t> ends;
+  };
+  for (const auto& c : {tcase{"fitting", 9, {4, 6, 8, 10, 12}}, tcase{"overfull", 30, {2, 4, 6, 8, 10, 12}}}) {
+    auto with = [&](css::text::n_lines n) {
+      return run(args_for(para_style(false, "", css::text::line_break_choices::body_greedy, n), para(c.fourth), 12.5));
+    };
+    const auto five = with(css::text::n_lines_absolute{{5}}), six = with(css::text::n_lines_absolute{{6}});
+    ASSERT_EQ(five.lines.size(), 5u) << c.what;
+    ASSERT_EQ(six.lines.size(), 6u) << c.what;
+    EXPECT_EQ(total_cost(five), total_cost(six)) << c.what;
+    EXPECT_EQ(tf::is_overfull(five.lines[2].adjustment_ratio), c.fourth > 12.5) << c.what;
+    const auto changed = with(css::text::n_lines_change{});
+    EXPECT_EQ(ends_of(changed), c.ends) << c.what;
   }
 }
 
