@@ -108,8 +108,10 @@ draw_bg layout_layer(const layer_geometry& g) {
   // tall image far below the threshold; such a tile is drawn as little as
   // any other tile that small, rather than as a pattern whose step a reader
   // would have to repeat millions of times (or that writes as 0).
-  if (!(tile.width >= min_tile) || !(tile.height >= min_tile) || !(x.step * sx >= min_tile) ||
-      !(y.step * sy >= min_tile))
+  // A step or tile that is not finite (from hostile sizes or ratios) has
+  // no pattern a file can hold either.
+  const auto drawable = [](double v) { return v >= min_tile && std::isfinite(v); };
+  if (!drawable(tile.width) || !drawable(tile.height) || !drawable(x.step * sx) || !drawable(y.step * sy))
     return draw_nothing{};
   // In y the grid origin sits one spacing above the area's top, so that the
   // first image, at the bottom of its cell, has its top at the top.

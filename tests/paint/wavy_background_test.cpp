@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +129,14 @@ TEST(BackgroundLayout, TinyTilesAndPositions) {
   EXPECT_EQ(bg::layout_layer(wide), bg::draw_bg(bg::draw_nothing{}));
   wide.ratio = 100;
   EXPECT_NEAR(std::get<bg::draw_tiled_bg>(bg::layout_layer(wide)).step.height, 250.0 / 3 / 100, 1e-9);
+  // A tile or step that is not finite is left out too: no pattern can
+  // repeat at an infinite step (the pattern table refuses one).
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(bg::layout_layer(layer(rs::repeat, rs::repeat, {inf, 10}, {0, 100, 100, 100})),
+            bg::draw_bg(bg::draw_nothing{}));
+  auto tall = layer(rs::repeat, rs::round, {100, 50}, {0, 100, 250, 100});
+  tall.explicit_size = true, tall.height_auto = false, tall.ratio = 1e308;
+  EXPECT_EQ(bg::layout_layer(tall), bg::draw_bg(bg::draw_nothing{}));
   using L = box::bg_length;
   EXPECT_EQ(bg::bg_position_offset(box::bg_position_max<L>{box::bg_length_length{10}}, 100), 90);
   EXPECT_EQ(bg::bg_position_offset(box::bg_position_length_percent<L>{box::bg_length_percent{25}}, 80), 20);
