@@ -646,7 +646,8 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   // once, as the last only where it ends the line (in the same order as
   // one by one once the next is known), and of the places to settle only
   // the last is noted: the last word after no seam, unless the line's end
-  // settles after its last word anyway.
+  // settles after its last word anyway. The place stands also in
+  // extend_plain and in extend_from's settle_word.
   if (i < size) {
     if (s.pending) add_pending(false);
     s.pending = nullptr;
@@ -685,7 +686,8 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   // A line that ends in a word and then only plain spaces (trimmed here)
   // may settle after that word: in a longer line the space that follows it
   // is no seam, so the word's part ends there too, and a word adds the same
-  // width whether it ends the line or not.
+  // width whether it ends the line or not. extend_plain and extend_from
+  // move their fronts there too.
   if (settle && trimmed_first && untouched == size && last_is_word && global >= 2 &&
       is_real_glue(*trimmed_first))
     note_settle(global, untouched);
@@ -915,7 +917,8 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // written out again on purpose: shared through functions they made this,
 // the walk's commonest measure, dearer (some 7% when tried). The cut
 // stands also in next_part_by, in measure_parts' rest loop and in
-// extend_from's loop, the front's place in extend_from's settle_word, and
+// extend_from's loop, the front's place in measure_parts' settle search
+// and extend_from's settle_word, the start's reading in extend_from, and
 // the joined width in add_run and extend_from: a change to one is a change
 // to all.
 template <bool Measures, bool Fresh>
@@ -1132,7 +1135,8 @@ template <bool Measures>
   }
   // Where a longer line from the same start picks up: after the last word
   // when the line's end was trimmed, else before the last word that
-  // follows no seam, past the line's first two parts (its start reads those).
+  // follows no seam, past the line's first two parts (its start reads those);
+  // the place as measure_parts' settle search has it, and also in extend_plain.
   std::size_t settle_word = size;  // none: the loop below never reaches it
   if (!trimmed)
     for (std::size_t j = size; j-- > 1;)
@@ -1213,6 +1217,8 @@ template <bool Measures>
   }
   finished_totals& t = r.totals;
   line_start start = settled ? r.totals.start : line_start{};
+  // A line from scratch reads its start from its first part and the item
+  // that opens the second, as measure_parts reads it (also in extend_plain).
   if (!settled) {
     const knuth* second = first_part.to < size ? recs[first_part.to].item
                           : kept_count        ? kept[0]->item

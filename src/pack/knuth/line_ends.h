@@ -228,10 +228,13 @@ bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::si
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& scratch,
                                           joined_width_memo& memo, measure_resume& resume);
-// Records `list`'s head among the memo's records for line mode n, when the
-// rest of the list is the chain the records end with: a walk calls it for
-// each item it evaluates, so its lines' records are in place before the
-// lines are measured. Other lists leave the records alone.
+// Records `list`'s head among the memo's records for line mode n: a walk
+// calls it for each item it evaluates, so its lines' records are in place
+// before the lines are measured. The head is added when the rest of the
+// list is the chain the records end with, or when the list's second cell
+// is among the 64 records before the newest (a walk that went back a few
+// items to hyphenate): the records are then cut back to that cell first.
+// Other lists leave the records alone.
 void record_head(std::int64_t n, joined_width_memo& memo, const items& list);
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);

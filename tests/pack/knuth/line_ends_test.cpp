@@ -486,6 +486,65 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
 }
 
 
+// A walk measures, at each space and soft hyphen, the line from every
+// earlier break through that start's own resume, extending where it can
+// and measuring where it must: over words cut into pieces at soft hyphens
+// (a front settles inside a joined word only at a piece that follows no
+// seam) and a wide space among the words, with and without the items
+// recorded as made, and with no lead or an indent, each line gives the
+// sums of measuring from scratch.
+TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
+  fixed_measurer m;
+  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
+  auto g = [] { return glue(0.7, 0.3, 0.1); };
+  const knuth indent = make_box(box_alt::indent{12.5});
+  const std::vector<std::vector<knuth>> paras = {
+      {w("a"), g(), w("bb"), g(), w("wo"), soft(), w("rd"), soft(), w("s"), g(), w("c"), g(), w("dd"), soft(),
+       w("ee"), g(), w("f"), g()},
+      {w("hy"), soft(), w("phe"), soft(), w("na"), soft(), w("tion"), g(), w("x"), g(), w("yy"), soft(), w("zz"),
+       g()},
+      {w("a"), w("bb"), soft(), w("c"), soft(), w("d"), g(), w("e"), g()},
+      {w("a"), g(), w("bb"), g(), w("cc"), g(), w("dd"), charlike(0x2003), g(), w("e"), g()},
+  };
+  auto same = [](const finished_totals& a, const finished_totals& b) {
+    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.first == b.start.first &&
+           a.start.alone == b.start.alone && a.start.text == b.start.text;
+  };
+  auto is_break = [](const knuth& k) {
+    return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
+  };
+  for (std::size_t p = 0; p < paras.size(); ++p)
+    for (const bool recorded : {false, true})
+      for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent}) {
+        const std::int64_t n = lead ? 1 : 2;
+        joined_width_memo memo, scratch_memo;
+        finished_view scratch, whole;
+        std::vector<items> at{items{}};
+        std::vector<std::size_t> starts{0};
+        std::vector<measure_resume> resumes(1);
+        for (const knuth& k : paras[p]) {
+          at.push_back(cons(k, at.back()));
+          if (recorded) record_head(n, memo, at.back());
+          if (!is_break(k)) continue;
+          const std::size_t end = at.size() - 1;
+          for (std::size_t si = 0; si < starts.size(); ++si) {
+            const std::size_t count = end - starts[si];
+            finished_totals got;
+            if (!measure_finished_extend(n, at[end], count, lead, memo, resumes[si], got))
+              got = measure_finished_declined(n, m, at[end], count, lead, scratch, memo, resumes[si]);
+            view_finished(at[end], count, whole);
+            const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
+            EXPECT_TRUE(same(got, want)) << "paragraph " << p << ", start " << starts[si] << ", end " << end
+                                         << (recorded ? ", recorded" : "") << (lead ? ", indent" : "")
+                                         << ": width " << got.measure.width << " vs " << want.measure.width;
+          }
+          starts.push_back(end);
+          resumes.emplace_back();
+        }
+      }
+}
+
 // A walk that goes back a few items (to hyphenate the word after its last
 // break) and records the items it makes anew has the records cut back to
 // where it went on from: the lines after it are summed from their records,
@@ -513,17 +572,27 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   for (const knuth& k : {w("e"), g()}) push(k);
   finished_totals t;
   ASSERT_TRUE(measure_finished_extend(2, at.back(), 10, nullptr, memo, from_start, t));
-  // Back before "e" and on over its pieces and more.
+  // Back before "e" and on over a wider first piece in its place, so that
+  // a front still taken up from the old "e" gives other sums; `stale`
+  // keeps that front for a line first measured past the new pieces.
+  measure_resume stale = from_start;
   at.resize(9);
-  for (const knuth& k : {w("e"), soft(), w("ee"), g(), w("f"), g()}) push(k);
+  for (const knuth& k : {w("ex"), soft(), w("ee"), g(), w("f"), g()}) push(k);
   const std::size_t end = at.size() - 1;
   // The joined word's width is not known yet: a measurer sums this line.
-  measure_finished_from(2, m, at[end - 2], end - 2, nullptr, whole, memo, from_start);
+  t = measure_finished_from(2, m, at[end - 2], end - 2, nullptr, whole, memo, from_start);
+  view_finished(at[end - 2], end - 2, whole);
+  EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo)));
   for (const auto& [r, count] : {std::pair{&from_start, end}, std::pair{&from_later, end - 2}}) {
     ASSERT_TRUE(measure_finished_extend(2, at[end], count, nullptr, memo, *r, t)) << count;
     view_finished(at[end], count, whole);
     EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo))) << count;
   }
+  // The front from before going back ends at a record made again: the line
+  // is summed from scratch, not on from the old "e".
+  t = measure_finished_from(2, m, at[end], end, nullptr, whole, memo, stale);
+  view_finished(at[end], end, whole);
+  EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo)));
   // Cells that meet the records nowhere are no walk's going back.
   const std::size_t kept = memo.records[0].recs.size();
   items other = cons(w("x"), cons(g(), items{}));
