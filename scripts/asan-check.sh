@@ -115,7 +115,9 @@ stage_fuzz() {
     mkdir -p "$corpus"
     local seeds=""
     [ -d "fuzz/seeds/$t" ] && seeds="fuzz/seeds/$t"
-    "$FUZZ_BUILD/fuzz/$t" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=120 "$corpus" $seeds \
+    # A crashing input is kept beside the target's log, not in the tree.
+    "$FUZZ_BUILD/fuzz/$t" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=120 \
+      -artifact_prefix="$logs/fuzz/$t-" "$corpus" $seeds \
       >"$logs/fuzz/$t.log" 2>&1
     echo "$t: exit $?, $(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR: libFuzzer' \
       "$logs/fuzz/$t.log") reports, $(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/fuzz/$t.log" |
@@ -131,5 +133,7 @@ for s in $stages; do
   "stage_$s"
   echo "== $s took $((SECONDS - start)) s"
 done
-echo "== runs with sanitizer reports:"
-grep -l -r -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$logs" 2>/dev/null || echo "none"
+# A fuzz target's crash without a sanitizer report (an uncaught exception,
+# a deadly signal) counts too, as it does on the target's own line.
+echo "== runs with sanitizer or fuzzer reports:"
+grep -l -r -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR: libFuzzer' "$logs" 2>/dev/null || echo "none"
