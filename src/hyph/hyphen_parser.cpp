@@ -143,8 +143,25 @@ void hyphen_rules::freeze(form f) {
   build_edge_keys_ = decltype(build_edge_keys_)();
   build_edge_nodes_ = decltype(build_edge_nodes_)();
   if (f == form::edges) return;
-  make_dense();
-  if (f == form::automaton && dense()) make_automaton();
+  if (!make_letters()) return;
+  if (f == form::automaton) {
+    // The automaton reads every pattern but those tied to the start, which
+    // one walk of the double array from the first letter finds: only the
+    // states on the way to them are placed (half of an English file's), and
+    // placing the states was the dearest step of loading.
+    make_automaton();
+    if (automaton()) {
+      make_dense(true);
+      if (!dense()) {
+        delta_ = decltype(delta_)();
+        width_ = 0;
+        ac_states_ = decltype(ac_states_)();
+        ac_points_ = decltype(ac_points_)();
+      }
+      return;
+    }
+  }
+  make_dense(false);
 }
 
 void hyphen_rules::make_automaton() {
@@ -246,14 +263,11 @@ void hyphen_rules::add_points(uint32_t node, cell& c) {
     }
 }
 
-void hyphen_rules::make_dense() {
+bool hyphen_rules::make_letters() {
   // Pattern files come from documents, so placing the states is bounded:
-  // a trie of over 4 Mi nodes, or one whose placement takes more than
-  // 64 Mi probes (thousands of distinct letters), keeps the edge search.
-  // Real files have some ten thousand nodes and place in about a million
-  // probes, leaving next to no free cell.
-  constexpr size_t max_nodes = size_t{1} << 22, max_probes = size_t{1} << 26;
-  if (nodes_.size() > max_nodes) return;
+  // a trie of over 4 Mi nodes keeps the edge search.
+  constexpr size_t max_nodes = size_t{1} << 22;
+  if (nodes_.size() > max_nodes) return false;
   std::vector<char32_t> letters;
   for (const auto& e : edges_) letters.push_back(e.first);
   std::sort(letters.begin(), letters.end());
@@ -269,6 +283,32 @@ void hyphen_rules::make_dense() {
   }
   letter_small_ = small;
   letter_large_ = std::move(large);
+  letter_count_ = letters.size();
+  return true;
+}
+
+void hyphen_rules::make_dense(bool start_tied_only) {
+  // Placing is bounded too: one that takes more than 64 Mi probes
+  // (thousands of distinct letters) keeps the edge search. Real files have
+  // some ten thousand nodes and place in about a million probes, leaving
+  // next to no free cell.
+  constexpr size_t max_probes = size_t{1} << 26;
+  // The nodes to place: every one, or those ending a pattern tied to the
+  // start and the nodes above them. A child is made after its parent, so
+  // it has the higher number: one pass from the last node up sees every
+  // child before its parent.
+  std::vector<bool> wanted;
+  if (start_tied_only) {
+    wanted.assign(nodes_.size(), false);
+    for (size_t i = nodes_.size(); i-- > 0;) {
+      bool w = false;
+      for (const auto& info : endable(static_cast<uint32_t>(i)))
+        w = w || info.type == pattern_type::front || info.type == pattern_type::whole;
+      const auto& n = nodes_[i];
+      for (uint32_t e = n.edge_begin; !w && e < n.edge_begin + n.edge_count; ++e) w = wanted[edges_[e].second];
+      wanted[i] = w;
+    }
+  }
 
   std::vector<cell> cells(1);
   cells[0].parent = root_parent;  // the root's cell is never free
@@ -282,7 +322,8 @@ void hyphen_rules::make_dense() {
     const auto& n = nodes_[node];
     kids.clear();
     for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e)
-      if (uint32_t id = letter_id(edges_[e].first)) kids.push_back({id, edges_[e].second});
+      if (uint32_t id = letter_id(edges_[e].first); id != 0 && (!start_tied_only || wanted[edges_[e].second]))
+        kids.push_back({id, edges_[e].second});
     if (kids.empty()) continue;
     // Try the free cells below the end in order, as the cell of the
     // smallest id (edges are sorted by code point and ids follow code
@@ -332,7 +373,7 @@ void hyphen_rules::make_dense() {
   }
   // Every base lies below the end, so this padding keeps base + id inside
   // the array for every state and letter: a step needs no bound check.
-  cells.resize(cells.size() + letters.size() + 1);
+  cells.resize(cells.size() + letter_count_ + 1);
   cells_ = std::move(cells);
 }
 
