@@ -268,22 +268,28 @@ bool hyphen_rules::make_letters() {
   // a trie of over 4 Mi nodes keeps the edge search.
   constexpr size_t max_nodes = size_t{1} << 22;
   if (nodes_.size() > max_nodes) return false;
-  std::vector<char32_t> letters;
-  for (const auto& e : edges_) letters.push_back(e.first);
-  std::sort(letters.begin(), letters.end());
-  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
-  // A NUL letter never matches (the matcher stops at it), so it gets no id.
-  if (!letters.empty() && letters.front() == 0) letters.erase(letters.begin());
+  // Ids follow code points. Nearly every letter lies below 256 and is
+  // marked in place; only the others are sorted, every edge's letter being
+  // one of them.
   std::array<uint32_t, 256> small{};
-  std::vector<std::pair<char32_t, uint32_t>> large;
-  for (size_t i = 0; i < letters.size(); ++i) {
-    auto id = static_cast<uint32_t>(i + 1);
-    if (letters[i] < small.size()) small[letters[i]] = id;
-    else large.push_back({letters[i], id});
+  std::vector<char32_t> above;
+  for (const auto& e : edges_) {
+    if (e.first < small.size()) small[e.first] = 1;
+    else above.push_back(e.first);
   }
+  std::sort(above.begin(), above.end());
+  above.erase(std::unique(above.begin(), above.end()), above.end());
+  // A NUL letter never matches (the matcher stops at it), so it gets no id.
+  small[0] = 0;
+  uint32_t id = 0;
+  for (auto& s : small)
+    if (s != 0) s = ++id;
+  std::vector<std::pair<char32_t, uint32_t>> large;
+  large.reserve(above.size());
+  for (char32_t c : above) large.push_back({c, ++id});
   letter_small_ = small;
   letter_large_ = std::move(large);
-  letter_count_ = letters.size();
+  letter_count_ = id;
   return true;
 }
 
