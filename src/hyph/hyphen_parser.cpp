@@ -187,33 +187,51 @@ void hyphen_rules::make_automaton() {
   std::vector<uint16_t> delta(states * width, 0);  // letter id 0 leads back to the root
   std::vector<uint16_t> fail(states, 0);
   std::vector<uint8_t> depth(states, 0);
-  // Merged points per state: the highest priority per distance back, for
-  // patterns of any place and for those tied to the end.
-  using row = std::array<int8_t, max_pattern_letters + 1>;
-  row none;
-  none.fill(-1);
-  std::vector<row> any_rows(states, none), end_rows(states, none);
+  // Each state's points: those of its own patterns tied to neither end, or
+  // to the end only, and those of its longest proper suffix (a state
+  // already done, being shallower), each as a distance back, merged with
+  // the highest priority per distance and ascending. The suffix's lists lie
+  // in points_out already; a state has a few points, so merging lists
+  // costs less than rows of every distance.
+  std::vector<ac_state> out(states);
+  std::vector<ac_point> points_out;
+  std::vector<ac_point> own_any, own_end;
+  auto merge = [&](std::vector<ac_point>& own, size_t from, size_t count) {
+    std::sort(own.begin(), own.end(), [](const ac_point& x, const ac_point& y) { return x.back < y.back; });
+    const size_t start = points_out.size();
+    size_t i = 0, j = 0;
+    while (i < own.size() || j < count) {
+      ac_point next;
+      // By value: the suffix's points lie in the array being appended to.
+      if (j == count || (i < own.size() && own[i].back < points_out[from + j].back)) {
+        next = own[i++];
+      } else if (i == own.size() || points_out[from + j].back < own[i].back) {
+        next = points_out[from + j++];
+      } else {
+        next = {own[i].back, std::max(own[i].prio, points_out[from + j].prio)};
+        ++i, ++j;
+      }
+      if (points_out.size() > start && points_out.back().back == next.back)
+        points_out.back().prio = std::max(points_out.back().prio, next.prio);
+      else
+        points_out.push_back(next);
+    }
+    return static_cast<uint8_t>(points_out.size() - start);
+  };
   for (uint32_t s = 0; s < states; ++s) {
     uint16_t* own = delta.data() + size_t{s} * width;
-    // Own points first, then those of the longest proper suffix (a state
-    // already done, being shallower).
-    row& any = any_rows[s];
-    row& end = end_rows[s];
+    own_any.clear();
+    own_end.clear();
     for (const auto& info : endable(order[s])) {
       if (info.type != pattern_type::any && info.type != pattern_type::end) continue;
-      row& r = info.type == pattern_type::any ? any : end;
-      for (const auto& p : points(info)) {
-        int8_t& b = r[static_cast<size_t>(depth[s] - p.ix)];
-        b = std::max(b, static_cast<int8_t>(p.prio));
-      }
+      auto& list = info.type == pattern_type::any ? own_any : own_end;
+      for (const auto& p : points(info))
+        list.push_back({static_cast<uint8_t>(depth[s] - p.ix), static_cast<uint8_t>(p.prio)});
     }
-    if (s != 0) {
-      // A suffix is shorter, so its points lie no further back than depth.
-      for (size_t i = 0; i <= depth[s]; ++i) {
-        any[i] = std::max(any[i], any_rows[fail[s]][i]);
-        end[i] = std::max(end[i], end_rows[fail[s]][i]);
-      }
-    }
+    const ac_state suffix = s == 0 ? ac_state{} : out[fail[s]];
+    out[s].out = static_cast<uint32_t>(points_out.size());
+    out[s].any_count = merge(own_any, suffix.out, suffix.any_count);
+    out[s].end_count = merge(own_end, suffix.out + suffix.any_count, suffix.end_count);
     // A letter without a child goes where the longest proper suffix goes:
     // its row, already done, is copied whole and the children written over
     // it (the root has no suffix: its letters without a child stay 0, home).
@@ -227,21 +245,6 @@ void hyphen_rules::make_automaton() {
       own[id] = static_cast<uint16_t>(child);
       depth[child] = static_cast<uint8_t>(depth[s] + 1);
     }
-  }
-  std::vector<ac_state> out(states);
-  std::vector<ac_point> points_out;
-  for (size_t s = 0; s < states; ++s) {
-    out[s].out = static_cast<uint32_t>(points_out.size());
-    for (size_t back = 0; back <= depth[s]; ++back)
-      if (any_rows[s][back] >= 0) {
-        points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(any_rows[s][back])});
-        ++out[s].any_count;
-      }
-    for (size_t back = 0; back <= depth[s]; ++back)
-      if (end_rows[s][back] >= 0) {
-        points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(end_rows[s][back])});
-        ++out[s].end_count;
-      }
   }
   delta_ = std::move(delta);
   width_ = static_cast<uint32_t>(width);
