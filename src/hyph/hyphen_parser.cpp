@@ -391,16 +391,21 @@ namespace {
 // parse_pattern_line into `r`, whose lists are reused: a file of ten
 // thousand lines then allocates for none of them.
 bool parse_line_into(std::string_view line, hyphen_rule0& r) {
-  if (!utf8::is_valid(line)) return false;
   r.tail.clear();
   r.points.clear();
   r.type = pattern_type::any;
   size_t letters = 0;
+  // Only a byte of 0x80 or above can make a line invalid: the whole line is
+  // checked at the first such byte, so that most lines, all ASCII, are read
+  // once.
+  bool checked = false;
   for (size_t i = 0; i < line.size();) {
     char32_t c = static_cast<unsigned char>(line[i]);
     if (c < 0x80) {
       ++i;
     } else {
+      if (!checked && !utf8::is_valid(line)) return false;
+      checked = true;
       auto d = utf8::decode_one(line.substr(i));  // valid, so never none
       if (!d) return false;
       c = d->c;
