@@ -1,6 +1,7 @@
 #include "hyph/hyph.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <variant>
 
@@ -55,10 +56,37 @@ std::optional<hyphen_dict::hyphen_dict> get_hyphen_dict(const log::log& g, const
   return dictionary_entry(g, l, patterns, language, store).dict;
 }
 
+namespace {
+
+std::uint64_t two_chars(const char32_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Two code points a step, as the hash takes them: a kept word nearly always
+// matches once its hash does, and most are a few letters long. The
+// shaped-text memo compares its texts the same way (same_chars in
+// fonts/text_memo.h); the hyphenation library does not depend on fonts.
+bool same_chars(const char32_t* kept, std::u32string_view word) {
+  const char32_t* p = word.data();
+  const std::size_t n = word.size();
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2)
+    if (two_chars(kept + k) != two_chars(p + k)) return false;
+  return k == n || kept[k] == p[k];
+}
+
+}  // namespace
+
 std::uint64_t word_memo::hash_of(long before, long after, std::u32string_view word) {
   std::uint64_t h = (static_cast<std::uint64_t>(before) * 31 + static_cast<std::uint64_t>(after)) *
                     0x9E3779B97F4A7C15ull ^ word.size();
-  for (char32_t c : word) h = (h ^ c) * 0x100000001B3ull;
+  const char32_t* p = word.data();
+  const std::size_t n = word.size();
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) h = (h ^ two_chars(p + k)) * 0x9E3779B97F4A7C15ull;
+  if (k < n) h = (h ^ p[k]) * 0x9E3779B97F4A7C15ull;
   // The multiplies move bits upward only: mix the top back down before the
   // slot takes the low bits.
   h ^= h >> 33;
@@ -75,7 +103,7 @@ const std::shared_ptr<const word_pieces>* word_memo::find(long before, long afte
     const entry& e = table_[i];
     if (!e.value) return nullptr;
     if (e.hash == hash && e.before == before && e.after == after && e.word_size == word.size() &&
-        std::u32string_view(e.chars(chars_), e.word_size) == word)
+        same_chars(e.chars(chars_), word))
       return &e.value;
   }
 }
@@ -118,11 +146,9 @@ void word_memo::clear() {
   chars_ = {};
 }
 
-std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
-                                              const resource::locator::locator& patterns, std::string_view language,
-                                              hyph& store, long before, long after, std::u32string_view word) {
+std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,
+                                              std::u32string_view word) {
   const stage_clock::scope timed(stage_clock::stage::hyphenation);
-  hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
   if (!e.dict) return nullptr;
   // Over a third of the words asked for are too short for any break: no
   // need to hash them or keep them. The cut would write no trace line for
@@ -134,6 +160,23 @@ std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource:
   auto value = cut_word(*e.dict, before, after, word);
   e.memo.add(before, after, word, hash, value);
   return value;
+}
+
+std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,
+                                              const resource::locator::locator& patterns, std::string_view language,
+                                              hyph& store, long before, long after, std::u32string_view word) {
+  const stage_clock::scope timed(stage_clock::stage::hyphenation);
+  return split_word(dictionary_entry(g, l, patterns, language, store), before, after, word);
+}
+
+hyphen_dictionary& owned_dictionary(std::shared_ptr<const void> owner, const log::log& g,
+                                    const resource::loader::loader& l, const resource::locator::locator& patterns,
+                                    std::string_view language, hyph& store) {
+  const stage_clock::scope timed(stage_clock::stage::hyphenation);
+  hyphen_dictionary& e = dictionary_entry(g, l, patterns, language, store);
+  store.owned = owner ? &e : nullptr;
+  store.owner = std::move(owner);
+  return e;
 }
 
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d) {

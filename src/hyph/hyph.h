@@ -84,7 +84,19 @@ struct hyphen_dictionary {
 };
 
 struct hyph {
+  hyph() = default;
+  // Moved, the list keeps its nodes, and `owned` with them; a copy would
+  // point into the original's.
+  hyph(hyph&&) = default;
+  hyph& operator=(hyph&&) = default;
+  hyph(const hyph&) = delete;
+  hyph& operator=(const hyph&) = delete;
+
   std::list<hyphen_dictionary> entries;  // newest first
+  // The entry last found for an owner of its patterns (dictionary_of): held
+  // with the owner, so that no other owner takes its address meanwhile.
+  std::shared_ptr<const void> owner;
+  hyphen_dictionary* owned = nullptr;
 };
 
 hyph new_hyph();
@@ -113,5 +125,28 @@ inline bool too_short_to_cut(long before, long after, std::u32string_view word) 
   return bytes - need_before < need_after;
 }
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d);
+// The store's entry for patterns and a language named by an owner that
+// never changes them (a style), for split_word below: the store keeps the
+// last owner's entry, so a word asked under the same owner as the word
+// before finds its dictionary by the owner's address alone, without
+// comparing URLs. The store holds that owner, so no other takes its address
+// meanwhile.
+hyphen_dictionary& owned_dictionary(std::shared_ptr<const void> owner, const log::log& g,
+                                    const resource::loader::loader& l, const resource::locator::locator& patterns,
+                                    std::string_view language, hyph& store);
+template <class Owner>
+hyphen_dictionary& dictionary_of(const std::shared_ptr<Owner>& owner, const log::log& g,
+                                 const resource::loader::loader& l, const resource::locator::locator& patterns,
+                                 std::string_view language, hyph& store) {
+  if (!owner || store.owner.get() != static_cast<const void*>(owner.get()))
+    return owned_dictionary(owner, g, l, patterns, language, store);
+  // Found by its URL, an entry checks its dictionary on every word: so does
+  // the owner's.
+  check_dictionary("E4532", store.owned->dict);
+  return *store.owned;
+}
+// split_word with the dictionary's entry.
+std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,
+                                              std::u32string_view word);
 
 }  // namespace zelvar::hyph

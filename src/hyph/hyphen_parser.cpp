@@ -143,8 +143,25 @@ void hyphen_rules::freeze(form f) {
   build_edge_keys_ = decltype(build_edge_keys_)();
   build_edge_nodes_ = decltype(build_edge_nodes_)();
   if (f == form::edges) return;
-  make_dense();
-  if (f == form::automaton && dense()) make_automaton();
+  if (!make_letters()) return;
+  if (f == form::automaton) {
+    // The automaton reads every pattern but those tied to the start, which
+    // one walk of the double array from the first letter finds: only the
+    // states on the way to them are placed (half of an English file's), and
+    // placing the states was the dearest step of loading.
+    make_automaton();
+    if (automaton()) {
+      make_dense(true);
+      if (!dense()) {
+        delta_ = decltype(delta_)();
+        width_ = 0;
+        ac_states_ = decltype(ac_states_)();
+        ac_points_ = decltype(ac_points_)();
+      }
+      return;
+    }
+  }
+  make_dense(false);
 }
 
 void hyphen_rules::make_automaton() {
@@ -170,33 +187,51 @@ void hyphen_rules::make_automaton() {
   std::vector<uint16_t> delta(states * width, 0);  // letter id 0 leads back to the root
   std::vector<uint16_t> fail(states, 0);
   std::vector<uint8_t> depth(states, 0);
-  // Merged points per state: the highest priority per distance back, for
-  // patterns of any place and for those tied to the end.
-  using row = std::array<int8_t, max_pattern_letters + 1>;
-  row none;
-  none.fill(-1);
-  std::vector<row> any_rows(states, none), end_rows(states, none);
+  // Each state's points: those of its own patterns tied to neither end, or
+  // to the end only, and those of its longest proper suffix (a state
+  // already done, being shallower), each as a distance back, merged with
+  // the highest priority per distance and ascending. The suffix's lists lie
+  // in points_out already; a state has a few points, so merging lists
+  // costs less than rows of every distance.
+  std::vector<ac_state> out(states);
+  std::vector<ac_point> points_out;
+  std::vector<ac_point> own_any, own_end;
+  auto merge = [&](std::vector<ac_point>& own, size_t from, size_t count) {
+    std::sort(own.begin(), own.end(), [](const ac_point& x, const ac_point& y) { return x.back < y.back; });
+    const size_t start = points_out.size();
+    size_t i = 0, j = 0;
+    while (i < own.size() || j < count) {
+      ac_point next;
+      // By value: the suffix's points lie in the array being appended to.
+      if (j == count || (i < own.size() && own[i].back < points_out[from + j].back)) {
+        next = own[i++];
+      } else if (i == own.size() || points_out[from + j].back < own[i].back) {
+        next = points_out[from + j++];
+      } else {
+        next = {own[i].back, std::max(own[i].prio, points_out[from + j].prio)};
+        ++i, ++j;
+      }
+      if (points_out.size() > start && points_out.back().back == next.back)
+        points_out.back().prio = std::max(points_out.back().prio, next.prio);
+      else
+        points_out.push_back(next);
+    }
+    return static_cast<uint8_t>(points_out.size() - start);
+  };
   for (uint32_t s = 0; s < states; ++s) {
     uint16_t* own = delta.data() + size_t{s} * width;
-    // Own points first, then those of the longest proper suffix (a state
-    // already done, being shallower).
-    row& any = any_rows[s];
-    row& end = end_rows[s];
+    own_any.clear();
+    own_end.clear();
     for (const auto& info : endable(order[s])) {
       if (info.type != pattern_type::any && info.type != pattern_type::end) continue;
-      row& r = info.type == pattern_type::any ? any : end;
-      for (const auto& p : points(info)) {
-        int8_t& b = r[static_cast<size_t>(depth[s] - p.ix)];
-        b = std::max(b, static_cast<int8_t>(p.prio));
-      }
+      auto& list = info.type == pattern_type::any ? own_any : own_end;
+      for (const auto& p : points(info))
+        list.push_back({static_cast<uint8_t>(depth[s] - p.ix), static_cast<uint8_t>(p.prio)});
     }
-    if (s != 0) {
-      // A suffix is shorter, so its points lie no further back than depth.
-      for (size_t i = 0; i <= depth[s]; ++i) {
-        any[i] = std::max(any[i], any_rows[fail[s]][i]);
-        end[i] = std::max(end[i], end_rows[fail[s]][i]);
-      }
-    }
+    const ac_state suffix = s == 0 ? ac_state{} : out[fail[s]];
+    out[s].out = static_cast<uint32_t>(points_out.size());
+    out[s].any_count = merge(own_any, suffix.out, suffix.any_count);
+    out[s].end_count = merge(own_end, suffix.out + suffix.any_count, suffix.end_count);
     // A letter without a child goes where the longest proper suffix goes:
     // its row, already done, is copied whole and the children written over
     // it (the root has no suffix: its letters without a child stay 0, home).
@@ -210,21 +245,6 @@ void hyphen_rules::make_automaton() {
       own[id] = static_cast<uint16_t>(child);
       depth[child] = static_cast<uint8_t>(depth[s] + 1);
     }
-  }
-  std::vector<ac_state> out(states);
-  std::vector<ac_point> points_out;
-  for (size_t s = 0; s < states; ++s) {
-    out[s].out = static_cast<uint32_t>(points_out.size());
-    for (size_t back = 0; back <= depth[s]; ++back)
-      if (any_rows[s][back] >= 0) {
-        points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(any_rows[s][back])});
-        ++out[s].any_count;
-      }
-    for (size_t back = 0; back <= depth[s]; ++back)
-      if (end_rows[s][back] >= 0) {
-        points_out.push_back({static_cast<uint8_t>(back), static_cast<uint8_t>(end_rows[s][back])});
-        ++out[s].end_count;
-      }
   }
   delta_ = std::move(delta);
   width_ = static_cast<uint32_t>(width);
@@ -246,29 +266,58 @@ void hyphen_rules::add_points(uint32_t node, cell& c) {
     }
 }
 
-void hyphen_rules::make_dense() {
+bool hyphen_rules::make_letters() {
   // Pattern files come from documents, so placing the states is bounded:
-  // a trie of over 4 Mi nodes, or one whose placement takes more than
-  // 64 Mi probes (thousands of distinct letters), keeps the edge search.
-  // Real files have some ten thousand nodes and place in about a million
-  // probes, leaving next to no free cell.
-  constexpr size_t max_nodes = size_t{1} << 22, max_probes = size_t{1} << 26;
-  if (nodes_.size() > max_nodes) return;
-  std::vector<char32_t> letters;
-  for (const auto& e : edges_) letters.push_back(e.first);
-  std::sort(letters.begin(), letters.end());
-  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
-  // A NUL letter never matches (the matcher stops at it), so it gets no id.
-  if (!letters.empty() && letters.front() == 0) letters.erase(letters.begin());
+  // a trie of over 4 Mi nodes keeps the edge search.
+  constexpr size_t max_nodes = size_t{1} << 22;
+  if (nodes_.size() > max_nodes) return false;
+  // Ids follow code points. Nearly every letter lies below 256 and is
+  // marked in place; only the others are sorted, every edge's letter being
+  // one of them.
   std::array<uint32_t, 256> small{};
-  std::vector<std::pair<char32_t, uint32_t>> large;
-  for (size_t i = 0; i < letters.size(); ++i) {
-    auto id = static_cast<uint32_t>(i + 1);
-    if (letters[i] < small.size()) small[letters[i]] = id;
-    else large.push_back({letters[i], id});
+  std::vector<char32_t> above;
+  for (const auto& e : edges_) {
+    if (e.first < small.size()) small[e.first] = 1;
+    else above.push_back(e.first);
   }
+  std::sort(above.begin(), above.end());
+  above.erase(std::unique(above.begin(), above.end()), above.end());
+  // A NUL letter never matches (the matcher stops at it), so it gets no id.
+  small[0] = 0;
+  uint32_t id = 0;
+  for (auto& s : small)
+    if (s != 0) s = ++id;
+  std::vector<std::pair<char32_t, uint32_t>> large;
+  large.reserve(above.size());
+  for (char32_t c : above) large.push_back({c, ++id});
   letter_small_ = small;
   letter_large_ = std::move(large);
+  letter_count_ = id;
+  return true;
+}
+
+void hyphen_rules::make_dense(bool start_tied_only) {
+  // Placing is bounded too: one that takes more than 64 Mi probes
+  // (thousands of distinct letters) keeps the edge search. Real files have
+  // some ten thousand nodes and place in about a million probes, leaving
+  // next to no free cell.
+  constexpr size_t max_probes = size_t{1} << 26;
+  // The nodes to place: every one, or those ending a pattern tied to the
+  // start and the nodes above them. A child is made after its parent, so
+  // it has the higher number: one pass from the last node up sees every
+  // child before its parent.
+  std::vector<bool> wanted;
+  if (start_tied_only) {
+    wanted.assign(nodes_.size(), false);
+    for (size_t i = nodes_.size(); i-- > 0;) {
+      bool w = false;
+      for (const auto& info : endable(static_cast<uint32_t>(i)))
+        w = w || info.type == pattern_type::front || info.type == pattern_type::whole;
+      const auto& n = nodes_[i];
+      for (uint32_t e = n.edge_begin; !w && e < n.edge_begin + n.edge_count; ++e) w = wanted[edges_[e].second];
+      wanted[i] = w;
+    }
+  }
 
   std::vector<cell> cells(1);
   cells[0].parent = root_parent;  // the root's cell is never free
@@ -282,7 +331,8 @@ void hyphen_rules::make_dense() {
     const auto& n = nodes_[node];
     kids.clear();
     for (uint32_t e = n.edge_begin; e < n.edge_begin + n.edge_count; ++e)
-      if (uint32_t id = letter_id(edges_[e].first)) kids.push_back({id, edges_[e].second});
+      if (uint32_t id = letter_id(edges_[e].first); id != 0 && (!start_tied_only || wanted[edges_[e].second]))
+        kids.push_back({id, edges_[e].second});
     if (kids.empty()) continue;
     // Try the free cells below the end in order, as the cell of the
     // smallest id (edges are sorted by code point and ids follow code
@@ -332,7 +382,7 @@ void hyphen_rules::make_dense() {
   }
   // Every base lies below the end, so this padding keeps base + id inside
   // the array for every state and letter: a step needs no bound check.
-  cells.resize(cells.size() + letters.size() + 1);
+  cells.resize(cells.size() + letter_count_ + 1);
   cells_ = std::move(cells);
 }
 
@@ -341,16 +391,21 @@ namespace {
 // parse_pattern_line into `r`, whose lists are reused: a file of ten
 // thousand lines then allocates for none of them.
 bool parse_line_into(std::string_view line, hyphen_rule0& r) {
-  if (!utf8::is_valid(line)) return false;
   r.tail.clear();
   r.points.clear();
   r.type = pattern_type::any;
   size_t letters = 0;
+  // Only a byte of 0x80 or above can make a line invalid: the whole line is
+  // checked at the first such byte, so that most lines, all ASCII, are read
+  // once.
+  bool checked = false;
   for (size_t i = 0; i < line.size();) {
     char32_t c = static_cast<unsigned char>(line[i]);
     if (c < 0x80) {
       ++i;
     } else {
+      if (!checked && !utf8::is_valid(line)) return false;
+      checked = true;
       auto d = utf8::decode_one(line.substr(i));  // valid, so never none
       if (!d) return false;
       c = d->c;

@@ -128,7 +128,8 @@ class hyphen_rules {
   // step per letter, instead of walking the trie from every letter: each
   // of those walks ended in a branch the processor could not foresee.
   // Patterns tied to the word's start are matched by one walk from the
-  // first letter.
+  // first letter, over a double array that holds only the states on the
+  // way to them.
   bool automaton() const { return !delta_.empty(); }
   struct ac_state {
     uint32_t out = 0;  // index of the first point in ac_points
@@ -196,13 +197,18 @@ class hyphen_rules {
   std::array<uint32_t, 256> root_latin1_;
   std::array<uint32_t, 256> letter_small_;
   std::vector<std::pair<char32_t, uint32_t>> letter_large_;  // sorted by code point
+  size_t letter_count_ = 0;
   std::vector<cell> cells_;                                  // state 0 is the root
   std::vector<dense_point> dense_points_;
   std::vector<uint16_t> delta_;  // state * width_ + letter id -> state
   uint32_t width_ = 0;
   std::vector<ac_state> ac_states_;
   std::vector<ac_point> ac_points_;
-  void make_dense();
+  bool make_letters();
+  // Places the states; with start_tied_only, only those on the way to a
+  // node ending a pattern tied to the word's start, all the automaton form
+  // walks the double array for.
+  void make_dense(bool start_tied_only);
   void make_automaton();
   void add_points(uint32_t node, cell& c);
 };

@@ -39,9 +39,10 @@ TEST(PatternFile, OneLineIsOnePattern) {
     ASSERT_TRUE(p) << x.line;
     EXPECT_EQ(p->type, x.type) << x.line;
   }
-  // Lines that add nothing: no digit, no letter, broken UTF-8, too many
-  // letters.
-  for (const std::string& line : std::vector<std::string>{"abc", "123", "", "a1\xFF" "b", std::string(65, 'a') + "1"})
+  // Lines that add nothing: no digit, no letter, broken UTF-8 (alone, after
+  // a good sequence, cut short at the end), too many letters.
+  for (const std::string& line : std::vector<std::string>{"abc", "123", "", "a1\xFF" "b", "\xC3\xA9" "1\xFF" "b",
+                                                          "a1\xC3", std::string(65, 'a') + "1"})
     EXPECT_FALSE(parse_pattern_line(line)) << line;
   EXPECT_TRUE(parse_pattern_line(std::string(64, 'a') + "1"));
   EXPECT_TRUE(parse_patterns("abc\n123\n\n").empty());

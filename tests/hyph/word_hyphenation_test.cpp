@@ -183,6 +183,50 @@ TEST(HyphStore, DictionariesAskedInTurn) {
   EXPECT_EQ(t.store.entries.size(), 3u);
 }
 
+// Found through an owner of its patterns, a dictionary is the one its URL
+// names: owners asked in turn, owners sharing a file and no owner at all
+// each get the URL's entry, and the store holds the last owner so that its
+// address names no other while the entry is kept for it.
+TEST(HyphStore, DictionariesByOwner) {
+  dicts t;
+  const auto a = t.p.patterns("a.pat", "m1e\n"), b = t.p.patterns("b.pat", "c1a\n");
+  auto owner_a = std::make_shared<const int>(1), owner_b = std::make_shared<const int>(2);
+  auto also_a = std::make_shared<const std::string>("a");
+  auto by_url = [&](const resource::locator::locator& loc) -> hyph::hyphen_dictionary& {
+    for (auto& e : t.store.entries)
+      if (e.url == resource::locator::url(loc)) return e;
+    ADD_FAILURE() << "no entry";
+    return t.store.entries.front();
+  };
+  struct ask {
+    std::shared_ptr<const void> owner;
+    const resource::locator::locator* loc;
+    std::size_t first_piece;
+  };
+  std::vector<ask> asks = {{owner_a, &a, 3}, {owner_a, &a, 3}, {owner_b, &b, 1}, {owner_a, &a, 3},
+                           {also_a, &a, 3},  {nullptr, &b, 1}, {nullptr, &a, 3}, {owner_b, &b, 1}};
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    const ask& q = asks[i];
+    auto& e = hyph::dictionary_of(q.owner, t.p.log.g, t.p.l, *q.loc, "fr", t.store);
+    EXPECT_EQ(&e, &by_url(*q.loc)) << i;
+    auto got = hyph::split_word(e, 1, 2, U"camel");
+    ASSERT_TRUE(got) << i;
+    EXPECT_EQ(got->pieces.front().text.size(), q.first_piece) << i;
+    EXPECT_EQ(got, hyph::split_word(t.p.log.g, t.p.l, *q.loc, "fr", t.store, 1, 2, U"camel")) << i;  // one memo
+  }
+  EXPECT_EQ(t.store.entries.size(), 2u);
+  std::weak_ptr<const int> watched = owner_b;
+  asks.clear();
+  owner_b.reset();
+  EXPECT_FALSE(watched.expired());
+  // A file that cannot be had gives an entry without a dictionary, and no cut.
+  auto missing = resource::locator::parse_absolute((t.p.dir.path / "none.pat").string());
+  auto& none = hyph::dictionary_of(owner_a, t.p.log.g, t.p.l, missing, "fr", t.store);
+  EXPECT_FALSE(none.dict);
+  EXPECT_FALSE(hyph::split_word(none, 1, 2, U"camel"));
+  EXPECT_TRUE(watched.expired());
+}
+
 // Words too short to cut are answered before the memo: the answer must be
 // the full cut's whenever it is given, and the full cut must break a word
 // just long enough, or the short answer hides breaks. The cut counts UTF-8

@@ -99,8 +99,10 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   long min_after = static_cast<long>(css::style::hyphenate_after(s));
   if (break_after) min_after = std::max(min_after, 4L);
   if (break_before) min_before = std::max(min_before, 5L);
-  auto cut = hyph::split_word(*g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store, min_before, min_after,
-                              w->text.str());
+  // The dictionary by the word's style: the words of a paragraph share
+  // one, and its address finds the entry without comparing pattern URLs.
+  hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style.ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
+  auto cut = hyph::split_word(dict, min_before, min_after, w->text.str());
   if (!cut || cut->pieces.size() < 2) return std::nullopt;
   word_cut out{w, std::move(cut), {}, g.writing_mode};
   if (break_before || break_after) {
