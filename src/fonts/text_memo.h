@@ -133,7 +133,8 @@ class shaped_text_memo {
   // A probe whose hash matches nearly always holds the same word, a few
   // code points long: compared in place, two code points at a time as the
   // hash takes them, the hit costs no library call and none of the register
-  // saving around one.
+  // saving around one. The hyphenation word memo keeps its own copy
+  // (same_chars in hyph/hyph.cpp): that library does not depend on fonts.
   static bool same_chars(const char32_t* kept, std::u32string_view text) {
     const char32_t* p = text.data();
     const std::size_t n = text.size();

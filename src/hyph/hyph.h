@@ -2,8 +2,10 @@
 // The hyphenation dictionaries of one layout run: each pattern file is
 // loaded at most once per run, on its first request, and a file that failed
 // is not tried again. The URL alone is the key, so the language of the first
-// request decides whether the dictionary gets a dictionary search. A store
-// belongs to one layout run on one thread and takes no lock.
+// request decides whether the dictionary gets a dictionary search; a look-up
+// by style (dictionary_of) only skips the search for the URL when the style
+// is the one asked before, and finds the same entry. A store belongs to one
+// layout run on one thread and takes no lock.
 //
 // Line breaking asks for the same words again and again (every walk that
 // goes back over a line asks anew), so each dictionary remembers how it cut
@@ -92,11 +94,13 @@ struct hyph {
   hyph(const hyph&) = delete;
   hyph& operator=(const hyph&) = delete;
 
-  std::list<hyphen_dictionary> entries;  // newest first
+  // Newest first. A std::list, whose nodes never move: `owned` points into
+  // it and stays good while later files add entries.
+  std::list<hyphen_dictionary> entries;
   // The entry last found for an owner of its patterns (dictionary_of): held
   // with the owner, so that no other owner takes its address meanwhile.
   std::shared_ptr<const void> owner;
-  hyphen_dictionary* owned = nullptr;
+  hyphen_dictionary* owned = nullptr;  // into entries
 };
 
 hyph new_hyph();

@@ -395,18 +395,15 @@ bool parse_line_into(std::string_view line, hyphen_rule0& r) {
   r.points.clear();
   r.type = pattern_type::any;
   size_t letters = 0;
-  // Only a byte of 0x80 or above can make a line invalid: the whole line is
-  // checked at the first such byte, so that most lines, all ASCII, are read
-  // once.
-  bool checked = false;
+  // Only a byte of 0x80 or above can make a line invalid, and decode_one
+  // fails at just the bytes where a check of the whole line would: the line
+  // is read once, with no check of its own.
   for (size_t i = 0; i < line.size();) {
     char32_t c = static_cast<unsigned char>(line[i]);
     if (c < 0x80) {
       ++i;
     } else {
-      if (!checked && !utf8::is_valid(line)) return false;
-      checked = true;
-      auto d = utf8::decode_one(line.substr(i));  // valid, so never none
+      auto d = utf8::decode_one(line.substr(i));
       if (!d) return false;
       c = d->c;
       i += d->length;

@@ -86,7 +86,9 @@ class hyphen_rules {
   // where the child of state s along letter id is the cell base(s) + id if
   // that cell names s as its parent. A step is one load from a table small
   // enough to stay in the cache; a binary search over a node's edges took
-  // a chain of dependent loads.
+  // a chain of dependent loads. Beside the automaton form (below), which
+  // reads every other pattern, only the nodes on the way to patterns tied
+  // to the word's start are placed.
   bool dense() const { return !cells_.empty(); }
   uint32_t letter_id(char32_t c) const {
     if (c < letter_small_.size()) return letter_small_[c];
@@ -110,8 +112,10 @@ class hyphen_rules {
     uint8_t ix = 0, prio = 0;
   };
   // The child state of `state` along letter `id` (1 .. the number of
-  // letters), or 0 when none. The array ends with a free cell for every
-  // letter id past the highest base, so the cell looked at always exists.
+  // letters), or 0 when none; beside the automaton, also 0 for a child on
+  // the way to no pattern tied to the start. The array ends with a free
+  // cell for every letter id past the highest base, so the cell looked at
+  // always exists.
   uint32_t dense_child(uint32_t state, uint32_t id) const {
     size_t t = size_t{cells_[state].base} + id;
     return cells_[t].parent == state + 1 ? static_cast<uint32_t>(t) : 0;
@@ -119,9 +123,10 @@ class hyphen_rules {
   // The arrays themselves, for the matcher's inner loop.
   const cell* dense_cells() const { return cells_.data(); }
   const dense_point* dense_points() const { return dense_points_.data(); }
-  // The automaton form, built on top of the dense one when small enough
-  // (every real pattern file is): a state per trie node, a full table of
-  // transitions by letter id (failure links folded in), and per state the
+  // The automaton form, built first, from the letter ids, when small enough
+  // (every real pattern file is), and kept only if the dense form for the
+  // start-tied patterns fits beside it: a state per trie node, a full table
+  // of transitions by letter id (failure links folded in), and per state the
   // points of every pattern tied to neither end, or to the word's end only,
   // that ends there, its own and those of its suffixes, each as a distance
   // back from the end of the match. A word is then read once, one table

@@ -68,6 +68,9 @@ TEST(PatternMatch, PrioritiesPlacesAndTypes) {
       {"\xC3\xA9" "1t", "de\xCC\x81tat", {3}},  // after the folded accent, counting the mark
       {"c1d", "abc\xC2\xAD" "def", {4}},  // the soft hyphen keeps its index
       {"hy3ph\nhe2n\nhen5at\nhena4\nn2at\n1na\nn1t", "hyphenation", {2, 6}},
+      {".ab1cd.", "abcd", {2}},           // tied to both ends: the whole word
+      {".ab1cd.", "abcde", {}},
+      {".ab1cd.", "babcd", {}},
   };
   for (const auto& r : rows) EXPECT_EQ(points(r.patterns, r.word), r.breaks) << r.patterns << " / " << r.word;
 

@@ -164,6 +164,32 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
 }
 
+// Words whose hashes are equal are told apart by their letters, compared
+// two at a time: with one hash for all, each word finds its own cut and
+// misses a word of its length that differs only in its first or last code
+// point (odd and even lengths, kept in the entry and beyond it).
+TEST(HyphStore, MemoWordsOfOneHash) {
+  const std::vector<std::u32string> words = {U"abc", U"abcd", std::u32string(21, U'a'), std::u32string(22, U'a')};
+  constexpr std::uint64_t hash = 7;
+  hyph::word_memo memo;
+  std::vector<std::shared_ptr<const hyph::word_pieces>> values;
+  for (const auto& w : words) {
+    values.push_back(std::make_shared<hyph::word_pieces>());
+    memo.add(1, 2, w, hash, values.back());
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::u32string& w = words[i];
+    const auto* found = memo.find(1, 2, w, hash);
+    ASSERT_TRUE(found) << i;
+    EXPECT_EQ(*found, values[i]) << i;
+    std::u32string first = w, last = w;
+    first.front() = U'z';
+    last.back() = U'z';
+    EXPECT_FALSE(memo.find(1, 2, first, hash)) << i;
+    EXPECT_FALSE(memo.find(1, 2, last, hash)) << i;
+  }
+}
+
 // The store finds each dictionary by its URL on every word: files and a
 // URL of another kind asked in turn each get their own, loaded once.
 TEST(HyphStore, DictionariesAskedInTurn) {
@@ -198,15 +224,23 @@ TEST(HyphStore, DictionariesByOwner) {
     ADD_FAILURE() << "no entry";
     return t.store.entries.front();
   };
+  // A third file, loaded by URL alone, puts a new entry before the others.
+  const auto c = t.p.patterns("c.pat", "a1m\n");
   struct ask {
     std::shared_ptr<const void> owner;
     const resource::locator::locator* loc;
     std::size_t first_piece;
+    bool load_c_first = false;
   };
-  std::vector<ask> asks = {{owner_a, &a, 3}, {owner_a, &a, 3}, {owner_b, &b, 1}, {owner_a, &a, 3},
-                           {also_a, &a, 3},  {nullptr, &b, 1}, {nullptr, &a, 3}, {owner_b, &b, 1}};
+  // Each owner asks twice in a row, so that the second ask takes the entry
+  // the store kept for the owner; one such pair has the third file loaded
+  // between its asks.
+  std::vector<ask> asks = {{owner_a, &a, 3},        {owner_a, &a, 3}, {owner_b, &b, 1}, {owner_b, &b, 1},
+                           {owner_a, &a, 3},        {owner_a, &a, 3}, {also_a, &a, 3},  {also_a, &a, 3, true},
+                           {nullptr, &b, 1},        {nullptr, &a, 3}, {owner_b, &b, 1}, {owner_b, &b, 1}};
   for (std::size_t i = 0; i < asks.size(); ++i) {
     const ask& q = asks[i];
+    if (q.load_c_first) ASSERT_TRUE(hyph::get_hyphen_dict(t.p.log.g, t.p.l, c, "fr", t.store)) << i;
     auto& e = hyph::dictionary_of(q.owner, t.p.log.g, t.p.l, *q.loc, "fr", t.store);
     EXPECT_EQ(&e, &by_url(*q.loc)) << i;
     auto got = hyph::split_word(e, 1, 2, U"camel");
@@ -214,7 +248,7 @@ TEST(HyphStore, DictionariesByOwner) {
     EXPECT_EQ(got->pieces.front().text.size(), q.first_piece) << i;
     EXPECT_EQ(got, hyph::split_word(t.p.log.g, t.p.l, *q.loc, "fr", t.store, 1, 2, U"camel")) << i;  // one memo
   }
-  EXPECT_EQ(t.store.entries.size(), 2u);
+  EXPECT_EQ(t.store.entries.size(), 3u);
   std::weak_ptr<const int> watched = owner_b;
   asks.clear();
   owner_b.reset();
