@@ -191,7 +191,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
 
 void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, const layer& l, drawings& out) {
   // The context is copied only where the box adds its decorations.
-  std::optional<write_info> decorated;
+  changed_context decorated;
   if (is_block_node(node)) {
     const auto& style = node_box(node.info.box).box_style;
     if (text_deco::has_text_decoration(*style)) {
@@ -247,7 +247,7 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   const auto m = css::transform::transform_matrix(css::style::transform(s), css::style::transform_origin(s), x, y, w, h);
   const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
   // The contexts below are copied only where they change.
-  std::optional<write_info> own_changed;
+  changed_context own_changed;
   if (top) {
     own_changed = ctx;
     own_changed->info0.page_transform = matrix::identity();
@@ -276,7 +276,7 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
       rotation = filter_frame;
   }
   // 5. The overflow clip; rows never clip.
-  std::optional<write_info> inner_changed;
+  changed_context inner_changed;
   if (rotation) {
     inner_changed = own;
     inner_changed->transform = matrix::multiply(*rotation, own.transform);
