@@ -348,19 +348,24 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
   // be named in the document's tables, or it would be drawn but never written.
   // The stand-in tables are made only when there are none: every box with a
   // background comes through here, and making three empty tables for each
-  // cost more than painting a plain colour.
-  std::optional<resource_tables> scratch;
-  resource_tables* tables = ctx.tables;
-  if (!tables) {
+  // cost more than painting a plain colour. They are made in the branch
+  // that needs them: an empty optional of them, set aside for every box,
+  // was zero-filled first.
+  drawings bg;
+  auto draw = [&](resource_tables& tables) {
+    background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area},
+                                    ctx.transform, s, u, rotate_content, layers, {r.x, r.y}, {r.width, r.height}, bg,
+                                    {tables.images, tables.forms, tables.patterns});
+  };
+  if (ctx.tables) {
+    draw(*ctx.tables);
+  } else {
     for (const auto& layer : layers)
       if (std::holds_alternative<prepack::bg_alt::bg_image>(layer))
         abort::abort("paint_backgrounds: no resource tables");
-    tables = &scratch.emplace();
+    resource_tables scratch;
+    draw(scratch);
   }
-  drawings bg;
-  background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area}, ctx.transform,
-                                  s, u, rotate_content, layers, {r.x, r.y}, {r.width, r.height}, bg,
-                                  {tables->images, tables->forms, tables->patterns});
   for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
 }
 
