@@ -183,9 +183,12 @@ gir::graphics_object paint_box_borders(metadata::color_options opts, gir::conver
     }
   }
 
-  // The general case: one record per painted side.
-  std::array<std::array<std::optional<ellipse::c_curve>, 4>, 5> arcs;
-  for (std::size_t k = 0; k < 5; ++k) arcs[k] = draw::corner_arcs(b, outer, W, H, 0, rects[k]);
+  // The general case: one record per painted side. The arcs are made in
+  // their places: a list of them declared first was zero-filled (1.4 KB)
+  // on entry for every box with a border, whichever way it was painted.
+  auto arcs_of = [&](std::size_t k) { return draw::corner_arcs(b, outer, W, H, 0, rects[k]); };
+  const std::array<std::array<std::optional<ellipse::c_curve>, 4>, 5> arcs{arcs_of(0), arcs_of(1), arcs_of(2),
+                                                                           arcs_of(3), arcs_of(4)};
   auto edge = [&](which_border w, std::size_t k) -> border_path {
     const auto& r = rects[k];
     const auto& a = arcs[k];

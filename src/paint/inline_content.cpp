@@ -379,7 +379,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
   }
   // The context is copied only where the node drops the decorations.
   const write_info* use = &ctx;
-  std::optional<write_info> undecorated;
+  changed_context undecorated;
   const css::style::style* own = sc::sc_node_style(node.info.box);
   if (own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own)) {
     undecorated = ctx;

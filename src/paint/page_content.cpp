@@ -191,7 +191,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
 
 void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, const layer& l, drawings& out) {
   // The context is copied only where the box adds its decorations.
-  std::optional<write_info> decorated;
+  changed_context decorated;
   if (is_block_node(node)) {
     const auto& style = node_box(node.info.box).box_style;
     if (text_deco::has_text_decoration(*style)) {
@@ -247,7 +247,7 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   const auto m = css::transform::transform_matrix(css::style::transform(s), css::style::transform_origin(s), x, y, w, h);
   const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
   // The contexts below are copied only where they change.
-  std::optional<write_info> own_changed;
+  changed_context own_changed;
   if (top) {
     own_changed = ctx;
     own_changed->info0.page_transform = matrix::identity();
@@ -276,7 +276,7 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
       rotation = filter_frame;
   }
   // 5. The overflow clip; rows never clip.
-  std::optional<write_info> inner_changed;
+  changed_context inner_changed;
   if (rotation) {
     inner_changed = own;
     inner_changed->transform = matrix::multiply(*rotation, own.transform);
@@ -348,19 +348,24 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
   // be named in the document's tables, or it would be drawn but never written.
   // The stand-in tables are made only when there are none: every box with a
   // background comes through here, and making three empty tables for each
-  // cost more than painting a plain colour.
-  std::optional<resource_tables> scratch;
-  resource_tables* tables = ctx.tables;
-  if (!tables) {
+  // cost more than painting a plain colour. They are made in the branch
+  // that needs them: an empty optional of them, set aside for every box,
+  // was zero-filled first.
+  drawings bg;
+  auto draw = [&](resource_tables& tables) {
+    background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area},
+                                    ctx.transform, s, u, rotate_content, layers, {r.x, r.y}, {r.width, r.height}, bg,
+                                    {tables.images, tables.forms, tables.patterns});
+  };
+  if (ctx.tables) {
+    draw(*ctx.tables);
+  } else {
     for (const auto& layer : layers)
       if (std::holds_alternative<prepack::bg_alt::bg_image>(layer))
         abort::abort("paint_backgrounds: no resource tables");
-    tables = &scratch.emplace();
+    resource_tables scratch;
+    draw(scratch);
   }
-  drawings bg;
-  background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area}, ctx.transform,
-                                  s, u, rotate_content, layers, {r.x, r.y}, {r.width, r.height}, bg,
-                                  {tables->images, tables->forms, tables->patterns});
   for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
 }
 

@@ -13,6 +13,7 @@
 // missing: a page is never drawn with parts left out. Filtered content and
 // blurred text shadows become filter nodes for the output to rasterise.
 // Walks of deeply nested boxes continue on fresh stacks.
+#include <new>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -96,6 +97,40 @@ struct write_info {
   resource_tables* tables = nullptr;
   // Where the page's text finds its glyphs' subfonts; none looks each up.
   text::subfont_memo* subfonts = nullptr;
+};
+
+// A copy of a context, made only where a node changes it. Its room is left
+// as it is until then: an empty std::optional of a context is zero-filled
+// first (half a kilobyte), and every box and layer painted sets one or two
+// aside that nearly all leave empty.
+class changed_context {
+ public:
+  changed_context() noexcept {}
+  changed_context(const changed_context&) = delete;
+  changed_context& operator=(const changed_context&) = delete;
+  ~changed_context() {
+    if (made_) get().~write_info();
+  }
+  // The copy made from `from` (or the one made before, set to it).
+  changed_context& operator=(const write_info& from) {
+    if (made_) {
+      get() = from;
+    } else {
+      ::new (static_cast<void*>(room_)) write_info(from);
+      made_ = true;
+    }
+    return *this;
+  }
+  explicit operator bool() const { return made_; }
+  write_info& operator*() { return get(); }
+  const write_info& operator*() const { return get(); }
+  write_info* operator->() { return &get(); }
+
+ private:
+  write_info& get() { return *std::launder(reinterpret_cast<write_info*>(room_)); }
+  const write_info& get() const { return *std::launder(reinterpret_cast<const write_info*>(room_)); }
+  alignas(write_info) unsigned char room_[sizeof(write_info)];
+  bool made_ = false;
 };
 
 struct self_bg {};

@@ -182,6 +182,22 @@ std::vector<gir::position_then_show_string>& run_pieces() {
   return all;
 }
 
+// The glyphs of a plain word's pieces, and where each piece after the
+// first begins among them (see write_plain_word): kept per thread, so that
+// their room stays from one word to the next.
+std::vector<gir::shown_glyph>& word_glyphs() {
+  thread_local std::vector<gir::shown_glyph> all;
+  return all;
+}
+struct piece_start {
+  double pos_x = 0, pdf_dx = 0;
+  std::size_t at = 0;
+};
+std::vector<piece_start>& word_piece_starts() {
+  thread_local std::vector<piece_start> all;
+  return all;
+}
+
 // A run's copy (its synthetic-bold one when `bold`) at size s: the cursor
 // brought to it, its font and its show of the pieces `all`, taken when
 // `last`, copied otherwise. Answers the state after the positioning.
@@ -401,7 +417,7 @@ std::optional<fonts::font_id> plain_run_font(std::span<const segment_view> segme
       if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
           (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
         return std::nullopt;
-      if (si == 0 && i == 0) continue;
+      // The first glyph is g0 itself, which passes both checks as it is.
       const fonts::shaped_glyph& g = *gr.base_glyph;
       if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
         return std::nullopt;
@@ -656,50 +672,47 @@ enum class plain_word { made, not_plain, left };
   const fonts::font_id id = found.font->id;
   const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
   if (units_per_em == 0) return plain_word::left;
-  // The first piece's glyphs open the show (its place is the show's own);
-  // the further pieces are gathered in the list kept for them, so that the
-  // show's list of them is made once at its size. A piece's place is known
-  // when it begins, so its glyphs are listed where they stay.
-  gir::glyph_list first;
-  auto& rest = run_pieces();
-  rest.clear();
-  gir::glyph_list* current = nullptr;
-  auto begin_piece = [&](double pos_x, double pdf_dx, std::size_t room) {
-    if (!current) {
-      current = &first;
-    } else {
-      rest.push_back({pos_x, pdf_dx, {}});
-      current = &rest.back().show_glyphs;
-    }
-    current->reserve(room_for(room));
-  };
   // A last segment still empty is not part of the run yet.
   std::size_t count = segments.size();
   if (count > 0 && segments.back().graphemes.empty()) --count;
+  // The glyphs of all the pieces are listed in order in one list kept per
+  // thread, sized once for the whole word and written in place, and each
+  // further piece notes where in it its glyphs begin; the show's lists are
+  // made from it at their sizes at the end. Growing a piece's own list a
+  // glyph at a time checked its room for every glyph, and kept the loop's
+  // sums out of registers.
+  std::size_t total = 0;
+  for (std::size_t si = 0; si < count; ++si) total += segments[si].graphemes.size();
+  auto& listed = word_glyphs();
+  if (listed.size() < total) listed.resize(total);
+  gir::shown_glyph* const out = listed.data();
+  std::size_t k = 0;
+  auto& starts = word_piece_starts();
+  starts.clear();
   double cx = pen.x;
   for (std::size_t si = 0; si < count; ++si) {
     const auto gs = segments[si].graphemes;
     const bool last_segment = si + 1 == segments.size();
     const double xs = segments[si].x;
     double layout_x = xs, pdf_x = xs;
-    begin_piece(xs - pen.x, (cx - xs) / s, gs.size());
+    // The first piece's place is the show's own.
+    if (si != 0) starts.push_back({xs - pen.x, (cx - xs) / s, k});
     for (std::size_t i = 0; i < gs.size(); ++i) {
       const fonts::grapheme& gr = gs[i];
       if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
           (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
         return plain_word::not_plain;
       const fonts::shaped_glyph& g = *gr.base_glyph;
-      if (si != 0 || i != 0) {
-        if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
-          return plain_word::not_plain;
-        if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-          last_font = g.glyph.font_ref.font.get();
-          last_index = g.glyph.index;
-          const subfont_memo::record f = memo.find(*last_font, last_index);
-          if (!f.font || f.font->id != id) return plain_word::not_plain;
-        }
+      // The first glyph is g0 itself, which passes both checks as it is.
+      if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
+        return plain_word::not_plain;
+      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
+        last_font = g.glyph.font_ref.font.get();
+        last_index = g.glyph.index;
+        const subfont_memo::record f = memo.find(*last_font, last_index);
+        if (!f.font || f.font->id != id) return plain_word::not_plain;
       }
-      current->push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
+      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance};
       layout_x += g.glyph.hori_advance * s + letter_spacing;
       // The integer width the font's width arrays carry: truncated toward zero.
       const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
@@ -708,7 +721,7 @@ enum class plain_word { made, not_plain, left };
         // The next grapheme is not checked yet and may lack a glyph.
         if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
-          begin_piece(layout_x - pen.x, (pdf_x - layout_x) / s, gs.size() - i - 1);
+          starts.push_back({layout_x - pen.x, (pdf_x - layout_x) / s, k});
           pdf_x = layout_x;
         }
       }
@@ -728,9 +741,15 @@ enum class plain_word { made, not_plain, left };
   gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
   show.encoding = *found.font->encoding;
   show.font = g0.glyph.font_ref;
-  show.glyphs = std::move(first);
+  show.glyphs.assign(out, out + (starts.empty() ? k : starts.front().at));
   // Most words are one piece, and their show keeps no list of further ones.
-  if (!rest.empty()) show.runs.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  if (!starts.empty()) {
+    show.runs.reserve(starts.size());
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+      const std::size_t to = j + 1 < starts.size() ? starts[j + 1].at : k;
+      show.runs.push_back({starts[j].pos_x, starts[j].pdf_dx, gir::glyph_list(out + starts[j].at, out + to)});
+    }
+  }
   return plain_word::made;
 }
 

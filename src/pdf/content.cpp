@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/abort.h"
@@ -461,6 +463,38 @@ namespace {
 
 constexpr std::size_t td_room = 2 * fixed4_room + 8;
 
+// The last second operand of "Td" written on this thread and its text:
+// every word of a line is placed on the line's baseline, so nearly every
+// "Td" repeats the y of the one before. Kept only for texts short enough
+// to copy in one move (all but huge values).
+struct td_y_memo {
+  static constexpr std::size_t room = 16;
+  bool valid = false;
+  std::uint64_t bits = 0;
+  std::size_t n = 0;
+  char text[room] = {};
+};
+thread_local td_y_memo last_td_y;
+
+// fixed4(y, to), through the memo. `to` has room for fixed4 and for the
+// memo's whole text past it.
+[[gnu::always_inline]] inline std::size_t td_y_text(double y, char* to) {
+  td_y_memo& m = last_td_y;
+  const auto bits = std::bit_cast<std::uint64_t>(y);
+  if (m.valid && m.bits == bits) {
+    std::memcpy(to, m.text, td_y_memo::room);
+    return m.n;
+  }
+  const std::size_t n = fixed4(y, to);
+  m.valid = n <= td_y_memo::room;
+  if (m.valid) {
+    m.bits = bits;
+    m.n = n;
+    std::memcpy(m.text, to, td_y_memo::room);
+  }
+  return n;
+}
+
 // The text of "Td" with its operands into `to`, which has td_room bytes;
 // answers the length. Inlined into both writers of "Td", which every word
 // placed goes through.
@@ -469,7 +503,7 @@ constexpr std::size_t td_room = 2 * fixed4_room + 8;
   std::size_t n = fixed4(tx, to);
   to[n++] = ' ';
   check_real(ty, lim);
-  n += fixed4(ty, to + n);
+  n += td_y_text(ty, to + n);
   std::memcpy(to + n, " Td\n", 4);
   return n + 4;
 }

@@ -300,6 +300,38 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
   EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded);
 }
 
+// A Td's y is written from the text of the y before it when the two are
+// the same number: runs of one y, and neighbours that only look alike
+// (signed zeros, a NaN written as 0, texts at the edge of what is kept),
+// through both writers of Td, against the general formatting.
+TEST(ContentOperators, RepeatedTdOperandIsWrittenAsItsValue) {
+  const double nan = std::nan("");
+  const double ys[] = {780,  780,   780,  -0.0, 0.0,   0.0,  -0.0,           nan,           0.0,          nan,
+                       nan,  1e22,  1e22, 780,  768.5, 780,  12345678901.0,  12345678901.0, 123456789012.0,
+                       123456789012.0, 12345678901.0, -858993.4592, -858993.4592, 0.00005, 0.00005, 1e-300, 780};
+  implementation_limits lim = implementation_limits::unchecked;
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(ys); ++i)
+    expected += format_fixed4(double(i)) + " " + format_fixed4(ys[i]) + " Td\n";
+  const std::string direct = capture([&](buffer_t& b) {
+    for (std::size_t i = 0; i < std::size(ys); ++i) move_text_position(b, double(i), ys[i], lim);
+  });
+  const std::string gathered = capture([&](buffer_t& b) {
+    text_batch w(b);
+    for (std::size_t i = 0; i < std::size(ys); ++i) w.move_text_position(double(i), ys[i], lim);
+    w.flush();
+  });
+  EXPECT_EQ(direct, expected);
+  EXPECT_EQ(gathered, expected);
+  // A y repeated is still checked against the limits.
+  implementation_limits old = implementation_limits::check_implementation_limits_pdf_1_4;
+  capture([&](buffer_t& b) {
+    move_text_position(b, 0, 40000, lim);
+    move_text_position(b, 0, 40000, old);
+  });
+  EXPECT_EQ(old, implementation_limits::implementation_limit_exceeded);
+}
+
 TEST(ResourceNames, NamesInOrder) {
   resources::resources<std::string> t("GS");
   EXPECT_EQ(t.get_resource_name("A"), "GS1");
