@@ -233,8 +233,12 @@ struct line_facts {
 
 double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
                              double natural_width, const adj_ratio::adjustment_ratio& ratio);
-double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
-                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio);
+// Inlined where the walk prices the lines it weighs (several at every break
+// it accepts): called, its prologue and the calls under it were half of
+// what a price cost.
+[[gnu::always_inline]] inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start,
+                                                      break_type t, const knuth& break_item,
+                                                      const adj_ratio::adjustment_ratio& ratio);
 
 }  // namespace
 
@@ -282,8 +286,8 @@ double last_line_demerits_of(const line_context& c, para_costs::call_words& w, c
   return sum;
 }
 
-double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
-                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
+                               const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
   const double line_cost = g.goal_type == goal_type::heading ? w.line_cost_heading()
@@ -907,7 +911,8 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
-  void price(built_line& b) const;
+  // Inlined into the loops that weigh lines, as line_demerits_of is.
+  [[gnu::always_inline]] void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions;
   // pruning reads it from the back, the latest gathered first. `ended`
   // holds the break item on top.
@@ -1153,7 +1158,7 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
     out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
 }
 
-void walker::price(built_line& b) const {
+inline void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
