@@ -504,6 +504,23 @@ struct kept_solutions {
 };
 template <class S>
 kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
+  // Nearly every break gathers solutions that count no lines to a change
+  // point and share one hyphen run (any break but a hyphen's): then a
+  // solution goes only for one no dearer, so the first pass keeps the
+  // strictly cheaper ones as it reads from the back and the second keeps
+  // the last of those alone. One scan finds it; a solution of any other
+  // kind sends the break through the passes, which this scan has not
+  // disturbed. PruningAtABreakIsTwoPlainPasses holds the two to one result.
+  if (n > 0) {
+    std::size_t best = n - 1;
+    const std::int64_t run = a[best].consec_hyphens;
+    bool plain = a[best].nlines_till_change == 0;
+    for (std::size_t i = best; plain && i-- > 0;) {
+      if (a[i].nlines_till_change != 0 || a[i].consec_hyphens != run) plain = false;
+      else if (a[i].demerits < a[best].demerits) best = i;
+    }
+    if (plain) return {a + best, 1, true};
+  }
   const pruned p = prune_twice(a, n, tolerance);
   S* const first = a + p.first;
   if (p.count <= k_max_solutions) return {first, p.count, true};
@@ -830,6 +847,30 @@ void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_typ
   out.line.last_knuth = &k;
 }
 
+// The drafts gathered at a break, read by make_fbp: scratch that keeps its
+// room from break to break, so that gathering one is a store, with no
+// check of room per draft.
+class draft_buffer {
+ public:
+  soln_draft* data() { return v_.data(); }
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void clear() { n_ = 0; }
+  // Room for `more` drafts after those held; `added` then counts them in.
+  soln_draft* room(std::size_t more) {
+    if (v_.size() - n_ < more) [[unlikely]]
+      grow(n_ + more);
+    return v_.data() + n_;
+  }
+  void added(std::size_t count) { n_ += count; }
+  void reverse() { std::reverse(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(n_)); }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t need) { v_.resize(std::max({need, 2 * v_.size(), k_gathered_room})); }
+  std::vector<soln_draft> v_;
+  std::size_t n_ = 0;
+};
+
 // The lines the solutions gathered at a break read until the break point
 // is made. The slots stay from break to break (each line is made over one
 // weighed before), so weighing a line allocates nothing once a walk has
@@ -871,7 +912,7 @@ class walker {
     }
     // A break gathers a few solutions from each of a few points: room for
     // most breaks at once instead of growing at the first few.
-    gathered_.reserve(k_gathered_room);
+    gathered_.room(k_gathered_room);
   }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
@@ -916,15 +957,16 @@ class walker {
   // Prunes `gathered` (left as scratch) into the new point's solutions;
   // pruning reads it from the back, the latest gathered first. `ended`
   // holds the break item on top.
-  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
-  void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
-                  std::vector<soln_draft>& out) const;
+  // Inlined into the loop over a break's points, which calls it for each.
+  [[gnu::always_inline]] void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                                         draft_buffer& out) const;
   // Ends the walk at f: the call's records are let go of before the
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
@@ -960,7 +1002,7 @@ class walker {
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
   // drafts read.
-  mutable std::vector<soln_draft> gathered_;
+  mutable draft_buffer gathered_;
   mutable line_slots lines_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
@@ -1177,9 +1219,10 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
   return cons_taking(*indent, std::move(finished));
 }
 
-void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
-                        std::vector<soln_draft>& out) const {
+inline void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                               draft_buffer& out) const {
   const extend_context c{&goal_, side, n_lines_auto_};
+  const test_line* line = &t;
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
     test_line& made = lines_.next().line;
@@ -1188,13 +1231,15 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
     made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
     made.made_from = nullptr;
     made.made_from_count = 0;
-    for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, made));
-    return;
+    line = &made;
   }
-  for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, t));
+  const std::size_t n = r.solns.size();
+  soln_draft* to = out.room(n);
+  for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension(c, words_, r.solns[i], *line);
+  out.added(n);
 }
 
-fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                          break_type t, bool j2) const {
   if (index < 0) abort::abort("R1154");
   double tolerance;
@@ -1225,7 +1270,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                 break_type t, bool j1, bool j2, std::optional<double> art,
                                 built_line* head_line) const {
-  std::vector<soln_draft>& gathered = gathered_;
+  draft_buffer& gathered = gathered_;
   gathered.clear();
   lines_.clear();
   const bool forced = is_forced_break(s.normal.head());
@@ -1605,11 +1650,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       taken.local_demerits = 0;
       j2 = b.joiner_after;
     }
-    std::vector<soln_draft> solns;
+    draft_buffer& solns = gathered_;
+    solns.clear();
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
     // The list the taken line was made from: the line's break item on top.
-    std::reverse(solns.begin(), solns.end());  // make_fbp reads them from the back
+    solns.reverse();  // make_fbp reads them from the back
     auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
