@@ -1284,9 +1284,11 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     // measuring them (a forced break's line is judged by its fill). The
     // head's line is not asked again: the walk comes here only after the
     // sums could not tell it too loose, and nothing they read has moved
-    // since.
+    // since. A point whose sums have once been inconclusive is not asked
+    // either (certainly_too_loose would answer no at once): most points
+    // are, after their first few lines, and the call cost more than that.
     const bool head = head_line && r == head_line->line.start;
-    if (art && !forced && !head && certainly_too_loose(*r, end, list.head())) break;
+    if (art && !forced && !head && !r->sums_inconclusive && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line* line;
