@@ -879,24 +879,30 @@ class line_slots {
  public:
   // The next free slot; it stays free until taken.
   built_line& next() {
-    if (used_ < slots_.size()) return *slots_[used_];
+    if (used_ < made_) return chunks_[used_ / k_chunk][used_ % k_chunk];
     return grow();
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
   // Lets go of the slots and the lines they hold.
   void release() {
-    slots_.clear();
-    used_ = 0;
+    chunks_.clear();
+    made_ = used_ = 0;
   }
 
  private:
+  // Made a chunk at a time, not one by one: a walk needs a few dozen slots,
+  // and one allocation each (and its release) cost as much as the lines
+  // weighed in them the first time.
+  static constexpr std::size_t k_chunk = 16;
   [[gnu::noinline]] built_line& grow() {
-    slots_.push_back(std::make_unique<built_line>());
-    return *slots_.back();
+    // Default-initialised, as the call's stores make their records.
+    chunks_.emplace_back(new built_line[k_chunk]);
+    made_ += k_chunk;
+    return chunks_.back()[0];
   }
-  std::vector<std::unique_ptr<built_line>> slots_;
-  std::size_t used_ = 0;
+  std::vector<std::unique_ptr<built_line[]>> chunks_;
+  std::size_t made_ = 0, used_ = 0;
 };
 
 class walker {
