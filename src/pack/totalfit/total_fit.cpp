@@ -858,7 +858,7 @@ class draft_buffer {
   void clear() { n_ = 0; }
   // Room for `more` drafts after those held; `added` then counts them in.
   soln_draft* room(std::size_t more) {
-    if (v_.size() - n_ < more) [[unlikely]]
+    if (room_ - n_ < more) [[unlikely]]
       grow(n_ + more);
     return v_.data() + n_;
   }
@@ -866,9 +866,13 @@ class draft_buffer {
   void reverse() { std::reverse(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(n_)); }
 
  private:
-  [[gnu::noinline]] void grow(std::size_t need) { v_.resize(std::max({need, 2 * v_.size(), k_gathered_room})); }
+  [[gnu::noinline]] void grow(std::size_t need) {
+    v_.resize(std::max({need, 2 * v_.size(), k_gathered_room}));
+    room_ = v_.size();
+  }
   std::vector<soln_draft> v_;
   std::size_t n_ = 0;
+  std::size_t room_ = 0;  // v_.size(), kept: the vector's size divides by a draft's size
 };
 
 // The lines the solutions gathered at a break read until the break point
@@ -1210,11 +1214,15 @@ inline void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
-  const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
-  if (tl.testline_break_type == break_type::forced_short_break)
+  // A context apiece: the one handed to the call out of line is made in
+  // memory, and made before the branch it cost every price its stores.
+  if (tl.testline_break_type == break_type::forced_short_break) {
+    const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits = last_line_demerits_of(c, words_, b.facts, tl.natural_width, tl.ratio);
-  else
+  } else {
+    const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits = line_demerits_of(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+  }
   b.priced = true;
 }
 
