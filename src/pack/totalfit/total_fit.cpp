@@ -1249,7 +1249,12 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
   }
   const std::size_t n = r.solns.size();
   soln_draft* to = out.room(n);
-  for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension(c, words_, r.solns[i], *line);
+  // Most points hold one solution: that one is drafted without the loop,
+  // whose set-up cost more than the draft.
+  if (n == 1) [[likely]]
+    to[0] = draft_extension(c, words_, r.solns[0], *line);
+  else
+    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension(c, words_, r.solns[i], *line);
   out.added(n);
 }
 
