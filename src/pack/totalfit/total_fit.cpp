@@ -399,8 +399,10 @@ struct soln_draft {
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-// The path node of a draft's line, made where it is to stay.
-path_node node_of(const soln_draft& d) {
+// The path node of a draft's line, made where it is to stay; inlined where
+// a break's point keeps its solutions, since a call cost as much as the
+// node's fields.
+[[gnu::always_inline]] inline path_node node_of(const soln_draft& d) {
   const test_line& t = *d.line;
   return path_node{.start = t.start,
                    .line = t.line,
@@ -658,21 +660,27 @@ class call_store {
 // which a point's list never outgrows once made.
 class soln_store {
  public:
+  // Made at every break the walk accepts: the chunk's making is kept out
+  // of line, so that this inlines.
   std::span<soln> make(std::size_t n) {
-    if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
-    if (chunks_.empty() || k_chunk - used_ < n) {
-      chunks_.push_back(std::make_unique<soln[]>(k_chunk));
-      used_ = 0;
-    }
-    std::span<soln> out(chunks_.back().get() + used_, n);
-    used_ += n;
+    if (static_cast<std::size_t>(end_ - free_) < n) [[unlikely]]
+      grow(n);
+    std::span<soln> out(free_, n);
+    free_ += n;
     return out;
   }
 
  private:
+  [[gnu::noinline]] void grow(std::size_t n) {
+    if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
+    chunks_.push_back(std::make_unique<soln[]>(k_chunk));
+    free_ = chunks_.back().get();
+    end_ = free_ + k_chunk;
+  }
   static constexpr std::size_t k_chunk = 256;
   std::vector<std::unique_ptr<soln[]>> chunks_;
-  std::size_t used_ = 0;
+  soln* free_ = nullptr;  // the current chunk's first free run, to end_
+  soln* end_ = nullptr;
 };
 
 // The active points, the head first, by increasing index. The walk saves
