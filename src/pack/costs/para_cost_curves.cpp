@@ -33,82 +33,12 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
   return shape((x - lower) / (upper - lower));
 }
 
-constexpr double k_infinite_cost = 10000;
-
-// How a price reads the block's words: through the call's words, each read
-// the first time it is asked for, or straight when the call has them all.
+// How a price reads the block's words through the call's words, each read
+// the first time it is asked for.
 struct asked_words {
   para_costs::call_words& w;
   double operator()(int i) const { return w.get(i); }
 };
-struct known_words {
-  const para_costs::call_words& w;
-  double operator()(int i) const { return w.known(i); }
-};
-
-// The piece whose three coefficients start at word At, at x: as
-// call_words::curve_coefficient lays them out. The index is a constant, so
-// asking for a word is a bit test on the words the call has already.
-template <int At, bool Shrink, class Words>
-[[gnu::always_inline]] inline double piece_cost(const Words& word, double x) {
-  const double p0 = word(At);
-  const double p1 = word(At + 1);
-  const double p2 = word(At + 2);
-  return Shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
-}
-
-// A finite ratio's cost before the first line's weight: the shrink or
-// stretch curve (the _de pair with De) by the piece x falls in, 10000 at or
-// below the shrink limit.
-template <bool De, class Words>
-[[gnu::always_inline]] inline double curve_cost(const Words& word, double x) {
-  namespace ix = para_costs::word_index;
-  using para_costs::curve;
-  if (x < 0) {
-    constexpr int at = 12 * static_cast<int>(De ? curve::shrink_de : curve::shrink);
-    if (x > word(ix::shrink_knot1)) return piece_cost<at, true>(word, x);
-    if (x > word(ix::shrink_knot2)) return piece_cost<at + 3, true>(word, x);
-    if (x > word(ix::shrink_knot3)) return piece_cost<at + 6, true>(word, x);
-    if (x > word(ix::shrink_limit)) return piece_cost<at + 9, true>(word, x);
-    return k_infinite_cost;
-  }
-  constexpr int at = 12 * static_cast<int>(De ? curve::stretch_de : curve::stretch);
-  if (x < word(ix::stretch_knot1)) return piece_cost<at, false>(word, x);
-  if (x < word(ix::stretch_knot2)) return piece_cost<at + 3, false>(word, x);
-  if (x < word(ix::stretch_knot3)) return piece_cost<at + 6, false>(word, x);
-  return piece_cost<at + 9, false>(word, x);
-}
-
-// The words the curve of a ratio's sign may read: its twelve coefficients,
-// and `knots` knots from `first_knot`.
-constexpr std::uint64_t curve_words(para_costs::curve c, int first_knot, int knots) {
-  return (std::uint64_t{0xfff} << (12 * static_cast<int>(c))) | (((std::uint64_t{1} << knots) - 1) << first_knot);
-}
-
-template <bool De>
-double finite_ratio_cost(para_costs::call_words& w, bool first, double x) {
-  namespace ix = para_costs::word_index;
-  using para_costs::curve;
-  constexpr std::uint64_t shrink_words = curve_words(De ? curve::shrink_de : curve::shrink, ix::shrink_knot1, 4);
-  constexpr std::uint64_t stretch_words = curve_words(De ? curve::stretch_de : curve::stretch, ix::stretch_knot1, 3);
-  const bool shrink = x < 0;
-  // A call that has priced a few dozen lines has read every word of the
-  // curve most of its lines fall on: from then on each word read asked
-  // whether it was there, which was half of what a price cost.
-  const double cost = w.have_all(shrink ? shrink_words : stretch_words) ? curve_cost<De>(known_words{w}, x)
-                                                                         : curve_cost<De>(asked_words{w}, x);
-  if (!first) return cost;
-  if (shrink) return cost * (De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight());
-  return cost * (De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight());
-}
-
-double ratio_cost_in(para_costs::call_words& w, std::int64_t line_number, bool use_de,
-                     const adj_ratio::adjustment_ratio& ratio) {
-  const auto* r = adj_ratio::as_ratio(ratio);
-  if (!r) return k_infinite_cost;
-  const bool first = line_number == 1;
-  return use_de ? finite_ratio_cost<true>(w, first, r->value) : finite_ratio_cost<false>(w, first, r->value);
-}
 
 template <class W>
 double last_line_cost_in(W& words, bool use_de, bool full_check, const used_style::used_indent& indent,
@@ -156,14 +86,14 @@ double ease_ramp(double lower, double upper, double x) {
   return ramp(lower, upper, x, "R1803", ease2);
 }
 
+double detail::curve_cost_asking(para_costs::call_words& w, bool de, double x) {
+  return de ? curve_cost<true>(asked_words{w}, x) : curve_cost<false>(asked_words{w}, x);
+}
+
 double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {
   // A caller without a call's own words reads the block as it is now.
   para_costs::call_words w;
-  return ratio_cost_in(w, line_number, use_de, ratio);
-}
-double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_de,
-                  const adj_ratio::adjustment_ratio& ratio) {
-  return ratio_cost_in(w, line_number, use_de, ratio);
+  return ratio_cost(w, line_number, use_de, ratio);
 }
 
 double last_line_cost(bool use_de, bool full_check, const used_style::used_indent& indent,

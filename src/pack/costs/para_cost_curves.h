@@ -61,16 +61,95 @@ double line_start_cost(std::optional<char32_t> first_code_point, bool stands_alo
 // many lines knows without asking.
 inline bool costly_line_start(char32_t c) { return c == U'\u2013' || c == U'\u2014' || c == U'\u2026'; }
 
+namespace detail {
+
+inline constexpr double k_infinite_cost = 10000;
+
+// How a price reads the words a call has all of: straight, without asking.
+struct known_words {
+  const para_costs::call_words& w;
+  double operator()(int i) const { return w.known(i); }
+};
+
+// The piece whose three coefficients start at word At, at x: as
+// call_words::curve_coefficient lays them out.
+template <int At, bool Shrink, class Words>
+[[gnu::always_inline]] inline double piece_cost(const Words& word, double x) {
+  const double p0 = word(At);
+  const double p1 = word(At + 1);
+  const double p2 = word(At + 2);
+  return Shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
+}
+
+// A finite ratio's cost before the first line's weight: the shrink or
+// stretch curve (the _de pair with De) by the piece x falls in, 10000 at or
+// below the shrink limit. Words reads word i of the block.
+template <bool De, class Words>
+[[gnu::always_inline]] inline double curve_cost(const Words& word, double x) {
+  namespace ix = para_costs::word_index;
+  using para_costs::curve;
+  if (x < 0) {
+    constexpr int at = 12 * static_cast<int>(De ? curve::shrink_de : curve::shrink);
+    if (x > word(ix::shrink_knot1)) return piece_cost<at, true>(word, x);
+    if (x > word(ix::shrink_knot2)) return piece_cost<at + 3, true>(word, x);
+    if (x > word(ix::shrink_knot3)) return piece_cost<at + 6, true>(word, x);
+    if (x > word(ix::shrink_limit)) return piece_cost<at + 9, true>(word, x);
+    return k_infinite_cost;
+  }
+  constexpr int at = 12 * static_cast<int>(De ? curve::stretch_de : curve::stretch);
+  if (x < word(ix::stretch_knot1)) return piece_cost<at, false>(word, x);
+  if (x < word(ix::stretch_knot2)) return piece_cost<at + 3, false>(word, x);
+  if (x < word(ix::stretch_knot3)) return piece_cost<at + 6, false>(word, x);
+  return piece_cost<at + 9, false>(word, x);
+}
+
+// The words the curve of a ratio's sign may read: its twelve coefficients,
+// and `knots` knots from `first_knot`.
+constexpr std::uint64_t curve_words(para_costs::curve c, int first_knot, int knots) {
+  return (std::uint64_t{0xfff} << (12 * static_cast<int>(c))) | (((std::uint64_t{1} << knots) - 1) << first_knot);
+}
+
+// curve_cost for a call that may lack some of the words it reads: each is
+// asked for, and read the first time.
+double curve_cost_asking(para_costs::call_words& w, bool de, double x);
+
+template <bool De>
+[[gnu::always_inline]] inline double finite_ratio_cost(para_costs::call_words& w, bool first, double x) {
+  namespace ix = para_costs::word_index;
+  using para_costs::curve;
+  constexpr std::uint64_t shrink_words = curve_words(De ? curve::shrink_de : curve::shrink, ix::shrink_knot1, 4);
+  constexpr std::uint64_t stretch_words = curve_words(De ? curve::stretch_de : curve::stretch, ix::stretch_knot1, 3);
+  const bool shrink = x < 0;
+  // A call that has priced a few dozen lines has read every word of the
+  // curve most of its lines fall on: from then on the words are read
+  // straight, here, and asking for each (and the call) is left to the
+  // first few prices.
+  const double cost = w.have_all(shrink ? shrink_words : stretch_words) ? curve_cost<De>(known_words{w}, x)
+                                                                         : curve_cost_asking(w, De, x);
+  if (!first) return cost;
+  if (shrink) return cost * (De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight());
+  return cost * (De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight());
+}
+
+}  // namespace detail
+
 // The same costs priced from the words of one call (para_costs::call_words)
-// in place of the block read anew at every use.
-double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_de,
-                  const adj_ratio::adjustment_ratio& ratio);
+// in place of the block read anew at every use. The ratio's cost is here,
+// so that a breaker pricing every line it weighs asks without a call.
+[[gnu::always_inline]] inline double ratio_cost(para_costs::call_words& w, std::int64_t line_number, bool use_de,
+                                                const adj_ratio::adjustment_ratio& ratio) {
+  const auto* r = adj_ratio::as_ratio(ratio);
+  if (!r) return detail::k_infinite_cost;
+  const bool first = line_number == 1;
+  return use_de ? detail::finite_ratio_cost<true>(w, first, r->value)
+                : detail::finite_ratio_cost<false>(w, first, r->value);
+}
 double last_line_cost(para_costs::call_words& w, bool use_de, bool full_check, const used_style::used_indent& indent,
                       double available_width, double em, double natural_width);
 // Here, so that total fit, which asks for every line it prices (nearly
 // always for no hyphen and so for 0), asks without a call.
-inline double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit,
-                                std::int64_t run_length) {
+[[gnu::always_inline]] inline double hyphen_lines_cost(para_costs::call_words& w, std::optional<std::int64_t> limit,
+                                                       std::int64_t run_length) {
   const double n = static_cast<double>(run_length);
   if (limit && *limit < run_length) return n * w.hyphen_line_cost() + w.hyphen_limit_cost();
   if (run_length < 2) return 0;

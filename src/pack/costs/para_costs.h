@@ -83,7 +83,8 @@ ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_INDEX)
 // words being read together. One per call, never shared between threads.
 class call_words {
  public:
-  double get(int index) {
+  // Inlined: a price asks for a few words, each with a constant index.
+  [[gnu::always_inline]] double get(int index) {
     const auto i = static_cast<unsigned>(index);
     if (i < static_cast<unsigned>(block_words) && (have_[i >> 6] >> (i & 63) & 1)) return v_[i];
     return read(index);

@@ -233,8 +233,12 @@ struct line_facts {
 
 double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
                              double natural_width, const adj_ratio::adjustment_ratio& ratio);
-double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
-                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio);
+// Inlined where the walk prices the lines it weighs (several at every break
+// it accepts): called, its prologue and the calls under it were half of
+// what a price cost.
+[[gnu::always_inline]] inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start,
+                                                      break_type t, const knuth& break_item,
+                                                      const adj_ratio::adjustment_ratio& ratio);
 
 }  // namespace
 
@@ -282,8 +286,8 @@ double last_line_demerits_of(const line_context& c, para_costs::call_words& w, c
   return sum;
 }
 
-double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
-                        const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
+                               const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
   const double line_cost = g.goal_type == goal_type::heading ? w.line_cost_heading()
@@ -395,8 +399,10 @@ struct soln_draft {
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-// The path node of a draft's line, made where it is to stay.
-path_node node_of(const soln_draft& d) {
+// The path node of a draft's line, made where it is to stay; inlined where
+// a break's point keeps its solutions, since a call cost as much as the
+// node's fields.
+[[gnu::always_inline]] inline path_node node_of(const soln_draft& d) {
   const test_line& t = *d.line;
   return path_node{.start = t.start,
                    .line = t.line,
@@ -500,6 +506,23 @@ struct kept_solutions {
 };
 template <class S>
 kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
+  // Nearly every break gathers solutions that count no lines to a change
+  // point and share one hyphen run (any break but a hyphen's): then a
+  // solution goes only for one no dearer, so the first pass keeps the
+  // strictly cheaper ones as it reads from the back and the second keeps
+  // the last of those alone. One scan finds it; a solution of any other
+  // kind sends the break through the passes, which this scan has not
+  // disturbed. PruningAtABreakIsTwoPlainPasses holds the two to one result.
+  if (n > 0) {
+    std::size_t best = n - 1;
+    const std::int64_t run = a[best].consec_hyphens;
+    bool plain = a[best].nlines_till_change == 0;
+    for (std::size_t i = best; plain && i-- > 0;) {
+      if (a[i].nlines_till_change != 0 || a[i].consec_hyphens != run) plain = false;
+      else if (a[i].demerits < a[best].demerits) best = i;
+    }
+    if (plain) return {a + best, 1, true};
+  }
   const pruned p = prune_twice(a, n, tolerance);
   S* const first = a + p.first;
   if (p.count <= k_max_solutions) return {first, p.count, true};
@@ -637,21 +660,27 @@ class call_store {
 // which a point's list never outgrows once made.
 class soln_store {
  public:
+  // Made at every break the walk accepts: the chunk's making is kept out
+  // of line, so that this inlines.
   std::span<soln> make(std::size_t n) {
-    if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
-    if (chunks_.empty() || k_chunk - used_ < n) {
-      chunks_.push_back(std::make_unique<soln[]>(k_chunk));
-      used_ = 0;
-    }
-    std::span<soln> out(chunks_.back().get() + used_, n);
-    used_ += n;
+    if (static_cast<std::size_t>(end_ - free_) < n) [[unlikely]]
+      grow(n);
+    std::span<soln> out(free_, n);
+    free_ += n;
     return out;
   }
 
  private:
+  [[gnu::noinline]] void grow(std::size_t n) {
+    if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
+    chunks_.push_back(std::make_unique<soln[]>(k_chunk));
+    free_ = chunks_.back().get();
+    end_ = free_ + k_chunk;
+  }
   static constexpr std::size_t k_chunk = 256;
   std::vector<std::unique_ptr<soln[]>> chunks_;
-  std::size_t used_ = 0;
+  soln* free_ = nullptr;  // the current chunk's first free run, to end_
+  soln* end_ = nullptr;
 };
 
 // The active points, the head first, by increasing index. The walk saves
@@ -826,6 +855,34 @@ void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_typ
   out.line.last_knuth = &k;
 }
 
+// The drafts gathered at a break, read by make_fbp: scratch that keeps its
+// room from break to break, so that gathering one is a store, with no
+// check of room per draft.
+class draft_buffer {
+ public:
+  soln_draft* data() { return v_.data(); }
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void clear() { n_ = 0; }
+  // Room for `more` drafts after those held; `added` then counts them in.
+  soln_draft* room(std::size_t more) {
+    if (room_ - n_ < more) [[unlikely]]
+      grow(n_ + more);
+    return v_.data() + n_;
+  }
+  void added(std::size_t count) { n_ += count; }
+  void reverse() { std::reverse(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(n_)); }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t need) {
+    v_.resize(std::max({need, 2 * v_.size(), k_gathered_room}));
+    room_ = v_.size();
+  }
+  std::vector<soln_draft> v_;
+  std::size_t n_ = 0;
+  std::size_t room_ = 0;  // v_.size(), kept: the vector's size divides by a draft's size
+};
+
 // The lines the solutions gathered at a break read until the break point
 // is made. The slots stay from break to break (each line is made over one
 // weighed before), so weighing a line allocates nothing once a walk has
@@ -834,24 +891,30 @@ class line_slots {
  public:
   // The next free slot; it stays free until taken.
   built_line& next() {
-    if (used_ < slots_.size()) return *slots_[used_];
+    if (used_ < made_) return chunks_[used_ / k_chunk][used_ % k_chunk];
     return grow();
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
   // Lets go of the slots and the lines they hold.
   void release() {
-    slots_.clear();
-    used_ = 0;
+    chunks_.clear();
+    made_ = used_ = 0;
   }
 
  private:
+  // Made a chunk at a time, not one by one: a walk needs a few dozen slots,
+  // and one allocation each (and its release) cost as much as the lines
+  // weighed in them the first time.
+  static constexpr std::size_t k_chunk = 16;
   [[gnu::noinline]] built_line& grow() {
-    slots_.push_back(std::make_unique<built_line>());
-    return *slots_.back();
+    // Default-initialised, as the call's stores make their records.
+    chunks_.emplace_back(new built_line[k_chunk]);
+    made_ += k_chunk;
+    return chunks_.back()[0];
   }
-  std::vector<std::unique_ptr<built_line>> slots_;
-  std::size_t used_ = 0;
+  std::vector<std::unique_ptr<built_line[]>> chunks_;
+  std::size_t made_ = 0, used_ = 0;
 };
 
 class walker {
@@ -867,7 +930,7 @@ class walker {
     }
     // A break gathers a few solutions from each of a few points: room for
     // most breaks at once instead of growing at the first few.
-    gathered_.reserve(k_gathered_room);
+    gathered_.room(k_gathered_room);
   }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
@@ -907,19 +970,21 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
-  void price(built_line& b) const;
+  // Inlined into the loops that weigh lines, as line_demerits_of is.
+  [[gnu::always_inline]] void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions;
   // pruning reads it from the back, the latest gathered first. `ended`
   // holds the break item on top.
-  fbp_ref make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
+  fbp_ref make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                    break_type t, bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
-  void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
-                  std::vector<soln_draft>& out) const;
+  // Inlined into the loop over a break's points, which calls it for each.
+  [[gnu::always_inline]] void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                                         draft_buffer& out) const;
   // Ends the walk at f: the call's records are let go of before the
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
@@ -955,7 +1020,7 @@ class walker {
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
   // drafts read.
-  mutable std::vector<soln_draft> gathered_;
+  mutable draft_buffer gathered_;
   mutable line_slots lines_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
@@ -1153,15 +1218,19 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
     out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
 }
 
-void walker::price(built_line& b) const {
+inline void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
-  const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
-  if (tl.testline_break_type == break_type::forced_short_break)
+  // A context apiece: the one handed to the call out of line is made in
+  // memory, and made before the branch it cost every price its stores.
+  if (tl.testline_break_type == break_type::forced_short_break) {
+    const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits = last_line_demerits_of(c, words_, b.facts, tl.natural_width, tl.ratio);
-  else
+  } else {
+    const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits = line_demerits_of(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+  }
   b.priced = true;
 }
 
@@ -1172,9 +1241,10 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
   return cons_taking(*indent, std::move(finished));
 }
 
-void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
-                        std::vector<soln_draft>& out) const {
+inline void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
+                               draft_buffer& out) const {
   const extend_context c{&goal_, side, n_lines_auto_};
+  const test_line* line = &t;
   // A ragged line is read item by item when it follows a loose line.
   if (is_ragged(goal_) && t.made_from_count > 0) {
     test_line& made = lines_.next().line;
@@ -1183,13 +1253,20 @@ void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_
     made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
     made.made_from = nullptr;
     made.made_from_count = 0;
-    for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, made));
-    return;
+    line = &made;
   }
-  for (const auto& sol : r.solns) out.push_back(draft_extension(c, words_, sol, t));
+  const std::size_t n = r.solns.size();
+  soln_draft* to = out.room(n);
+  // Most points hold one solution: that one is drafted without the loop,
+  // whose set-up cost more than the draft.
+  if (n == 1) [[likely]]
+    to[0] = draft_extension(c, words_, r.solns[0], *line);
+  else
+    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension(c, words_, r.solns[i], *line);
+  out.added(n);
 }
 
-fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<soln_draft>& gathered, const items& ended,
+fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                          break_type t, bool j2) const {
   if (index < 0) abort::abort("R1154");
   double tolerance;
@@ -1220,7 +1297,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, std::vector<so
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                 break_type t, bool j1, bool j2, std::optional<double> art,
                                 built_line* head_line) const {
-  std::vector<soln_draft>& gathered = gathered_;
+  draft_buffer& gathered = gathered_;
   gathered.clear();
   lines_.clear();
   const bool forced = is_forced_break(s.normal.head());
@@ -1234,9 +1311,11 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     // measuring them (a forced break's line is judged by its fill). The
     // head's line is not asked again: the walk comes here only after the
     // sums could not tell it too loose, and nothing they read has moved
-    // since.
+    // since. A point whose sums have once been inconclusive is not asked
+    // either (certainly_too_loose would answer no at once): most points
+    // are, after their first few lines, and the call cost more than that.
     const bool head = head_line && r == head_line->line.start;
-    if (art && !forced && !head && certainly_too_loose(*r, end, list.head())) break;
+    if (art && !forced && !head && !r->sums_inconclusive && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line* line;
@@ -1600,11 +1679,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       taken.local_demerits = 0;
       j2 = b.joiner_after;
     }
-    std::vector<soln_draft> solns;
+    draft_buffer& solns = gathered_;
+    solns.clear();
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
     // The list the taken line was made from: the line's break item on top.
-    std::reverse(solns.begin(), solns.end());  // make_fbp reads them from the back
+    solns.reverse();  // make_fbp reads them from the back
     auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};

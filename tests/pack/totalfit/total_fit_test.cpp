@@ -451,7 +451,9 @@ TEST(TotalFit, PruningKeepsTheCheaperAndTheDifferentlyCounted) {
 // The walk prunes the solutions gathered at a break in two passes made in
 // place; they must keep what two plain passes over the list reversed keep,
 // in the same order (the order breaks ties later on), and of more than 16
-// the 16 cheapest, ties in that order.
+// the 16 cheapest, ties in that order. Solutions that count no lines and
+// share one hyphen run take a scan of their own instead of the passes:
+// with ties, a lone odd one among them and a cost that is not a number.
 TEST(TotalFit, PruningAtABreakIsTwoPlainPasses) {
   std::mt19937 rng(7);
   // Counters alike, few or many: the many spare each other and pass 16.
@@ -461,9 +463,22 @@ TEST(TotalFit, PruningAtABreakIsTwoPlainPasses) {
   for (int trial = 0; trial < 2000; ++trial) {
     std::vector<tf::soln> v;
     const int n = count(rng);
+    // Every sixth trial one hyphen run for all, and in some of those one
+    // solution of another run or counting lines, or not a number.
+    const bool one_run = trial % 6 == 0;
+    const int run = hyph(rng);
+    const int odd = trial % 12 == 0 && n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : -1;
     for (int i = 0; i < n; ++i) {
-      const int counter = trial % 3 == 0 ? 0 : trial % 3 == 1 ? few(rng) : many(rng);
-      v.push_back(tf::soln{hyph(rng), counter, 40.0 * cost(rng), &tags[static_cast<std::size_t>(i)]});
+      int counter = trial % 3 == 0 ? 0 : trial % 3 == 1 ? few(rng) : many(rng);
+      int h = one_run ? run : hyph(rng);
+      double d = 40.0 * cost(rng);
+      if (i == odd) {
+        const int kind = trial / 12 % 3;
+        if (kind == 0) h = run + 1;
+        else if (kind == 1) counter = 2;
+        else d = std::numeric_limits<double>::quiet_NaN();
+      }
+      v.push_back(tf::soln{h, counter, d, &tags[static_cast<std::size_t>(i)]});
     }
     const double tolerance = trial % 2 ? 100 : 1000;
     std::vector<tf::soln> reversed(v.rbegin(), v.rend());
