@@ -6,6 +6,7 @@
 
 #include "base/abort.h"
 #include "css/props/longhands.h"
+#include "css/props/property_table.h"
 #include "css/props/propnames.h"
 #include "css/props/tostring.h"
 
@@ -15,57 +16,6 @@ namespace {
 using propnames::prop_id;
 using propnames::prop_kind;
 using propnames::prop_name;
-
-// ---- The union's alternatives ----
-
-struct alternative_ops {
-  bool (*equal)(const void*, const void*);
-  std::weak_ordering (*compare)(const void*, const void*);
-  property (*with_keyword)(alternative, keyword_spec);
-};
-
-// Instantiated once per record type, not once per alternative: the many
-// longhands of one value type share them.
-template <class R>
-bool equal_as(const void* a, const void* b) {
-  return *static_cast<const R*>(a) == *static_cast<const R*>(b);
-}
-template <class R>
-std::weak_ordering compare_as(const void* a, const void* b) {
-  return *static_cast<const R*>(a) <=> *static_cast<const R*>(b);
-}
-property no_keyword(alternative, keyword_spec) { abort::abort("keyword_longhand: not a longhand alternative"); }
-
-}  // namespace
-
-struct property_access {
-  template <class S>
-  static property with_keyword(alternative a, keyword_spec k) {
-    switch (k) {
-      case keyword_spec::inherit:
-        return property(a, std::make_shared<const S>(typename S::inherit{}));
-      case keyword_spec::initial:
-        return property(a, std::make_shared<const S>(typename S::initial{}));
-      case keyword_spec::pending_subst:
-        break;
-    }
-    return property(a, std::make_shared<const S>(typename S::pending_subst{}));
-  }
-};
-
-namespace {
-
-constexpr std::array<alternative_ops, alternative_count> ops = {{
-    {equal_as<compound>, compare_as<compound>, no_keyword},
-    {equal_as<shorthand_with_vars>, compare_as<shorthand_with_vars>, no_keyword},
-    {equal_as<custom_property>, compare_as<custom_property>, no_keyword},
-#define ZELVAR_LONGHAND(id, type) \
-  {equal_as<id::record>, compare_as<id::record>, property_access::with_keyword<id::record>},
-#define ZELVAR_LONGHAND_PENDING(id, what) ZELVAR_LONGHAND(id, what)
-#include "css/props/longhands.def"
-#undef ZELVAR_LONGHAND
-#undef ZELVAR_LONGHAND_PENDING
-}};
 
 constexpr std::array<prop_id, longhand_count> longhand_names = {
 #define ZELVAR_LONGHAND(id, type) propnames::prop_##id,
@@ -107,13 +57,13 @@ constexpr auto alternative_of_name = [] {
 
 bool operator==(const property& a, const property& b) {
   if (a.alt_ != b.alt_) return false;
-  return a.p_ == b.p_ || ops[a.alt_].equal(a.p_.get(), b.p_.get());
+  return a.p_ == b.p_ || ops_of(a.alt_).equal(a.p_.get(), b.p_.get());
 }
 
 std::weak_ordering operator<=>(const property& a, const property& b) {
   if (auto c = a.alt_ <=> b.alt_; c != 0) return c;
   if (a.p_ == b.p_) return std::weak_ordering::equivalent;
-  return ops[a.alt_].compare(a.p_.get(), b.p_.get());
+  return ops_of(a.alt_).compare(a.p_.get(), b.p_.get());
 }
 
 std::optional<alternative> longhand_alternative(prop_id p) {
@@ -130,7 +80,7 @@ prop_id longhand_name(alternative a) {
 
 property keyword_longhand(alternative a, keyword_spec k) {
   if (a >= alternative_count) abort::abort("keyword_longhand: no such alternative");
-  return ops[a].with_keyword(a, k);
+  return ops_of(a).with_keyword(a, k);
 }
 
 bool is_lone_keyword(const value& v, std::string_view keyword) {
@@ -164,11 +114,24 @@ result<property> custom(const prop_name& p, const value& v) {
   return property(custom_property{std::move(name), S(S::value{v})});
 }
 
+// The rule of parse_longhand_spec (property.h), with the property built by
+// the table of alternatives: one instantiation per value type rather than per
+// longhand, and no specified state made in this file. The two must give the
+// same property for every value (tests/css/props/property_test.cpp compares
+// them).
+template <class T>
+result<property> typed_rule(alternative a, std::optional<T> (*parse)(const value&), const prop_name& p,
+                            const value& v) {
+  if (is_lone_keyword(v, "inherit")) return keyword_longhand(a, keyword_spec::inherit);
+  if (is_lone_keyword(v, "initial")) return keyword_longhand(a, keyword_spec::initial);
+  if (value_has_var(v)) return ops_of(a).with_vars(a, v);
+  std::optional<T> typed = parse(v);
+  if (!typed) return rejected(p);
+  return ops_of(a).with_value(a, &*typed);
+}
 template <class Alt, auto Parse>
 result<property> longhand_rule(const prop_name& p, const value& v) {
-  auto s = parse_longhand_spec<typename Alt::value_type>(Parse, v);
-  if (!s) return rejected(p);
-  return property(Alt{std::move(*s)});
+  return typed_rule<typename Alt::value_type>(Alt::position, Parse, p, v);
 }
 
 // The decoration colour carries the three per-line colours with it, so that
@@ -447,10 +410,11 @@ constexpr std::array<handler, propnames::named_prop_count + 1> handlers = [] {
   return t;
 }();
 
+// Longhand Alt holding `typed`, converted to its value type.
 template <class Alt, class T>
-property with_value(T typed) {
-  using S = decltype(Alt::spec);
-  return Alt{S(typename S::value{std::move(typed)})};
+property with_value(T&& typed) {
+  typename Alt::value_type v = std::forward<T>(typed);
+  return ops_of(Alt::position).with_value(Alt::position, &v);
 }
 
 // A four-sided record over the sides' longhands.
@@ -461,8 +425,7 @@ properties sides(const box::edges<T>& e) {
 }
 template <class Alt>
 property with_initial() {
-  using S = decltype(Alt::spec);
-  return Alt{S(typename S::initial{})};
+  return keyword_longhand(Alt::position, keyword_spec::initial);
 }
 
 }  // namespace

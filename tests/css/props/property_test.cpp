@@ -4,6 +4,7 @@
 #include <string>
 
 #include "css/props/longhands.h"
+#include "css/props/property_table.h"
 #include "css/props/propnames.h"
 #include "support/css_value.h"
 
@@ -52,6 +53,44 @@ TEST(PropertyUnion, StructuralEqualityAndOrder) {
   ASSERT_TRUE(top1.get_if<margin_top>());
   EXPECT_EQ(*top1.get_if<margin_top>(), S(S::value{m_pt(1)}));
   EXPECT_FALSE(top1.get_if<margin_bottom>());
+}
+
+// The table compares a longhand's record by hand and builds it apart from the
+// dispatcher; both must agree with the specified state's own operators and
+// with parse_longhand_spec, in either half of the table.
+template <class Alt, class T = typename Alt::value_type>
+void expect_as_the_general_rule(prop_id name, std::optional<T> (*parser)(const value&),
+                                std::initializer_list<const char*> texts) {
+  std::vector<spec<T>> states;
+  for (const char* text : texts) {
+    const value v = parse(text);
+    const auto general = parse_longhand_spec<T>(parser, v);
+    const auto r = parse_property(name, v);
+    ASSERT_EQ(static_cast<bool>(r), general.has_value()) << text;
+    if (!general) continue;
+    EXPECT_EQ(r.value(), property(Alt{*general})) << text;
+    states.push_back(*general);
+  }
+  states.push_back(spec<T>(spec_pending_subst{}));
+  for (const auto& a : states)
+    for (const auto& b : states) {
+      const property pa = Alt{a}, pb = Alt{b};
+      EXPECT_EQ(pa == pb, a == b);
+      EXPECT_EQ(pa <=> pb, std::weak_ordering(a <=> b));
+    }
+}
+
+TEST(PropertyUnion, TableAgreesWithTheGeneralRuleInBothHalves) {
+  static_assert(alt_background_color < ops_split && alt_z_index >= ops_split);
+  const auto colours = {"inherit", "initial", "Inherit", "red", "blue", "attr(data-c)", "var(--c)", "rgb(var(--rgb))",
+                        "1px"};
+  expect_as_the_general_rule<background_color>(prop_background_color, css::color::parse_spec_color_or_transparent,
+                                               colours);
+  expect_as_the_general_rule<border_top_color>(prop_border_top_color, css::color::parse_spec_color, colours);
+  expect_as_the_general_rule<width>(prop_width, box::parse_width,
+                                    {"inherit", "initial", "50%", "2pt", "auto", "var(--w)", "red", "1px 2px"});
+  expect_as_the_general_rule<z_index>(prop_z_index, box::parse_z_index,
+                                      {"initial", "inherit", "3", "-1", "auto", "calc(var(--z) + 1)", "1.5"});
 }
 
 // Every longhand and shorthand whose parser exists, with a value it takes and
