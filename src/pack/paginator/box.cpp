@@ -150,4 +150,33 @@ std::weak_ordering operator<=>(const grapheme_array& a, const grapheme_array& b)
   return a.items <=> b.items;
 }
 
+// Their items are variants over boxes.
+ZELVAR_PACK_ORDER_DEFAULTED(nested_spanbox)
+ZELVAR_PACK_ORDER_DEFAULTED(linebox)
+namespace box_content_alt {
+ZELVAR_PACK_ORDER_DEFAULTED(para)
+}  // namespace box_content_alt
+namespace proto_spanbox_alt {
+ZELVAR_PACK_ORDER_DEFAULTED(proto_spanbox)
+}  // namespace proto_spanbox_alt
+
+bool unify_box(const box& a, const box& b) { return a == b; }
+std::weak_ordering compare_box(const box& a, const box& b) { return a <=> b; }
+bool unify_box_content(const box_content& a, const box_content& b) { return a == b; }
+std::weak_ordering compare_box_content(const box_content& a, const box_content& b) { return a <=> b; }
+bool unify_nested_spanbox(const nested_spanbox& a, const nested_spanbox& b) { return a == b; }
+std::weak_ordering compare_nested_spanbox(const nested_spanbox& a, const nested_spanbox& b) { return a <=> b; }
+bool unify_nested_spanbox(const proto_nested_spanbox& a, const proto_nested_spanbox& b) { return a == b; }
+std::weak_ordering compare_nested_spanbox(const proto_nested_spanbox& a, const proto_nested_spanbox& b) {
+  return a <=> b;
+}
+bool unify_charsbox(const charsbox& a, const charsbox& b) { return a == b; }
+std::weak_ordering compare_charsbox(const charsbox& a, const charsbox& b) { return a <=> b; }
+bool unify_linebox(const linebox& a, const linebox& b) { return a == b; }
+std::weak_ordering compare_linebox(const linebox& a, const linebox& b) { return a <=> b; }
+bool unify_svgbox(const svgbox& a, const svgbox& b) { return a == b; }
+std::weak_ordering compare_svgbox(const svgbox& a, const svgbox& b) { return a <=> b; }
+bool unify_imagebox(const imagebox& a, const imagebox& b) { return a == b; }
+std::weak_ordering compare_imagebox(const imagebox& a, const imagebox& b) { return a <=> b; }
+
 }  // namespace zelvar::pack

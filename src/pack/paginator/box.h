@@ -428,13 +428,6 @@ struct box {
   ZELVAR_PACK_ORDER(box)
 };
 
-// Their items are variants over boxes.
-ZELVAR_PACK_ORDER_DEFAULTED(nested_spanbox)
-ZELVAR_PACK_ORDER_DEFAULTED(linebox)
-namespace box_content_alt {
-ZELVAR_PACK_ORDER_DEFAULTED(para)
-}  // namespace box_content_alt
-
 namespace proto_spanbox_alt {
 struct proto_spanbox {
   proto_nested_spanbox span;
@@ -448,8 +441,6 @@ struct proto_inline_box {
   pack::abs_blocks abs_blocks;
   ZELVAR_PACK_ORDER(proto_inline_box)
 };
-// Its children are variants over proto_inline_box.
-ZELVAR_PACK_ORDER_DEFAULTED(proto_spanbox)
 }  // namespace proto_spanbox_alt
 
 // ---- Payloads ----
@@ -555,24 +546,25 @@ struct formcontrolbox {
 #undef ZELVAR_PACK_EMPTY
 
 // The named equality and order of the types other stages compare by name.
-inline bool unify_box(const box& a, const box& b) { return a == b; }
-inline std::weak_ordering compare_box(const box& a, const box& b) { return a <=> b; }
-inline bool unify_box_content(const box_content& a, const box_content& b) { return a == b; }
-inline std::weak_ordering compare_box_content(const box_content& a, const box_content& b) { return a <=> b; }
-inline bool unify_nested_spanbox(const nested_spanbox& a, const nested_spanbox& b) { return a == b; }
-inline std::weak_ordering compare_nested_spanbox(const nested_spanbox& a, const nested_spanbox& b) { return a <=> b; }
-inline bool unify_nested_spanbox(const proto_nested_spanbox& a, const proto_nested_spanbox& b) { return a == b; }
-inline std::weak_ordering compare_nested_spanbox(const proto_nested_spanbox& a, const proto_nested_spanbox& b) {
-  return a <=> b;
-}
-inline bool unify_charsbox(const charsbox& a, const charsbox& b) { return a == b; }
-inline std::weak_ordering compare_charsbox(const charsbox& a, const charsbox& b) { return a <=> b; }
-inline bool unify_linebox(const linebox& a, const linebox& b) { return a == b; }
-inline std::weak_ordering compare_linebox(const linebox& a, const linebox& b) { return a <=> b; }
-inline bool unify_svgbox(const svgbox& a, const svgbox& b) { return a == b; }
-inline std::weak_ordering compare_svgbox(const svgbox& a, const svgbox& b) { return a <=> b; }
-inline bool unify_imagebox(const imagebox& a, const imagebox& b) { return a == b; }
-inline std::weak_ordering compare_imagebox(const imagebox& a, const imagebox& b) { return a <=> b; }
+// Out of line (box.cpp), like the defaulted operators of the records whose
+// items are variants over boxes: a body here would make every file that
+// includes this header instantiate the comparisons of the whole box tree.
+bool unify_box(const box& a, const box& b);
+std::weak_ordering compare_box(const box& a, const box& b);
+bool unify_box_content(const box_content& a, const box_content& b);
+std::weak_ordering compare_box_content(const box_content& a, const box_content& b);
+bool unify_nested_spanbox(const nested_spanbox& a, const nested_spanbox& b);
+std::weak_ordering compare_nested_spanbox(const nested_spanbox& a, const nested_spanbox& b);
+bool unify_nested_spanbox(const proto_nested_spanbox& a, const proto_nested_spanbox& b);
+std::weak_ordering compare_nested_spanbox(const proto_nested_spanbox& a, const proto_nested_spanbox& b);
+bool unify_charsbox(const charsbox& a, const charsbox& b);
+std::weak_ordering compare_charsbox(const charsbox& a, const charsbox& b);
+bool unify_linebox(const linebox& a, const linebox& b);
+std::weak_ordering compare_linebox(const linebox& a, const linebox& b);
+bool unify_svgbox(const svgbox& a, const svgbox& b);
+std::weak_ordering compare_svgbox(const svgbox& a, const svgbox& b);
+bool unify_imagebox(const imagebox& a, const imagebox& b);
+std::weak_ordering compare_imagebox(const imagebox& a, const imagebox& b);
 
 // All the lists of a tree in pre-order: a node's own list, then those of its
 // subtrees in order. own(node) gives the node's list, subtrees(node) its

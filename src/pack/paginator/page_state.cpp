@@ -108,4 +108,9 @@ page_info add_static_flow_block(const page_info& pi, const std::string& name, sh
 
 }  // namespace page_stuff
 
+bool unify_page_info(const page_info& a, const page_info& b) { return a == b; }
+std::weak_ordering compare_page_info(const page_info& a, const page_info& b) { return a <=> b; }
+bool unify_block_type(const block_type& a, const block_type& b) { return a == b; }
+std::weak_ordering compare_block_type(const block_type& a, const block_type& b) { return a <=> b; }
+
 }  // namespace zelvar::pack

@@ -239,8 +239,10 @@ struct page_info {
   ZELVAR_PACK_ORDER(page_info)
 };
 
-inline bool unify_page_info(const page_info& a, const page_info& b) { return a == b; }
-inline std::weak_ordering compare_page_info(const page_info& a, const page_info& b) { return a <=> b; }
+// Out of line (page_state.cpp): a body here would instantiate the comparisons
+// of every record a page holds in each includer.
+bool unify_page_info(const page_info& a, const page_info& b);
+std::weak_ordering compare_page_info(const page_info& a, const page_info& b);
 
 // How a block is being packed; never stored in the tree.
 namespace static_block_type_alt {
@@ -291,8 +293,8 @@ using block_type =
                  block_type_alt::inflow_block, block_type_alt::flex_block, block_type_alt::flex_row_item,
                  block_type_alt::flex_rows_item, block_type_alt::flex_col_item>;
 
-inline bool unify_block_type(const block_type& a, const block_type& b) { return a == b; }
-inline std::weak_ordering compare_block_type(const block_type& a, const block_type& b) { return a <=> b; }
+bool unify_block_type(const block_type& a, const block_type& b);
+std::weak_ordering compare_block_type(const block_type& a, const block_type& b);
 
 enum class page_side : std::uint8_t { left, right };
 

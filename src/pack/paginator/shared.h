@@ -29,18 +29,20 @@
 
 // The same order for a record whose fields hold a variant over a type that is
 // not complete yet where the record is: declared in the record, defaulted
-// after that type by ZELVAR_PACK_ORDER_DEFAULTED. Clang completes the variant
+// in a .cpp file by ZELVAR_PACK_ORDER_DEFAULTED. Clang completes the variant
 // (to look up its operators) when it checks a defaulted comparison at the end
 // of the class, and a variant over an incomplete type cannot be completed.
 // The order is named, not deduced, so that records holding this one can be
 // compared before it is defaulted; it is the weak order that the shared
-// values give.
+// values give. A comparison defaulted after its first declaration is defined
+// where it is defaulted, so in a header every includer would instantiate the
+// member-wise comparisons of everything the record holds.
 #define ZELVAR_PACK_ORDER_DECLARED(T)          \
   friend bool operator==(const T&, const T&); \
   friend std::weak_ordering operator<=>(const T&, const T&);
-#define ZELVAR_PACK_ORDER_DEFAULTED(T)                   \
-  inline bool operator==(const T&, const T&) = default; \
-  inline std::weak_ordering operator<=>(const T&, const T&) = default;
+#define ZELVAR_PACK_ORDER_DEFAULTED(T)            \
+  bool operator==(const T&, const T&) = default; \
+  std::weak_ordering operator<=>(const T&, const T&) = default;
 
 namespace zelvar::pack {
 
