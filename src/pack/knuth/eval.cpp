@@ -314,6 +314,11 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
   return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, nullptr);
 }
 
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after, mapping_memo& memo) {
+  return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
+}
+
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo) {
   return eval_item_in(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);

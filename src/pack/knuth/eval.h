@@ -99,6 +99,9 @@ class mapping_memo {
 // mapping spaces and hyphens through the memo.
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo);
+// The same for an item held apart from the items after it.
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after, mapping_memo& memo);
 
 bool has_first_line_style(const knuth& k);
 
