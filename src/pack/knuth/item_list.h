@@ -165,16 +165,21 @@ class plist {
     std::atomic_thread_fence(std::memory_order_acquire);
     return true;
   }
-  // Drops one count of c; a cell whose last count goes drops its link in
-  // turn, in a loop, so a chain of any length frees in constant stack.
+  // Drops one count of c. Inline: nearly every handle dropped is empty or
+  // shares its cell.
   static void release(const cell* c) noexcept {
-    while (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_from(c);
+  }
+  // Frees c, whose last count has gone, and drops its link in turn, in a
+  // loop, so a chain of any length frees in constant stack.
+  [[gnu::noinline]] static void free_from(const cell* c) noexcept {
+    do {
       const cell* next = c->next;
       cell* own = const_cast<cell*>(c);
       own->~cell();
       block_pool_allocator<cell>{}.deallocate(own, 1);
       c = next;
-    }
+    } while (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1);
   }
 
   template <class V>
