@@ -144,8 +144,9 @@ class plist {
       c = next;
     }
     plist out(done);
-    for (const cell* x = c; x; x = x->next) out = cons_taking(x->value, std::move(out));
-    release(c);
+    // The rest is shared: copied from, and let go of even if a copy throws.
+    const plist rest(c);
+    for (const cell* x = rest.c_; x; x = x->next) out = cons_taking(x->value, std::move(out));
     return out;
   }
 
