@@ -22,10 +22,12 @@ product_services::product_services(const page_info& pi) {
   m_ = std::make_unique<font_measurer>(*f, page_log_context(pi));
   // Evaluation measures through the services' own measurer, as total fit
   // does: nothing but the item is made for an item that leaves the page
-  // state alone.
+  // state alone. The measurer stays the same for the services' life, so
+  // its mappings are kept for as long.
   const font_measurer* m = m_.get();
-  s_.eval = [m](const eval_in& in, const page_info& p, const pack::knuth::knuth& item, const items& after) {
-    return eval_result{eval_item_with(*m, in, p, item, after), std::nullopt};
+  mapping_memo* memo = memo_.get();
+  s_.eval = [m, memo](const eval_in& in, const page_info& p, const pack::knuth::knuth& item, const items& after) {
+    return eval_result{eval_item_with(*m, in, p, item, after, *memo), std::nullopt};
   };
   s_.measurer = m_.get();
   s_.log = pi.general->log.ptr().get();

@@ -79,6 +79,7 @@ class product_services {
 
  private:
   std::unique_ptr<knuth::font_measurer> m_;
+  std::unique_ptr<knuth::mapping_memo> memo_ = std::make_unique<knuth::mapping_memo>();
   services s_;
 };
 

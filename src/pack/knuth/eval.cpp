@@ -89,10 +89,13 @@ void measure_into(const text_measurer& m, text_common& t, const borrowed_line_st
 }
 
 // An item whose measures evaluation sets is copied once, straight into the
-// result, and set there: nothing is moved through the nested variants.
-template <class Set>
-eval_item_out set_in_copy(const knuth& item, Set&& set) {
-  eval_item_out out{item, std::nullopt};
+// result, and set there: nothing is moved through the nested variants. The
+// copy is built from the parts of the item's own kind (of the Outer kind of
+// item), which the caller has found: a copy of the whole item would look
+// its kinds up again.
+template <class Outer, class Set, class... Parts>
+eval_item_out set_in_copy(Set&& set, const Parts&... parts) {
+  eval_item_out out(std::in_place, std::in_place_type<Outer>, parts...);
   set(out.item);
   return out;
 }
@@ -111,21 +114,25 @@ eval_item_out eval_box(const text_measurer& m, std::int64_t n, const knuth& item
   using namespace box_alt;
   if (auto* w = std::get_if<word>(&b)) {
     const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
-    return set_in_copy(item, [&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); });
+    return set_in_copy<knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); }, *w);
   }
   if (auto* w = std::get_if<non_word>(&b)) {
     const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
-    return set_in_copy(item, [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); });
+    return set_in_copy<knuth_alt::box>(
+        [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); }, *w);
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, g->t.font_req, g->t.style, g->t.first_line);
     const auto& st = style_of(ls.style);
-    return set_in_copy(item, [&](knuth& k) {
-      text_common& t = box_in<glyph_index>(k).t;
-      t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
-      real w = m.advance(t.graphemes, 0, util::font_size(st), g->t.writing_mode != css::box::writing_mode::horizontal);
-      t.width = w + util::word_spacing(st, w);
-    });
+    return set_in_copy<knuth_alt::box>(
+        [&](knuth& k) {
+          text_common& t = box_in<glyph_index>(k).t;
+          t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
+          real w =
+              m.advance(t.graphemes, 0, util::font_size(st), g->t.writing_mode != css::box::writing_mode::horizontal);
+          t.width = w + util::word_spacing(st, w);
+        },
+        *g);
   }
   if (auto* p = std::get_if<pre_space>(&b)) return {make_box(eval_pre_space(m, n, *p).box), std::nullopt};
   if (auto* c = std::get_if<charlike_space>(&b)) return {make_box(eval_charlike_space(m, n, *c).box), std::nullopt};
@@ -274,11 +281,13 @@ eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
       const auto ls = borrowed_styles(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
       mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style)), memo);
-      return set_in_copy(item, [&](knuth& k) {
-        auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
-        r.penalty_content = std::move(mt.graphemes);
-        r.penalty_width = mt.advance;
-      });
+      return set_in_copy<knuth_alt::penalty>(
+          [&](knuth& k) {
+            auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
+            r.penalty_content = std::move(mt.graphemes);
+            r.penalty_width = mt.advance;
+          },
+          *s, p->cost);
     }
     return unchanged();
   }
@@ -287,20 +296,24 @@ eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page
       const auto ls = borrowed_styles(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
       const auto& st = style_of(ls.style);
       mapped_text sp = space_of(m, ls, memo);
-      return set_in_copy(item, [&](knuth& k) {
-        auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
-        r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
-        r.stretchability = util::font_size(st) / 8;
-        r.shrinkability = r.glue_width / 6;
-        r.glue_content = std::move(sp.graphemes);
-      });
+      return set_in_copy<knuth_alt::glue>(
+          [&](knuth& k) {
+            auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
+            r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
+            r.stretchability = util::font_size(st) / 8;
+            r.shrinkability = r.glue_width / 6;
+            r.glue_content = std::move(sp.graphemes);
+          },
+          *s, g->cost);
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
-      return set_in_copy(item, [&](knuth& k) {
-        std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(k).g).zw_stretchability =
-            util::font_size(st) + util::word_spacing(st, 0);
-      });
+      return set_in_copy<knuth_alt::glue>(
+          [&](knuth& k) {
+            std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(k).g).zw_stretchability =
+                util::font_size(st) + util::word_spacing(st, 0);
+          },
+          *z, g->cost);
     }
     return unchanged();
   }
@@ -312,6 +325,11 @@ eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after) {
   return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, nullptr);
+}
+
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after, mapping_memo& memo) {
+  return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
 }
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,

@@ -60,6 +60,9 @@ struct eval_item_out {
   // the optional page state, at every evaluation.
   template <class K, class P>
   eval_item_out(K&& k, P&& p) : item(std::forward<K>(k)), pi(std::forward<P>(p)) {}
+  // The item built in place from `a`, the page state left alone.
+  template <class... A>
+  explicit eval_item_out(std::in_place_t, A&&... a) : item(std::forward<A>(a)...) {}
 };
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after);
@@ -99,6 +102,9 @@ class mapping_memo {
 // mapping spaces and hyphens through the memo.
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo);
+// The same for an item held apart from the items after it.
+eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                             const items& after, mapping_memo& memo);
 
 bool has_first_line_style(const knuth& k);
 

@@ -19,52 +19,62 @@ namespace zelvar::pack::knuth {
 
 template <class T>
 class plist {
+  // Counted in the cell itself: a cell is one block from the pool, made and
+  // freed without a control block's virtual calls, and a handle is one
+  // pointer. The count is of the lists that start here and of the cell
+  // before this one, whose link holds one.
   struct cell {
     template <class V>
-    cell(V&& v, std::shared_ptr<const cell> n) : value(std::forward<V>(v)), next(std::move(n)) {}
-    ~cell() {
-      std::shared_ptr<const cell> n = std::move(next);
-      while (n && n.use_count() == 1) {
-        // The count is read relaxed: order this thread's writes after the
-        // last reads of whoever dropped the other handles.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        // Steal the next link of the only owner before it goes.
-        std::shared_ptr<const cell> after = std::move(const_cast<cell&>(*n).next);
-        n = std::move(after);
-      }
-    }
+    explicit cell(V&& v) : value(std::forward<V>(v)) {}
+    mutable std::atomic<std::size_t> refs{1};
     T value;
-    std::shared_ptr<const cell> next;
+    const cell* next = nullptr;
   };
 
  public:
   plist() = default;
+  plist(const plist& o) noexcept : c_(retain(o.c_)) {}
+  plist(plist&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
+  plist& operator=(const plist& o) noexcept {
+    release(std::exchange(c_, retain(o.c_)));
+    return *this;
+  }
+  plist& operator=(plist&& o) noexcept {
+    if (this != &o) release(std::exchange(c_, std::exchange(o.c_, nullptr)));
+    return *this;
+  }
+  ~plist() { release(c_); }
 
   bool empty() const { return !c_; }
   // The first element; the list must not be empty.
   const T& head() const { return c_->value; }
-  plist tail() const { return plist(c_->next); }
+  plist tail() const { return plist(retain(c_->next)); }
   // True when both lists are the very same cells.
   bool same(const plist& o) const { return c_ == o.c_; }
 
-  // The cell itself is not const: its destructor unlinks the chain. The
-  // element is copied or moved once, straight into its cell.
+  // The element is copied or moved once, straight into its cell, and the
+  // link is counted only then: an element whose copy throws leaves every
+  // count, and the list it was to go in front of, as they were.
   friend plist cons(const T& v, const plist& l) {
-    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, v, l.c_));
+    cell* c = make(v);
+    return linked(c, retain(l.c_));
   }
   friend plist cons(T&& v, const plist& l) {
-    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, std::move(v), l.c_));
+    cell* c = make(std::move(v));
+    return linked(c, retain(l.c_));
   }
   // Taking the list: its handle becomes the new cell's link, counted
   // neither up nor down.
   friend plist cons(T&& v, plist&& l) {
-    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, std::move(v), std::move(l.c_)));
+    cell* c = make(std::move(v));
+    return linked(c, std::exchange(l.c_, nullptr));
   }
   // The same for an element copied in: a list built from its back hands
   // each handle on instead of counting it up for the new cell and down
   // again for the handle it replaces.
   friend plist cons_taking(const T& v, plist&& l) {
-    return plist(std::allocate_shared<cell>(block_pool_allocator<cell>{}, v, std::move(l.c_)));
+    cell* c = make(v);
+    return linked(c, std::exchange(l.c_, nullptr));
   }
 
   class iterator {
@@ -79,7 +89,7 @@ class plist {
     const T& operator*() const { return c_->value; }
     const T* operator->() const { return &c_->value; }
     iterator& operator++() {
-      c_ = c_->next.get();
+      c_ = c_->next;
       return *this;
     }
     iterator operator++(int) {
@@ -92,28 +102,28 @@ class plist {
    private:
     const cell* c_ = nullptr;
   };
-  iterator begin() const { return iterator(c_.get()); }
+  iterator begin() const { return iterator(c_); }
   iterator end() const { return iterator(); }
 
   std::size_t size() const {
     std::size_t n = 0;
-    for (const cell* c = c_.get(); c; c = c->next.get()) ++n;
+    for (const cell* c = c_; c; c = c->next) ++n;
     return n;
   }
 
   // Element by element, a proper prefix first; shared cells end the walk.
   friend bool operator==(const plist& a, const plist& b) {
-    const cell* x = a.c_.get();
-    const cell* y = b.c_.get();
-    for (; x != y; x = x->next.get(), y = y->next.get())
+    const cell* x = a.c_;
+    const cell* y = b.c_;
+    for (; x != y; x = x->next, y = y->next)
       if (!x || !y || !(x->value == y->value)) return false;
     return true;
   }
   friend auto operator<=>(const plist& a, const plist& b) {
     using order = std::compare_three_way_result_t<T>;
-    const cell* x = a.c_.get();
-    const cell* y = b.c_.get();
-    for (; x != y; x = x->next.get(), y = y->next.get()) {
+    const cell* x = a.c_;
+    const cell* y = b.c_;
+    for (; x != y; x = x->next, y = y->next) {
       if (!x) return order(std::strong_ordering::less);
       if (!y) return order(std::strong_ordering::greater);
       if (auto c = x->value <=> y->value; c != 0) return order(c);
@@ -122,26 +132,76 @@ class plist {
   }
 
   static plist reverse_taken(plist&& l, plist tail) {
-    std::shared_ptr<const cell> c = std::move(l.c_);
-    std::shared_ptr<const cell> done = std::move(tail.c_);
+    const cell* c = std::exchange(l.c_, nullptr);
+    const cell* done = std::exchange(tail.c_, nullptr);
     // A count of one is this chain's own link: no other list can reach the
     // cell, so relinking it changes nothing anyone sees.
-    while (c && c.use_count() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);  // as in ~cell
+    while (c && only_holder(c)) {
       cell& own = const_cast<cell&>(*c);
-      std::shared_ptr<const cell> next = std::move(own.next);
-      own.next = std::move(done);
-      done = std::move(c);
-      c = std::move(next);
+      const cell* next = own.next;
+      own.next = done;
+      done = c;
+      c = next;
     }
-    plist out(std::move(done));
-    for (const cell* x = c.get(); x; x = x->next.get()) out = cons_taking(x->value, std::move(out));
+    plist out(done);
+    // The rest is shared: copied from, and let go of even if a copy throws.
+    const plist rest(c);
+    for (const cell* x = rest.c_; x; x = x->next) out = cons_taking(x->value, std::move(out));
     return out;
   }
 
  private:
-  explicit plist(std::shared_ptr<const cell> c) : c_(std::move(c)) {}
-  std::shared_ptr<const cell> c_;
+  // Adopts a count already taken.
+  explicit plist(const cell* c) : c_(c) {}
+
+  static const cell* retain(const cell* c) {
+    if (c) c->refs.fetch_add(1, std::memory_order_relaxed);
+    return c;
+  }
+  // Whether this handle is the cell's only one. The count is read relaxed:
+  // order this thread's writes after the last reads of whoever dropped the
+  // other handles.
+  static bool only_holder(const cell* c) {
+    if (c->refs.load(std::memory_order_relaxed) != 1) return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+  }
+  // Drops one count of c. Inline: nearly every handle dropped is empty or
+  // shares its cell.
+  static void release(const cell* c) noexcept {
+    if (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_from(c);
+  }
+  // Frees c, whose last count has gone, and drops its link in turn, in a
+  // loop, so a chain of any length frees in constant stack.
+  [[gnu::noinline]] static void free_from(const cell* c) noexcept {
+    do {
+      const cell* next = c->next;
+      cell* own = const_cast<cell*>(c);
+      own->~cell();
+      block_pool_allocator<cell>{}.deallocate(own, 1);
+      c = next;
+    } while (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1);
+  }
+
+  template <class V>
+  static cell* make(V&& v) {
+    block_pool_allocator<cell> a;
+    cell* c = a.allocate(1);
+    try {
+      ::new (static_cast<void*>(c)) cell(std::forward<V>(v));
+    } catch (...) {
+      a.deallocate(c, 1);
+      throw;
+    }
+    return c;
+  }
+  // The new cell c in front of a counted link.
+  static plist linked(cell* c, const cell* next) {
+    c->next = next;
+    return plist(c);
+  }
+
+  const cell* c_ = nullptr;
 };
 
 // The elements of v in order, in front of tail.

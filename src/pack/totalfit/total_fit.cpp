@@ -832,7 +832,8 @@ void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_typ
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
   // line. The sizes catch a new field that grows either record; a small one
   // that fits in padding they do not.
-  static_assert(sizeof(test_line) == 112 && sizeof(built_line) == sizeof(test_line) + 8 + sizeof(line_facts) + 8,
+  static_assert(sizeof(test_line) == 96 + sizeof(items) &&
+                    sizeof(built_line) == sizeof(test_line) + 8 + sizeof(line_facts) + 8,
                 "reset_slot resets every field of built_line");
   test_line& l = out.line;
   // The line's list is kept only by lines made with joiners: most slots

@@ -157,6 +157,11 @@ TEST(ItemEvaluation, MappingMemoMapsEachKeyOnceAndAsTheMeasurerDoes) {
       const knuth plain = eval_item_with(m, at, page_info{}, r.item, {}).item;
       const int before = m.maps;
       EXPECT_EQ(eval_item_with(m, at, page_info{}, cons(r.item, items{}), memo).item, plain);
+      // An item held apart from the items after it (line scanning) is
+      // looked up in the same memo: the key is kept by now.
+      const int kept = m.maps;
+      EXPECT_EQ(eval_item_with(m, at, page_info{}, r.item, items{}, memo).item, plain);
+      EXPECT_EQ(m.maps, kept);
       if (pass == 1) {
         EXPECT_EQ(m.maps, before) << "every key is kept from the first pass";
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -180,6 +181,34 @@ TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   items alone = list({wa, wb, wc});
   EXPECT_EQ(reverse_onto(std::move(alone), items{}), list({wc, wb, wa}));
   EXPECT_TRUE(reverse_onto(items{}, end).same(end));
+}
+
+TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
+  // Were a new cell's link counted before its element is copied, a copy
+  // that throws would leave the list's cells counted once too often, and
+  // reversing the list taken would copy them instead of turning them round.
+  struct fragile {
+    int v = 0;
+    bool throws = false;
+    fragile(int value, bool t) : v(value), throws(t) {}
+    fragile(const fragile& o) : v(o.v), throws(o.throws) {
+      if (throws) throw std::runtime_error("copy");
+    }
+    bool operator==(const fragile& o) const { return v == o.v; }
+  };
+  using list_of = plist<fragile>;
+  list_of l = cons(fragile(2, false), cons(fragile(1, false), list_of{}));
+  const fragile* top = &l.head();
+  const fragile bad(3, true);
+  EXPECT_THROW(cons(bad, l), std::runtime_error);
+  EXPECT_THROW(cons(bad, l.tail()), std::runtime_error);
+  list_of held = l;
+  EXPECT_THROW(cons_taking(bad, std::move(held)), std::runtime_error);
+  EXPECT_TRUE(held.same(l)) << "the list taken from keeps its handle";
+  held = list_of{};
+  const list_of r = reverse_onto(std::move(l), list_of{});
+  EXPECT_EQ(&*++r.begin(), top);
+  EXPECT_EQ(r.head().v, 1);
 }
 
 TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
