@@ -1272,6 +1272,14 @@ template <bool Measures>
 
 }  // namespace
 
+// Compiled without pairing the sums in vector registers: the general pass
+// adds each item's five values to five sums, and the pairs' shuffles cost
+// more than the adds they save (some 11 M instructions on the book when
+// measured; the same in measure_plain and the declined measure paid
+// nothing there).
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   return extend_from<false>(n, nullptr, line_reversed, count, lead, memo, r, out);
