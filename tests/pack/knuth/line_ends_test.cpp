@@ -604,9 +604,14 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
           const measure_resume before = r;
           measure_resume fast = r;
           finished_totals got;
-          const bool took = measure_settled_step(n, at[end], count, lead, memo, fast, got);
+          const settled_step step = measure_settled_step(n, at[end], count, lead, memo, fast, got);
+          const bool took = step == settled_step::summed;
           finished_totals want;
-          if (!measure_finished_extend(n, at[end], count, lead, memo, r, want)) {
+          const bool extended = measure_finished_extend(n, at[end], count, lead, memo, r, want);
+          // A joined word whose width is unknown goes to the measurer.
+          EXPECT_FALSE(extended && step == settled_step::width_unknown)
+              << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
+          if (!extended) {
             EXPECT_FALSE(took) << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
             want = measure_finished_declined(n, m, at[end], count, lead, scratch, memo, r);
           }
