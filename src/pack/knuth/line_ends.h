@@ -223,23 +223,9 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
 
-// The walk's commonest measure, inline where the walk weighs its lines:
-// measure_finished_extend of a line that goes on from its settled front
-// (no lead, or an indent) over the newest records, whose new items are
-// words, joined words whose widths are known, and spaces, and that ends in
-// plain spaces after a word or at a soft hyphen. Nearly every line weighed
-// is the one before it and a word more. Anything but `summed` leaves all
-// as it was, for measure_finished_extend or, for a joined word not
-// measured yet, the measure with a measurer.
-//
-// This is extend_plain's settled pass (line_ends.cpp) written out again on
-// purpose, in fewer steps: the cut into parts, the joined widths, the sums'
-// order, and where the front moves are that pass's own, and the two are
-// compared line for line by the line measure tests. A change to one is a
-// change to both.
 // The sums measure_settled_step adds to, as the general pass adds them:
 // each item's width (in the middle or at the end), stretch, shrink and em
-// shares.
+// shares (add is extend_from's add_item again, with the pass it copies).
 struct settled_sums {
   double width, stretch, shrink, em_weight, em_weighted_size;
   bool any_glue;
@@ -267,6 +253,21 @@ enum class settled_step : std::uint8_t {
   width_unknown,
   other,
 };
+
+// The walk's commonest measure, inline where the walk weighs its lines:
+// measure_finished_extend of a line that goes on from its settled front
+// (no lead, or an indent) over the newest records, whose new items are
+// words, joined words whose widths are known, and spaces, and that ends in
+// plain spaces after a word or at a soft hyphen. Nearly every line weighed
+// is the one before it and a word more. Anything but `summed` leaves all
+// as it was, for measure_finished_extend or, for a joined word not
+// measured yet, the measure with a measurer.
+//
+// This is extend_plain's settled pass (line_ends.cpp) written out again on
+// purpose, in fewer steps: the cut into parts, the joined widths, the sums'
+// order, and where the front moves are that pass's own, and the two are
+// compared line for line by the line measure tests. A change to one is a
+// change to both.
 [[gnu::always_inline]] inline settled_step measure_settled_step(std::int64_t n, const items& line_reversed,
                                                                 std::size_t count, const knuth* lead,
                                                                 joined_width_memo& memo, measure_resume& r,
