@@ -770,8 +770,11 @@ std::uint64_t item_records::new_id() {
   return ++next;
 }
 
-item_record record_of(const knuth& k) {
-  item_record r;
+namespace {
+
+// record_of's record made in place, over a record as made by default: the
+// walk's records go straight into their table, not through a copy.
+void fill_record(item_record& r, const knuth& k) {
   r.item = &k;
   // Words and ordinary spaces, nearly every item, are read in one look;
   // they give what the queries below give them.
@@ -786,7 +789,7 @@ item_record record_of(const knuth& k) {
       r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
       r.em_weighted_size = r.font_size * r.em_weight;
       r.width_mid = r.width_last = t->width;
-      return r;
+      return;
     }
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
@@ -795,7 +798,7 @@ item_record record_of(const knuth& k) {
       r.width_mid = r.width_last = sp->glue_width;
       r.stretch = sp->stretchability;
       r.shrink = sp->shrinkability;
-      return r;
+      return;
     }
   }
   r.lead = leading_kind(k);
@@ -825,6 +828,13 @@ item_record record_of(const knuth& k) {
       r.shrink = ss.shrink;
     }
   }
+}
+
+}  // namespace
+
+item_record record_of(const knuth& k) {
+  item_record r;
+  fill_record(r, k);
   return r;
 }
 
@@ -860,8 +870,9 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
     if (at == lowest) return;
     t.recs.resize(at);
   }
-  t.recs.push_back(record_of(list.head()));
-  t.recs.back().made = ++t.made;
+  item_record& rec = t.recs.emplace_back();
+  fill_record(rec, list.head());
+  rec.made = ++t.made;
   t.top = list;
 }
 
@@ -919,8 +930,10 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // stands also in next_part_by, in measure_parts' rest loop and in
 // extend_from's loop, the front's place in measure_parts' settle search
 // and extend_from's settle_word, the start's reading in extend_from, and
-// the joined width in add_run and extend_from: a change to one is a change
-// to all.
+// the joined width in add_run and extend_from; the settled pass over its
+// commonest lines stands again in measure_settled_step (line_ends.h),
+// inline where total fit weighs its lines: a change to one is a change to
+// all.
 template <bool Measures, bool Fresh>
 [[gnu::always_inline]] inline bool extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
                                                 std::size_t taken, const knuth* lead, joined_width_memo& memo,
@@ -1259,6 +1272,14 @@ template <bool Measures>
 
 }  // namespace
 
+// Compiled without pairing the sums in vector registers: the general pass
+// adds each item's five values to five sums, and the pairs' shuffles cost
+// more than the adds they save (some 11 M instructions on the book when
+// measured; the same in measure_plain and the declined measure paid
+// nothing there).
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   return extend_from<false>(n, nullptr, line_reversed, count, lead, memo, r, out);

@@ -222,6 +222,131 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 // other line.
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
+
+// The sums measure_settled_step adds to, as the general pass adds them:
+// each item's width (in the middle or at the end), stretch, shrink and em
+// shares (add is extend_from's add_item again, with the pass it copies).
+struct settled_sums {
+  double width, stretch, shrink, em_weight, em_weighted_size;
+  bool any_glue;
+  [[gnu::always_inline]] void add(const item_record& k, bool at_end) {
+    width += at_end ? k.width_last : k.width_mid;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
+  }
+  [[gnu::always_inline]] void put(finished_totals& t) const {
+    t.measure.width = width;
+    t.measure.stretch = stretch;
+    t.measure.shrink = shrink;
+    t.em_weight = em_weight;
+    t.em_weighted_size = em_weighted_size;
+    t.any_glue = any_glue;
+  }
+};
+enum class settled_step : std::uint8_t {
+  summed,
+  // A joined word among the new items has no known width yet: the line is
+  // one measure_finished_extend declines too.
+  width_unknown,
+  other,
+};
+
+// The walk's commonest measure, inline where the walk weighs its lines:
+// measure_finished_extend of a line that goes on from its settled front
+// (no lead, or an indent) over the newest records, whose new items are
+// words, joined words whose widths are known, and spaces, and that ends in
+// plain spaces after a word or at a soft hyphen. Nearly every line weighed
+// is the one before it and a word more. Anything but `summed` leaves all
+// as it was, for measure_finished_extend or, for a joined word not
+// measured yet, the measure with a measurer.
+//
+// This is extend_plain's settled pass (line_ends.cpp) written out again on
+// purpose, in fewer steps: the cut into parts, the joined widths, the sums'
+// order, and where the front moves are that pass's own, and the two are
+// compared line for line by the line measure tests. A change to one is a
+// change to both.
+[[gnu::always_inline]] inline settled_step measure_settled_step(std::int64_t n, const items& line_reversed,
+                                                                std::size_t count, const knuth* lead,
+                                                                joined_width_memo& memo, measure_resume& r,
+                                                                finished_totals& out) {
+  if (!r.valid || r.n != n) return settled_step::other;
+  item_records& table = memo.records[n == 1 ? 1 : 0];
+  const std::size_t settled = r.settled, all = table.recs.size();
+  if (settled == 0 || settled >= count || all < count || r.records_id != table.id || line_reversed.empty() ||
+      &line_reversed.head() != table.recs.back().item)
+    return settled_step::other;
+  if (!lead) {
+    if (r.lead_is != measure_resume::lead_kind::none) return settled_step::other;
+  } else {
+    const auto* i = box_as<box_alt::indent>(*lead);
+    if (!i || r.lead_is != measure_resume::lead_kind::indent || !(r.lead_width == i->width)) return settled_step::other;
+  }
+  const std::size_t first = all - count;
+  item_record* recs = table.recs.data() + first + settled;
+  if (recs[-1].made != r.settled_made) return settled_step::other;
+  const std::size_t taken = count - settled;
+  // The new items: a plain space or none, then a word or a joined word
+  // (pieces and seams), then the end: plain spaces, trimmed, or a soft
+  // hyphen (a seam that is no glue), which adds its width at the end.
+  const item_record& last = recs[taken - 1];
+  const bool at_soft = last.seam && !last.glue;
+  std::size_t size = taken;
+  if (!at_soft) {
+    while (size > 0 && recs[size - 1].plain_glue) --size;
+    if (size == 0 || size == taken) return settled_step::other;
+  }
+  const std::size_t word_at = recs[0].plain_glue ? 1 : 0;
+  if (word_at >= size || !recs[word_at].word) return settled_step::other;
+  std::size_t word_end = word_at + 1;
+  while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
+  if (word_end != (at_soft ? size - 1 : size)) return settled_step::other;
+  // A joined word's width as its first piece keeps it.
+  const item_record& w = recs[word_at];
+  const bool joined = word_end - word_at > 1;
+  if (joined) {
+    const std::uint64_t last_made = recs[word_end - 1].made;
+    if (!last_made || w.run_made != last_made || w.run_span != word_end - word_at) return settled_step::width_unknown;
+  }
+  finished_totals& front = r.totals;
+  settled_sums s{front.measure.width, front.measure.stretch, front.measure.shrink,
+                 front.em_weight,     front.em_weighted_size, front.any_glue};
+  if (word_at) s.add(recs[0], false);
+  // At a soft hyphen the front moves before a word after a space: the
+  // sums there.
+  const settled_sums at_space = s;
+  if (joined) {
+    const double wd = w.run_advance;
+    s.width += wd;
+    const double wt = wd > 0 ? wd : 1.0;
+    s.em_weight += wt;
+    s.em_weighted_size += w.font_size * wt;
+  } else {
+    s.add(w, word_end == size);
+  }
+  if (at_soft) s.add(last, true);
+  s.put(out);
+  out.start = front.start;
+  r.records_first = first;
+  std::size_t settle_at;
+  if (!at_soft) {
+    s.put(front);
+    settle_at = size;
+    r.parts_before += word_at + 1;
+  } else if (word_at) {
+    at_space.put(front);
+    settle_at = 1;
+    r.parts_before += 1;
+  } else {
+    return settled_step::summed;
+  }
+  r.settled = settled + settle_at;
+  r.settled_made = recs[settle_at - 1].made;
+  return settled_step::summed;
+}
+
 // measure_finished_from for a line measure_finished_extend has just
 // declined: summed as it sums, with a joined word met for the first time
 // measured there; otherwise the general measure.

@@ -1204,7 +1204,11 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
   kn::finished_totals f;
   const knuth* lead = indent ? &*indent : nullptr;
-  if (!kn::measure_finished_extend(r->next_line_i, list, static_cast<std::size_t>(n), lead, memo_, r->resume, f))
+  const auto count = static_cast<std::size_t>(n);
+  const kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
+  if (step != kn::settled_step::summed &&
+      (step == kn::settled_step::width_unknown ||
+       !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))
     f = ops_.measure_finished(r->next_line_i, pi, list, n, lead, view_, memo_, &r->resume);
   const auto& m = f.measure;
   const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);

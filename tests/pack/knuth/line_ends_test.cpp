@@ -545,6 +545,113 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       }
 }
 
+// The inline step total fit takes for most lines gives what the general
+// extension gives, sums and moved front alike, wherever it takes a line,
+// and changes nothing where it does not: over plain prose, joined words
+// ending at soft hyphens and at spaces, kept ends (spans' closes, forced
+// breaks), other penalties and wrap opportunities, each under no lead, an
+// indent and another lead, and after the walk went back and made the last
+// items' records again (a front ending there is not taken up).
+TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
+  fixed_measurer m;
+  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
+  auto g = [] { return glue(0.7, 0.3, 0.1); };
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  const knuth indent = make_box(box_alt::indent{12.5}), other_lead = w("lead");
+  struct row {
+    const char* name;
+    std::vector<knuth> para;
+  };
+  const std::vector<row> rows = {
+      {"prose", {w("a"), g(), w("bb"), g(), w("ccc"), g(), w("dd"), g(), g(), w("e"), g(), w("ff"), g()}},
+      {"joined words",
+       {w("a"), g(), w("hy"), soft(), w("phen"), soft(), w("at"), soft(), w("ion"), g(), w("b"), g(), w("wo"), soft(),
+        w("rd"), g(), w("c"), soft(), w("d"), g(), w("e"), g()}},
+      {"kept ends",
+       {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
+        forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g()}},
+      {"penalties and wraps",
+       {w("a"), g(), w("b"), hard(), w("c"), g(), w("dd"), wrap, w("e"), g(), zwsp(), w("f"), g(), w("g"), charlike(0x2003),
+        g(), w("h"), g(), wrap, w("x"), soft(), w("y"), g()}},
+  };
+  auto same_totals = [](const finished_totals& a, const finished_totals& b) {
+    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
+           a.start.first == b.start.first && a.start.alone == b.start.alone;
+  };
+  auto same_resume = [&](const measure_resume& a, const measure_resume& b) {
+    return a.valid == b.valid && a.n == b.n && a.lead_is == b.lead_is && a.lead_width == b.lead_width &&
+           a.records_id == b.records_id && a.settled_made == b.settled_made && a.settled == b.settled &&
+           a.parts_before == b.parts_before && same_totals(a.totals, b.totals) && a.records_first == b.records_first;
+  };
+  auto is_break = [](const knuth& k) {
+    return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
+  };
+  for (const row& rw : rows)
+    for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent, &other_lead}) {
+      const std::int64_t n = lead == &indent ? 1 : 2;
+      joined_width_memo memo;
+      finished_view scratch;
+      std::vector<items> at{items{}};
+      std::vector<std::size_t> starts;
+      std::vector<measure_resume> resumes;
+      std::size_t taken = 0;
+      auto measure_all = [&](const char* when) {
+        const std::size_t end = at.size() - 1;
+        for (std::size_t si = 0; si < starts.size() && starts[si] < end; ++si) {
+          const std::size_t count = end - starts[si];
+          measure_resume& r = resumes[si];
+          const measure_resume before = r;
+          measure_resume fast = r;
+          finished_totals got;
+          const settled_step step = measure_settled_step(n, at[end], count, lead, memo, fast, got);
+          const bool took = step == settled_step::summed;
+          finished_totals want;
+          const bool extended = measure_finished_extend(n, at[end], count, lead, memo, r, want);
+          // A joined word whose width is unknown goes to the measurer.
+          EXPECT_FALSE(extended && step == settled_step::width_unknown)
+              << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
+          if (!extended) {
+            EXPECT_FALSE(took) << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
+            want = measure_finished_declined(n, m, at[end], count, lead, scratch, memo, r);
+          }
+          if (!took) {
+            EXPECT_TRUE(same_resume(before, fast)) << rw.name << ", " << when << ", start " << starts[si];
+            continue;
+          }
+          ++taken;
+          EXPECT_TRUE(same_totals(got, want) && same_resume(fast, r))
+              << rw.name << ", " << when << ", start " << starts[si] << ", end " << end << ": width "
+              << got.measure.width << " vs " << want.measure.width << ", front " << fast.settled << " vs "
+              << r.settled;
+        }
+      };
+      auto push = [&](const knuth& k) {
+        at.push_back(cons(k, at.back()));
+        record_head(n, memo, at.back());
+      };
+      starts.push_back(0);
+      resumes.emplace_back();
+      for (std::size_t i = 0; i < rw.para.size(); ++i) {
+        push(rw.para[i]);
+        if (!is_break(rw.para[i])) continue;
+        measure_all("on");
+        if (i == 8) {
+          // Back two items and on over new cells of the same items.
+          at.resize(at.size() - 2);
+          push(rw.para[i - 1]);
+          push(rw.para[i]);
+          measure_all("made again");
+        }
+        starts.push_back(at.size() - 1);
+        resumes.emplace_back();
+        }
+      // Any lead but an indent goes the general way.
+      if (lead == &other_lead) EXPECT_EQ(taken, 0u) << rw.name;
+      else EXPECT_GT(taken, 0u) << rw.name;
+    }
+}
+
 // A walk that goes back a few items (to hyphenate the word after its last
 // break) and records the items it makes anew has the records cut back to
 // where it went on from: the lines after it are summed from their records,
