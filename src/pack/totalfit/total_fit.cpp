@@ -434,6 +434,8 @@ namespace {
 // kept so far: one of them is no dearer and has no longer hyphen run,
 // unless it counts lines to the change point otherwise and q is within
 // the tolerance of it. Solutions and their drafts prune alike.
+// keep_at_break's one-scan case assumes this rule for drafts that count no
+// lines and share one hyphen run: a change here is a change there too.
 template <class S>
 [[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
   for (std::size_t j = 0; j < n; ++j) {

@@ -115,7 +115,7 @@ struct path_node {
 };
 
 struct test_line {
-  fbp_ref start;
+  fbp_ref start = nullptr;
   items line;  // reading order, indent box included; see made_from
   // A line only measured is made when a solution that ends with it is
   // taken: then `line` is empty and these say what to finish. The list is
