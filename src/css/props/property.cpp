@@ -116,9 +116,14 @@ result<property> custom(const prop_name& p, const value& v) {
 
 // The rule of parse_longhand_spec (property.h), with the property built by
 // the table of alternatives: one instantiation per value type rather than per
-// longhand, and no specified state made in this file. The two must give the
-// same property for every value (tests/css/props/property_test.cpp compares
-// them).
+// longhand, and no longhand's specified state made in this file but for two:
+// custom() above, whose record is no longhand's, and
+// text_decoration_color_rule below, which builds its four colours directly.
+// The two rules must give the same property for every value
+// (tests/css/props/property_test.cpp compares them).
+// The table's entry for `a` casts what it is given to its own value type, so
+// T must be the value type of alternative `a`: call this only through
+// longhand_rule, which takes both from the same alternative.
 template <class T>
 result<property> typed_rule(alternative a, std::optional<T> (*parse)(const value&), const prop_name& p,
                             const value& v) {

@@ -1,10 +1,12 @@
 #pragma once
 // What the files of the property union's table share: the operations each
-// alternative brings (its comparisons and its keyword states) and the way in
-// to a property's private constructor. The table of operations lives in
-// files of its own, apart from the dispatcher and the shorthands, so that
-// they compile apart and each value type's records are built in the table
-// alone.
+// alternative brings (its comparisons, its keyword states, its state holding
+// var() and its state holding a parsed value: with_vars and with_value) and
+// the way in to a property's private constructor. The table of operations
+// lives in files of its own, apart from the dispatcher and the shorthands, so
+// that they compile apart and each value type's records are built in the
+// table alone, but for the custom properties and the decoration colour's four
+// longhands, which the dispatcher builds itself (property.cpp).
 #include <array>
 #include <compare>
 #include <memory>

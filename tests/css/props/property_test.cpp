@@ -68,8 +68,18 @@ void expect_as_the_general_rule(prop_id name, std::optional<T> (*parser)(const v
     const auto r = parse_property(name, v);
     ASSERT_EQ(static_cast<bool>(r), general.has_value()) << text;
     if (!general) continue;
-    EXPECT_EQ(r.value(), property(Alt{*general})) << text;
+    ASSERT_TRUE(r->template get_if<Alt>()) << text;
+    EXPECT_EQ(*r->template get_if<Alt>(), *general) << text;
     states.push_back(*general);
+  }
+  // The keyword states the table builds, each the state it names.
+  const std::pair<keyword_spec, spec<T>> keywords[] = {{keyword_spec::inherit, spec<T>(spec_inherit{})},
+                                                        {keyword_spec::initial, spec<T>(spec_initial{})},
+                                                        {keyword_spec::pending_subst, spec<T>(spec_pending_subst{})}};
+  for (const auto& [k, want] : keywords) {
+    const property made = keyword_longhand(Alt::position, k);
+    ASSERT_TRUE(made.template get_if<Alt>()) << static_cast<int>(k);
+    EXPECT_EQ(*made.template get_if<Alt>(), want) << static_cast<int>(k);
   }
   states.push_back(spec<T>(spec_pending_subst{}));
   for (const auto& a : states)
@@ -91,6 +101,25 @@ TEST(PropertyUnion, TableAgreesWithTheGeneralRuleInBothHalves) {
                                     {"inherit", "initial", "50%", "2pt", "auto", "var(--w)", "red", "1px 2px"});
   expect_as_the_general_rule<z_index>(prop_z_index, box::parse_z_index,
                                       {"initial", "inherit", "3", "-1", "auto", "calc(var(--z) + 1)", "1.5"});
+}
+
+// Every longhand's entry of the table, wired or not: its keyword states are
+// records of its own alternative, equal when built apart, and ordered as the
+// specified state orders them.
+TEST(PropertyUnion, EveryLonghandEntryBuildsAndOrdersItsKeywordStates) {
+  for (int i = alt_custom_property + 1; i < alternative_count; ++i) {
+    const auto a = static_cast<alternative>(i);
+    const std::string name(prop_name_to_string(longhand_name(a)));
+    const property inherit = keyword_longhand(a, keyword_spec::inherit);
+    const property initial = keyword_longhand(a, keyword_spec::initial);
+    const property pending = keyword_longhand(a, keyword_spec::pending_subst);
+    EXPECT_EQ(inherit.which(), a) << name;
+    EXPECT_EQ(initial.which(), a) << name;
+    EXPECT_EQ(pending.which(), a) << name;
+    EXPECT_EQ(inherit, keyword_longhand(a, keyword_spec::inherit)) << name;
+    EXPECT_LT(inherit, initial) << name;
+    EXPECT_LT(initial, pending) << name;
+  }
 }
 
 // Every longhand and shorthand whose parser exists, with a value it takes and
@@ -307,6 +336,19 @@ TEST(Dispatcher, WiredPropertiesAcceptAndRefuse) {
     EXPECT_FALSE(bad) << prop_name_to_string(r.p) << ": " << r.bad;
     if (bad) continue;
     EXPECT_EQ(bad.message(), "invalid value for '" + std::string(prop_name_to_string(r.p)) + "'");
+  }
+  // A wired longhand keeps var() as written, in its own alternative, ordered
+  // as the values written; the decoration colour expands to four longhands.
+  const value vx = parse("var(--x)"), vy = parse("var(--y)");
+  for (const prop_id p : wired) {
+    const auto a = longhand_alternative(p);
+    if (!a || p == prop_text_decoration_color) continue;
+    const std::string name(prop_name_to_string(p));
+    const auto x = parse_property(p, vx), y = parse_property(p, vy);
+    ASSERT_TRUE(x && y) << name;
+    EXPECT_EQ(x->which(), *a) << name;
+    EXPECT_EQ(x.value() <=> y.value(), std::weak_ordering(vx <=> vy)) << name;
+    EXPECT_NE(x.value(), y.value()) << name;
   }
   // Everything else: descriptors give no value, the rest is not built yet,
   // whatever the value, the keywords and var() included.
