@@ -184,8 +184,8 @@ gir::graphics_object paint_box_borders(metadata::color_options opts, gir::conver
   }
 
   // The general case: one record per painted side. The arcs are made in
-  // their places: a list of them declared first was zero-filled (1.4 KB)
-  // on entry for every box with a border, whichever way it was painted.
+  // their places: a list of them declared first and filled after was
+  // zero-filled (1.4 KB) for every border that came this far.
   auto arcs_of = [&](std::size_t k) { return draw::corner_arcs(b, outer, W, H, 0, rects[k]); };
   const std::array<std::array<std::optional<ellipse::c_curve>, 4>, 5> arcs{arcs_of(0), arcs_of(1), arcs_of(2),
                                                                            arcs_of(3), arcs_of(4)};

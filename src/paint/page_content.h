@@ -111,7 +111,9 @@ class changed_context {
   ~changed_context() {
     if (made_) get().~write_info();
   }
-  // The copy made from `from` (or the one made before, set to it).
+  // The copy made from `from`. Every caller assigns at most once, so the
+  // branch that sets a copy made before is not reached today; it is kept so
+  // that a second assignment stays sound rather than leaking the first.
   changed_context& operator=(const write_info& from) {
     if (made_) {
       get() = from;

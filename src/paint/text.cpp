@@ -184,7 +184,9 @@ std::vector<gir::position_then_show_string>& run_pieces() {
 
 // The glyphs of a plain word's pieces, and where each piece after the
 // first begins among them (see write_plain_word): kept per thread, so that
-// their room stays from one word to the next.
+// their room stays from one word to the next. Like run_pieces, they hold
+// on to the room of the longest plain word the thread has painted, for as
+// long as the thread lives (32 bytes a glyph, and a piece start a piece).
 std::vector<gir::shown_glyph>& word_glyphs() {
   thread_local std::vector<gir::shown_glyph> all;
   return all;
@@ -655,12 +657,13 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
 // graphemes checked, its glyphs listed and its pieces found in the one
 // pass: most words painted are such runs, and walking each twice cost as
 // much as making it. At the first grapheme that would not make a plain
-// run, the lists made so far are dropped and the answer is no, with `ops`
-// untouched. A font of 0 units per em is left to write_plain_run, whose
-// widths divide by it and fail there. The checks of each grapheme are
-// plain_run_font's, written out again here: a helper shared by the two cost
-// about 1% of painting a page. Change both, or neither; the paint tests'
-// table compares the two ways.
+// run, the answer is no, with `ops` untouched; what the per-thread lists
+// hold by then stays there for the next word to overwrite. A font of 0
+// units per em is left to write_plain_run, whose widths divide by it and
+// fail there. The checks of each grapheme are plain_run_font's, written
+// out again here: a helper shared by the two cost about 1% of painting a
+// page. Change both, or neither; the paint tests' table compares the two
+// ways.
 enum class plain_word { made, not_plain, left };
 [[gnu::noinline]] plain_word write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
                                               double letter_spacing, subfont_memo& memo, text_ops& ops) {
