@@ -565,8 +565,8 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   const std::vector<row> rows = {
       {"prose", {w("a"), g(), w("bb"), g(), w("ccc"), g(), w("dd"), g(), g(), w("e"), g(), w("ff"), g()}},
       {"joined words",
-       {w("a"), g(), w("hy"), soft(), w("phen"), soft(), w("at"), soft(), w("ion"), g(), w("b"), g(), w("wo"), soft(),
-        w("rd"), g(), w("c"), soft(), w("d"), g(), w("e"), g()}},
+       {w("a"), g(), w("b"), g(), w("hy"), soft(), w("phen"), soft(), w("at"), soft(), w("ion"), g(), w("b"), g(),
+        w("wo"), soft(), w("rd"), g(), w("c"), soft(), w("d"), g(), w("e"), g()}},
       {"kept ends",
        {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
         forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g()}},
@@ -636,6 +636,15 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
         push(rw.para[i]);
         if (!is_break(rw.para[i])) continue;
         measure_all("on");
+        if (i == 7 && std::string(rw.name) == "joined words") {
+          // Back inside the hyphenated word and on with another last piece:
+          // the first piece's record keeps its old width, which the step
+          // must not take for the new joined word.
+          at.resize(at.size() - 2);
+          push(w("phenxyz"));
+          push(rw.para[i]);
+          measure_all("made again, new piece");
+        }
         if (i == 8) {
           // Back two items and on over new cells of the same items.
           at.resize(at.size() - 2);
@@ -645,7 +654,7 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
         }
         starts.push_back(at.size() - 1);
         resumes.emplace_back();
-        }
+      }
       // Any lead but an indent goes the general way.
       if (lead == &other_lead) EXPECT_EQ(taken, 0u) << rw.name;
       else EXPECT_GT(taken, 0u) << rw.name;
