@@ -194,6 +194,7 @@ TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
     fragile(const fragile& o) : v(o.v), throws(o.throws) {
       if (throws) throw std::runtime_error("copy");
     }
+    fragile(fragile&&) noexcept = default;
     bool operator==(const fragile& o) const { return v == o.v; }
   };
   using list_of = plist<fragile>;
@@ -209,6 +210,18 @@ TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
   const list_of r = reverse_onto(std::move(l), list_of{});
   EXPECT_EQ(&*++r.begin(), top);
   EXPECT_EQ(r.head().v, 1);
+
+  // Reversing a list taken turns its own cells round and copies from the
+  // first shared one; a copy that throws there must still let go of that
+  // shared rest, or its count stays one too high and it can never again be
+  // turned round in place.
+  list_of shared = cons(fragile(9, true), list_of{});
+  const fragile* nine = &shared.head();
+  list_of own = cons(fragile(1, false), shared);
+  EXPECT_THROW(reverse_onto(std::move(own), list_of{}), std::runtime_error);
+  list_of back;
+  EXPECT_NO_THROW(back = reverse_onto(std::move(shared), list_of{}));
+  EXPECT_EQ(&back.head(), nine);
 }
 
 TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
