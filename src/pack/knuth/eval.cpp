@@ -99,6 +99,12 @@ eval_item_out set_in_copy(Set&& set, const Parts&... parts) {
   set(out.item);
   return out;
 }
+// The penalty and glue paths below build their copy from the inner variant
+// and the cost, listing the outer record's fields by hand: a field added to
+// either record must be added to those calls too.
+static_assert(sizeof(knuth_alt::glue) == sizeof(knuth_glue) + sizeof(real) &&
+                  sizeof(knuth_alt::penalty) == sizeof(knuth_penalty) + sizeof(real),
+              "the penalty and glue copies in eval_item_in list every field of their record");
 
 template <class T>
 T& box_in(knuth& k) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,74 @@ TEST(ItemEvaluation, FirstLineStylesOnlyOnLineOne) {
   EXPECT_DOUBLE_EQ(later.t.width, 5);
   EXPECT_EQ(later.t.graphemes[0].base_glyph->origin, U'a');
   EXPECT_TRUE(has_first_line_style(w));
+}
+
+TEST(ItemEvaluation, AMeasuredCopyKeepsEveryFieldEvaluationDoesNotSet) {
+  // Evaluation builds each measured copy from the item's parts, so a part
+  // left out of the copy would fall back to its default. Every field here
+  // that evaluation does not set has a value other than its default; with
+  // the measures copied back onto the input, the two must be equal.
+  const req_ref req(std::make_shared<const fonts::font_req>());
+  const style_ref own = sized(10, 1);
+  const first_line_styles on_line_one{req, sized(20)};
+  text_common t;
+  t.font_req = req;
+  t.style = own;
+  t.first_line = on_line_one;
+  t.direction = css::box::direction::rtl;
+  t.writing_mode = css::box::writing_mode::vertical;
+  auto text_measures = [](knuth& onto, const knuth& from) {
+    auto text_of = [](auto& k) -> auto& {
+      auto& b = std::get<knuth_alt::box>(k).b;
+      if (auto* w = std::get_if<box_alt::word>(&b)) return w->t;
+      if (auto* w = std::get_if<box_alt::non_word>(&b)) return w->t;
+      return std::get<box_alt::glyph_index>(b).t;
+    };
+    text_of(onto).width = text_of(from).width;
+    text_of(onto).graphemes = text_of(from).graphemes;
+  };
+  struct row {
+    const char* what;
+    knuth item;
+    std::function<void(knuth& onto, const knuth& from)> copy_measures;
+  };
+  const std::vector<row> rows = {
+      {"a word", make_box(box_alt::word{t, shared_text(U"ab"), 3}), text_measures},
+      {"a non-word", make_box(box_alt::non_word{t, shared_text(U"ab")}), text_measures},
+      {"a glyph by index", make_box(box_alt::glyph_index{t, 5}), text_measures},
+      {"a space",
+       knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, req, own, on_line_one}, 7}),
+       [](knuth& onto, const knuth& from) {
+         auto& o = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(onto).g);
+         const auto& f = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(from).g);
+         o.glue_width = f.glue_width;
+         o.glue_content = f.glue_content;
+         o.stretchability = f.stretchability;
+         o.shrinkability = f.shrinkability;
+       }},
+      {"a zero-width space between ideographs",
+       knuth(knuth_alt::glue{glue_alt::zero_width_cjk{0, own, on_line_one}, 7}),
+       [](knuth& onto, const knuth& from) {
+         std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(onto).g).zw_stretchability =
+             std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(from).g).zw_stretchability;
+       }},
+      {"a hyphen",
+       knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, req, own, on_line_one}, 7}),
+       [](knuth& onto, const knuth& from) {
+         auto& o = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(onto).p);
+         const auto& f = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(from).p);
+         o.penalty_width = f.penalty_width;
+         o.penalty_content = f.penalty_content;
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const knuth result = eval(r.item).item;
+    knuth expected = r.item;
+    EXPECT_NE(expected, result) << "evaluation measured nothing";
+    r.copy_measures(expected, result);
+    EXPECT_EQ(expected, result);
+  }
 }
 
 TEST(ItemEvaluation, LeadersSpacesAndHyphens) {

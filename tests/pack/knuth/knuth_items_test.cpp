@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "items_fixture.h"
 #include "pack/knuth/knuth.h"
@@ -194,6 +196,7 @@ TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
     fragile(const fragile& o) : v(o.v), throws(o.throws) {
       if (throws) throw std::runtime_error("copy");
     }
+    fragile(fragile&&) noexcept = default;
     bool operator==(const fragile& o) const { return v == o.v; }
   };
   using list_of = plist<fragile>;
@@ -209,6 +212,86 @@ TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
   const list_of r = reverse_onto(std::move(l), list_of{});
   EXPECT_EQ(&*++r.begin(), top);
   EXPECT_EQ(r.head().v, 1);
+
+  // Reversing a list taken turns its own cells round and copies from the
+  // first shared one; a copy that throws there must still let go of that
+  // shared rest, or its count stays one too high and it can never again be
+  // turned round in place.
+  list_of shared = cons(fragile(9, true), list_of{});
+  const fragile* nine = &shared.head();
+  list_of own = cons(fragile(1, false), shared);
+  EXPECT_THROW(reverse_onto(std::move(own), list_of{}), std::runtime_error);
+  list_of back;
+  EXPECT_NO_THROW(back = reverse_onto(std::move(shared), list_of{}));
+  EXPECT_EQ(&back.head(), nine);
+}
+
+TEST(KnuthItems, HandleOperationsLeaveNoCountBehind) {
+  // Reversing a list taken turns round only cells no other list holds: a
+  // handle operation that leaves a count one too high makes it copy from
+  // that cell on, which is seen as cells at new addresses.
+  struct row {
+    const char* what;
+    void (*op)(items& l);
+    std::size_t dropped;  // cells the operation takes off the front
+  };
+  const row rows[] = {
+      {"self copy", [](items& l) { l = std::as_const(l); }, 0},
+      {"self move",
+       [](items& l) {
+         items& same = l;
+         l = std::move(same);
+       },
+       0},
+      {"a copy made and dropped", [](items& l) { items c = l; }, 0},
+      {"a copy assigned and emptied",
+       [](items& l) {
+         items c;
+         c = l;
+         c = items{};
+       },
+       0},
+      {"moved there and back",
+       [](items& l) {
+         items m = std::move(l);
+         l = std::move(m);
+       },
+       0},
+      {"swapped there and back",
+       [](items& l) {
+         items other;
+         std::swap(l, other);
+         std::swap(l, other);
+       },
+       0},
+      {"a tail held and dropped", [](items& l) { items t = l.tail().tail(); }, 0},
+      {"assigned its tail, then itself again",
+       [](items& l) {
+         items whole = l;
+         l = l.tail();
+         l = std::move(whole);
+       },
+       0},
+      {"assigned its own tail", [](items& l) { l = l.tail(); }, 1},
+      {"a longer list made on it and dropped", [](items& l) { items longer = cons(word("x"), l); }, 0},
+      {"taken into a longer list and its tail taken back",
+       [](items& l) {
+         items longer = cons_taking(word("x"), std::move(l));
+         l = longer.tail();
+       },
+       0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items l = list({word("a"), word("b"), word("c")});
+    std::vector<const knuth*> cells;
+    for (const knuth& k : l) cells.push_back(&k);
+    r.op(l);
+    const items back = reverse_onto(std::move(l));
+    std::vector<const knuth*> turned;
+    for (const knuth& k : back) turned.insert(turned.begin(), &k);
+    EXPECT_EQ(turned, std::vector<const knuth*>(cells.begin() + r.dropped, cells.end()));
+  }
 }
 
 TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
