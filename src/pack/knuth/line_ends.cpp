@@ -912,6 +912,30 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
   t.start = start;
 }
 
+// The width of the joined word recs[i..j) as its first piece keeps it, or,
+// with a measurer, shaped and kept there; false when it is not known and
+// nothing may measure it. Inline in both general passes, which must read
+// it alike.
+template <bool Measures, class At>
+[[gnu::always_inline]] inline bool kept_joined_width(std::int64_t n, const text_measurer* m, At at, item_record* recs,
+                                                     std::size_t i, std::size_t j, joined_width_memo& memo, real& w) {
+  item_record& k = recs[i];
+  const std::uint64_t last_made = recs[j - 1].made;
+  if (last_made && k.run_made == last_made && k.run_span == j - i) {
+    w = k.run_advance;
+    return true;
+  }
+  if constexpr (Measures) {
+    w = joined_advance(n, *m, at, {i, j}, memo);
+    k.run_made = last_made;
+    k.run_span = j - i;
+    k.run_advance = w;
+    return true;
+  } else {
+    return false;
+  }
+}
+
 // Nearly every line of prose is words and plain spaces, a word's pieces
 // joined where it was hyphenated, and ends either in a plain space after
 // its last word or at a soft hyphen inside a word (the line's last item,
@@ -997,20 +1021,8 @@ template <bool Measures, bool Fresh>
     if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
       std::size_t j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
-      // The joined word's width as its first piece keeps it, or, with a
-      // measurer, shaped and kept there.
-      const std::uint64_t last_made = recs[j - 1].made;
       real w;
-      if (last_made && k.run_made == last_made && k.run_span == j - i) {
-        w = k.run_advance;
-      } else if constexpr (Measures) {
-        w = joined_advance(n, *m, at, {i, j}, memo);
-        k.run_made = last_made;
-        k.run_span = j - i;
-        k.run_advance = w;
-      } else {
-        return false;
-      }
+      if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return false;
       width += w;
       const double wt = w > 0 ? static_cast<double>(w) : 1.0;
       em_weight += wt;
@@ -1198,21 +1210,9 @@ template <bool Measures>
     if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
       j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
-      // The joined word's width as its first piece keeps it, or the item
-      // layer's measure, which shapes it (the cut and the width as
-      // extend_plain has them; measured and kept as add_run has them).
-      const std::uint64_t last_made = recs[j - 1].made;
+      // The cut as extend_plain makes it, the width as it reads it.
       real w;
-      if (last_made && k.run_made == last_made && k.run_span == j - i) {
-        w = k.run_advance;
-      } else if constexpr (Measures) {
-        w = joined_advance(n, *m, at, {i, j}, memo);
-        k.run_made = last_made;
-        k.run_span = j - i;
-        k.run_advance = w;
-      } else {
-        return false;
-      }
+      if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return false;
       width += w;
       const double wt = w > 0 ? static_cast<double>(w) : 1.0;
       em_weight += wt;
