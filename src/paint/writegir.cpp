@@ -30,11 +30,15 @@ overloaded(F...) -> overloaded<F...>;
 // The glyph's record through the walk's memo: a page shows the same few
 // dozen glyphs over and over, and subfonts stay as they are while a drawing
 // is written.
-const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g, text::subfont_memo& memo) {
+// Every glyph written asks for its record, and only one in no subfont goes
+// out of line to fail.
+[[noreturn, gnu::noinline]] void in_no_subfont(const gir::shown_glyph& g) {
+  abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
+               " is in no subfont of its font (fonts not prepared for output)");
+}
+inline const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g, text::subfont_memo& memo) {
   const fonts::used_glyph* u = g.font ? memo.find(*g.font, g.index).glyph : nullptr;
-  if (!u)
-    abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
-                 " is in no subfont of its font (fonts not prepared for output)");
+  if (!u) in_no_subfont(g);
   return *u;
 }
 
@@ -58,6 +62,34 @@ bool needs_preparing(const pdf::color::color& c) {
 // list.
 bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,
                    std::string& bytes);
+
+inline int identity_code(const fonts::pdf_index& p, int new_index);
+
+// How an encoding writes its glyphs' codes: f(width, hex, code) is called
+// with the bytes of each code (1 or 2, the high byte first), yes when they
+// are written in hex rather than as a byte list, and code(index, new_index)
+// giving the code of a glyph by its subfont record. Each encoding's code is
+// read in place, and only a code of another kind goes out of line to fail.
+template <class F>
+decltype(auto) with_codes(const fonts::font_pdf_encoding& encoding, F&& f) {
+  auto identity = [](const fonts::pdf_index& index, int new_index) { return identity_code(index, new_index); };
+  return std::visit(
+      overloaded{
+          [&](const fonts::macroman_encoding&) {
+            return f(1, false, [](const fonts::pdf_index& index, int) {
+              const auto* m = std::get_if<fonts::macroman_char>(&index);
+              return m ? m->code : glyph_get_macroman(index);
+            });
+          },
+          [&](const fonts::identity_encoding&) { return f(2, true, identity); },
+          [&](const fonts::simple_identity_encoding&) { return f(1, true, identity); },
+          [&](const fonts::custom_encoding& e) {
+            return f(1, e.original != fonts::original_encoding::macroman_original_encoding,
+                     [](const fonts::pdf_index& index, int) { return glyph_get_custom(index); });
+          },
+      },
+      encoding);
+}
 
 struct walker {
   const writegir_info& info;
@@ -193,6 +225,24 @@ struct walker {
     content::end_show_adjusted(b);
   }
 
+  // A string of a show written into the batch in the one pass over its
+  // glyphs: their codes, as encode_glyphs makes them, written as
+  // show_string writes their bytes, without the bytes made first. A code
+  // of another kind or a glyph in no subfont fails as encode_glyphs fails
+  // on it. A string too long for the batch goes through its bytes.
+  void batch_string(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
+    const bool written = with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
+      return batch.show_codes(shown.size(), width, hex, [&](std::size_t i) {
+        const fonts::used_glyph& u = used_glyph_of(shown[i], glyphs);
+        return code(u.pdf_index, u.new_index);
+      });
+    });
+    if (written) return;
+    bytes.clear();
+    const bool hex = encode_glyphs(encoding, shown, glyphs, bytes);
+    batch.show_string(bytes, hex);
+  }
+
   // A word's object is gathered in the batch: its moves and its shows,
   // with fonts already in force left out; anything else is written on its
   // own after what was gathered before it. What it gathers is left in the
@@ -216,20 +266,17 @@ struct walker {
         }
       } else if (const auto* sh = std::get_if<gir::text_show>(&op)) {
         const gir::show_strings& show = sh->op;
-        bytes.clear();
-        bool hex = encode_glyphs(show.encoding, show.glyphs, glyphs, bytes);
         if (show.runs.empty()) {
-          w.show_text(bytes, hex);
+          batch_string(show.encoding, show.glyphs);
+          w.end_show_text();
           continue;
         }
         // A justified line's show: its strings and the moves between them.
         w.begin_show_adjusted();
-        w.show_string(bytes, hex);
+        batch_string(show.encoding, show.glyphs);
         for (const gir::position_then_show_string& r : show.runs) {
           w.show_adjustment(r.pdf_dx, s.limits);
-          bytes.clear();
-          hex = encode_glyphs(show.encoding, r.show_glyphs, glyphs, bytes);
-          w.show_string(bytes, hex);
+          batch_string(show.encoding, r.show_glyphs);
         }
         w.end_show_adjusted();
         continue;
@@ -485,50 +532,22 @@ namespace {
 // i-th glyph's code and subset index.
 template <class CodeOf>
 bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, CodeOf&& code_of, std::string& bytes) {
-  // The string's room is made once, then filled in place: a byte appended
-  // at a time would check the room for every byte of every string shown.
-  auto make_room = [&](std::size_t width) {
+  return with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
+    // The string's room is made once, then filled in place: a byte
+    // appended at a time would check the room for every byte of every
+    // string shown.
     const std::size_t at = bytes.size();
     bytes.resize(at + count * width);
-    return bytes.data() + at;
-  };
-  auto byte = [](int code) { return static_cast<char>(static_cast<unsigned char>(code & 0xff)); };
-  return std::visit(overloaded{
-                        [&](const fonts::macroman_encoding&) {
-                          char* out = make_room(1);
-                          for (std::size_t i = 0; i < count; ++i) {
-                            const fonts::pdf_index& index = code_of(i).first;
-                            // The code is read in place; only a code of another kind goes out to fail.
-                            const auto* m = std::get_if<fonts::macroman_char>(&index);
-                            out[i] = byte(m ? m->code : glyph_get_macroman(index));
-                          }
-                          return false;
-                        },
-                        [&](const fonts::identity_encoding&) {
-                          char* out = make_room(2);
-                          for (std::size_t i = 0; i < count; ++i) {
-                            const auto [index, new_index] = code_of(i);
-                            const int code = identity_code(index, new_index);
-                            out[2 * i] = byte(code >> 8);
-                            out[2 * i + 1] = byte(code);
-                          }
-                          return true;
-                        },
-                        [&](const fonts::simple_identity_encoding&) {
-                          char* out = make_room(1);
-                          for (std::size_t i = 0; i < count; ++i) {
-                            const auto [index, new_index] = code_of(i);
-                            out[i] = byte(identity_code(index, new_index));
-                          }
-                          return true;
-                        },
-                        [&](const fonts::custom_encoding& e) {
-                          char* out = make_room(1);
-                          for (std::size_t i = 0; i < count; ++i) out[i] = byte(glyph_get_custom(code_of(i).first));
-                          return e.original != fonts::original_encoding::macroman_original_encoding;
-                        },
-                    },
-                    encoding);
+    char* out = bytes.data() + at;
+    auto byte = [](int c) { return static_cast<char>(static_cast<unsigned char>(c & 0xff)); };
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [index, new_index] = code_of(i);
+      const int c = code(index, new_index);
+      if (width == 2) *out++ = byte(c >> 8);
+      *out++ = byte(c);
+    }
+    return hex;
+  });
 }
 
 bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,

@@ -508,34 +508,8 @@ thread_local td_y_memo last_td_y;
   return n + 4;
 }
 
-// The two hex digits of every byte, so that a shown string's byte is one
-// copy: most shown strings are hex, one or two bytes per glyph. It must
-// agree with bulkio_buffer::write_hex (bulkio.cpp), which shows the strings
-// too long for the batch; the gathered-text test in content_test.cpp
-// compares the two on every byte value.
-constexpr std::array<char, 512> hex_pairs = [] {
-  constexpr char digits[] = "0123456789ABCDEF";
-  std::array<char, 512> t{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    t[2 * b] = digits[b >> 4];
-    t[2 * b + 1] = digits[b & 15];
-  }
-  return t;
-}();
-
-// The escape of every byte of a literal string, 0 for a byte written as it
-// is: one look-up a byte over every shown string's bytes. It must agree with write_literal_string_bytes
-// (object.cpp), which shows the strings too long for the batch; the
-// gathered-text test in content_test.cpp compares the two on every byte
-// value.
-constexpr std::array<char, 256> literal_escapes = [] {
-  std::array<char, 256> t{};
-  t['\\'] = '\\';
-  t['('] = '(';
-  t[')'] = ')';
-  t['\r'] = 'r';
-  return t;
-}();
+using detail::hex_pairs;
+using detail::literal_escapes;
 
 // Bytes that open as UTF-16BE text are shown in hex, so no reader takes
 // the string for text.
@@ -612,7 +586,7 @@ void text_batch::show_string(std::string_view bytes, bool hex) {
 
 void text_batch::show_text(std::string_view bytes, bool hex) {
   show_string(bytes, hex);
-  add(" Tj\n");
+  end_show_text();
 }
 
 void text_batch::show_adjustment(double adjustment, implementation_limits& lim) {

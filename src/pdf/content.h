@@ -14,7 +14,10 @@
 // Every operand is followed by one blank, then the operator and a line feed.
 // Real operands pass the implementation-limit check of the `limits` given.
 // One state belongs to one caller; no locks.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -259,6 +262,36 @@ void end_show_adjusted(buffer_t& b);                  // "] TJ"
 // each cost more than its bytes; the words of one line share a batch. Written exactly as the operators above
 // write them; anything written to the stream directly must come after
 // flush(), and nothing reaches the stream before it.
+namespace detail {
+// The two hex digits of every byte, so that a shown string's byte is one
+// copy: most shown strings are hex, one or two bytes per glyph. It must
+// agree with bulkio_buffer::write_hex (bulkio.cpp), which shows the strings
+// too long for the batch; the gathered-text test in content_test.cpp
+// compares the two on every byte value.
+inline constexpr std::array<char, 512> hex_pairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 512> t{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    t[2 * b] = digits[b >> 4];
+    t[2 * b + 1] = digits[b & 15];
+  }
+  return t;
+}();
+// The escape of every byte of a literal string, 0 for a byte written as it
+// is: one look-up a byte over every shown string's bytes. It must agree
+// with write_literal_string_bytes (object.cpp), which shows the strings too
+// long for the batch; the gathered-text test in content_test.cpp compares
+// the two on every byte value.
+inline constexpr std::array<char, 256> literal_escapes = [] {
+  std::array<char, 256> t{};
+  t['\\'] = '\\';
+  t['('] = '(';
+  t[')'] = ')';
+  t['\r'] = 'r';
+  return t;
+}();
+}  // namespace detail
+
 class text_batch {
  public:
   explicit text_batch(buffer_t& b) : b_(b) {}
@@ -275,6 +308,53 @@ class text_batch {
   void show_string(std::string_view bytes, bool hex);
   void show_adjustment(double adjustment, implementation_limits& lim);
   void end_show_adjusted() { add("] TJ\n"); }
+  // The string of `count` codes of `width` bytes each (1 or 2, the high
+  // byte first), code_at(i) the i-th, written straight from the codes:
+  // what show_string(bytes, hex) writes for their bytes, with no bytes made
+  // first. Every glyph shown is written this way but for the longest
+  // strings. No when the string is too long for a batch (then show_string
+  // writes it past the batch); nothing is written then, nor when code_at
+  // throws.
+  template <class CodeAt>
+  bool show_codes(std::size_t count, std::size_t width, bool hex, const CodeAt& code_at) {
+    const std::size_t most = 2 * width * count + 2;
+    if (most > sizeof text_) return false;
+    auto low = [](auto code) { return static_cast<unsigned char>(static_cast<unsigned>(code) & 0xff); };
+    // Bytes that open as UTF-16BE text are shown in hex, as show_string
+    // shows them.
+    if (!hex && count * width >= 2) {
+      const auto first = static_cast<unsigned>(code_at(0));
+      const unsigned char b0 = width == 2 ? low(first >> 8) : low(first), b1 = width == 2 ? low(first) : low(code_at(1));
+      hex = b0 == 254 && b1 == 255;
+    }
+    if (n_ + most > sizeof text_) flush();
+    char* to = text_ + n_;
+    if (hex) {
+      *to++ = '<';
+      for (std::size_t i = 0; i < count; ++i) {
+        const unsigned code = static_cast<unsigned>(code_at(i));
+        if (width == 2) {
+          std::memcpy(to, detail::hex_pairs.data() + 2 * ((code >> 8) & 0xff), 2);
+          to += 2;
+        }
+        std::memcpy(to, detail::hex_pairs.data() + 2 * (code & 0xff), 2);
+        to += 2;
+      }
+      *to++ = '>';
+    } else {
+      *to++ = '(';
+      for (std::size_t i = 0; i < count; ++i) {
+        const unsigned code = static_cast<unsigned>(code_at(i));
+        if (width == 2) put_literal(to, static_cast<unsigned char>((code >> 8) & 0xff));
+        put_literal(to, static_cast<unsigned char>(code & 0xff));
+      }
+      *to++ = ')';
+    }
+    n_ = static_cast<std::size_t>(to - text_);
+    return true;
+  }
+  // After a string shown alone: " Tj".
+  void end_show_text() { add(" Tj\n"); }
   void flush();
 
  private:
@@ -283,6 +363,14 @@ class text_batch {
     if (n_ + N - 1 > sizeof text_) flush();
     for (std::size_t i = 0; i + 1 < N; ++i) text_[n_ + i] = text[i];
     n_ += N - 1;
+  }
+  static void put_literal(char*& to, unsigned char c) {
+    if (const char e = detail::literal_escapes[c]) {
+      *to++ = '\\';
+      *to++ = e;
+    } else {
+      *to++ = static_cast<char>(c);
+    }
   }
   buffer_t& b_;
   std::size_t n_ = 0;

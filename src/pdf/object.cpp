@@ -340,8 +340,8 @@ void write_name_text(buffer_t& b, std::string_view text) {
   }
 }
 
-// The table literal_escapes (content.cpp), which text_batch::show_string
-// writes by, holds the same escapes, and the batch bounds a string's room
+// The table literal_escapes (content.h), which text_batch writes shown
+// strings by, holds the same escapes, and the batch bounds a string's room
 // by them: a change here is a change there.
 void write_literal_string_byte(buffer_t& b, std::uint8_t byte) {
   if (byte == '\\' || byte == '(' || byte == ')') {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/abort.h"
+#include "fonts/font_context.h"
 #include "pdf/content_item.h"
 #include "support.h"
 
@@ -123,6 +124,102 @@ TEST(WriteGir, TextObjects) {
   sh.runs.pop_back();
   EXPECT_EQ(write_form(text_object{{text_show{sh}, text_position{move_text_position{{1, 2}}}}}),
             "BT\n[()()] TJ\n1.0000 2.0000 Td\nET\n");
+}
+
+// The shows of a text object are written straight from the glyphs' codes
+// into the writer's batch, and a show in an opening through the codes'
+// bytes; both must write the same text: hex and byte-list strings, codes
+// wider than a byte, bytes escaped or opening as UTF-16, one string or
+// several, strings at and past the size of the batch, and strings that
+// fill a batch already holding an earlier word.
+TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
+  // Glyph i of a font with `code_of(i)`'s code and new index 0x1A0 + i.
+  auto font_of = [](const std::function<fonts::pdf_index(std::uint16_t)>& code_of) {
+    auto font = std::make_shared<fonts::used_font>();
+    fonts::subfont sub;
+    sub.id = 1;
+    for (std::uint16_t i = 0; i < 600; ++i) {
+      fonts::used_glyph u;
+      u.index = i;
+      u.new_index = static_cast<std::uint16_t>(0x1A0 + i);
+      u.pdf_index = code_of(i);
+      sub.glyphs.push_back(u);
+    }
+    font->subfonts.push_back(sub);
+    return font;
+  };
+  // By index, or from 500 on a CID.
+  const auto identity = font_of([](std::uint16_t i) -> fonts::pdf_index {
+    if (i >= 500) return fonts::cff_cid{0x12F0 + i};
+    return fonts::glyph_index_as_code{};
+  });
+  const auto roman = font_of([](std::uint16_t i) { return fonts::macroman_char{i % 256}; });
+  const auto custom = font_of([](std::uint16_t i) { return fonts::cff_custom{i % 256}; });
+  auto glyphs = [](const std::shared_ptr<fonts::used_font>& f, std::size_t n, std::uint32_t from = 0) {
+    glyph_list out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back({f.get(), static_cast<std::uint32_t>((from + i) % 600), 0.5, 1});
+    return out;
+  };
+  auto list = [](const std::shared_ptr<fonts::used_font>& f, std::vector<std::uint32_t> indices) {
+    glyph_list out;
+    for (std::uint32_t i : indices) out.push_back({f.get(), i, 0.5, 1});
+    return out;
+  };
+  auto show = [&](fonts::font_pdf_encoding e, glyph_list first, std::vector<glyph_list> more = {}) {
+    show_strings sh{std::move(e), css::box::writing_mode::horizontal, {}, std::move(first), {}};
+    for (std::size_t i = 0; i < more.size(); ++i) sh.runs.push_back({0, 0.25 * double(i + 1), std::move(more[i])});
+    return text_show{std::move(sh)};
+  };
+  const fonts::font_pdf_encoding one = fonts::simple_identity_encoding{}, two = fonts::identity_encoding{},
+                                 mac = fonts::macroman_encoding{},
+                                 cust = fonts::custom_encoding{fonts::original_encoding::macroman_original_encoding, {}},
+                                 cust_hex = fonts::custom_encoding{};
+  const auto& i = identity;
+  struct row {
+    const char* what;
+    std::vector<text_show> words;  // each a text object of its own, side by side
+  };
+  const row rows[] = {
+      {"one-byte codes, by index and by CID", {show(one, glyphs(i, 6, 497))}},
+      {"two-byte codes, by index and by CID", {show(two, glyphs(i, 6, 497))}},
+      {"a justified show", {show(one, glyphs(i, 3)), show(two, glyphs(i, 2), {glyphs(i, 4, 10), glyphs(i, 1, 550)})}},
+      {"empty strings", {show(one, {}), show(two, glyphs(i, 1), {{}}), show(mac, {})}},
+      {"every byte as a byte list and in hex",
+       {show(mac, glyphs(roman, 256)), show(cust, glyphs(custom, 256)), show(cust_hex, glyphs(custom, 256))}},
+      {"bytes opening as UTF-16, alone and after a move",
+       {show(mac, list(roman, {254, 255, 40})), show(cust, list(custom, {254, 255})),
+        show(mac, list(roman, {41}), {list(roman, {254, 255}), list(roman, {254}), list(roman, {255, 254})})}},
+      {"the longest one-byte strings a batch holds, and one more glyph",
+       {show(one, glyphs(i, 1023)), show(one, glyphs(i, 1024)), show(mac, list(roman, std::vector<std::uint32_t>(1023, 40))),
+        show(mac, list(roman, std::vector<std::uint32_t>(1024, 65)))}},
+      {"the longest two-byte string a batch holds, and one more glyph",
+       {show(two, glyphs(i, 511)), show(two, glyphs(i, 512))}},
+      {"strings that fill a batch holding earlier words",
+       {show(one, glyphs(i, 400)), show(two, glyphs(i, 300)), show(one, glyphs(i, 10), {glyphs(i, 700), glyphs(i, 5)}),
+        show(mac, glyphs(roman, 500)), show(mac, glyphs(roman, 600))}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<graphics_object> in_place, through_bytes;
+    for (const auto& w : r.words) {
+      in_place.push_back(text_object{{w}});
+      through_bytes.push_back(text_object{{}, std::make_shared<const text_object_ops>(text_object_ops{w})});
+    }
+    EXPECT_EQ(write_form(compound{std::move(in_place)}), write_form(compound{std::move(through_bytes)}));
+  }
+  // A code of another kind fails as it does through the bytes, and a glyph
+  // in no subfont too.
+  identity->subfonts.front().glyphs[3].pdf_index = fonts::macroman_char{65};
+  for (const auto& e : {one, two}) {
+    EXPECT_EQ(message_of([&] { write_form(text_object{{show(e, glyphs(i, 5))}}); }),
+              "glyph_get_identity: macroman_char(65)");
+    EXPECT_NE(message_of([&] { write_form(text_object{{show(e, list(i, {700}))}}); }).find("no subfont"),
+              std::string::npos);
+  }
+  EXPECT_EQ(message_of([&] { write_form(text_object{{show(mac, glyphs(i, 1))}}); }),
+            "glyph_get_macroman: glyph_index_as_code");
+  EXPECT_EQ(message_of([&] { write_form(text_object{{show(cust, glyphs(i, 1))}}); }),
+            "glyph_get_custom: glyph_index_as_code");
 }
 
 TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
