@@ -1,6 +1,7 @@
 #include "fonts/font_context.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "base/abort.h"
@@ -52,6 +53,31 @@ void clear_text_cache(const fonts& f) {
 
 shaped_text_memo& text_memo(const fonts& f) { return f.state->text_memo; }
 
+namespace {
+
+// Puts an entry's allocation at the start of a cache line. A hit reads the
+// control block's count, the entry's request, sizes and kept width, the
+// array's bounds and the text: from a line's start those are two lines,
+// where an allocation at any 16-byte place often took three, and a hit
+// waits for each of them (line breaking leaves them cold between two
+// measures of the same word).
+template <class T>
+struct line_start_allocator {
+  using value_type = T;
+  static constexpr std::align_val_t line{64};
+  line_start_allocator() = default;
+  template <class U>
+  line_start_allocator(const line_start_allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), line)); }
+  void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), line); }
+  template <class U>
+  bool operator==(const line_start_allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace
+
 const shaped_text_memo::entry_ref& shaped_text_memo::add(const font_req_ref& request, bool vertical,
                                                          std::u32string_view text, std::uint64_t hash,
                                                          std::vector<grapheme> graphemes) {
@@ -68,7 +94,7 @@ const shaped_text_memo::entry_ref& shaped_text_memo::add(const font_req_ref& req
   }
   ++size_;
   graphemes_ += graphemes.size();
-  auto e = std::make_shared<entry>();
+  auto e = std::allocate_shared<entry>(line_start_allocator<entry>{});
   e->request = request;
   e->text_size = static_cast<std::uint16_t>(text.size());
   e->vertical = vertical;

@@ -543,7 +543,8 @@ std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context&
 
 // The memo's entry of the text, mapped on a miss; none when the memo may
 // not keep it. The one pass over the text hashes it and tells whether it
-// needs a closer look.
+// needs a closer look. map_text_measured (glyph_mapping.h) repeats the hit
+// in its callers: a change to the probe goes in both.
 [[gnu::always_inline]] inline const shaped_text_memo::entry_ref* kept_text(const log::log_context& ctx,
                                                                            const fonts& f, const font_req_ref& req,
                                                                            bool vertical, std::u32string_view text) {
@@ -565,8 +566,8 @@ std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_cont
   return joined_runs(ctx, f, *req, vertical, text);
 }
 
-measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req, bool vertical,
-                                std::u32string_view text, double size) {
+measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+                                        bool vertical, std::u32string_view text, double size) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   if (!req) abort::abort("map_text_measured: no font request");
   const shaped_text_memo::entry_ref* kept = kept_text(ctx, f, req, vertical, text);

@@ -5,14 +5,18 @@
 // fallback family's U+2BD1. A request with no usable face at all stops the
 // job ("Unable to find any available fonts."). Each request caches its
 // look-ups for code points up to U+2FFFF without variation flags.
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/stage_clock.h"
 #include "fonts/font_context.h"
 #include "fonts/grapheme.h"
+#include "fonts/text_memo.h"
 #include "log/log.h"
 
 namespace zelvar::fonts {
@@ -54,8 +58,32 @@ struct measured_text {
   std::shared_ptr<const std::vector<grapheme>> graphemes;
   double width = 0;
 };
-measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req, bool vertical,
-                                std::u32string_view text, double size);
+// The whole way: the stage clock, the memo's probe, the mapping on a miss
+// and the width at a size not kept yet.
+measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+                                        bool vertical, std::u32string_view text, double size);
+// Line breaking weighs the same few thousand words hundreds of thousands of
+// times, nearly always at the size already kept: that answer is found here,
+// in the caller, with no call, frame or clock scope around the probe.
+// Everything else (no request, a text too long or with a code point the
+// memo may need to decline, a miss, another size, a recording clock, which
+// must count every call) goes the whole way. The probe is kept_text's hit
+// in glyph_mapping.cpp over again; text_runs_test compares the two paths.
+inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+                                       bool vertical, std::u32string_view text, double size) {
+  if (req && text.size() <= shaped_text_memo::max_text &&
+      !stage_clock::recording_on.load(std::memory_order_relaxed)) [[likely]] {
+    const auto key = shaped_text_memo::key_of(req.get(), vertical, text);
+    if (!key.high) [[likely]]
+      if (const auto* kept = text_memo(f).find(req.get(), vertical, text, key.hash)) {
+        const shaped_text_memo::entry& e = **kept;
+        // Bit for bit, as the whole way compares the kept size.
+        if (std::bit_cast<std::uint64_t>(e.width_size) == std::bit_cast<std::uint64_t>(size)) [[likely]]
+          return {shaped_text_memo::graphemes_of(*kept), e.width};
+      }
+  }
+  return map_text_measured_in_full(ctx, f, req, vertical, text, size);
+}
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);
 

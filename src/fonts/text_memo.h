@@ -148,7 +148,9 @@ class shaped_text_memo {
     std::memcpy(&v, p, sizeof v);
     return v;
   }
-  struct slot {
+  // A slot's hash and entry lie in one cache line: a slot of 24 bytes
+  // would cross into the next line at two places in eight.
+  struct alignas(32) slot {
     std::uint64_t hash = 0;
     entry_ref e;  // none: free
   };

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "base/stage_clock.h"
 #include "font_job.h"
 #include "fonts/font_context.h"
 #include "fonts/glyph_mapping.h"
@@ -252,6 +253,56 @@ TEST(TextRuns, MeasuredMappingsKeepTheWidthPerSize) {
     }
   }
   EXPECT_GT(measured(U"Wave", 20).width, measured(U"Wave", 10).width);
+}
+
+// The measured mapping answers a kept text at its kept size in the caller
+// and goes the whole way otherwise: both must give the same graphemes (the
+// one kept array where the memo keeps the text) and the same width bit for
+// bit, whichever runs first, for every kind of text the memo keeps or
+// declines and at sizes that change under it.
+TEST(TextRuns, MeasuredMappingsInPlaceMatchTheWholeWay) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  struct row {
+    std::u32string text;
+    bool vertical;
+    bool kept;
+  };
+  const row rows[] = {
+      {U"Wave", false, true},
+      {U"Wave", true, true},
+      {U"", false, true},
+      {U"\uFB50\u0627", false, true},  // its bits reach U+FE00 together
+      {U"A\uFE0F", false, false},
+      {std::u32string(shaped_text_memo::max_text + 1, U'x'), false, false},
+  };
+  for (const auto& [text, vertical, kept] : rows) {
+    SCOPED_TRACE(::testing::Message() << text.size() << (vertical ? " vertical" : ""));
+    for (double size : {10.0, 10.0, 12.5, 0.0, -0.0, 12.5}) {
+      for (bool in_place_first : {true, false}) {
+        auto in_place = [&] { return glyph_mapping::map_text_measured(log::internal{}, job.f, req, vertical, text, size); };
+        auto whole = [&] {
+          return glyph_mapping::map_text_measured_in_full(log::internal{}, job.f, req, vertical, text, size);
+        };
+        auto a = in_place_first ? in_place() : whole();
+        auto b = in_place_first ? whole() : in_place();
+        EXPECT_EQ(*a.graphemes, *b.graphemes);
+        EXPECT_EQ(a.graphemes == b.graphemes, kept) << size;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.width), std::bit_cast<std::uint64_t>(b.width)) << size;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.width),
+                  std::bit_cast<std::uint64_t>(graphemes_width(vertical, *a.graphemes, size)))
+            << size;
+      }
+    }
+  }
+  // A recording clock counts every call, kept answers too.
+  (void)glyph_mapping::map_text_measured(log::internal{}, job.f, req, false, U"Wave", 10);
+  stage_clock::start_recording();
+  for (int i = 0; i < 3; ++i) (void)glyph_mapping::map_text_measured(log::internal{}, job.f, req, false, U"Wave", 10);
+  const auto counted = stage_clock::read(stage_clock::stage::shaping).calls;
+  stage_clock::stop_recording();
+  EXPECT_EQ(counted, 3);
 }
 
 TEST(TextRuns, SharedMappingsStayBounded) {
