@@ -818,6 +818,100 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
 // room is outgrown: from the start and from a start index past the first
 // items, the overfull shortcut and the summed measures must break as a walk
 // that makes every line. The widths do not add up exactly in binary.
+// A word of dual-joining letters (beh): a line that breaks at a seam inside
+// it needs joiners on both sides of the break.
+k::knuth joining_word(std::size_t letters) {
+  auto w = items::word(std::string(letters, 'x'), 5);
+  std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(w).b).text =
+      k::shared_text(std::u32string(letters, U'\u0628'));
+  return w;
+}
+
+TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
+  // Justified breaks without joiners go through a loop of their own; the
+  // general loop must break every paragraph the same way, at the same
+  // costs: hyphen runs, page-end extras, line counts, joiners, forced
+  // breaks inside and later starts all pass through both.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  struct kind {
+    const char* what;
+    bool justify = true;
+    const char* lang = "";
+    css::text::n_lines n_lines = css::text::n_lines_auto{};
+    std::int64_t line_count = 0;  // lines before the change point
+    std::int64_t start = 0;
+    bool joiners = false;
+    bool forced_inside = false;
+    std::int64_t hyphenated_before = 0;
+  };
+  const kind kinds[] = {
+      {.what = "prose with hyphen seams"},
+      {.what = "German costs", .lang = "de"},
+      {.what = "page end after 3 lines", .line_count = 3},
+      {.what = "German page end after 2 lines", .lang = "de", .line_count = 2},
+      {.what = "one more line", .n_lines = css::text::n_lines_relative{{1}}},
+      {.what = "changed line count", .n_lines = css::text::n_lines_change{}, .line_count = 2},
+      {.what = "after a run of hyphens", .hyphenated_before = 2},
+      {.what = "joined letters", .joiners = true},
+      {.what = "forced breaks inside", .forced_inside = true},
+      {.what = "later start", .line_count = 1, .start = 9},
+      {.what = "ragged", .justify = false},
+  };
+  std::mt19937 rng(71);
+  std::uniform_real_distribution<double> measure(55, 220);
+  std::uniform_int_distribution<int> pieces(1, 3), one_in(0, 7);
+  int hyphen_lines = 0, joined_lines = 0;
+  for (const kind& c : kinds) {
+    for (int round = 0; round < 12; ++round) {
+      std::vector<k::knuth> para;
+      for (const auto& w : random_words(rng, 50)) {
+        if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
+        const int n = std::min<int>(pieces(rng), static_cast<int>(w.size()));
+        const std::size_t step = w.size() / static_cast<std::size_t>(n);
+        const bool joining = c.joiners && one_in(rng) < 3;
+        for (int p = 0; p < n; ++p) {
+          if (p) {
+            auto seam = items::soft(4, 50);
+            std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
+                css::style::initial_style();
+            para.push_back(seam);
+          }
+          const std::size_t from = static_cast<std::size_t>(p) * step;
+          const std::string piece = w.substr(from, p == n - 1 ? std::string::npos : step);
+          para.push_back(joining ? joining_word(piece.size()) : items::word(piece, 5));
+        }
+      }
+      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      auto a = args_for(para_style(c.justify, c.lang, css::text::line_break_choices::body_lookahead, c.n_lines),
+                        para, measure(rng));
+      a.hyphenated_lines_before = c.hyphenated_before;
+      if (round % 3 == 1) a.indent = {used_style::indent_type::indent, 12};
+      const auto got = tf::total_fit_from(ops, a, c.start, c.line_count);
+      const auto want = tf::total_fit_from_general(ops, a, c.start, c.line_count);
+      const std::string where = std::string(c.what) + ", round " + std::to_string(round);
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
+        const auto& g = got.lines[i];
+        const auto& w = want.lines[i];
+        EXPECT_EQ(g.start_index, w.start_index) << where << " line " << i;
+        EXPECT_EQ(g.end_index, w.end_index) << where << " line " << i;
+        EXPECT_EQ(g.break_type, w.break_type) << where << " line " << i;
+        EXPECT_EQ(g.need_zwj, w.need_zwj) << where << " line " << i;
+        EXPECT_EQ(g.cost_to_end, w.cost_to_end) << where << " line " << i;
+        EXPECT_TRUE(g.adjustment_ratio == w.adjustment_ratio) << where << " line " << i;
+        EXPECT_TRUE(g.art == w.art) << where << " line " << i;
+        EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << where << " line " << i;
+        hyphen_lines += g.break_type == k::break_type::hyphen;
+        joined_lines += g.need_zwj;
+      }
+    }
+  }
+  // The table reaches the cases it is for.
+  EXPECT_GT(hyphen_lines, 50);
+  EXPECT_GT(joined_lines, 5);
+}
+
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   const summed_and_made ops;
   const auto& summed = ops.summed;
