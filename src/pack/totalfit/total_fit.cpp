@@ -927,13 +927,125 @@ class line_slots {
   std::size_t made_ = 0, used_ = 0;
 };
 
+// The product's measurer for one call of the walk: made from the page
+// state's fonts and log context the first time it is asked for, and made
+// again only for a page state whose fonts or page number differ (item
+// evaluation leaves both alone, so in practice once a call). The fonts are
+// held, so an address met again is the same context. What it measures
+// depends on the general part alone: the evaluation memo (evaluate_with) keeps
+// its mappings for as long as that part stays the same.
+class layout_measurer {
+ public:
+  const kn::text_measurer& get(const page_info& pi) {
+    // Asked for at every item evaluated and line measured: the test stays
+    // small, and making one anew is kept apart.
+    const auto& g = *pi.general;
+    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
+    return make(pi);
+  }
+
+ private:
+  [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
+    const auto& fonts = pi.general->fonts.ptr();
+    if (!fonts) abort::abort("total_fit: the page state has no font context");
+    m_.reset();
+    fonts_ = fonts;
+    page_ = pi.general->pdf_page_num;
+    m_.emplace(*fonts_, page_log_context(pi));
+    return *m_;
+  }
+
+  std::shared_ptr<const fonts::fonts> fonts_;
+  std::int64_t page_ = 0;
+  std::optional<kn::font_measurer> m_;
+};
+
+// The spaces and hyphens mapped for a walk, and what they were mapped
+// under. The layout measurer is made anew only for another fonts context
+// or page number, both read from the page state's general part: under the
+// same measurer object and the same general part (held, so its address is
+// not reused), every mapping comes out the same. A remade measurer lies
+// where the one before it did, so the measurer check only catches another
+// measurer object (another caller's); the general part check is what
+// starts the memo again when the layout measurer is remade.
+struct memo_under {
+  kn::mapping_memo memo;
+  const kn::text_measurer* measurer = nullptr;
+  shared<general> general_part;
+};
+
+// The item layer's evaluation over the measurer that `with` lends (see
+// make_ops). A named type, so that the walk finds it in the operations it
+// is handed and calls it straight: through the std::function, the call and
+// the copies of its arguments cost a third of what evaluating an item
+// costs the walk besides the evaluation itself.
+template <class With>
+struct evaluate_with {
+  With with;
+  std::shared_ptr<memo_under> spaces;
+  evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                       double container_width, bool want_first, bool want_other, const items& rest) const {
+    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
+    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                         container_width};
+    return with(pi, [&](const kn::text_measurer& m) {
+      if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
+        spaces->memo.clear();
+        spaces->measurer = &m;
+        spaces->general_part = pi.general;
+      }
+      // The walk does not know which line an item lands on: mode 1 and 3
+      // evaluate for the first line, 2 for a later one; with 3, an item that
+      // has first-line styles is evaluated again for a later line. The item
+      // for the line mode asked first is made in the record handed back:
+      // for later lines alone the walk reads only that one.
+      kn::eval_in first = in;
+      first.n = mode == 2 ? 2 : 1;
+      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
+      if (mode != 2) {
+        // The first line's item goes beside it, and later lines get theirs
+        // evaluated again only where first-line styles set it otherwise.
+        if (mode == 3 && kn::has_first_line_style(rest.head())) {
+          e.first_line_item.emplace(std::move(e.other.item));
+          kn::eval_in later = in;
+          later.n = 2;
+          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
+        } else {
+          e.first_line_item.emplace(e.other.item);
+        }
+      }
+      return e;
+    });
+  }
+};
+
+// The two measurers the item layer's operations are made over: the
+// product's, made for the call from the page state, and one the caller
+// lends (item_ops_with).
+struct layout_with {
+  layout_measurer* lm;
+  template <class F>
+  auto operator()(const page_info& pi, const F& f) const {
+    return f(lm->get(pi));
+  }
+};
+struct measurer_with {
+  const kn::text_measurer* m;
+  template <class F>
+  auto operator()(const page_info&, const F& f) const {
+    return f(*m);
+  }
+};
+
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop)
       : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width), plain_loop_(plain_loop),
         n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
         indent_first_(kn::indent_item(a.indent, 1)),
-        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {
+        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
+        layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
+        lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()) {
     for (std::int64_t n = 0; n < 3; ++n) {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
@@ -946,6 +1058,15 @@ class walker {
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
 
  private:
+  // The head of `rest` evaluated, as ops_.evaluate does it.
+  evaluated evaluate(const page_info& pi, bool want_first, bool want_other, const items& rest) const {
+    if (layout_evaluate_)
+      return (*layout_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    if (lent_evaluate_)
+      return (*lent_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    return ops_.evaluate(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+  }
+
   int page_side(const walk_state& s) const {
     const auto& g = *s.pi.general;
     return css::page::page_side(g.document_progression_flags, g.pdf_page_num);
@@ -1026,6 +1147,10 @@ class walker {
   bool n_lines_auto_;
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
+  // The item layer's own evaluation, when the operations hold it: called
+  // straight, not through the std::function.
+  const evaluate_with<layout_with>* layout_evaluate_;
+  const evaluate_with<measurer_with>* lent_evaluate_;
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -1531,8 +1656,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
     const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
-    auto ev = ops_.evaluate(s.pi, a_.used_height, direction_, a_.container_width, want_first, want_other,
-                            s.remain);
+    auto ev = evaluate(s.pi, want_first, want_other, s.remain);
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then, and the lists are the new
     // cells' tails. The lists' handles move into the new cells: no handle
@@ -1746,54 +1870,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 template <class With>
 item_ops make_ops(With with) {
   item_ops o;
-  // The spaces and hyphens mapped for this walk, and what they were mapped
-  // under. The layout measurer is made anew only for another fonts context
-  // or page number, both read from the page state's general part: under the
-  // same measurer object and the same general part (held, so its address is
-  // not reused), every mapping comes out the same. A remade measurer lies
-  // where the one before it did, so the measurer check only catches another
-  // measurer object (another caller's); the general part check is what
-  // starts the memo again when the layout measurer is remade.
-  struct memo_under {
-    kn::mapping_memo memo;
-    const kn::text_measurer* measurer = nullptr;
-    shared<general> general_part;
-  };
-  auto spaces = std::make_shared<memo_under>();
-  o.evaluate = [with, spaces](const page_info& pi, std::optional<double> used_height, css::box::direction dir,
-                              double container_width, bool want_first, bool want_other, const items& rest) {
-    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
-    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                         container_width};
-    return with(pi, [&](const kn::text_measurer& m) {
-      if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
-        spaces->memo.clear();
-        spaces->measurer = &m;
-        spaces->general_part = pi.general;
-      }
-      // The walk does not know which line an item lands on: mode 1 and 3
-      // evaluate for the first line, 2 for a later one; with 3, an item that
-      // has first-line styles is evaluated again for a later line. The item
-      // for the line mode asked first is made in the record handed back:
-      // for later lines alone the walk reads only that one.
-      kn::eval_in first = in;
-      first.n = mode == 2 ? 2 : 1;
-      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
-      if (mode != 2) {
-        // The first line's item goes beside it, and later lines get theirs
-        // evaluated again only where first-line styles set it otherwise.
-        if (mode == 3 && kn::has_first_line_style(rest.head())) {
-          e.first_line_item.emplace(std::move(e.other.item));
-          kn::eval_in later = in;
-          later.n = 2;
-          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
-        } else {
-          e.first_line_item.emplace(e.other.item);
-        }
-      }
-      return e;
-    });
-  };
+  o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
                              const items& rest) -> std::optional<items> {
     auto h = kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
@@ -1844,48 +1921,15 @@ item_ops make_ops(With with) {
 
 namespace {
 
-// The product's measurer for one call of the walk: made from the page
-// state's fonts and log context the first time it is asked for, and made
-// again only for a page state whose fonts or page number differ (item
-// evaluation leaves both alone, so in practice once a call). The fonts are
-// held, so an address met again is the same context. What it measures
-// depends on the general part alone: the evaluation memo (make_ops) keeps
-// its mappings for as long as that part stays the same.
-class layout_measurer {
- public:
-  const kn::text_measurer& get(const page_info& pi) {
-    // Asked for at every item evaluated and line measured: the test stays
-    // small, and making one anew is kept apart.
-    const auto& g = *pi.general;
-    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
-    return make(pi);
-  }
-
- private:
-  [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
-    const auto& fonts = pi.general->fonts.ptr();
-    if (!fonts) abort::abort("total_fit: the page state has no font context");
-    m_.reset();
-    fonts_ = fonts;
-    page_ = pi.general->pdf_page_num;
-    m_.emplace(*fonts_, page_log_context(pi));
-    return *m_;
-  }
-
-  std::shared_ptr<const fonts::fonts> fonts_;
-  std::int64_t page_ = 0;
-  std::optional<kn::font_measurer> m_;
-};
-
 // The product's operations bound to one call's measurer.
 item_ops layout_ops(layout_measurer& lm) {
-  return make_ops([&lm](const page_info& pi, const auto& f) { return f(lm.get(pi)); });
+  return make_ops(layout_with{&lm});
 }
 
 }  // namespace
 
 item_ops item_ops_with(const kn::text_measurer& m) {
-  return make_ops([&m](const page_info&, const auto& f) { return f(m); });
+  return make_ops(measurer_with{&m});
 }
 
 total_fit_result total_fit(const total_fit_args& a) {

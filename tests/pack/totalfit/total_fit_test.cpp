@@ -912,6 +912,49 @@ TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   EXPECT_GT(joined_lines, 5);
 }
 
+TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
+  // The walk calls the item layer's own evaluation straight when it finds
+  // it in the operations, and any other through them: wrapped, the same
+  // evaluation must break alike. Words set larger on the first line make
+  // the line modes asked for matter.
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  auto wrapped = straight;
+  wrapped.evaluate = [e = straight.evaluate](const pack::page_info& pi, std::optional<double> used_height,
+                                             css::box::direction dir, double container_width, bool want_first,
+                                             bool want_other, const k::items& rest) {
+    return e(pi, used_height, dir, container_width, want_first, want_other, rest);
+  };
+  auto large = std::make_shared<css::style::style>(*css::style::initial_style());
+  large->font_size.value = 20;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> measure(60, 160);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 30)) {
+      if (!para.empty()) para.push_back(styled_space());
+      auto word = items::word(w, 5);
+      if (round % 2 == 0)
+        std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(word).b).t.first_line =
+            k::first_line_styles{{}, css::style::style_ptr(large)};
+      para.push_back(word);
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(round % 3 != 2), para, measure(rng));
+    a.container_width = a.line_width + 40;
+    if (round % 4 == 1) a.used_height = 300;
+    const auto got = tf::total_fit_from(straight, a, 0, 0);
+    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
+    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+          << "round " << round << " line " << i;
+    }
+  }
+}
+
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   const summed_and_made ops;
   const auto& summed = ops.summed;
