@@ -1169,6 +1169,10 @@ class walker {
   // drafts read.
   mutable draft_buffer gathered_;
   mutable line_slots lines_;
+  // The line from the head at the break the walk looks at: made over at
+  // every break instead of made and dropped (a line's record is a good
+  // part of what looking at a break costs when its line is only measured).
+  built_line head_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -1595,6 +1599,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   }
   checkpoint.normal = items{};
   lines_.release();
+  head_line_.line.line = items{};
   points_.clear();
   nodes_.clear();
   for (auto& t : memo_.records) t.top = items{};
@@ -1723,7 +1728,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
       head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
     }
-    built_line head_line;
+    // Made over by build_head; until then (a head known overfull) step 11
+    // reads the joiner before the break alone, which is none then.
+    built_line& head_line = head_line_;
+    if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
       build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
                  carried ? &*carried : nullptr);
