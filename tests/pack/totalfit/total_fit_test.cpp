@@ -556,6 +556,24 @@ k::knuth styled_space() {
   return space;
 }
 
+// A word cut into at most `n` hyphenation pieces, each made by `piece`,
+// with a seam the item layer can evaluate between them.
+template <class Piece>
+void push_pieces(std::vector<k::knuth>& para, const std::string& w, int n, const Piece& piece) {
+  n = std::min<int>(n, static_cast<int>(w.size()));
+  const std::size_t step = w.size() / static_cast<std::size_t>(n);
+  for (int p = 0; p < n; ++p) {
+    if (p) {
+      auto seam = items::soft(4, 50);
+      std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
+          css::style::initial_style();
+      para.push_back(seam);
+    }
+    const std::size_t from = static_cast<std::size_t>(p) * step;
+    para.push_back(piece(w.substr(from, p == n - 1 ? std::string::npos : step)));
+  }
+}
+
 TEST(TotalFit, ThroughTheItemLayer) {
   // With a fixed-advance test font the item layer evaluates the words and
   // spaces; the lines are then those the search finds over the evaluated
@@ -685,18 +703,7 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
       std::vector<k::knuth> para;
       for (const auto& w : random_words(rng, 40)) {
         if (!para.empty()) para.push_back(styled_space());
-        const int n = std::min<int>(pieces(rng), static_cast<int>(w.size()));
-        const std::size_t step = w.size() / static_cast<std::size_t>(n);
-        for (int p = 0; p < n; ++p) {
-          if (p) {
-            auto seam = items::soft(4, 50);
-            std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
-                css::style::initial_style();
-            para.push_back(seam);
-          }
-          const std::size_t from = static_cast<std::size_t>(p) * step;
-          para.push_back(items::word(w.substr(from, p == n - 1 ? std::string::npos : step), 5));
-        }
+        push_pieces(para, w, pieces(rng), [](const std::string& piece) { return items::word(piece, 5); });
       }
       para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
       auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, measure(rng));
@@ -867,20 +874,11 @@ TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
       std::vector<k::knuth> para;
       for (const auto& w : random_words(rng, 50)) {
         if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
-        const int n = std::min<int>(pieces(rng), static_cast<int>(w.size()));
-        const std::size_t step = w.size() / static_cast<std::size_t>(n);
+        const int n = pieces(rng);
         const bool joining = c.joiners && one_in(rng) < 3;
-        for (int p = 0; p < n; ++p) {
-          if (p) {
-            auto seam = items::soft(4, 50);
-            std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
-                css::style::initial_style();
-            para.push_back(seam);
-          }
-          const std::size_t from = static_cast<std::size_t>(p) * step;
-          const std::string piece = w.substr(from, p == n - 1 ? std::string::npos : step);
-          para.push_back(joining ? joining_word(piece.size()) : items::word(piece, 5));
-        }
+        push_pieces(para, w, n, [&](const std::string& piece) {
+          return joining ? joining_word(piece.size()) : items::word(piece, 5);
+        });
       }
       para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
       auto a = args_for(para_style(c.justify, c.lang, css::text::line_break_choices::body_lookahead, c.n_lines),
