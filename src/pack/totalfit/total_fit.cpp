@@ -235,7 +235,9 @@ double last_line_demerits_of(const line_context& c, para_costs::call_words& w, c
                              double natural_width, const adj_ratio::adjustment_ratio& ratio);
 // Inlined where the walk prices the lines it weighs (several at every break
 // it accepts): called, its prologue and the calls under it were half of
-// what a price cost.
+// what a price cost. Justified: the goal is known to be justify, so the
+// goal's tests fold away (the walk's loop for plain breaks).
+template <bool Justified = false>
 [[gnu::always_inline]] inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start,
                                                       break_type t, const knuth& break_item,
                                                       const adj_ratio::adjustment_ratio& ratio);
@@ -286,15 +288,17 @@ double last_line_demerits_of(const line_context& c, para_costs::call_words& w, c
   return sum;
 }
 
+template <bool Justified>
 inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
                                const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const double line_cost = g.goal_type == goal_type::heading ? w.line_cost_heading()
-                           : g.goal_type == goal_type::title ? w.line_cost_title()
-                                                             : w.line_cost_body();
+  const double line_cost = Justified                           ? w.line_cost_body()
+                           : g.goal_type == goal_type::heading ? w.line_cost_heading()
+                           : g.goal_type == goal_type::title   ? w.line_cost_title()
+                                                               : w.line_cost_body();
   double fit;
-  if (g.goal_type == goal_type::justify) {
+  if (Justified || g.goal_type == goal_type::justify) {
     fit = para_cost_curves::ratio_cost(w, c.next_line_i, g.use_de, ratio);
   } else {
     const double x = number_of(ratio);
@@ -364,6 +368,8 @@ struct soln_draft {
 
 // Inlined into the walk's loop over a point's solutions: called out of
 // line, passing the draft back through memory cost as much as making it.
+// Justified: the goal is known to be justify (no careless-break check).
+template <bool Justified = false>
 [[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
                                                          const soln& s, const test_line& t) {
   const goal_params& g = *c.goal;
@@ -388,7 +394,8 @@ struct soln_draft {
   }
   // A loose ragged line followed by a line whose first words would have
   // fitted on it looks like a careless break.
-  if (is_ragged(g) && s.path && !s.path->is_start && t.start->fbp_break_type != break_type::forced_short_break)
+  if (!Justified && is_ragged(g) && s.path && !s.path->is_start &&
+      t.start->fbp_break_type != break_type::forced_short_break)
     if (careless_break(g, *s.path, t)) extra += 32;
   std::int64_t counter;
   if (s.nlines_till_change == 0) counter = 0;
@@ -920,13 +927,125 @@ class line_slots {
   std::size_t made_ = 0, used_ = 0;
 };
 
+// The product's measurer for one call of the walk: made from the page
+// state's fonts and log context the first time it is asked for, and made
+// again only for a page state whose fonts or page number differ (item
+// evaluation leaves both alone, so in practice once a call). The fonts are
+// held, so an address met again is the same context. What it measures
+// depends on the general part alone: the evaluation memo (evaluate_with) keeps
+// its mappings for as long as that part stays the same.
+class layout_measurer {
+ public:
+  const kn::text_measurer& get(const page_info& pi) {
+    // Asked for at every item evaluated and line measured: the test stays
+    // small, and making one anew is kept apart.
+    const auto& g = *pi.general;
+    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
+    return make(pi);
+  }
+
+ private:
+  [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
+    const auto& fonts = pi.general->fonts.ptr();
+    if (!fonts) abort::abort("total_fit: the page state has no font context");
+    m_.reset();
+    fonts_ = fonts;
+    page_ = pi.general->pdf_page_num;
+    m_.emplace(*fonts_, page_log_context(pi));
+    return *m_;
+  }
+
+  std::shared_ptr<const fonts::fonts> fonts_;
+  std::int64_t page_ = 0;
+  std::optional<kn::font_measurer> m_;
+};
+
+// The spaces and hyphens mapped for a walk, and what they were mapped
+// under. The layout measurer is made anew only for another fonts context
+// or page number, both read from the page state's general part: under the
+// same measurer object and the same general part (held, so its address is
+// not reused), every mapping comes out the same. A remade measurer lies
+// where the one before it did, so the measurer check only catches another
+// measurer object (another caller's); the general part check is what
+// starts the memo again when the layout measurer is remade.
+struct memo_under {
+  kn::mapping_memo memo;
+  const kn::text_measurer* measurer = nullptr;
+  shared<general> general_part;
+};
+
+// The item layer's evaluation over the measurer that `with` lends (see
+// make_ops). A named type, so that the walk finds it in the operations it
+// is handed and calls it straight: through the std::function, the call and
+// the copies of its arguments cost a third of what evaluating an item
+// costs the walk besides the evaluation itself.
+template <class With>
+struct evaluate_with {
+  With with;
+  std::shared_ptr<memo_under> spaces;
+  evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                       double container_width, bool want_first, bool want_other, const items& rest) const {
+    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
+    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                         container_width};
+    return with(pi, [&](const kn::text_measurer& m) {
+      if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
+        spaces->memo.clear();
+        spaces->measurer = &m;
+        spaces->general_part = pi.general;
+      }
+      // The walk does not know which line an item lands on: mode 1 and 3
+      // evaluate for the first line, 2 for a later one; with 3, an item that
+      // has first-line styles is evaluated again for a later line. The item
+      // for the line mode asked first is made in the record handed back:
+      // for later lines alone the walk reads only that one.
+      kn::eval_in first = in;
+      first.n = mode == 2 ? 2 : 1;
+      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
+      if (mode != 2) {
+        // The first line's item goes beside it, and later lines get theirs
+        // evaluated again only where first-line styles set it otherwise.
+        if (mode == 3 && kn::has_first_line_style(rest.head())) {
+          e.first_line_item.emplace(std::move(e.other.item));
+          kn::eval_in later = in;
+          later.n = 2;
+          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
+        } else {
+          e.first_line_item.emplace(e.other.item);
+        }
+      }
+      return e;
+    });
+  }
+};
+
+// The two measurers the item layer's operations are made over: the
+// product's, made for the call from the page state, and one the caller
+// lends (item_ops_with).
+struct layout_with {
+  layout_measurer* lm;
+  template <class F>
+  auto operator()(const page_info& pi, const F& f) const {
+    return f(lm->get(pi));
+  }
+};
+struct measurer_with {
+  const kn::text_measurer* m;
+  template <class F>
+  auto operator()(const page_info&, const F& f) const {
+    return f(*m);
+  }
+};
+
 class walker {
  public:
-  walker(const item_ops& ops, const total_fit_args& a, double width)
-      : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width),
+  walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop)
+      : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width), plain_loop_(plain_loop),
         n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
         indent_first_(kn::indent_item(a.indent, 1)),
-        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)) {
+        indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
+        layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
+        lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()) {
     for (std::int64_t n = 0; n < 3; ++n) {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
@@ -939,6 +1058,15 @@ class walker {
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
 
  private:
+  // The head of `rest` evaluated, as ops_.evaluate does it.
+  evaluated evaluate(const page_info& pi, bool want_first, bool want_other, const items& rest) const {
+    if (layout_evaluate_)
+      return (*layout_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    if (lent_evaluate_)
+      return (*lent_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    return ops_.evaluate(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+  }
+
   int page_side(const walk_state& s) const {
     const auto& g = *s.pi.general;
     return css::page::page_side(g.document_progression_flags, g.pdf_page_num);
@@ -973,7 +1101,9 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
-  // Inlined into the loops that weigh lines, as line_demerits_of is.
+  // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
+  // the line is justified and ends in no short forced break.
+  template <bool Plain = false>
   [[gnu::always_inline]] void price(built_line& b) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions;
   // pruning reads it from the back, the latest gathered first. `ended`
@@ -983,9 +1113,18 @@ class walker {
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
+  // Its loop, compiled twice: Plain for a break that add_break_point finds
+  // plain (see there), whose tests of the goal, the art, the joiner before
+  // the break and a forced break fold away; the general loop for any other.
+  // One body, so the two cannot drift apart.
+  template <bool Plain>
+  fbp_ref add_break_point_as(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end, break_type t,
+                             bool j1, bool j2, std::optional<double> art, built_line* head_line) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
   // Inlined into the loop over a break's points, which calls it for each.
+  // Justified: the goal is known to be justify.
+  template <bool Justified = false>
   [[gnu::always_inline]] void extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
                                          draft_buffer& out) const;
   // Ends the walk at f: the call's records are let go of before the
@@ -1004,9 +1143,14 @@ class walker {
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
+  bool plain_loop_;  // plain breaks take their own loop (off: every break the general one)
   bool n_lines_auto_;
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
+  // The item layer's own evaluation, when the operations hold it: called
+  // straight, not through the std::function.
+  const evaluate_with<layout_with>* layout_evaluate_;
+  const evaluate_with<measurer_with>* lent_evaluate_;
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -1025,6 +1169,10 @@ class walker {
   // drafts read.
   mutable draft_buffer gathered_;
   mutable line_slots lines_;
+  // The line from the head at the break the walk looks at: made over at
+  // every break instead of made and dropped (a line's record is a good
+  // part of what looking at a break costs when its line is only measured).
+  built_line head_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -1225,18 +1373,20 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
     out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
 }
 
+template <bool Plain>
 inline void walker::price(built_line& b) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
   // A context apiece: the one handed to the call out of line is made in
   // memory, and made before the branch it cost every price its stores.
-  if (tl.testline_break_type == break_type::forced_short_break) {
+  if (!Plain && tl.testline_break_type == break_type::forced_short_break) {
     const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits = last_line_demerits_of(c, words_, b.facts, tl.natural_width, tl.ratio);
   } else {
     const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
-    tl.local_demerits = line_demerits_of(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+    tl.local_demerits =
+        line_demerits_of<Plain>(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
   }
   b.priced = true;
 }
@@ -1248,12 +1398,13 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
   return cons_taking(*indent, std::move(finished));
 }
 
+template <bool Justified>
 inline void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
                                draft_buffer& out) const {
   const extend_context c{&goal_, side, n_lines_auto_};
   const test_line* line = &t;
   // A ragged line is read item by item when it follows a loose line.
-  if (is_ragged(goal_) && t.made_from_count > 0) {
+  if (!Justified && is_ragged(goal_) && t.made_from_count > 0) {
     test_line& made = lines_.next().line;
     lines_.take();
     made = t;
@@ -1267,9 +1418,9 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
   // Most points hold one solution: that one is drafted without the loop,
   // whose set-up cost more than the draft.
   if (n == 1) [[likely]]
-    to[0] = draft_extension(c, words_, r.solns[0], *line);
+    to[0] = draft_extension<Justified>(c, words_, r.solns[0], *line);
   else
-    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension(c, words_, r.solns[i], *line);
+    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension<Justified>(c, words_, r.solns[i], *line);
   out.added(n);
 }
 
@@ -1304,10 +1455,27 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
 fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                 break_type t, bool j1, bool j2, std::optional<double> art,
                                 built_line* head_line) const {
+  // A plain break: justified lines that may end too loose (so the scan
+  // stops at the first), a break that is neither forced nor short, no
+  // joiner before it, the item layer measuring, and the head's line at
+  // hand. Nearly every break of justified prose is one.
+  const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && ops_.measure_finished &&
+                     t != break_type::forced_short_break && !is_forced_break(s.normal.head());
+  if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
+  return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
+}
+
+template <bool Plain>
+fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
+                                   break_type t, bool j1, bool j2, std::optional<double> art,
+                                   built_line* head_line) const {
   draft_buffer& gathered = gathered_;
   gathered.clear();
   lines_.clear();
-  const bool forced = is_forced_break(s.normal.head());
+  // What a plain break is known to be: the tests below fold away with it.
+  const bool forced = !Plain && is_forced_break(s.normal.head());
+  const bool may_stop = Plain || art.has_value();
+  if (Plain) j1 = false;
   const int side = page_side(s);
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
@@ -1321,8 +1489,8 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
     // since. A point whose sums have once been inconclusive is not asked
     // either (certainly_too_loose would answer no at once): most points
     // are, after their first few lines, and the call cost more than that.
-    const bool head = head_line && r == head_line->line.start;
-    if (art && !forced && !head && !r->sums_inconclusive && certainly_too_loose(*r, end, list.head())) break;
+    const bool head = (Plain || head_line) && r == head_line->line.start;
+    if (may_stop && !forced && !head && !r->sums_inconclusive && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
     built_line* line;
@@ -1332,16 +1500,16 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
       line->line.art = art;
     } else {
       line = &lines_.next();
-      if (only_measured(*r, j1))
+      if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
         measure_into(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
-    if (art && too_loose(goal_, line->line.ratio)) break;
-    price(*line);
+    if (may_stop && too_loose(goal_, line->line.ratio)) break;
+    price<Plain>(*line);
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
-    extend_all(s, side, *r, line->line, gathered);
+    extend_all<Plain>(s, side, *r, line->line, gathered);
   }
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");
@@ -1431,6 +1599,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   }
   checkpoint.normal = items{};
   lines_.release();
+  head_line_.line.line = items{};
   points_.clear();
   nodes_.clear();
   for (auto& t : memo_.records) t.top = items{};
@@ -1492,8 +1661,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
     const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
-    auto ev = ops_.evaluate(s.pi, a_.used_height, direction_, a_.container_width, want_first, want_other,
-                            s.remain);
+    auto ev = evaluate(s.pi, want_first, want_other, s.remain);
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then, and the lists are the new
     // cells' tails. The lists' handles move into the new cells: no handle
@@ -1560,7 +1728,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
       head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
     }
-    built_line head_line;
+    // Made over by build_head; until then (a head known overfull) step 11
+    // reads the joiner before the break alone, which is none then.
+    built_line& head_line = head_line_;
+    if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
       build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
                  carried ? &*carried : nullptr);
@@ -1707,54 +1878,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 template <class With>
 item_ops make_ops(With with) {
   item_ops o;
-  // The spaces and hyphens mapped for this walk, and what they were mapped
-  // under. The layout measurer is made anew only for another fonts context
-  // or page number, both read from the page state's general part: under the
-  // same measurer object and the same general part (held, so its address is
-  // not reused), every mapping comes out the same. A remade measurer lies
-  // where the one before it did, so the measurer check only catches another
-  // measurer object (another caller's); the general part check is what
-  // starts the memo again when the layout measurer is remade.
-  struct memo_under {
-    kn::mapping_memo memo;
-    const kn::text_measurer* measurer = nullptr;
-    shared<general> general_part;
-  };
-  auto spaces = std::make_shared<memo_under>();
-  o.evaluate = [with, spaces](const page_info& pi, std::optional<double> used_height, css::box::direction dir,
-                              double container_width, bool want_first, bool want_other, const items& rest) {
-    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
-    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                         container_width};
-    return with(pi, [&](const kn::text_measurer& m) {
-      if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
-        spaces->memo.clear();
-        spaces->measurer = &m;
-        spaces->general_part = pi.general;
-      }
-      // The walk does not know which line an item lands on: mode 1 and 3
-      // evaluate for the first line, 2 for a later one; with 3, an item that
-      // has first-line styles is evaluated again for a later line. The item
-      // for the line mode asked first is made in the record handed back:
-      // for later lines alone the walk reads only that one.
-      kn::eval_in first = in;
-      first.n = mode == 2 ? 2 : 1;
-      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
-      if (mode != 2) {
-        // The first line's item goes beside it, and later lines get theirs
-        // evaluated again only where first-line styles set it otherwise.
-        if (mode == 3 && kn::has_first_line_style(rest.head())) {
-          e.first_line_item.emplace(std::move(e.other.item));
-          kn::eval_in later = in;
-          later.n = 2;
-          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
-        } else {
-          e.first_line_item.emplace(e.other.item);
-        }
-      }
-      return e;
-    });
-  };
+  o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
                              const items& rest) -> std::optional<items> {
     auto h = kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
@@ -1805,48 +1929,15 @@ item_ops make_ops(With with) {
 
 namespace {
 
-// The product's measurer for one call of the walk: made from the page
-// state's fonts and log context the first time it is asked for, and made
-// again only for a page state whose fonts or page number differ (item
-// evaluation leaves both alone, so in practice once a call). The fonts are
-// held, so an address met again is the same context. What it measures
-// depends on the general part alone: the evaluation memo (make_ops) keeps
-// its mappings for as long as that part stays the same.
-class layout_measurer {
- public:
-  const kn::text_measurer& get(const page_info& pi) {
-    // Asked for at every item evaluated and line measured: the test stays
-    // small, and making one anew is kept apart.
-    const auto& g = *pi.general;
-    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
-    return make(pi);
-  }
-
- private:
-  [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
-    const auto& fonts = pi.general->fonts.ptr();
-    if (!fonts) abort::abort("total_fit: the page state has no font context");
-    m_.reset();
-    fonts_ = fonts;
-    page_ = pi.general->pdf_page_num;
-    m_.emplace(*fonts_, page_log_context(pi));
-    return *m_;
-  }
-
-  std::shared_ptr<const fonts::fonts> fonts_;
-  std::int64_t page_ = 0;
-  std::optional<kn::font_measurer> m_;
-};
-
 // The product's operations bound to one call's measurer.
 item_ops layout_ops(layout_measurer& lm) {
-  return make_ops([&lm](const page_info& pi, const auto& f) { return f(lm.get(pi)); });
+  return make_ops(layout_with{&lm});
 }
 
 }  // namespace
 
 item_ops item_ops_with(const kn::text_measurer& m) {
-  return make_ops([&m](const page_info&, const auto& f) { return f(m); });
+  return make_ops(measurer_with{&m});
 }
 
 total_fit_result total_fit(const total_fit_args& a) {
@@ -1860,12 +1951,26 @@ total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_inde
   return total_fit_from(layout_ops(lm), a, start_index, line_count);
 }
 
-total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
-                                std::int64_t line_count) {
+namespace {
+
+total_fit_result walk(const item_ops& ops, const total_fit_args& a, std::int64_t start_index, std::int64_t line_count,
+                      bool plain_loop) {
   if (std::isnan(a.line_width)) abort::abort("R3336");
   if (!a.style.ptr()) abort::abort("total_fit: no style");
-  walker w(ops, a, std::max(a.line_width, 0.0));
+  walker w(ops, a, std::max(a.line_width, 0.0), plain_loop);
   return w.run(start_index, line_count);
+}
+
+}  // namespace
+
+total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                std::int64_t line_count) {
+  return walk(ops, a, start_index, line_count, true);
+}
+
+total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                        std::int64_t line_count) {
+  return walk(ops, a, start_index, line_count, false);
 }
 
 }  // namespace zelvar::pack::total_fit

@@ -556,6 +556,24 @@ k::knuth styled_space() {
   return space;
 }
 
+// A word cut into at most `n` hyphenation pieces, each made by `piece`,
+// with a seam the item layer can evaluate between them.
+template <class Piece>
+void push_pieces(std::vector<k::knuth>& para, const std::string& w, int n, const Piece& piece) {
+  n = std::min<int>(n, static_cast<int>(w.size()));
+  const std::size_t step = w.size() / static_cast<std::size_t>(n);
+  for (int p = 0; p < n; ++p) {
+    if (p) {
+      auto seam = items::soft(4, 50);
+      std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
+          css::style::initial_style();
+      para.push_back(seam);
+    }
+    const std::size_t from = static_cast<std::size_t>(p) * step;
+    para.push_back(piece(w.substr(from, p == n - 1 ? std::string::npos : step)));
+  }
+}
+
 TEST(TotalFit, ThroughTheItemLayer) {
   // With a fixed-advance test font the item layer evaluates the words and
   // spaces; the lines are then those the search finds over the evaluated
@@ -685,18 +703,7 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
       std::vector<k::knuth> para;
       for (const auto& w : random_words(rng, 40)) {
         if (!para.empty()) para.push_back(styled_space());
-        const int n = std::min<int>(pieces(rng), static_cast<int>(w.size()));
-        const std::size_t step = w.size() / static_cast<std::size_t>(n);
-        for (int p = 0; p < n; ++p) {
-          if (p) {
-            auto seam = items::soft(4, 50);
-            std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
-                css::style::initial_style();
-            para.push_back(seam);
-          }
-          const std::size_t from = static_cast<std::size_t>(p) * step;
-          para.push_back(items::word(w.substr(from, p == n - 1 ? std::string::npos : step), 5));
-        }
+        push_pieces(para, w, pieces(rng), [](const std::string& piece) { return items::word(piece, 5); });
       }
       para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
       auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, measure(rng));
@@ -818,6 +825,134 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
 // room is outgrown: from the start and from a start index past the first
 // items, the overfull shortcut and the summed measures must break as a walk
 // that makes every line. The widths do not add up exactly in binary.
+// A word of dual-joining letters (beh): a line that breaks at a seam inside
+// it needs joiners on both sides of the break.
+k::knuth joining_word(std::size_t letters) {
+  auto w = items::word(std::string(letters, 'x'), 5);
+  std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(w).b).text =
+      k::shared_text(std::u32string(letters, U'\u0628'));
+  return w;
+}
+
+TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
+  // Justified breaks without joiners go through a loop of their own; the
+  // general loop must break every paragraph the same way, at the same
+  // costs: hyphen runs, page-end extras, line counts, joiners, forced
+  // breaks inside and later starts all pass through both.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  struct kind {
+    const char* what;
+    bool justify = true;
+    const char* lang = "";
+    css::text::n_lines n_lines = css::text::n_lines_auto{};
+    std::int64_t line_count = 0;  // lines before the change point
+    std::int64_t start = 0;
+    bool joiners = false;
+    bool forced_inside = false;
+    std::int64_t hyphenated_before = 0;
+  };
+  const kind kinds[] = {
+      {.what = "prose with hyphen seams"},
+      {.what = "German costs", .lang = "de"},
+      {.what = "page end after 3 lines", .line_count = 3},
+      {.what = "German page end after 2 lines", .lang = "de", .line_count = 2},
+      {.what = "one more line", .n_lines = css::text::n_lines_relative{{1}}},
+      {.what = "changed line count", .n_lines = css::text::n_lines_change{}, .line_count = 2},
+      {.what = "after a run of hyphens", .hyphenated_before = 2},
+      {.what = "joined letters", .joiners = true},
+      {.what = "forced breaks inside", .forced_inside = true},
+      {.what = "later start", .line_count = 1, .start = 9},
+      {.what = "ragged", .justify = false},
+  };
+  std::mt19937 rng(71);
+  std::uniform_real_distribution<double> measure(55, 220);
+  std::uniform_int_distribution<int> pieces(1, 3), one_in(0, 7);
+  int hyphen_lines = 0, joined_lines = 0;
+  for (const kind& c : kinds) {
+    for (int round = 0; round < 12; ++round) {
+      std::vector<k::knuth> para;
+      for (const auto& w : random_words(rng, 50)) {
+        if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
+        const int n = pieces(rng);
+        const bool joining = c.joiners && one_in(rng) < 3;
+        push_pieces(para, w, n, [&](const std::string& piece) {
+          return joining ? joining_word(piece.size()) : items::word(piece, 5);
+        });
+      }
+      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      auto a = args_for(para_style(c.justify, c.lang, css::text::line_break_choices::body_lookahead, c.n_lines),
+                        para, measure(rng));
+      a.hyphenated_lines_before = c.hyphenated_before;
+      if (round % 3 == 1) a.indent = {used_style::indent_type::indent, 12};
+      const auto got = tf::total_fit_from(ops, a, c.start, c.line_count);
+      const auto want = tf::total_fit_from_general(ops, a, c.start, c.line_count);
+      const std::string where = std::string(c.what) + ", round " + std::to_string(round);
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
+        const auto& g = got.lines[i];
+        const auto& w = want.lines[i];
+        EXPECT_EQ(g.start_index, w.start_index) << where << " line " << i;
+        EXPECT_EQ(g.end_index, w.end_index) << where << " line " << i;
+        EXPECT_EQ(g.break_type, w.break_type) << where << " line " << i;
+        EXPECT_EQ(g.need_zwj, w.need_zwj) << where << " line " << i;
+        EXPECT_EQ(g.cost_to_end, w.cost_to_end) << where << " line " << i;
+        EXPECT_TRUE(g.adjustment_ratio == w.adjustment_ratio) << where << " line " << i;
+        EXPECT_TRUE(g.art == w.art) << where << " line " << i;
+        EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << where << " line " << i;
+        hyphen_lines += g.break_type == k::break_type::hyphen;
+        joined_lines += g.need_zwj;
+      }
+    }
+  }
+  // The table reaches the cases it is for.
+  EXPECT_GT(hyphen_lines, 50);
+  EXPECT_GT(joined_lines, 5);
+}
+
+TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
+  // The walk calls the item layer's own evaluation straight when it finds
+  // it in the operations, and any other through them: wrapped, the same
+  // evaluation must break alike. Words set larger on the first line make
+  // the line modes asked for matter.
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  auto wrapped = straight;
+  wrapped.evaluate = [e = straight.evaluate](const pack::page_info& pi, std::optional<double> used_height,
+                                             css::box::direction dir, double container_width, bool want_first,
+                                             bool want_other, const k::items& rest) {
+    return e(pi, used_height, dir, container_width, want_first, want_other, rest);
+  };
+  auto large = std::make_shared<css::style::style>(*css::style::initial_style());
+  large->font_size.value = 20;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> measure(60, 160);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 30)) {
+      if (!para.empty()) para.push_back(styled_space());
+      auto word = items::word(w, 5);
+      if (round % 2 == 0)
+        std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(word).b).t.first_line =
+            k::first_line_styles{{}, css::style::style_ptr(large)};
+      para.push_back(word);
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(round % 3 != 2), para, measure(rng));
+    a.container_width = a.line_width + 40;
+    if (round % 4 == 1) a.used_height = 300;
+    const auto got = tf::total_fit_from(straight, a, 0, 0);
+    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
+    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+          << "round " << round << " line " << i;
+    }
+  }
+}
+
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   const summed_and_made ops;
   const auto& summed = ops.summed;
