@@ -273,8 +273,11 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
                             real slack, std::vector<placed_ref> room = {}) {
   placed_refs out;
   out.items = std::move(room);
+  // A line places at most one ref per item: they are written in turn into
+  // room made for all, and the list is cut to those written at the end.
   out.items.clear();
-  out.items.reserve(line.size());
+  out.items.resize(line.size());
+  placed_ref* put = out.items.data();
   real x = area_left;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const knuth::knuth& k = *line[i];
@@ -287,19 +290,19 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
         const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
         auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
         m.packed = knuth::packed_inline{moved, abs};
-        out.items.push_back({x, &out.changed.emplace_front(knuth::make_box(m))});
+        *put++ = {x, &out.changed.emplace_front(knuth::make_box(m))};
       } else {
-        out.items.push_back({x, &k});
+        *put++ = {x, &k};
       }
       x += w;
     } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
       const real w = knuth::item_width_in_line(k);
-      out.items.push_back({x, &k});
+      *put++ = {x, &k};
       x += w;
     } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
       const real w = knuth::item_width(k);
       if (out.leader_took_slack) {
-        out.items.push_back({x, &k});
+        *put++ = {x, &k};
         x += w;
         continue;
       }
@@ -309,12 +312,13 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
       auto& ld = std::get<knuth::knuth_alt::leader>(sized).l;
       ld.computed_leader_width = std::max<real>(0, x + w + slack - start);
       x = start + *ld.computed_leader_width;
-      out.items.push_back({start, &sized});
+      *put++ = {start, &sized};
       out.leader_took_slack = true;
     } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
-      out.items.push_back({x, &k});
+      *put++ = {x, &k};
     }
   }
+  out.items.resize(static_cast<std::size_t>(put - out.items.data()));
   return out;
 }
 
@@ -819,7 +823,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   lb.linebox_ellipsis = ellipsis;
 
   out.result = std::optional<parabox>{parabox{std::move(lb)}};
-  out.areas = areas::set_top(ars, area.top - vl.line_height);
+  // The result holds the areas as they came: the line's height comes off
+  // that copy.
+  out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);
   npi.flags.max_page_area = false;
   if (!outflow.empty())
     out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
