@@ -650,7 +650,12 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // after the first join it as its segments until a span, and a span's pieces
 // combine inside it.
 std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::vector<piece>& ps) {
+  // A box for each span and at most one for each stretch of text around
+  // the spans: the list is made once at that size, not grown box by box.
   std::vector<proto_spanbox> out;
+  std::size_t spans = 0;
+  for (const piece& p : ps) spans += p.k == pk::span;
+  out.reserve(2 * spans + 1);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
