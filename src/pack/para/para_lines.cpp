@@ -289,18 +289,25 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     items rest = knuth::drop_leading_discardables(without_leading_indent(cur.para));
     out.rest = without_leading_indent(cur.para);
     if (rest.empty() || (cur.budget && *cur.budget < 1)) break;
-    // Tried here, then lower down beside floats in the next wider area.
-    page_info try_pi = out.pi;
-    areas::areas try_areas = out.areas;
+    // Tried here, then lower down beside floats in the next wider area; the
+    // page state and areas are read in place until a lower area needs its
+    // own copy of them.
+    const page_info* try_pi = &out.pi;
+    const areas::areas* try_areas = &out.areas;
+    std::optional<page_info> lower_pi;
+    std::optional<areas::areas> lower_areas;
     bool force = cur.force;
     std::optional<found_line> f;
     for (;;) {
-      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, try_pi, try_areas);
+      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
       if (f) break;
-      auto lower = areas::skip_to_wider(try_areas);
+      auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
-      try_areas = *lower;
-      try_pi.flags.max_page_area = false;
+      lower_areas = std::move(*lower);
+      if (!lower_pi) lower_pi = out.pi;
+      lower_pi->flags.max_page_area = false;
+      try_pi = &*lower_pi;
+      try_areas = &*lower_areas;
       force = false;
     }
     if (!f) break;
