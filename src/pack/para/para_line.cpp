@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <forward_list>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
@@ -531,13 +533,19 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
 
 // `down`: what every box still moves down by, as util::move_proto_spanbox_in_place
 // moves it (not at all by a zero), done here where the boxes are copied anyway.
-std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi, double down) {
+// The line's own boxes (a boxes_t) are taken apart; a span's children, which
+// it shares (a const boxes_t), are copied each straight into its place in
+// the result, with no list of their copies made first.
+template <class Boxes>
+std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
+  constexpr bool shared_in = std::is_const_v<Boxes>;
   const auto lowered = [down](real y) { return down != 0 ? real(y - down) : y; };
   std::vector<spanbox> out;
   out.reserve(in.size());
-  for (proto_spanbox& b : in) {
+  // std::move takes from the line's own boxes and copies from shared ones.
+  for (auto& b : in) {
     if (auto* s = std::get_if<span_t>(&b)) {
-      proto_nested_spanbox& p = s->span;
+      auto& p = s->span;
       nested_spanbox n;
       n.spanbox_x = p.spanbox_x;
       n.spanbox_y = lowered(p.spanbox_y);
@@ -554,18 +562,25 @@ std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi, double down) {
       n.spanbox_type = std::move(p.spanbox_type);
       n.spanbox_sub_info = std::move(p.spanbox_sub_info);
       out.push_back(std::move(n));
-    } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
-      util::move_proto_spanbox_in_place(b, 0, down);
-      if (!ib->abs_blocks->empty()) {
+    } else if (std::holds_alternative<proto_inline_box>(b)) {
+      // Moved down on a box of its own: a shared one is copied first.
+      std::optional<proto_spanbox> copy;
+      if constexpr (shared_in) copy.emplace(b);
+      proto_spanbox& m = [&]() -> proto_spanbox& {
+        if constexpr (shared_in) return *copy;
+        else return b;
+      }();
+      util::move_proto_spanbox_in_place(m, 0, down);
+      auto& ib = std::get<proto_inline_box>(m);
+      if (!ib.abs_blocks->empty()) {
         pack::accum acc = *pi.accum;
-        acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib->abs_blocks);
+        acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib.abs_blocks);
         pi.accum = shared<pack::accum>(std::move(acc));
       }
-      out.push_back(std::move(ib->box));
+      out.push_back(std::move(ib.box));
     } else {
-      charsbox& c = std::get<charsbox>(b);
+      charsbox& c = std::get<charsbox>(out.emplace_back(std::move(std::get<charsbox>(b))));
       c.charsbox_y = lowered(c.charsbox_y);
-      out.push_back(std::move(c));
     }
   }
   return out;
@@ -803,7 +818,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     down = 0;
     move_relative(vl.line_boxes, a, npi, area_w);
   }
-  std::vector<spanbox> finished = finish_spanboxes(std::move(vl.line_boxes), npi, down);
+  std::vector<spanbox> finished = finish_spanboxes(vl.line_boxes, npi, down);
   if (tagged(npi)) {
     const bool boundary = a.break_type == knuth::break_type::forced_short_break ||
                           a.break_type == knuth::break_type::other_break_type_nonzero_width;
