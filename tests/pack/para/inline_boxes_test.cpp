@@ -86,15 +86,19 @@ const box& inline_box_of(const linebox& l) {
   throw std::runtime_error("no inline box in the line");
 }
 
-TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) {
-  const test::with_stages paras(test::one_line_paras);
-  // 40 x 24 with margins 5 and 7: 52 of the line. Its one line's baseline
-  // lies 12 below its top, 12 above its bottom.
-  const k::knuth ib = block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
+// 40 x 24 with margins 5 and 7: 52 of the line. Its one line's baseline
+// lies 12 below its top, 12 above its bottom.
+k::knuth margined_block() {
+  return block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
     size(s, 40, 24);
     s.margin_left = css::box::margin_length{5};
     s.margin_right = css::box::margin_length{7};
   });
+}
+
+TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) {
+  const test::with_stages paras(test::one_line_paras);
+  const k::knuth ib = margined_block();
   const packed_lines r = pack(words_around(ib, 1, 1), 200);
   ASSERT_EQ(r.lines.size(), 1u);
   const linebox& l = r.lines[0];
@@ -117,11 +121,7 @@ TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) 
 // own, moved down to the baseline like the line's own boxes.
 TEST(InlineBoxes, AnInlineBlockInsideInlineElementsIsSetAsOutsideThem) {
   const test::with_stages paras(test::one_line_paras);
-  const k::knuth ib = block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
-    size(s, 40, 24);
-    s.margin_left = css::box::margin_length{5};
-    s.margin_right = css::box::margin_length{7};
-  });
+  const k::knuth ib = margined_block();
   // The inline box of a list of boxes, found through the spans around it.
   const auto find = [](const auto& self, const std::vector<spanbox>& boxes) -> const box* {
     for (const spanbox& s : boxes) {
