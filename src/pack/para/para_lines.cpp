@@ -164,7 +164,9 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
 // text, spaces and hyphens that total fit has already measured and whose
 // measure reads neither the page nor, without first-line styles, the
 // line's number. Shaping them again is most of a line's evaluation.
-bool already_measured(const knuth::knuth& k) {
+// Asked of every item of every total-fit line, so it is set into its
+// callers rather than called.
+[[gnu::always_inline]] inline bool already_measured(const knuth::knuth& k) {
   if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
     const knuth::text_common* t = nullptr;
     if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
