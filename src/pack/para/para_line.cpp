@@ -387,7 +387,9 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
     proto_spanbox h = make_span(c, frame{f.x, f.open, {}}, end_x, end_edge, closed);
-    auto sp = std::make_shared<para_halign::plain_span>();
+    // A line's spans come and go with it, thousands to a book: from the
+    // record pool, which hands the same few blocks back each line.
+    auto sp = prepack::make_record<para_halign::plain_span>();
     sp->head = std::move(std::get<span_t>(h).span);
     sp->kids = std::move(f.kids);
     pp piece;
