@@ -188,15 +188,21 @@ struct run {
   std::size_t next = 0;    // the first box after it
 };
 
-// The first grapheme of the first of the pieces [from, to) that has
-// graphemes; cs_at(i) gives piece i's.
+// The graphemes of the first of the pieces [from, to) that has any, where
+// they lie; cs_at(i) gives piece i's. Null when none has.
 template <class Cs>
-grapheme_view first_grapheme_of(std::size_t from, std::size_t to, Cs cs_at) {
+const grapheme_view* first_with_graphemes(std::size_t from, std::size_t to, Cs cs_at) {
   for (std::size_t i = from; i < to; ++i) {
     const grapheme_view& g = cs_at(i);
-    if (!g.empty()) return g.slice(0, 1);
+    if (!g.empty()) return &g;
   }
-  return {};
+  return nullptr;
+}
+// Their first grapheme, or none.
+template <class Cs>
+grapheme_view first_grapheme_of(std::size_t from, std::size_t to, Cs cs_at) {
+  const grapheme_view* g = first_with_graphemes(from, to, cs_at);
+  return g ? g->slice(0, 1) : grapheme_view{};
 }
 const grapheme_view& cs_of(const boxes_t& bs, std::size_t i) { return std::get<charsbox>(bs[i]).charsbox_cs.items; }
 grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to) {
@@ -650,14 +656,19 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // after the first join it as its segments until a span, and a span's pieces
 // combine inside it.
 std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::vector<piece>& ps) {
+  // A box for each span and at most one for each stretch of text around
+  // the spans: the list is made once at that size, not grown box by box.
   std::vector<proto_spanbox> out;
+  std::size_t spans = 0;
+  for (const piece& p : ps) spans += p.k == pk::span;
+  out.reserve(2 * spans + 1);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
-  // The trailing space of the last run joined to the open one: each joining
-  // run replaces the one before, so only the last becomes the host's, when
-  // the run closes.
-  grapheme_view open_space;
+  // Where the trailing space of the last run joined to the open one lies:
+  // each joining run replaces the one before, so only the last becomes the
+  // host's, and its grapheme is taken when the run closes.
+  const grapheme_view* open_space = nullptr;
   auto close_run = [&] {
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out[open_run]);
@@ -665,8 +676,8 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
         host.charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
         open_extras = {};
       }
-      if (!open_space.empty()) host.charsbox_lrspace = rspace_of(open_space);
-      open_space = {};
+      if (open_space) host.charsbox_lrspace = rspace_of(open_space->slice(0, 1));
+      open_space = nullptr;
     }
     open_run = no_run;
   };
@@ -704,28 +715,29 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     grapheme_view cs = *first.cs;
     if (spaces > i + 1 || cs.empty()) cs = join_run_of(cs, i + 1, spaces, cs_at);
     i = next;
-    grapheme_view space;
+    const grapheme_view* space = nullptr;
     if (!no_ratio) {
       const std::size_t from = i;
       while (i < ps.size() && ps[i].k == pk::glue) ++i;
-      space = first_grapheme_of(from, i, cs_at);
+      space = first_with_graphemes(from, i, cs_at);
     }
-    if (space.empty()) space = first_grapheme_of(spaces, next, cs_at);
+    if (!space) space = first_with_graphemes(spaces, next, cs_at);
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out[open_run]);
       open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
       host.charsbox_w = first.x + w - host.charsbox_x;
-      open_space = std::move(space);
+      open_space = space;
       continue;
     }
     close_run();
     if (no_ratio) {
-      charsbox_lrspace lr = space.empty() ? charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}} : rspace_of(space);
+      charsbox_lrspace lr =
+          space ? rspace_of(space->slice(0, 1)) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
       out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
     } else {
       // Its trailing space is set when it closes, from the last run it took in.
       out.emplace_back(run_box(pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{}));
-      open_space = std::move(space);
+      open_space = space;
       open_run = out.size() - 1;
       // The runs that will join it are counted, so their segments go
       // straight into a list of their number.

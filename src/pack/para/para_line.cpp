@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <forward_list>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
@@ -273,8 +275,11 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
                             real slack, std::vector<placed_ref> room = {}) {
   placed_refs out;
   out.items = std::move(room);
+  // A line places at most one ref per item: they are written in turn into
+  // room made for all, and the list is cut to those written at the end.
   out.items.clear();
-  out.items.reserve(line.size());
+  out.items.resize(line.size());
+  placed_ref* put = out.items.data();
   real x = area_left;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const knuth::knuth& k = *line[i];
@@ -287,19 +292,19 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
         const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
         auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
         m.packed = knuth::packed_inline{moved, abs};
-        out.items.push_back({x, &out.changed.emplace_front(knuth::make_box(m))});
+        *put++ = {x, &out.changed.emplace_front(knuth::make_box(m))};
       } else {
-        out.items.push_back({x, &k});
+        *put++ = {x, &k};
       }
       x += w;
     } else if (std::holds_alternative<knuth::knuth_alt::glue>(k)) {
       const real w = knuth::item_width_in_line(k);
-      out.items.push_back({x, &k});
+      *put++ = {x, &k};
       x += w;
     } else if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
       const real w = knuth::item_width(k);
       if (out.leader_took_slack) {
-        out.items.push_back({x, &k});
+        *put++ = {x, &k};
         x += w;
         continue;
       }
@@ -309,12 +314,13 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
       auto& ld = std::get<knuth::knuth_alt::leader>(sized).l;
       ld.computed_leader_width = std::max<real>(0, x + w + slack - start);
       x = start + *ld.computed_leader_width;
-      out.items.push_back({start, &sized});
+      *put++ = {start, &sized};
       out.leader_took_slack = true;
     } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
-      out.items.push_back({x, &k});
+      *put++ = {x, &k};
     }
   }
+  out.items.resize(static_cast<std::size_t>(put - out.items.data()));
   return out;
 }
 
@@ -381,7 +387,9 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
     proto_spanbox h = make_span(c, frame{f.x, f.open, {}}, end_x, end_edge, closed);
-    auto sp = std::make_shared<para_halign::plain_span>();
+    // A line's spans come and go with it, thousands to a book: from the
+    // record pool, which hands the same few blocks back each line.
+    auto sp = prepack::make_record<para_halign::plain_span>();
     sp->head = std::move(std::get<span_t>(h).span);
     sp->kids = std::move(f.kids);
     pp piece;
@@ -397,7 +405,10 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
         if (o->box_dir != ltr || !o->box_style ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
           return false;
+        // Its pieces are at most the items left in the line: their list is
+        // made once, not grown piece by piece.
         open.push_back(pframe{p.x, o, {}});
+        open.back().kids.reserve(static_cast<std::size_t>(items.data() + items.size() - &p - 1));
         continue;
       }
       if (auto* cl = std::get_if<ba::close>(&b->b)) {
@@ -527,13 +538,19 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
 
 // `down`: what every box still moves down by, as util::move_proto_spanbox_in_place
 // moves it (not at all by a zero), done here where the boxes are copied anyway.
-std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi, double down) {
+// The line's own boxes (a boxes_t) are taken apart; a span's children, which
+// it shares (a const boxes_t), are copied each straight into its place in
+// the result, with no list of their copies made first.
+template <class Boxes>
+std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
+  constexpr bool shared_in = std::is_const_v<Boxes>;
   const auto lowered = [down](real y) { return down != 0 ? real(y - down) : y; };
   std::vector<spanbox> out;
   out.reserve(in.size());
-  for (proto_spanbox& b : in) {
+  // std::move takes from the line's own boxes and copies from shared ones.
+  for (auto& b : in) {
     if (auto* s = std::get_if<span_t>(&b)) {
-      proto_nested_spanbox& p = s->span;
+      auto& p = s->span;
       nested_spanbox n;
       n.spanbox_x = p.spanbox_x;
       n.spanbox_y = lowered(p.spanbox_y);
@@ -550,18 +567,25 @@ std::vector<spanbox> finish_spanboxes(boxes_t in, page_info& pi, double down) {
       n.spanbox_type = std::move(p.spanbox_type);
       n.spanbox_sub_info = std::move(p.spanbox_sub_info);
       out.push_back(std::move(n));
-    } else if (auto* ib = std::get_if<proto_inline_box>(&b)) {
-      util::move_proto_spanbox_in_place(b, 0, down);
-      if (!ib->abs_blocks->empty()) {
+    } else if (std::holds_alternative<proto_inline_box>(b)) {
+      // Moved down on a box of its own: a shared one is copied first.
+      std::optional<proto_spanbox> copy;
+      if constexpr (shared_in) copy.emplace(b);
+      proto_spanbox& m = [&]() -> proto_spanbox& {
+        if constexpr (shared_in) return *copy;
+        else return b;
+      }();
+      util::move_proto_spanbox_in_place(m, 0, down);
+      auto& ib = std::get<proto_inline_box>(m);
+      if (!ib.abs_blocks->empty()) {
         pack::accum acc = *pi.accum;
-        acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib->abs_blocks);
+        acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib.abs_blocks);
         pi.accum = shared<pack::accum>(std::move(acc));
       }
-      out.push_back(std::move(ib->box));
+      out.push_back(std::move(ib.box));
     } else {
-      charsbox& c = std::get<charsbox>(b);
+      charsbox& c = std::get<charsbox>(out.emplace_back(std::move(std::get<charsbox>(b))));
       c.charsbox_y = lowered(c.charsbox_y);
-      out.push_back(std::move(c));
     }
   }
   return out;
@@ -799,7 +823,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     down = 0;
     move_relative(vl.line_boxes, a, npi, area_w);
   }
-  std::vector<spanbox> finished = finish_spanboxes(std::move(vl.line_boxes), npi, down);
+  std::vector<spanbox> finished = finish_spanboxes(vl.line_boxes, npi, down);
   if (tagged(npi)) {
     const bool boundary = a.break_type == knuth::break_type::forced_short_break ||
                           a.break_type == knuth::break_type::other_break_type_nonzero_width;
@@ -819,7 +843,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   lb.linebox_ellipsis = ellipsis;
 
   out.result = std::optional<parabox>{parabox{std::move(lb)}};
-  out.areas = areas::set_top(ars, area.top - vl.line_height);
+  // The result holds the areas as they came: the line's height comes off
+  // that copy.
+  out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);
   npi.flags.max_page_area = false;
   if (!outflow.empty())
     out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);

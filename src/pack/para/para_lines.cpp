@@ -53,15 +53,17 @@ struct fitted {
 };
 
 // The footnotes and floats a line brought in, fitted after it; none when
-// the line must go (its footnote cannot stay with it).
-std::optional<fitted> fit_after_line(const para_setting& p, const flags& started, const page_info& pi,
-                                     const areas::areas& a, bool never_reject) {
+// the line must go (its footnote cannot stay with it). The line's page
+// state and areas come in to be given back: most lines bring nothing in,
+// and then they pass on with no count taken on what they share.
+std::optional<fitted> fit_after_line(const para_setting& p, const flags& started, page_info pi, areas::areas a,
+                                     bool never_reject) {
   const bool keep_with_line =
       css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
   const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
   if (started.pack_page_stuff) {
     const std::size_t pending = count_of(pi.accum->page_footnotes);
-    if (pending == 0 && pi.accum->page_floats.is_empty()) return fitted{pi, a};
+    if (pending == 0 && pi.accum->page_floats.is_empty()) return fitted{std::move(pi), std::move(a)};
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
@@ -72,7 +74,7 @@ std::optional<fitted> fit_after_line(const para_setting& p, const flags& started
     const std::int64_t key = *pi.general->column_id;
     const auto* fn = column_footnotes_of(pi, key);
     const std::size_t pending = fn ? count_of(*fn) : 0;
-    if (pending == 0 && !column_floats_pending(pi, key)) return fitted{pi, a};
+    if (pending == 0 && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
     const auto& place = stages::stages().place_column_stuff;
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
@@ -80,7 +82,7 @@ std::optional<fitted> fit_after_line(const para_setting& p, const flags& started
     if (may_reject && started.last_column && left && count_of(*left) > 0) return std::nullopt;
     return fitted{npi, na};
   }
-  return fitted{pi, a};
+  return fitted{std::move(pi), std::move(a)};
 }
 
 struct found_line {
@@ -162,7 +164,9 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
 // text, spaces and hyphens that total fit has already measured and whose
 // measure reads neither the page nor, without first-line styles, the
 // line's number. Shaping them again is most of a line's evaluation.
-bool already_measured(const knuth::knuth& k) {
+// Asked of every item of every total-fit line, so it is set into its
+// callers rather than called.
+[[gnu::always_inline]] inline bool already_measured(const knuth::knuth& k) {
   if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
     const knuth::text_common* t = nullptr;
     if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
@@ -287,23 +291,30 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     items rest = knuth::drop_leading_discardables(without_leading_indent(cur.para));
     out.rest = without_leading_indent(cur.para);
     if (rest.empty() || (cur.budget && *cur.budget < 1)) break;
-    // Tried here, then lower down beside floats in the next wider area.
-    page_info try_pi = out.pi;
-    areas::areas try_areas = out.areas;
+    // Tried here, then lower down beside floats in the next wider area; the
+    // page state and areas are read in place until a lower area needs its
+    // own copy of them.
+    const page_info* try_pi = &out.pi;
+    const areas::areas* try_areas = &out.areas;
+    std::optional<page_info> lower_pi;
+    std::optional<areas::areas> lower_areas;
     bool force = cur.force;
     std::optional<found_line> f;
     for (;;) {
-      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, try_pi, try_areas);
+      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
       if (f) break;
-      auto lower = areas::skip_to_wider(try_areas);
+      auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
-      try_areas = *lower;
-      try_pi.flags.max_page_area = false;
+      lower_areas = std::move(*lower);
+      if (!lower_pi) lower_pi = out.pi;
+      lower_pi->flags.max_page_area = false;
+      try_pi = &*lower_pi;
+      try_areas = &*lower_areas;
       force = false;
     }
     if (!f) break;
     if (cur.n >= orphans) {
-      auto fit = fit_after_line(p, out.pi.flags, f->pi, f->areas, false);
+      auto fit = fit_after_line(p, out.pi.flags, std::move(f->pi), std::move(f->areas), false);
       if (!fit) break;
       f->pi = std::move(fit->pi);
       f->areas = std::move(fit->areas);
@@ -396,8 +407,10 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     // measured already: they go on as its own list, not item by item.
     const bool as_broken =
         std::all_of(l.line_content.begin(), l.line_content.end(), [](const knuth::knuth& k) { return evaluates_to_itself(k); });
-    outflows_out ev = as_broken ? outflows_out{*pi, {}, false}
-                                : eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
+    // Such a line is set from the page state as it stands, read in place.
+    outflows_out ev;
+    if (!as_broken) ev = eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
+    const page_info& line_pi = as_broken ? *pi : ev.pi;
     const items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
@@ -433,7 +446,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     }
     line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width, evaluated, {},
                  l.break_type, *open_tags};
-    line_out set = pack_line(sv.line, la, ev.pi, *a);
+    line_out set = pack_line(sv.line, la, line_pi, *a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();
     // What the line leaves moves into its split point, where the next line
@@ -441,7 +454,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     page_info npi = std::move(set.pi);
     areas::areas na = std::move(set.areas);
     if (n >= orphans) {
-      auto fit = fit_after_line(p, pi->flags, npi, na, !produced);
+      auto fit = fit_after_line(p, pi->flags, std::move(npi), std::move(na), !produced);
       if (!fit) return result();
       npi = std::move(fit->pi);
       na = std::move(fit->areas);
@@ -451,7 +464,10 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     // The line box moves into its split point: a list made from braces would
     // copy it.
     std::vector<parabox> line_box;
-    if (produced) line_box.push_back(std::move(**set.result));
+    if (produced) {
+      line_box.reserve(1);
+      line_box.push_back(std::move(**set.result));
+    }
     split_point sp{std::move(line_box),
                    split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
     made.push_back(std::move(sp));

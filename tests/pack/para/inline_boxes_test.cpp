@@ -86,15 +86,19 @@ const box& inline_box_of(const linebox& l) {
   throw std::runtime_error("no inline box in the line");
 }
 
-TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) {
-  const test::with_stages paras(test::one_line_paras);
-  // 40 x 24 with margins 5 and 7: 52 of the line. Its one line's baseline
-  // lies 12 below its top, 12 above its bottom.
-  const k::knuth ib = block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
+// 40 x 24 with margins 5 and 7: 52 of the line. Its one line's baseline
+// lies 12 below its top, 12 above its bottom.
+k::knuth margined_block() {
+  return block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
     size(s, 40, 24);
     s.margin_left = css::box::margin_length{5};
     s.margin_right = css::box::margin_length{7};
   });
+}
+
+TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) {
+  const test::with_stages paras(test::one_line_paras);
+  const k::knuth ib = margined_block();
   const packed_lines r = pack(words_around(ib, 1, 1), 200);
   ASSERT_EQ(r.lines.size(), 1u);
   const linebox& l = r.lines[0];
@@ -112,6 +116,38 @@ TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) 
   EXPECT_DOUBLE_EQ(l.linebox_w, 25 + 3 + 52 + 3 + 25);
 }
 
+// Inside inline elements the box is set as at the line's top level: the
+// spans' children, which the spans share, are finished on copies of their
+// own, moved down to the baseline like the line's own boxes.
+TEST(InlineBoxes, AnInlineBlockInsideInlineElementsIsSetAsOutsideThem) {
+  const test::with_stages paras(test::one_line_paras);
+  const k::knuth ib = margined_block();
+  // The inline box of a list of boxes, found through the spans around it.
+  const auto find = [](const auto& self, const std::vector<spanbox>& boxes) -> const box* {
+    for (const spanbox& s : boxes) {
+      if (const auto* b = std::get_if<box>(&s)) return b;
+      if (const auto* n = std::get_if<nested_spanbox>(&s))
+        if (const box* b = self(self, *n->spanbox_content)) return b;
+    }
+    return nullptr;
+  };
+  for (int depth : {0, 1, 2}) {
+    SCOPED_TRACE(depth);
+    std::vector<k::knuth> v{it::word("aaaaa"), it::glue()};
+    for (int i = 0; i < depth; ++i) v.push_back(it::open());
+    v.push_back(ib);
+    for (int i = 0; i < depth; ++i) v.push_back(it::close());
+    v.insert(v.end(), {it::glue(), it::word("bbbbb"), it::forced(css::text::zelvar_forced_breaks::short_)});
+    const packed_lines r = pack(v, 200);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.lines[0].linebox_base, 988);
+    const box* b = find(find, *r.lines[0].linebox_content);
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(b->box_y, 1000);
+    EXPECT_DOUBLE_EQ(b->box_h, 24);
+    EXPECT_DOUBLE_EQ(b->box_x, 33);
+  }
+}
 
 // A 40 x 30 float met at the start of a paragraph in a 100pt measure:
 // two words (53pt) to a line beside it, down to the line that still
