@@ -8,7 +8,9 @@
 // Cells come from a per-thread pool of freed cells (block_pool.h).
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <iterator>
+#include <type_traits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,9 +25,13 @@ class plist {
   // freed without a control block's virtual calls, and a handle is one
   // pointer. The count is of the lists that start here and of the cell
   // before this one, whose link holds one.
+  struct made_t {};
   struct cell {
     template <class V>
     explicit cell(V&& v) : value(std::forward<V>(v)) {}
+    // The element `f` returns, made right here.
+    template <class F>
+    cell(made_t, F& f) : value(f()) {}
     mutable std::atomic<std::size_t> refs{1};
     T value;
     const cell* next = nullptr;
@@ -74,6 +80,16 @@ class plist {
   // again for the handle it replaces.
   friend plist cons_taking(const T& v, plist&& l) {
     cell* c = make(v);
+    return linked(c, std::exchange(l.c_, nullptr));
+  }
+
+  // The element `f` returns, made straight in its cell, in front of the
+  // list taken: an element built by a function is neither moved into the
+  // cell nor destroyed after. One that throws leaves the list as it was.
+  template <class F>
+    requires std::is_same_v<std::invoke_result_t<F&>, T>
+  friend plist cons_made(F&& f, plist&& l) {
+    cell* c = make(made_t{}, f);
     return linked(c, std::exchange(l.c_, nullptr));
   }
 
@@ -183,12 +199,12 @@ class plist {
     } while (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1);
   }
 
-  template <class V>
-  static cell* make(V&& v) {
+  template <class... V>
+  static cell* make(V&&... v) {
     block_pool_allocator<cell> a;
     cell* c = a.allocate(1);
     try {
-      ::new (static_cast<void*>(c)) cell(std::forward<V>(v));
+      ::new (static_cast<void*>(c)) cell(std::forward<V>(v)...);
     } catch (...) {
       a.deallocate(c, 1);
       throw;
