@@ -32,9 +32,11 @@ class plist {
     // The element `f` returns, made right here.
     template <class F>
     cell(made_t, F& f) : value(f()) {}
+    // The count and the link first, on one cache line: freeing a chain
+    // reads both of each cell before its element.
     mutable std::atomic<std::size_t> refs{1};
-    T value;
     const cell* next = nullptr;
+    T value;
   };
 
  public:
@@ -192,11 +194,28 @@ class plist {
   [[gnu::noinline]] static void free_from(const cell* c) noexcept {
     do {
       const cell* next = c->next;
+      // The cells of a chain lie apart and have mostly left the cache: the
+      // next one's count and link, and the end of its element (where a
+      // variant keeps which kind it holds), are fetched while this one's
+      // element is destroyed, instead of the walk waiting on them.
+      if (next) {
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1, 1);
+      }
       cell* own = const_cast<cell*>(c);
       own->~cell();
       block_pool_allocator<cell>{}.deallocate(own, 1);
       c = next;
-    } while (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1);
+    } while (c && drop_link(c));
+  }
+  // Drops the count a freed cell's link held on c; true when it was the
+  // last. A count of one is that link's alone: no list can reach c to
+  // count it up meanwhile, so it is freed without the atomic write. The
+  // acquire orders the freeing after the last reads of whoever dropped
+  // the other counts.
+  static bool drop_link(const cell* c) noexcept {
+    if (c->refs.load(std::memory_order_acquire) == 1) return true;
+    return c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
 
   template <class... V>

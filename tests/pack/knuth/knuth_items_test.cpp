@@ -279,6 +279,8 @@ TEST(KnuthItems, HandleOperationsLeaveNoCountBehind) {
        0},
       {"assigned its own tail", [](items& l) { l = l.tail(); }, 1},
       {"a longer list made on it and dropped", [](items& l) { items longer = cons(word("x"), l); }, 0},
+      {"a list of cells of its own made on it and dropped",
+       [](items& l) { items longer = cons(word("x"), cons(word("y"), cons(word("z"), l))); }, 0},
       {"taken into a longer list and its tail taken back",
        [](items& l) {
          items longer = cons_taking(word("x"), std::move(l));
