@@ -67,8 +67,14 @@ struct word_cut {
   }
   // The penalty after piece i (not the last).
   knuth penalty(std::size_t i) const {
-    return knuth_alt::penalty{penalty_alt::soft{0, {}, word->t.font_req, word->t.style, word->t.first_line},
-                              cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i])};
+    knuth k(std::in_place_type<knuth_alt::penalty>);
+    auto& p = std::get<knuth_alt::penalty>(k);
+    auto& soft = std::get<penalty_alt::soft>(p.p);
+    soft.penalty_font_req = word->t.font_req;
+    soft.penalty_style = word->t.style;
+    soft.penalty_first_line_style = word->t.first_line;
+    p.cost = cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i]);
+    return k;
   }
 };
 
@@ -146,10 +152,11 @@ hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& pr
       for (; front.size() < passed; word = word.tail()) front.push_back(&word.head());
       // Each new cell takes the list built so far: its handle passes on
       // rather than being counted up for the cell and down as it is replaced.
+      // Pieces and penalties are made in their cells.
       items out = word.tail();
       for (std::size_t i = c->count(); i-- > 0;) {
-        if (i + 1 < c->count()) out = cons(c->penalty(i), std::move(out));
-        out = cons(c->piece(i), std::move(out));
+        if (i + 1 < c->count()) out = cons_made([&] { return c->penalty(i); }, std::move(out));
+        out = cons_made([&] { return c->piece(i); }, std::move(out));
       }
       for (auto p = front.rbegin(); p != front.rend(); ++p) out = cons_taking(**p, std::move(out));
       return {std::move(out), true};

@@ -8,7 +8,9 @@
 // Cells come from a per-thread pool of freed cells (block_pool.h).
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <iterator>
+#include <type_traits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,12 +25,18 @@ class plist {
   // freed without a control block's virtual calls, and a handle is one
   // pointer. The count is of the lists that start here and of the cell
   // before this one, whose link holds one.
+  struct made_t {};
   struct cell {
     template <class V>
     explicit cell(V&& v) : value(std::forward<V>(v)) {}
+    // The element `f` returns, made right here.
+    template <class F>
+    cell(made_t, F& f) : value(f()) {}
+    // The count and the link first, on one cache line: freeing a chain
+    // reads both of each cell before its element.
     mutable std::atomic<std::size_t> refs{1};
-    T value;
     const cell* next = nullptr;
+    T value;
   };
 
  public:
@@ -74,6 +82,16 @@ class plist {
   // again for the handle it replaces.
   friend plist cons_taking(const T& v, plist&& l) {
     cell* c = make(v);
+    return linked(c, std::exchange(l.c_, nullptr));
+  }
+
+  // The element `f` returns, made straight in its cell, in front of the
+  // list taken: an element built by a function is neither moved into the
+  // cell nor destroyed after. One that throws leaves the list as it was.
+  template <class F>
+    requires std::is_same_v<std::invoke_result_t<F&>, T>
+  friend plist cons_made(F&& f, plist&& l) {
+    cell* c = make(made_t{}, f);
     return linked(c, std::exchange(l.c_, nullptr));
   }
 
@@ -176,19 +194,36 @@ class plist {
   [[gnu::noinline]] static void free_from(const cell* c) noexcept {
     do {
       const cell* next = c->next;
+      // The cells of a chain lie apart and have mostly left the cache: the
+      // next one's count and link, and the end of its element (where a
+      // variant keeps which kind it holds), are fetched while this one's
+      // element is destroyed, instead of the walk waiting on them.
+      if (next) {
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1, 1);
+      }
       cell* own = const_cast<cell*>(c);
       own->~cell();
       block_pool_allocator<cell>{}.deallocate(own, 1);
       c = next;
-    } while (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1);
+    } while (c && drop_link(c));
+  }
+  // Drops the count a freed cell's link held on c; true when it was the
+  // last. A count of one is that link's alone: no list can reach c to
+  // count it up meanwhile, so it is freed without the atomic write. The
+  // acquire orders the freeing after the last reads of whoever dropped
+  // the other counts.
+  static bool drop_link(const cell* c) noexcept {
+    if (c->refs.load(std::memory_order_acquire) == 1) return true;
+    return c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
 
-  template <class V>
-  static cell* make(V&& v) {
+  template <class... V>
+  static cell* make(V&&... v) {
     block_pool_allocator<cell> a;
     cell* c = a.allocate(1);
     try {
-      ::new (static_cast<void*>(c)) cell(std::forward<V>(v));
+      ::new (static_cast<void*>(c)) cell(std::forward<V>(v)...);
     } catch (...) {
       a.deallocate(c, 1);
       throw;

@@ -139,14 +139,17 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
   EXPECT_TRUE(a.tail().same(tail));
   EXPECT_EQ(a, list({wa, wb, wc}));
   EXPECT_NE(a, list({wa, wb}));
-  // A list handed to the new cell, moved or taken, is left empty and its
-  // cells are the new list's tail.
-  for (bool taking : {false, true}) {
+  // A list handed to the new cell, moved, taken or with the element made
+  // in the cell, is left empty and its cells are the new list's tail.
+  enum { moved, taken, made };
+  for (int how : {moved, taken, made}) {
     items held = tail;
-    items b = taking ? cons_taking(wa, std::move(held)) : cons(knuth(wa), std::move(held));
-    EXPECT_TRUE(held.empty()) << taking;
-    EXPECT_TRUE(b.tail().same(tail)) << taking;
-    EXPECT_EQ(b, a) << taking;
+    items b = how == taken  ? cons_taking(wa, std::move(held))
+              : how == made ? cons_made([&] { return knuth(wa); }, std::move(held))
+                            : cons(knuth(wa), std::move(held));
+    EXPECT_TRUE(held.empty()) << how;
+    EXPECT_TRUE(b.tail().same(tail)) << how;
+    EXPECT_EQ(b, a) << how;
   }
   items big;
   for (int i = 0; i < 300000; ++i) big = cons(zwsp(), big);
@@ -208,6 +211,8 @@ TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
   list_of held = l;
   EXPECT_THROW(cons_taking(bad, std::move(held)), std::runtime_error);
   EXPECT_TRUE(held.same(l)) << "the list taken from keeps its handle";
+  EXPECT_THROW(cons_made([&] { return fragile(bad); }, std::move(held)), std::runtime_error);
+  EXPECT_TRUE(held.same(l)) << "the list taken from keeps its handle when the element made throws";
   held = list_of{};
   const list_of r = reverse_onto(std::move(l), list_of{});
   EXPECT_EQ(&*++r.begin(), top);
@@ -274,9 +279,17 @@ TEST(KnuthItems, HandleOperationsLeaveNoCountBehind) {
        0},
       {"assigned its own tail", [](items& l) { l = l.tail(); }, 1},
       {"a longer list made on it and dropped", [](items& l) { items longer = cons(word("x"), l); }, 0},
+      {"a list of cells of its own made on it and dropped",
+       [](items& l) { items longer = cons(word("x"), cons(word("y"), cons(word("z"), l))); }, 0},
       {"taken into a longer list and its tail taken back",
        [](items& l) {
          items longer = cons_taking(word("x"), std::move(l));
+         l = longer.tail();
+       },
+       0},
+      {"taken into a longer list made in place and its tail taken back",
+       [](items& l) {
+         items longer = cons_made([] { return word("x"); }, std::move(l));
          l = longer.tail();
        },
        0},

@@ -364,6 +364,12 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
                      dict_cut->pieces[i].cost + w->hyphenation_cost + extra[i])
         << i;
     EXPECT_GT(extra[i], 0) << i;
+    // A point draws its hyphen in the word's own fonts and styles.
+    const auto& soft = std::get<kn::penalty_alt::soft>(std::get<kn::knuth_alt::penalty>((*pieces)[2 * i + 1]).p);
+    EXPECT_EQ(soft.penalty_font_req, w->t.font_req) << i;
+    EXPECT_EQ(soft.penalty_style.ptr(), w->t.style.ptr()) << i;
+    EXPECT_EQ(soft.penalty_first_line_style, w->t.first_line) << i;
+    EXPECT_EQ(soft.penalty_width, 0) << i;
   }
 }
 
