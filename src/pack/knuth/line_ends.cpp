@@ -849,6 +849,43 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   return s.totals;
 }
 
+void read_step_shape(item_records& t, std::size_t taken) {
+  step_shape& sh = t.shape;
+  const std::size_t all = t.recs.size();
+  sh.top_made = all ? t.recs.back().made : 0;
+  sh.taken = taken;
+  sh.plain = false;
+  // A front of at least one item comes before the new items.
+  if (taken == 0 || taken >= all) {
+    sh.from = 0;
+    sh.from_made = 0;
+    return;
+  }
+  sh.from = all - taken;
+  sh.from_made = t.recs[sh.from - 1].made;
+  const item_record* recs = t.recs.data() + sh.from;
+  // A plain space or none, then a word or a joined word (pieces and
+  // seams), then the end: plain spaces, trimmed, or a soft hyphen (a seam
+  // that is no glue), which adds its width at the end.
+  const item_record& last = recs[taken - 1];
+  const bool at_soft = last.seam && !last.glue;
+  std::size_t size = taken;
+  if (!at_soft) {
+    while (size > 0 && recs[size - 1].plain_glue) --size;
+    if (size == 0 || size == taken) return;
+  }
+  const std::size_t word_at = recs[0].plain_glue ? 1 : 0;
+  if (word_at >= size || !recs[word_at].word) return;
+  std::size_t word_end = word_at + 1;
+  while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
+  if (word_end != (at_soft ? size - 1 : size)) return;
+  sh.word_at = word_at;
+  sh.word_end = word_end;
+  sh.size = size;
+  sh.at_soft = at_soft;
+  sh.plain = true;
+}
+
 void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
   item_records& t = memo.records[n == 1 ? 1 : 0];
   if (t.recs.empty() || list.empty()) return;
