@@ -1221,8 +1221,10 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
   tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
   if (t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
-  else  // an indent box in front is no text
-    out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
+  else if (indent || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
+    out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
+  else
+    out.start_cost = start_cost(words_, f.start);
 }
 
 inline void walker::price(built_line& b) const {
