@@ -1047,17 +1047,23 @@ template <bool Measures, bool Fresh>
   bool moved_any_glue = false;
   std::size_t parts = 0, moved_parts = 0;
   std::size_t first_to = from + 1;  // where the line's first part ends
-  for (std::size_t i = from; i < size; ++parts) {
-    if (i == settle_at) {
+  // Walked by pointer, the place to settle and the end as pointers too: a
+  // line measured from its start is three dozen items or so, and indexing the
+  // records anew at every item cost some 5 M instructions on the book.
+  item_record* const end = recs + size;
+  const item_record* const settle_p = settle_at ? recs + settle_at : nullptr;
+  for (item_record* p = recs + from; p != end; ++parts) {
+    if (p == settle_p) {
       moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
       moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
       moved_any_glue = any_glue;
       moved_parts = parts;
     }
-    item_record& k = recs[i];
-    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
-      std::size_t j = i + 3;
-      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+    item_record& k = *p;
+    if (k.word && end - p > 2 && p[1].seam && p[2].word) {
+      item_record* q = p + 3;
+      while (end - q > 1 && q->seam && q[1].word) q += 2;
+      const auto i = static_cast<std::size_t>(p - recs), j = static_cast<std::size_t>(q - recs);
       real w;
       if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return false;
       width += w;
@@ -1065,16 +1071,16 @@ template <bool Measures, bool Fresh>
       em_weight += wt;
       em_weighted_size += k.font_size * wt;
       if (Fresh && parts == 0) first_to = j;
-      i = j;
+      p = q;
       continue;
     }
-    width += i + 1 < size ? k.width_mid : k.width_last;
+    width += end - p > 1 ? k.width_mid : k.width_last;
     stretch += k.stretch;
     shrink += k.shrink;
     em_weight += k.em_weight;
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
-    ++i;
+    ++p;
   }
   out.measure.width = width;
   out.measure.stretch = stretch;
