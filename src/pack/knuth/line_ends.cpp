@@ -849,6 +849,43 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   return s.totals;
 }
 
+void read_step_shape(item_records& t, std::size_t taken) {
+  step_shape& sh = t.shape;
+  const std::size_t all = t.recs.size();
+  sh.top_made = all ? t.recs.back().made : 0;
+  sh.taken = taken;
+  sh.plain = false;
+  // A front of at least one item comes before the new items.
+  if (taken == 0 || taken >= all) {
+    sh.from = 0;
+    sh.from_made = 0;
+    return;
+  }
+  sh.from = all - taken;
+  sh.from_made = t.recs[sh.from - 1].made;
+  const item_record* recs = t.recs.data() + sh.from;
+  // A plain space or none, then a word or a joined word (pieces and
+  // seams), then the end: plain spaces, trimmed, or a soft hyphen (a seam
+  // that is no glue), which adds its width at the end.
+  const item_record& last = recs[taken - 1];
+  const bool at_soft = last.seam && !last.glue;
+  std::size_t size = taken;
+  if (!at_soft) {
+    while (size > 0 && recs[size - 1].plain_glue) --size;
+    if (size == 0 || size == taken) return;
+  }
+  const std::size_t word_at = recs[0].plain_glue ? 1 : 0;
+  if (word_at >= size || !recs[word_at].word) return;
+  std::size_t word_end = word_at + 1;
+  while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
+  if (word_end != (at_soft ? size - 1 : size)) return;
+  sh.word_at = word_at;
+  sh.word_end = word_end;
+  sh.size = size;
+  sh.at_soft = at_soft;
+  sh.plain = true;
+}
+
 void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
   item_records& t = memo.records[n == 1 ? 1 : 0];
   if (t.recs.empty() || list.empty()) return;
@@ -936,6 +973,9 @@ template <bool Measures, class At>
   }
 }
 
+// What extend_plain made of a line.
+enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
+
 // Nearly every line of prose is words and plain spaces, a word's pieces
 // joined where it was hyphenated, and ends either in a plain space after
 // its last word or at a soft hyphen inside a word (the line's last item,
@@ -944,10 +984,11 @@ template <bool Measures, class At>
 // the line's start. The front then moves after the last word where the
 // line was trimmed, else before the last word that follows no seam, if the
 // new items hold one; a line from its start leaves a front only past its
-// first two parts (its start reads those). False, with nothing changed,
-// for any other line, for a line from its start that keeps an item among
-// its leading ones (an element's open, an indent), and, without a
-// measurer, for one with a joined word whose width is not known yet. The cut, the
+// first two parts (its start reads those). `declined`, with nothing
+// changed, for any other line and for a line from its start that keeps an
+// item among its leading ones (an element's open, an indent), and, without
+// a measurer, `width_unknown` for one with a joined word whose width is
+// not known yet (which extend_from's general pass would meet too). The cut, the
 // front's place and the joined word's width are measure_parts' own,
 // written out again on purpose: shared through functions they made this,
 // the walk's commonest measure, dearer (some 7% when tried). The cut
@@ -959,9 +1000,10 @@ template <bool Measures, class At>
 // inline where total fit weighs its lines: a change to one is a change to
 // all.
 template <bool Measures, bool Fresh>
-[[gnu::always_inline]] inline bool extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
-                                                std::size_t taken, const knuth* lead, joined_width_memo& memo,
-                                                std::uint64_t records_id, measure_resume& r, finished_totals& out) {
+[[gnu::always_inline]] inline plain_pass extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
+                                                      std::size_t taken, const knuth* lead, joined_width_memo& memo,
+                                                      std::uint64_t records_id, measure_resume& r,
+                                                      finished_totals& out) {
   std::size_t size = taken;
   // A seam that is no glue is a soft hyphen: at a penalty nothing is
   // trimmed, and the line's last item adds its width at the end.
@@ -976,14 +1018,14 @@ template <bool Measures, bool Fresh>
       }
   } else {
     while (size > 0 && recs[size - 1].glue) --size;
-    if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return false;
+    if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return plain_pass::declined;
   }
   std::size_t from = 0;
   if constexpr (Fresh) {
     // The line's leading discardables go, and it must start with an item
     // that stays.
     while (from < size && recs[from].lead == leading::drop) ++from;
-    if (from == size || recs[from].lead != leading::stop) return false;
+    if (from == size || recs[from].lead != leading::stop) return plain_pass::declined;
   }
   auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
   finished_totals& front = r.totals;
@@ -1010,34 +1052,40 @@ template <bool Measures, bool Fresh>
   bool moved_any_glue = false;
   std::size_t parts = 0, moved_parts = 0;
   std::size_t first_to = from + 1;  // where the line's first part ends
-  for (std::size_t i = from; i < size; ++parts) {
-    if (i == settle_at) {
+  // Walked by pointer, the place to settle and the end as pointers too: a
+  // line measured from its start is three dozen items or so, and indexing the
+  // records anew at every item cost some 5 M instructions on the book.
+  item_record* const end = recs + size;
+  const item_record* const settle_p = settle_at ? recs + settle_at : nullptr;
+  for (item_record* p = recs + from; p != end; ++parts) {
+    if (p == settle_p) {
       moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
       moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
       moved_any_glue = any_glue;
       moved_parts = parts;
     }
-    item_record& k = recs[i];
-    if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
-      std::size_t j = i + 3;
-      while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+    item_record& k = *p;
+    if (k.word && end - p > 2 && p[1].seam && p[2].word) {
+      item_record* q = p + 3;
+      while (end - q > 1 && q->seam && q[1].word) q += 2;
+      const auto i = static_cast<std::size_t>(p - recs), j = static_cast<std::size_t>(q - recs);
       real w;
-      if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return false;
+      if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return plain_pass::width_unknown;
       width += w;
       const double wt = w > 0 ? static_cast<double>(w) : 1.0;
       em_weight += wt;
       em_weighted_size += k.font_size * wt;
       if (Fresh && parts == 0) first_to = j;
-      i = j;
+      p = q;
       continue;
     }
-    width += i + 1 < size ? k.width_mid : k.width_last;
+    width += end - p > 1 ? k.width_mid : k.width_last;
     stretch += k.stretch;
     shrink += k.shrink;
     em_weight += k.em_weight;
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
-    ++i;
+    ++p;
   }
   out.measure.width = width;
   out.measure.stretch = stretch;
@@ -1075,7 +1123,7 @@ template <bool Measures, bool Fresh>
   if constexpr (Fresh) {
     if (!front_at) {
       r.valid = false;
-      return true;
+      return plain_pass::summed;
     }
     front.start = out.start;
     r.valid = true;
@@ -1090,7 +1138,7 @@ template <bool Measures, bool Fresh>
     r.parts_before += moved_parts;
     r.settled_made = recs[front_at - 1].made;
   }
-  return true;
+  return plain_pass::summed;
 }
 
 // measure_finished_extend's sums; with a measurer, a joined word whose
@@ -1113,11 +1161,16 @@ template <bool Measures>
   if (r.valid && r.settled > 0 && r.settled < count && r.records_id == table.id && r.n == n &&
       line[r.settled - 1].made == r.settled_made && same_lead(r, lead))
     settled = r.settled;
-  if (settled ? extend_plain<Measures, false>(n, m, line + settled, count - settled, lead, memo, table.id, r, out)
-              : extend_plain<Measures, true>(n, m, line, count, lead, memo, table.id, r, out)) {
+  const plain_pass pass =
+      settled ? extend_plain<Measures, false>(n, m, line + settled, count - settled, lead, memo, table.id, r, out)
+              : extend_plain<Measures, true>(n, m, line, count, lead, memo, table.id, r, out);
+  if (pass == plain_pass::summed) {
     r.records_first = first;
     return true;
   }
+  // The pass below cuts such a line as that one did, from the same place,
+  // and stops at the same joined word.
+  if (pass == plain_pass::width_unknown) return false;
   // measure_parts over such items, which trim nothing but the glue a line
   // ends with after a word, or nothing at a penalty, and keep no copies.
   item_record* recs = line + settled;

@@ -112,10 +112,29 @@ line_start line_start_of(const items& line);
 // changes once made but for the width of the joined word it starts, which
 // holds while the record of the word's last piece is the one it was made
 // with (no record is made again without all after it).
+// What the settled step (below) reads of a line's new items, the newest
+// `taken` records: at a break every start whose front ends before the
+// same items asks about the same records, so they are read once, for the
+// first, and known again by the newest record's stamp (no record below it
+// changes while it stands) and by `taken`. The items: a plain space or
+// none (word_at), a word or a joined word ending at word_end, then plain
+// spaces to the end or a soft hyphen (at_soft); `size` items stay after
+// trimming. `plain` is false for new items of any other shape.
+struct step_shape {
+  std::uint64_t top_made = 0;  // the newest record's stamp when read; 0: nothing read yet
+  std::size_t taken = 0;
+  std::size_t from = 0;         // where the new items start among the records
+  std::uint64_t from_made = 0;  // the stamp of the record before them, 0 for none
+  std::size_t word_at = 0, word_end = 0, size = 0;
+  bool at_soft = false;
+  bool plain = false;
+};
+
 struct item_records {
   std::vector<item_record> recs;
   items top;
   std::uint64_t made = 0;  // records made so far
+  step_shape shape;        // of the newest records, for the settled step
   // Which table this is among all a process makes: a record is known by
   // its table and when it was made.
   std::uint64_t id = new_id();
@@ -254,6 +273,10 @@ enum class settled_step : std::uint8_t {
   other,
 };
 
+// Reads `t.shape` for the newest `taken` records (out of line: once a
+// break for the lines from all its starts).
+void read_step_shape(item_records& t, std::size_t taken);
+
 // The walk's commonest measure, inline where the walk weighs its lines:
 // measure_finished_extend of a line that goes on from its settled front
 // (no lead, or an indent) over the newest records, whose new items are
@@ -264,45 +287,38 @@ enum class settled_step : std::uint8_t {
 // measured yet, the measure with a measurer.
 //
 // This is extend_plain's settled pass (line_ends.cpp) written out again on
-// purpose, in fewer steps: the cut into parts, the joined widths, the sums'
-// order, and where the front moves are that pass's own, and the two are
-// compared line for line by the line measure tests. A change to one is a
-// change to both.
+// purpose, in fewer steps: the cut into parts (read_step_shape), the joined
+// widths, the sums' order, and where the front moves are that pass's own,
+// and the two are compared line for line by the line measure tests. A
+// change to one is a change to both.
 [[gnu::always_inline]] inline settled_step measure_settled_step(std::int64_t n, const items& line_reversed,
                                                                 std::size_t count, const knuth* lead,
                                                                 joined_width_memo& memo, measure_resume& r,
                                                                 finished_totals& out) {
   if (!r.valid || r.n != n) return settled_step::other;
   item_records& table = memo.records[n == 1 ? 1 : 0];
-  const std::size_t settled = r.settled, all = table.recs.size();
-  if (settled == 0 || settled >= count || all < count || r.records_id != table.id || line_reversed.empty() ||
-      &line_reversed.head() != table.recs.back().item)
+  const std::size_t settled = r.settled;
+  if (settled == 0 || settled >= count || r.records_id != table.id || line_reversed.empty() || table.recs.empty())
     return settled_step::other;
+  const item_record& top = table.recs.back();
+  if (&line_reversed.head() != top.item) return settled_step::other;
   if (!lead) {
     if (r.lead_is != measure_resume::lead_kind::none) return settled_step::other;
   } else {
     const auto* i = box_as<box_alt::indent>(*lead);
     if (!i || r.lead_is != measure_resume::lead_kind::indent || !(r.lead_width == i->width)) return settled_step::other;
   }
-  const std::size_t first = all - count;
-  item_record* recs = table.recs.data() + first + settled;
-  if (recs[-1].made != r.settled_made) return settled_step::other;
   const std::size_t taken = count - settled;
-  // The new items: a plain space or none, then a word or a joined word
-  // (pieces and seams), then the end: plain spaces, trimmed, or a soft
-  // hyphen (a seam that is no glue), which adds its width at the end.
-  const item_record& last = recs[taken - 1];
-  const bool at_soft = last.seam && !last.glue;
-  std::size_t size = taken;
-  if (!at_soft) {
-    while (size > 0 && recs[size - 1].plain_glue) --size;
-    if (size == 0 || size == taken) return settled_step::other;
-  }
-  const std::size_t word_at = recs[0].plain_glue ? 1 : 0;
-  if (word_at >= size || !recs[word_at].word) return settled_step::other;
-  std::size_t word_end = word_at + 1;
-  while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
-  if (word_end != (at_soft ? size - 1 : size)) return settled_step::other;
+  const step_shape& sh = table.shape;
+  if (sh.top_made != top.made || sh.taken != taken) [[unlikely]]
+    read_step_shape(table, taken);
+  // The front must end just before the new items, on the record it was
+  // measured over; `from` is then at least the front's length.
+  if (!sh.plain || settled > sh.from || sh.from_made != r.settled_made) return settled_step::other;
+  const std::size_t first = sh.from - settled;
+  item_record* recs = table.recs.data() + sh.from;
+  const std::size_t word_at = sh.word_at, word_end = sh.word_end, size = sh.size;
+  const bool at_soft = sh.at_soft;
   // A joined word's width as its first piece keeps it.
   const item_record& w = recs[word_at];
   const bool joined = word_end - word_at > 1;
@@ -326,7 +342,7 @@ enum class settled_step : std::uint8_t {
   } else {
     s.add(w, word_end == size);
   }
-  if (at_soft) s.add(last, true);
+  if (at_soft) s.add(recs[taken - 1], true);
   s.put(out);
   out.start = front.start;
   r.records_first = first;

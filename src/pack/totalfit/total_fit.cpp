@@ -1361,16 +1361,19 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
        !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))
     f = ops_.measure_finished(r->next_line_i, pi, list, n, lead, view_, memo_, &r->resume);
   const auto& m = f.measure;
-  const double em = (128 + f.em_weighted_size) / (8 + f.em_weight);
+  // Only ragged goals and a short forced break's price read the em.
+  const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
   tl.made_from = &list;
   tl.made_from_count = n;
   tl.natural_width = m.width;
   tl.slack = width_ - m.width;
-  tl.ratio = line_ratio_em(goal_, t, [em] { return em; }, width_, m.width, m.stretch, m.shrink);
+  tl.ratio = line_ratio_em(goal_, t, em, width_, m.width, m.stretch, m.shrink);
   if (t == break_type::forced_short_break)
-    out.facts = line_facts{start_cost(words_, f.start), em, f.any_glue};
-  else  // an indent box in front is no text
-    out.start_cost = start_cost(words_, indent ? kn::line_start{.empty = false} : f.start);
+    out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
+  else if (indent || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
+    out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
+  else
+    out.start_cost = start_cost(words_, f.start);
 }
 
 template <bool Plain>

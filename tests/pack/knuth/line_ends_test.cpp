@@ -551,7 +551,9 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
 // ending at soft hyphens and at spaces, kept ends (spans' closes, forced
 // breaks), other penalties and wrap opportunities, each under no lead, an
 // indent and another lead, and after the walk went back and made the last
-// items' records again (a front ending there is not taken up).
+// items' records again (a front ending there is not taken up); and with
+// every third start left out at each break in turn, so that the starts at
+// one break go on over new items of two lengths, one after the other.
 TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   fixed_measurer m;
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
@@ -587,78 +589,85 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   auto is_break = [](const knuth& k) {
     return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
   };
+  std::size_t sparse_taken = 0;
   for (const row& rw : rows)
-    for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent, &other_lead}) {
-      const std::int64_t n = lead == &indent ? 1 : 2;
-      joined_width_memo memo;
-      finished_view scratch;
-      std::vector<items> at{items{}};
-      std::vector<std::size_t> starts;
-      std::vector<measure_resume> resumes;
-      std::size_t taken = 0;
-      auto measure_all = [&](const char* when) {
-        const std::size_t end = at.size() - 1;
-        for (std::size_t si = 0; si < starts.size() && starts[si] < end; ++si) {
-          const std::size_t count = end - starts[si];
-          measure_resume& r = resumes[si];
-          const measure_resume before = r;
-          measure_resume fast = r;
-          finished_totals got;
-          const settled_step step = measure_settled_step(n, at[end], count, lead, memo, fast, got);
-          const bool took = step == settled_step::summed;
-          finished_totals want;
-          const bool extended = measure_finished_extend(n, at[end], count, lead, memo, r, want);
-          // A joined word whose width is unknown goes to the measurer.
-          EXPECT_FALSE(extended && step == settled_step::width_unknown)
-              << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
-          if (!extended) {
-            EXPECT_FALSE(took) << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
-            want = measure_finished_declined(n, m, at[end], count, lead, scratch, memo, r);
+    for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent, &other_lead})
+      for (const bool sparse : {false, true}) {
+        const std::int64_t n = lead == &indent ? 1 : 2;
+        joined_width_memo memo;
+        finished_view scratch;
+        std::vector<items> at{items{}};
+        std::vector<std::size_t> starts;
+        std::vector<measure_resume> resumes;
+        std::size_t taken = 0, breaks = 0;
+        auto measure_all = [&](const char* when) {
+          const std::size_t end = at.size() - 1;
+          ++breaks;
+          for (std::size_t si = 0; si < starts.size() && starts[si] < end; ++si) {
+            if (sparse && si + 1 < starts.size() && (si + breaks) % 3 == 0) continue;
+            const std::size_t count = end - starts[si];
+            measure_resume& r = resumes[si];
+            const measure_resume before = r;
+            measure_resume fast = r;
+            finished_totals got;
+            const settled_step step = measure_settled_step(n, at[end], count, lead, memo, fast, got);
+            const bool took = step == settled_step::summed;
+            finished_totals want;
+            const bool extended = measure_finished_extend(n, at[end], count, lead, memo, r, want);
+            // A joined word whose width is unknown goes to the measurer.
+            EXPECT_FALSE(extended && step == settled_step::width_unknown)
+                << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
+            if (!extended) {
+              EXPECT_FALSE(took) << rw.name << ", " << when << ", start " << starts[si] << ", end " << end;
+              want = measure_finished_declined(n, m, at[end], count, lead, scratch, memo, r);
+            }
+            if (!took) {
+              EXPECT_TRUE(same_resume(before, fast)) << rw.name << ", " << when << ", start " << starts[si];
+              continue;
+            }
+            ++taken;
+            EXPECT_TRUE(same_totals(got, want) && same_resume(fast, r))
+                << rw.name << ", " << when << (sparse ? ", sparse" : "") << ", start " << starts[si] << ", end " << end
+                << ": width "
+                << got.measure.width << " vs " << want.measure.width << ", front " << fast.settled << " vs "
+                << r.settled;
           }
-          if (!took) {
-            EXPECT_TRUE(same_resume(before, fast)) << rw.name << ", " << when << ", start " << starts[si];
-            continue;
-          }
-          ++taken;
-          EXPECT_TRUE(same_totals(got, want) && same_resume(fast, r))
-              << rw.name << ", " << when << ", start " << starts[si] << ", end " << end << ": width "
-              << got.measure.width << " vs " << want.measure.width << ", front " << fast.settled << " vs "
-              << r.settled;
-        }
-      };
-      auto push = [&](const knuth& k) {
-        at.push_back(cons(k, at.back()));
-        record_head(n, memo, at.back());
-      };
-      starts.push_back(0);
-      resumes.emplace_back();
-      for (std::size_t i = 0; i < rw.para.size(); ++i) {
-        push(rw.para[i]);
-        if (!is_break(rw.para[i])) continue;
-        measure_all("on");
-        if (i == 7 && std::string(rw.name) == "joined words") {
-          // Back inside the hyphenated word and on with another last piece:
-          // the first piece's record keeps its old width, which the step
-          // must not take for the new joined word.
-          at.resize(at.size() - 2);
-          push(w("phenxyz"));
-          push(rw.para[i]);
-          measure_all("made again, new piece");
-        }
-        if (i == 8) {
-          // Back two items and on over new cells of the same items.
-          at.resize(at.size() - 2);
-          push(rw.para[i - 1]);
-          push(rw.para[i]);
-          measure_all("made again");
-        }
-        starts.push_back(at.size() - 1);
+        };
+        auto push = [&](const knuth& k) {
+          at.push_back(cons(k, at.back()));
+          record_head(n, memo, at.back());
+        };
+        starts.push_back(0);
         resumes.emplace_back();
+        for (std::size_t i = 0; i < rw.para.size(); ++i) {
+          push(rw.para[i]);
+          if (!is_break(rw.para[i])) continue;
+          measure_all("on");
+          if (i == 7 && std::string(rw.name) == "joined words") {
+            // Back inside the hyphenated word and on with another last piece:
+            // the first piece's record keeps its old width, which the step
+            // must not take for the new joined word.
+            at.resize(at.size() - 2);
+            push(w("phenxyz"));
+            push(rw.para[i]);
+            measure_all("made again, new piece");
+          }
+          if (i == 8) {
+            // Back two items and on over new cells of the same items.
+            at.resize(at.size() - 2);
+            push(rw.para[i - 1]);
+            push(rw.para[i]);
+            measure_all("made again");
+          }
+          starts.push_back(at.size() - 1);
+          resumes.emplace_back();
+        }
+        // Any lead but an indent goes the general way.
+        if (lead == &other_lead) EXPECT_EQ(taken, 0u) << rw.name;
+        else if (!sparse) EXPECT_GT(taken, 0u) << rw.name;
+        else sparse_taken += taken;
       }
-      // Any lead but an indent goes the general way.
-      if (lead == &other_lead) EXPECT_EQ(taken, 0u) << rw.name;
-      else EXPECT_GT(taken, 0u) << rw.name;
-    }
+  EXPECT_GT(sparse_taken, 0u);
 }
 
 // A walk that goes back a few items (to hyphenate the word after its last
