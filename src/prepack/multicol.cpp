@@ -166,7 +166,7 @@ std::optional<std::pair<std::vector<prepack::block>, css::style::style_ptr>> spl
   return std::make_pair(std::move(out), std::move(style));
 }
 
-prepack::block wrap_multicol(const prepack::block& b) {
+prepack::block wrap_multicol(prepack::block b) {
   if (!b.block_style || !q::is_multicol(*b.block_style)) return b;
   const css::style::style_ptr& style = b.block_style.ptr();
   if (std::holds_alternative<bcontent_alt::para>(b.block_content))

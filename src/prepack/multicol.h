@@ -35,8 +35,9 @@ using column_thing = std::variant<column_thing_alt::span_all, column_thing_alt::
 using column_things = std::vector<column_thing>;
 
 // The block, restructured for columns when its style is multi-column; any
-// other block unchanged.
-prepack::block wrap_multicol(const prepack::block& b);
+// other block unchanged. Taken by value: nearly every block is no
+// multi-column one and is handed back as it came, moved, not copied.
+prepack::block wrap_multicol(prepack::block b);
 
 // The container's children cut into column groups and spanners, and the
 // container's style without columns; nothing when no spanner is found.

@@ -9,6 +9,10 @@
 // map of n costs O(log n), finding one O(log n), and keeping a map per
 // element costs a pointer. Equality and order are those of the plain
 // lists: pair by pair in list order, names by character, then values.
+//
+// Nodes and pairs come from the record pool: every element that sets a
+// counter or a named string makes a path of nodes, and the general
+// allocator spent more on them than the walk did.
 #include <algorithm>
 #include <compare>
 #include <cstdint>
@@ -17,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "prepack/record_pool.h"
 
 namespace zelvar::prepack {
 
@@ -76,7 +82,7 @@ class recent_map {
     recent_map out;
     bool added = false;
     const std::uint64_t prio = recent_map_detail::priority(name);
-    auto item = std::make_shared<const pair>(std::move(name), std::move(value));
+    auto item = make_record<const pair>(std::move(name), std::move(value));
     out.root_ = upsert(root_, item, next_seq_, prio, added);
     out.size_ = size_ + (added ? 1 : 0);
     out.next_seq_ = next_seq_ + 1;
@@ -126,8 +132,9 @@ class recent_map {
 
   const node* find_node(std::string_view name) const {
     for (const node* n = root_.get(); n;) {
-      if (name == n->item->first) return n;
-      n = name < n->item->first ? n->left.get() : n->right.get();
+      const int c = name.compare(n->item->first);
+      if (c == 0) return n;
+      n = c < 0 ? n->left.get() : n->right.get();
     }
     return nullptr;
   }
@@ -143,11 +150,10 @@ class recent_map {
     }
   }
 
+  // The children are given: copying them from `fields` first would only
+  // count them up and down again.
   static ptr make(const node& fields, ptr left, ptr right) {
-    auto n = std::make_shared<node>(fields);
-    n->left = std::move(left);
-    n->right = std::move(right);
-    return n;
+    return make_record<const node>(node{fields.item, fields.seq, fields.prio, std::move(left), std::move(right)});
   }
 
   // Depth is that of the treap, logarithmic in the map's size.
@@ -156,15 +162,11 @@ class recent_map {
     const std::string& name = item->first;
     if (!t) {
       added = true;
-      return std::make_shared<node>(node{item, seq, prio, nullptr, nullptr});
+      return make_record<const node>(node{item, seq, prio, nullptr, nullptr});
     }
-    if (name == t->item->first) {
-      node f = *t;
-      f.item = item;
-      f.seq = seq;
-      return std::make_shared<node>(std::move(f));
-    }
-    if (name < t->item->first) {
+    const int c = name.compare(t->item->first);
+    if (c == 0) return make_record<const node>(node{item, seq, t->prio, t->left, t->right});
+    if (c < 0) {
       ptr l = upsert(t->left, item, seq, prio, added);
       if (l->prio > t->prio) return make(*l, l->left, make(*t, l->right, t->right));
       return make(*t, std::move(l), t->right);

@@ -16,10 +16,7 @@
 //   the value supplies its order with it, so the order is still structural.
 // style_ref: a computed style, in the style library's own order.
 //
-// Records come from the thread's record pool (make_record): a document
-// makes and frees hundreds of thousands of small records, most of them
-// together when a tree goes, and the general allocator spent more on
-// sorting and merging those frees than the walk spent making the records.
+// Records come from the thread's record pool (make_record, record_pool.h).
 #include <compare>
 #include <cstddef>
 #include <memory>
@@ -29,6 +26,7 @@
 
 #include "base/stack_guard.h"
 #include "css/style/style.h"
+#include "prepack/record_pool.h"
 
 // The generated equality and order of a record.
 #define ZELVAR_PREPACK_ORDER(T)                         \
@@ -41,62 +39,7 @@ namespace detail {
 // Hands the last reference of a value to the thread's release queue; the
 // outermost release empties the queue in a loop.
 void release_last(std::shared_ptr<const void> p);
-
-// The record pool: blocks of up to pool_largest bytes in steps of
-// pool_step, kept per size on free lists of the thread that frees them (a
-// block may go back on another thread than the one that took it). Its
-// memory is never handed back, so a block stays valid for as long as a
-// record holds it, even past the thread's end; what it holds is bounded by
-// the most blocks of each size a thread had free at once. A thread that
-// ends leaves its free lists to the next thread that starts cutting
-// blocks, so a thread per job does not strand a job's worth each time.
-// Sanitizer builds take every block from the general allocator, so that
-// their checks still see each record come and go.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZELVAR_RECORD_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZELVAR_RECORD_POOL 0
-#endif
-#endif
-#ifndef ZELVAR_RECORD_POOL
-#define ZELVAR_RECORD_POOL 1
-#endif
-inline constexpr std::size_t pool_step = 16;
-inline constexpr std::size_t pool_largest = 512;
-static_assert(pool_largest % pool_step == 0);
-void* pool_take(std::size_t bytes);
-void pool_give(void* p, std::size_t bytes) noexcept;
-
-template <class T>
-struct record_allocator {
-  using value_type = T;
-  record_allocator() = default;
-  template <class U>
-  record_allocator(const record_allocator<U>&) noexcept {}
-  static constexpr bool pooled(std::size_t n) {
-    return ZELVAR_RECORD_POOL && alignof(T) <= pool_step && n <= pool_largest / sizeof(T);
-  }
-  T* allocate(std::size_t n) {
-    if (pooled(n)) return static_cast<T*>(pool_take(n * sizeof(T)));
-    return std::allocator<T>{}.allocate(n);
-  }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (pooled(n)) pool_give(p, n * sizeof(T));
-    else std::allocator<T>{}.deallocate(p, n);
-  }
-  template <class U>
-  friend bool operator==(const record_allocator&, const record_allocator<U>&) {
-    return true;
-  }
-};
 }  // namespace detail
-
-// A record and its count in one block of the record pool.
-template <class T, class... A>
-std::shared_ptr<T> make_record(A&&... a) {
-  return std::allocate_shared<T>(detail::record_allocator<std::remove_cv_t<T>>{}, std::forward<A>(a)...);
-}
 
 template <class T>
 class shared {

@@ -93,6 +93,35 @@ TEST(CounterScopes, EqualListsAreEqualWhateverTheirHistory) {
   EXPECT_LT(scopes_of({{{"a", 1}}}), scopes_of({{{"a", 1}}, {}}));
 }
 
+// The map against the plain list it stands for, over enough names to
+// rotate the tree and set old names again; every older version must keep
+// its own contents.
+TEST(RecentMap, MatchesThePlainListEveryVersion) {
+  std::mt19937 rng(11);
+  using map = recent_map<int>;
+  std::vector<std::pair<map, std::vector<map::pair>>> versions{{map{}, {}}};
+  versions.reserve(601);
+  for (int step = 0; step < 600; ++step) {
+    const auto& [m, list] = versions[rng() % versions.size()];
+    const std::string name = "n" + std::to_string(rng() % 150);
+    const int value = static_cast<int>(rng() % 1000);
+    std::vector<map::pair> next{{name, value}};
+    for (const auto& p : list)
+      if (p.first != name) next.push_back(p);
+    versions.push_back({m.set_front(name, value), std::move(next)});
+  }
+  for (const auto& [m, list] : versions) {
+    ASSERT_EQ(m.to_list(), list);
+    EXPECT_EQ(m.size(), list.size());
+    for (const auto& [name, value] : list) {
+      ASSERT_NE(m.find(name), nullptr) << name;
+      EXPECT_EQ(*m.find(name), value);
+    }
+    EXPECT_EQ(m.find("n150"), nullptr);
+    EXPECT_EQ(m.find("n"), nullptr);
+  }
+}
+
 // Many counters reset on one element, a long run of incrementing children
 // each keeping the scopes in effect for it, and a deep stack of scopes.
 TEST(CounterScopes, SharedScopesStayNearLinear) {
