@@ -8,10 +8,9 @@
 // Cells come from a per-thread pool of freed cells (block_pool.h).
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <iterator>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,8 +22,8 @@ template <class T>
 class plist {
   // Counted in the cell itself: a cell is one block from the pool, made and
   // freed without a control block's virtual calls, and a handle is one
-  // pointer. The count is of the lists that start here and of the cell
-  // before this one, whose link holds one.
+  // pointer. The count is of the lists that start here and of each cell
+  // whose link points here (one each: shared tails have several).
   struct made_t {};
   struct cell {
     template <class V>
@@ -209,8 +208,10 @@ class plist {
     } while (c && drop_link(c));
   }
   // Drops the count a freed cell's link held on c; true when it was the
-  // last. A count of one is that link's alone: no list can reach c to
-  // count it up meanwhile, so it is freed without the atomic write. The
+  // last. A count of one is that link's alone: no list, nor another
+  // thread, can reach c to count it up meanwhile (anything that could
+  // would hold a count of its own), so it is freed without the atomic
+  // write. The
   // acquire orders the freeing after the last reads of whoever dropped
   // the other counts.
   static bool drop_link(const cell* c) noexcept {

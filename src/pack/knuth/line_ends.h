@@ -101,22 +101,12 @@ struct line_start {
 };
 line_start line_start_of(const items& line);
 
-// The records of one list's cells for one paragraph's walk, in reading
-// order: the walk measures every candidate line from every start over the
-// same few cells, and each is read once. The records are the cells of one
-// chain (each record's cell is the next of the one after it), the last
-// being `top`'s head; `top` keeps them all alive, so a cell in a list being
-// measured that is the one a record holds is that very cell, and the
-// records below it are its list's. A walk that goes back and makes new
-// cells cuts the records back to where the chains meet. A record never
-// changes once made but for the width of the joined word it starts, which
-// holds while the record of the word's last piece is the one it was made
-// with (no record is made again without all after it).
 // What the settled step (below) reads of a line's new items, the newest
 // `taken` records: at a break every start whose front ends before the
 // same items asks about the same records, so they are read once, for the
 // first, and known again by the newest record's stamp (no record below it
-// changes while it stands) and by `taken`. The items: a plain space or
+// changes while it stands, but for the width of the joined word it starts,
+// which the shape does not read) and by `taken`. The items: a plain space or
 // none (word_at), a word or a joined word ending at word_end, then plain
 // spaces to the end or a soft hyphen (at_soft); `size` items stay after
 // trimming. `plain` is false for new items of any other shape.
@@ -130,6 +120,17 @@ struct step_shape {
   bool plain = false;
 };
 
+// The records of one list's cells for one paragraph's walk, in reading
+// order: the walk measures every candidate line from every start over the
+// same few cells, and each is read once. The records are the cells of one
+// chain (each record's cell is the next of the one after it), the last
+// being `top`'s head; `top` keeps them all alive, so a cell in a list being
+// measured that is the one a record holds is that very cell, and the
+// records below it are its list's. A walk that goes back and makes new
+// cells cuts the records back to where the chains meet. A record never
+// changes once made but for the width of the joined word it starts, which
+// holds while the record of the word's last piece is the one it was made
+// with (no record is made again without all after it).
 struct item_records {
   std::vector<item_record> recs;
   items top;

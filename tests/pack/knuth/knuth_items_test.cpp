@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -325,6 +326,42 @@ TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
   EXPECT_EQ(again.size(), 20000u);
   EXPECT_EQ(kept.size(), 10000u);
   kept = items();
+}
+
+TEST(KnuthItems, SharedTailsDroppedOnSeveralThreadsAtOnceFreeEachCellOnce) {
+  // A cell whose count is one is freed without an atomic write: only right
+  // if no other thread can still count it down. Several threads dropping
+  // lists over one shared tail at the same moment must free every cell
+  // exactly once (a double free aborts; the thread sanitizer build also
+  // checks the ordering).
+  static std::atomic<long> live{0};
+  struct counted {
+    int v = 0;
+    explicit counted(int x) : v(x) { ++live; }
+    counted(const counted& o) : v(o.v) { ++live; }
+    counted(counted&& o) noexcept : v(o.v) { ++live; }
+    ~counted() { --live; }
+    bool operator==(const counted& o) const { return v == o.v; }
+  };
+  using list_of = plist<counted>;
+  for (int round = 0; round < 100; ++round) {
+    list_of tail;
+    for (int i = 0; i < 200; ++i) tail = cons(counted(i), std::move(tail));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([copy = tail]() mutable {
+        list_of own = copy;
+        for (int i = 0; i < 50; ++i) own = cons(counted(-1 - i), std::move(own));
+        std::size_t n = 0;
+        for (const counted& c : own) n += c.v >= 0;
+        EXPECT_EQ(n, 200u);
+        own = list_of();
+        copy = list_of();
+      });
+    tail = list_of();
+    for (std::thread& t : threads) t.join();
+    ASSERT_EQ(live.load(), 0) << "round " << round;
+  }
 }
 
 TEST(KnuthItems, GraphemeViewsShareTheirArray) {

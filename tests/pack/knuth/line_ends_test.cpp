@@ -670,6 +670,42 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   EXPECT_GT(sparse_taken, 0u);
 }
 
+// Two starts whose fronts end after the same word: the first goes on over
+// a space, a word and a space, the walk then goes back and cuts that word at
+// a soft hyphen (as many new items, of another shape), and the second goes
+// on over those.
+TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
+  joined_width_memo memo;
+  std::vector<items> at{items{}};
+  auto push = [&](const knuth& k) {
+    at.push_back(cons(k, at.back()));
+    record_head(2, memo, at.back());
+  };
+  for (const knuth& k : {word("a"), glue(), word("bb"), glue()}) push(k);
+  fixed_measurer m;
+  finished_view scratch;
+  measure_resume first;
+  finished_totals out;
+  if (!measure_finished_extend(2, at.back(), 4, nullptr, memo, first, out))
+    out = measure_finished_declined(2, m, at.back(), 4, nullptr, scratch, memo, first);
+  ASSERT_TRUE(first.valid);
+  measure_resume second = first;
+  push(word("ccc"));
+  push(glue());
+  ASSERT_EQ(measure_settled_step(2, at.back(), 6, nullptr, memo, first, out), settled_step::summed);
+  at.resize(at.size() - 2);
+  push(word("cc"));
+  push(soft());
+  measure_resume fast = second;
+  finished_totals got, want;
+  const settled_step step = measure_settled_step(2, at.back(), 6, nullptr, memo, fast, got);
+  ASSERT_TRUE(measure_finished_extend(2, at.back(), 6, nullptr, memo, second, want));
+  ASSERT_EQ(step, settled_step::summed);
+  EXPECT_EQ(got.measure, want.measure);
+  EXPECT_EQ(fast.settled, second.settled);
+  EXPECT_EQ(fast.settled_made, second.settled_made);
+}
+
 // A walk that goes back a few items (to hyphenate the word after its last
 // break) and records the items it makes anew has the records cut back to
 // where it went on from: the lines after it are summed from their records,
