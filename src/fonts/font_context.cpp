@@ -57,10 +57,20 @@ namespace {
 
 // Puts an entry's allocation at the start of a cache line. A hit reads the
 // control block's count, the entry's request, sizes and kept width, the
-// array's bounds and the text: from a line's start those are two lines,
-// where an allocation at any 16-byte place often took three, and a hit
-// waits for each of them (line breaking leaves them cold between two
-// measures of the same word).
+// array's bounds (the measurer asks its size) and the text: from a line's
+// start those are two lines for a text of up to 12 code points (13 to 16
+// reach into a third), where an allocation at any 16-byte place often took
+// three, and a hit waits for each of them (line breaking leaves them cold
+// between two measures of the same word).
+// It costs memory: the 144 bytes of control block and entry take 192 from
+// a line's start, and the aligned allocation leaves a gap before most
+// entries that only small allocations can use, about 240 bytes of heap an
+// entry against 160 placed anywhere (62,000 distinct words peaked 4.9 MB
+// higher, some 5 MB at max_entries). Placed anywhere, the book's hits miss
+// the first-level cache more often (simulated read misses in
+// font_measurer::map: 1.21 M here, 1.34 M with the fields in this order,
+// 1.53 M with the text ahead of the array), for a saving of only 0.8 M of
+// the book's 4,586 M instructions.
 template <class T>
 struct line_start_allocator {
   using value_type = T;

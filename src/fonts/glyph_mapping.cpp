@@ -577,7 +577,8 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
     return {std::move(gs), width};
   }
   shaped_text_memo::entry& e = **kept;
-  // Compared bit for bit: -0 and 0 may measure apart.
+  // Compared bit for bit: -0 and 0 may measure apart. map_text_measured
+  // (glyph_mapping.h) makes the same comparison for its hit in the caller.
   if (std::bit_cast<std::uint64_t>(e.width_size) != std::bit_cast<std::uint64_t>(size)) {
     e.width = graphemes_width(vertical, e.graphemes, size);
     e.width_size = size;

@@ -64,7 +64,9 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
                                         bool vertical, std::u32string_view text, double size);
 // Line breaking weighs the same few thousand words hundreds of thousands of
 // times, nearly always at the size already kept: that answer is found here,
-// in the caller, with no call, frame or clock scope around the probe.
+// in the caller, with no frame or clock scope around the probe; its one call
+// is text_memo's for the memo's place (font_context.cpp, where the context's
+// state is defined).
 // Everything else (no request, a text too long or with a code point the
 // memo may need to decline, a miss, another size, a recording clock, which
 // must count every call) goes the whole way. The probe is kept_text's hit

@@ -6,9 +6,10 @@
 // look-up cache answers are kept (no variation flags, nothing beyond plane
 // 2), so a text taken from here would have logged nothing on a second
 // mapping either. Entries hold their request, so no address is reused while
-// an entry lives. Bounded in entries, in graphemes held (about five
-// megabytes) and in characters kept: a memo that grows too large starts
-// again empty.
+// an entry lives. Bounded in entries (with its table's slots about 300
+// bytes of heap each: some 20 megabytes at the bound), in graphemes held
+// (their arrays about five megabytes more) and in characters kept (four
+// megabytes): a memo that grows too large starts again empty.
 //
 // A probe hashes the text once, in the same pass that tells whether the
 // memo may keep it. The table is open-addressed over a power of two that

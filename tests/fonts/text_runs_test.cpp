@@ -272,6 +272,9 @@ TEST(TextRuns, MeasuredMappingsInPlaceMatchTheWholeWay) {
   const row rows[] = {
       {U"Wave", false, true},
       {U"Wave", true, true},
+      {U"Waves", false, true},  // odd: the last code point compared alone
+      {std::u32string(shaped_text_memo::short_text + 1, U'y'), false, true},  // in the shared long-text array
+      {std::u32string(shaped_text_memo::max_text, U'z'), true, true},
       {U"", false, true},
       {U"\uFB50\u0627", false, true},  // its bits reach U+FE00 together
       {U"A\uFE0F", false, false},
