@@ -22,7 +22,7 @@ namespace detail {
 // ends leaves its free lists to the next thread that starts cutting
 // blocks, so a thread per job does not strand a job's worth each time.
 // Sanitizer builds take every block from the general allocator, so that
-// their checks still see each record come and go.
+// their checks still see each record come and go. Defined in shared.cpp.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZELVAR_RECORD_POOL 0
 #elif defined(__has_feature)
@@ -68,6 +68,5 @@ template <class T, class... A>
 std::shared_ptr<T> make_record(A&&... a) {
   return std::allocate_shared<T>(detail::record_allocator<std::remove_cv_t<T>>{}, std::forward<A>(a)...);
 }
-
 
 }  // namespace zelvar::prepack

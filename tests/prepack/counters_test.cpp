@@ -95,21 +95,28 @@ TEST(CounterScopes, EqualListsAreEqualWhateverTheirHistory) {
 
 // The map against the plain list it stands for, over enough names to
 // rotate the tree and set old names again; every older version must keep
-// its own contents.
+// its own contents, also after a third of them are dropped (their nodes go
+// back to the record pool) and more are made from the rest.
 TEST(RecentMap, MatchesThePlainListEveryVersion) {
   std::mt19937 rng(11);
   using map = recent_map<int>;
   std::vector<std::pair<map, std::vector<map::pair>>> versions{{map{}, {}}};
-  versions.reserve(601);
-  for (int step = 0; step < 600; ++step) {
-    const auto& [m, list] = versions[rng() % versions.size()];
-    const std::string name = "n" + std::to_string(rng() % 150);
-    const int value = static_cast<int>(rng() % 1000);
-    std::vector<map::pair> next{{name, value}};
-    for (const auto& p : list)
-      if (p.first != name) next.push_back(p);
-    versions.push_back({m.set_front(name, value), std::move(next)});
-  }
+  auto grow = [&](int steps) {
+    for (int step = 0; step < steps; ++step) {
+      const auto& [m, list] = versions[rng() % versions.size()];
+      const std::string name = "n" + std::to_string(rng() % 150);
+      const int value = static_cast<int>(rng() % 1000);
+      std::vector<map::pair> next{{name, value}};
+      for (const auto& p : list)
+        if (p.first != name) next.push_back(p);
+      map made = m.set_front(name, value);
+      versions.push_back({std::move(made), std::move(next)});
+    }
+  };
+  grow(600);
+  for (std::size_t i = versions.size(); i-- > 1;)
+    if (rng() % 3 == 0) versions.erase(versions.begin() + static_cast<std::ptrdiff_t>(i));
+  grow(600);
   for (const auto& [m, list] : versions) {
     ASSERT_EQ(m.to_list(), list);
     EXPECT_EQ(m.size(), list.size());
