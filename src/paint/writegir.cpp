@@ -27,15 +27,15 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
-// The glyph's record through the walk's memo: a page shows the same few
-// dozen glyphs over and over, and subfonts stay as they are while a drawing
-// is written.
 // Every glyph written asks for its record, and only one in no subfont goes
 // out of line to fail.
 [[noreturn, gnu::noinline]] void in_no_subfont(const gir::shown_glyph& g) {
   abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
                " is in no subfont of its font (fonts not prepared for output)");
 }
+// The glyph's record through the walk's memo: a page shows the same few
+// dozen glyphs over and over, and subfonts stay as they are while a drawing
+// is written.
 inline const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g, text::subfont_memo& memo) {
   const fonts::used_glyph* u = g.font ? memo.find(*g.font, g.index).glyph : nullptr;
   if (!u) in_no_subfont(g);
@@ -207,9 +207,11 @@ struct walker {
     content::write_show_bytes(b, bytes, hex);
   }
 
-  // Shows inside a text object go through the walker's batch, which writes these
-  // same bytes; this writer serves a show met anywhere else (an opening's
-  // operations), and the content tests compare the two.
+  // Shows inside a text object go through the walker's batch, which writes
+  // the glyphs' codes (batch_string) as this writes their bytes; this writer
+  // serves a show met anywhere else (an opening's operations).
+  // WriteGir.ShowsWrittenInPlaceAsThroughTheirBytes in writegir_test.cpp
+  // compares the two.
   void show(const gir::show_strings& sh) {
     if (sh.runs.empty()) {
       show_glyphs(sh.encoding, sh.glyphs);

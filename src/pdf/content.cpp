@@ -512,7 +512,8 @@ using detail::hex_pairs;
 using detail::literal_escapes;
 
 // Bytes that open as UTF-16BE text are shown in hex, so no reader takes
-// the string for text.
+// the string for text. text_batch::show_codes (content.h) makes the same
+// check on the codes, as it has no bytes to give this.
 bool opens_as_utf16be(std::string_view bytes) {
   return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 254 && static_cast<unsigned char>(bytes[1]) == 255;
 }
@@ -560,6 +561,7 @@ void text_batch::show_string(std::string_view bytes, bool hex) {
       return;
     }
   }
+  // show_codes makes this check on its codes: the two must agree.
   if (!hex) hex = opens_as_utf16be(bytes);
   char* to = text_ + n_;
   std::size_t n = 0;

@@ -257,11 +257,6 @@ void begin_show_adjusted(buffer_t& b);                // "["
 void show_adjustment(buffer_t& b, double adjustment, implementation_limits& lim);  // before a further string
 void end_show_adjusted(buffer_t& b);                  // "] TJ"
 
-// The operators of text objects gathered and written to the stream in one
-// piece: a word's object is a handful of short operators, and a write of
-// each cost more than its bytes; the words of one line share a batch. Written exactly as the operators above
-// write them; anything written to the stream directly must come after
-// flush(), and nothing reaches the stream before it.
 namespace detail {
 // The two hex digits of every byte, so that a shown string's byte is one
 // copy: most shown strings are hex, one or two bytes per glyph. It must
@@ -292,6 +287,12 @@ inline constexpr std::array<char, 256> literal_escapes = [] {
 }();
 }  // namespace detail
 
+// The operators of text objects gathered and written to the stream in one
+// piece: a word's object is a handful of short operators, and a write of
+// each cost more than its bytes; the words of one line share a batch.
+// Written exactly as the operators above write them; anything written to
+// the stream directly must come after flush(), and nothing reaches the
+// stream before it.
 class text_batch {
  public:
   explicit text_batch(buffer_t& b) : b_(b) {}
@@ -313,8 +314,9 @@ class text_batch {
   // what show_string(bytes, hex) writes for their bytes, with no bytes made
   // first. Every glyph shown is written this way but for the longest
   // strings. No when the string is too long for a batch (then show_string
-  // writes it past the batch); nothing is written then, nor when code_at
-  // throws.
+  // writes it past the batch), and nothing is written then. When code_at
+  // throws, the batch is left as it was, though what it held may have been
+  // flushed.
   template <class CodeAt>
   bool show_codes(std::size_t count, std::size_t width, bool hex, const CodeAt& code_at) {
     const std::size_t most = 2 * width * count + 2;

@@ -262,26 +262,45 @@ TEST(ContentOperators, GatheredTextObjectIsWrittenAsItsOperators) {
     }
     end_text(b);
   };
-  auto gathered = [&](buffer_t& b) {
+  // Each string is written from its bytes (width 0) or from its codes of
+  // `width` bytes, the high byte first, as the walker writes glyph codes;
+  // a string of odd length has no two-byte codes and goes as bytes, and
+  // one too long for show_codes goes as bytes, as in the walker.
+  auto show = [](text_batch& w, const std::string& bytes, bool hex, std::size_t width) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (width == 1 && w.show_codes(bytes.size(), 1, hex, byte)) return;
+    if (width == 2 && bytes.size() % 2 == 0 &&
+        w.show_codes(bytes.size() / 2, 2, hex, [&](std::size_t i) { return byte(2 * i) << 8 | byte(2 * i + 1); }))
+      return;
+    w.show_string(bytes, hex);
+  };
+  auto gathered = [&](buffer_t& b, std::size_t width) {
     text_batch w(b);
     w.begin_text();
     for (const auto& [x, y] : moves) w.move_text_position(x, y, lim);
     for (int round = 0; round < 3; ++round) {
       for (const auto& [bytes, hex] : shows) {
         w.move_text_position(round, 1, lim);
-        w.show_text(bytes, hex);
+        if (width == 0) {
+          w.show_text(bytes, hex);
+        } else {
+          show(w, bytes, hex, width);
+          w.end_show_text();
+        }
       }
       w.begin_show_adjusted();
       for (std::size_t i = 0; i < std::size(shows); ++i) {
         if (i > 0) w.show_adjustment(adjustments[(i + round) % std::size(adjustments)], lim);
-        w.show_string(shows[i].first, shows[i].second);
+        show(w, shows[i].first, shows[i].second, width);
       }
       w.end_show_adjusted();
     }
     w.end_text();
     w.flush();
   };
-  EXPECT_EQ(capture(gathered), capture(one_by_one));
+  const std::string expected = capture(one_by_one);
+  for (std::size_t width : {0, 1, 2})
+    EXPECT_EQ(capture([&](buffer_t& b) { gathered(b, width); }), expected) << "codes of width " << width;
   // Td's operands are checked against the limits when gathered too.
   implementation_limits old = implementation_limits::check_implementation_limits_pdf_1_4;
   capture([&](buffer_t& b) {
