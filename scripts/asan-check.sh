@@ -15,6 +15,8 @@
 #   scripts/asan-check.sh [build|suites|docs|fuzz|all]...   (default: all)
 #
 # Environment: JOBS (parallel compiles, default 4), BUILD (default build-asan),
+# ZELVAR_SHARED_DIR (the shared conformance data, passed to CMake when set;
+# without it the tests that need the data skip),
 # FUZZ_BUILD (default build-fuzz, clang 16), FUZZ_SECONDS (per target, default 60;
 # one input may take 120 s: paint_page's own 100,000-deep chain takes about 30),
 # DOC_TIMEOUT (seconds per hostile document, default 900), DOCS (a pattern
@@ -46,13 +48,14 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan-suppressions.
 test_targets="zelvar_tests_pack_table zelvar_tests_pack_flex zelvar_tests_pack_block zelvar_tests_pack_furniture
   conformance_prepack_bidi zelvar_tests_pack_knuth zelvar_tests_pack_breakers zelvar_tests_pack_pagination
   zelvar_tests_prepack zelvar_tests_cli zelvar_tests_writepdf zelvar_tests_paint zelvar_tests_hyph
-  zelvar_tests_pack_para zelvar_tests_gir"
+  zelvar_tests_pack_para zelvar_tests_gir zelvar_tests_pack_totalfit zelvar_tests_css_props"
 
 stage_build() {
   # -O1 keeps the stacks readable; -g1 (line tables) keeps the statically
   # linked test programs small.
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Asan -DCMAKE_CXX_FLAGS_ASAN="-O1 -g1" \
-    -DCMAKE_C_FLAGS_ASAN="-O1 -g1" -DZELVAR_SANITIZE=ON >/dev/null || return 1
+    -DCMAKE_C_FLAGS_ASAN="-O1 -g1" -DZELVAR_SANITIZE=ON \
+    ${ZELVAR_SHARED_DIR:+-DZELVAR_SHARED_DIR="$ZELVAR_SHARED_DIR"} >/dev/null || return 1
   # One program at a time: a build stopped part way leaves the programs it
   # finished ready for the other stages, where one ninja over every target
   # would finish them all near the end.
