@@ -464,10 +464,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     // The line box moves into its split point: a list made from braces would
     // copy it.
     std::vector<parabox> line_box;
-    if (produced) {
-      line_box.reserve(1);
-      line_box.push_back(std::move(**set.result));
-    }
+    if (produced) line_box.push_back(std::move(**set.result));
     split_point sp{std::move(line_box),
                    split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
     made.push_back(std::move(sp));
