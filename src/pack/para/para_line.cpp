@@ -405,10 +405,11 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
         if (o->box_dir != ltr || !o->box_style ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
           return false;
-        // Its pieces are at most the items left in the line: their list is
-        // made once, not grown piece by piece.
+        // Its list grows as its pieces come, with no room kept ahead: the
+        // items left in the line bound them only loosely, and every span's
+        // list lives until the line is set, so a long line of many spans
+        // would keep room for the square of its items.
         open.push_back(pframe{p.x, o, {}});
-        open.back().kids.reserve(static_cast<std::size_t>(items.data() + items.size() - &p - 1));
         continue;
       }
       if (auto* cl = std::get_if<ba::close>(&b->b)) {

@@ -68,7 +68,7 @@ std::optional<fitted> fit_after_line(const para_setting& p, const flags& started
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     if (may_reject && count_of(npi.accum->page_footnotes) > 0) return std::nullopt;
-    return fitted{npi, na};
+    return fitted{std::move(npi), std::move(na)};
   }
   if (started.pack_column_stuff && pi.general->column_id) {
     const std::int64_t key = *pi.general->column_id;
@@ -80,7 +80,7 @@ std::optional<fitted> fit_after_line(const para_setting& p, const flags& started
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
     if (may_reject && started.last_column && left && count_of(*left) > 0) return std::nullopt;
-    return fitted{npi, na};
+    return fitted{std::move(npi), std::move(na)};
   }
   return fitted{std::move(pi), std::move(a)};
 }
@@ -464,10 +464,7 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     // The line box moves into its split point: a list made from braces would
     // copy it.
     std::vector<parabox> line_box;
-    if (produced) {
-      line_box.reserve(1);
-      line_box.push_back(std::move(**set.result));
-    }
+    if (produced) line_box.push_back(std::move(**set.result));
     split_point sp{std::move(line_box),
                    split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
     made.push_back(std::move(sp));

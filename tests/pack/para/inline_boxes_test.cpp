@@ -88,12 +88,25 @@ const box& inline_box_of(const linebox& l) {
 
 // 40 x 24 with margins 5 and 7: 52 of the line. Its one line's baseline
 // lies 12 below its top, 12 above its bottom.
-k::knuth margined_block() {
-  return block_item(prepack::bcontent_alt::para{prepack::para{}}, [](css::style::style& s) {
+k::knuth margined_block(prepack::bcontent content = prepack::bcontent_alt::para{prepack::para{}}) {
+  return block_item(std::move(content), [](css::style::style& s) {
     size(s, 40, 24);
     s.margin_left = css::box::margin_length{5};
     s.margin_right = css::box::margin_length{7};
   });
+}
+
+// The same block holding its paragraph and, after it, a positioned block
+// that takes no room in it.
+k::knuth margined_block_with_abs() {
+  const auto absolute = test::styled([](css::style::style& s) {
+    size(s, 10, 10);
+    s.position = css::box::position_absolute{};
+  });
+  std::vector<prepack::block> kids{
+      prepack::block{prepack::bcontent_alt::para{prepack::para{}}, css::style::initial_style()},
+      prepack::block{prepack::bcontent_alt::blocks{}, absolute}};
+  return margined_block(prepack::bcontent_alt::blocks{prepack::blocks(std::move(kids))});
 }
 
 TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) {
@@ -118,10 +131,11 @@ TEST(InlineBoxes, AnInlineBlockLiftsItsLineToItsLastBaselineAndKeepsItsMargins) 
 
 // Inside inline elements the box is set as at the line's top level: the
 // spans' children, which the spans share, are finished on copies of their
-// own, moved down to the baseline like the line's own boxes.
+// own, moved down to the baseline like the line's own boxes, and the
+// positioned block met inside it waits for the page all the same.
 TEST(InlineBoxes, AnInlineBlockInsideInlineElementsIsSetAsOutsideThem) {
   const test::with_stages paras(test::one_line_paras);
-  const k::knuth ib = margined_block();
+  const k::knuth ib = margined_block_with_abs();
   // The inline box of a list of boxes, found through the spans around it.
   const auto find = [](const auto& self, const std::vector<spanbox>& boxes) -> const box* {
     for (const spanbox& s : boxes) {
@@ -146,6 +160,12 @@ TEST(InlineBoxes, AnInlineBlockInsideInlineElementsIsSetAsOutsideThem) {
     EXPECT_DOUBLE_EQ(b->box_y, 1000);
     EXPECT_DOUBLE_EQ(b->box_h, 24);
     EXPECT_DOUBLE_EQ(b->box_x, 33);
+    const std::vector<abs_block> waiting = rlist::to_list(r.pi.accum->abs_blocks);
+    ASSERT_EQ(waiting.size(), 1u);
+    // At the block's content edge, below its 16pt paragraph, whatever
+    // spans it sits in.
+    EXPECT_DOUBLE_EQ(waiting[0].pos.ptr()->x, 33);
+    EXPECT_DOUBLE_EQ(waiting[0].pos.ptr()->y, 984);
   }
 }
 
