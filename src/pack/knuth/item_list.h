@@ -211,9 +211,8 @@ class plist {
   // last. A count of one is that link's alone: no list, nor another
   // thread, can reach c to count it up meanwhile (anything that could
   // would hold a count of its own), so it is freed without the atomic
-  // write. The
-  // acquire orders the freeing after the last reads of whoever dropped
-  // the other counts.
+  // write. The acquire orders the freeing after the last reads of whoever
+  // dropped the other counts.
   static bool drop_link(const cell* c) noexcept {
     if (c->refs.load(std::memory_order_acquire) == 1) return true;
     return c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
