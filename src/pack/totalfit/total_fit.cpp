@@ -1061,11 +1061,14 @@ class walker {
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
   evaluated evaluate(const page_info& pi, bool want_first, bool want_other, const items& rest) const {
-    if (layout_evaluate_)
-      return (*layout_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
-    if (lent_evaluate_)
-      return (*lent_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
-    return ops_.evaluate(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    // One argument list for all three callees: a straight call cannot be
+    // handed other arguments than the operations would be.
+    auto call = [&](const auto& f) {
+      return f(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    };
+    if (layout_evaluate_) return call(*layout_evaluate_);
+    if (lent_evaluate_) return call(*lent_evaluate_);
+    return call(ops_.evaluate);
   }
 
   int page_side(const walk_state& s) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -914,7 +915,10 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   // The walk calls the item layer's own evaluation straight when it finds
   // it in the operations, and any other through them: wrapped, the same
   // evaluation must break alike. Words set larger on the first line make
-  // the line modes asked for matter.
+  // the line modes asked for matter; the other arguments reach inline
+  // blocks alone, so alternate rounds hold one, half the container wide and
+  // moved by offsets that the direction (its left or its right one) and the
+  // used height (a tenth of it down) decide.
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
   auto wrapped = straight;
@@ -925,6 +929,30 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   };
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
+  const k::knuth boxed = [] {
+    const auto style = items::style_with([](css::style::style& s) {
+      s.display.kind = css::box::display_kind::inline_block;
+      s.width = css::box::width_percent{50};
+      s.position = css::box::position_relative{};
+      auto u = std::make_shared<css::style::misc_uninh_props>(*s.misc_uninh_props);
+      u->mu_top = css::box::position_offset_percent{10};
+      u->mu_left = css::box::position_offset_length{5};
+      u->mu_right = css::box::position_offset_length{5};
+      s.misc_uninh_props = u;
+    });
+    prepack::block b{prepack::bcontent_alt::blocks{}, style};
+    return k::make_box(k::box_alt::inline_block{0, prepack::shared<prepack::block>(std::move(b)), style, {}});
+  }();
+  // Where each inline block came out and how large.
+  auto blocks_of = [](const tf::total_fit_result& r) {
+    std::vector<std::array<double, 5>> out;
+    for (const k::knuth& item : r.worked_on)
+      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item); ib && ib->packed)
+        out.push_back({ib->width, ib->packed->box.box_x, ib->packed->box.box_y, ib->packed->box.box_w,
+                       ib->packed->box.box_h});
+    return out;
+  };
+  int with_blocks = 0;
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> measure(60, 160);
   for (int round = 0; round < 12; ++round) {
@@ -937,13 +965,22 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
             k::first_line_styles{{}, css::style::style_ptr(large)};
       para.push_back(word);
     }
+    if (round % 2 == 1) para.insert(para.begin() + 6, {boxed, styled_space()});
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-    auto a = args_for(para_style(round % 3 != 2), para, measure(rng));
+    auto style = std::make_shared<css::style::style>(*para_style(round % 3 != 2));
+    if (round == 5) {
+      auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+      inh->mi_direction = css::box::direction::rtl;
+      style->misc_inh_props = inh;
+    }
+    auto a = args_for(style, para, measure(rng));
     a.container_width = a.line_width + 40;
     if (round % 4 == 1) a.used_height = 300;
     const auto got = tf::total_fit_from(straight, a, 0, 0);
     const auto want = tf::total_fit_from(wrapped, a, 0, 0);
     EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    EXPECT_EQ(blocks_of(got), blocks_of(want)) << "round " << round;
+    with_blocks += !blocks_of(got).empty();
     ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
     for (std::size_t i = 0; i < got.lines.size(); ++i) {
       EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
@@ -951,6 +988,7 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
           << "round " << round << " line " << i;
     }
   }
+  EXPECT_EQ(with_blocks, 6);
 }
 
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
