@@ -1507,6 +1507,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       line->line.art = art;
     } else {
       line = &lines_.next();
+      // only_measured, written out for a plain break: the item layer is
+      // known to measure and j1 is false, so only the point's own joiner is
+      // left to ask. Calling it tests the measuring operation again at every
+      // point, which the plain loop was made to save.
       if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
         measure_into(*line, s.pi, r, list, end, art, t);
       else
