@@ -1061,11 +1061,14 @@ class walker {
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
   evaluated evaluate(const page_info& pi, bool want_first, bool want_other, const items& rest) const {
-    if (layout_evaluate_)
-      return (*layout_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
-    if (lent_evaluate_)
-      return (*lent_evaluate_)(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
-    return ops_.evaluate(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    // One argument list for all three callees: a straight call cannot be
+    // handed other arguments than the operations would be.
+    auto call = [&](const auto& f) {
+      return f(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
+    };
+    if (layout_evaluate_) return call(*layout_evaluate_);
+    if (lent_evaluate_) return call(*lent_evaluate_);
+    return call(ops_.evaluate);
   }
 
   int page_side(const walk_state& s) const {
@@ -1504,6 +1507,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       line->line.art = art;
     } else {
       line = &lines_.next();
+      // only_measured, written out for a plain break: the item layer is
+      // known to measure and j1 is false, so only the point's own joiner is
+      // left to ask. Calling it tests the measuring operation again at every
+      // point, which the plain loop was made to save.
       if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
         measure_into(*line, s.pi, r, list, end, art, t);
       else

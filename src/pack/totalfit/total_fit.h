@@ -245,9 +245,9 @@ total_fit_result total_fit(const total_fit_args& a);
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count);
 total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
                                 std::int64_t line_count);
-// The same walk with every break weighed by the general loop, never by the
-// one for plain breaks (justified, no joiner, neither forced nor short):
-// for tests that hold the two to one result.
+// For tests only: the same walk with every break weighed by the general
+// loop, never by the one for plain breaks (justified, no joiner, neither
+// forced nor short), so that a test can hold the two to one result.
 total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
                                         std::int64_t line_count);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -574,6 +575,15 @@ void push_pieces(std::vector<k::knuth>& para, const std::string& w, int n, const
   }
 }
 
+// A word of dual-joining letters (beh): a line that breaks at a seam inside
+// it needs joiners on both sides of the break.
+k::knuth joining_word(std::size_t letters) {
+  auto w = items::word(std::string(letters, 'x'), 5);
+  std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(w).b).text =
+      k::shared_text(std::u32string(letters, U'\u0628'));
+  return w;
+}
+
 TEST(TotalFit, ThroughTheItemLayer) {
   // With a fixed-advance test font the item layer evaluates the words and
   // spaces; the lines are then those the search finds over the evaluated
@@ -690,38 +700,48 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
   // making every line instead must choose the same lines at the same costs.
   // Words come in hyphenation pieces, which a line that does not break
   // between them joins and maps again: the test font sets a joined word
-  // wider than its pieces, as kerning across the seam may.
+  // wider than its pieces, as kerning across the seam may. Joining words
+  // in narrow measures then bring seams that need a joiner among heads
+  // that are certainly overfull, which are only made if they are taken.
   items::fixed_measurer font;
   const auto measured = tf::item_ops_with(font);
   auto made = measured;
   made.measure_finished = nullptr;
   std::mt19937 rng(45);
-  std::uniform_real_distribution<double> measure(60, 200);
-  std::uniform_int_distribution<int> pieces(1, 3);
-  for (bool justify : {true, false}) {
-    for (int round = 0; round < 40; ++round) {
-      std::vector<k::knuth> para;
-      for (const auto& w : random_words(rng, 40)) {
-        if (!para.empty()) para.push_back(styled_space());
-        push_pieces(para, w, pieces(rng), [](const std::string& piece) { return items::word(piece, 5); });
-      }
-      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-      auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, measure(rng));
-      if (round % 3 == 0) a.indent = {used_style::indent_type::indent, 12};
-      if (round % 3 == 1) a.indent = {used_style::indent_type::hanging, 8};
-      const auto got = tf::total_fit_from(measured, a, 0, 0);
-      const auto want = tf::total_fit_from(made, a, 0, 0);
-      ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round << (justify ? " justified" : " ragged");
-      for (std::size_t i = 0; i < got.lines.size(); ++i) {
-        EXPECT_EQ(got.lines[i].end_index, want.lines[i].end_index) << "round " << round << " line " << i;
-        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
-        EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio);
-        // Joined words are mapped anew each time they are made: compare what they say.
-        const auto& gl = got.lines[i].line_content;
-        const auto& wl = want.lines[i].line_content;
-        EXPECT_EQ(items::text_of(gl), items::text_of(wl)) << "round " << round << " line " << i;
-        EXPECT_EQ(gl.size(), wl.size());
-        EXPECT_EQ(k::line_measures(gl).width, k::line_measures(wl).width);
+  std::uniform_real_distribution<double> measure(60, 200), narrow(20, 60);
+  std::uniform_int_distribution<int> pieces(1, 3), one_in(0, 3);
+  for (bool joining : {false, true}) {
+    for (bool justify : {true, false}) {
+      for (int round = 0; round < 40; ++round) {
+        std::vector<k::knuth> para;
+        for (const auto& w : random_words(rng, 40)) {
+          if (!para.empty()) para.push_back(styled_space());
+          const bool joined = joining && one_in(rng) < 2;
+          push_pieces(para, w, pieces(rng), [&](const std::string& piece) {
+            return joined ? joining_word(piece.size()) : items::word(piece, 5);
+          });
+        }
+        para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+        auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para,
+                          joining ? narrow(rng) : measure(rng));
+        if (round % 3 == 0) a.indent = {used_style::indent_type::indent, 12};
+        if (round % 3 == 1) a.indent = {used_style::indent_type::hanging, 8};
+        const auto got = tf::total_fit_from(measured, a, 0, 0);
+        const auto want = tf::total_fit_from(made, a, 0, 0);
+        const std::string where = std::string(joining ? "joining, " : "") + (justify ? "justified" : "ragged") +
+                                  ", round " + std::to_string(round);
+        ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+        for (std::size_t i = 0; i < got.lines.size(); ++i) {
+          EXPECT_EQ(got.lines[i].end_index, want.lines[i].end_index) << where << " line " << i;
+          EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+          EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio);
+          // Joined words are mapped anew each time they are made: compare what they say.
+          const auto& gl = got.lines[i].line_content;
+          const auto& wl = want.lines[i].line_content;
+          EXPECT_EQ(items::text_of(gl), items::text_of(wl)) << where << " line " << i;
+          EXPECT_EQ(gl.size(), wl.size());
+          EXPECT_EQ(k::line_measures(gl).width, k::line_measures(wl).width);
+        }
       }
     }
   }
@@ -821,19 +841,6 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   }
 }
 
-// On long paragraphs the running sums grow large and round, and their
-// room is outgrown: from the start and from a start index past the first
-// items, the overfull shortcut and the summed measures must break as a walk
-// that makes every line. The widths do not add up exactly in binary.
-// A word of dual-joining letters (beh): a line that breaks at a seam inside
-// it needs joiners on both sides of the break.
-k::knuth joining_word(std::size_t letters) {
-  auto w = items::word(std::string(letters, 'x'), 5);
-  std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(w).b).text =
-      k::shared_text(std::u32string(letters, U'\u0628'));
-  return w;
-}
-
 TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   // Justified breaks without joiners go through a loop of their own; the
   // general loop must break every paragraph the same way, at the same
@@ -914,7 +921,10 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   // The walk calls the item layer's own evaluation straight when it finds
   // it in the operations, and any other through them: wrapped, the same
   // evaluation must break alike. Words set larger on the first line make
-  // the line modes asked for matter.
+  // the line modes asked for matter; the other arguments reach inline
+  // blocks alone, so alternate rounds hold one, half the container wide and
+  // moved by offsets that the direction (its left or its right one) and the
+  // used height (a tenth of it down) decide.
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
   auto wrapped = straight;
@@ -925,6 +935,30 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   };
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
+  const k::knuth boxed = [] {
+    const auto style = items::style_with([](css::style::style& s) {
+      s.display.kind = css::box::display_kind::inline_block;
+      s.width = css::box::width_percent{50};
+      s.position = css::box::position_relative{};
+      auto u = std::make_shared<css::style::misc_uninh_props>(*s.misc_uninh_props);
+      u->mu_top = css::box::position_offset_percent{10};
+      u->mu_left = css::box::position_offset_length{5};
+      u->mu_right = css::box::position_offset_length{5};
+      s.misc_uninh_props = u;
+    });
+    prepack::block b{prepack::bcontent_alt::blocks{}, style};
+    return k::make_box(k::box_alt::inline_block{0, prepack::shared<prepack::block>(std::move(b)), style, {}});
+  }();
+  // Where each inline block came out and how large.
+  auto blocks_of = [](const tf::total_fit_result& r) {
+    std::vector<std::array<double, 5>> out;
+    for (const k::knuth& item : r.worked_on)
+      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item); ib && ib->packed)
+        out.push_back({ib->width, ib->packed->box.box_x, ib->packed->box.box_y, ib->packed->box.box_w,
+                       ib->packed->box.box_h});
+    return out;
+  };
+  int with_blocks = 0;
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> measure(60, 160);
   for (int round = 0; round < 12; ++round) {
@@ -937,13 +971,22 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
             k::first_line_styles{{}, css::style::style_ptr(large)};
       para.push_back(word);
     }
+    if (round % 2 == 1) para.insert(para.begin() + 6, {boxed, styled_space()});
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-    auto a = args_for(para_style(round % 3 != 2), para, measure(rng));
+    auto style = std::make_shared<css::style::style>(*para_style(round % 3 != 2));
+    if (round == 5) {
+      auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+      inh->mi_direction = css::box::direction::rtl;
+      style->misc_inh_props = inh;
+    }
+    auto a = args_for(style, para, measure(rng));
     a.container_width = a.line_width + 40;
     if (round % 4 == 1) a.used_height = 300;
     const auto got = tf::total_fit_from(straight, a, 0, 0);
     const auto want = tf::total_fit_from(wrapped, a, 0, 0);
     EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    EXPECT_EQ(blocks_of(got), blocks_of(want)) << "round " << round;
+    with_blocks += !blocks_of(got).empty();
     ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
     for (std::size_t i = 0; i < got.lines.size(); ++i) {
       EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
@@ -951,8 +994,13 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
           << "round " << round << " line " << i;
     }
   }
+  EXPECT_EQ(with_blocks, 6);
 }
 
+// On long paragraphs the running sums grow large and round, and their
+// room is outgrown: from the start and from a start index past the first
+// items, the overfull shortcut and the summed measures must break as a walk
+// that makes every line. The widths do not add up exactly in binary.
 TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   const summed_and_made ops;
   const auto& summed = ops.summed;
