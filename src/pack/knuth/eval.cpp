@@ -247,9 +247,11 @@ namespace {
 
 // `after()` gives the items after this one: only an inline block reads
 // them, and a caller that holds the item at the head of its list need not
-// take the list's tail for every item.
+// take the list's tail for every item. Each entry point below has its own
+// instance, so it is made inside its one caller: called, it cost the
+// breakers a second frame for every item they evaluate.
 template <class After>
-eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+[[gnu::always_inline]] inline eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                            const After& after, mapping_memo* memo) {
   std::int64_t n = in.n;
   // The result is made once, around the evaluated item: the item is copied

@@ -51,30 +51,22 @@ struct word_cut {
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
 
   std::size_t count() const { return cut->pieces.size(); }
-  // Made where it lies: a piece moved through the box and item variants
-  // cost more than filling it.
+  // Built from their fields, each kind straight in its variant: an item
+  // made empty and filled after is zero-filled whole first (it is
+  // value-initialised, and the box again for its kind), and a kind moved in
+  // as a variant is visited to be moved and again to be destroyed.
   knuth piece(std::size_t i) const {
-    knuth k(std::in_place_type<knuth_alt::box>);
-    auto& nw = std::get<knuth_alt::box>(k).b.emplace<box_alt::non_word>();
-    nw.t.font_req = word->t.font_req;
-    nw.t.style = word->t.style;
-    nw.t.first_line = word->t.first_line;
-    nw.t.direction = word->t.direction;
-    nw.t.writing_mode = writing_mode;
+    const text_common& t = word->t;
     // The memo's own texts: a word cut again shares them.
-    nw.text = shared_text(cut->texts[i]);
-    return k;
+    return knuth(std::in_place_type<knuth_alt::box>,
+                 box_alt::non_word{text_common{0, {}, t.font_req, t.style, t.first_line, t.direction, writing_mode},
+                                   shared_text(cut->texts[i])});
   }
   // The penalty after piece i (not the last).
   knuth penalty(std::size_t i) const {
-    knuth k(std::in_place_type<knuth_alt::penalty>);
-    auto& p = std::get<knuth_alt::penalty>(k);
-    auto& soft = std::get<penalty_alt::soft>(p.p);
-    soft.penalty_font_req = word->t.font_req;
-    soft.penalty_style = word->t.style;
-    soft.penalty_first_line_style = word->t.first_line;
-    p.cost = cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i]);
-    return k;
+    const text_common& t = word->t;
+    return knuth(std::in_place_type<knuth_alt::penalty>, penalty_alt::soft{0, {}, t.font_req, t.style, t.first_line},
+                 real(cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i])));
   }
 };
 
@@ -145,7 +137,10 @@ hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& pr
     if (std::holds_alternative<knuth_alt::penalty>(h) || std::holds_alternative<knuth_alt::forced_break>(h)) break;
     if (std::holds_alternative<knuth_alt::glue>(h) && before && glue_may_break_after(*before)) break;
     ++it;
-    if (auto c = cut_word(g, n, before, h, it == end ? nullptr : &*it)) {
+    // Only a word can be cut: the spaces between words are passed without
+    // the call.
+    const auto c = box_as<box_alt::word>(h) ? cut_word(g, n, before, h, it == end ? nullptr : &*it) : std::nullopt;
+    if (c) {
       std::vector<const knuth*> front;
       front.reserve(passed);
       items word = rest;

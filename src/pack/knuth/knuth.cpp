@@ -23,19 +23,6 @@ const text_common* text_box_fields(const knuth& k) {
       *b);
 }
 
-bool is_soft_penalty(const knuth& k) {
-  auto* p = std::get_if<knuth_alt::penalty>(&k);
-  return p && std::holds_alternative<penalty_alt::soft>(p->p);
-}
-bool is_hard_penalty(const knuth& k) {
-  auto* p = std::get_if<knuth_alt::penalty>(&k);
-  return p && std::holds_alternative<penalty_alt::hard>(p->p);
-}
-bool is_wrap_opportunity(const knuth& k) {
-  auto* g = std::get_if<knuth_alt::glue>(&k);
-  return g && std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
-}
-
 bool style_in_flow(const css::style::style& s) {
   return std::holds_alternative<css::box::flow_normal>(s.flow) &&
          (std::holds_alternative<css::box::position_static>(s.position) ||
@@ -119,47 +106,9 @@ real item_width_in_line(const knuth& k) {
   return item_width(k);
 }
 
-// Stretch of 10000 or more counts as unlimited.
-constexpr double unlimited_stretch = 10000;
 
-stretch_shrink item_stretch_shrink(const knuth& k) {
-  if (std::holds_alternative<knuth_alt::leader>(k)) return {unlimited_stretch, 0};
-  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
-    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return {s->stretchability, s->shrinkability};
-    if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) return {z->zw_stretchability, 0};
-    return {};
-  }
-  if (auto* f = std::get_if<knuth_alt::forced_break>(&k))
-    return f->kind == css::text::zelvar_forced_breaks::short_ ? stretch_shrink{unlimited_stretch, 0}
-                                                              : stretch_shrink{};
-  return {};
-}
 
-bool glue_may_break_after(const knuth& previous) {
-  return std::holds_alternative<knuth_alt::box>(previous) || std::holds_alternative<knuth_alt::leader>(previous) ||
-         std::holds_alternative<knuth_alt::footnote>(previous) ||
-         std::holds_alternative<knuth_alt::script_func_head>(previous) ||
-         std::holds_alternative<knuth_alt::script_func_tail>(previous);
-}
 
-std::optional<break_type> break_type_of(const knuth& k) {
-  if (auto* f = std::get_if<knuth_alt::forced_break>(&k))
-    return f->kind == css::text::zelvar_forced_breaks::short_ ? break_type::forced_short_break
-                                                              : break_type::other_break_type_nonzero_width;
-  if (std::holds_alternative<knuth_alt::penalty>(k)) return break_type::hyphen;
-  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
-    auto* s = std::get_if<glue_alt::glue>(&g->g);
-    return s && s->glue_width > 0 ? break_type::other_break_type_nonzero_width
-                                  : break_type::other_break_type_zero_width;
-  }
-  return std::nullopt;
-}
-
-std::optional<break_type> break_type_after(const knuth* previous, const knuth& k) {
-  if (std::holds_alternative<knuth_alt::glue>(k) && (!previous || !glue_may_break_after(*previous)))
-    return std::nullopt;
-  return break_type_of(k);
-}
 
 std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k) {
   return break_type_after(previous_reversed.empty() ? nullptr : &previous_reversed.head(), k);
@@ -209,17 +158,6 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
   return make_box(box_alt::indent{ind.indent_amount});
 }
 
-adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch, real shrink) {
-  double d = target - width;
-  if (std::abs(d) <= 0.0001) return adj_ratio::ratio{0.0};
-  if (width < target) {
-    if (stretch >= unlimited_stretch) return adj_ratio::ratio{0.0};
-    if (stretch > 0) return adj_ratio::ratio{d / stretch};
-    return adj_ratio::positive_infinite{};
-  }
-  if (shrink > 0) return adj_ratio::ratio{d / shrink};
-  return adj_ratio::negative_infinite{};
-}
 
 footnote_type footnote_type_of(const page_info& pi, bool inline_body, const css::style::style& st) {
   footnote_display d = inline_body ? footnote_display::inline_footnote : footnote_display::block_footnote;

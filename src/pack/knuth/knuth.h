@@ -16,6 +16,7 @@
 // Every type compares structurally: alternatives in declaration order, then
 // fields in order, floats by value; graphemes and texts by content, font
 // requests and records of stages not built yet by identity.
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -438,9 +439,18 @@ inline const shared_text* word_text(const knuth& k) {
   return nullptr;
 }
 inline bool is_word_or_non_word(const knuth& k) { return word_text(k) != nullptr; }
-bool is_soft_penalty(const knuth& k);
-bool is_hard_penalty(const knuth& k);
-bool is_wrap_opportunity(const knuth& k);
+inline bool is_soft_penalty(const knuth& k) {
+  auto* p = std::get_if<knuth_alt::penalty>(&k);
+  return p && std::holds_alternative<penalty_alt::soft>(p->p);
+}
+inline bool is_hard_penalty(const knuth& k) {
+  auto* p = std::get_if<knuth_alt::penalty>(&k);
+  return p && std::holds_alternative<penalty_alt::hard>(p->p);
+}
+inline bool is_wrap_opportunity(const knuth& k) {
+  auto* g = std::get_if<knuth_alt::glue>(&k);
+  return g && std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
+}
 
 // Whether a block with this style stays in the flow of its line's
 // paragraph: normal flow, static or relative position, no float.
@@ -463,7 +473,24 @@ struct stretch_shrink {
   real stretch = 0, shrink = 0;
   ZELVAR_PACK_ORDER(stretch_shrink)
 };
-stretch_shrink item_stretch_shrink(const knuth& k);
+// Stretch of 10000 or more counts as unlimited.
+inline constexpr double unlimited_stretch = 10000;
+
+// Inline, as are the break queries and the adjustment ratio below: the
+// breakers ask them at every item or break point they weigh, and the call
+// and the result returned through memory cost as much as the answer.
+inline stretch_shrink item_stretch_shrink(const knuth& k) {
+  if (std::holds_alternative<knuth_alt::leader>(k)) return {unlimited_stretch, 0};
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return {s->stretchability, s->shrinkability};
+    if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) return {z->zw_stretchability, 0};
+    return {};
+  }
+  if (auto* f = std::get_if<knuth_alt::forced_break>(&k))
+    return f->kind == css::text::zelvar_forced_breaks::short_ ? stretch_shrink{unlimited_stretch, 0}
+                                                              : stretch_shrink{};
+  return {};
+}
 // The cost of a glue or penalty; 0 for every other item.
 inline real item_cost(const knuth& k) {
   if (auto* g = std::get_if<knuth_alt::glue>(&k)) return g->cost;
@@ -471,16 +498,35 @@ inline real item_cost(const knuth& k) {
   return 0.0;
 }
 
-// The break type at item k after the previous items (latest first), or
-// none when k is no legal break there.
-std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k);
-// The same given the previous item alone (null for none), for a walk that
-// holds it without a list.
-std::optional<break_type> break_type_after(const knuth* previous, const knuth& k);
-// The same, treating every glue as a break.
-std::optional<break_type> break_type_of(const knuth& k);
+// The break type at item k, treating every glue as a break.
+inline std::optional<break_type> break_type_of(const knuth& k) {
+  if (auto* f = std::get_if<knuth_alt::forced_break>(&k))
+    return f->kind == css::text::zelvar_forced_breaks::short_ ? break_type::forced_short_break
+                                                              : break_type::other_break_type_nonzero_width;
+  if (std::holds_alternative<knuth_alt::penalty>(k)) return break_type::hyphen;
+  if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    auto* s = std::get_if<glue_alt::glue>(&g->g);
+    return s && s->glue_width > 0 ? break_type::other_break_type_nonzero_width
+                                  : break_type::other_break_type_zero_width;
+  }
+  return std::nullopt;
+}
 // A glue breaks only after one of these.
-bool glue_may_break_after(const knuth& previous);
+inline bool glue_may_break_after(const knuth& previous) {
+  return std::holds_alternative<knuth_alt::box>(previous) || std::holds_alternative<knuth_alt::leader>(previous) ||
+         std::holds_alternative<knuth_alt::footnote>(previous) ||
+         std::holds_alternative<knuth_alt::script_func_head>(previous) ||
+         std::holds_alternative<knuth_alt::script_func_tail>(previous);
+}
+// The break type at item k given the previous item alone (null for none),
+// or none when k is no legal break there.
+inline std::optional<break_type> break_type_after(const knuth* previous, const knuth& k) {
+  if (std::holds_alternative<knuth_alt::glue>(k) && (!previous || !glue_may_break_after(*previous)))
+    return std::nullopt;
+  return break_type_of(k);
+}
+// The same after the previous items (latest first).
+std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k);
 
 struct line_measure {
   real width = 0, stretch = 0, shrink = 0;
@@ -500,7 +546,17 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
 
 // How much a line of width w with stretch st and shrink sh must stretch
 // (positive) or shrink (negative) to fill the target width.
-adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch, real shrink);
+inline adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch, real shrink) {
+  double d = target - width;
+  if (std::abs(d) <= 0.0001) return adj_ratio::ratio{0.0};
+  if (width < target) {
+    if (stretch >= unlimited_stretch) return adj_ratio::ratio{0.0};
+    if (stretch > 0) return adj_ratio::ratio{d / stretch};
+    return adj_ratio::positive_infinite{};
+  }
+  if (shrink > 0) return adj_ratio::ratio{d / shrink};
+  return adj_ratio::negative_infinite{};
+}
 
 // Where a footnote call built now sends its footnote.
 footnote_type footnote_type_of(const page_info& pi, bool inline_body, const css::style::style& footnote_style);

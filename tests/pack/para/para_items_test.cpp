@@ -371,6 +371,15 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
     EXPECT_EQ(soft.penalty_first_line_style, w->t.first_line) << i;
     EXPECT_EQ(soft.penalty_width, 0) << i;
   }
+  // A piece is the word's text box, unmeasured, set in the page's writing
+  // mode.
+  for (std::size_t i = 0; i < dict_cut->pieces.size(); ++i) {
+    const auto* nw = kn::box_as<kn::box_alt::non_word>((*pieces)[2 * i]);
+    ASSERT_NE(nw, nullptr) << i;
+    EXPECT_EQ(nw->t, (kn::text_common{0, {}, w->t.font_req, w->t.style, w->t.first_line, w->t.direction,
+                                      gen.writing_mode}))
+        << i;
+  }
 }
 
 TEST(ParaItems, ScriptFunctionsWithoutTheScriptHostFailClearly) {
