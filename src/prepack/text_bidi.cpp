@@ -389,15 +389,20 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
         if (f.pos == f.e) break;  // the inner build has delivered
         const entry& k = r.entries[static_cast<size_t>(f.share)];
         const css::style::style_ptr* inner_style;
+        // Raised above its surroundings, the reopened span holds a single
+        // span (the bidi span, or one reopened further in) and maybe a wrap
+        // opportunity after it: room for all its content would only be
+        // given back when the list is trimmed.
+        const bool holds_one = (f.level - f.parent) % 2 != 0;
         if (auto* n = std::get_if<nested_span>(k.owner)) {
           inner_style = &n->span_style.ptr();
           nested_span copy = *n;
           copy.span_direction = f.level;
-          sink.open(std::move(copy), &*n->span_content);
+          sink.open(std::move(copy), holds_one ? nullptr : &*n->span_content);
         } else {
           inner_style = &made_styles.emplace_back(css::style::anonymous_box_style(*f.style));
           const auto& x = std::get<span_alt::expansion_text_span>(*k.owner);
-          sink.open(x, &*x.expansion_text_content);
+          sink.open(x, holds_one ? nullptr : &*x.expansion_text_content);
         }
         f.opened = true;
         f.pos = f.e;
