@@ -95,16 +95,26 @@ int next_level(int level, box_direction d) {
   return level % 2 == 0 ? level + 2 : level + 1;
 }
 
-// The bidi class of a character; ASCII, most of any text, from a table
-// filled from the same data once.
-bidi_class class_of(unicode c) {
-  static const auto ascii = [] {
-    std::array<bidi_class, 0x80> t{};
+// The bidi classes of ASCII, most of any text, from a table filled from
+// the same data once.
+using ascii_classes = std::array<bidi_class, 0x80>;
+const ascii_classes& ascii_class_table() {
+  static const ascii_classes table = [] {
+    ascii_classes t{};
     for (unicode k = 0; k < 0x80; ++k) t[k] = zelvar::unicode::bidi::char_bidi_class(k);
     return t;
   }();
+  return table;
+}
+
+// The bidi class of a character, given the ASCII table: a loop over text
+// fetches the table once, not through the guard of its first use at every
+// character.
+bidi_class class_of(const ascii_classes& ascii, unicode c) {
   return c < 0x80 ? ascii[c] : zelvar::unicode::bidi::char_bidi_class(c);
 }
+
+bool is_embedding_control(bidi_class c) { return c >= bidi_class::lre && c <= bidi_class::pdf; }
 
 // Classes whose neighbouring characters may share one unit.
 bool joins_runs(bidi_class c) {
@@ -247,25 +257,35 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
     }
     if (auto* t = std::get_if<span_alt::text>(&s)) {
       const std::span<const unicode> text = chars_of(*t);
-      // The unit a character may join: the one made for the character just
-      // before it, of this same text.
-      bool joinable = false;
-      for (size_t k = 0; k < text.size(); ++k) {
-        unicode c = text[k];
-        bidi_class own = class_of(c);
+      // Read once into locals: the units pushed below could alias the frame
+      // for all the compiler knows, and every character would reload it.
+      const override dir = f.dir;
+      const int level = f.level;
+      const int inside = f.entry;
+      const ascii_classes& ascii = ascii_class_table();
+      const unicode* c = text.data();
+      const unicode* const end = c + text.size();
+      while (c != end) {
+        bidi_class own = class_of(ascii, *c);
         // Embedding controls in the text have no effect: embeddings come
-        // from styles only.
-        if (own >= bidi_class::lre && own <= bidi_class::pdf) {
-          joinable = false;
+        // from styles only. Nothing joins across one.
+        if (is_embedding_control(own)) {
+          ++c;
           continue;
         }
-        bidi_class cls = f.dir ? strong_of(*f.dir) : own;
-        if (joinable && r.units.back().cls == cls && joins_runs(cls)) {
-          ++r.units.back().n;
-          continue;
+        // A unit takes the whole run of characters that may join it: under
+        // an override every character but a control, else those of its
+        // class, when the class joins at all.
+        const bidi_class cls = dir ? strong_of(*dir) : own;
+        const unicode* run_end = c + 1;
+        if (dir) {
+          while (run_end != end && !is_embedding_control(class_of(ascii, *run_end))) ++run_end;
+        } else if (joins_runs(cls)) {
+          while (run_end != end && class_of(ascii, *run_end) == cls) ++run_end;
         }
-        r.units.push_back({nullptr, text.data() + k, &t->value, 1, cls, f.level, f.entry});
-        joinable = true;
+        r.units.push_back(
+            {nullptr, c, &t->value, static_cast<std::uint32_t>(run_end - c), cls, level, inside});
+        c = run_end;
       }
       continue;
     }

@@ -323,6 +323,12 @@ TEST_F(TextToSpans, Bidi) {
       // Arabic-Indic digits resolve even without a right-to-left letter.
       {ltr, {txt("\u0663 \u0664")}, "b1[b2[\"\u0663\"] ws b2[\"\u0664\"]]"},
       {rtl_override, {txt("a(b")}, R"("a)b")"},
+      // Under an override a control in the text still disappears, and the
+      // characters on either side of it come out as one text.
+      {rtl_override, {txt("a(\u202Cb)")}, R"("a)b(")"},
+      // Digits and separators resolve one by one (a separator looks at its
+      // single neighbours); after right-to-left letters the digits rise.
+      {ltr, {txt("ab 1,2 \u05D0\u05D1 3.4")}, "\"ab\" ws \"1,2\" ws b1[\"\u05D0\u05D1\" ws b2[\"3.4\"]]"},
       // An embedding keeps its span and gives it the level.
       {ltr, {txt("a"), nested(embed_rtl, {txt("\u05D0\u05D1")})}, "\"a\" 1[b1[\"\u05D0\u05D1\"]]"},
       {ltr, {txt("a"), nested(embed_rtl, {txt("bc")})}, R"("a" 2["bc"])"},
