@@ -67,6 +67,9 @@ struct unit {
   const span_text* text = nullptr;  // the text span holding `chars`
   std::uint32_t n = 0;  // characters from `chars`
   bidi_class cls = bidi_class::on;
+  // Whether a character of it may have a mirrored form: only those of class
+  // ON have one, so units of any other class are the same mirrored or not.
+  bool may_mirror = false;
   int level = 0;
   int style = -1;  // innermost enclosing entry, -1 for none
 };
@@ -221,7 +224,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
         // An empty span stands as one unit at the level outside it.
         bidi_class cls = bidi_class::on;
         if (auto* n = std::get_if<nested_span>(e.owner); n && !done.overflow) cls = explicit_class(*n->span_style);
-        r.units.push_back({e.owner, nullptr, nullptr, 0, cls, done.outer_level, e.parent});
+        r.units.push_back({e.owner, nullptr, nullptr, 0, cls, false, done.outer_level, e.parent});
       } else {
         (e.parent < 0 ? r.top : r.entries[static_cast<size_t>(e.parent)].children).push_back(done.entry);
       }
@@ -278,13 +281,18 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
         // class, when the class joins at all.
         const bidi_class cls = dir ? strong_of(*dir) : own;
         const unicode* run_end = c + 1;
+        bool may_mirror = own == bidi_class::on;
         if (dir) {
-          while (run_end != end && !is_embedding_control(class_of(ascii, *run_end))) ++run_end;
+          for (; run_end != end; ++run_end) {
+            const bidi_class next = class_of(ascii, *run_end);
+            if (is_embedding_control(next)) break;
+            may_mirror = may_mirror || next == bidi_class::on;
+          }
         } else if (joins_runs(cls)) {
           while (run_end != end && class_of(ascii, *run_end) == cls) ++run_end;
         }
-        r.units.push_back(
-            {nullptr, c, &t->value, static_cast<std::uint32_t>(run_end - c), cls, level, inside});
+        r.units.push_back({nullptr, c, &t->value, static_cast<std::uint32_t>(run_end - c), cls, may_mirror, level,
+                           inside});
         c = run_end;
       }
       continue;
@@ -306,7 +314,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
     } else if (auto* g = std::get_if<span_alt::gen_content>(&s)) {
       if (auto* c = std::get_if<gen_content_alt::counter>(&g->value)) cls = counter_class(c->content);
     }
-    r.units.push_back({kept, nullptr, nullptr, 0, cls, f.level, f.entry});
+    r.units.push_back({kept, nullptr, nullptr, 0, cls, false, f.level, f.entry});
   }
 }
 
@@ -326,12 +334,12 @@ int child_containing(const flat& r, int context, size_t u) {
 void emit(const flat& r, const css::style::style_ptr& style, int base_level, span_sink& sink) {
   const auto& units = r.units;
   int min_level = units.front().level;
-  // Only the characters at odd levels are copied (mirrored); the others
-  // are handed on in place as pieces of their texts.
+  // Only the characters at odd levels that may mirror are copied
+  // (mirrored); the others are handed on in place as pieces of their texts.
   size_t mirrored = 0;
   for (const unit& u : units) {
     min_level = std::min(min_level, u.level);
-    if (u.level % 2 != 0) mirrored += u.n;
+    if (u.level % 2 != 0 && u.may_mirror) mirrored += u.n;
   }
   sink.chars_to_come(mirrored);
 
@@ -454,8 +462,14 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
           while (end < f.e && units[end].style == f.context && !units[end].other) ++end;
           // Unmirrored characters that lie in one text, one after another,
           // are that text's own: the sink may point into its block, and
-          // knows the text's scan when the run is all of it.
-          if (!mirror) {
+          // knows the text's scan when the run is all of it. So are those
+          // at an odd level that have no mirrored form, right-to-left
+          // letters above all.
+          const bool mirrors =
+              mirror && std::any_of(units.begin() + static_cast<std::ptrdiff_t>(f.pos),
+                                    units.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [](const unit& k) { return k.may_mirror; });
+          if (!mirrors) {
             size_t n = u.n;
             bool in_place = true;
             for (size_t k = f.pos + 1; in_place && k < end; ++k) {
@@ -471,7 +485,7 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
           run.clear();
           for (size_t k = f.pos; k < end; ++k) {
             const unicode* c = units[k].chars;
-            if (mirror)
+            if (mirrors)
               for (const unicode* e = c + units[k].n; c != e; ++c) run.push_back(zelvar::unicode::bidi::mirror_or_self(*c));
             else
               run.insert(run.end(), c, c + units[k].n);

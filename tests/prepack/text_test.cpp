@@ -390,6 +390,20 @@ TEST_F(TextToSpans, BidiWordsInPlaceOrCopied) {
   EXPECT_NE(std::get<span_alt::text>((*out)[4]).value.block(), block);
 }
 
+// A run at an odd level is copied with its characters mirrored only when
+// one of its units is of class ON: no character of any other class has a
+// mirrored form.
+TEST(TextSpans, OnlyNeutralCharactersMirror) {
+  size_t mirroring = 0;
+  for (unicode c = 0; c <= 0x10FFFF; ++c) {
+    if (c == 0xD800) c = 0xE000;
+    if (unicode::bidi::mirror_or_self(c) == c) continue;
+    ++mirroring;
+    ASSERT_EQ(unicode::bidi::char_bidi_class(c), unicode::bidi::bidi_class::on) << codepoint::to_u_plus(c);
+  }
+  EXPECT_GT(mirroring, 300u);  // brackets, quotation marks, mathematical operators
+}
+
 TEST(TextSpans, StoreKeepsEveryCopyWhole) {
   span_text_store store;
   store.expect(3);
