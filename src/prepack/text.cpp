@@ -766,16 +766,23 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     const size_t end = scan.end;
     unicode highest = 0;
     bool hyphen_minus = false;
+    // A soft hyphen or a directional mark: the word's handling takes it out
+    // or cuts the word at it.
+    bool soft_or_mark = false;
     if (scan.look_closer) {
       for (size_t k = i; k < end; ++k) {
-        highest = std::max(highest, text[k]);
-        hyphen_minus = hyphen_minus || text[k] == codepoint::hyphen_minus;
+        const unicode w = text[k];
+        highest = std::max(highest, w);
+        hyphen_minus = hyphen_minus || w == codepoint::hyphen_minus;
+        soft_or_mark = soft_or_mark || w == 0xAD || is_directional_mark(w);
       }
     }
     const std::span<const unicode> piece = text.subspan(i, end - i);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
-    // Words copied go into blocks as large as the rest of this text.
-    if (!transformed && !hyphen_minus && highest < 0xAD) {
+    // An untransformed word with none of those, nor a hyphen-minus, is put
+    // as it stands, whatever its script: word_to_spans would only copy it
+    // whole. Words copied go into blocks as large as the rest of this text.
+    if (!transformed && !hyphen_minus && !soft_or_mark) {
       if (!owner) store.expect(n - i);
       out.emplace_back(std::in_place_type<span_alt::text>,
                        span_alt::text{owner ? piece_of(*owner, piece) : store.copy(piece)});

@@ -262,6 +262,39 @@ TEST_F(TextToSpans, OrdinaryTextLoopMatchesGeneralLoop) {
   }
 }
 
+// A word with a character from U+00A0 up, no hyphen-minus, soft hyphen or
+// directional mark is put as it stands; under an uppercase transform that
+// leaves it alone, it goes through the word handling instead. Both must
+// make the same items, under every white-space mode and with or without
+// hyphenation, next to the words that do need the handling.
+TEST_F(TextToSpans, UntouchedWordsMatchTheWordHandling) {
+  const std::vector<std::string> texts = {
+      "CAF\u00C9 \u00C9T\u00C9",  // accented Latin
+      "\u05D0\u05D1\u05D2 \u0416\u0418\u0417\u041D\u042C \u03A3\u039F\u03A6\u0399\u0391",
+      "\u00C9\u00ADT\u00C9 CO\u00AD-OP \u00C9-T\u00C9",  // soft hyphens and hyphen-minus
+      "\u00C9\u200ET\u00C9 \u05D0\u200F\u05D1 A\u200EB",  // directional marks
+      "\u00C9\u2002\u00C9\u200B\u00C9\u00A0\u00C9",  // space-like characters between words
+      "\u00C9\tX  \u00C9\n\u00C9",
+  };
+  const white_space modes[] = {white_space::normal, white_space::pre, white_space::nowrap,
+                               white_space::pre_wrap, white_space::pre_line};
+  for (const white_space ws : modes) {
+    for (const auto h : {css::text::hyphens::manual, css::text::hyphens::none}) {
+      const auto set = [&](auto& m) {
+        m.mi_white_space = ws;
+        m.mi_hyphens = h;
+      };
+      const auto normal = make_style({set, {}, {}, {}});
+      const auto upper =
+          make_style({set, [](auto& t) { t.text_transform = css::text::text_transform::uppercase; }, {}, {}});
+      for (const std::string& t : texts) {
+        const std::string general = run(upper, {txt(t)});
+        EXPECT_EQ(run(normal, {txt(t)}), general) << t << " " << static_cast<int>(ws) << " " << static_cast<int>(h);
+      }
+    }
+  }
+}
+
 // The ordinary-text loop reads a word eight characters at a time. Texts lie
 // side by side in one block, so a stride that read one character past its
 // text would take in the next text's first character; and each place of a
@@ -376,18 +409,20 @@ TEST_F(TextToSpans, WordsOutliveTheirInput) {
   }
 }
 
-// Through bidi, left-to-right words still point into the text they were
-// cut from; mirrored words, and a run the removal of an embedding control
-// has cut in two, are copied.
+// Through bidi, words still point into the text they were cut from, at an
+// odd level too when nothing in them has a mirrored form; words with a
+// mirrored character, and a run the removal of an embedding control has cut
+// in two, are copied.
 TEST_F(TextToSpans, BidiWordsInPlaceOrCopied) {
-  const span input = txt("ab \u05D0\u05D1 c\u202Ad");
+  const span input = txt("ab \u05D0\u05D1 c\u202Ad \u05D2(\u05D3");
   const auto& block = std::get<span_alt::text>(input).value.block();
   const spans out = text_to_spans(loader, log.handle, css::style::initial_style(), spans(std::vector<span>{input}));
-  ASSERT_EQ(dump(out), "\"ab\" ws b1[\"\u05D0\u05D1\"] ws \"cd\"");
-  EXPECT_EQ(std::get<span_alt::text>((*out)[0]).value.block(), block);
-  const auto& mirrored = std::get<nested_span>((*out)[2]).span_content->front();
-  EXPECT_NE(std::get<span_alt::text>(mirrored).value.block(), block);
-  EXPECT_NE(std::get<span_alt::text>((*out)[4]).value.block(), block);
+  ASSERT_EQ(dump(out), "\"ab\" ws b1[\"\u05D0\u05D1\"] ws \"cd\" ws b1[\"\u05D2)\u05D3\"]");
+  const auto block_of = [](const span& s) { return std::get<span_alt::text>(s).value.block(); };
+  EXPECT_EQ(block_of((*out)[0]), block);
+  EXPECT_EQ(block_of(std::get<nested_span>((*out)[2]).span_content->front()), block);
+  EXPECT_NE(block_of((*out)[4]), block);
+  EXPECT_NE(block_of(std::get<nested_span>((*out)[6]).span_content->front()), block);
 }
 
 // A run at an odd level is copied with its characters mirrored only when
