@@ -577,10 +577,22 @@ TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
                                     "\xC3\xA9 first, then plain ASCII over a whole block or two",
                                     "a full block of ascii and a \xF0\x9D\x84\x9E then / slash",
                                     "malformed \xFF\xC3 bytes after ascii and \xE2\x80 cut off",
+                                    // Two- and three-byte sequences, decoded in the byte loop.
+                                    "\xD7\x90\xD7\x91 \xD0\x96\xCE\xA3 caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 x",
+                                    "\xC3\xA9\xC2\xA0\xC2\x85\xE2\x80\x83\xE2\x80\x8B/\xE3\x81\x82\xEF\xBF\xBF\xE0\xA0\x80\xED\x9F\xBF",
                                     // Every character, or every other one, ends a word.
                                     std::string(40, ' '),
                                     "a b c d e f g h i j k l m n o p q r s t ",
                                     " a b c d e f g h i j k l m n o p q r s t"};
+  // Sequences the byte loop leaves to the general decoder, each met by the
+  // loop after a character it decoded: overlong forms, surrogates, a
+  // four-byte sequence, sequences cut short by the end or by a byte that
+  // does not continue them.
+  for (const std::string bad : {"\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                                "\xED\xBF\xBF", "\xF0\x9D\x84\x9E", "\xC3" "A", "\xE2\x80" "A", "\xE2" "A\x80"}) {
+    texts.push_back("\xC3\xA9 " + bad + " \xC3\xA9");
+    texts.push_back("\xC3\xA9" + bad.substr(0, bad.size() - 1));
+  }
   for (int c = 1; c < 0x80; ++c)
     for (std::size_t at : {0, 7, 15, 16, 17, 31, 35}) {
       std::string t(40, 'x');
