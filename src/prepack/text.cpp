@@ -357,6 +357,23 @@ const std::array<std::uint8_t, 0xA0>& scan_table() {
   return low;
 }
 
+// One character of a scan, on the caller's copies of the state, which its
+// loop keeps in registers.
+[[gnu::always_inline]] inline void scan_char(const std::array<std::uint8_t, 0xA0>& low, unicode c, unicode& highest,
+                                             unsigned& flags, size_t& pieces, unsigned& after_end) {
+  highest = std::max(highest, c);
+  unsigned end;
+  if (c < low.size()) {
+    const unsigned f = low[c];
+    flags |= f;
+    end = f & 1;
+  } else {
+    end = ends_word(c) ? 1 : 0;
+  }
+  pieces += end | after_end;
+  after_end = end;
+}
+
 void scan_more(scan_state& state, std::span<const unicode> text) {
   const auto& low = scan_table();
   // Held in locals, so that the loop keeps them in registers.
@@ -364,19 +381,7 @@ void scan_more(scan_state& state, std::span<const unicode> text) {
   unsigned flags = state.flags;
   size_t pieces = state.pieces;
   unsigned after_end = state.after_end;
-  for (unicode c : text) {
-    highest = std::max(highest, c);
-    unsigned end;
-    if (c < low.size()) {
-      const unsigned f = low[c];
-      flags |= f;
-      end = f & 1;
-    } else {
-      end = ends_word(c) ? 1 : 0;
-    }
-    pieces += end | after_end;
-    after_end = end;
-  }
+  for (unicode c : text) scan_char(low, c, highest, flags, pieces, after_end);
   state = {highest, flags, pieces, after_end};
 }
 
@@ -470,10 +475,43 @@ size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
   }
   size_t written = i;
   if (i < data.size()) {
-    // What is left starts after an ASCII byte, where a sequence starts: its
-    // decoding is that part of the whole text's.
-    written += utf8::decode_into(data.substr(i), out + i);
-    scan_more(state, std::span<const unicode>(out + i, written - i));
+    // Past the first character from U+0080 on, one character at a time: the
+    // letters of most scripts and the common punctuation take two or three
+    // bytes, and a well-formed sequence of those is decoded here; anything
+    // else stops the loop.
+    const auto& low = scan_table();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t size = data.size();
+    unicode highest = state.highest;
+    unsigned flags = state.flags;
+    size_t pieces = state.pieces;
+    unsigned after_end = state.after_end;
+    const auto continues = [&](size_t k) { return k < size && (bytes[k] & 0xC0) == 0x80; };
+    while (i < size) {
+      unicode c = bytes[i];
+      if (c < 0x80) {
+        ++i;
+      } else if (c >= 0xC2 && c <= 0xDF && continues(i + 1)) {
+        c = ((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+        i += 2;
+      } else if (c >= 0xE0 && c <= 0xEF && continues(i + 1) && continues(i + 2)) {
+        c = ((c & 0x0F) << 12) | (static_cast<unicode>(bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+        if (c < 0x800 || codepoint::is_surrogate(c)) break;  // not the shortest form, or no scalar value
+        i += 3;
+      } else {
+        break;
+      }
+      out[written++] = c;
+      scan_char(low, c, highest, flags, pieces, after_end);
+    }
+    state = {highest, flags, pieces, after_end};
+  }
+  if (i < data.size()) {
+    // What is left starts where a character ended: its decoding is that part
+    // of the whole text's.
+    const size_t from = written;
+    written += utf8::decode_into(data.substr(i), out + from);
+    scan_more(state, std::span<const unicode>(out + from, written - from));
   }
   facts = facts_of_scan(state);
   return written;
@@ -766,16 +804,23 @@ void white_space_text(const css::style::style& s, std::span<const unicode> input
     const size_t end = scan.end;
     unicode highest = 0;
     bool hyphen_minus = false;
+    // A soft hyphen or a directional mark: the word's handling takes it out
+    // or cuts the word at it.
+    bool soft_or_mark = false;
     if (scan.look_closer) {
       for (size_t k = i; k < end; ++k) {
-        highest = std::max(highest, text[k]);
-        hyphen_minus = hyphen_minus || text[k] == codepoint::hyphen_minus;
+        const unicode w = text[k];
+        highest = std::max(highest, w);
+        hyphen_minus = hyphen_minus || w == codepoint::hyphen_minus;
+        soft_or_mark = soft_or_mark || w == 0xAD || is_directional_mark(w);
       }
     }
     const std::span<const unicode> piece = text.subspan(i, end - i);
     if (wraps(ws) && is_breakable_charlike(last())) push_sep(separator_alt::wrap_opportunity{});
-    // Words copied go into blocks as large as the rest of this text.
-    if (!transformed && !hyphen_minus && highest < 0xAD) {
+    // An untransformed word with none of those, nor a hyphen-minus, is put
+    // as it stands, whatever its script: word_to_spans would only copy it
+    // whole. Words copied go into blocks as large as the rest of this text.
+    if (!transformed && !hyphen_minus && !soft_or_mark) {
       if (!owner) store.expect(n - i);
       out.emplace_back(std::in_place_type<span_alt::text>,
                        span_alt::text{owner ? piece_of(*owner, piece) : store.copy(piece)});

@@ -67,6 +67,9 @@ struct unit {
   const span_text* text = nullptr;  // the text span holding `chars`
   std::uint32_t n = 0;  // characters from `chars`
   bidi_class cls = bidi_class::on;
+  // Whether a character of it may have a mirrored form: only those of class
+  // ON have one, so units of any other class are the same mirrored or not.
+  bool may_mirror = false;
   int level = 0;
   int style = -1;  // innermost enclosing entry, -1 for none
 };
@@ -95,16 +98,26 @@ int next_level(int level, box_direction d) {
   return level % 2 == 0 ? level + 2 : level + 1;
 }
 
-// The bidi class of a character; ASCII, most of any text, from a table
-// filled from the same data once.
-bidi_class class_of(unicode c) {
-  static const auto ascii = [] {
-    std::array<bidi_class, 0x80> t{};
+// The bidi classes of ASCII, most of any text, from a table filled from
+// the same data once.
+using ascii_classes = std::array<bidi_class, 0x80>;
+const ascii_classes& ascii_class_table() {
+  static const ascii_classes table = [] {
+    ascii_classes t{};
     for (unicode k = 0; k < 0x80; ++k) t[k] = zelvar::unicode::bidi::char_bidi_class(k);
     return t;
   }();
+  return table;
+}
+
+// The bidi class of a character, given the ASCII table: a loop over text
+// fetches the table once, not through the guard of its first use at every
+// character.
+bidi_class class_of(const ascii_classes& ascii, unicode c) {
   return c < 0x80 ? ascii[c] : zelvar::unicode::bidi::char_bidi_class(c);
 }
+
+bool is_embedding_control(bidi_class c) { return c >= bidi_class::lre && c <= bidi_class::pdf; }
 
 // Classes whose neighbouring characters may share one unit.
 bool joins_runs(bidi_class c) {
@@ -211,7 +224,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
         // An empty span stands as one unit at the level outside it.
         bidi_class cls = bidi_class::on;
         if (auto* n = std::get_if<nested_span>(e.owner); n && !done.overflow) cls = explicit_class(*n->span_style);
-        r.units.push_back({e.owner, nullptr, nullptr, 0, cls, done.outer_level, e.parent});
+        r.units.push_back({e.owner, nullptr, nullptr, 0, cls, false, done.outer_level, e.parent});
       } else {
         (e.parent < 0 ? r.top : r.entries[static_cast<size_t>(e.parent)].children).push_back(done.entry);
       }
@@ -247,25 +260,40 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
     }
     if (auto* t = std::get_if<span_alt::text>(&s)) {
       const std::span<const unicode> text = chars_of(*t);
-      // The unit a character may join: the one made for the character just
-      // before it, of this same text.
-      bool joinable = false;
-      for (size_t k = 0; k < text.size(); ++k) {
-        unicode c = text[k];
-        bidi_class own = class_of(c);
+      // Read once into locals: the units pushed below could alias the frame
+      // for all the compiler knows, and every character would reload it.
+      const override dir = f.dir;
+      const int level = f.level;
+      const int inside = f.entry;
+      const ascii_classes& ascii = ascii_class_table();
+      const unicode* c = text.data();
+      const unicode* const end = c + text.size();
+      while (c != end) {
+        bidi_class own = class_of(ascii, *c);
         // Embedding controls in the text have no effect: embeddings come
-        // from styles only.
-        if (own >= bidi_class::lre && own <= bidi_class::pdf) {
-          joinable = false;
+        // from styles only. Nothing joins across one.
+        if (is_embedding_control(own)) {
+          ++c;
           continue;
         }
-        bidi_class cls = f.dir ? strong_of(*f.dir) : own;
-        if (joinable && r.units.back().cls == cls && joins_runs(cls)) {
-          ++r.units.back().n;
-          continue;
+        // A unit takes the whole run of characters that may join it: under
+        // an override every character but a control, else those of its
+        // class, when the class joins at all.
+        const bidi_class cls = dir ? strong_of(*dir) : own;
+        const unicode* run_end = c + 1;
+        bool may_mirror = own == bidi_class::on;
+        if (dir) {
+          for (; run_end != end; ++run_end) {
+            const bidi_class next = class_of(ascii, *run_end);
+            if (is_embedding_control(next)) break;
+            may_mirror = may_mirror || next == bidi_class::on;
+          }
+        } else if (joins_runs(cls)) {
+          while (run_end != end && class_of(ascii, *run_end) == cls) ++run_end;
         }
-        r.units.push_back({nullptr, text.data() + k, &t->value, 1, cls, f.level, f.entry});
-        joinable = true;
+        r.units.push_back({nullptr, c, &t->value, static_cast<std::uint32_t>(run_end - c), cls, may_mirror, level,
+                           inside});
+        c = run_end;
       }
       continue;
     }
@@ -286,7 +314,7 @@ void flatten(flat& r, const css::style::style_ptr& style, int base_level, overri
     } else if (auto* g = std::get_if<span_alt::gen_content>(&s)) {
       if (auto* c = std::get_if<gen_content_alt::counter>(&g->value)) cls = counter_class(c->content);
     }
-    r.units.push_back({kept, nullptr, nullptr, 0, cls, f.level, f.entry});
+    r.units.push_back({kept, nullptr, nullptr, 0, cls, false, f.level, f.entry});
   }
 }
 
@@ -306,12 +334,12 @@ int child_containing(const flat& r, int context, size_t u) {
 void emit(const flat& r, const css::style::style_ptr& style, int base_level, span_sink& sink) {
   const auto& units = r.units;
   int min_level = units.front().level;
-  // Only the characters at odd levels are copied (mirrored); the others
-  // are handed on in place as pieces of their texts.
+  // Only the characters at odd levels that may mirror are copied
+  // (mirrored); the others are handed on in place as pieces of their texts.
   size_t mirrored = 0;
   for (const unit& u : units) {
     min_level = std::min(min_level, u.level);
-    if (u.level % 2 != 0) mirrored += u.n;
+    if (u.level % 2 != 0 && u.may_mirror) mirrored += u.n;
   }
   sink.chars_to_come(mirrored);
 
@@ -389,15 +417,20 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
         if (f.pos == f.e) break;  // the inner build has delivered
         const entry& k = r.entries[static_cast<size_t>(f.share)];
         const css::style::style_ptr* inner_style;
+        // Raised above its surroundings, the reopened span holds a single
+        // span (the bidi span, or one reopened further in) and maybe a wrap
+        // opportunity after it: room for all its content would only be
+        // given back when the list is trimmed.
+        const bool holds_one = (f.level - f.parent) % 2 != 0;
         if (auto* n = std::get_if<nested_span>(k.owner)) {
           inner_style = &n->span_style.ptr();
           nested_span copy = *n;
           copy.span_direction = f.level;
-          sink.open(std::move(copy), &*n->span_content);
+          sink.open(std::move(copy), holds_one ? nullptr : &*n->span_content);
         } else {
           inner_style = &made_styles.emplace_back(css::style::anonymous_box_style(*f.style));
           const auto& x = std::get<span_alt::expansion_text_span>(*k.owner);
-          sink.open(x, &*x.expansion_text_content);
+          sink.open(x, holds_one ? nullptr : &*x.expansion_text_content);
         }
         f.opened = true;
         f.pos = f.e;
@@ -429,8 +462,14 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
           while (end < f.e && units[end].style == f.context && !units[end].other) ++end;
           // Unmirrored characters that lie in one text, one after another,
           // are that text's own: the sink may point into its block, and
-          // knows the text's scan when the run is all of it.
-          if (!mirror) {
+          // knows the text's scan when the run is all of it. So are those
+          // at an odd level that have no mirrored form, right-to-left
+          // letters above all.
+          const bool mirrors =
+              mirror && std::any_of(units.begin() + static_cast<std::ptrdiff_t>(f.pos),
+                                    units.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [](const unit& k) { return k.may_mirror; });
+          if (!mirrors) {
             size_t n = u.n;
             bool in_place = true;
             for (size_t k = f.pos + 1; in_place && k < end; ++k) {
@@ -446,7 +485,7 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
           run.clear();
           for (size_t k = f.pos; k < end; ++k) {
             const unicode* c = units[k].chars;
-            if (mirror)
+            if (mirrors)
               for (const unicode* e = c + units[k].n; c != e; ++c) run.push_back(zelvar::unicode::bidi::mirror_or_self(*c));
             else
               run.insert(run.end(), c, c + units[k].n);

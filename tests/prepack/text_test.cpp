@@ -262,6 +262,39 @@ TEST_F(TextToSpans, OrdinaryTextLoopMatchesGeneralLoop) {
   }
 }
 
+// A word with a character from U+00A0 up, no hyphen-minus, soft hyphen or
+// directional mark is put as it stands; under an uppercase transform that
+// leaves it alone, it goes through the word handling instead. Both must
+// make the same items, under every white-space mode and with or without
+// hyphenation, next to the words that do need the handling.
+TEST_F(TextToSpans, UntouchedWordsMatchTheWordHandling) {
+  const std::vector<std::string> texts = {
+      "CAF\u00C9 \u00C9T\u00C9",  // accented Latin
+      "\u05D0\u05D1\u05D2 \u0416\u0418\u0417\u041D\u042C \u03A3\u039F\u03A6\u0399\u0391",
+      "\u00C9\u00ADT\u00C9 CO\u00AD-OP \u00C9-T\u00C9",  // soft hyphens and hyphen-minus
+      "\u00C9\u200ET\u00C9 \u05D0\u200F\u05D1 A\u200EB",  // directional marks
+      "\u00C9\u2002\u00C9\u200B\u00C9\u00A0\u00C9",  // space-like characters between words
+      "\u00C9\tX  \u00C9\n\u00C9",
+  };
+  const white_space modes[] = {white_space::normal, white_space::pre, white_space::nowrap,
+                               white_space::pre_wrap, white_space::pre_line};
+  for (const white_space ws : modes) {
+    for (const auto h : {css::text::hyphens::manual, css::text::hyphens::none}) {
+      const auto set = [&](auto& m) {
+        m.mi_white_space = ws;
+        m.mi_hyphens = h;
+      };
+      const auto normal = make_style({set, {}, {}, {}});
+      const auto upper =
+          make_style({set, [](auto& t) { t.text_transform = css::text::text_transform::uppercase; }, {}, {}});
+      for (const std::string& t : texts) {
+        const std::string general = run(upper, {txt(t)});
+        EXPECT_EQ(run(normal, {txt(t)}), general) << t << " " << static_cast<int>(ws) << " " << static_cast<int>(h);
+      }
+    }
+  }
+}
+
 // The ordinary-text loop reads a word eight characters at a time. Texts lie
 // side by side in one block, so a stride that read one character past its
 // text would take in the next text's first character; and each place of a
@@ -323,6 +356,12 @@ TEST_F(TextToSpans, Bidi) {
       // Arabic-Indic digits resolve even without a right-to-left letter.
       {ltr, {txt("\u0663 \u0664")}, "b1[b2[\"\u0663\"] ws b2[\"\u0664\"]]"},
       {rtl_override, {txt("a(b")}, R"("a)b")"},
+      // Under an override a control in the text still disappears, and the
+      // characters on either side of it come out as one text.
+      {rtl_override, {txt("a(\u202Cb)")}, R"("a)b(")"},
+      // Digits and separators resolve one by one (a separator looks at its
+      // single neighbours); after right-to-left letters the digits rise.
+      {ltr, {txt("ab 1,2 \u05D0\u05D1 3.4")}, "\"ab\" ws \"1,2\" ws b1[\"\u05D0\u05D1\" ws b2[\"3.4\"]]"},
       // An embedding keeps its span and gives it the level.
       {ltr, {txt("a"), nested(embed_rtl, {txt("\u05D0\u05D1")})}, "\"a\" 1[b1[\"\u05D0\u05D1\"]]"},
       {ltr, {txt("a"), nested(embed_rtl, {txt("bc")})}, R"("a" 2["bc"])"},
@@ -370,18 +409,34 @@ TEST_F(TextToSpans, WordsOutliveTheirInput) {
   }
 }
 
-// Through bidi, left-to-right words still point into the text they were
-// cut from; mirrored words, and a run the removal of an embedding control
-// has cut in two, are copied.
+// Through bidi, words still point into the text they were cut from, at an
+// odd level too when nothing in them has a mirrored form; words with a
+// mirrored character, and a run the removal of an embedding control has cut
+// in two, are copied.
 TEST_F(TextToSpans, BidiWordsInPlaceOrCopied) {
-  const span input = txt("ab \u05D0\u05D1 c\u202Ad");
+  const span input = txt("ab \u05D0\u05D1 c\u202Ad \u05D2(\u05D3");
   const auto& block = std::get<span_alt::text>(input).value.block();
   const spans out = text_to_spans(loader, log.handle, css::style::initial_style(), spans(std::vector<span>{input}));
-  ASSERT_EQ(dump(out), "\"ab\" ws b1[\"\u05D0\u05D1\"] ws \"cd\"");
-  EXPECT_EQ(std::get<span_alt::text>((*out)[0]).value.block(), block);
-  const auto& mirrored = std::get<nested_span>((*out)[2]).span_content->front();
-  EXPECT_NE(std::get<span_alt::text>(mirrored).value.block(), block);
-  EXPECT_NE(std::get<span_alt::text>((*out)[4]).value.block(), block);
+  ASSERT_EQ(dump(out), "\"ab\" ws b1[\"\u05D0\u05D1\"] ws \"cd\" ws b1[\"\u05D2)\u05D3\"]");
+  const auto block_of = [](const span& s) { return std::get<span_alt::text>(s).value.block(); };
+  EXPECT_EQ(block_of((*out)[0]), block);
+  EXPECT_EQ(block_of(std::get<nested_span>((*out)[2]).span_content->front()), block);
+  EXPECT_NE(block_of((*out)[4]), block);
+  EXPECT_NE(block_of(std::get<nested_span>((*out)[6]).span_content->front()), block);
+}
+
+// A run at an odd level is copied with its characters mirrored only when
+// one of its units is of class ON: no character of any other class has a
+// mirrored form.
+TEST(TextSpans, OnlyNeutralCharactersMirror) {
+  size_t mirroring = 0;
+  for (unicode c = 0; c <= 0x10FFFF; ++c) {
+    if (c == 0xD800) c = 0xE000;
+    if (unicode::bidi::mirror_or_self(c) == c) continue;
+    ++mirroring;
+    ASSERT_EQ(unicode::bidi::char_bidi_class(c), unicode::bidi::bidi_class::on) << codepoint::to_u_plus(c);
+  }
+  EXPECT_GT(mirroring, 300u);  // brackets, quotation marks, mathematical operators
 }
 
 TEST(TextSpans, StoreKeepsEveryCopyWhole) {
@@ -522,10 +577,22 @@ TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
                                     "\xC3\xA9 first, then plain ASCII over a whole block or two",
                                     "a full block of ascii and a \xF0\x9D\x84\x9E then / slash",
                                     "malformed \xFF\xC3 bytes after ascii and \xE2\x80 cut off",
+                                    // Two- and three-byte sequences, decoded in the byte loop.
+                                    "\xD7\x90\xD7\x91 \xD0\x96\xCE\xA3 caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 x",
+                                    "\xC3\xA9\xC2\xA0\xC2\x85\xE2\x80\x83\xE2\x80\x8B/\xE3\x81\x82\xEF\xBF\xBF\xE0\xA0\x80\xED\x9F\xBF",
                                     // Every character, or every other one, ends a word.
                                     std::string(40, ' '),
                                     "a b c d e f g h i j k l m n o p q r s t ",
                                     " a b c d e f g h i j k l m n o p q r s t"};
+  // Sequences the byte loop leaves to the general decoder, each met by the
+  // loop after a character it decoded: overlong forms, surrogates, a
+  // four-byte sequence, sequences cut short by the end or by a byte that
+  // does not continue them.
+  for (const std::string bad : {"\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                                "\xED\xBF\xBF", "\xF0\x9D\x84\x9E", "\xC3" "A", "\xE2\x80" "A", "\xE2" "A\x80"}) {
+    texts.push_back("\xC3\xA9 " + bad + " \xC3\xA9");
+    texts.push_back("\xC3\xA9" + bad.substr(0, bad.size() - 1));
+  }
   for (int c = 1; c < 0x80; ++c)
     for (std::size_t at : {0, 7, 15, 16, 17, 31, 35}) {
       std::string t(40, 'x');
