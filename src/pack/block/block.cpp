@@ -422,7 +422,8 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   if (css::style::writing_mode(s) != pi0.general->writing_mode && !is<bt::flex_col_item>(t))
     return pack_orthogonal(args, b, used0, pi0, bottom_gap, gap, a0);
 
-  const page_info pi1 = util::reset_footnote_counter(b, pi0);
+  const std::optional<page_info> reset = util::reset_footnote_counter_if(b, pi0);
+  const page_info& pi1 = reset ? *reset : pi0;
   const bool right_page = is_right_page(pi1);
   const mc::block_view view = mc::view_of(b);
   const mc::before_result before =
@@ -440,12 +441,16 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   const flags child = child_flags(t, s, *used, own);
 
   const auto* class_c = args.cookie ? std::get_if<less_cookie_alt::class_c>(&*args.cookie) : nullptr;
+  // The content reads the state under its own flags, copied only when
+  // they differ from the block's.
+  std::optional<page_info> child_pi;
+  if (class_c == nullptr && !(child == pi1.flags)) child_pi = with_flags(pi1, child);
   packed<bcontent_res> content = class_c != nullptr
                                      ? packed<bcontent_res>{class_c->state->res, class_c->state->pi,
                                                             class_c->state->gap, class_c->state->areas}
                                      : pack_content(args.in_columns, css::style::writing_mode(s), b, used,
                                                     box_rules::used_text_indent(s, used->used_width), columns,
-                                                    args.cookie, with_flags(pi1, child), before.bottom_gap,
+                                                    args.cookie, child_pi ? *child_pi : pi1, before.bottom_gap,
                                                     before.top_gap, content_areas);
   if (extended) {
     content_areas = areas::shrink_bottom(content_areas, 100000);
@@ -735,7 +740,10 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
   return stack_guard::run([&]() -> packed<block_res> {
     const util::depth_guard guard("pack_block", depth);
     const grow_list<abs_block> before = pi.accum->abs_blocks;
-    body_result body = block_body(args, b, used, util::with_abs_blocks(pi, {}), bottom_gap, gap, a);
+    // Nearly always none is pending, and the state then goes in uncopied.
+    body_result body = before.is_empty()
+                           ? block_body(args, b, used, pi, bottom_gap, gap, a)
+                           : block_body(args, b, used, util::with_abs_blocks(pi, {}), bottom_gap, gap, a);
     if (body.pushed) return {block_res_alt::none{}, pi, gap, a};
     // The positioned blocks met inside, in the order met.
     std::vector<abs_block> met = rlist::to_list(body.pi.accum->abs_blocks);
@@ -770,11 +778,12 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
           abs_pos::place_abs_blocks(body.pi, containing, css::style::direction(s), met);
       m->box.box_content = box_content_alt::with_abs{shared<box_content>(std::move(m->box.box_content)),
                                                      boxes(std::move(placed.boxes))};
-      body.pi = util::with_abs_blocks(placed.pi, before);
+      body.pi = std::move(placed.pi);
+      util::set_abs_blocks(body.pi, before);
     } else {
       grow_list<abs_block> all = before;
       for (const abs_block& x : met) all = rlist::snoc(all, x);
-      body.pi = util::with_abs_blocks(body.pi, all);
+      util::set_abs_blocks(body.pi, all);
     }
 
     if (std::holds_alternative<bt::inflow_block>(args.type)) {

@@ -185,7 +185,8 @@ static measured measure_block(const page_info& pi, bool ignore_width, bool in_co
 
 measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, bool in_columns,
                                   const prepack::block& b, double x) {
-  const page_info pi = util::reset_footnote_counter(b, pi_in);
+  const std::optional<page_info> reset = util::reset_footnote_counter_if(b, pi_in);
+  const page_info& pi = reset ? *reset : pi_in;
   const css::style::style& s = *b.block_style;
   const auto u = box_rules::kept_used_style(b.block_style.ptr(), is_right_page(pi), {}, x, x);
   const own_limits l = own_width_limits(s, *u, ignore_width);

@@ -361,14 +361,18 @@ std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blo
   return {move_box(b, dx, dy), move_abs_blocks(blocks, dx, dy)};
 }
 
-page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
+void set_abs_blocks(page_info& pi, const grow_list<abs_block>& list) {
   // Every block sets the list on entry and on exit, and nearly always
   // none is met: an empty list over an empty one leaves the state as it is.
-  if (list.is_empty() && pi.accum->abs_blocks.is_empty()) return pi;
-  page_info out = pi;
+  if (list.is_empty() && pi.accum->abs_blocks.is_empty()) return;
   accum a = *pi.accum;
   a.abs_blocks = list;
-  out.accum = shared<accum>(std::move(a));
+  pi.accum = shared<accum>(std::move(a));
+}
+
+page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
+  page_info out = pi;
+  set_abs_blocks(out, list);
   return out;
 }
 
@@ -490,17 +494,22 @@ bool counts_as_inflow(const prepack::block& b, bool every_block_counts) {
   return every_block_counts || css::style::queries::is_in_flow(*b.block_style);
 }
 
-page_info reset_footnote_counter(const prepack::block& b, const page_info& pi) {
-  if (!is_original(b.block_type)) return pi;
+std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, const page_info& pi) {
+  if (!is_original(b.block_type)) return std::nullopt;
   std::optional<std::int64_t> value;
   for (const auto& [name, v] : css::style::counter_reset(*b.block_style))
     if (name == "footnote") value = v;
-  if (!value || pi.general->footnote_counter == *value) return pi;
+  if (!value || pi.general->footnote_counter == *value) return std::nullopt;
   page_info out = pi;
   general g = *pi.general;
   g.footnote_counter = *value;
   out.general = shared<general>(std::move(g));
   return out;
+}
+
+page_info reset_footnote_counter(const prepack::block& b, const page_info& pi) {
+  std::optional<page_info> out = reset_footnote_counter_if(b, pi);
+  return out ? std::move(*out) : pi;
 }
 
 page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,

@@ -79,6 +79,9 @@ std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blo
 // The page state with `list` as the positioned blocks waiting for their
 // containing block: packers clear it to collect what one block meets.
 page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list);
+// The same change made to `pi` itself, for a packer that holds its own state:
+// nearly always both lists are empty and nothing is copied.
+void set_abs_blocks(page_info& pi, const grow_list<abs_block>& list);
 
 // ---- Fragments and heights ----
 
@@ -179,6 +182,9 @@ class depth_guard {
 // `counter-reset` names "footnote" (the last such entry wins, as in the
 // cascade's own counters).
 page_info reset_footnote_counter(const prepack::block& b, const page_info& pi);
+// The changed page info only where the block changes the counter: nearly
+// every block leaves it as it is, and its packer then reads `pi` uncopied.
+std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, const page_info& pi);
 
 // The page info after packing with the flags from before, `max_page_area`
 // cleared when packing took height or width from the areas.

@@ -92,6 +92,11 @@ margin_box finish_alone(const packed_staticbox& p, const areas::area& bleed) {
 
 double measured_height(const packed_staticbox& p) { return p.content ? double(p.content->height) : 0.0; }
 
+// A box without content or style is never packed and leaves the state as
+// it is. Most of a page's boxes are such: their callers skip them before
+// the state is handed through.
+bool packs(const staticbox& b) { return b.staticbox_content && b.staticbox_style; }
+
 // The boxes packed in order, threading the page state; boxes without
 // content are left out.
 std::pair<std::vector<packed_staticbox>, page_info> pack_in_order(const page_info& pi,
@@ -99,11 +104,12 @@ std::pair<std::vector<packed_staticbox>, page_info> pack_in_order(const page_inf
   page_info state = pi;
   std::vector<packed_staticbox> out;
   for (const staticbox& b : list) {
+    if (!packs(b)) continue;
     auto [p, next] = pack_staticbox(state, b);
-    state = next;
+    state = std::move(next);
     if (p) out.push_back(std::move(*p));
   }
-  return {out, state};
+  return {std::move(out), std::move(state)};
 }
 
 staticbox in_area(staticbox b, const areas::area& a) {
@@ -114,7 +120,7 @@ staticbox in_area(staticbox b, const areas::area& a) {
 }  // namespace
 
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b) {
-  if (!b.staticbox_content || !b.staticbox_style) return {std::nullopt, pi};
+  if (!packs(b)) return {std::nullopt, pi};
   const css::style::style& s = *b.staticbox_style;
   const areas::area& a = b.staticbox_area;
   const auto used = box_rules::kept_used_style(b.staticbox_style.ptr(), is_right_page(pi), b.staticbox_bg, areas::area_width(a),
@@ -134,28 +140,28 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
   prepack::block block = **b.staticbox_content;
   block.block_style = without_margins(block.block_style.ptr());
   const block_type type = block_type_alt::static_block{content_type(b.staticbox_region, pi, *block.block_style, content)};
-  const block::packed<block::block_res> r =
+  block::packed<block::block_res> r =
       block::pack_block_as(used_style::zero_used_style(), css::style::direction(s), type, block, pi,
                            margin_collapsing::initial_gap, margin_collapsing::initial_gap, areas::from_area(content));
-  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
-  if (!m) return {out, pi};
+  auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  if (!m) return {std::move(out), pi};
   packed_static_content c;
-  c.box = m->box;
+  c.box = std::move(m->box);
   c.content_top = content.top;
   c.content_bottom = content.bottom;
-  c.height = util::box_margin_height(m->box).first;
+  c.height = util::box_margin_height(c.box).first;
   if (is_baseline(s)) {
-    if (const auto base = first_baseline(m->box)) c.baseline = std::pair<real, real>{*base, c.height - (content.top - *base)};
+    if (const auto base = first_baseline(c.box)) c.baseline = std::pair<real, real>{*base, c.height - (content.top - *base)};
     else c.baseline = std::pair<real, real>{content.top - c.height, 0};
   }
-  out.content = c;
-  return {out, r.pi};
+  out.content = std::move(c);
+  return {std::move(out), std::move(r.pi)};
 }
 
 std::pair<std::vector<margin_box>, page_info> pack_hori_staticboxes(const areas::area& bleed_box, const page_info& pi,
                                                                      static_type type,
                                                                      const std::vector<staticbox>& row) {
-  const auto [packed, state] = pack_in_order(pi, row);
+  auto [packed, state] = pack_in_order(pi, row);
   double lowest = std::numeric_limits<double>::infinity(), deepest = -std::numeric_limits<double>::infinity();
   for (const packed_staticbox& p : packed)
     if (p.content && p.content->baseline) {
@@ -172,7 +178,7 @@ std::pair<std::vector<margin_box>, page_info> pack_hori_staticboxes(const areas:
       out.push_back(finish_alone(p, bleed_box));
     }
   }
-  return {out, state};
+  return {std::move(out), std::move(state)};
 }
 
 std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas::area& bleed_box,
@@ -183,8 +189,9 @@ std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas
   // shares from the state the column was given.
   page_info state = pi;
   const auto measure = [&](const staticbox& b) -> std::optional<double> {
+    if (!packs(b)) return std::nullopt;
     auto [p, next] = pack_staticbox(state, b);
-    state = next;
+    state = std::move(next);
     return p ? std::optional(measured_height(*p)) : std::nullopt;
   };
   const auto t = measure(top);
@@ -198,10 +205,10 @@ std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas
 
 std::pair<std::vector<margin_box>, page_info> pack_staticbox_list(const areas::area& bleed_box, const page_info& pi,
                                                                    const std::vector<staticbox>& list) {
-  const auto [packed, state] = pack_in_order(pi, list);
+  auto [packed, state] = pack_in_order(pi, list);
   std::vector<margin_box> out;
   for (const packed_staticbox& p : packed) out.push_back(finish_alone(p, bleed_box));
-  return {out, state};
+  return {std::move(out), std::move(state)};
 }
 
 bool top_boxes_have_content(const css::page::page_style& ps) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "pack/block/static_pos.h"
@@ -273,6 +278,45 @@ TEST(LayoutUtil, ReducedAreaClearsTheFlag) {
   EXPECT_FALSE(note_reduced_area(full, areas::set_top(full, 90), before, after).flags.max_page_area);
   EXPECT_FALSE(
       note_reduced_area(full, areas::areas{full.container, {{100, 0, 10, 50}}, 0}, before, after).flags.max_page_area);
+}
+
+// Block packing reads the state uncopied where the block leaves the counter
+// alone, so the answer "unchanged" must hold exactly where the copying form
+// gives back an equal state, and "changed" carry the counter.
+TEST(LayoutUtil, FootnoteCounterReset) {
+  namespace bc = prepack::bcontent_alt;
+  const auto resets = [](std::vector<std::pair<std::string, std::int64_t>> r) {
+    return styled([&](css::style::style& s) { test::change_uninh(s, [&](auto& u) { u.mu_counter_reset = r; }); });
+  };
+  struct reset_case {
+    const char* what;
+    css::style::style_ptr style;
+    prepack::element_type type;
+    std::int64_t before;
+    std::optional<std::int64_t> after;  // none: the state as it was
+  };
+  const reset_case cases[] = {
+      {"no reset", css::style::initial_style(), prepack::element_type_alt::original{}, 4, std::nullopt},
+      {"another counter", resets({{"chapter", 1}}), prepack::element_type_alt::original{}, 4, std::nullopt},
+      {"reset to a new value", resets({{"footnote", 1}}), prepack::element_type_alt::original{}, 4, 1},
+      {"reset to the value it has", resets({{"footnote", 4}}), prepack::element_type_alt::original{}, 4, std::nullopt},
+      {"the last entry wins", resets({{"footnote", 2}, {"footnote", 7}}), prepack::element_type_alt::original{}, 4, 7},
+      {"a continuation resets nothing", resets({{"footnote", 1}}), prepack::element_type_alt::remaining{}, 4,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    general g;
+    g.footnote_counter = c.before;
+    page_info pi;
+    pi.general = shared<general>(std::move(g));
+    const prepack::block b{bc::blocks{}, c.style, {}, c.type};
+    const std::optional<page_info> changed = reset_footnote_counter_if(b, pi);
+    const page_info copied = reset_footnote_counter(b, pi);
+    ASSERT_EQ(changed.has_value(), c.after.has_value()) << c.what;
+    EXPECT_EQ(copied.general->footnote_counter, c.after.value_or(c.before)) << c.what;
+    if (changed) EXPECT_EQ(changed->general->footnote_counter, *c.after) << c.what;
+    else EXPECT_TRUE(copied.general.same(pi.general)) << c.what;
+  }
 }
 
 }  // namespace
