@@ -64,20 +64,21 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
                                         bool vertical, std::u32string_view text, double size);
 // Line breaking weighs the same few thousand words hundreds of thousands of
 // times, nearly always at the size already kept: that answer is found here,
-// in the caller, with no frame or clock scope around the probe; its one call
-// is text_memo's for the memo's place (font_context.cpp, where the context's
-// state is defined).
+// in the caller, with no frame or clock scope around the probe and no call
+// at all: `memo` is text_memo(f), which a caller that measures often keeps
+// (the memo lives in the context's state, font_context.cpp).
 // Everything else (no request, a text too long or with a code point the
 // memo may need to decline, a miss, another size, a recording clock, which
 // must count every call) goes the whole way. The probe is kept_text's hit
 // in glyph_mapping.cpp over again; text_runs_test compares the two paths.
-inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
-                                       bool vertical, std::u32string_view text, double size) {
+inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const shaped_text_memo& memo,
+                                       const font_req_ref& req, bool vertical, std::u32string_view text,
+                                       double size) {
   if (req && text.size() <= shaped_text_memo::max_text &&
       !stage_clock::recording_on.load(std::memory_order_relaxed)) [[likely]] {
     const auto key = shaped_text_memo::key_of(req.get(), vertical, text);
     if (!key.high) [[likely]]
-      if (const auto* kept = text_memo(f).find(req.get(), vertical, text, key.hash)) {
+      if (const auto* kept = memo.find(req.get(), vertical, text, key.hash)) {
         const shaped_text_memo::entry& e = **kept;
         // Bit for bit, as the whole way compares the kept size.
         if (std::bit_cast<std::uint64_t>(e.width_size) == std::bit_cast<std::uint64_t>(size)) [[likely]]
@@ -85,6 +86,10 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
       }
   }
   return map_text_measured_in_full(ctx, f, req, vertical, text, size);
+}
+inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
+                                       bool vertical, std::u32string_view text, double size) {
+  return map_text_measured(ctx, f, text_memo(f), req, vertical, text, size);
 }
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);

@@ -129,13 +129,14 @@ class shaped_text_memo {
   std::size_t size() const { return size_; }
   std::size_t graphemes() const { return graphemes_; }
 
- private:
-  static constexpr std::size_t min_table = 1 << 9;
-  // A probe whose hash matches nearly always holds the same word, a few
-  // code points long: compared in place, two code points at a time as the
-  // hash takes them, the hit costs no library call and none of the register
-  // saving around one. The hyphenation word memo keeps its own copy
-  // (same_chars in hyph/hyph.cpp): that library does not depend on fonts.
+  // Whether the text's code points are those at `kept`, of which there are
+  // at least as many. A probe whose hash matches nearly always holds the
+  // same word, a few code points long: compared in place, two code points
+  // at a time as the hash takes them, the hit costs no library call and
+  // none of the register saving around one. Paragraph items' word table
+  // (para_items.cpp) compares its words with it too; the hyphenation word
+  // memo keeps its own copy (same_chars in hyph/hyph.cpp): that library
+  // does not depend on fonts.
   static bool same_chars(const char32_t* kept, std::u32string_view text) {
     const char32_t* p = text.data();
     const std::size_t n = text.size();
@@ -144,6 +145,9 @@ class shaped_text_memo {
       if (two_chars(kept + k) != two_chars(p + k)) return false;
     return k == n || kept[k] == p[k];
   }
+
+ private:
+  static constexpr std::size_t min_table = 1 << 9;
   static std::uint64_t two_chars(const char32_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);

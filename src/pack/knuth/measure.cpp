@@ -48,9 +48,10 @@ mapped_text font_measurer::map(const req_ref& req, const css::style::style& styl
   bool vertical = wm != css::box::writing_mode::horizontal;
   // The memo keeps the text's width at its size: a word weighed again is
   // neither mapped nor walked again.
-  auto mt = fonts::glyph_mapping::map_text_measured(ctx_, fonts_, req.ptr(), vertical, text, util::font_size(style));
+  auto mt = fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
+                                                    util::font_size(style));
   const std::size_t count = mt.graphemes->size();
-  return {grapheme_view(std::move(mt.graphemes), 0, count),
+  return {grapheme_view::whole(std::move(mt.graphemes)),
           mt.width + util::letter_spacing(style) * static_cast<double>(count)};
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "base/abort.h"
 
@@ -56,14 +55,7 @@ std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::graph
   return a.marks.size() <=> b.marks.size();
 }
 
-namespace {
-
-std::uint32_t checked_bound(std::size_t n) {
-  if (n > std::numeric_limits<std::uint32_t>::max()) abort::abort("grapheme_view: more graphemes than a view holds");
-  return static_cast<std::uint32_t>(n);
-}
-
-}  // namespace
+void grapheme_view::too_many() { abort::abort("grapheme_view: more graphemes than a view holds"); }
 
 grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs) {
   if (gs.empty()) return;

@@ -67,6 +67,16 @@ class grapheme_view {
   grapheme_view(std::vector<fonts::grapheme> gs);
   grapheme_view(std::initializer_list<fonts::grapheme> gs) : grapheme_view(std::vector<fonts::grapheme>(gs)) {}
   grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin, std::size_t end);
+  // All of a shared array, taking over the caller's handle on it: what the
+  // constructor above makes of (arr, 0, its size). Inline, as line breaking
+  // makes one for every word it measures: out of line, the handle went
+  // through a temporary and the whole array's bounds were clamped again.
+  static grapheme_view whole(std::shared_ptr<const std::vector<fonts::grapheme>>&& arr) {
+    if (!arr || arr->empty()) return {};
+    const fonts::grapheme* first = arr->data();
+    const std::uint32_t n = checked_bound(arr->size());
+    return grapheme_view(std::shared_ptr<const fonts::grapheme>(std::move(arr), first), 0, n);
+  }
 
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
@@ -92,6 +102,12 @@ class grapheme_view {
 
  private:
   friend class grapheme_joiner;
+  [[noreturn]] static void too_many();  // stops the job
+  static std::uint32_t checked_bound(std::size_t n) {
+    if (n > 0xFFFFFFFFu) [[unlikely]]
+      too_many();
+    return static_cast<std::uint32_t>(n);
+  }
   grapheme_view(std::shared_ptr<const fonts::grapheme> data, std::uint32_t begin, std::uint32_t end)
       : data_(std::move(data)), begin_(begin), end_(end) {}
   // Owns the whole array (a vector of the shaper's, or an array of our own

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "css/style/derived.h"
 #include "css/style/style.h"
 #include "fonts/font_context.h"
+#include "fonts/text_memo.h"
 #include "pack/block/box_rules.h"
 #include "hyph/apply_case.h"
 #include "hyph/hyph.h"
@@ -282,35 +284,36 @@ struct word_texts final : canon::table_base {
   static constexpr std::size_t max_entries = std::size_t{1} << 15;
   // Open addressing over a power of two, at most half full: a word met
   // again costs one pass over its characters for the hash and, nearly
-  // always, one slot.
+  // always, one slot, whose text is compared two code points at a time.
   struct slot {
     std::uint64_t hash = 0;
     std::shared_ptr<const std::u32string> text;  // none in a free slot
   };
   std::vector<slot> slots = std::vector<slot>(1024);
+  std::size_t mask = 1023;  // slots' size less one, kept so that no probe divides by a slot's size
   std::size_t size = 0;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_texts>(*this); }
 
-  static std::uint64_t hash_of(std::span<const char32_t> chars) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (char32_t c : chars) h = (h ^ c) * 0x100000001b3ull;
-    return h ^ (h >> 29);
+  // Hashed as the shaped-text memo hashes a text, which is where these words
+  // go next; the memo's request plays no part here.
+  static std::uint64_t hash_of(std::u32string_view chars) {
+    return fonts::shaped_text_memo::key_of(nullptr, false, chars).hash;
   }
   // The slot holding the word, or the free one where it goes.
-  slot& find(std::span<const char32_t> chars, std::uint64_t h) {
-    const std::size_t mask = slots.size() - 1;
+  slot& find(std::u32string_view chars, std::uint64_t h) {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& e = slots[i];
-      if (!e.text || (e.hash == h && std::u32string_view(*e.text) == std::u32string_view(chars.data(), chars.size())))
+      if (!e.text || (e.hash == h && e.text->size() == chars.size() &&
+                      fonts::shaped_text_memo::same_chars(e.text->data(), chars)))
         return e;
     }
   }
   void grow() {
     std::vector<slot> old(slots.size() * 2);
     old.swap(slots);
+    mask = slots.size() - 1;
     for (slot& e : old)
       if (e.text) {
-        const std::size_t mask = slots.size() - 1;
         std::size_t i = e.hash & mask;
         while (slots[i].text) i = (i + 1) & mask;
         slots[i] = std::move(e);
@@ -319,8 +322,8 @@ struct word_texts final : canon::table_base {
 };
 
 shared_text text_of(word_texts& m, const prepack::span_text& t) {
-  const std::span<const char32_t> chars = t.chars();
-  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars.begin(), chars.end()));
+  const std::u32string_view chars(t.chars().data(), t.size());
+  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars));
   const std::uint64_t h = word_texts::hash_of(chars);
   word_texts::slot* e = &m.find(chars, h);
   if (e->text) return shared_text(e->text);
@@ -333,7 +336,7 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
     e = &m.find(chars, h);
   }
   e->hash = h;
-  e->text = std::make_shared<const std::u32string>(chars.begin(), chars.end());
+  e->text = std::make_shared<const std::u32string>(chars);
   ++m.size;
   return shared_text(e->text);
 }

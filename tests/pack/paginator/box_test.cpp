@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace zelvar::pack {
@@ -142,6 +143,35 @@ TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
   EXPECT_TRUE(none.empty());
   EXPECT_FALSE(none.continues(none));
   EXPECT_EQ(none, grapheme_view{});
+}
+
+// A whole shared array has a constructor of its own beside the general
+// one: both must give the same view of it, no array included.
+TEST(GraphemeViews, WholeArrayMatchesTheGeneralConstructor) {
+  using array = std::shared_ptr<const std::vector<fonts::grapheme>>;
+  auto of = [](std::size_t n) {
+    std::vector<fonts::grapheme> gs(n);
+    for (std::size_t i = 0; i < n; ++i) gs[i].kerning = static_cast<double>(i);
+    return std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs));
+  };
+  for (const array& arr : {array(), of(0), of(1), of(2), of(5)}) {
+    const std::size_t n = arr ? arr->size() : 0;
+    SCOPED_TRACE(arr ? static_cast<int>(n) : -1);
+    const grapheme_view general(arr, 0, n);
+    array handle = arr;
+    const grapheme_view whole = grapheme_view::whole(std::move(handle));
+    EXPECT_EQ(whole.size(), general.size());
+    EXPECT_EQ(whole.begin(), general.begin());
+    EXPECT_EQ(whole.end(), general.end());
+    EXPECT_EQ(whole, general);
+    EXPECT_EQ(whole.continues(general.slice(0, 0)), general.continues(general.slice(0, 0)));
+    if (n > 1) EXPECT_TRUE(whole.slice(1, n).continues(general.slice(0, 1)));
+  }
+  // The view keeps its array alive on its own.
+  array last = of(3);
+  const grapheme_view kept = grapheme_view::whole(std::move(last));
+  EXPECT_FALSE(last);
+  EXPECT_EQ(kept.back().kerning, 2);
 }
 
 TEST(LineItemOrder, SpanSubInfoKeptOutOfLineCopiesAndComparesByValue) {
