@@ -952,7 +952,12 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // The width of the joined word recs[i..j) as its first piece keeps it, or,
 // with a measurer, shaped and kept there; false when it is not known and
 // nothing may measure it. Inline in both general passes, which must read
-// it alike.
+// it alike. The first piece's record is these passes' only memory of the
+// width: asked of the memo's table as well, nearly every word missed it
+// (110 k lookups and 100 k additions on the book), and keeping its keys
+// and their texts cost more than shaping again the few words it knew (some
+// 60 M instructions on the book against the 4 M of shaping 10 k words
+// again).
 template <bool Measures, class At>
 [[gnu::always_inline]] inline bool kept_joined_width(std::int64_t n, const text_measurer* m, At at, item_record* recs,
                                                      std::size_t i, std::size_t j, joined_width_memo& memo, real& w) {
@@ -963,7 +968,8 @@ template <bool Measures, class At>
     return true;
   }
   if constexpr (Measures) {
-    w = joined_advance(n, *m, at, {i, j}, memo);
+    joined_text_into(at, finished_view::part{i, j}, memo.text);
+    w = map_for_line(*m, n, word_common(at(i)), memo.text).advance;
     k.run_made = last_made;
     k.run_span = j - i;
     k.run_advance = w;

@@ -143,9 +143,10 @@ struct item_records {
 };
 
 // The widths of joined words for one paragraph's walk: the same pieces in
-// the same line mode are shaped once. The memo holds every entry's piece
-// texts and each request and style met, so no key's addresses are reused
-// while it lives.
+// the same line mode are shaped once by the general measure (the passes
+// over the walk's records keep a word's width with its first piece
+// instead). The memo holds every entry's piece texts and each request and
+// style met, so no key's addresses are reused while it lives.
 class joined_width_memo {
  public:
   struct key {

@@ -162,10 +162,12 @@ adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line
 
 namespace {
 
-// A line's ratio given its em (asked for ragged goals only).
+// A line's ratio given its em (asked for ragged goals only). Inline where
+// the walk weighs its lines, which the inliner's budget alone left it not.
 template <class Em>
-adj_ratio::adjustment_ratio line_ratio_em(const goal_params& g, break_type t, const Em& em, double width,
-                                          double natural_width, double stretch, double shrink) {
+[[gnu::always_inline]] inline adj_ratio::adjustment_ratio line_ratio_em(const goal_params& g, break_type t, const Em& em,
+                                                                        double width, double natural_width,
+                                                                        double stretch, double shrink) {
   if (std::isnan(width)) abort::abort("R2573");
   // An auto-width block or margins wider than the container leave a
   // negative measure: nothing fits, which a measure of 0 says as well.
@@ -837,8 +839,10 @@ struct built_line {
 
 // A slot made over for the line from r whose break item is k: `out` may
 // hold a line weighed before, and every field starts again from its
-// default: a field added to either record must be reset here too.
-void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t, const knuth& k) {
+// default: a field added to either record must be reset here too. Inline
+// in both builders, so that the stores the measures write over go.
+[[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t,
+                                              const knuth& k) {
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
   // line. The sizes catch a new field that grows either record; a small one
   // that fits in padding they do not.
@@ -1105,6 +1109,10 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
+  // The same, inline in measure_into, by which most lines weighed come: a
+  // call of its own cost each of them its prologue and epilogue.
+  [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
+                                                   const items& list, std::int64_t n, break_type t) const;
   // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
   // the line is justified and ends in no short forced break.
   template <bool Plain = false>
@@ -1341,16 +1349,8 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
 }
 
-void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
-                          std::optional<double> art, break_type t) const {
-  const std::int64_t n = end - r->index;
-  if (n <= 0 || list.empty()) abort::abort("R1591.mi");
-  reset_slot(out, r, art, t, list.head());
-  measure_plain(out, pi, r, list, n, t);
-}
-
-void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
-                           break_type t) const {
+inline void walker::measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
+                                         std::int64_t n, break_type t) const {
   // Most lines add a word and a space or two to the line measured from
   // the same start at the break before: those are summed here, without
   // the item layer's call.
@@ -1378,6 +1378,19 @@ void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& 
     out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
   else
     out.start_cost = start_cost(words_, f.start);
+}
+
+void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
+                          std::optional<double> art, break_type t) const {
+  const std::int64_t n = end - r->index;
+  if (n <= 0 || list.empty()) abort::abort("R1591.mi");
+  reset_slot(out, r, art, t, list.head());
+  measure_plain_inline(out, pi, r, list, n, t);
+}
+
+void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
+                           break_type t) const {
+  measure_plain_inline(out, pi, r, list, n, t);
 }
 
 template <bool Plain>

@@ -70,23 +70,27 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(text_of(other), "ab");
 }
 
+// A measurer that tells letters apart: texts of one length map to widths
+// of their own.
+class lettered : public fixed_measurer {
+ public:
+  mutable int maps = 0;
+  mapped_text map(const req_ref& r, const css::style::style& st, css::box::direction d, css::box::writing_mode wm,
+                  std::u32string_view text) const override {
+    ++maps;
+    mapped_text out = fixed_measurer::map(r, st, d, wm, text);
+    for (char32_t c : text) out.advance += static_cast<double>(c) / 1024;
+    return out;
+  }
+};
+
 // A walk's memo of joined widths answers each word with its own width: past
 // the table's growth, over words of equal length whose texts differ (the
 // measurer here tells their letters apart), and for pieces made after the
 // first ones were dropped, which must not be taken for them. A word met
 // again is not shaped again.
 TEST(LineEnds, JoinedWidthsAreEachWordsOwnThroughOneMemo) {
-  class lettered : public fixed_measurer {
-   public:
-    mutable int maps = 0;
-    mapped_text map(const req_ref& r, const css::style::style& st, css::box::direction d, css::box::writing_mode wm,
-                    std::u32string_view text) const override {
-      ++maps;
-      mapped_text out = fixed_measurer::map(r, st, d, wm, text);
-      for (char32_t c : text) out.advance += static_cast<double>(c) / 1024;
-      return out;
-    }
-  } m;
+  lettered m;
   auto want = [&](const std::string& text) {
     return m.map({}, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
                  u32(text))
@@ -492,9 +496,10 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
 // (a front settles inside a joined word only at a piece that follows no
 // seam) and a wide space among the words, with and without the items
 // recorded as made, and with no lead or an indent, each line gives the
-// sums of measuring from scratch.
+// sums of measuring from scratch; its measurer tells letters apart, so a
+// joined word shaped from other pieces of the same lengths shows.
 TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
-  fixed_measurer m;
+  lettered m;
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
   auto g = [] { return glue(0.7, 0.3, 0.1); };
   const knuth indent = make_box(box_alt::indent{12.5});
@@ -505,6 +510,10 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
        g()},
       {w("a"), w("bb"), soft(), w("c"), soft(), w("d"), g(), w("e"), g()},
       {w("a"), g(), w("bb"), g(), w("cc"), g(), w("dd"), charlike(0x2003), g(), w("e"), g()},
+      // Joined words whose pieces are as long as another's, and of other
+      // letters: each line gets its own words' widths.
+      {w("ab"), soft(), w("cd"), g(), w("ef"), soft(), w("gh"), g(), w("ab"), soft(), w("gh"), soft(), w("cd"), g(),
+       w("ef"), soft(), w("cd"), g(), w("x"), g()},
   };
   auto same = [](const finished_totals& a, const finished_totals& b) {
     return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
