@@ -39,7 +39,7 @@ const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
 constexpr std::size_t k_gathered_room = 32;
-constexpr std::size_t k_sums_room = 4096;
+constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose item records grow as they go
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -1630,16 +1630,21 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  // One entry per item the walk evaluates: room for the paragraph's items
-  // at once, bounded because a walk may stop early (an inline float), so a
-  // very long paragraph gets room for its first thousands of items only.
-  // Hyphenated pieces and cut lines grow the sums past that. The first
-  // line's sums seldom pass a few dozen items.
+  // One entry per item the walk evaluates, in the sums and in the memo's
+  // item records for later lines: room for all of the paragraph's items at
+  // once. Grown instead, they moved every entry made so far at each
+  // doubling, which in a paragraph of thousands of words was a fifth of the
+  // walk's cache misses; the room a walk that stops early (an inline float)
+  // leaves is never touched. The records of a paragraph of a few thousand
+  // items grow as they go: a large block at once cost more in the
+  // allocator than their growing did. Hyphenated pieces and cut lines grow
+  // them past that. The first line's seldom pass a few dozen items.
   {
     std::size_t count = 0;
-    for (auto it = rest.begin(); it != rest.end() && count < k_sums_room; ++it) ++count;
+    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
     normal_sums_.reserve(count + 2);
     first_sums_.reserve(std::min<std::size_t>(count, 64) + 2);
+    if (count > k_records_grown) memo_.records[0].recs.reserve(count + 2);
   }
   fbp* start = &points_.make();
   start->index = start_index;
