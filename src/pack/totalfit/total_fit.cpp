@@ -39,7 +39,12 @@ const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
 constexpr std::size_t k_gathered_room = 32;
-constexpr std::size_t k_sums_room = 4096;
+constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose item records grow as they go
+// Lines every live solution shares are made as the walk goes from this
+// many items on (a shorter paragraph's items stay in the cache to its
+// end), and looked for again after each stretch of as many more.
+constexpr std::int64_t k_settle_from = 2048;
+constexpr std::int64_t k_settle_stride = 256;
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -1042,6 +1047,20 @@ struct measurer_with {
   }
 };
 
+// The item layer's line ends over the measurer that `with` lends. A named
+// type, so that the walk knows a line it makes early comes out as the one
+// made at the end would: the measurer depends on the page state's general
+// part alone.
+template <class With>
+struct finish_line_with {
+  With with;
+  items operator()(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count) const {
+    return with(pi, [&](const kn::text_measurer& m) {
+      return kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    });
+  }
+};
+
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop)
@@ -1050,7 +1069,9 @@ class walker {
         indent_first_(kn::indent_item(a.indent, 1)),
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
-        lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()) {
+        lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
+        settles_(ops.finish_line.target<finish_line_with<layout_with>>() ||
+                 ops.finish_line.target<finish_line_with<measurer_with>>()) {
     for (std::int64_t n = 0; n < 3; ++n) {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
@@ -1150,6 +1171,19 @@ class walker {
   // builder makes it.
   bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
+  // Makes the lines that every solution at the active points shares and
+  // that are not made yet, for a state whose checkpoint holds the same
+  // points; see settled_.
+  void settle(const walk_state& s);
+  // After the checkpoint is made the same as s: settles once the head has
+  // moved (which is when solutions go: new ones only extend live ones),
+  // and the walk has gone a stretch of items past the last time. Finding
+  // the shared lines walks every live path back to where they meet, which
+  // at every head cost more than making the lines did; a stretch of items
+  // is still in the cache when its lines are made.
+  void settle_if_moved(const walk_state& s) {
+    if (s.index >= settle_at_ && s.active.front() != settled_head_) settle(s);
+  }
 
   const item_ops& ops_;
   const total_fit_args& a_;
@@ -1163,6 +1197,18 @@ class walker {
   // straight, not through the std::function.
   const evaluate_with<layout_with>* layout_evaluate_;
   const evaluate_with<measurer_with>* lent_evaluate_;
+  // Lines that every live solution shares are made as the walk goes, not
+  // at its end: their items (and what the items hold) are then still in
+  // the cache, which in a paragraph of thousands of words they are not by
+  // the end. Only with the item layer's own line ends, whose lines depend
+  // on the page state's general part alone: a made line is taken at the
+  // end only when that part is still the one it was made under, and made
+  // again otherwise.
+  bool settles_;
+  const path_node* settled_ = nullptr;  // the newest node whose lines up to it are made
+  fbp_ref settled_head_ = nullptr;      // the head when last settled
+  std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
+  shared<general> settled_under_;       // the general part the lines were made under
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -1540,6 +1586,38 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   return p;
 }
 
+void walker::settle(const walk_state& s) {
+  settled_head_ = s.active.front();
+  settle_at_ = s.index + k_settle_stride;
+  if (settled_ && !settled_under_.same(s.pi.general)) return;  // would be made again at the end
+  // The node every live solution's lines pass through: the start node at
+  // least, which all paths end in. Along a path the lines' starts only go
+  // back: of two nodes, the one whose line starts later is not the other's
+  // line or before it.
+  const auto from = [](const path_node* n) { return n->is_start ? std::int64_t{-1} : n->start->index; };
+  const path_node* common = nullptr;
+  for (const fbp_ref p : s.active)
+    for (const soln& x : p->solns) {
+      const path_node* b = x.path;
+      if (!common) {
+        common = b;
+        continue;
+      }
+      while (common != b) {
+        if (from(common) >= from(b)) common = common->prev;
+        else b = b->prev;
+      }
+    }
+  // The lines from there back to the last made. A line made here that the
+  // end does not take would only be work lost, never a wrong line: each
+  // is its node's own line, made as the end makes it.
+  for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
+    if (p->made_from_count > 0 && p->line.empty())
+      const_cast<path_node&>(*p).line = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+  if (!settled_) settled_under_ = s.pi.general;
+  settled_ = common;
+}
+
 total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest) {
   if (f->solns.empty()) abort::abort("R0724");
   auto least = [](const std::vector<const soln*>& v) -> const soln* {
@@ -1586,6 +1664,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   std::vector<knuth_line> lines;
   const fbp* end = f;
   double to_end = 0;
+  const bool made_early_hold = settled_ && settled_under_.same(s.pi.general);
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     knuth_line l;
@@ -1594,8 +1673,10 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
     l.start_index = p->start->index;
     l.end_index = end->index;
     l.break_type = end->fbp_break_type;
-    l.line_content = p->made_from_count > 0 ? make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count)
-                                            : p->line;
+    if (p->made_from_count == 0 || (made_early_hold && !p->line.empty()))
+      l.line_content = std::move(const_cast<path_node&>(*p).line);  // the nodes go below
+    else
+      l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
@@ -1643,16 +1724,22 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  // One entry per item the walk evaluates: room for the paragraph's items
-  // at once, bounded because a walk may stop early (an inline float), so a
-  // very long paragraph gets room for its first thousands of items only.
-  // Hyphenated pieces and cut lines grow the sums past that. The first
-  // line's sums seldom pass a few dozen items.
+  settle_at_ = settles_ ? start_index + k_settle_from : std::numeric_limits<std::int64_t>::max();
+  // One entry per item the walk evaluates, in the sums and in the memo's
+  // item records for later lines: room for all of the paragraph's items at
+  // once. Grown instead, they moved every entry made so far at each
+  // doubling, which in a paragraph of thousands of words was a fifth of the
+  // walk's cache misses; the room a walk that stops early (an inline float)
+  // leaves is never touched. The records of a paragraph of a few thousand
+  // items grow as they go: a large block at once cost more in the
+  // allocator than their growing did. Hyphenated pieces and cut lines grow
+  // them past that. The first line's seldom pass a few dozen items.
   {
     std::size_t count = 0;
-    for (auto it = rest.begin(); it != rest.end() && count < k_sums_room; ++it) ++count;
+    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
     normal_sums_.reserve(count + 2);
     first_sums_.reserve(std::min<std::size_t>(count, 64) + 2);
+    if (count > k_records_grown) memo_.records[0].recs.reserve(count + 2);
   }
   fbp* start = &points_.make();
   start->index = start_index;
@@ -1741,6 +1828,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       copy_state(checkpoint, s);
       ++checkpoint_gen;
+      settle_if_moved(s);
       continue;
     }
     // A head line that is certainly overfull is not measured: it is made
@@ -1768,6 +1856,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (loose && !is_forced_break(item)) {
       copy_state(checkpoint, s);
       ++checkpoint_gen;
+      settle_if_moved(s);
       continue;
     }
 
@@ -1799,6 +1888,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       }
       copy_state(checkpoint, s);
       ++checkpoint_gen;
+      settle_if_moved(s);
       continue;
     }
 
@@ -1892,6 +1982,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     s.active = {j};
     copy_state(checkpoint, s);
     ++checkpoint_gen;
+    settle_if_moved(s);
   }
 }
 
@@ -1917,11 +2008,7 @@ item_ops make_ops(With with) {
       return std::nullopt;
     });
   };
-  o.finish_line = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count) {
-    return with(pi, [&](const kn::text_measurer& m) {
-      return kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-    });
-  };
+  o.finish_line = finish_line_with<With>{with};
   o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,
                                   const knuth& break_item, const items& after) {
     return with(pi, [&](const kn::text_measurer& m) {

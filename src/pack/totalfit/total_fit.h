@@ -110,6 +110,8 @@ struct path_node {
   line_path prev = nullptr;
   // Set when `line` is not made yet: it is the first `made_from_count`
   // items of `made_from` (reversed, the break item on top), finished.
+  // The walk may make `line` from them early (it keeps them): a line that
+  // every solution left shares is made while its items are fresh.
   items made_from;
   std::int64_t made_from_count = 0;
 };

@@ -841,78 +841,123 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   }
 }
 
+// The kinds of paragraph that two ways of breaking must break alike:
+// hyphen runs, page-end extras, line counts, joiners, forced breaks inside
+// and later starts.
+struct para_kind {
+  const char* what;
+  bool justify = true;
+  const char* lang = "";
+  css::text::n_lines n_lines = css::text::n_lines_auto{};
+  std::int64_t line_count = 0;  // lines before the change point
+  std::int64_t start = 0;
+  bool joiners = false;
+  bool forced_inside = false;
+  std::int64_t hyphenated_before = 0;
+};
+const para_kind k_para_kinds[] = {
+    {.what = "prose with hyphen seams"},
+    {.what = "German costs", .lang = "de"},
+    {.what = "page end after 3 lines", .line_count = 3},
+    {.what = "German page end after 2 lines", .lang = "de", .line_count = 2},
+    {.what = "one more line", .n_lines = css::text::n_lines_relative{{1}}},
+    {.what = "changed line count", .n_lines = css::text::n_lines_change{}, .line_count = 2},
+    {.what = "after a run of hyphens", .hyphenated_before = 2},
+    {.what = "joined letters", .joiners = true},
+    {.what = "forced breaks inside", .forced_inside = true},
+    {.what = "later start", .line_count = 1, .start = 9},
+    {.what = "ragged", .justify = false},
+};
+
+// A paragraph of the kind, of `words` random words cut into hyphenation
+// pieces, at a random measure; every third round indented.
+tf::total_fit_args kind_args(std::mt19937& rng, const para_kind& c, int words, int round) {
+  std::uniform_real_distribution<double> measure(55, 220);
+  std::uniform_int_distribution<int> pieces(1, 3), one_in(0, 7);
+  std::vector<k::knuth> para;
+  for (const auto& w : random_words(rng, words)) {
+    if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
+    const int n = pieces(rng);
+    const bool joining = c.joiners && one_in(rng) < 3;
+    push_pieces(para, w, n, [&](const std::string& piece) {
+      return joining ? joining_word(piece.size()) : items::word(piece, 5);
+    });
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  auto a = args_for(para_style(c.justify, c.lang, css::text::line_break_choices::body_lookahead, c.n_lines),
+                    para, measure(rng));
+  a.hyphenated_lines_before = c.hyphenated_before;
+  if (round % 3 == 1) a.indent = {used_style::indent_type::indent, 12};
+  return a;
+}
+
+// Holds two calls to one breaking, line by line, their lines' texts,
+// items and widths included; counts the hyphenated and the joined lines
+// met.
+void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_result& want, const std::string& where,
+                       int& hyphen_lines, int& joined_lines) {
+  ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+  for (std::size_t i = 0; i < got.lines.size(); ++i) {
+    const auto& g = got.lines[i];
+    const auto& w = want.lines[i];
+    EXPECT_EQ(g.start_index, w.start_index) << where << " line " << i;
+    EXPECT_EQ(g.end_index, w.end_index) << where << " line " << i;
+    EXPECT_EQ(g.break_type, w.break_type) << where << " line " << i;
+    EXPECT_EQ(g.need_zwj, w.need_zwj) << where << " line " << i;
+    EXPECT_EQ(g.cost_to_end, w.cost_to_end) << where << " line " << i;
+    EXPECT_TRUE(g.adjustment_ratio == w.adjustment_ratio) << where << " line " << i;
+    EXPECT_TRUE(g.art == w.art) << where << " line " << i;
+    EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << where << " line " << i;
+    EXPECT_EQ(g.line_content.size(), w.line_content.size()) << where << " line " << i;
+    EXPECT_EQ(k::line_measures(g.line_content).width, k::line_measures(w.line_content).width) << where << " line " << i;
+    hyphen_lines += g.break_type == k::break_type::hyphen;
+    joined_lines += g.need_zwj;
+  }
+}
+
 TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   // Justified breaks without joiners go through a loop of their own; the
   // general loop must break every paragraph the same way, at the same
-  // costs: hyphen runs, page-end extras, line counts, joiners, forced
-  // breaks inside and later starts all pass through both.
+  // costs.
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  struct kind {
-    const char* what;
-    bool justify = true;
-    const char* lang = "";
-    css::text::n_lines n_lines = css::text::n_lines_auto{};
-    std::int64_t line_count = 0;  // lines before the change point
-    std::int64_t start = 0;
-    bool joiners = false;
-    bool forced_inside = false;
-    std::int64_t hyphenated_before = 0;
-  };
-  const kind kinds[] = {
-      {.what = "prose with hyphen seams"},
-      {.what = "German costs", .lang = "de"},
-      {.what = "page end after 3 lines", .line_count = 3},
-      {.what = "German page end after 2 lines", .lang = "de", .line_count = 2},
-      {.what = "one more line", .n_lines = css::text::n_lines_relative{{1}}},
-      {.what = "changed line count", .n_lines = css::text::n_lines_change{}, .line_count = 2},
-      {.what = "after a run of hyphens", .hyphenated_before = 2},
-      {.what = "joined letters", .joiners = true},
-      {.what = "forced breaks inside", .forced_inside = true},
-      {.what = "later start", .line_count = 1, .start = 9},
-      {.what = "ragged", .justify = false},
-  };
   std::mt19937 rng(71);
-  std::uniform_real_distribution<double> measure(55, 220);
-  std::uniform_int_distribution<int> pieces(1, 3), one_in(0, 7);
   int hyphen_lines = 0, joined_lines = 0;
-  for (const kind& c : kinds) {
+  for (const para_kind& c : k_para_kinds) {
     for (int round = 0; round < 12; ++round) {
-      std::vector<k::knuth> para;
-      for (const auto& w : random_words(rng, 50)) {
-        if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
-        const int n = pieces(rng);
-        const bool joining = c.joiners && one_in(rng) < 3;
-        push_pieces(para, w, n, [&](const std::string& piece) {
-          return joining ? joining_word(piece.size()) : items::word(piece, 5);
-        });
-      }
-      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-      auto a = args_for(para_style(c.justify, c.lang, css::text::line_break_choices::body_lookahead, c.n_lines),
-                        para, measure(rng));
-      a.hyphenated_lines_before = c.hyphenated_before;
-      if (round % 3 == 1) a.indent = {used_style::indent_type::indent, 12};
+      const auto a = kind_args(rng, c, 50, round);
       const auto got = tf::total_fit_from(ops, a, c.start, c.line_count);
       const auto want = tf::total_fit_from_general(ops, a, c.start, c.line_count);
-      const std::string where = std::string(c.what) + ", round " + std::to_string(round);
-      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
-      for (std::size_t i = 0; i < got.lines.size(); ++i) {
-        const auto& g = got.lines[i];
-        const auto& w = want.lines[i];
-        EXPECT_EQ(g.start_index, w.start_index) << where << " line " << i;
-        EXPECT_EQ(g.end_index, w.end_index) << where << " line " << i;
-        EXPECT_EQ(g.break_type, w.break_type) << where << " line " << i;
-        EXPECT_EQ(g.need_zwj, w.need_zwj) << where << " line " << i;
-        EXPECT_EQ(g.cost_to_end, w.cost_to_end) << where << " line " << i;
-        EXPECT_TRUE(g.adjustment_ratio == w.adjustment_ratio) << where << " line " << i;
-        EXPECT_TRUE(g.art == w.art) << where << " line " << i;
-        EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << where << " line " << i;
-        hyphen_lines += g.break_type == k::break_type::hyphen;
-        joined_lines += g.need_zwj;
-      }
+      expect_same_lines(got, want, std::string(c.what) + ", round " + std::to_string(round), hyphen_lines,
+                        joined_lines);
     }
   }
   // The table reaches the cases it is for.
+  EXPECT_GT(hyphen_lines, 50);
+  EXPECT_GT(joined_lines, 5);
+}
+
+TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
+  // With the item layer's own line ends, the walk makes the lines that
+  // every live solution shares as it goes, a stretch of items at a time,
+  // once a paragraph is a few thousand items long; wrapped, the same line
+  // ends are called only at the end. Paragraphs long enough for several
+  // stretches must come out alike.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  auto at_end = ops;
+  at_end.finish_line = [f = ops.finish_line](std::int64_t n, const pack::page_info& pi, const k::items& l,
+                                             std::int64_t count) { return f(n, pi, l, count); };
+  std::mt19937 rng(72);
+  int hyphen_lines = 0, joined_lines = 0;
+  for (const para_kind& c : k_para_kinds) {
+    for (int round = 0; round < 2; ++round) {
+      const auto a = kind_args(rng, c, 800, round);
+      expect_same_lines(tf::total_fit_from(ops, a, c.start, c.line_count),
+                        tf::total_fit_from(at_end, a, c.start, c.line_count),
+                        std::string(c.what) + ", round " + std::to_string(round), hyphen_lines, joined_lines);
+    }
+  }
   EXPECT_GT(hyphen_lines, 50);
   EXPECT_GT(joined_lines, 5);
 }
