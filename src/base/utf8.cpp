@@ -27,6 +27,9 @@ void check_range(unicode c) {
 
 }  // namespace
 
+// The two- and three-byte rules here are repeated in the prepack text
+// decoder's fast loop (decode_and_scan): a change to what is refused must
+// be made in both.
 std::optional<decoded> decode_one(std::string_view s) {
   if (s.empty()) return std::nullopt;
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());

@@ -182,7 +182,7 @@ void* pool_take(std::size_t bytes) {
   if (free_block* b = pool.free[k]) {
     pool.free[k] = b->next;
     // The freed blocks of a tree lie scattered and mostly out of cache by
-    // the time they are taken again: reading the next one's link now
+    // the time they are taken again: fetching the next one into cache now
     // hides the miss behind the record about to be built in this one.
     __builtin_prefetch(b->next, 1);
     return b;

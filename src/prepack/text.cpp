@@ -296,6 +296,10 @@ void proc_text_space(bool& flag, span&& item, span_list& out) {
 
 // `plain` tells that the word as given holds no soft hyphen and no
 // hyphen-minus, so that an untransformed word need not be searched again.
+// white_space_text puts an untransformed word with no soft hyphen,
+// hyphen-minus or directional mark in place without calling this: a new
+// character handled here must be added to that test too
+// (UntouchedWordsMatchTheWordHandling keeps the two alike).
 template <class Emit>
 void word_to_spans(white_space ws, const css::style::style& s, unicodes word, bool plain, span_text_store& store,
                    Emit emit) {

@@ -334,8 +334,10 @@ int child_containing(const flat& r, int context, size_t u) {
 void emit(const flat& r, const css::style::style_ptr& style, int base_level, span_sink& sink) {
   const auto& units = r.units;
   int min_level = units.front().level;
-  // Only the characters at odd levels that may mirror are copied
-  // (mirrored); the others are handed on in place as pieces of their texts.
+  // Mirrored runs are copied and counted here; a run that cannot stay in
+  // place (cut by an embedding control, or spread over two texts) is
+  // copied too, uncounted: the store's hint is then short, which costs an
+  // allocation, never a wrong result. The rest are handed on in place.
   size_t mirrored = 0;
   for (const unit& u : units) {
     min_level = std::min(min_level, u.level);

@@ -580,6 +580,9 @@ TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
                                     // Two- and three-byte sequences, decoded in the byte loop.
                                     "\xD7\x90\xD7\x91 \xD0\x96\xCE\xA3 caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 x",
                                     "\xC3\xA9\xC2\xA0\xC2\x85\xE2\x80\x83\xE2\x80\x8B/\xE3\x81\x82\xEF\xBF\xBF\xE0\xA0\x80\xED\x9F\xBF",
+                                    // The edges: U+07FF, U+E000 just past the surrogates, and a
+                                    // bare continuation byte after a decoded character.
+                                    "\xC3\xA9\xDF\xBF \xEE\x80\x80 \xC3\xA9\x80 x",
                                     // Every character, or every other one, ends a word.
                                     std::string(40, ' '),
                                     "a b c d e f g h i j k l m n o p q r s t ",
