@@ -254,6 +254,10 @@ void restore_spaces(const measure& m, bool rtl, const pack::charsbox_lrspace& lr
 
 void push_decorations(const write_info& ctx, const text_deco::text_deco_accum& state, double a, double b,
                       drawings& first, drawings& second) {
+  // Most stretches of text are under no decorating style: they draw no
+  // line, and making the two empty drawings to find that out cost more
+  // than the rest of the stretch's bookkeeping.
+  if (state.tda_styles.empty()) return;
   auto [under, through] = text_deco::draw_decorations(ctx.info0.color_opts, ctx.info0.color_conversion, state, a, b);
   if (!gir::is_empty(under)) first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, under));
   if (!gir::is_empty(through)) second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, through));
@@ -515,11 +519,6 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         i = j;
         continue;
       }
-      drawings texts;
-      texts.reserve(j - i);  // at most a drawing a run
-      const chars_setting setting = chars_setting_of(ctx, style);
-      for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, setting, ellipsis, *items[k].chars, texts);
       const auto& first = *items[i].chars;
       const auto& last = *items[j - 1].chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
@@ -536,9 +535,16 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         push_decorations(ctx, state, a, b, first_deco, second_deco);
         state = text_deco::advance(state, x1, x2);
       }
-      // Moved up, not copied: every word's drawing passes through here.
+      // The decorations are made before the text they go under and over:
+      // both only read the line, and so the words' drawings (every word
+      // painted) are written where they stay rather than gathered and moved.
       out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
-      out.insert(out.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+      // Room for a drawing a run, made at once: growing a word at a time
+      // moved the line's drawings over and over. At least doubled, so that
+      // the runs of a line with many spans still cost linear time.
+      if (out.capacity() - out.size() < j - i) out.reserve(std::max(out.size() + (j - i), 2 * out.capacity()));
+      const chars_setting setting = chars_setting_of(ctx, style);
+      for (std::size_t k = i; k < j; ++k) write_charsbox(ctx, setting, ellipsis, *items[k].chars, out);
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }
