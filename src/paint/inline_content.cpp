@@ -423,11 +423,20 @@ struct chars_setting {
   std::optional<paint_color::paint_color> fill;
   gir::conversion conversion{};
   double size = 0, spacing = 0;
+  // What the text objects open with, when there is a fill: the words of a
+  // line open alike, and finding the shared opening again cost a word as
+  // much as its glyphs' bookkeeping.
+  std::shared_ptr<const text::text_ops> opening;
 };
 
 chars_setting chars_setting_of(const write_info& ctx, const css::style::style& s) {
-  return {paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s)),
-          paint_color::conversion_flag(ctx.info0.color_conversion, s), s.font_size.value, letter_spacing_of(s)};
+  chars_setting c{paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s)),
+                  paint_color::conversion_flag(ctx.info0.color_conversion, s), s.font_size.value,
+                  letter_spacing_of(s), nullptr};
+  if (c.fill)
+    c.opening = text::opening_of(c.conversion, text::glyph_info{{}, c.size, c.spacing},
+                                 text::normal_info{c.fill->color, c.fill->opacity, c.fill->overprint, 0});
+  return c;
 }
 
 void write_charsbox(const write_info& ctx, const chars_setting& setting, const graphemes* ellipsis,
@@ -475,19 +484,19 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
     more = text::segment_views(*runs);
     views = more;
   }
-  auto [text, secondary] = text::write_charsbox_glyphs(
-      setting.conversion, text::glyph_info{{}, size, spacing},
-      text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
-      marked, views, ctx.subfonts);
-  // Untagged text without a second object is its text object itself, moved
-  // out rather than passed through the marking as a copy: every word
-  // painted comes this way.
+  const text::glyph_info info{{}, size, spacing};
+  // Untagged text has no second object, and its text object is its drawing
+  // itself, moved out rather than passed through the marking as a copy:
+  // every word painted comes this way.
   if (!ctx.mark_content && !ctx.mark_artifacts) {
-    if (const auto* none = secondary.get_if<gir::compound>(); none && none->children.empty()) {
-      if (!gir::is_empty(text)) out.push_back(std::move(text));
-      return;
-    }
+    gir::graphics_object text =
+        text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, views, ctx.subfonts, setting.opening);
+    if (!gir::is_empty(text)) out.push_back(std::move(text));
+    return;
   }
+  auto [text, secondary] = text::write_charsbox_glyphs(
+      setting.conversion, info, text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl,
+      vertical, marked && rtl, marked, views, ctx.subfonts, &setting.opening);
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);

@@ -162,8 +162,26 @@ struct normal_info {
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments);
+// `opening`, when given, is what opening_of answers for conv, info and
+// normal, worked out once by a caller painting many boxes alike (the words
+// of a line).
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
-    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo = nullptr);
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo = nullptr,
+    const std::shared_ptr<const text_ops>* opening = nullptr);
+
+// What write_charsbox_glyphs answers first for untagged text, not split at
+// spaces, with `opening` as given: the second object is then always empty.
+// Every word of untagged output is painted this way.
+gir::graphics_object write_untagged_charsbox_glyphs(const glyph_info& info, double y, bool right_to_left,
+                                                    bool vertical, std::span<const segment_view> segments,
+                                                    subfont_memo* memo,
+                                                    const std::shared_ptr<const text_ops>& opening);
+
+// The operations a chars box's text object opens with (its colour,
+// opacity, overprint, render mode and character spacing; the baseline is
+// not read), shared by every object made with the same settings.
+const std::shared_ptr<const text_ops>& opening_of(gir::conversion conv, const glyph_info& info,
+                                                  const normal_info& normal);
 
 }  // namespace zelvar::writepdf::text

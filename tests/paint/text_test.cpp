@@ -373,7 +373,8 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
 
 // Painting with a page's memo of subfonts makes plain words by a shorter
 // way than the general walk; every word, plain or one that leaves that way
-// part through, must come out as the walk without a memo makes it. The
+// part through, must come out as the walk without a memo makes it, tagged
+// or through the untagged way in. The
 // cases run one after another, each remaking the runs and reusing the
 // segments' glyph lists the ones before it left.
 TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
@@ -444,6 +445,12 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     EXPECT_FALSE(gir::is_empty(memoed.first));
     EXPECT_EQ(memoed.first, walked.first);
     EXPECT_EQ(memoed.second, walked.second);
+    // Untagged words are painted with their line's opening, made once.
+    if (!r.tagged) {
+      subfont_memo fresh;
+      EXPECT_EQ(write_untagged_charsbox_glyphs(info, r.y, r.rtl, false, views, &fresh, opening_of(off, info, normal)),
+                walked.first);
+    }
   }
 }
 
