@@ -269,7 +269,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::uint32_t index) {
   const fonts::subfont_glyph found = fonts::find_subfont_glyph(font, index);
   const record r{found.font, found.glyph};
-  if (r.glyph) slots_[index & 255] = {&font, index, r};
+  if (r.glyph) slots_[slot_of(font, index)] = {&font, index, r};
   return r;
 }
 

@@ -62,12 +62,13 @@ enum class fake_bold_handling : std::uint8_t { include_fake_bold = 0, exclude_fa
 
 using text_ops = gir::text_object_ops;
 
-// The subfont records of the glyphs a page shows, by font and glyph index.
-// A page shows the same few dozen glyphs over and over, and subfonts stay
-// as they are while a page is painted and written, so each glyph is looked
-// up once per page rather than once per glyph shown. One memo serves one
-// page (or one stream written) and is dropped with it; a glyph in no
-// subfont is answered with nulls and not kept.
+// The subfont records of the glyphs a document shows, by font and glyph
+// index. Its pages show the same few dozen glyphs over and over, and
+// subfonts stay as they are once prepared for output, so each glyph is
+// looked up once rather than once per glyph shown. One memo serves the
+// pages of one document, painted and written (or one stream written), and
+// must not outlive its fonts; a glyph in no subfont is answered with nulls
+// and not kept.
 class subfont_memo {
  public:
   struct record {
@@ -75,19 +76,29 @@ class subfont_memo {
     const fonts::used_glyph* glyph = nullptr;
   };
   record find(const fonts::used_font& font, std::uint32_t index) {
-    const slot& s = slots_[index & 255];
-    if (s.found.glyph && s.font == &font && s.index == index) return s.found;
+    // A slot is filled only with a glyph found, and an empty one names no
+    // font.
+    const slot& s = slots_[slot_of(font, index)];
+    if (s.font == &font && s.index == index) return s.found;
     return look_up(font, index);
   }
 
  private:
   record look_up(const fonts::used_font& font, std::uint32_t index);
+  // The faces of a family give their glyphs the same indexes, so the font
+  // moves its glyphs' slots: a line in two faces took turns at the same
+  // slots and looked each glyph up again.
+  static std::size_t slot_of(const fonts::used_font& font, std::uint32_t index) {
+    const auto spread = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&font) >> 4) * 2654435761u;
+    return (index ^ (spread >> 22)) & (slot_count - 1);
+  }
+  static constexpr std::size_t slot_count = 1024;
   struct slot {
     const fonts::used_font* font = nullptr;
     std::uint32_t index = 0;
     record found;
   };
-  std::array<slot, 256> slots_{};
+  std::array<slot, slot_count> slots_{};
 };
 
 // Appends the runs' operations to `ops` and answers the state they leave.
