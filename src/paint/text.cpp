@@ -269,7 +269,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::uint32_t index) {
   const fonts::subfont_glyph found = fonts::find_subfont_glyph(font, index);
   const record r{found.font, found.glyph};
-  if (r.glyph) slots_[slot_of(font, index)] = {&font, index, r};
+  if (r.glyph) slots_[(index ^ spread_of(font)) & (slot_count - 1)] = {&font, index, r};
   return r;
 }
 
@@ -670,7 +670,10 @@ enum class plain_word { made, not_plain, left };
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
-  const subfont_memo::record found = memo.find(*last_font, last_index);
+  // Its glyphs are mostly of one font, whose spread over the memo is
+  // worked out again only when the font changes.
+  std::uint32_t spread = subfont_memo::spread_of(*last_font);
+  const subfont_memo::record found = memo.find(*last_font, spread, last_index);
   if (!found.font) return plain_word::not_plain;
   const fonts::font_id id = found.font->id;
   const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
@@ -710,9 +713,12 @@ enum class plain_word { made, not_plain, left };
       if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
         return plain_word::not_plain;
       if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-        last_font = g.glyph.font_ref.font.get();
+        if (g.glyph.font_ref.font.get() != last_font) {
+          last_font = g.glyph.font_ref.font.get();
+          spread = subfont_memo::spread_of(*last_font);
+        }
         last_index = g.glyph.index;
-        const subfont_memo::record f = memo.find(*last_font, last_index);
+        const subfont_memo::record f = memo.find(*last_font, spread, last_index);
         if (!f.font || f.font->id != id) return plain_word::not_plain;
       }
       out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance};

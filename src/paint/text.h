@@ -75,24 +75,26 @@ class subfont_memo {
     const fonts::subfont* font = nullptr;
     const fonts::used_glyph* glyph = nullptr;
   };
-  record find(const fonts::used_font& font, std::uint32_t index) {
+  record find(const fonts::used_font& font, std::uint32_t index) { return find(font, spread_of(font), index); }
+  // The same, with the font's spread_of worked out once by a caller
+  // finding many glyphs of one font.
+  record find(const fonts::used_font& font, std::uint32_t spread, std::uint32_t index) {
     // A slot is filled only with a glyph found, and an empty one names no
     // font.
-    const slot& s = slots_[slot_of(font, index)];
+    const slot& s = slots_[(index ^ spread) & (slot_count - 1)];
     if (s.font == &font && s.index == index) return s.found;
     return look_up(font, index);
+  }
+  // The faces of a family give their glyphs the same indexes, so the font
+  // moves its glyphs' slots: a line in two faces took turns at the same
+  // slots and looked each glyph up again.
+  static std::uint32_t spread_of(const fonts::used_font& font) {
+    return (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&font) >> 4) * 2654435761u) >> 24;
   }
 
  private:
   record look_up(const fonts::used_font& font, std::uint32_t index);
-  // The faces of a family give their glyphs the same indexes, so the font
-  // moves its glyphs' slots: a line in two faces took turns at the same
-  // slots and looked each glyph up again.
-  static std::size_t slot_of(const fonts::used_font& font, std::uint32_t index) {
-    const auto spread = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&font) >> 4) * 2654435761u;
-    return (index ^ (spread >> 22)) & (slot_count - 1);
-  }
-  static constexpr std::size_t slot_count = 1024;
+  static constexpr std::size_t slot_count = 256;
   struct slot {
     const fonts::used_font* font = nullptr;
     std::uint32_t index = 0;

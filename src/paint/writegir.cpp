@@ -468,7 +468,7 @@ struct walker {
 
 pdf::struct_parents walk(const writegir_info& info, pdf::buffer_t& out, const gir::graphics_object& tree,
                          stream_state s, text::subfont_memo* memo = nullptr) {
-  // A memo of its own only when none is given: it is 32 KB, zero-filled, and
+  // A memo of its own only when none is given: it is 8 KB, zero-filled, and
   // so is the room of an empty std::optional of one.
   std::unique_ptr<text::subfont_memo> own;
   if (!memo) memo = (own = std::make_unique<text::subfont_memo>()).get();

@@ -231,8 +231,8 @@ TEST(TextRuns, GroupingGlyphsIntoRuns) {
 }
 
 // A document's memo of glyph subfonts tells fonts apart that show the same
-// glyph index, keeps the right record when two indices share a slot (10
-// and 1034, a whole table apart), and answers a glyph in no subfont with
+// glyph index, keeps the right record when indices share a slot (10, 266
+// and 1034, whole tables apart), and answers a glyph in no subfont with
 // nulls without keeping it.
 TEST(TextRuns, SubfontMemoKeysByFontAndIndex) {
   auto font_with = [](fonts::font_id id, std::vector<std::uint16_t> indices) {
