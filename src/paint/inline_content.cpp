@@ -370,7 +370,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
         push_decorations(ctx, state, e1, p, first, second);
       first.insert(first.end(), second.begin(), second.end());
       out.insert(out.end(), first.begin(), first.end());
-      state = text_deco::advance(state, e1, e0);
+      text_deco::advance_in_place(state, e1, e0);
     }
   }
   if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
@@ -378,7 +378,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     if (std::holds_alternative<nb::inline_box>(node.info.box)) c.text_decos.clear();
     paint_sc_node(c, begun->label, node, out);
     if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
-      state = text_deco::advance(state, extent->first, extent->second);
+      text_deco::advance_in_place(state, extent->first, extent->second);
     return state;
   }
   // The context is copied only where the node drops the decorations.
@@ -542,7 +542,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       drawings first_deco, second_deco;
       if (a < b) {
         push_decorations(ctx, state, a, b, first_deco, second_deco);
-        state = text_deco::advance(state, x1, x2);
+        text_deco::advance_in_place(state, x1, x2);
       }
       // The decorations are made before the text they go under and over:
       // both only read the line, and so the words' drawings (every word
