@@ -254,6 +254,10 @@ void restore_spaces(const measure& m, bool rtl, const pack::charsbox_lrspace& lr
 
 void push_decorations(const write_info& ctx, const text_deco::text_deco_accum& state, double a, double b,
                       drawings& first, drawings& second) {
+  // Most stretches of text are under no decorating style: they draw no
+  // line, and making the two empty drawings to find that out cost more
+  // than the rest of the stretch's bookkeeping.
+  if (state.tda_styles.empty()) return;
   auto [under, through] = text_deco::draw_decorations(ctx.info0.color_opts, ctx.info0.color_conversion, state, a, b);
   if (!gir::is_empty(under)) first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, under));
   if (!gir::is_empty(through)) second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, through));
@@ -366,7 +370,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
         push_decorations(ctx, state, e1, p, first, second);
       first.insert(first.end(), second.begin(), second.end());
       out.insert(out.end(), first.begin(), first.end());
-      state = text_deco::advance(state, e1, e0);
+      text_deco::advance_in_place(state, e1, e0);
     }
   }
   if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
@@ -374,7 +378,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     if (std::holds_alternative<nb::inline_box>(node.info.box)) c.text_decos.clear();
     paint_sc_node(c, begun->label, node, out);
     if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
-      state = text_deco::advance(state, extent->first, extent->second);
+      text_deco::advance_in_place(state, extent->first, extent->second);
     return state;
   }
   // The context is copied only where the node drops the decorations.
@@ -419,11 +423,20 @@ struct chars_setting {
   std::optional<paint_color::paint_color> fill;
   gir::conversion conversion{};
   double size = 0, spacing = 0;
+  // What the text objects open with, when there is a fill: the words of a
+  // line open alike, and finding the shared opening again cost a word as
+  // much as its glyphs' bookkeeping.
+  std::shared_ptr<const text::text_ops> opening;
 };
 
 chars_setting chars_setting_of(const write_info& ctx, const css::style::style& s) {
-  return {paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s)),
-          paint_color::conversion_flag(ctx.info0.color_conversion, s), s.font_size.value, letter_spacing_of(s)};
+  chars_setting c{paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s)),
+                  paint_color::conversion_flag(ctx.info0.color_conversion, s), s.font_size.value,
+                  letter_spacing_of(s), nullptr};
+  if (c.fill)
+    c.opening = text::opening_of(c.conversion, text::glyph_info{{}, c.size, c.spacing},
+                                 text::normal_info{c.fill->color, c.fill->opacity, c.fill->overprint, 0});
+  return c;
 }
 
 void write_charsbox(const write_info& ctx, const chars_setting& setting, const graphemes* ellipsis,
@@ -471,19 +484,19 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
     more = text::segment_views(*runs);
     views = more;
   }
-  auto [text, secondary] = text::write_charsbox_glyphs(
-      setting.conversion, text::glyph_info{{}, size, spacing},
-      text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl, vertical, marked && rtl,
-      marked, views, ctx.subfonts);
-  // Untagged text without a second object is its text object itself, moved
-  // out rather than passed through the marking as a copy: every word
-  // painted comes this way.
+  const text::glyph_info info{{}, size, spacing};
+  // Untagged text has no second object, and its text object is its drawing
+  // itself, moved out rather than passed through the marking as a copy:
+  // every word painted comes this way.
   if (!ctx.mark_content && !ctx.mark_artifacts) {
-    if (const auto* none = secondary.get_if<gir::compound>(); none && none->children.empty()) {
-      if (!gir::is_empty(text)) out.push_back(std::move(text));
-      return;
-    }
+    gir::graphics_object text =
+        text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, views, ctx.subfonts, setting.opening);
+    if (!gir::is_empty(text)) out.push_back(std::move(text));
+    return;
   }
+  auto [text, secondary] = text::write_charsbox_glyphs(
+      setting.conversion, info, text::normal_info{fill->color, fill->opacity, fill->overprint, c.charsbox_y}, rtl,
+      vertical, marked && rtl, marked, views, ctx.subfonts, &setting.opening);
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);
@@ -515,11 +528,6 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         i = j;
         continue;
       }
-      drawings texts;
-      texts.reserve(j - i);  // at most a drawing a run
-      const chars_setting setting = chars_setting_of(ctx, style);
-      for (std::size_t k = i; k < j; ++k)
-        write_charsbox(ctx, setting, ellipsis, *items[k].chars, texts);
       const auto& first = *items[i].chars;
       const auto& last = *items[j - 1].chars;
       const double x1 = std::min<double>(first.charsbox_x, last.charsbox_x);
@@ -534,11 +542,18 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       drawings first_deco, second_deco;
       if (a < b) {
         push_decorations(ctx, state, a, b, first_deco, second_deco);
-        state = text_deco::advance(state, x1, x2);
+        text_deco::advance_in_place(state, x1, x2);
       }
-      // Moved up, not copied: every word's drawing passes through here.
+      // The decorations are made before the text they go under and over:
+      // both only read the line, and so the words' drawings (every word
+      // painted) are written where they stay rather than gathered and moved.
       out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
-      out.insert(out.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+      // Room for a drawing a run, made at once: growing a word at a time
+      // moved the line's drawings over and over. At least doubled, so that
+      // the runs of a line with many spans still cost linear time.
+      if (out.capacity() - out.size() < j - i) out.reserve(std::max(out.size() + (j - i), 2 * out.capacity()));
+      const chars_setting setting = chars_setting_of(ctx, style);
+      for (std::size_t k = i; k < j; ++k) write_charsbox(ctx, setting, ellipsis, *items[k].chars, out);
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }

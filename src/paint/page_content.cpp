@@ -636,7 +636,7 @@ gir::graphics_object paint_margin_box(const write_info& base, const pack::packed
 }  // namespace
 
 gir::graphics_object paint_page(const write_info0& info, const pack::packed_page& page, bool mark_content,
-                                bool mark_artifacts, resource_tables& tables) {
+                                bool mark_artifacts, resource_tables& tables, text::subfont_memo* subfonts) {
   const pack::paper_areas& a = page.paper_areas;
   const marking marks{mark_content, mark_artifacts};
   const css::style::style& paper_style = style_or_initial(page.paper_style);
@@ -649,8 +649,10 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
   base.mark_content = mark_content;
   base.mark_artifacts = mark_artifacts;
   base.tables = &tables;
-  text::subfont_memo subfonts;
-  base.subfonts = &subfonts;
+  // One of its own only when none is given (see walk in writegir.cpp).
+  std::unique_ptr<text::subfont_memo> own_subfonts;
+  if (!subfonts) subfonts = (own_subfonts = std::make_unique<text::subfont_memo>()).get();
+  base.subfonts = subfonts;
 
   // 2. The paper background, positioned against the trim box.
   const auto& paper_used = used_of(page.paper_used_style.ptr());

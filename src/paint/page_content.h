@@ -182,9 +182,11 @@ std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(
 // the body boxes in stacking order under the body's rotation and scale, the
 // page-margin boxes and the printer marks. Both marking flags are set
 // exactly when the document has a structure tree. A scale of 0 raises
-// "float.'/': division by zero".
+// "float.'/': division by zero". The text's glyphs find their subfonts
+// through `subfonts` when one is given (see write_page_gir).
 gir::graphics_object paint_page(const write_info0& info, const pack::packed_page& page, bool mark_content,
-                                bool mark_artifacts, resource_tables& tables);
+                                bool mark_artifacts, resource_tables& tables,
+                                text::subfont_memo* subfonts = nullptr);
 
 // The layers of a box's background (colour and images) over its border box
 // (x, y top-left, w, h), with the given used style and layer list; appended

@@ -56,7 +56,7 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
   w0.color_conversion = o.color_conversion;
   w0.strip_transparency = strip_transparency;
   const bool tagged = w.have_structure_tree;
-  const gir::graphics_object tree = page_content::paint_page(w0, page, tagged, tagged, tables_);
+  const gir::graphics_object tree = page_content::paint_page(w0, page, tagged, tagged, tables_, &subfonts_);
   // Filters and blurred shadows are rasterised before writing; until the
   // rasteriser exists they are drawn unfiltered after the error a failed
   // rasterisation gives, once per document.
@@ -73,7 +73,8 @@ result<painted_page> document_painter::paint_page(const write_page_info& info, p
   transparency_group::transparency_groups groups = transparency_group::new_transparency_groups();
   painted_page out;
   out.marked_content =
-      writegir::write_page_gir(page_ref, content, converted, dest, {state, groups, *info.colorspaces, w.limits});
+      writegir::write_page_gir(page_ref, content, converted, dest, {state, groups, *info.colorspaces, w.limits},
+                               &subfonts_);
 
   // The content stream is still open: the groups are named now and
   // written once it is ended.

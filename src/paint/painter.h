@@ -52,6 +52,10 @@ class document_painter final : public page_painter {
   std::optional<pending_groups> pending_;
   std::vector<fonts::used_font_record> records_;
   page_content::resource_tables tables_;
+  // Where every page's glyphs find their subfonts, painted and written: the
+  // subfonts stay as they are once prepared, and a page's memo of its own
+  // (one for painting, one for writing) found each glyph of the page anew.
+  text::subfont_memo subfonts_;
 };
 
 // Splits the job's used fonts into PDF subfonts and subsets them, so that

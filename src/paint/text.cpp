@@ -269,7 +269,7 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::uint32_t index) {
   const fonts::subfont_glyph found = fonts::find_subfont_glyph(font, index);
   const record r{found.font, found.glyph};
-  if (r.glyph) slots_[index & 255] = {&font, index, r};
+  if (r.glyph) slots_[(index ^ spread_of(font)) & (slot_count - 1)] = {&font, index, r};
   return r;
 }
 
@@ -670,7 +670,10 @@ enum class plain_word { made, not_plain, left };
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
-  const subfont_memo::record found = memo.find(*last_font, last_index);
+  // Its glyphs are mostly of one font, whose spread over the memo is
+  // worked out again only when the font changes.
+  std::uint32_t spread = subfont_memo::spread_of(*last_font);
+  const subfont_memo::record found = memo.find(*last_font, spread, last_index);
   if (!found.font) return plain_word::not_plain;
   const fonts::font_id id = found.font->id;
   const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
@@ -710,9 +713,12 @@ enum class plain_word { made, not_plain, left };
       if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
         return plain_word::not_plain;
       if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-        last_font = g.glyph.font_ref.font.get();
+        if (g.glyph.font_ref.font.get() != last_font) {
+          last_font = g.glyph.font_ref.font.get();
+          spread = subfont_memo::spread_of(*last_font);
+        }
         last_index = g.glyph.index;
-        const subfont_memo::record f = memo.find(*last_font, last_index);
+        const subfont_memo::record f = memo.find(*last_font, spread, last_index);
         if (!f.font || f.font->id != id) return plain_word::not_plain;
       }
       out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance};
@@ -758,15 +764,28 @@ enum class plain_word { made, not_plain, left };
 
 }  // namespace
 
-std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
-    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
-    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo) {
+const std::shared_ptr<const text_ops>& opening_of(gir::conversion conv, const glyph_info& info,
+                                                  const normal_info& normal) {
+  return opening_ops(conv, info, normal);
+}
+
+namespace {
+
+// A chars box's text object, and for tagged text its synthetic-bold copies
+// in `*bold` (untagged text has none to set apart: `bold` is null and no
+// copy is made apart). `opening()` gives what the objects open with; it is
+// asked for only once an object is made.
+template <class Opening>
+gir::graphics_object charsbox_text(const glyph_info& info, double y, bool right_to_left, bool vertical,
+                                   bool split_at_spaces, gir::graphics_object* bold,
+                                   std::span<const segment_view> segments, subfont_memo* memo,
+                                   const Opening& opening) {
   if (segments.empty() || segments.front().graphemes.empty() || !segments.front().graphemes.front().base_glyph)
-    return {gir::empty(), gir::empty()};
+    return gir::empty();
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const double s = fonts::glyph_font_size(g0, info.font_size);
-  if (s == 0) return {gir::empty(), gir::empty()};
-  const matrix::point pen{segments.front().x, normal.y};
+  if (s == 0) return gir::empty();
+  const matrix::point pen{segments.front().x, y};
   // Most words are one plain run, written straight from their graphemes;
   // tagged or not, such a run has no synthetic-bold copy to set apart.
   std::optional<fonts::font_id> plain;
@@ -779,8 +798,8 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     t.ops.reserve(3);
     const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, t.ops);
     if (w == plain_word::made) {
-      t.opening = opening_ops(conv, info, normal);
-      return {std::move(t), gir::empty()};
+      t.opening = opening();
+      return t;
     }
     // Not a plain run: the general walk makes its runs from the start.
     checked = w == plain_word::not_plain;
@@ -790,8 +809,8 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::text_object t;
     t.ops.reserve(3);
     write_plain_run(*plain, pen, segments, s, info.font_size, info.letter_spacing, t.ops);
-    t.opening = opening_ops(conv, info, normal);
-    return {std::move(t), gir::empty()};
+    t.opening = opening();
+    return t;
   }
   // The runs are remade in one list per thread: their lists keep their
   // room from one run of characters to the next.
@@ -801,16 +820,41 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
   const std::vector<glyph_run>& runs = kept;
   // The runs' operations are made in one vector sized once: a position, a
   // font and a show per run, after the opening the object shares.
-  const std::shared_ptr<const text_ops>& opening = opening_ops(conv, info, normal);
+  const std::shared_ptr<const text_ops>& shared = opening();
   auto object = [&](fake_bold_handling h) -> gir::graphics_object {
     text_ops own;
     own.reserve(3 * runs.size());
     write_glyph_runs(h, matrix::identity(), runs, {}, own, info.font_size, info.letter_spacing);
     if (own.empty()) return gir::empty();
-    return gir::text_object{std::move(own), opening};
+    return gir::text_object{std::move(own), shared};
   };
-  if (tagged) return {object(fake_bold_handling::exclude_fake_bold), object(fake_bold_handling::fake_bold_only)};
-  return {object(fake_bold_handling::include_fake_bold), gir::empty()};
+  if (!bold) return object(fake_bold_handling::include_fake_bold);
+  gir::graphics_object text = object(fake_bold_handling::exclude_fake_bold);
+  *bold = object(fake_bold_handling::fake_bold_only);
+  return text;
+}
+
+}  // namespace
+
+std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
+    gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo,
+    const std::shared_ptr<const text_ops>* opening_given) {
+  auto opening = [&]() -> const std::shared_ptr<const text_ops>& {
+    return opening_given ? *opening_given : opening_ops(conv, info, normal);
+  };
+  gir::graphics_object bold = gir::empty();
+  gir::graphics_object text = charsbox_text(info, normal.y, right_to_left, vertical, split_at_spaces,
+                                            tagged ? &bold : nullptr, segments, memo, opening);
+  return {std::move(text), std::move(bold)};
+}
+
+gir::graphics_object write_untagged_charsbox_glyphs(const glyph_info& info, double y, bool right_to_left,
+                                                    bool vertical, std::span<const segment_view> segments,
+                                                    subfont_memo* memo,
+                                                    const std::shared_ptr<const text_ops>& opening) {
+  return charsbox_text(info, y, right_to_left, vertical, false, nullptr, segments, memo,
+                       [&]() -> const std::shared_ptr<const text_ops>& { return opening; });
 }
 
 }  // namespace zelvar::writepdf::text

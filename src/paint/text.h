@@ -62,32 +62,45 @@ enum class fake_bold_handling : std::uint8_t { include_fake_bold = 0, exclude_fa
 
 using text_ops = gir::text_object_ops;
 
-// The subfont records of the glyphs a page shows, by font and glyph index.
-// A page shows the same few dozen glyphs over and over, and subfonts stay
-// as they are while a page is painted and written, so each glyph is looked
-// up once per page rather than once per glyph shown. One memo serves one
-// page (or one stream written) and is dropped with it; a glyph in no
-// subfont is answered with nulls and not kept.
+// The subfont records of the glyphs a document shows, by font and glyph
+// index. Its pages show the same few dozen glyphs over and over, and
+// subfonts stay as they are once prepared for output, so each glyph is
+// looked up once rather than once per glyph shown. One memo serves the
+// pages of one document, painted and written (or one stream written), and
+// must not outlive its fonts; a glyph in no subfont is answered with nulls
+// and not kept.
 class subfont_memo {
  public:
   struct record {
     const fonts::subfont* font = nullptr;
     const fonts::used_glyph* glyph = nullptr;
   };
-  record find(const fonts::used_font& font, std::uint32_t index) {
-    const slot& s = slots_[index & 255];
-    if (s.found.glyph && s.font == &font && s.index == index) return s.found;
+  record find(const fonts::used_font& font, std::uint32_t index) { return find(font, spread_of(font), index); }
+  // The same, with the font's spread_of worked out once by a caller
+  // finding many glyphs of one font.
+  record find(const fonts::used_font& font, std::uint32_t spread, std::uint32_t index) {
+    // A slot is filled only with a glyph found, and an empty one names no
+    // font.
+    const slot& s = slots_[(index ^ spread) & (slot_count - 1)];
+    if (s.font == &font && s.index == index) return s.found;
     return look_up(font, index);
+  }
+  // The faces of a family give their glyphs the same indexes, so the font
+  // moves its glyphs' slots: a line in two faces took turns at the same
+  // slots and looked each glyph up again.
+  static std::uint32_t spread_of(const fonts::used_font& font) {
+    return (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&font) >> 4) * 2654435761u) >> 24;
   }
 
  private:
   record look_up(const fonts::used_font& font, std::uint32_t index);
+  static constexpr std::size_t slot_count = 256;
   struct slot {
     const fonts::used_font* font = nullptr;
     std::uint32_t index = 0;
     record found;
   };
-  std::array<slot, 256> slots_{};
+  std::array<slot, slot_count> slots_{};
 };
 
 // Appends the runs' operations to `ops` and answers the state they leave.
@@ -162,8 +175,26 @@ struct normal_info {
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
     bool split_at_spaces, bool tagged, const std::vector<text_segment>& segments);
+// `opening`, when given, is what opening_of answers for conv, info and
+// normal, worked out once by a caller painting many boxes alike (the words
+// of a line).
 std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
     gir::conversion conv, const glyph_info& info, const normal_info& normal, bool right_to_left, bool vertical,
-    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo = nullptr);
+    bool split_at_spaces, bool tagged, std::span<const segment_view> segments, subfont_memo* memo = nullptr,
+    const std::shared_ptr<const text_ops>* opening = nullptr);
+
+// What write_charsbox_glyphs answers first for untagged text, not split at
+// spaces, with `opening` as given: the second object is then always empty.
+// Every word of untagged output is painted this way.
+gir::graphics_object write_untagged_charsbox_glyphs(const glyph_info& info, double y, bool right_to_left,
+                                                    bool vertical, std::span<const segment_view> segments,
+                                                    subfont_memo* memo,
+                                                    const std::shared_ptr<const text_ops>& opening);
+
+// The operations a chars box's text object opens with (its colour,
+// opacity, overprint, render mode and character spacing; the baseline is
+// not read), shared by every object made with the same settings.
+const std::shared_ptr<const text_ops>& opening_of(gir::conversion conv, const glyph_info& info,
+                                                  const normal_info& normal);
 
 }  // namespace zelvar::writepdf::text

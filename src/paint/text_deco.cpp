@@ -126,10 +126,14 @@ std::optional<std::pair<pack::content_order, double>> pending(const text_deco_ac
 }
 
 text_deco_accum advance(const text_deco_accum& state, double left, double right) {
-  if (state.tda_visibility == css::box::visibility::hidden) return state;
   text_deco_accum a = state;
-  a.tda_pos = state.tda_order == pack::content_order::reverse_of_logical_order ? left : right;
+  advance_in_place(a, left, right);
   return a;
+}
+
+void advance_in_place(text_deco_accum& state, double left, double right) {
+  if (state.tda_visibility == css::box::visibility::hidden) return;
+  state.tda_pos = state.tda_order == pack::content_order::reverse_of_logical_order ? left : right;
 }
 
 std::pair<gir::graphics_object, gir::graphics_object> draw_decorations(

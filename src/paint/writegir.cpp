@@ -98,7 +98,7 @@ struct walker {
   pdf::struct_parents mcids;
   pdf::mcid next_mcid = 0;
   std::string bytes;  // the string being shown
-  text::subfont_memo glyphs;
+  text::subfont_memo& glyphs;
   // The shared opening whose settings are all in force, applied by the
   // last text object with nothing since that could have changed them; a
   // text object opening with it again skips it. Most words of a page open
@@ -467,8 +467,12 @@ struct walker {
 };
 
 pdf::struct_parents walk(const writegir_info& info, pdf::buffer_t& out, const gir::graphics_object& tree,
-                         stream_state s) {
-  walker w{info, out, s, {}, 0, {}, {}, nullptr};
+                         stream_state s, text::subfont_memo* memo = nullptr) {
+  // A memo of its own only when none is given: it is 8 KB, zero-filled, and
+  // so is the room of an empty std::optional of one.
+  std::unique_ptr<text::subfont_memo> own;
+  if (!memo) memo = (own = std::make_unique<text::subfont_memo>()).get();
+  walker w{info, out, s, {}, 0, {}, *memo, nullptr};
   w.node(tree);
   return std::move(w.mcids);
 }
@@ -494,8 +498,9 @@ pdf::struct_parents write_gir(std::optional<pdf::ref> page, pdf::ref stream, pdf
 }
 
 pdf::struct_parents write_page_gir(pdf::ref page, pdf::buffer_t& out, const gir::graphics_object& tree,
-                                   colorconv::simple_colorconv_dest dest, stream_state s) {
-  return walk(writegir_info{page, std::nullopt, dest}, out, tree, s);
+                                   colorconv::simple_colorconv_dest dest, stream_state s,
+                                   text::subfont_memo* memo) {
+  return walk(writegir_info{page, std::nullopt, dest}, out, tree, s, memo);
 }
 
 int glyph_get_macroman(const fonts::pdf_index& p) {

@@ -21,6 +21,7 @@
 #include "fonts/subsetting.h"
 #include "gir/gir.h"
 #include "image/colorconv.h"
+#include "paint/text.h"
 #include "paint/transparency_group.h"
 #include "pdf/content.h"
 #include "pdf/object.h"
@@ -49,9 +50,12 @@ struct stream_state {
 pdf::struct_parents write_gir(std::optional<pdf::ref> page, pdf::ref stream, pdf::buffer_t& out,
                               const gir::graphics_object& tree, colorconv::simple_colorconv_dest dest,
                               stream_state s);
-// A page's own content stream.
+// A page's own content stream. Its glyphs' subfonts are found through
+// `memo` when one is given: a document's pages may share one, as their
+// subfonts stay as they are once prepared.
 pdf::struct_parents write_page_gir(pdf::ref page, pdf::buffer_t& out, const gir::graphics_object& tree,
-                                   colorconv::simple_colorconv_dest dest, stream_state s);
+                                   colorconv::simple_colorconv_dest dest, stream_state s,
+                                   text::subfont_memo* memo = nullptr);
 
 // Glyph codes in their subfont's encoding; a code of the wrong kind is a
 // program error ("glyph_get_macroman: macroman_char(65)" style texts).

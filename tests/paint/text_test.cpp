@@ -230,9 +230,10 @@ TEST(TextRuns, GroupingGlyphsIntoRuns) {
   EXPECT_EQ(two[0].glyph_run_segments[1].x, 50);
 }
 
-// A page's memo of glyph subfonts tells fonts apart that show the same
-// glyph index, keeps the right record when two indices share a slot, and
-// answers a glyph in no subfont with nulls without keeping it.
+// A document's memo of glyph subfonts tells fonts apart that show the same
+// glyph index, keeps the right record when indices share a slot (10, 266
+// and 1034, whole tables apart), and answers a glyph in no subfont with
+// nulls without keeping it.
 TEST(TextRuns, SubfontMemoKeysByFontAndIndex) {
   auto font_with = [](fonts::font_id id, std::vector<std::uint16_t> indices) {
     auto u = std::make_shared<fonts::used_font>();
@@ -246,7 +247,7 @@ TEST(TextRuns, SubfontMemoKeysByFontAndIndex) {
     u->subfonts.push_back(sub);
     return u;
   };
-  const auto one = font_with(1, {10, 266}), two = font_with(2, {10});
+  const auto one = font_with(1, {10, 266, 1034}), two = font_with(2, {10});
   subfont_memo memo;
   struct row {
     const fonts::used_font* font;
@@ -254,7 +255,8 @@ TEST(TextRuns, SubfontMemoKeysByFontAndIndex) {
     fonts::font_id id;  // 0: in no subfont
   };
   const row rows[] = {{one.get(), 10, 1}, {two.get(), 10, 2}, {one.get(), 10, 1},  {one.get(), 266, 1},
-                      {one.get(), 10, 1}, {two.get(), 266, 0}, {two.get(), 10, 2}, {two.get(), 266, 0}};
+                      {one.get(), 10, 1}, {two.get(), 266, 0}, {two.get(), 10, 2}, {two.get(), 266, 0},
+                      {one.get(), 1034, 1}, {one.get(), 10, 1}, {one.get(), 1034, 1}, {two.get(), 10, 2}};
   for (const auto& r : rows) {
     const auto found = memo.find(*r.font, r.index);
     if (r.id == 0) {
@@ -373,7 +375,8 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
 
 // Painting with a page's memo of subfonts makes plain words by a shorter
 // way than the general walk; every word, plain or one that leaves that way
-// part through, must come out as the walk without a memo makes it. The
+// part through, must come out as the walk without a memo makes it, tagged
+// or through the untagged way in. The
 // cases run one after another, each remaking the runs and reusing the
 // segments' glyph lists the ones before it left.
 TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
@@ -434,6 +437,7 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   };
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
   const auto off = gir::conversion::color_conversion_off;
+  subfont_memo kept;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     const normal_info normal{pdf::color::black, 1, std::nullopt, r.y};
@@ -444,6 +448,11 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     EXPECT_FALSE(gir::is_empty(memoed.first));
     EXPECT_EQ(memoed.first, walked.first);
     EXPECT_EQ(memoed.second, walked.second);
+    // Untagged words are painted with their line's opening, made once, and
+    // a memo kept over all the rows, as a document's pages keep theirs.
+    if (!r.tagged)
+      EXPECT_EQ(write_untagged_charsbox_glyphs(info, r.y, r.rtl, false, views, &kept, opening_of(off, info, normal)),
+                walked.first);
   }
 }
 
