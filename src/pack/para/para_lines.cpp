@@ -375,7 +375,7 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
   return out;
 }
 
-std::optional<split_points> pack_total_fit_lines(const para_services& sv, const para_setting& p,
+std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
                                                  const page_info& pi0, const areas::areas& a0, const items& para0,
                                                  const std::vector<knuth::knuth_line>& lines0) {
@@ -394,9 +394,12 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
   std::size_t next = 0;
   split_points made;  // oldest first
   made.reserve(lines->size());
-  auto result = [&]() -> std::optional<split_points> {
+  std::vector<parabox> boxes;
+  boxes.reserve(lines->size());
+  auto result = [&]() -> std::optional<total_fit_packing> {
     if (made.empty()) return std::nullopt;
-    return split_points(std::make_move_iterator(made.rbegin()), std::make_move_iterator(made.rend()));
+    return total_fit_packing{std::move(boxes), split_points(std::make_move_iterator(made.rbegin()),
+                                                            std::make_move_iterator(made.rend()))};
   };
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {
@@ -461,11 +464,8 @@ std::optional<split_points> pack_total_fit_lines(const para_services& sv, const 
     }
     std::vector<knuth::knuth> next_open =
         produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
-    // The line box moves into its split point: a list made from braces would
-    // copy it.
-    std::vector<parabox> line_box;
-    if (produced) line_box.push_back(std::move(**set.result));
-    split_point sp{std::move(line_box),
+    if (produced) boxes.push_back(std::move(**set.result));
+    split_point sp{boxes.size(),
                    split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
     made.push_back(std::move(sp));
     if (produced) ++n;

@@ -134,13 +134,23 @@ struct split_state {
   friend bool operator==(const split_state&, const split_state&) = default;
 };
 struct split_point {
-  std::vector<parabox> boxes;  // what the line added (none for an empty line)
+  // How many of the packing's boxes lie up to this line and with it: the
+  // boxes stay in one list that the content and the older points share.
+  std::size_t boxes_end = 0;
   split_state state;
   friend bool operator==(const split_point&, const split_point&) = default;
 };
 using split_points = std::vector<split_point>;  // newest first
 
-std::optional<split_points> pack_total_fit_lines(const para_services& sv, const para_setting& p,
+// The lines of a total-fit paragraph as packed: their boxes in line order
+// (a line adds none when empty, a float beside it adds its own), and a
+// split point after each line.
+struct total_fit_packing {
+  std::vector<parabox> boxes;
+  split_points points;  // newest first
+};
+
+std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,
                                                  const page_info& pi, const areas::areas& a, const items& para,
                                                  const std::vector<knuth::knuth_line>& lines);

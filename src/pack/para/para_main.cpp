@@ -121,9 +121,21 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     if (std::holds_alternative<lc::para_best_fit>(*c.cookie)) abort::abort("R2794");
     request = std::get_if<lc::para_total_fit>(&*c.cookie);
   }
+  // A request for fewer lines reads its boxes from the cookie, where they
+  // are shared with the content packed before; a packing of its own owns
+  // them.
+  std::vector<parabox> own;
+  const std::vector<parabox>* kept = nullptr;
   auto points_for = [&](const items& its, const line_vec& ls) -> std::optional<split_points> {
-    if (request) return request->choices ? request->choices->points : split_points{};
-    return pack_total_fit_lines(c.sv, c.p, open, c.para.current_line_number, pi, a, its, ls);
+    if (request) {
+      if (!request->choices) return split_points{};
+      kept = &*request->choices->boxes;
+      return request->choices->points;
+    }
+    std::optional<total_fit_packing> made = pack_total_fit_lines(c.sv, c.p, open, c.para.current_line_number, pi, a, its, ls);
+    if (!made) return std::nullopt;
+    own = std::move(made->boxes);
+    return std::move(made->points);
   };
   std::optional<split_points> points = points_for(para, lines);
   if (!points || points->empty()) return nothing(pi, a);
@@ -143,15 +155,15 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     const knuth::knuth* before = item_at(at.state.para, first_left.start_index - 1);
     if (before && std::holds_alternative<knuth::knuth_alt::penalty>(*before) && !a.available.empty()) {
       // The page ends at a hyphen: break again, pricing that page end.
-      const knuth::knuth_line& own = lines.front();
-      const knuth::knuth* lead = item_at(para, own.start_index - 1);
+      const knuth::knuth_line& own_first = lines.front();
+      const knuth::knuth* lead = item_at(para, own_first.start_index - 1);
       const bool hyph_before = lead && std::holds_alternative<knuth::knuth_alt::penalty>(*lead);
       if (hyph_before && c.para.current_line_number <= 1) abort::abort("L5020");
       total_fit::total_fit_result again =
           break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
-                      areas::area_width(a.available.front()), own.need_zwj, para, own.start_index,
+                      areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
                       static_cast<std::int64_t>(chosen.size()));
-      rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own.cost_to_end;
+      rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
       std::optional<split_points> re = points_for(again.worked_on, again.lines);
       if (!re || re->empty()) return nothing(pi, a);
       if (re->front().state.rest.empty()) {
@@ -166,20 +178,17 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   const split_point& at = chosen.front();
   areas::areas out_areas = at.state.areas;
   if (!whole) out_areas = areas::add_fragmn_cost(out_areas, split_cost(chosen, rerun_cost, width));
-  // The lines' boxes move into the content, but for those of the older
-  // points when they stay on as the cookie: packing fewer lines again takes
-  // its boxes from there.
-  const bool older_kept = at.state.rest.empty();
-  std::vector<parabox> boxes;
-  boxes.reserve(chosen.size());
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-    if (older_kept && std::next(it) != chosen.rend())
-      boxes.insert(boxes.end(), it->boxes.begin(), it->boxes.end());
-    else
-      boxes.insert(boxes.end(), std::make_move_iterator(it->boxes.begin()), std::make_move_iterator(it->boxes.end()));
+  // The content takes the boxes of the lines up to the point taken.
+  const auto upto = static_cast<std::ptrdiff_t>(at.boxes_end);
+  paraboxes boxes;
+  if (kept) {
+    boxes = paraboxes(std::vector<parabox>(kept->begin(), kept->begin() + upto));
+  } else {
+    own.erase(own.begin() + upto, own.end());
+    boxes = paraboxes(std::move(own));
   }
   rs::packed_main m;
-  m.content = box_content_alt::para{paraboxes(std::move(boxes))};
+  m.content = box_content_alt::para{boxes};
   m.edges = {top, out_areas.container.top};
   if (!at.state.rest.empty()) {
     m.rest = block::remaining<prepack::bcontent>{remaining_para(
@@ -187,7 +196,10 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
         pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(at.state.para),
                         opaque_of(at.state.rest.to_vector())})};
   } else {
+    // The older points stay on as the cookie, with the content's own boxes:
+    // the first ones of them are the boxes of fewer lines.
     auto older = std::make_shared<total_fit_choices>();
+    older->boxes = std::move(boxes);
     older->points.assign(std::make_move_iterator(chosen.begin() + 1), std::make_move_iterator(chosen.end()));
     m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};
   }

@@ -23,8 +23,10 @@
 namespace zelvar::pack::para_main {
 
 // The cookie of a total-fit packing: the split points older than the one
-// taken, newest first.
+// taken, newest first, and the boxes of every line, held with the content
+// they went into rather than copied for the points.
 struct total_fit_choices {
+  paraboxes boxes;
   split_points points;
   friend bool operator==(const total_fit_choices&, const total_fit_choices&) = default;
 };

@@ -343,7 +343,7 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   *b.total_fit_runs = 0;
   auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
   ASSERT_TRUE(pts);
-  EXPECT_EQ(pts->size(), r.lines.size());
+  EXPECT_EQ(pts->points.size(), r.lines.size());
   EXPECT_EQ(*b.total_fit_runs, 0);
 
   // In a narrower area every line shrinks too far: a breaker that keeps
@@ -358,7 +358,7 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
                                      r.lines);
   ASSERT_TRUE(narrow);
   EXPECT_GT(*b.total_fit_runs, 0);
-  EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->size()));
+  EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->points.size()));
 }
 
 // A line box as drawn: its place and, box by box, where each run of
@@ -415,7 +415,8 @@ TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
   *b.total_fit_runs = 0;
   auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
   ASSERT_TRUE(pts);
-  ASSERT_EQ(pts->size(), r.lines.size());
+  ASSERT_EQ(pts->points.size(), r.lines.size());
+  ASSERT_EQ(pts->boxes.size(), r.lines.size());
   EXPECT_EQ(evaluated, 0);
   EXPECT_EQ(*b.total_fit_runs, 0);
 
@@ -430,9 +431,9 @@ TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
     la.break_type = l.break_type;
     const line_out set = pack_line(b.sv.line, la, pi, a);
     ASSERT_TRUE(set.result && *set.result) << i;
-    const split_point& point = (*pts)[pts->size() - 1 - i];
-    ASSERT_EQ(point.boxes.size(), 1u) << i;
-    EXPECT_EQ(shape_of(point.boxes.front()), shape_of(**set.result)) << i;
+    const split_point& point = pts->points[pts->points.size() - 1 - i];
+    ASSERT_EQ(point.boxes_end, i + 1) << i;
+    EXPECT_EQ(shape_of(pts->boxes[i]), shape_of(**set.result)) << i;
     a = point.state.areas;
     pi = point.state.pi;
   }

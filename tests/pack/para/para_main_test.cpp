@@ -157,6 +157,56 @@ TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
   EXPECT_EQ(lines_of(pack(b, s, p, page(100), area(100, 10 * lh), *c)), lines_of(less));
 }
 
+// Asked for fewer lines, a paragraph broken whole packs what it would in
+// the room of one line less: the lines, what is left and where it ends are
+// those of a packing into that room, whichever older point orphans and
+// widows take.
+TEST(ParagraphPacking, FewerLinesFromTheCookieAsInLessRoom) {
+  struct row {
+    const char* name;
+    style_opts o;
+  } rows[] = {
+      {"one line less", {.justify = true}},
+      {"widows 3 take two more", {.justify = true, .widows = css::box::widows_lines{3}}},
+      {"orphans 4 keep four", {.justify = true, .orphans = 4}},
+      {"orphans past the lines", {.justify = true, .orphans = 7}},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto s = para_style(r.o);
+    const double lh = line_h(*s);
+    const prepack::para p = para_of(word_items(25));
+    packed_para all = pack(b, s, p, page(100), area(100, 20 * lh));
+    const auto* c = cookie_of(all);
+    ASSERT_TRUE(c) << r.name;
+    const std::size_t n = lines_of(all).size();
+    ASSERT_GE(n, 6u) << r.name;
+    packed_para less = pack(b, s, p, page(100), area(100, 20 * lh), *c);
+    packed_para room = pack(b, s, p, page(100), area(100, (static_cast<double>(n) - 0.5) * lh));
+    ASSERT_EQ(packed_nothing(less), packed_nothing(room)) << r.name;
+    if (packed_nothing(room)) continue;
+    // The cookie's lines are the whole packing's own; a packing apart sets
+    // equal lines with metrics records of its own, so only their places
+    // and sizes compare.
+    const std::vector<linebox> kept = lines_of(less), whole = lines_of(all), apart = lines_of(room);
+    ASSERT_EQ(kept.size(), apart.size()) << r.name;
+    EXPECT_EQ(kept, std::vector<linebox>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept.size())))
+        << r.name;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(std::tie(kept[i].linebox_x, kept[i].linebox_w, kept[i].linebox_base),
+                std::tie(apart[i].linebox_x, apart[i].linebox_w, apart[i].linebox_base))
+          << r.name << ' ' << i;
+      EXPECT_EQ(kept[i].linebox_content->size(), apart[i].linebox_content->size()) << r.name << ' ' << i;
+    }
+    EXPECT_EQ(less.areas.container.top, room.areas.container.top) << r.name;
+    EXPECT_EQ(less.areas.fragmn_cost, room.areas.fragmn_cost) << r.name;
+    ASSERT_TRUE(rest_of(less) && rest_of(room)) << r.name;
+    EXPECT_EQ(*rest_of(less), *rest_of(room)) << r.name;
+    // The whole packing's content is left as it was.
+    EXPECT_EQ(lines_of(all).size(), n) << r.name;
+  }
+}
+
 // Setting a total-fit line evaluates again only what evaluation could
 // change: text total fit measured without first-line styles goes through
 // as measured; a first-line word, an unmeasured space and a footnote call
