@@ -57,15 +57,25 @@ struct word_cut {
   // as a variant is visited to be moved and again to be destroyed.
   knuth piece(std::size_t i) const {
     const text_common& t = word->t;
-    // The memo's own texts: a word cut again shares them.
+    // Unmeasured, width and graphemes left for measuring to fill. The
+    // memo's own texts: a word cut again shares them.
     return knuth(std::in_place_type<knuth_alt::box>,
-                 box_alt::non_word{text_common{0, {}, t.font_req, t.style, t.first_line, t.direction, writing_mode},
+                 box_alt::non_word{text_common{.graphemes = {},
+                                               .font_req = t.font_req,
+                                               .style = t.style,
+                                               .first_line = t.first_line,
+                                               .direction = t.direction,
+                                               .writing_mode = writing_mode},
                                    shared_text(cut->texts[i])});
   }
   // The penalty after piece i (not the last).
   knuth penalty(std::size_t i) const {
     const text_common& t = word->t;
-    return knuth(std::in_place_type<knuth_alt::penalty>, penalty_alt::soft{0, {}, t.font_req, t.style, t.first_line},
+    return knuth(std::in_place_type<knuth_alt::penalty>,
+                 penalty_alt::soft{.penalty_content = {},
+                                   .penalty_font_req = t.font_req,
+                                   .penalty_style = t.style,
+                                   .penalty_first_line_style = t.first_line},
                  real(cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i])));
   }
 };
@@ -137,8 +147,8 @@ hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& pr
     if (std::holds_alternative<knuth_alt::penalty>(h) || std::holds_alternative<knuth_alt::forced_break>(h)) break;
     if (std::holds_alternative<knuth_alt::glue>(h) && before && glue_may_break_after(*before)) break;
     ++it;
-    // Only a word can be cut: the spaces between words are passed without
-    // the call.
+    // Only a word can be cut: the items between words (opens, closes, other
+    // boxes, glue that cannot break) are passed without the call.
     const auto c = box_as<box_alt::word>(h) ? cut_word(g, n, before, h, it == end ? nullptr : &*it) : std::nullopt;
     if (c) {
       std::vector<const knuth*> front;

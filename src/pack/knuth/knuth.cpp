@@ -106,10 +106,6 @@ real item_width_in_line(const knuth& k) {
   return item_width(k);
 }
 
-
-
-
-
 std::optional<break_type> break_type_at(const items& previous_reversed, const knuth& k) {
   return break_type_after(previous_reversed.empty() ? nullptr : &previous_reversed.head(), k);
 }
@@ -157,7 +153,6 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
   if (!on) return std::nullopt;
   return make_box(box_alt::indent{ind.indent_amount});
 }
-
 
 footnote_type footnote_type_of(const page_info& pi, bool inline_body, const css::style::style& st) {
   footnote_display d = inline_body ? footnote_display::inline_footnote : footnote_display::block_footnote;

@@ -382,6 +382,55 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   }
 }
 
+// Pieces and hyphens keep the fields a word does not share with its
+// defaults: a right-to-left word on a vertical page, and a word of a
+// paragraph with a ::first-line style.
+TEST(ParaItems, LayoutHyphenationPiecesKeepTheWordsDirectionFirstLineAndWritingMode) {
+  struct row {
+    const char* css;
+    css::box::direction direction;  // set on a copy of the word: CSS direction does not reach it
+    css::box::writing_mode writing_mode;
+    bool first_line;
+  };
+  for (const row& r : {row{"p { hyphens: auto }", css::box::direction::rtl, css::box::writing_mode::vertical, false},
+                       row{"p { hyphens: auto } p::first-line { color: red }", css::box::direction::ltr,
+                           css::box::writing_mode::horizontal, true}}) {
+    SCOPED_TRACE(r.css);
+    page_with_strings page;
+    general g = *page.pi.general;
+    g.hyph = cell<void>(std::make_shared<hyph::hyph>());
+    g.writing_mode = r.writing_mode;
+    page.pi.general = std::move(g);
+    const pp::block& b = test::para::styled_first_para("<p lang=en>hyphenation</p>", r.css);
+    const auto& para = *std::get<pp::bcontent_alt::para>(b.block_content).value;
+    const kn::items its = para_items(page.pi, b.block_style, css::box::direction::ltr, para, 100);
+    const kn::knuth* found = nullptr;
+    for (const auto& k : its)
+      if (kn::box_as<kn::box_alt::word>(k)) found = &k;
+    ASSERT_NE(found, nullptr);
+    kn::knuth word = *found;
+    auto& w = std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(word).b);
+    w.t.direction = r.direction;
+    ASSERT_EQ(static_cast<bool>(w.t.first_line), r.first_line);
+
+    const auto pieces = kn::hyphenate_word(*page.pi.general, 2, {}, word, {});
+    ASSERT_TRUE(pieces);
+    ASSERT_GE(pieces->size(), 3u);
+    for (std::size_t i = 0; i < pieces->size(); ++i) {
+      if (i % 2 == 0) {
+        const auto* nw = kn::box_as<kn::box_alt::non_word>((*pieces)[i]);
+        ASSERT_NE(nw, nullptr) << i;
+        EXPECT_EQ(nw->t.direction, r.direction) << i;
+        EXPECT_EQ(nw->t.first_line, w.t.first_line) << i;
+        EXPECT_EQ(nw->t.writing_mode, r.writing_mode) << i;
+      } else {
+        const auto& soft = std::get<kn::penalty_alt::soft>(std::get<kn::knuth_alt::penalty>((*pieces)[i]).p);
+        EXPECT_EQ(soft.penalty_first_line_style, w.t.first_line) << i;
+      }
+    }
+  }
+}
+
 TEST(ParaItems, ScriptFunctionsWithoutTheScriptHostFailClearly) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{pp::span_alt::script_func{}});
