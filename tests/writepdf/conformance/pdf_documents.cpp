@@ -244,7 +244,10 @@ std::optional<std::string> packet_in(const std::string& pdf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path dir = argc > 1 ? argv[1] : "pdf_documents_out";
+  // The attachment and the user XMP file are named by file:// URLs built
+  // from this folder, which must therefore be absolute: a relative default
+  // would read as a host name.
+  const std::filesystem::path dir = std::filesystem::absolute(argc > 1 ? argv[1] : "pdf_documents_out");
   std::filesystem::create_directories(dir);
   {
     std::FILE* f = std::fopen((dir / "attached.csv").c_str(), "w");
