@@ -143,8 +143,7 @@ struct split_point {
 using split_points = std::vector<split_point>;  // newest first
 
 // The lines of a total-fit paragraph as packed: their boxes in line order
-// (a line adds none when empty, a float beside it adds its own), and a
-// split point after each line.
+// (one a line, none for an empty line), and a split point after each line.
 struct total_fit_packing {
   std::vector<parabox> boxes;
   split_points points;  // newest first

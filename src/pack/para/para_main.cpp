@@ -179,12 +179,17 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   areas::areas out_areas = at.state.areas;
   if (!whole) out_areas = areas::add_fragmn_cost(out_areas, split_cost(chosen, rerun_cost, width));
   // The content takes the boxes of the lines up to the point taken.
+  if (at.boxes_end > (kept ? kept->size() : own.size())) abort::abort("pack_para: a split point reaches past its boxes");
   const auto upto = static_cast<std::ptrdiff_t>(at.boxes_end);
   paraboxes boxes;
   if (kept) {
     boxes = paraboxes(std::vector<parabox>(kept->begin(), kept->begin() + upto));
   } else {
     own.erase(own.begin() + upto, own.end());
+    // The list was made with room for every line of the paragraph; a page's
+    // part keeps only its own, or each fragment of a long paragraph would
+    // hold room for all the rest.
+    if (!at.state.rest.empty()) own.shrink_to_fit();
     boxes = paraboxes(std::move(own));
   }
   rs::packed_main m;

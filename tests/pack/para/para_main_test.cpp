@@ -165,17 +165,24 @@ TEST(ParagraphPacking, FewerLinesFromTheCookieAsInLessRoom) {
   struct row {
     const char* name;
     style_opts o;
+    bool empty_first = false;  // two empty lines first: a point's boxes then differ from its index
   } rows[] = {
       {"one line less", {.justify = true}},
       {"widows 3 take two more", {.justify = true, .widows = css::box::widows_lines{3}}},
       {"orphans 4 keep four", {.justify = true, .orphans = 4}},
       {"orphans past the lines", {.justify = true, .orphans = 7}},
+      {"empty lines first", {.justify = true}, true},
   };
   for (const auto& r : rows) {
     bench b;
     auto s = para_style(r.o);
     const double lh = line_h(*s);
-    const prepack::para p = para_of(word_items(25));
+    std::vector<k::knuth> its = word_items(25);
+    if (r.empty_first) {
+      const auto short_end = test::items::forced(css::text::zelvar_forced_breaks::short_);
+      its.insert(its.begin(), {short_end, short_end});
+    }
+    const prepack::para p = para_of(its);
     packed_para all = pack(b, s, p, page(100), area(100, 20 * lh));
     const auto* c = cookie_of(all);
     ASSERT_TRUE(c) << r.name;
