@@ -362,8 +362,9 @@ std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blo
 }
 
 void set_abs_blocks(page_info& pi, const grow_list<abs_block>& list) {
-  // Every block sets the list on entry and on exit, and nearly always
-  // none is met: an empty list over an empty one leaves the state as it is.
+  // On exit nearly always none is met: an empty list over an empty one
+  // leaves the state as it is (pack_block skips the entry call itself when
+  // none is pending).
   if (list.is_empty() && pi.accum->abs_blocks.is_empty()) return;
   accum a = *pi.accum;
   a.abs_blocks = list;

@@ -369,6 +369,44 @@ TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
   EXPECT_EQ(m.boxes[1].box_y, 440);
 }
 
+TEST(BlockPacking, ParagraphsSeeTheFlagsTheirBlockGivesThem) {
+  // The paragraph is handed the block's own state when its flags would not
+  // change, and a copy when they would: a block that must not break or has
+  // a height keeps page floats and footnotes out of its content.
+  static std::optional<bool> seen;
+  stages::registry r;
+  r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+                   const pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
+    seen = pi.flags.pack_page_stuff;
+    packed<bcontent_res> out{bcontent_res_alt::none{}, pi, mc::initial_gap, areas::shrink_top(a, 20)};
+    bcontent_res_alt::packed_main& m = out.res.emplace<bcontent_res_alt::packed_main>();
+    m.content = box_content_alt::para{};
+    m.edges = {a.container.top, a.container.top - 20};
+    return out;
+  };
+  const auto avoid_inside = styled([](css::style::style& s) {
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_page_break_inside = css::box::page_break::avoid; });
+  });
+  const struct {
+    const char* name;
+    css::style::style_ptr style;
+    bool pack_page_stuff;
+  } cases[] = {
+      {"initial", css::style::initial_style(), true},
+      {"avoid inside", avoid_inside, false},
+      {"fixed height", sized(40), false},
+  };
+  const stages::registry before = stages::set_stages(r);
+  const page p;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.reset();
+    flow(p, {prepack::block{bc::para{prepack::para{}}, c.style}});
+    EXPECT_EQ(seen, std::optional<bool>(c.pack_page_stuff));
+  }
+  stages::set_stages(before);
+}
+
 TEST(BlockPacking, NestingPacksToTheBoundAndDeeperIsAProgramErrorNotACrash) {
   const page p;
   const auto nested = [](int depth) {

@@ -316,6 +316,7 @@ TEST(LayoutUtil, FootnoteCounterReset) {
     EXPECT_EQ(copied.general->footnote_counter, c.after.value_or(c.before)) << c.what;
     if (changed) EXPECT_EQ(changed->general->footnote_counter, *c.after) << c.what;
     else EXPECT_TRUE(copied.general.same(pi.general)) << c.what;
+    EXPECT_EQ(pi.general->footnote_counter, c.before) << c.what;
   }
 }
 
