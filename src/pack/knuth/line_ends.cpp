@@ -886,12 +886,12 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.plain = true;
 }
 
-void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
+const item_record* record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
   item_records& t = memo.records[n == 1 ? 1 : 0];
-  if (t.recs.empty() || list.empty()) return;
+  if (t.recs.empty() || list.empty()) return nullptr;
   auto below = list.begin();
   ++below;
-  if (below == list.end()) return;
+  if (below == list.end()) return nullptr;
   // `top` holds the chain's cells, so an address among the records names
   // that very cell. A walk that went back a few items (to hyphenate the
   // word after its last break) goes on from a cell below the newest: the
@@ -904,13 +904,14 @@ void record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
     std::size_t at = t.recs.size() - 1;
     const std::size_t lowest = at > k_back ? at - k_back : 0;
     while (at > lowest && t.recs[at - 1].item != &*below) --at;
-    if (at == lowest) return;
+    if (at == lowest) return nullptr;
     t.recs.resize(at);
   }
   item_record& rec = t.recs.emplace_back();
   fill_record(rec, list.head());
   rec.made = ++t.made;
   t.top = list;
+  return &rec;
 }
 
 namespace {

@@ -377,8 +377,9 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
 // list is the chain the records end with, or when the list's second cell
 // is among the 64 records before the newest (a walk that went back a few
 // items to hyphenate): the records are then cut back to that cell first.
-// Other lists leave the records alone.
-void record_head(std::int64_t n, joined_width_memo& memo, const items& list);
+// Other lists leave the records alone. Returns the head's new record, or
+// null when none was added (the walk's sums then make their own).
+const item_record* record_head(std::int64_t n, joined_width_memo& memo, const items& list);
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 

@@ -787,45 +787,21 @@ struct raw_sums {
   bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
 
-raw_sums plus(raw_sums s, const knuth& k) {
-  // Words and spaces, nearly every item, are read in place: the values the
-  // general queries below give them.
-  double w, st, sh;
-  const kn::text_common* t = nullptr;
-  bool seam = false;
-  const auto* b = std::get_if<ka::box>(&k);
-  const auto* g = std::get_if<ka::glue>(&k);
-  const auto* word = b ? std::get_if<kn::box_alt::word>(&b->b) : nullptr;
-  const auto* non_word = b && !word ? std::get_if<kn::box_alt::non_word>(&b->b) : nullptr;
-  const auto* space = g ? std::get_if<kn::glue_alt::glue>(&g->g) : nullptr;
-  if (word || non_word) {
-    t = word ? &word->t : &non_word->t;
-    w = t->width;
-    st = 0;
-    sh = 0;
-  } else if (space) {
-    w = space->glue_width;
-    st = space->stretchability;
-    sh = space->shrinkability;
-  } else {
-    w = kn::item_line_width(k, false);
-    const auto ss = kn::item_stretch_shrink(k);
-    st = ss.stretch;
-    sh = ss.shrink;
-    t = kn::text_box_fields(k);
-    seam = kn::is_soft_penalty(k) || (g && std::holds_alternative<kn::glue_alt::wrap_opportunity>(g->g));
-  }
+// An item's record holds what the sums add, read as the general queries
+// read it (its width within a line, its stretch and shrink, its text's
+// em share, whether it is a seam): the walk's records are made for every
+// item it evaluates, so the sums read each item's variant no second time.
+void add(raw_sums& s, const kn::item_record& r) {
+  const double w = r.width_mid, st = r.stretch, sh = r.shrink;
   s.width += w;
   s.stretch += st;
   s.shrink += sh;
-  s.ends_in_word = word || non_word;
-  if (t) {
-    const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
-    s.em_weight += wt;
-    s.em_weighted_size += (t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0) * wt;
-  }
-  if (seam || w < 0 || st < 0 || sh < 0 || std::isnan(w) || std::isnan(st) || std::isnan(sh)) ++s.risky;
-  return s;
+  s.ends_in_word = r.word;
+  // Items without text hold a zero share, which adds nothing.
+  s.em_weight += r.em_weight;
+  s.em_weighted_size += r.em_weighted_size;
+  // A negative or NaN measure fails every comparison below.
+  if (r.seam || !(w >= 0 && st >= 0 && sh >= 0)) ++s.risky;
 }
 
 enum class builder { head, point };
@@ -1164,7 +1140,7 @@ class walker {
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
   total_fit_result finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest);
-  void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const;
+  void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
   // The line from r to end, without a joiner before its break, as either
@@ -1238,19 +1214,25 @@ class walker {
   double indent_widths_[3];  // of lines 0, 1 and 2 on
 };
 
-void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const knuth& k) const {
+// Brings the entries to `pos`, for a walk that did not go on from the
+// last item.
+[[gnu::noinline]] void align_sums(std::vector<raw_sums>& sums, std::size_t pos) {
+  // Entries this list never had stay unusable: each counts as risky.
+  while (sums.size() < pos) {
+    raw_sums gap = sums.back();
+    ++gap.risky;
+    sums.push_back(gap);
+  }
+  sums.resize(pos);
+}
+
+void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const {
   const auto pos = static_cast<std::size_t>(new_index - start_index_);
   // Nearly always the next entry: the walk goes on from the last item.
-  if (sums.size() != pos) [[unlikely]] {
-    // Entries this list never had stay unusable: each counts as risky.
-    while (sums.size() < pos) {
-      raw_sums gap = sums.back();
-      ++gap.risky;
-      sums.push_back(gap);
-    }
-    sums.resize(pos);
-  }
-  sums.push_back(plus(sums.back(), k));
+  if (sums.size() != pos) [[unlikely]] align_sums(sums, pos);
+  // The new entry is made in place from the last.
+  sums.push_back(sums.back());
+  add(sums.back(), r);
 }
 
 bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
@@ -1795,10 +1777,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // so no handle of the list is made for it.
     const knuth* previous = nullptr;
     if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
-    push_sums(normal_sums_, s.index, item);
-    if (want_first) push_sums(first_sums_, s.index, s.first.head());
-    kn::record_head(2, memo_, s.normal);
-    if (want_first) kn::record_head(1, memo_, s.first);
+    // The sums read the records just made; before the first line is
+    // measured there are none, and the item's own is made.
+    const auto sum_head = [&](std::vector<raw_sums>& sums, std::int64_t n, const items& list) {
+      if (const kn::item_record* r = kn::record_head(n, memo_, list)) push_sums(sums, s.index, *r);
+      else push_sums(sums, s.index, kn::record_of(list.head()));
+    };
+    sum_head(normal_sums_, 2, s.normal);
+    if (want_first) sum_head(first_sums_, 1, s.first);
 
     // 4. An inline float ends the walk at the cheapest point so far.
     if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);
@@ -1962,8 +1948,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       std::int64_t at = head->index;
       for (const auto& k : kn::reverse(cut->stay_reversed)) {
         ++at;
-        push_sums(normal_sums_, at, k);
-        if (first_line) push_sums(first_sums_, at, k);
+        const kn::item_record r = kn::record_of(k);
+        push_sums(normal_sums_, at, r);
+        if (first_line) push_sums(first_sums_, at, r);
       }
       const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, 2.0,
                            break_type::other_break_type_zero_width);

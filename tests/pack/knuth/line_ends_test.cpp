@@ -719,7 +719,9 @@ TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
 // break) and records the items it makes anew has the records cut back to
 // where it went on from: the lines after it are summed from their records,
 // from a front that held and from scratch, with the sums of measuring from
-// scratch; a list that meets the records nowhere leaves them alone.
+// scratch; a list that meets the records nowhere leaves them alone. The
+// record handed back (which the walk's running sums read) is the head's,
+// newest among the records, whenever one is added.
 TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   fixed_measurer m;
   auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
@@ -731,11 +733,17 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   joined_width_memo memo;
   finished_view whole;
   std::vector<items> at{items{}};
+  std::size_t handed = 0;
   auto push = [&](const knuth& k) {
     at.push_back(cons(k, at.back()));
-    record_head(2, memo, at.back());
+    const item_record* r = record_head(2, memo, at.back());
+    if (!r) return;
+    ++handed;
+    EXPECT_EQ(r, &memo.records[0].recs.back());
+    EXPECT_EQ(r->item, &at.back().head());
   };
   for (const knuth& k : {w("a"), g(), w("bb"), g(), w("ccc"), g(), w("dd"), g()}) push(k);
+  EXPECT_EQ(handed, 0u);
   // The records start with the first line measured.
   measure_resume from_start, from_later;
   measure_finished_from(2, m, at.back(), 8, nullptr, whole, memo, from_start);
@@ -766,8 +774,9 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   // Cells that meet the records nowhere are no walk's going back.
   const std::size_t kept = memo.records[0].recs.size();
   items other = cons(w("x"), cons(g(), items{}));
-  record_head(2, memo, other);
+  EXPECT_EQ(record_head(2, memo, other), nullptr);
   EXPECT_EQ(memo.records[0].recs.size(), kept);
+  EXPECT_EQ(handed, 8u);  // every item after the first line measured
 }
 
 }  // namespace
