@@ -7,6 +7,7 @@
 // look-ups for code points up to U+2FFFF without variation flags.
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +75,8 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
 inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const shaped_text_memo& memo,
                                        const font_req_ref& req, bool vertical, std::u32string_view text,
                                        double size) {
+  // The probe here and the whole way's must read the one memo.
+  assert(&memo == &text_memo(f));
   if (req && text.size() <= shaped_text_memo::max_text &&
       !stage_clock::recording_on.load(std::memory_order_relaxed)) [[likely]] {
     const auto key = shaped_text_memo::key_of(req.get(), vertical, text);
@@ -87,6 +90,7 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
   }
   return map_text_measured_in_full(ctx, f, req, vertical, text, size);
 }
+// Finds the memo itself: one call per probe.
 inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const font_req_ref& req,
                                        bool vertical, std::u32string_view text, double size) {
   return map_text_measured(ctx, f, text_memo(f), req, vertical, text, size);

@@ -15,6 +15,18 @@ double font_size(const css::style::style& s) { return s.font_size.value; }
 
 namespace zelvar::pack::knuth {
 
+namespace {
+
+const fonts::shaped_text_memo& memo_of(const fonts::fonts& f) {
+  if (!f.state) abort::abort("font_measurer: the font context has no state");
+  return fonts::text_memo(f);
+}
+
+}  // namespace
+
+font_measurer::font_measurer(const fonts::fonts& f, log::log_context ctx)
+    : fonts_(f), ctx_(std::move(ctx)), memo_(memo_of(f)) {}
+
 std::optional<grapheme_split> text_measurer::split_to_fit(const grapheme_view& gs, real ls, real size, bool vertical,
                                                           real available) const {
   if (gs.size() < 2) return std::nullopt;

@@ -7,7 +7,6 @@
 // measurer maps through the job's font context (fallback and shaping by the
 // font subsystem); tests and fuzzing give a measurer of their own, a
 // fixed-advance test font. A measurer is used on the job's thread only.
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,8 +64,8 @@ class text_measurer {
 // Measures through the job's font context.
 class font_measurer : public text_measurer {
  public:
-  font_measurer(const fonts::fonts& f, log::log_context ctx)
-      : fonts_(f), ctx_(std::move(ctx)), state_(f.state), memo_(fonts::text_memo(f)) {}
+  // Aborts when the fonts have no state: the memo is found in it at once.
+  font_measurer(const fonts::fonts& f, log::log_context ctx);
   mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
                   css::box::writing_mode wm, std::u32string_view text) const override;
   real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const override;
@@ -76,10 +75,8 @@ class font_measurer : public text_measurer {
  private:
   const fonts::fonts& fonts_;
   log::log_context ctx_;
-  // The context's shaped-text memo, found once: every word weighed probes
-  // it. The memo lives in the context's state, which this handle keeps
-  // alive for as long as the measurer, whatever becomes of the fonts' own.
-  std::shared_ptr<fonts::fonts_state> state_;
+  // `fonts_` outlives the measurer; `memo_` is `text_memo(fonts_)`, found
+  // once: every word weighed probes it.
   const fonts::shaped_text_memo& memo_;
 };
 

@@ -67,6 +67,8 @@ grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs) {
   data_ = std::shared_ptr<const fonts::grapheme>(std::move(arr), first);
 }
 
+// `grapheme_view::whole` (box.h) is this for (arr, 0, size), inline; change
+// both together.
 grapheme_view::grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>> arr, std::size_t begin,
                              std::size_t end) {
   std::size_t n = arr ? arr->size() : 0;

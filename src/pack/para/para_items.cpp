@@ -294,8 +294,8 @@ struct word_texts final : canon::table_base {
   std::size_t size = 0;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_texts>(*this); }
 
-  // Hashed as the shaped-text memo hashes a text, which is where these words
-  // go next; the memo's request plays no part here.
+  // Borrows the memo's two-code-point hash (key_of with no request); the
+  // memo hashes the word again under its request.
   static std::uint64_t hash_of(std::u32string_view chars) {
     return fonts::shaped_text_memo::key_of(nullptr, false, chars).hash;
   }

@@ -1,0 +1,83 @@
+#include "pack/knuth/measure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "base/abort.h"
+#include "font_job.h"
+#include "fonts/glyph_mapping.h"
+#include "fonts/text_memo.h"
+#include "support/pinned_fonts.h"
+
+namespace zelvar::pack::knuth {
+namespace {
+
+css::style::style_ptr spaced(double letter_spacing) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  s->font_size.value = 10;
+  auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+  inh->mi_letter_spacing = css::box::letter_spacing_length{letter_spacing};
+  s->misc_inh_props = std::move(inh);
+  return s;
+}
+
+std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// The measurer answers a kept word from the memo in place and goes the
+// whole way otherwise: over real fonts, first and second time, before and
+// after the memo is emptied, it must give the whole way's graphemes and its
+// width bit for bit, letter spacing added once per grapheme.
+TEST(FontMeasurer, MapsAsTheWholeWayDoes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref req(job.request());
+  const font_measurer m(job.f, log::internal{});
+  const std::u32string rows[] = {
+      U"Wave",
+      U"Waves",
+      std::u32string(fonts::shaped_text_memo::short_text + 1, U'y'),
+      U"",
+      U"A\uFE0F",
+      std::u32string(fonts::shaped_text_memo::max_text + 1, U'x'),
+  };
+  for (bool cleared : {false, true}) {
+    if (cleared) fonts::clear_text_cache(job.f);
+    for (auto wm : {css::box::writing_mode::horizontal, css::box::writing_mode::vertical}) {
+      const bool vertical = wm == css::box::writing_mode::vertical;
+      for (double ls : {0.0, 1.5}) {
+        const auto style = spaced(ls);
+        for (const auto& text : rows) {
+          for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(::testing::Message() << text.size() << " code points" << (vertical ? " vertical" : "")
+                                              << " spacing " << ls << " pass " << pass
+                                              << (cleared ? " cleared" : ""));
+            const auto got = m.map(req, *style, css::box::direction::ltr, wm, text);
+            const auto full = fonts::glyph_mapping::map_text_measured_in_full(log::internal{}, job.f, req.ptr(),
+                                                                              vertical, text, 10);
+            EXPECT_TRUE(std::equal(got.graphemes.begin(), got.graphemes.end(), full.graphemes->begin(),
+                                   full.graphemes->end()));
+            EXPECT_EQ(bits(got.advance), bits(full.width + ls * static_cast<double>(full.graphemes->size())));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FontMeasurer, FontsWithoutStateAreRefused) {
+  test::font_job job(false, false);
+  fonts::fonts bare = job.f;
+  bare.state.reset();
+  try {
+    font_measurer m(bare, log::internal{});
+    FAIL() << "a measurer was made over fonts with no state";
+  } catch (const abort::program_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no state"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::pack::knuth
