@@ -227,7 +227,7 @@ namespace {
 
 double start_cost(para_costs::call_words& w, const kn::line_start& s) {
   // Nearly every line starts with a letter, which costs nothing.
-  // measure_plain makes this same first test in place before calling.
+  // measure_plain_inline makes this same first test in place before calling.
   if (s.empty || !s.text || !para_cost_curves::costly_line_start(s.first)) return 0;
   return para_cost_curves::line_start_cost(w, s.first, s.alone);
 }

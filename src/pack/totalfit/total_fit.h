@@ -12,7 +12,8 @@
 // and a page change inside the paragraph can be priced; and where no
 // feasible break exists the walk forces one instead of failing.
 //
-// All records are immutable once made. Lists of items are persistent lists;
+// All records are immutable once made, but a node's line, made once,
+// early. Lists of items are persistent lists;
 // "reversed" means latest first. The break points and path nodes of a call
 // live in the call's own store and are dropped with it, all at once: their
 // handles are plain pointers, valid while the call runs. Nothing is kept
