@@ -45,6 +45,11 @@ constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose ite
 // end), and looked for again after each stretch of as many more.
 constexpr std::int64_t k_settle_from = 2048;
 constexpr std::int64_t k_settle_stride = 256;
+// An index `by` items past `at`; a stride too large for the index type
+// (a test's "never") stays at the largest one.
+std::int64_t past(std::int64_t at, std::int64_t by) {
+  return by > std::numeric_limits<std::int64_t>::max() - at ? std::numeric_limits<std::int64_t>::max() : at + by;
+}
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -1063,8 +1068,9 @@ struct finish_line_with {
 
 class walker {
  public:
-  walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop)
+  walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop, settle_options settling)
       : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width), plain_loop_(plain_loop),
+        settling_(settling),
         n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
         indent_first_(kn::indent_item(a.indent, 1)),
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
@@ -1082,6 +1088,7 @@ class walker {
   }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
+  std::int64_t made_early() const { return made_early_; }
 
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
@@ -1190,6 +1197,7 @@ class walker {
   goal_params goal_;
   double width_;
   bool plain_loop_;  // plain breaks take their own loop (off: every break the general one)
+  settle_options settling_;
   bool n_lines_auto_;
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
@@ -1209,6 +1217,7 @@ class walker {
   fbp_ref settled_head_ = nullptr;      // the head when last settled
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
   shared<general> settled_under_;       // the general part the lines were made under
+  std::int64_t made_early_ = 0;         // lines made by settle, for tests
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -1588,7 +1597,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
 
 void walker::settle(const walk_state& s) {
   settled_head_ = s.active.front();
-  settle_at_ = s.index + k_settle_stride;
+  settle_at_ = past(s.index, settling_.stride);
   if (settled_ && !settled_under_.same(s.pi.general)) return;  // would be made again at the end
   // The node every live solution's lines pass through: the start node at
   // least, which all paths end in. Along a path the lines' starts only go
@@ -1612,8 +1621,10 @@ void walker::settle(const walk_state& s) {
   // end does not take would only be work lost, never a wrong line: each
   // is its node's own line, made as the end makes it.
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
-    if (p->made_from_count > 0 && p->line.empty())
+    if (p->made_from_count > 0 && p->line.empty()) {
       const_cast<path_node&>(*p).line = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+      ++made_early_;
+    }
   if (!settled_) settled_under_ = s.pi.general;
   settled_ = common;
 }
@@ -1724,7 +1735,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  settle_at_ = settles_ ? start_index + k_settle_from : std::numeric_limits<std::int64_t>::max();
+  settle_at_ = settles_ ? past(start_index, settling_.from) : std::numeric_limits<std::int64_t>::max();
   // One entry per item the walk evaluates, in the sums and in the memo's
   // item records for later lines: room for all of the paragraph's items at
   // once. Grown instead, they moved every entry made so far at each
@@ -2065,11 +2076,14 @@ total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_inde
 namespace {
 
 total_fit_result walk(const item_ops& ops, const total_fit_args& a, std::int64_t start_index, std::int64_t line_count,
-                      bool plain_loop) {
+                      bool plain_loop, settle_options settling = {k_settle_from, k_settle_stride},
+                      std::int64_t* made_early = nullptr) {
   if (std::isnan(a.line_width)) abort::abort("R3336");
   if (!a.style.ptr()) abort::abort("total_fit: no style");
-  walker w(ops, a, std::max(a.line_width, 0.0), plain_loop);
-  return w.run(start_index, line_count);
+  walker w(ops, a, std::max(a.line_width, 0.0), plain_loop, settling);
+  auto out = w.run(start_index, line_count);
+  if (made_early) *made_early = w.made_early();
+  return out;
 }
 
 }  // namespace
@@ -2082,6 +2096,11 @@ total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, st
 total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
                                         std::int64_t line_count) {
   return walk(ops, a, start_index, line_count, false);
+}
+
+total_fit_result total_fit_settling(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                    std::int64_t line_count, settle_options settling, std::int64_t& made_early) {
+  return walk(ops, a, start_index, line_count, true, settling, &made_early);
 }
 
 }  // namespace zelvar::pack::total_fit
