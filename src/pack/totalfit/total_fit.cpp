@@ -942,6 +942,18 @@ class line_slots {
   std::size_t made_ = 0, used_ = 0;
 };
 
+// What a line's measures depend on in the page state: the fonts context
+// and the page number, which the product's measurer is made from (a lent
+// one reads nothing of it), and nothing else of the general part. The
+// fonts are compared by address: whoever compares holds them (or the
+// general part that does), so an address met again is the same context.
+struct measured_under {
+  const fonts::fonts* fonts;
+  std::int64_t page;
+  friend bool operator==(const measured_under&, const measured_under&) = default;
+};
+measured_under measured_under_of(const general& g) { return {g.fonts.ptr().get(), g.pdf_page_num}; }
+
 // The product's measurer for one call of the walk: made from the page
 // state's fonts and log context the first time it is asked for, and made
 // again only for a page state whose fonts or page number differ (item
@@ -954,8 +966,7 @@ class layout_measurer {
   const kn::text_measurer& get(const page_info& pi) {
     // Asked for at every item evaluated and line measured: the test stays
     // small, and making one anew is kept apart.
-    const auto& g = *pi.general;
-    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
+    if (m_ && measured_under_of(*pi.general) == under_) return *m_;
     return make(pi);
   }
 
@@ -965,13 +976,13 @@ class layout_measurer {
     if (!fonts) abort::abort("total_fit: the page state has no font context");
     m_.reset();
     fonts_ = fonts;
-    page_ = pi.general->pdf_page_num;
+    under_ = measured_under_of(*pi.general);
     m_.emplace(*fonts_, page_log_context(pi));
     return *m_;
   }
 
-  std::shared_ptr<const fonts::fonts> fonts_;
-  std::int64_t page_ = 0;
+  std::shared_ptr<const fonts::fonts> fonts_;  // held for under_'s address
+  measured_under under_{};
   std::optional<kn::font_measurer> m_;
 };
 
@@ -1054,8 +1065,8 @@ struct measurer_with {
 
 // The item layer's line ends over the measurer that `with` lends. A named
 // type, so that the walk knows a line it makes early comes out as the one
-// made at the end would: the measurer depends on the page state's general
-// part alone.
+// made at the end would: the measurer depends on the page state's fonts
+// and page number alone (measured_under).
 template <class With>
 struct finish_line_with {
   With with;
@@ -1191,6 +1202,11 @@ class walker {
   void settle_if_moved(const walk_state& s) {
     if (s.index >= settle_at_ && s.active.front() != settled_head_) settle(s);
   }
+  // Whether the lines made so far come out as s would make them: the page
+  // state has moved nothing its measures depend on.
+  bool early_lines_hold(const walk_state& s) const {
+    return measured_under_of(*settled_under_) == measured_under_of(*s.pi.general);
+  }
 
   const item_ops& ops_;
   const total_fit_args& a_;
@@ -1209,14 +1225,14 @@ class walker {
   // at its end: their items (and what the items hold) are then still in
   // the cache, which in a paragraph of thousands of words they are not by
   // the end. Only with the item layer's own line ends, whose lines depend
-  // on the page state's general part alone: a made line is taken at the
-  // end only when that part is still the one it was made under, and made
-  // again otherwise.
+  // on the page state's fonts and page number alone: a made line is taken
+  // at the end only when those are still the ones it was made under, and
+  // made again otherwise.
   bool settles_;
   const path_node* settled_ = nullptr;  // the newest node whose lines up to it are made
   fbp_ref settled_head_ = nullptr;      // the head when last settled
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
-  shared<general> settled_under_;       // the general part the lines were made under
+  shared<general> settled_under_;       // the general part the lines were made under (held for its fonts' address)
   std::int64_t made_early_ = 0;         // lines made by settle, for tests
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
@@ -1598,7 +1614,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
 void walker::settle(const walk_state& s) {
   settled_head_ = s.active.front();
   settle_at_ = past(s.index, settling_.stride);
-  if (settled_ && !settled_under_.same(s.pi.general)) return;  // would be made again at the end
+  if (settled_ && !early_lines_hold(s)) return;  // would be made again at the end
   // The node every live solution's lines pass through: the start node at
   // least, which all paths end in. Along a path the lines' starts only go
   // back: of two nodes, the one whose line starts later is not the other's
@@ -1675,7 +1691,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   std::vector<knuth_line> lines;
   const fbp* end = f;
   double to_end = 0;
-  const bool made_early_hold = settled_ && settled_under_.same(s.pi.general);
+  const bool made_early_hold = settled_ && early_lines_hold(s);
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     knuth_line l;
