@@ -381,9 +381,11 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
 
 
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
-  // Every chosen line is finished once: the view is this thread's scratch
-  // (nothing finish_line calls finishes a line), and a line without joined
-  // words goes into its cells from the view's end, copying each item once.
+  // Every chosen line is finished once (a line that total fit made early
+  // is finished again at the end when the page state's fonts or page
+  // number changed since): the view is this thread's scratch (nothing
+  // finish_line calls finishes a line), and a line without joined words
+  // goes into its cells from the view's end, copying each item once.
   thread_local finished_view scratch;
   finished_view v = std::move(scratch);
   view_finished(line_reversed, count, v);

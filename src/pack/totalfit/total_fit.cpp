@@ -45,6 +45,11 @@ constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose ite
 // end), and looked for again after each stretch of as many more.
 constexpr std::int64_t k_settle_from = 2048;
 constexpr std::int64_t k_settle_stride = 256;
+// An index `by` items past `at`; a stride too large for the index type
+// (a test's "never") stays at the largest one.
+std::int64_t past(std::int64_t at, std::int64_t by) {
+  return by > std::numeric_limits<std::int64_t>::max() - at ? std::numeric_limits<std::int64_t>::max() : at + by;
+}
 
 bool is_penalty(const knuth& k) { return std::holds_alternative<ka::penalty>(k); }
 bool is_glue(const knuth& k) { return std::holds_alternative<ka::glue>(k); }
@@ -227,7 +232,7 @@ namespace {
 
 double start_cost(para_costs::call_words& w, const kn::line_start& s) {
   // Nearly every line starts with a letter, which costs nothing.
-  // measure_plain makes this same first test in place before calling.
+  // measure_plain_inline makes this same first test in place before calling.
   if (s.empty || !s.text || !para_cost_curves::costly_line_start(s.first)) return 0;
   return para_cost_curves::line_start_cost(w, s.first, s.alone);
 }
@@ -913,6 +918,18 @@ class line_slots {
   std::size_t made_ = 0, used_ = 0;
 };
 
+// What a line's measures depend on in the page state: the fonts context
+// and the page number, which the product's measurer is made from (a lent
+// one reads nothing of it), and nothing else of the general part. The
+// fonts are compared by address: whoever compares holds them (or the
+// general part that does), so an address met again is the same context.
+struct measured_under {
+  const fonts::fonts* fonts;
+  std::int64_t page;
+  friend bool operator==(const measured_under&, const measured_under&) = default;
+};
+measured_under measured_under_of(const general& g) { return {g.fonts.ptr().get(), g.pdf_page_num}; }
+
 // The product's measurer for one call of the walk: made from the page
 // state's fonts and log context the first time it is asked for, and made
 // again only for a page state whose fonts or page number differ (item
@@ -925,8 +942,7 @@ class layout_measurer {
   const kn::text_measurer& get(const page_info& pi) {
     // Asked for at every item evaluated and line measured: the test stays
     // small, and making one anew is kept apart.
-    const auto& g = *pi.general;
-    if (m_ && g.fonts.ptr() == fonts_ && g.pdf_page_num == page_) return *m_;
+    if (m_ && measured_under_of(*pi.general) == under_) return *m_;
     return make(pi);
   }
 
@@ -936,13 +952,13 @@ class layout_measurer {
     if (!fonts) abort::abort("total_fit: the page state has no font context");
     m_.reset();
     fonts_ = fonts;
-    page_ = pi.general->pdf_page_num;
+    under_ = measured_under_of(*pi.general);
     m_.emplace(*fonts_, page_log_context(pi));
     return *m_;
   }
 
-  std::shared_ptr<const fonts::fonts> fonts_;
-  std::int64_t page_ = 0;
+  std::shared_ptr<const fonts::fonts> fonts_;  // held for under_'s address
+  measured_under under_{};
   std::optional<kn::font_measurer> m_;
 };
 
@@ -1025,8 +1041,8 @@ struct measurer_with {
 
 // The item layer's line ends over the measurer that `with` lends. A named
 // type, so that the walk knows a line it makes early comes out as the one
-// made at the end would: the measurer depends on the page state's general
-// part alone.
+// made at the end would: the measurer depends on the page state's fonts
+// and page number alone (measured_under).
 template <class With>
 struct finish_line_with {
   With with;
@@ -1039,8 +1055,9 @@ struct finish_line_with {
 
 class walker {
  public:
-  walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop)
+  walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop, settle_options settling)
       : ops_(ops), a_(a), goal_(style_goal_params(*a.style)), width_(width), plain_loop_(plain_loop),
+        settling_(settling),
         n_lines_auto_(n_lines_is_auto(*a.style)), direction_(a.style->misc_inh_props->mi_direction),
         indent_first_(kn::indent_item(a.indent, 1)),
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
@@ -1058,6 +1075,7 @@ class walker {
   }
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
+  std::int64_t made_early() const { return made_early_; }
 
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
@@ -1160,12 +1178,18 @@ class walker {
   void settle_if_moved(const walk_state& s) {
     if (s.index >= settle_at_ && s.active.front() != settled_head_) settle(s);
   }
+  // Whether the lines made so far come out as s would make them: the page
+  // state has moved nothing its measures depend on.
+  bool early_lines_hold(const walk_state& s) const {
+    return measured_under_of(*settled_under_) == measured_under_of(*s.pi.general);
+  }
 
   const item_ops& ops_;
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
   bool plain_loop_;  // plain breaks take their own loop (off: every break the general one)
+  settle_options settling_;
   bool n_lines_auto_;
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
@@ -1177,14 +1201,15 @@ class walker {
   // at its end: their items (and what the items hold) are then still in
   // the cache, which in a paragraph of thousands of words they are not by
   // the end. Only with the item layer's own line ends, whose lines depend
-  // on the page state's general part alone: a made line is taken at the
-  // end only when that part is still the one it was made under, and made
-  // again otherwise.
+  // on the page state's fonts and page number alone: a made line is taken
+  // at the end only when those are still the ones it was made under, and
+  // made again otherwise.
   bool settles_;
   const path_node* settled_ = nullptr;  // the newest node whose lines up to it are made
   fbp_ref settled_head_ = nullptr;      // the head when last settled
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
-  shared<general> settled_under_;       // the general part the lines were made under
+  shared<general> settled_under_;       // the general part the lines were made under (held for its fonts' address)
+  std::int64_t made_early_ = 0;         // lines made by settle, for tests
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -1570,8 +1595,8 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
 
 void walker::settle(const walk_state& s) {
   settled_head_ = s.active.front();
-  settle_at_ = s.index + k_settle_stride;
-  if (settled_ && !settled_under_.same(s.pi.general)) return;  // would be made again at the end
+  settle_at_ = past(s.index, settling_.stride);
+  if (settled_ && !early_lines_hold(s)) return;  // would be made again at the end
   // The node every live solution's lines pass through: the start node at
   // least, which all paths end in. Along a path the lines' starts only go
   // back: of two nodes, the one whose line starts later is not the other's
@@ -1594,8 +1619,10 @@ void walker::settle(const walk_state& s) {
   // end does not take would only be work lost, never a wrong line: each
   // is its node's own line, made as the end makes it.
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
-    if (p->made_from_count > 0 && p->line.empty())
+    if (p->made_from_count > 0 && p->line.empty()) {
       const_cast<path_node&>(*p).line = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+      ++made_early_;
+    }
   if (!settled_) settled_under_ = s.pi.general;
   settled_ = common;
 }
@@ -1646,7 +1673,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   std::vector<knuth_line> lines;
   const fbp* end = f;
   double to_end = 0;
-  const bool made_early_hold = settled_ && settled_under_.same(s.pi.general);
+  const bool made_early_hold = settled_ && early_lines_hold(s);
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     knuth_line l;
@@ -1706,7 +1733,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
-  settle_at_ = settles_ ? start_index + k_settle_from : std::numeric_limits<std::int64_t>::max();
+  settle_at_ = settles_ ? past(start_index, settling_.from) : std::numeric_limits<std::int64_t>::max();
   // One entry per item the walk evaluates, in the sums and in the memo's
   // item records for later lines: room for all of the paragraph's items at
   // once. Grown instead, they moved every entry made so far at each
@@ -2052,11 +2079,14 @@ total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_inde
 namespace {
 
 total_fit_result walk(const item_ops& ops, const total_fit_args& a, std::int64_t start_index, std::int64_t line_count,
-                      bool plain_loop) {
+                      bool plain_loop, settle_options settling = {k_settle_from, k_settle_stride},
+                      std::int64_t* made_early = nullptr) {
   if (std::isnan(a.line_width)) abort::abort("R3336");
   if (!a.style.ptr()) abort::abort("total_fit: no style");
-  walker w(ops, a, std::max(a.line_width, 0.0), plain_loop);
-  return w.run(start_index, line_count);
+  walker w(ops, a, std::max(a.line_width, 0.0), plain_loop, settling);
+  auto out = w.run(start_index, line_count);
+  if (made_early) *made_early = w.made_early();
+  return out;
 }
 
 }  // namespace
@@ -2069,6 +2099,11 @@ total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, st
 total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
                                         std::int64_t line_count) {
   return walk(ops, a, start_index, line_count, false);
+}
+
+total_fit_result total_fit_settling(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                    std::int64_t line_count, settle_options settling, std::int64_t& made_early) {
+  return walk(ops, a, start_index, line_count, true, settling, &made_early);
 }
 
 }  // namespace zelvar::pack::total_fit

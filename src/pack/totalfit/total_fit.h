@@ -12,7 +12,8 @@
 // and a page change inside the paragraph can be priced; and where no
 // feasible break exists the walk forces one instead of failing.
 //
-// All records are immutable once made. Lists of items are persistent lists;
+// All records are immutable once made, but a node's line, made once,
+// early. Lists of items are persistent lists;
 // "reversed" means latest first. The break points and path nodes of a call
 // live in the call's own store and are dropped with it, all at once: their
 // handles are plain pointers, valid while the call runs. Nothing is kept
@@ -252,6 +253,17 @@ total_fit_result total_fit_from(const item_ops& ops, const total_fit_args& a, st
 // forced nor short), so that a test can hold the two to one result.
 total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
                                         std::int64_t line_count);
+// When the walk makes the lines every live solution shares: from `from`
+// items past the start index on, and again after each `stride` more; the
+// product's are 2048 and 256, and the largest std::int64_t is never.
+struct settle_options {
+  std::int64_t from;
+  std::int64_t stride;
+};
+// For tests only: the walk settling as told, with how many lines it made
+// before its end.
+total_fit_result total_fit_settling(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
+                                    std::int64_t line_count, settle_options settling, std::int64_t& made_early);
 
 // ---- The pieces, for the other breakers and for tests ----
 

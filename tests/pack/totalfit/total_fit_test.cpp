@@ -939,25 +939,63 @@ TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
 
 TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   // With the item layer's own line ends, the walk makes the lines that
-  // every live solution shares as it goes, a stretch of items at a time,
-  // once a paragraph is a few thousand items long; wrapped, the same line
-  // ends are called only at the end. Paragraphs long enough for several
-  // stretches must come out alike.
+  // every live solution shares as it goes. Settling at every break from the
+  // start, every kind of paragraph must come out as with settling off, and
+  // lines must really have been made early. The moved cases change the
+  // page state's general part past the first settle: a footnote count,
+  // which leaves the lines made so far standing, and the page number,
+  // which stops settling and has the end make those lines again. The lent
+  // measurer ignores the page state, so a line made early under another
+  // one would come out alike: no test here can catch a missing page-state
+  // check, only that the paths around it make the same lines.
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  auto at_end = ops;
-  at_end.finish_line = [f = ops.finish_line](std::int64_t n, const pack::page_info& pi, const k::items& l,
-                                             std::int64_t count) { return f(n, pi, l, count); };
+  const tf::settle_options every_break{0, 0};
+  const tf::settle_options off{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
   std::mt19937 rng(72);
   int hyphen_lines = 0, joined_lines = 0;
-  for (const para_kind& c : k_para_kinds) {
-    for (int round = 0; round < 2; ++round) {
-      const auto a = kind_args(rng, c, 800, round);
-      expect_same_lines(tf::total_fit_from(ops, a, c.start, c.line_count),
-                        tf::total_fit_from(at_end, a, c.start, c.line_count),
-                        std::string(c.what) + ", round " + std::to_string(round), hyphen_lines, joined_lines);
+  std::int64_t made_early = 0;
+  enum class move { none, footnote, page };
+  for (const move moved : {move::none, move::footnote, move::page}) {
+    for (const para_kind& c : k_para_kinds) {
+      for (int round = 0; round < 4; ++round) {
+        const auto a = kind_args(rng, c, 50, round);
+        auto run_ops = ops;
+        if (moved != move::none) {
+          // Items are counted from the end: the one two thirds in moves
+          // the page state, every evaluation of it alike.
+          const std::size_t total = a.para.size();
+          run_ops.evaluate = [e = ops.evaluate, total, moved](const pack::page_info& pi, std::optional<double> used_height,
+                                                       css::box::direction dir, double container_width,
+                                                       bool want_first, bool want_other, const k::items& rest) {
+            auto out = e(pi, used_height, dir, container_width, want_first, want_other, rest);
+            std::size_t left = 0;
+            for (auto it = rest.begin(); it != rest.end(); ++it) ++left;
+            if (left == total / 3) {
+              pack::page_info to = out.other.pi ? *out.other.pi : pi;
+              pack::general g = *to.general;
+              ++(moved == move::page ? g.pdf_page_num : g.footnote_counter);
+              to.general = g;
+              out.other.pi = std::move(to);
+            }
+            return out;
+          };
+        }
+        const std::string where = std::string(moved == move::none ? "" : moved == move::page ? "page, " : "footnote, ") + c.what + ", round " + std::to_string(round);
+        std::int64_t early = 0, none = 0;
+        const auto got = tf::total_fit_settling(run_ops, a, c.start, c.line_count, every_break, early);
+        const auto want = tf::total_fit_settling(run_ops, a, c.start, c.line_count, off, none);
+        expect_same_lines(got, want, where, hyphen_lines, joined_lines);
+        EXPECT_EQ(none, 0) << where;
+        if (moved != move::none) {
+          const auto& g = *got.page_info.general;
+          EXPECT_EQ(moved == move::page ? g.pdf_page_num - 1 : g.footnote_counter, 1) << where;
+        }
+        made_early += early;
+      }
     }
   }
+  EXPECT_GT(made_early, 200);
   EXPECT_GT(hyphen_lines, 50);
   EXPECT_GT(joined_lines, 5);
 }
