@@ -55,6 +55,8 @@ class document_painter final : public page_painter {
   // Where every page's glyphs find their subfonts, painted and written: the
   // subfonts stay as they are once prepared, and a page's memo of its own
   // (one for painting, one for writing) found each glyph of the page anew.
+  // Sharing it is safe because prepare_fonts runs once, before the first
+  // page (fonts_ready_), so no page sees the subfonts change under it.
   text::subfont_memo subfonts_;
 };
 

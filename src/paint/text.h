@@ -67,8 +67,9 @@ using text_ops = gir::text_object_ops;
 // subfonts stay as they are once prepared for output, so each glyph is
 // looked up once rather than once per glyph shown. One memo serves the
 // pages of one document, painted and written (or one stream written), and
-// must not outlive its fonts; a glyph in no subfont is answered with nulls
-// and not kept.
+// must not outlive its fonts nor be kept across a `store_subfonts`: its
+// records point into the fonts' subfonts. A glyph in no subfont is answered
+// with nulls and not kept.
 class subfont_memo {
  public:
   struct record {
@@ -87,7 +88,8 @@ class subfont_memo {
   }
   // The faces of a family give their glyphs the same indexes, so the font
   // moves its glyphs' slots: a line in two faces took turns at the same
-  // slots and looked each glyph up again.
+  // slots and looked each glyph up again. Slots are spread by heap address,
+  // so hit counts (never the output) vary from run to run.
   static std::uint32_t spread_of(const fonts::used_font& font) {
     return (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&font) >> 4) * 2654435761u) >> 24;
   }

@@ -33,9 +33,9 @@ overloaded(F...) -> overloaded<F...>;
   abort::abort("glyphs_to_string: glyph " + std::to_string(g.index) +
                " is in no subfont of its font (fonts not prepared for output)");
 }
-// The glyph's record through the walk's memo: a page shows the same few
-// dozen glyphs over and over, and subfonts stay as they are while a drawing
-// is written.
+// The glyph's record through the walk's memo, which a document's pages
+// share: they show the same few dozen glyphs over and over, and subfonts
+// stay as they are once prepared.
 inline const fonts::used_glyph& used_glyph_of(const gir::shown_glyph& g, text::subfont_memo& memo) {
   const fonts::used_glyph* u = g.font ? memo.find(*g.font, g.index).glyph : nullptr;
   if (!u) in_no_subfont(g);

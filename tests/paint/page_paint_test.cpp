@@ -701,7 +701,7 @@ pack::nested_spanbox span_at(double x, std::vector<pack::spanbox> content, const
 // A paragraph with an underline over "ab", a span over "cd" and "ef", at
 // x 10, 30 and 50, each 20 wide.
 std::string underlined_line(test::font_job& job, const paint_test::style_edit& span_style, bool tagged = false,
-                            const pack::charsbox_lrspace& lr = {}) {
+                            const pack::charsbox_lrspace& lr = {}, bool line_through = false) {
   auto f = std::make_shared<font_metrics::font_metrics_scaled>();
   f->underline_thick = 1;
   f->underline_pos = -2;
@@ -724,7 +724,10 @@ std::string underlined_line(test::font_job& job, const paint_test::style_edit& s
   para.box_y = 150;
   para.box_w = 300;
   para.box_h = 100;
-  para.box_style = make_style([](auto&, auto& m) { m.mu_text_decoration_line.underline = true; });
+  para.box_style = make_style([line_through](auto&, auto& m) {
+    m.mu_text_decoration_line.underline = true;
+    m.mu_text_decoration_line.line_through = line_through;
+  });
   para.box_used_style = used(css::color::color{css::color::computed::transparent{}});
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
   pack::packed_page page = pack::plain_page(300, 200);
@@ -746,6 +749,14 @@ TEST(PagePainting, DecorationsAcrossSpans) {
                            "50.0000 98.0000 m\n70.0000 98.0000 l\nS\n", "(ef) Tj"})
     order.push_back(visible.find(what));
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != std::string::npos) << visible;
+  // A line-through goes over the words, so it follows them, and still comes
+  // before the next span's background.
+  const std::string through = underlined_line(job, {}, false, {}, true);
+  order.clear();
+  for (const char* what : {"10.0000 98.0000 m\n30.0000 98.0000 l\nS\n", "(ab) Tj",
+                           "10.0000 100.0000 m\n30.0000 100.0000 l\nS\n", "30.0000 96.0000 20.0000 14.0000 re"})
+    order.push_back(through.find(what));
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != std::string::npos) << through;
   // A hidden span draws neither its background nor its text, and the line
   // skips it; the text around it is underlined.
   const std::string hidden = underlined_line(job, [](auto& s, auto&) {

@@ -416,6 +416,7 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"kerned inner glyph", false, false, {{5, {gr(f, 10, 0.1), gr(f, 10)}}}},
       {"second subfont inside", false, false, {{5, {gr(f, 10), gr(f, 20), gr(f, 10)}}}},
       {"mark inside", false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
+      {"mark inside, right to left", true, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
       {"placed glyph inside", false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
       {"anchored glyph inside", false, false, {{5, {gr(f, 10), anchored, gr(f, 10)}}}},
       {"synthetic bold from inside", false, true, {{5, {gr(f, 10), bold}}}},
@@ -438,6 +439,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
   const auto off = gir::conversion::color_conversion_off;
   subfont_memo kept;
+  // Made once at baseline 0, as a line makes it: the rows' own baselines
+  // then show an opening that reads the baseline.
+  const auto opening = opening_of(off, info, normal_info{pdf::color::black, 1, std::nullopt, 0});
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     const normal_info normal{pdf::color::black, 1, std::nullopt, r.y};
@@ -448,11 +452,10 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     EXPECT_FALSE(gir::is_empty(memoed.first));
     EXPECT_EQ(memoed.first, walked.first);
     EXPECT_EQ(memoed.second, walked.second);
-    // Untagged words are painted with their line's opening, made once, and
-    // a memo kept over all the rows, as a document's pages keep theirs.
+    // Untagged words are painted with one opening for all the rows, and a
+    // memo kept over all of them, as a document's pages keep theirs.
     if (!r.tagged)
-      EXPECT_EQ(write_untagged_charsbox_glyphs(info, r.y, r.rtl, false, views, &kept, opening_of(off, info, normal)),
-                walked.first);
+      EXPECT_EQ(write_untagged_charsbox_glyphs(info, r.y, r.rtl, false, views, &kept, opening), walked.first);
   }
 }
 
