@@ -396,10 +396,16 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   made.reserve(lines->size());
   std::vector<parabox> boxes;
   boxes.reserve(lines->size());
+  // The points turn newest first where they lie: a second list of a
+  // paragraph's length would be one more large block from the heap per
+  // paragraph, and a move of every point into it. A paragraph that stops
+  // early (or grew past its first breaking) keeps only the room its points
+  // fill: a page's cookie holds them while the page is packed.
   auto result = [&]() -> std::optional<total_fit_packing> {
     if (made.empty()) return std::nullopt;
-    return total_fit_packing{std::move(boxes), split_points(std::make_move_iterator(made.rbegin()),
-                                                            std::make_move_iterator(made.rend()))};
+    std::reverse(made.begin(), made.end());
+    if (made.capacity() != made.size()) made.shrink_to_fit();
+    return total_fit_packing{std::move(boxes), std::move(made)};
   };
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {

@@ -361,6 +361,30 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->points.size()));
 }
 
+// The points come newest first whether the paragraph fits whole or its area
+// ends it, and a paragraph cut short keeps no room for the lines it left:
+// a page's cookie holds its points while the page is packed.
+TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
+  bench b;
+  auto s = para_style({.justify = true});
+  const auto para = prose(300);
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  ASSERT_GT(r.lines.size(), 6u);
+  const double lh = line_h(*s);
+  for (const double height : {10000.0, 3.5 * lh}) {
+    auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
+                                    r.lines);
+    ASSERT_TRUE(pts) << height;
+    const std::size_t n = pts->points.size();
+    EXPECT_EQ(n, height > 1000 ? r.lines.size() : 3u) << height;
+    EXPECT_EQ(pts->points.capacity(), n) << height;
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(pts->points[i].boxes_end, n - i) << height << ' ' << i;
+      EXPECT_EQ(pts->points[i].state.rest.size(), r.lines.size() - (n - i)) << height << ' ' << i;
+    }
+  }
+}
+
 // A line box as drawn: its place and, box by box, where each run of
 // glyphs and each of its segments stands and what it holds. (Boxes share
 // their metrics records by identity, which two settings do not.)
