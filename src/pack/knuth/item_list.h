@@ -18,6 +18,14 @@
 
 namespace zelvar::pack::knuth {
 
+// How a list's cell destroys its element when the cell is freed. A type
+// may give a quicker way than its destructor (paragraph items do, in
+// knuth.h); it must end the element's life as the destructor would.
+template <class T>
+struct cell_element {
+  static void destroy(T& v) noexcept { std::destroy_at(&v); }
+};
+
 template <class T>
 class plist {
   // Counted in the cell itself: a cell is one block from the pool, made and
@@ -31,11 +39,16 @@ class plist {
     // The element `f` returns, made right here.
     template <class F>
     cell(made_t, F& f) : value(f()) {}
+    ~cell() { cell_element<T>::destroy(value); }
     // The count and the link first, on one cache line: freeing a chain
     // reads both of each cell before its element.
     mutable std::atomic<std::size_t> refs{1};
     const cell* next = nullptr;
-    T value;
+    // In a union, so that the element is destroyed only as cell_element
+    // says.
+    union {
+      T value;
+    };
   };
 
  public:

@@ -159,6 +159,62 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
   SUCCEED();
 }
 
+TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
+  // A freed cell destroys the kinds most cells hold (words, spaces, soft
+  // hyphens) by hand, and the rest through the item's destructor: either
+  // way each handle the item holds must be let go of once, no more.
+  const css::style::style_ptr st = std::make_shared<const css::style::style>(*css::style::initial_style());
+  const fonts::font_req_ref rq = std::make_shared<const fonts::font_req>();
+  const auto text = std::make_shared<const std::u32string>(U"ab");
+  const auto glyphs =
+      std::make_shared<const std::vector<fonts::grapheme>>(std::vector{grapheme_of('a'), grapheme_of('b')});
+  const first_line_styles fl{rq, st};
+  text_common t;
+  t.graphemes = grapheme_view(glyphs, 0, 2);
+  t.font_req = rq;
+  t.style = st;
+  t.first_line = fl;
+  knuth_leader leader;
+  leader.single_leader_content = grapheme_view(glyphs, 0, 1);
+  leader.leader_textbuf = shared_text(text);
+  leader.leader_font_req = rq;
+  leader.leader_style = st;
+  leader.leader_first_line_style = fl;
+  box_alt::open open;
+  open.box_font_req = rq;
+  open.box_style = st;
+  open.box_first_line_style = fl;
+  struct row {
+    const char* what;
+    knuth item;
+  };
+  const row rows[] = {
+      {"word", make_box(box_alt::word{t, shared_text(text), 0})},
+      {"non_word", make_box(box_alt::non_word{t, shared_text(text)})},
+      {"space", knuth_alt::glue{glue_alt::glue{0, grapheme_view(glyphs, 0, 1), 0, 0, rq, st, fl}, 0}},
+      {"soft hyphen", knuth_alt::penalty{penalty_alt::soft{0, grapheme_view(glyphs, 1, 2), rq, st, fl}, 0}},
+      {"counter", make_box(box_alt::counter{t, {}, shared_text(text)})},
+      {"open", make_box(open)},
+      {"leader", knuth_alt::leader{leader}},
+      {"zero-width space", zwsp()},
+  };
+  const long styles = st.use_count(), reqs = rq.use_count(), texts = text.use_count(), arrays = glyphs.use_count();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    {
+      // Two cells: the head freed by the last handle, the next by its link.
+      items l = cons(r.item, cons(r.item, items{}));
+      // Each kind but the zero-width space holds the style.
+      EXPECT_EQ(st.use_count() > styles, !std::holds_alternative<knuth_alt::glue>(r.item) ||
+                                             std::holds_alternative<glue_alt::glue>(std::get<knuth_alt::glue>(r.item).g));
+    }
+    EXPECT_EQ(st.use_count(), styles);
+    EXPECT_EQ(rq.use_count(), reqs);
+    EXPECT_EQ(text.use_count(), texts);
+    EXPECT_EQ(glyphs.use_count(), arrays);
+  }
+}
+
 TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   knuth wa = word("a"), wb = word("b"), wc = word("c"), wd = word("d");
   const items end = list({word("z")});
