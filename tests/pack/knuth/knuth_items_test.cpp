@@ -245,6 +245,75 @@ TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   EXPECT_TRUE(reverse_onto(items{}, end).same(end));
 }
 
+TEST(KnuthItems, ABuilderRelinksItsOwnCellsAndCopiesSharedOnes) {
+  // A builder hands cells over by relinking them, which is right only while
+  // no other list holds them; with a copy of its list held it copies
+  // instead. Both ways must give the same lists, and the held copy must
+  // stay as it was.
+  using builder = plist_builder<knuth>;
+  const auto text_of = [](const items& l) {
+    std::string s;
+    for (const knuth& k : l) s += std::string(word_text(k)->str().begin(), word_text(k)->str().end());
+    return s;
+  };
+  const auto fill = [](builder& b, const std::string& words) {
+    for (char c : words) b.push_back(word(std::string(1, c)));
+  };
+  struct row {
+    const char* what;
+    std::string main, side;  // the builders' words before the step
+    void (*step)(builder& main, builder& side);
+    std::string main_after, side_after;
+  };
+  const row rows[] = {
+      {"the end trimmed and added to", "abcd", "",
+       [](builder& m, builder&) {
+         m.pop_back();
+         m.pop_back();
+         m.push_back(word("e"));
+       },
+       "abe", ""},
+      {"the latest handed over", "abc", "x", [](builder& m, builder& s) { m.move_back_to(s); }, "ab", "xc"},
+      {"the first handed over", "abc", "x", [](builder& m, builder& s) { m.move_front_to(s); }, "bc", "xa"},
+      {"the only one handed over", "a", "", [](builder& m, builder& s) { m.move_front_to(s); }, "", "a"},
+      {"another appended", "a", "bc", [](builder& m, builder& s) { m.append(std::move(s)); }, "abc", ""},
+      {"appended to an empty one", "", "bc", [](builder& m, builder& s) { m.append(std::move(s)); }, "bc", ""},
+      {"an empty one appended", "ab", "", [](builder& m, builder& s) { m.append(std::move(s)); }, "ab", ""},
+  };
+  for (const row& r : rows) {
+    for (bool held : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (held ? ", its cells held elsewhere" : ""));
+      builder m, s;
+      fill(m, r.main);
+      fill(s, r.side);
+      std::vector<const knuth*> made;
+      for (const knuth& k : m.latest_first()) made.insert(made.begin(), &k);
+      const items m_held = held ? m.latest_first() : items{};
+      const items s_held = held ? s.latest_first() : items{};
+      r.step(m, s);
+      const items m_list = m.take(), s_list = s.take();
+      EXPECT_TRUE(m.empty() && s.empty());
+      EXPECT_EQ(text_of(m_list), r.main_after);
+      EXPECT_EQ(text_of(s_list), r.side_after);
+      if (held) {
+        EXPECT_EQ(text_of(reverse(m_held)), r.main);
+        EXPECT_EQ(text_of(reverse(s_held)), r.side);
+      } else if (r.main_after == r.main) {
+        // Nothing held: the list is the very cells made.
+        std::vector<const knuth*> got;
+        for (const knuth& k : m_list) got.push_back(&k);
+        EXPECT_EQ(got, made);
+      }
+    }
+  }
+  // An element made in place may be set there, and the list ends in it.
+  const knuth a = word("a");
+  builder b;
+  std::get<knuth_alt::glue>(b.emplace_back(std::in_place_type<knuth_alt::glue>)).cost = 7;
+  b.emplace_back(a);
+  EXPECT_EQ(b.take(), list({knuth(knuth_alt::glue{glue_alt::glue{}, 7}), a}));
+}
+
 TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
   // Were a new cell's link counted before its element is copied, a copy
   // that throws would leave the list's cells counted once too often, and
