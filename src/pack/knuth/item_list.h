@@ -18,8 +18,20 @@
 
 namespace zelvar::pack::knuth {
 
+// How a list's cell destroys its element when the cell is freed. A type
+// may give a quicker way than its destructor (paragraph items do, in
+// knuth.h); it must end the element's life as the destructor would.
+template <class T>
+struct cell_element {
+  static void destroy(T& v) noexcept { std::destroy_at(&v); }
+};
+
+template <class T>
+class plist_builder;
+
 template <class T>
 class plist {
+  friend class plist_builder<T>;
   // Counted in the cell itself: a cell is one block from the pool, made and
   // freed without a control block's virtual calls, and a handle is one
   // pointer. The count is of the lists that start here and of each cell
@@ -31,11 +43,16 @@ class plist {
     // The element `f` returns, made right here.
     template <class F>
     cell(made_t, F& f) : value(f()) {}
+    ~cell() { cell_element<T>::destroy(value); }
     // The count and the link first, on one cache line: freeing a chain
     // reads both of each cell before its element.
     mutable std::atomic<std::size_t> refs{1};
     const cell* next = nullptr;
-    T value;
+    // In a union, so that the element is destroyed only as cell_element
+    // says.
+    union {
+      T value;
+    };
   };
 
  public:
@@ -237,6 +254,100 @@ class plist {
   }
 
   const cell* c_ = nullptr;
+};
+
+// A list made in order, one element at a time at its end, as a paragraph's
+// items are: each element is made straight in its cell, and taking the
+// list turns the cells round in place, so no element passes through a
+// vector to be moved into a cell and destroyed there after. Until taken the
+// cells are held latest first: the newest element may still be set, the
+// end trimmed, and cells handed from one builder to the end of another
+// without touching their elements. A cell some other list holds too (a
+// copy of latest_first) is never relinked: its element is copied instead.
+template <class T>
+class plist_builder {
+ public:
+  bool empty() const { return rev_.empty(); }
+  // The latest element.
+  const T& back() const { return rev_.head(); }
+  // The first element: a walk down the list.
+  const T& front() const { return bottom(rev_.c_)->value; }
+  // The elements, latest first.
+  const plist<T>& latest_first() const { return rev_; }
+
+  // The element made from `a` at the end; it may be set until the builder
+  // changes again.
+  template <class... A>
+  T& emplace_back(A&&... a) {
+    rev_ = cons_made([&] { return T(std::forward<A>(a)...); }, std::move(rev_));
+    return const_cast<typename plist<T>::cell*>(rev_.c_)->value;
+  }
+  void push_back(const T& v) { rev_ = cons_taking(v, std::move(rev_)); }
+  void push_back(T&& v) { rev_ = cons(std::move(v), std::move(rev_)); }
+  void pop_back() { rev_ = rev_.tail(); }
+
+  // The latest element's cell put at the end of `to`.
+  void move_back_to(plist_builder& to) {
+    const auto* c = rev_.c_;
+    if (!plist<T>::only_holder(c)) {
+      to.push_back(c->value);
+      pop_back();
+      return;
+    }
+    // Each count stays where it was: this builder's handle goes to `to`,
+    // the cell's link to this builder, and `to`'s handle to the link.
+    auto* own = const_cast<typename plist<T>::cell*>(c);
+    rev_.c_ = own->next;
+    own->next = std::exchange(to.rev_.c_, own);
+  }
+  // The first element's cell put at the end of `to`.
+  void move_front_to(plist_builder& to) {
+    if (!all_own(rev_.c_)) {
+      // Copied, and the rest made again without it.
+      to.push_back(front());
+      plist_builder rest;
+      const plist<T> kept = reverse(rev_);
+      for (auto it = ++kept.begin(); it != kept.end(); ++it) rest.push_back(*it);
+      *this = std::move(rest);
+      return;
+    }
+    const typename plist<T>::cell* above = nullptr;
+    const auto* c = rev_.c_;
+    for (; c->next; c = c->next) above = c;
+    if (above) const_cast<typename plist<T>::cell*>(above)->next = nullptr;
+    else rev_.c_ = nullptr;
+    // The count `above`'s link (or this builder's handle) held goes with
+    // the cell.
+    auto* own = const_cast<typename plist<T>::cell*>(c);
+    own->next = std::exchange(to.rev_.c_, own);
+  }
+  // All of `from`'s elements at the end, in order, taking its cells.
+  void append(plist_builder&& from) {
+    if (from.empty()) return;
+    if (!all_own(from.rev_.c_)) {
+      for (const T& x : reverse(from.rev_)) push_back(x);
+      from.rev_ = plist<T>();
+      return;
+    }
+    auto* last = const_cast<typename plist<T>::cell*>(bottom(from.rev_.c_));
+    last->next = std::exchange(rev_.c_, std::exchange(from.rev_.c_, nullptr));
+  }
+
+  // The list in order; the builder is left empty.
+  plist<T> take() { return reverse_onto(std::move(rev_)); }
+
+ private:
+  static const typename plist<T>::cell* bottom(const typename plist<T>::cell* c) {
+    while (c->next) c = c->next;
+    return c;
+  }
+  // Whether no other list holds any cell of the chain from c.
+  static bool all_own(const typename plist<T>::cell* c) {
+    for (; c; c = c->next)
+      if (!plist<T>::only_holder(c)) return false;
+    return true;
+  }
+  plist<T> rev_;
 };
 
 // The elements of v in order, in front of tail.

@@ -384,6 +384,27 @@ struct knuth : std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalt
   using variant::variant;
 };
 
+// A freed cell's item. The variant's destructor finds the kind through a
+// table of calls, and a box's kind through a second one: for a word or a
+// space that cost about as much as letting go of the item's handles. The
+// kinds nearly every cell holds are destroyed here straight, and only the
+// alternative itself: the variants around it hold nothing else, and their
+// lives end with the cell's storage, which nothing reads again.
+template <>
+struct cell_element<knuth> {
+  static void destroy(knuth& k) noexcept {
+    if (auto* b = std::get_if<knuth_alt::box>(&k)) {
+      if (auto* w = std::get_if<box_alt::word>(&b->b)) return std::destroy_at(w);
+      if (auto* w = std::get_if<box_alt::non_word>(&b->b)) return std::destroy_at(w);
+    } else if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
+      if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return std::destroy_at(s);
+    } else if (auto* p = std::get_if<knuth_alt::penalty>(&k)) {
+      if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return std::destroy_at(s);
+    }
+    std::destroy_at(&k);
+  }
+};
+
 // A paragraph, a line, or the rest of a paragraph: a persistent list.
 using items = plist<knuth>;
 using knuth_para = items;

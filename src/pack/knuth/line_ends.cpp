@@ -774,35 +774,9 @@ std::uint64_t item_records::new_id() {
 
 namespace {
 
-// record_of's record made in place, over a record as made by default: the
-// walk's records go straight into their table, not through a copy.
-void fill_record(item_record& r, const knuth& k) {
-  r.item = &k;
-  // Words and ordinary spaces, nearly every item, are read in one look;
-  // they give what the queries below give them.
-  if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
-    const text_common* t = nullptr;
-    if (const auto* w = std::get_if<box_alt::word>(&b->b)) t = &w->t;
-    else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
-    if (t) {
-      r.lead = leading::stop;
-      r.word = true;
-      r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
-      r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
-      r.em_weighted_size = r.font_size * r.em_weight;
-      r.width_mid = r.width_last = t->width;
-      return;
-    }
-  } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
-    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
-      r.lead = leading::drop;
-      r.glue = r.plain_glue = true;
-      r.width_mid = r.width_last = sp->glue_width;
-      r.stretch = sp->stretchability;
-      r.shrink = sp->shrinkability;
-      return;
-    }
-  }
+// The record's fields for every kind but words and ordinary spaces, over
+// the fields as made by default.
+[[gnu::noinline]] void fill_other(item_record& r, const knuth& k) {
   r.lead = leading_kind(k);
   r.word = word_like(k);
   r.seam = is_joinable_seam(k);
@@ -834,11 +808,36 @@ void fill_record(item_record& r, const knuth& k) {
 
 }  // namespace
 
-item_record record_of(const knuth& k) {
-  item_record r;
-  fill_record(r, k);
-  return r;
+item_record::item_record(const knuth& k, std::uint64_t made_at) : item(&k), made(made_at) {
+  // Words and ordinary spaces, nearly every item, are read in one look;
+  // they give what fill_other's queries give them.
+  if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
+    const text_common* t = nullptr;
+    if (const auto* w = std::get_if<box_alt::word>(&b->b)) t = &w->t;
+    else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
+    if (t) {
+      lead = leading::stop;
+      word = true;
+      font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+      em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+      em_weighted_size = font_size * em_weight;
+      width_mid = width_last = t->width;
+      return;
+    }
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
+      lead = leading::drop;
+      glue = plain_glue = true;
+      width_mid = width_last = sp->glue_width;
+      stretch = sp->stretchability;
+      shrink = sp->shrinkability;
+      return;
+    }
+  }
+  fill_other(*this, k);
 }
+
+item_record record_of(const knuth& k) { return item_record(k, 0); }
 
 finished_totals measure_finished(std::int64_t n, const text_measurer& m, const finished_view& v, const knuth* lead,
                                  joined_width_memo& memo) {
@@ -909,9 +908,7 @@ const item_record* record_head(std::int64_t n, joined_width_memo& memo, const it
     if (at == lowest) return nullptr;
     t.recs.resize(at);
   }
-  item_record& rec = t.recs.emplace_back();
-  fill_record(rec, list.head());
-  rec.made = ++t.made;
+  item_record& rec = t.recs.emplace_back(list.head(), ++t.made);
   t.top = list;
   return &rec;
 }

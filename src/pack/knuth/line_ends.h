@@ -50,6 +50,13 @@ items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& li
 // that are no boxes, as line_measures adds them), and its share of the
 // line's em sums.
 struct item_record {
+  item_record() = default;
+  // The record of k, made when the table's count stood at `made_at`. Each
+  // field is set once, in place: a table grows by a record at nearly every
+  // item a walk reads, and a record made by default and filled in after
+  // was first zeroed whole.
+  item_record(const knuth& k, std::uint64_t made_at);
+
   const knuth* item = nullptr;  // in its cell: the record is good for that cell only
   real width_mid = 0, width_last = 0, stretch = 0, shrink = 0;
   double em_weight = 0, em_weighted_size = 0;  // text items only

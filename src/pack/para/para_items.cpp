@@ -75,14 +75,14 @@ glue_alt::glue space_glue(const span_context& c) {
 
 // A new item holds its first alternative, a box holds a word and a glue an
 // ordinary space: both are filled where they lie.
-void push_word(std::vector<knuth::knuth>& out, const page_info& pi, const span_context& c, shared_text text) {
+void push_word(item_builder& out, const page_info& pi, const span_context& c, shared_text text) {
   auto& w = std::get<box_alt::word>(std::get<knuth_alt::box>(out.emplace_back()).b);
   fill_text_fields(w.t, pi, c);
   w.text = std::move(text);
   w.hyphenation_cost = c.cost;
 }
 
-void push_space_glue(std::vector<knuth::knuth>& out, const span_context& c, real cost) {
+void push_space_glue(item_builder& out, const span_context& c, real cost) {
   auto& k = std::get<knuth_alt::glue>(out.emplace_back(std::in_place_type<knuth_alt::glue>));
   k.cost = cost;
   fill_space_glue(std::get<glue_alt::glue>(k.g), c);
@@ -128,7 +128,7 @@ knuth::maybe_first_line element_first_line(const page_info& pi, const knuth::may
 // An inline element: open, children, close, with the break opportunities
 // at its edges moved outside it.
 void nested_items(const page_info& pi, const span_context& c, const prepack::nested_span& n,
-                  std::vector<knuth::knuth>& out) {
+                  item_builder& out) {
   if (!n.span_style) abort::abort("para_items: inline element without a style");
   const css::style::style& s = *n.span_style;
   css::box::direction dir = c.direction;
@@ -147,7 +147,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   inner.direction = dir;
   inner.cost = c.cost + wrap_inside_cost(s);
   inner.first_line = element_first_line(pi, c.first_line, n.span_element_origin);
-  std::vector<knuth::knuth> kids;
+  item_builder kids;
   spans_items(pi, inner, n.span_content, kids);
 
   box_alt::open o;
@@ -161,42 +161,41 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
   o.box_element_type = n.span_type;
 
-  std::size_t from = 0, to = kids.size();
-  if (!kids.empty() && is_glue_of(kids.front(), true)) {
-    out.push_back(std::move(kids.front()));  // the break lies before the element
+  // The children are this element's own: their cells go over to `out`,
+  // and the items are neither moved nor copied.
+  const knuth::knuth* first = kids.empty() ? nullptr : &kids.front();
+  if (first && is_glue_of(*first, true)) {
+    kids.move_front_to(out);  // the break lies before the element
     out.push_back(make_box(std::move(o)));
     out.push_back(knuth_alt::prohibited_break{});
-    from = 1;
-  } else if (!kids.empty() && is_glue_of(kids.front(), false)) {
-    out.push_back(wrap_opportunity(item_cost(kids.front())));
+  } else if (first && is_glue_of(*first, false)) {
+    out.push_back(wrap_opportunity(item_cost(*first)));
     out.push_back(make_box(std::move(o)));
     out.push_back(knuth_alt::prohibited_break{});
   } else {
     out.push_back(make_box(std::move(o)));
   }
-  std::optional<knuth::knuth> after_close;
-  bool glue_last = false;
-  if (to > from && std::holds_alternative<knuth_alt::forced_break>(kids[to - 1])) {
-    after_close = std::move(kids[to - 1]);
-    --to;
-  } else if (to > from && std::holds_alternative<knuth_alt::glue>(kids[to - 1]) &&
+  item_builder after_close, last_glue;
+  if (!kids.empty() && std::holds_alternative<knuth_alt::forced_break>(kids.back())) {
+    kids.move_back_to(after_close);
+  } else if (!kids.empty() && std::holds_alternative<knuth_alt::glue>(kids.back()) &&
              css::style::white_space(*c.style) != css::text::white_space::nowrap) {
-    glue_last = true;
+    kids.move_back_to(last_glue);
   }
-  // The children are this element's own, so they move out; the trailing
-  // space's cost is read first.
-  const real last_cost = glue_last ? item_cost(kids[to - 1]) : real{0};
-  for (std::size_t i = from; i < to; ++i) {
-    if (glue_last && i + 1 == to) out.push_back(knuth_alt::prohibited_break{});
-    out.push_back(std::move(kids[i]));
+  const bool glue_last = !last_glue.empty();
+  const real last_cost = glue_last ? item_cost(last_glue.back()) : real{0};
+  out.append(std::move(kids));
+  if (glue_last) {
+    out.push_back(knuth_alt::prohibited_break{});
+    out.append(std::move(last_glue));
   }
   out.push_back(make_box(box_alt::close{end}));
-  if (after_close) out.push_back(std::move(*after_close));
+  out.append(std::move(after_close));
   if (glue_last) out.push_back(wrap_opportunity(last_cost));
 }
 
 void sep_items(const page_info& pi, const span_context& c, const prepack::separator& sep,
-               std::vector<knuth::knuth>& out) {
+               item_builder& out) {
   namespace sa = prepack::separator_alt;
   std::visit(
       [&](const auto& v) {
@@ -257,7 +256,7 @@ footnote_number footnote_of(const page_info& pi, const span_context& c) {
 // A named string that only the page knows: its text now, turned into spans
 // in the enclosing style and breakable as inside an inline element.
 void string_items(const page_info& pi, const span_context& c, const prepack::gen_content& g,
-                  std::vector<knuth::knuth>& out) {
+                  item_builder& out) {
   const std::string text = eval_gen_content(footnote_of(pi, c), g, pi).first;
   if (text.empty()) return;
   const auto& log = pi.general->log.ptr();
@@ -357,7 +356,7 @@ hyphen_opportunity::hyphen_opportunities hyphenation_points(const page_info& pi,
 
 // One hyphenation dot between two pieces of a word: a small inline element
 // holding a middle dot, sized by how good the point is.
-void dot_items(const page_info& pi, const span_context& c, double factor, std::vector<knuth::knuth>& out) {
+void dot_items(const page_info& pi, const span_context& c, double factor, item_builder& out) {
   const hyphen_dot dot = hyphen_dot_style(pi, c.style, factor);
   knuth::maybe_first_line first_line;
   if (c.first_line) {
@@ -405,7 +404,7 @@ hyphen_dot hyphen_dot_style(const page_info& pi, const style_ref& style, double 
 }
 
 void dotted_word_items(const page_info& pi, const span_context& c, const textbuf::textbuf& text,
-                       std::vector<knuth::knuth>& out) {
+                       item_builder& out) {
   const std::u32string whole(text.tb.begin(), text.tb.end());
   const std::string utf8_text = utf8::code_points_to_string(codepoint::unicodes(whole.begin(), whole.end()));
   const auto points = hyphenation_points(pi, *c.style, utf8_text);
@@ -541,7 +540,7 @@ namespace {
 // spans is mostly words, and finding the table costs as much as a word
 // met again.
 void span_items_in(word_texts& words, const page_info& pi, const span_context& c, const prepack::span& sp,
-                   std::vector<knuth::knuth>& out) {
+                   item_builder& out) {
   namespace sa = prepack::span_alt;
   std::visit(
       [&](const auto& v) {
@@ -657,32 +656,27 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
 }
 
 // Trims the end of a paragraph's items as the end of a line is trimmed.
-// Only the last few items can go, so the scan runs over a short tail made
-// into a list, longer only when the scan, with the two items it looks
-// ahead, reaches the tail's start; the paragraph is never copied whole.
-void trim_end_in_place(std::vector<knuth::knuth>& own) {
-  const std::size_t n = own.size();
-  std::size_t k = std::min<std::size_t>(n, 8);
-  for (;;) {
-    items tail;
-    for (std::size_t i = n - k; i < n; ++i) tail = cons(own[i], tail);
-    trimmed_end t = trim_line_end_parts(tail);
-    if (k == n || t.scanned + 2 < k) {
-      own.erase(own.end() - static_cast<std::ptrdiff_t>(t.scanned), own.end());
-      own.insert(own.end(), std::make_move_iterator(t.kept.rbegin()), std::make_move_iterator(t.kept.rend()));
-      return;
-    }
-    k = std::min(n, k * 4);
-  }
+// The items are held latest first, so the scan reads just the few it
+// passes.
+void trim_end_in_place(item_builder& own) {
+  std::vector<knuth::knuth> kept;
+  std::size_t scanned = 0;
+  {
+    trimmed_end t = trim_line_end_parts(own.latest_first());
+    kept = std::move(t.kept);
+    scanned = t.scanned;
+  }  // the rest's handle goes before the builder's cells change
+  for (std::size_t i = 0; i < scanned; ++i) own.pop_back();
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) own.push_back(std::move(*it));
 }
 
 }  // namespace
 
-void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, std::vector<knuth::knuth>& out) {
+void span_items(const page_info& pi, const span_context& c, const prepack::span& sp, item_builder& out) {
   span_items_in(canon::side_table<word_texts>(), pi, c, sp, out);
 }
 
-void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, std::vector<knuth::knuth>& out) {
+void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, item_builder& out) {
   word_texts& words = canon::side_table<word_texts>();
   for (const prepack::span& s : *ss) span_items_in(words, pi, c, s, out);
 }
@@ -705,10 +699,7 @@ items para_items(const page_info& pi, const style_ref& style, const knuth::req_r
   if (first_line) c.first_line = knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
   c.direction = dir;
   c.width = container_width;
-  // A text span gives a word and the space after it: room for that much
-  // spares the vector's growth the moves of every item made so far.
-  std::vector<knuth::knuth> own;
-  own.reserve(2 * p.para_spans->size() + 2);
+  item_builder own;
   spans_items(pi, c, p.para_spans, own);
   // Trimmed at the end like any line; a paragraph that already ends in a
   // forced break (a line break element, perhaps followed by collapsed
@@ -716,7 +707,7 @@ items para_items(const page_info& pi, const style_ref& style, const knuth::req_r
   trim_end_in_place(own);
   if (own.empty() || !std::holds_alternative<knuth_alt::forced_break>(own.back()))
     own.emplace_back(knuth_alt::forced_break{css::text::zelvar_forced_breaks::short_});
-  items result = from_vector(std::move(own));
+  items result = own.take();
   if (p.pass_in) {
     std::vector<knuth::knuth> front;
     if (auto a = p.pass_in->first.ptr()) front = *a;

@@ -36,6 +36,8 @@ namespace zelvar::pack::para_main {
 
 using knuth::items;
 using knuth::real;
+// Where a paragraph's items are made, in order.
+using item_builder = knuth::plist_builder<knuth::knuth>;
 
 // The enclosing element's setting for the spans converted in it.
 struct span_context {
@@ -60,10 +62,10 @@ items para_items(const page_info& pi, const style_ref& style, const knuth::req_r
                  real container_width);
 
 // One span's items appended to `out`, in order.
-void span_items(const page_info& pi, const span_context& c, const prepack::span& s, std::vector<knuth::knuth>& out);
+void span_items(const page_info& pi, const span_context& c, const prepack::span& s, item_builder& out);
 // The same over spans in order.
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss,
-                 std::vector<knuth::knuth>& out);
+                 item_builder& out);
 
 // The paragraph's style on its first line: for each element with
 // ::first-line declarations, outermost first, those of them that may apply
@@ -82,7 +84,7 @@ prepack::span first_letter_span(const style_ref& style, const prepack::element_d
 // larger and smaller dots of their own (see hyphen_dot_style); a word the
 // dictionary cannot hyphenate stays whole.
 void dotted_word_items(const page_info& pi, const span_context& c, const textbuf::textbuf& text,
-                       std::vector<knuth::knuth>& out);
+                       item_builder& out);
 
 // The style of a hyphenation dot of size factor f in a text's style: the
 // font f times as large, raised by 0.375 of what it lost, with no line

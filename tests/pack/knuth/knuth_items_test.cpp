@@ -159,6 +159,62 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
   SUCCEED();
 }
 
+TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
+  // A freed cell destroys the kinds most cells hold (words, spaces, soft
+  // hyphens) by hand, and the rest through the item's destructor: either
+  // way each handle the item holds must be let go of once, no more.
+  const css::style::style_ptr st = std::make_shared<const css::style::style>(*css::style::initial_style());
+  const fonts::font_req_ref rq = std::make_shared<const fonts::font_req>();
+  const auto text = std::make_shared<const std::u32string>(U"ab");
+  const auto glyphs =
+      std::make_shared<const std::vector<fonts::grapheme>>(std::vector{grapheme_of('a'), grapheme_of('b')});
+  const first_line_styles fl{rq, st};
+  text_common t;
+  t.graphemes = grapheme_view(glyphs, 0, 2);
+  t.font_req = rq;
+  t.style = st;
+  t.first_line = fl;
+  knuth_leader leader;
+  leader.single_leader_content = grapheme_view(glyphs, 0, 1);
+  leader.leader_textbuf = shared_text(text);
+  leader.leader_font_req = rq;
+  leader.leader_style = st;
+  leader.leader_first_line_style = fl;
+  box_alt::open open;
+  open.box_font_req = rq;
+  open.box_style = st;
+  open.box_first_line_style = fl;
+  struct row {
+    const char* what;
+    knuth item;
+  };
+  const row rows[] = {
+      {"word", make_box(box_alt::word{t, shared_text(text), 0})},
+      {"non_word", make_box(box_alt::non_word{t, shared_text(text)})},
+      {"space", knuth_alt::glue{glue_alt::glue{0, grapheme_view(glyphs, 0, 1), 0, 0, rq, st, fl}, 0}},
+      {"soft hyphen", knuth_alt::penalty{penalty_alt::soft{0, grapheme_view(glyphs, 1, 2), rq, st, fl}, 0}},
+      {"counter", make_box(box_alt::counter{t, {}, shared_text(text)})},
+      {"open", make_box(open)},
+      {"leader", knuth_alt::leader{leader}},
+      {"zero-width space", zwsp()},
+  };
+  const long styles = st.use_count(), reqs = rq.use_count(), texts = text.use_count(), arrays = glyphs.use_count();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    {
+      // Two cells: the head freed by the last handle, the next by its link.
+      items l = cons(r.item, cons(r.item, items{}));
+      // Each kind but the zero-width space holds the style.
+      EXPECT_EQ(st.use_count() > styles, !std::holds_alternative<knuth_alt::glue>(r.item) ||
+                                             std::holds_alternative<glue_alt::glue>(std::get<knuth_alt::glue>(r.item).g));
+    }
+    EXPECT_EQ(st.use_count(), styles);
+    EXPECT_EQ(rq.use_count(), reqs);
+    EXPECT_EQ(text.use_count(), texts);
+    EXPECT_EQ(glyphs.use_count(), arrays);
+  }
+}
+
 TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   knuth wa = word("a"), wb = word("b"), wc = word("c"), wd = word("d");
   const items end = list({word("z")});
@@ -187,6 +243,75 @@ TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   items alone = list({wa, wb, wc});
   EXPECT_EQ(reverse_onto(std::move(alone), items{}), list({wc, wb, wa}));
   EXPECT_TRUE(reverse_onto(items{}, end).same(end));
+}
+
+TEST(KnuthItems, ABuilderRelinksItsOwnCellsAndCopiesSharedOnes) {
+  // A builder hands cells over by relinking them, which is right only while
+  // no other list holds them; with a copy of its list held it copies
+  // instead. Both ways must give the same lists, and the held copy must
+  // stay as it was.
+  using builder = plist_builder<knuth>;
+  const auto text_of = [](const items& l) {
+    std::string s;
+    for (const knuth& k : l) s += std::string(word_text(k)->str().begin(), word_text(k)->str().end());
+    return s;
+  };
+  const auto fill = [](builder& b, const std::string& words) {
+    for (char c : words) b.push_back(word(std::string(1, c)));
+  };
+  struct row {
+    const char* what;
+    std::string main, side;  // the builders' words before the step
+    void (*step)(builder& main, builder& side);
+    std::string main_after, side_after;
+  };
+  const row rows[] = {
+      {"the end trimmed and added to", "abcd", "",
+       [](builder& m, builder&) {
+         m.pop_back();
+         m.pop_back();
+         m.push_back(word("e"));
+       },
+       "abe", ""},
+      {"the latest handed over", "abc", "x", [](builder& m, builder& s) { m.move_back_to(s); }, "ab", "xc"},
+      {"the first handed over", "abc", "x", [](builder& m, builder& s) { m.move_front_to(s); }, "bc", "xa"},
+      {"the only one handed over", "a", "", [](builder& m, builder& s) { m.move_front_to(s); }, "", "a"},
+      {"another appended", "a", "bc", [](builder& m, builder& s) { m.append(std::move(s)); }, "abc", ""},
+      {"appended to an empty one", "", "bc", [](builder& m, builder& s) { m.append(std::move(s)); }, "bc", ""},
+      {"an empty one appended", "ab", "", [](builder& m, builder& s) { m.append(std::move(s)); }, "ab", ""},
+  };
+  for (const row& r : rows) {
+    for (bool held : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (held ? ", its cells held elsewhere" : ""));
+      builder m, s;
+      fill(m, r.main);
+      fill(s, r.side);
+      std::vector<const knuth*> made;
+      for (const knuth& k : m.latest_first()) made.insert(made.begin(), &k);
+      const items m_held = held ? m.latest_first() : items{};
+      const items s_held = held ? s.latest_first() : items{};
+      r.step(m, s);
+      const items m_list = m.take(), s_list = s.take();
+      EXPECT_TRUE(m.empty() && s.empty());
+      EXPECT_EQ(text_of(m_list), r.main_after);
+      EXPECT_EQ(text_of(s_list), r.side_after);
+      if (held) {
+        EXPECT_EQ(text_of(reverse(m_held)), r.main);
+        EXPECT_EQ(text_of(reverse(s_held)), r.side);
+      } else if (r.main_after == r.main) {
+        // Nothing held: the list is the very cells made.
+        std::vector<const knuth*> got;
+        for (const knuth& k : m_list) got.push_back(&k);
+        EXPECT_EQ(got, made);
+      }
+    }
+  }
+  // An element made in place may be set there, and the list ends in it.
+  const knuth a = word("a");
+  builder b;
+  std::get<knuth_alt::glue>(b.emplace_back(std::in_place_type<knuth_alt::glue>)).cost = 7;
+  b.emplace_back(a);
+  EXPECT_EQ(b.take(), list({knuth(knuth_alt::glue{glue_alt::glue{}, 7}), a}));
 }
 
 TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {

@@ -32,6 +32,7 @@ const css::style::style_ptr normal = style_ws(css::text::white_space::normal);
 pp::span text(const std::string& t) { return pp::span_alt::text{textbuf::textbuf{codepoint::unicodes(t.begin(), t.end())}}; }
 pp::span space() { return pp::span_alt::sep{pp::separator_alt::wrap_space{}}; }
 pp::span newline() { return pp::span_alt::sep{pp::separator_alt::newline{}}; }
+pp::span wrap_point() { return pp::span_alt::sep{pp::separator_alt::wrap_opportunity{}}; }
 pp::span element(std::vector<pp::span> kids, css::style::style_ptr st = normal) {
   pp::nested_span n;
   n.span_content = pp::spans(std::move(kids));
@@ -94,6 +95,12 @@ TEST(ParaItems, BreakOpportunitiesAndTheParagraphEnd) {
       // A space closing an element stays inside, and the break follows it.
       {"space closes an element", {text("a"), element({text("b"), space()}), text("c")}, normal, "w[wxg]owF"},
       {"closing space under nowrap", {text("a"), element({text("b"), space()}), text("c")}, nowrap, "w[wg]wF"},
+      // A wrap opportunity opening an element moves out in front of it.
+      {"wrap opportunity opens an element", {text("a"), element({wrap_point(), text("b")}), text("c")}, normal,
+       "wo[xw]wF"},
+      {"element of a wrap opportunity alone", {text("a"), element({wrap_point()}), text("c")}, normal, "wo[x]wF"},
+      {"nested elements close on a space", {text("a"), element({element({text("b"), space()})}), text("c")}, normal,
+       "w[[wxg]xo]owF"},
       {"line break leaves the element", {element({text("a"), newline()}), text("b")}, normal, "[wL]FwF"},
       {"inline block wraps", {text("a"), ib, text("b")}, normal, "woBowF"},
       {"inline block under nowrap", {text("a"), ib, text("b")}, nowrap, "wBwF"},
