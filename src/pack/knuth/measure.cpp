@@ -1,8 +1,15 @@
 #include "pack/knuth/measure.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/abort.h"
+#include "base/stage_clock.h"
 
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
@@ -20,6 +27,103 @@ namespace {
 const fonts::shaped_text_memo& memo_of(const fonts::fonts& f) {
   if (!f.state) abort::abort("font_measurer: the font context has no state");
   return fonts::text_memo(f);
+}
+
+std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// The joined advances the font measurers of one thread have found. A key's
+// text addresses stay unique while the memo holds them, as it keeps every
+// entry's piece texts. It does not keep the requests alive (a request holds
+// font faces, which must go before the fonts' library does, and this memo
+// lives until the thread ends): an entry watches its request instead, and
+// one whose request has gone is not answered, so a request made later at
+// the same address is never taken for it. The shaped-text memo the advance
+// came through is part of the key, so a request is answered for its own
+// font context only. Bounded: a memo this full starts again empty (a book
+// meets about a thousand keys).
+class joined_memo {
+ public:
+  static constexpr std::size_t max_pieces = 8;
+  static constexpr std::size_t max_entries = 1 << 14;
+  struct key {
+    std::array<const void*, max_pieces> texts{};
+    const void* req = nullptr;
+    const void* shaped = nullptr;
+    std::uint64_t size = 0, letter_spacing = 0;  // bit patterns
+    std::uint8_t count = 0;
+    bool vertical = false;
+    friend bool operator==(const key&, const key&) = default;
+    std::uint64_t hash() const {
+      std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(req)) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped)) * 0x9E3779B97F4A7C15ull;
+      for (std::size_t i = 0; i < count; ++i) h = (h ^ reinterpret_cast<std::uintptr_t>(texts[i])) * 0x9E3779B97F4A7C15ull;
+      // The multiplies move bits upward only: the slot takes the low bits.
+      return h ^ (h >> 29) ^ (h >> 47);
+    }
+  };
+  // The advance of a key, or null (also for an entry whose request has gone).
+  const real* find(const key& k, std::uint64_t hash) const {
+    if (table_.empty()) return nullptr;
+    const slot& s = table_[place(k, hash)];
+    return s.used && !s.req.expired() ? &s.advance : nullptr;
+  }
+  // Keeps the advance of a key that find did not answer; an entry whose
+  // request has gone is taken over.
+  void add(const key& k, std::uint64_t hash, std::span<const shared_text* const> pieces, const req_ref& req,
+           real advance) {
+    if (size_ >= max_entries) clear();
+    if (2 * (size_ + 1) > table_.size()) {
+      std::vector<slot> old = std::exchange(table_, std::vector<slot>(std::max<std::size_t>(256, 2 * table_.size())));
+      for (slot& o : old)
+        if (o.used) table_[place(o.k, o.hash)] = std::move(o);
+    }
+    slot& s = table_[place(k, hash)];
+    if (!s.used) ++size_;
+    s = slot{true, hash, k, advance, req.ptr()};
+    for (const shared_text* p : pieces) texts_.push_back(*p);
+  }
+
+ private:
+  struct slot {
+    bool used = false;
+    std::uint64_t hash = 0;
+    key k;
+    real advance = 0;
+    std::weak_ptr<const fonts::font_req> req;
+  };
+  // The slot holding the key, else the free one where it goes.
+  std::size_t place(const key& k, std::uint64_t hash) const {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = hash & mask;
+    while (table_[i].used && !(table_[i].hash == hash && table_[i].k == k)) i = (i + 1) & mask;
+    return i;
+  }
+  void clear() {
+    table_ = {};
+    texts_.clear();
+    size_ = 0;
+  }
+  std::vector<slot> table_;  // a power of two, at most half full
+  std::size_t size_ = 0;
+  std::vector<shared_text> texts_;
+};
+
+joined_memo& thread_joined_memo() {
+  thread_local joined_memo memo;
+  return memo;
+}
+
+// Whether the shaped-text memo keeps the text at the size: then mapping it
+// again would log nothing and give the same advance, and remembering the
+// advance elsewhere changes nothing but the cost.
+bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* req, bool vertical,
+                  std::u32string_view text, double size) {
+  if (text.size() > fonts::shaped_text_memo::max_text) return false;
+  const auto key = fonts::shaped_text_memo::key_of(req, vertical, text);
+  if (key.high) return false;
+  const auto* kept = memo.find(req, vertical, text, key.hash);
+  return kept && bits((*kept)->width_size) == bits(size);
 }
 
 }  // namespace
@@ -65,6 +169,39 @@ mapped_text font_measurer::map(const req_ref& req, const css::style::style& styl
   const std::size_t count = mt.graphemes->size();
   return {grapheme_view::whole(std::move(mt.graphemes)),
           mt.width + util::letter_spacing(style) * static_cast<double>(count)};
+}
+
+real text_measurer::joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                                   css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                                   std::u32string& scratch) const {
+  scratch.clear();
+  for (const shared_text* p : pieces) scratch += p->str();
+  return map(req, style, dir, wm, scratch).advance;
+}
+
+real font_measurer::joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                                   css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                                   std::u32string& scratch) const {
+  // A recording clock counts every mapping, as map's own inline probe
+  // leaves it to.
+  if (!req || pieces.size() > joined_memo::max_pieces || stage_clock::recording_on.load(std::memory_order_relaxed))
+    return text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
+  const bool vertical = wm != css::box::writing_mode::horizontal;
+  const double size = util::font_size(style);
+  joined_memo::key k;
+  for (std::size_t i = 0; i < pieces.size(); ++i) k.texts[i] = &pieces[i]->str();
+  k.req = req.ptr().get();
+  k.shaped = &memo_;
+  k.size = bits(size);
+  k.letter_spacing = bits(util::letter_spacing(style));
+  k.count = static_cast<std::uint8_t>(pieces.size());
+  k.vertical = vertical;
+  const std::uint64_t hash = k.hash();
+  joined_memo& memo = thread_joined_memo();
+  if (const real* known = memo.find(k, hash)) return *known;
+  const real advance = text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
+  if (shaped_keeps(memo_, req.ptr().get(), vertical, scratch, size)) memo.add(k, hash, pieces, req, advance);
+  return advance;
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
