@@ -39,8 +39,8 @@ std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 // one whose request has gone is not answered, so a request made later at
 // the same address is never taken for it. The shaped-text memo the advance
 // came through is part of the key, so a request is answered for its own
-// font context only. Bounded: a memo this full starts again empty (a book
-// meets about a thousand keys).
+// font context only. Bounded: a memo this full starts again empty (the
+// book meets some two thousand keys).
 class joined_memo {
  public:
   static constexpr std::size_t max_pieces = 8;
@@ -54,58 +54,72 @@ class joined_memo {
     bool vertical = false;
     friend bool operator==(const key&, const key&) = default;
     std::uint64_t hash() const {
-      std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * 0x9E3779B97F4A7C15ull;
-      h = (h ^ reinterpret_cast<std::uintptr_t>(req)) * 0x9E3779B97F4A7C15ull;
-      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped)) * 0x9E3779B97F4A7C15ull;
-      for (std::size_t i = 0; i < count; ++i) h = (h ^ reinterpret_cast<std::uintptr_t>(texts[i])) * 0x9E3779B97F4A7C15ull;
+      constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
+      std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * mul;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(req)) * mul;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped)) * mul;
+      for (std::size_t i = 0; i < count; ++i) h = (h ^ reinterpret_cast<std::uintptr_t>(texts[i])) * mul;
       // The multiplies move bits upward only: the slot takes the low bits.
       return h ^ (h >> 29) ^ (h >> 47);
     }
   };
   // The advance of a key, or null (also for an entry whose request has gone).
   const real* find(const key& k, std::uint64_t hash) const {
-    if (table_.empty()) return nullptr;
-    const slot& s = table_[place(k, hash)];
-    return s.used && !s.req.expired() ? &s.advance : nullptr;
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t at = slots_[place(k, hash)];
+    if (!at) return nullptr;
+    const entry& e = entries_[at - 1];
+    return e.req.expired() ? nullptr : &e.advance;
   }
   // Keeps the advance of a key that find did not answer; an entry whose
   // request has gone is taken over.
   void add(const key& k, std::uint64_t hash, std::span<const shared_text* const> pieces, const req_ref& req,
            real advance) {
-    if (size_ >= max_entries) clear();
-    if (2 * (size_ + 1) > table_.size()) {
-      std::vector<slot> old = std::exchange(table_, std::vector<slot>(std::max<std::size_t>(256, 2 * table_.size())));
-      for (slot& o : old)
-        if (o.used) table_[place(o.k, o.hash)] = std::move(o);
-    }
-    slot& s = table_[place(k, hash)];
-    if (!s.used) ++size_;
-    s = slot{true, hash, k, advance, req.ptr()};
+    if (entries_.size() >= max_entries) clear();
+    // Taken over, the entry's texts are the ones it holds already.
+    if (!slots_.empty())
+      if (const std::uint32_t at = slots_[place(k, hash)]) {
+        entries_[at - 1] = entry{hash, k, advance, req.ptr()};
+        return;
+      }
     for (const shared_text* p : pieces) texts_.push_back(*p);
+    entries_.push_back(entry{hash, k, advance, req.ptr()});
+    if (2 * entries_.size() > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(256, 2 * slots_.size()), 0);
+      for (std::size_t e = 0; e < entries_.size(); ++e)
+        slots_[place(entries_[e].k, entries_[e].hash)] = static_cast<std::uint32_t>(e + 1);
+    } else {
+      slots_[place(k, hash)] = static_cast<std::uint32_t>(entries_.size());
+    }
   }
 
  private:
-  struct slot {
-    bool used = false;
+  struct entry {
     std::uint64_t hash = 0;
     key k;
     real advance = 0;
     std::weak_ptr<const fonts::font_req> req;
   };
-  // The slot holding the key, else the free one where it goes.
+  // The slot holding the key's entry, else the free one where it goes.
   std::size_t place(const key& k, std::uint64_t hash) const {
-    const std::size_t mask = table_.size() - 1;
+    const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (table_[i].used && !(table_[i].hash == hash && table_[i].k == k)) i = (i + 1) & mask;
+    for (; slots_[i]; i = (i + 1) & mask) {
+      const entry& e = entries_[slots_[i] - 1];
+      if (e.hash == hash && e.k == k) break;
+    }
     return i;
   }
   void clear() {
-    table_ = {};
+    entries_.clear();
+    slots_.clear();
     texts_.clear();
-    size_ = 0;
   }
-  std::vector<slot> table_;  // a power of two, at most half full
-  std::size_t size_ = 0;
+  // The entries in the order found, and their table by key: a power of two
+  // at most half full, each slot 0 (free) or an entry's place plus one, so
+  // that the table's slack costs four bytes a slot.
+  std::vector<entry> entries_;
+  std::vector<std::uint32_t> slots_;
   std::vector<shared_text> texts_;
 };
 
