@@ -52,7 +52,16 @@ class joined_memo {
     std::uint64_t size = 0, letter_spacing = 0;  // bit patterns
     std::uint8_t count = 0;
     bool vertical = false;
-    friend bool operator==(const key&, const key&) = default;
+    // The texts past `count` are null in every key: only those before it
+    // are compared, without a library call.
+    friend bool operator==(const key& a, const key& b) {
+      if (a.count != b.count || a.req != b.req || a.shaped != b.shaped || a.size != b.size ||
+          a.letter_spacing != b.letter_spacing || a.vertical != b.vertical)
+        return false;
+      for (std::size_t i = 0; i < a.count; ++i)
+        if (a.texts[i] != b.texts[i]) return false;
+      return true;
+    }
     std::uint64_t hash() const {
       constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
       std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * mul;
@@ -140,6 +149,20 @@ bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* re
   return kept && bits((*kept)->width_size) == bits(size);
 }
 
+// A joined advance the memo does not know, mapped and kept where it may be.
+// Out of line: the probe before it, which nearly every call ends in, stays
+// small.
+[[gnu::noinline]] real measure_joined(const text_measurer& m, const fonts::shaped_text_memo& shaped,
+                                      const joined_memo::key& k, std::uint64_t hash, const req_ref& req,
+                                      const css::style::style& style, css::box::direction dir,
+                                      css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                                      std::u32string& scratch) {
+  const real advance = m.text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
+  if (shaped_keeps(shaped, req.ptr().get(), k.vertical, scratch, util::font_size(style)))
+    thread_joined_memo().add(k, hash, pieces, req, advance);
+  return advance;
+}
+
 }  // namespace
 
 font_measurer::font_measurer(const fonts::fonts& f, log::log_context ctx)
@@ -211,11 +234,8 @@ real font_measurer::joined_advance(const req_ref& req, const css::style::style& 
   k.count = static_cast<std::uint8_t>(pieces.size());
   k.vertical = vertical;
   const std::uint64_t hash = k.hash();
-  joined_memo& memo = thread_joined_memo();
-  if (const real* known = memo.find(k, hash)) return *known;
-  const real advance = text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
-  if (shaped_keeps(memo_, req.ptr().get(), vertical, scratch, size)) memo.add(k, hash, pieces, req, advance);
-  return advance;
+  if (const real* known = thread_joined_memo().find(k, hash)) return *known;
+  return measure_joined(*this, memo_, k, hash, req, style, dir, wm, pieces, scratch);
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
