@@ -1,7 +1,9 @@
 #include "pack/knuth/line_ends.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <span>
 #include <vector>
 
 #include "base/abort.h"
@@ -241,6 +243,26 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
   return joined_text_by([&](std::size_t i) -> const knuth& { return *v.order[i]; }, p);
 }
 
+// The advance of a joined run on line n, `scratch` the buffer for its
+// text: off a first line's own styles (which may transform the text) the
+// measurer is given the pieces' texts themselves, which it may remember
+// the advance by.
+template <class At>
+real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
+                        std::u32string& scratch) {
+  const text_common& t = word_common(at(p.from));
+  constexpr std::size_t most = 8;
+  const std::size_t pieces = (p.to - p.from + 1) / 2;
+  if ((n == 1 && t.first_line) || pieces > most) {
+    joined_text_into(at, p, scratch);
+    return map_for_line(m, n, t, scratch).advance;
+  }
+  std::array<const shared_text*, most> texts;
+  for (std::size_t i = 0; i < pieces; ++i) texts[i] = word_text(at(p.from + 2 * i));
+  return m.joined_advance(t.font_req, *t.style, t.direction, t.writing_mode,
+                          std::span<const shared_text* const>(texts.data(), pieces), scratch);
+}
+
 // The joined box of a run: the first piece's fields, as a non-word.
 knuth joined_word(const text_measurer& m, std::int64_t n, const finished_view& v, const finished_view::part& p) {
   knuth joined = make_box(box_alt::non_word{word_common(*v.order[p.from]), shared_text()});
@@ -469,10 +491,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   joined_width_memo::key key;
   // The joined text is made in the memo's own buffer, which keeps its room
   // from word to word.
-  if (pieces > key.texts.size()) {
-    joined_text_into(at, p, memo.text);
-    return map_for_line(m, n, t, memo.text).advance;
-  }
+  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo.text);
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const bool first_line = n == 1 && t.first_line;
   const req_ref& req = first_line ? t.first_line->font_req : t.font_req;
@@ -486,8 +505,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   const std::size_t hash = joined_width_memo::key_hash{}(key);
   if (const real* known = memo.find(key, hash)) return *known;
-  joined_text_into(at, p, memo.text);
-  const real advance = map_for_line(m, n, t, memo.text).advance;
+  const real advance = joined_run_advance(m, n, at, p, memo.text);
   if (memo.kept_texts.empty()) memo.kept_texts.reserve(256);
   for (std::size_t i = 0; i < pieces; ++i) memo.kept_texts.push_back(*word_text(at(p.from + 2 * i)));
   if (memo.kept_reqs.empty() || memo.kept_reqs.back().ptr() != req.ptr()) memo.kept_reqs.push_back(req);
@@ -950,7 +968,7 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 }
 
 // The width of the joined word recs[i..j) as its first piece keeps it, or,
-// with a measurer, shaped and kept there; false when it is not known and
+// with a measurer, measured and kept there; false when it is not known and
 // nothing may measure it. Inline in both general passes, which must read
 // it alike. The first piece's record is these passes' only memory of the
 // width: asked of the memo's table as well, nearly every word missed it
@@ -968,8 +986,7 @@ template <bool Measures, class At>
     return true;
   }
   if constexpr (Measures) {
-    joined_text_into(at, finished_view::part{i, j}, memo.text);
-    w = map_for_line(*m, n, word_common(at(i)), memo.text).advance;
+    w = joined_run_advance(*m, n, at, finished_view::part{i, j}, memo.text);
     k.run_made = last_made;
     k.run_span = j - i;
     k.run_advance = w;

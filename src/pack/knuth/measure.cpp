@@ -1,8 +1,15 @@
 #include "pack/knuth/measure.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/abort.h"
+#include "base/stage_clock.h"
 
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
@@ -20,6 +27,140 @@ namespace {
 const fonts::shaped_text_memo& memo_of(const fonts::fonts& f) {
   if (!f.state) abort::abort("font_measurer: the font context has no state");
   return fonts::text_memo(f);
+}
+
+std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// The joined advances the font measurers of one thread have found. A key's
+// text addresses stay unique while the memo holds them, as it keeps every
+// entry's piece texts. It does not keep the requests alive (a request holds
+// font faces, which must go before the fonts' library does, and this memo
+// lives until the thread ends): an entry watches its request instead, and
+// one whose request has gone is not answered, so a request made later at
+// the same address is never taken for it. The shaped-text memo the advance
+// came through is part of the key, so a request is answered for its own
+// font context only. Bounded: a memo this full starts again empty (the
+// book meets some two thousand keys).
+class joined_memo {
+ public:
+  static constexpr std::size_t max_pieces = 8;
+  static constexpr std::size_t max_entries = 1 << 14;
+  struct key {
+    std::array<const void*, max_pieces> texts{};
+    const void* req = nullptr;
+    const void* shaped = nullptr;
+    std::uint64_t size = 0, letter_spacing = 0;  // bit patterns
+    std::uint8_t count = 0;
+    bool vertical = false;
+    // The texts past `count` are null in every key: only those before it
+    // are compared, without a library call.
+    friend bool operator==(const key& a, const key& b) {
+      if (a.count != b.count || a.req != b.req || a.shaped != b.shaped || a.size != b.size ||
+          a.letter_spacing != b.letter_spacing || a.vertical != b.vertical)
+        return false;
+      for (std::size_t i = 0; i < a.count; ++i)
+        if (a.texts[i] != b.texts[i]) return false;
+      return true;
+    }
+    std::uint64_t hash() const {
+      constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
+      std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * mul;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(req)) * mul;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped)) * mul;
+      for (std::size_t i = 0; i < count; ++i) h = (h ^ reinterpret_cast<std::uintptr_t>(texts[i])) * mul;
+      // The multiplies move bits upward only: the slot takes the low bits.
+      return h ^ (h >> 29) ^ (h >> 47);
+    }
+  };
+  // The advance of a key, or null (also for an entry whose request has gone).
+  const real* find(const key& k, std::uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t at = slots_[place(k, hash)];
+    if (!at) return nullptr;
+    const entry& e = entries_[at - 1];
+    return e.req.expired() ? nullptr : &e.advance;
+  }
+  // Keeps the advance of a key that find did not answer; an entry whose
+  // request has gone is taken over.
+  void add(const key& k, std::uint64_t hash, std::span<const shared_text* const> pieces, const req_ref& req,
+           real advance) {
+    if (entries_.size() >= max_entries) clear();
+    // Taken over, the entry's texts are the ones it holds already.
+    if (!slots_.empty())
+      if (const std::uint32_t at = slots_[place(k, hash)]) {
+        entries_[at - 1] = entry{hash, k, advance, req.ptr()};
+        return;
+      }
+    for (const shared_text* p : pieces) texts_.push_back(*p);
+    entries_.push_back(entry{hash, k, advance, req.ptr()});
+    if (2 * entries_.size() > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(256, 2 * slots_.size()), 0);
+      for (std::size_t e = 0; e < entries_.size(); ++e)
+        slots_[place(entries_[e].k, entries_[e].hash)] = static_cast<std::uint32_t>(e + 1);
+    } else {
+      slots_[place(k, hash)] = static_cast<std::uint32_t>(entries_.size());
+    }
+  }
+
+ private:
+  struct entry {
+    std::uint64_t hash = 0;
+    key k;
+    real advance = 0;
+    std::weak_ptr<const fonts::font_req> req;
+  };
+  // The slot holding the key's entry, else the free one where it goes.
+  std::size_t place(const key& k, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i]; i = (i + 1) & mask) {
+      const entry& e = entries_[slots_[i] - 1];
+      if (e.hash == hash && e.k == k) break;
+    }
+    return i;
+  }
+  void clear() {
+    entries_.clear();
+    slots_.clear();
+    texts_.clear();
+  }
+  // The entries in the order found, and their table by key: a power of two
+  // at most half full, each slot 0 (free) or an entry's place plus one, so
+  // that the table's slack costs four bytes a slot.
+  std::vector<entry> entries_;
+  std::vector<std::uint32_t> slots_;
+  std::vector<shared_text> texts_;
+};
+
+joined_memo& thread_joined_memo() {
+  thread_local joined_memo memo;
+  return memo;
+}
+
+// Whether the shaped-text memo keeps the text at the size: then mapping it
+// again would log nothing and give the same advance, and remembering the
+// advance elsewhere changes nothing but the cost.
+bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* req, bool vertical,
+                  std::u32string_view text, double size) {
+  if (text.size() > fonts::shaped_text_memo::max_text) return false;
+  const auto key = fonts::shaped_text_memo::key_of(req, vertical, text);
+  if (key.high) return false;
+  const auto* kept = memo.find(req, vertical, text, key.hash);
+  return kept && bits((*kept)->width_size) == bits(size);
+}
+
+// A joined advance the memo does not know, mapped and kept where it may be.
+// Out of line: the probe before it, which nearly every call ends in, stays
+// small.
+[[gnu::noinline]] real measure_joined(const text_measurer& m, const fonts::shaped_text_memo& shaped,
+                                      const joined_memo::key& k, std::uint64_t hash, const req_ref& req,
+                                      const css::style::style& style, css::box::direction dir,
+                                      css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                                      std::u32string& scratch) {
+  const real advance = m.text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
+  if (shaped_keeps(shaped, req.ptr().get(), k.vertical, scratch, util::font_size(style)))
+    thread_joined_memo().add(k, hash, pieces, req, advance);
+  return advance;
 }
 
 }  // namespace
@@ -65,6 +206,36 @@ mapped_text font_measurer::map(const req_ref& req, const css::style::style& styl
   const std::size_t count = mt.graphemes->size();
   return {grapheme_view::whole(std::move(mt.graphemes)),
           mt.width + util::letter_spacing(style) * static_cast<double>(count)};
+}
+
+real text_measurer::joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                                   css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                                   std::u32string& scratch) const {
+  scratch.clear();
+  for (const shared_text* p : pieces) scratch += p->str();
+  return map(req, style, dir, wm, scratch).advance;
+}
+
+real font_measurer::joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                                   css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                                   std::u32string& scratch) const {
+  // A recording clock counts every mapping, as map's own inline probe
+  // leaves it to.
+  if (!req || pieces.size() > joined_memo::max_pieces || stage_clock::recording_on.load(std::memory_order_relaxed))
+    return text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
+  const bool vertical = wm != css::box::writing_mode::horizontal;
+  const double size = util::font_size(style);
+  joined_memo::key k;
+  for (std::size_t i = 0; i < pieces.size(); ++i) k.texts[i] = &pieces[i]->str();
+  k.req = req.ptr().get();
+  k.shaped = &memo_;
+  k.size = bits(size);
+  k.letter_spacing = bits(util::letter_spacing(style));
+  k.count = static_cast<std::uint8_t>(pieces.size());
+  k.vertical = vertical;
+  const std::uint64_t hash = k.hash();
+  if (const real* known = thread_joined_memo().find(k, hash)) return *known;
+  return measure_joined(*this, memo_, k, hash, req, style, dir, wm, pieces, scratch);
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {

@@ -8,6 +8,7 @@
 // font subsystem); tests and fuzzing give a measurer of their own, a
 // fixed-advance test font. A measurer is used on the job's thread only.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ class text_measurer {
   // spacing), in a direction and writing mode.
   virtual mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
                           css::box::writing_mode wm, std::u32string_view text) const = 0;
+  // The advance of the texts laid end to end, as map gives it for their
+  // joined text (a hyphenated word's pieces met again on one line).
+  // `scratch` is the caller's buffer for the joined text. The pieces are
+  // items' own texts, which never change while an item holds them: a
+  // measurer may remember the advance by their addresses.
+  virtual real joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                              css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                              std::u32string& scratch) const;
   // The advance of graphemes at a size, plus the letter spacing once each.
   virtual real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const = 0;
   // The graphemes of one code point (none when the fonts have no glyph).
@@ -68,6 +77,14 @@ class font_measurer : public text_measurer {
   font_measurer(const fonts::fonts& f, log::log_context ctx);
   mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
                   css::box::writing_mode wm, std::u32string_view text) const override;
+  // Remembered for the job's thread by the pieces' addresses, request, font
+  // size, letter spacing and writing mode, across measurers and walks: a
+  // paragraph laid out again meets the same pieces (the hyphenation memo
+  // hands every cut of a word the same texts), and a hit neither joins nor
+  // hashes the text.
+  real joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                      css::box::writing_mode wm, std::span<const shared_text* const> pieces,
+                      std::u32string& scratch) const override;
   real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const override;
   grapheme_view map_char(const req_ref& req, char32_t c) const override;
   std::optional<grapheme_view> glyph_by_index(const req_ref& req, std::int64_t index) const override;

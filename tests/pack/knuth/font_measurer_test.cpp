@@ -15,9 +15,9 @@
 namespace zelvar::pack::knuth {
 namespace {
 
-css::style::style_ptr spaced(double letter_spacing) {
+css::style::style_ptr spaced(double letter_spacing, double size = 10) {
   auto s = std::make_shared<css::style::style>(*css::style::initial_style());
-  s->font_size.value = 10;
+  s->font_size.value = size;
   auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
   inh->mi_letter_spacing = css::box::letter_spacing_length{letter_spacing};
   s->misc_inh_props = std::move(inh);
@@ -60,6 +60,61 @@ TEST(FontMeasurer, MapsAsTheWholeWayDoes) {
             EXPECT_TRUE(std::equal(got.graphemes.begin(), got.graphemes.end(), full.graphemes->begin(),
                                    full.graphemes->end()));
             EXPECT_EQ(bits(got.advance), bits(full.width + ls * static_cast<double>(full.graphemes->size())));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A joined advance is remembered by the pieces' addresses: the same piece
+// objects, met under every size, spacing and writing mode, through a new
+// measurer each time, before and after the shaped-text memo is emptied,
+// must give map's advance of the joined text bit for bit, when first found
+// and when remembered. Rows: runs the memo keeps, an empty piece, a joined
+// text the shaped memo declines (a selector, one too long), more pieces
+// than a key holds.
+TEST(FontMeasurer, JoinedAdvanceIsMapsOfTheJoinedText) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref req(job.request());
+  auto texts = [](std::initializer_list<std::u32string> ts) {
+    std::vector<shared_text> out;
+    for (const auto& t : ts) out.emplace_back(t);
+    return out;
+  };
+  const std::u32string long_half(fonts::shaped_text_memo::max_text / 2 + 1, U'x');
+  const std::vector<shared_text> rows[] = {
+      texts({U"Wa", U"ve"}),
+      texts({U"hy", U"phen", U"ation"}),
+      texts({U"Wa", U"", U"ves"}),
+      texts({U"A", U"\uFE0F"}),
+      texts({long_half, long_half}),
+      texts({U"a", U"b", U"c", U"d", U"e", U"f", U"g", U"h", U"i"}),
+  };
+  std::u32string scratch;
+  for (bool cleared : {false, true}) {
+    if (cleared) fonts::clear_text_cache(job.f);
+    for (auto wm : {css::box::writing_mode::horizontal, css::box::writing_mode::vertical}) {
+      for (double size : {10.0, 12.5}) {
+        for (double ls : {0.0, 1.5}) {
+          const auto style = spaced(ls, size);
+          for (const auto& row : rows) {
+            std::vector<const shared_text*> pieces;
+            std::u32string joined;
+            for (const auto& t : row) {
+              pieces.push_back(&t);
+              joined += t.str();
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+              SCOPED_TRACE(::testing::Message() << row.size() << " pieces, " << joined.size() << " code points"
+                                                << (wm == css::box::writing_mode::vertical ? " vertical" : "")
+                                                << " size " << size << " spacing " << ls << " pass " << pass
+                                                << (cleared ? " cleared" : ""));
+              const font_measurer m(job.f, log::internal{});
+              const real got = m.joined_advance(req, *style, css::box::direction::ltr, wm, pieces, scratch);
+              EXPECT_EQ(bits(got), bits(m.map(req, *style, css::box::direction::ltr, wm, joined).advance));
+            }
           }
         }
       }

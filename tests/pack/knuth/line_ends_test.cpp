@@ -70,6 +70,42 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(text_of(other), "ab");
 }
 
+// A joined word is measured in its line's styles: on line 1 its first
+// piece's first-line styles (here a larger size), else its own. The line measures, from scratch and from a walk's records, must
+// agree with the box finishing the line makes.
+TEST(LineEnds, AJoinedWordTakesItsFirstLineStylesOnLineOne) {
+  fixed_measurer m;
+  auto sized = [](double size) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    s->font_size.value = size;
+    return css::style::style_ptr(s);
+  };
+  const style_ref own = sized(10);
+  const first_line_styles on_line_one{{}, sized(20)};
+  auto piece = [&](const char* t) {
+    knuth k = word(t, 5, own.ptr());
+    std::get<box_alt::non_word>(std::get<knuth_alt::box>(k).b).t.first_line = on_line_one;
+    return k;
+  };
+  const items line = list({piece("hy"), soft(), piece("phen"), soft(), piece("ation")});
+  const items reversed = reverse(line);
+  for (std::int64_t n : {1, 2}) {
+    const double want = 11 * 0.5 * (n == 1 ? 20 : 10);
+    const items done = finish_line(n, m, reversed);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(word_text(done.head())->str(), U"hyphenation");
+    EXPECT_DOUBLE_EQ(box_as<box_alt::non_word>(done.head())->t.width, want) << "line " << n;
+    joined_width_memo memo;
+    finished_view scratch, whole;
+    view_finished(reversed, line.size(), whole);
+    EXPECT_DOUBLE_EQ(measure_finished(n, m, whole, nullptr, memo).measure.width, want) << "line " << n;
+    measure_resume resume;
+    EXPECT_DOUBLE_EQ(measure_finished_from(n, m, reversed, line.size(), nullptr, scratch, memo, resume).measure.width,
+                     want)
+        << "line " << n << ", from the records";
+  }
+}
+
 // A measurer that tells letters apart: texts of one length map to widths
 // of their own.
 class lettered : public fixed_measurer {
