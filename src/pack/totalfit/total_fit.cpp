@@ -419,20 +419,28 @@ template <bool Justified = false>
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-// The path node of a draft's line, made where it is to stay; inlined where
-// a break's point keeps its solutions, since a call cost as much as the
-// node's fields.
-[[gnu::always_inline]] inline path_node node_of(const soln_draft& d) {
+// The path node of a draft's line, made over `n` where it is to stay;
+// inlined where a break's point keeps its solutions, since a call cost as
+// much as the node's fields. Field by field: a node built whole and moved
+// in was zeroed first, all of it, and then written again. A field added to
+// the node must be set here too.
+[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d) {
+  static_assert(sizeof(path_node) == 56 + sizeof(adj_ratio::adjustment_ratio) + sizeof(std::optional<double>) +
+                                         2 * sizeof(items),
+                "node_into sets every field of path_node");
   const test_line& t = *d.line;
-  return path_node{.start = t.start,
-                   .line = t.line,
-                   .slack = t.slack,
-                   .ratio = t.ratio,
-                   .art = t.art,
-                   .cost = d.cost,
-                   .prev = *d.prev,
-                   .made_from = t.made_from ? *t.made_from : items{},
-                   .made_from_count = t.made_from_count};
+  n.is_start = false;
+  n.first_line = 1;
+  n.start = t.start;
+  n.line = t.line;
+  n.slack = t.slack;
+  n.ratio = t.ratio;
+  n.art = t.art;
+  n.cost = d.cost;
+  n.prev = *d.prev;
+  if (t.made_from) n.made_from = *t.made_from;
+  else n.made_from = items{};
+  n.made_from_count = t.made_from_count;
 }
 
 soln soln_of(const soln_draft& d, const path_node& node) {
@@ -444,7 +452,7 @@ soln soln_of(const soln_draft& d, const path_node& node) {
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
   const soln_draft d = draft_extension(c, w, s, t);
-  node = node_of(d);
+  node_into(node, d);
   return soln_of(d, node);
 }
 
@@ -651,13 +659,6 @@ class call_store {
     // start from their own initialisers, and zeroing a whole break point
     // first was a third of what making one cost.
     T* p = ::new (next_slot()) T;
-    ++chunks_.back().used;
-    return *p;
-  }
-  // The record `make` returns, made in its place.
-  template <class Make>
-  T& make_with(Make&& make) {
-    T* p = ::new (next_slot()) T(std::forward<Make>(make)());
     ++chunks_.back().used;
     return *p;
   }
@@ -1517,7 +1518,9 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const std::span<soln> kept = solns_.make(count);
   for (std::size_t i = 0; i < count; ++i) {
     const soln_draft& d = drafts[i];
-    kept[i] = soln_of(d, nodes_.make_with([&] { return node_of(d); }));
+    path_node& node = nodes_.make();
+    node_into(node, d);
+    kept[i] = soln_of(d, node);
   }
   p.solns = kept;
   gathered.clear();
