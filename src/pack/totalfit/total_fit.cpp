@@ -1120,8 +1120,11 @@ class walker {
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
   // nearly every line weighed takes, kept apart from the general builder.
-  void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
-                    std::optional<double> art, break_type t) const;
+  // Inline in the loop over a break's points, its one caller: called, the
+  // arguments, prologue and epilogue cost every line weighed some thirty
+  // instructions.
+  [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
+                                           std::int64_t end, std::optional<double> art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
@@ -1434,8 +1437,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
     out.start_cost = start_cost(words_, f.start);
 }
 
-void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
-                          std::optional<double> art, break_type t) const {
+inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
+                                 std::int64_t end, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot(out, r, art, t, list.head());
