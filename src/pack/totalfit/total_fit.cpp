@@ -1236,6 +1236,10 @@ class walker {
   // every break instead of made and dropped (a line's record is a good
   // part of what looking at a break costs when its line is only measured).
   built_line head_line_;
+  // The line from a later point that an overfull head line hands on to the
+  // point that becomes the head: made over in place, as the head's is, at
+  // every point looked at, and read only while `carried` (in run) is set.
+  built_line carried_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -1720,6 +1724,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   checkpoint.normal = items{};
   lines_.release();
   head_line_.line.line = items{};
+  carried_line_.line.line = items{};
   points_.clear();
   nodes_.clear();
   for (auto& t : memo_.records) t.top = items{};
@@ -1776,9 +1781,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
-  // Made once, not at every break: an empty optional of a line is zeroed
-  // whole where it is made.
-  std::optional<built_line> carried;
+  // Whether carried_line_ holds the line from the new head.
+  bool carried = false;
 
   while (true) {
     // 2. The end of the items.
@@ -1840,7 +1844,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // comes back here with the same item.
     const std::int64_t end = s.index;
     // The line from the new head, measured while looking for it.
-    carried.reset();
+    carried = false;
   from_the_head:
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
@@ -1865,10 +1869,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
       build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
-                 carried ? &*carried : nullptr);
+                 carried ? &carried_line_ : nullptr);
     };
     if (!head_overfull) build_head();
-    carried.reset();
+    carried = false;
     const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
@@ -1921,10 +1925,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && ops_.measure_finished && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
-      if (!overfull_for(goal_, b.line.ratio)) {
+      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
+      if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
-        carried = std::move(b);
+        carried = true;
       }
     }
     if (first_fit) {
@@ -1934,7 +1938,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       // evaluated for was the first line's and asked for its version too:
       // then the walk steps back and evaluates it anew.
       if (!want_first) goto from_the_head;
-      carried.reset();
+      carried = false;
       back_to_before();
       continue;
     }
