@@ -419,20 +419,28 @@ template <bool Justified = false>
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-// The path node of a draft's line, made where it is to stay; inlined where
-// a break's point keeps its solutions, since a call cost as much as the
-// node's fields.
-[[gnu::always_inline]] inline path_node node_of(const soln_draft& d) {
+// The path node of a draft's line, made over `n` where it is to stay;
+// inlined where a break's point keeps its solutions, since a call cost as
+// much as the node's fields. Field by field: a node built whole and moved
+// in was zeroed first, all of it, and then written again. A field added to
+// the node must be set here too.
+[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d) {
+  static_assert(sizeof(path_node) == 56 + sizeof(adj_ratio::adjustment_ratio) + sizeof(std::optional<double>) +
+                                         2 * sizeof(items),
+                "node_into sets every field of path_node");
   const test_line& t = *d.line;
-  return path_node{.start = t.start,
-                   .line = t.line,
-                   .slack = t.slack,
-                   .ratio = t.ratio,
-                   .art = t.art,
-                   .cost = d.cost,
-                   .prev = *d.prev,
-                   .made_from = t.made_from ? *t.made_from : items{},
-                   .made_from_count = t.made_from_count};
+  n.is_start = false;
+  n.first_line = 1;
+  n.start = t.start;
+  n.line = t.line;
+  n.slack = t.slack;
+  n.ratio = t.ratio;
+  n.art = t.art;
+  n.cost = d.cost;
+  n.prev = *d.prev;
+  if (t.made_from) n.made_from = *t.made_from;
+  else n.made_from = items{};
+  n.made_from_count = t.made_from_count;
 }
 
 soln soln_of(const soln_draft& d, const path_node& node) {
@@ -444,7 +452,7 @@ soln soln_of(const soln_draft& d, const path_node& node) {
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
   const soln_draft d = draft_extension(c, w, s, t);
-  node = node_of(d);
+  node_into(node, d);
   return soln_of(d, node);
 }
 
@@ -651,13 +659,6 @@ class call_store {
     // start from their own initialisers, and zeroing a whole break point
     // first was a third of what making one cost.
     T* p = ::new (next_slot()) T;
-    ++chunks_.back().used;
-    return *p;
-  }
-  // The record `make` returns, made in its place.
-  template <class Make>
-  T& make_with(Make&& make) {
-    T* p = ::new (next_slot()) T(std::forward<Make>(make)());
     ++chunks_.back().used;
     return *p;
   }
@@ -1119,8 +1120,11 @@ class walker {
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
   // nearly every line weighed takes, kept apart from the general builder.
-  void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
-                    std::optional<double> art, break_type t) const;
+  // Inline in the loop over a break's points, its one caller: called, the
+  // arguments, prologue and epilogue cost every line weighed some thirty
+  // instructions.
+  [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
+                                           std::int64_t end, std::optional<double> art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
@@ -1232,6 +1236,10 @@ class walker {
   // every break instead of made and dropped (a line's record is a good
   // part of what looking at a break costs when its line is only measured).
   built_line head_line_;
+  // The line from a later point that an overfull head line hands on to the
+  // point that becomes the head: made over in place, as the head's is, at
+  // every point looked at, and read only while `carried` (in run) is set.
+  built_line carried_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -1433,8 +1441,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
     out.start_cost = start_cost(words_, f.start);
 }
 
-void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t end,
-                          std::optional<double> art, break_type t) const {
+inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
+                                 std::int64_t end, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot(out, r, art, t, list.head());
@@ -1517,7 +1525,9 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const std::span<soln> kept = solns_.make(count);
   for (std::size_t i = 0; i < count; ++i) {
     const soln_draft& d = drafts[i];
-    kept[i] = soln_of(d, nodes_.make_with([&] { return node_of(d); }));
+    path_node& node = nodes_.make();
+    node_into(node, d);
+    kept[i] = soln_of(d, node);
   }
   p.solns = kept;
   gathered.clear();
@@ -1714,6 +1724,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   checkpoint.normal = items{};
   lines_.release();
   head_line_.line.line = items{};
+  carried_line_.line.line = items{};
   points_.clear();
   nodes_.clear();
   for (auto& t : memo_.records) t.top = items{};
@@ -1770,9 +1781,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
-  // Made once, not at every break: an empty optional of a line is zeroed
-  // whole where it is made.
-  std::optional<built_line> carried;
+  // Whether carried_line_ holds the line from the new head.
+  bool carried = false;
 
   while (true) {
     // 2. The end of the items.
@@ -1834,7 +1844,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // comes back here with the same item.
     const std::int64_t end = s.index;
     // The line from the new head, measured while looking for it.
-    carried.reset();
+    carried = false;
   from_the_head:
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
@@ -1859,10 +1869,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
       build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
-                 carried ? &*carried : nullptr);
+                 carried ? &carried_line_ : nullptr);
     };
     if (!head_overfull) build_head();
-    carried.reset();
+    carried = false;
     const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 
     // 7. Too loose and not forced: no line ends here.
@@ -1915,10 +1925,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && ops_.measure_finished && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      auto b = build(s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
-      if (!overfull_for(goal_, b.line.ratio)) {
+      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
+      if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
-        carried = std::move(b);
+        carried = true;
       }
     }
     if (first_fit) {
@@ -1928,7 +1938,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       // evaluated for was the first line's and asked for its version too:
       // then the walk steps back and evaluates it anew.
       if (!want_first) goto from_the_head;
-      carried.reset();
+      carried = false;
       back_to_before();
       continue;
     }
