@@ -365,6 +365,22 @@ void read_step_shape(item_records& t, std::size_t taken);
   return settled_step::summed;
 }
 
+// Whether the front `r` keeps may be taken up for the first `count` items
+// of line_reversed in line mode n: the line ends at the newest of the
+// memo's records, and the record the front ends with is still the one it
+// was measured over (the records below it are then the same too). The
+// lead is not asked: a front is only ever offered to the start it was
+// measured from.
+[[gnu::always_inline]] inline bool front_holds(const measure_resume& r, std::int64_t n, const items& line_reversed,
+                                               std::size_t count, const joined_width_memo& memo) {
+  if (!r.valid || r.n != n || r.settled == 0 || r.settled >= count) return false;
+  const item_records& t = memo.records[n == 1 ? 1 : 0];
+  if (r.records_id != t.id || t.recs.size() < count || line_reversed.empty() ||
+      &line_reversed.head() != t.recs.back().item)
+    return false;
+  return t.recs[t.recs.size() - count + r.settled - 1].made == r.settled_made;
+}
+
 // measure_finished_from for a line measure_finished_extend has just
 // declined: summed as it sums, with a joined word met for the first time
 // measured there; otherwise the general measure.

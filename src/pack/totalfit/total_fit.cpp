@@ -1124,6 +1124,10 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
+  // Before the head's line is measured: the head's front as it stood before
+  // the last such measure is taken up again where that measure's front no
+  // longer holds, else the front is kept as it stands. See kept_front_.
+  void keep_head_front(const fbp& head, const items& list, std::int64_t n) const;
   // The same, inline in measure_into, by which most lines weighed come: a
   // call of its own cost each of them its prologue and epilogue.
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
@@ -1222,6 +1226,18 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  // The head's front before its line at the last break moved it on, and
+  // whose it is. At a break where the head's line is first found to fit,
+  // the walk may cut the word after its checkpoint at hyphens and go back
+  // there: the records of that word are made again, and the front the
+  // head's line just moved over it no longer holds. The head's next line
+  // was then measured from scratch, a whole line's items (some 26 k lines
+  // of 46 items on average over the book); the front from before the word
+  // still holds, and the line goes on from there. Taking a front up is
+  // never wrong, only slower: every measure checks the front it is handed
+  // against the records again, and starts afresh from one that fails.
+  mutable const fbp* kept_point_ = nullptr;
+  mutable kn::measure_resume kept_front_;
   // The cost words this call has read.
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
@@ -1374,6 +1390,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
+      if (b == builder::head) keep_head_front(*r, list, n);
       measure_plain(out, s.pi, r, list, n, t);
       return;
     }
@@ -1444,6 +1461,20 @@ void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r
 void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                            break_type t) const {
   measure_plain_inline(out, pi, r, list, n, t);
+}
+
+void walker::keep_head_front(const fbp& head, const items& list, std::int64_t n) const {
+  const auto count = static_cast<std::size_t>(n);
+  const std::int64_t mode = head.next_line_i;
+  if (kept_point_ == &head && !kn::front_holds(head.resume, mode, list, count, memo_) &&
+      kn::front_holds(kept_front_, mode, list, count, memo_)) {
+    head.resume = kept_front_;
+    return;
+  }
+  // The front as it stands, for the head's next line (a stale one too,
+  // which is then never taken up, as it does not hold).
+  kept_point_ = &head;
+  kept_front_ = head.resume;
 }
 
 template <bool Plain>
