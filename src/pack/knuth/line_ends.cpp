@@ -173,14 +173,6 @@ trimmed_end trim_line_end_parts(const items& line_reversed) {
   return t;
 }
 
-namespace {
-bool is_joinable_seam(const knuth& k) {
-  if (const auto* p = std::get_if<knuth_alt::penalty>(&k)) return std::holds_alternative<penalty_alt::soft>(p->p);
-  if (const auto* g = std::get_if<knuth_alt::glue>(&k)) return std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
-  return false;
-}
-}  // namespace
-
 bool has_word_pieces(const items& line) {
   // Three in a row: word, seam, word.
   const knuth* a = nullptr;

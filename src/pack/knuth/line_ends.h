@@ -399,9 +399,18 @@ const item_record* record_head(std::int64_t n, joined_width_memo& memo, const it
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 
+// A soft hyphen or a wrap opportunity: where word pieces join when the
+// line does not break there, and the only breaks that may need joiners.
+inline bool is_joinable_seam(const knuth& k) {
+  if (const auto* p = std::get_if<knuth_alt::penalty>(&k)) return std::holds_alternative<penalty_alt::soft>(p->p);
+  if (const auto* g = std::get_if<knuth_alt::glue>(&k)) return std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
+  return false;
+}
+
 struct joiner_flags {
   bool before = false, after = false;
 };
+// None at a break that is no joinable seam.
 joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item, const items& after);
 
 struct break_added {

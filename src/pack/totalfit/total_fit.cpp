@@ -1053,6 +1053,17 @@ struct finish_line_with {
   }
 };
 
+// The item layer's joiner test. A named type, so that the walk knows it
+// asks for joiners at joinable seams alone: the head's line at any other
+// break (nearly every one) then needs neither the call nor the handle of
+// its list's tail that the call reads.
+struct item_joiners {
+  std::pair<bool, bool> operator()(const items& line_reversed, const knuth& break_item, const items& after) const {
+    const auto f = kn::joiners_needed(line_reversed, break_item, after);
+    return std::pair(f.before, f.after);
+  }
+};
+
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop, settle_options settling)
@@ -1189,6 +1200,8 @@ class walker {
   }
 
   const item_ops& ops_;
+  // The operations' joiner test is the item layer's (see item_joiners).
+  const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
@@ -1371,7 +1384,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   // only measured, and made when a solution ending with it is taken.
   if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true;
-    if (b == builder::head) {
+    if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
       out.joiner_after = after_joiner;
@@ -2061,10 +2074,7 @@ item_ops make_ops(With with) {
       return flagged_line{std::move(r.line_reversed), r.flags.before, r.flags.after};
     });
   };
-  o.joiners_needed = [](const items& line_reversed, const knuth& break_item, const items& after) {
-    const auto f = kn::joiners_needed(line_reversed, break_item, after);
-    return std::pair(f.before, f.after);
-  };
+  o.joiners_needed = item_joiners{};
   o.append_joiner_if = kn::append_joiner_if;
   o.prepend_joiner_if = kn::prepend_joiner_if;
   o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;

@@ -175,9 +175,21 @@ TEST(LineEnds, JoinersAcrossABreakInsideAJoiningWord) {
   EXPECT_TRUE(f.after);
   auto none = joiners_needed(list({latin}), soft(), list({teh}));
   EXPECT_FALSE(none.before || none.after);
-  // A real space between them is no break inside a word.
-  auto spaced = joiners_needed(list({beh}), glue(), list({teh}));
-  EXPECT_FALSE(spaced.before || spaced.after);
+  // Only a break inside a word, at a joinable seam, brings joiners: total
+  // fit asks the item layer at no other break.
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  const struct {
+    const char* name;
+    knuth item;
+    bool seam;
+  } breaks[] = {{"soft hyphen", soft(), true}, {"wrap opportunity", wrap, true}, {"space", glue(), false},
+                {"zero-width space", zwsp(), false}, {"hard penalty", hard(), false},
+                {"forced break", forced(css::text::zelvar_forced_breaks::short_), false}};
+  for (const auto& b : breaks) {
+    EXPECT_EQ(is_joinable_seam(b.item), b.seam) << b.name;
+    const auto j = joiners_needed(list({beh}), b.item, list({teh}));
+    EXPECT_EQ(j.before && j.after, b.seam) << b.name;
+  }
 
   auto added = add_break_item(m, 2, list({beh}), soft(), list({teh}));
   ASSERT_EQ(added.line_reversed.size(), 2u);
