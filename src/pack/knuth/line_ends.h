@@ -107,9 +107,11 @@ line_start line_start_of(const items& line);
 // first, and known again by the newest record's stamp (no record below it
 // changes while it stands, but for the width of the joined word it starts,
 // which the shape does not read) and by `taken`. The items: a plain space or
-// none (word_at), a word or a joined word ending at word_end, then plain
-// spaces to the end or a soft hyphen (at_soft); `size` items stay after
-// trimming. `plain` is false for new items of any other shape.
+// none, and items that are neither words, glue nor seams (a span's open
+// before its first word), up to word_at; a word or a joined word ending at
+// word_end, then plain spaces to the end or a soft hyphen (at_soft); `size`
+// items stay after trimming. `plain` is false for new items of any other
+// shape.
 struct step_shape {
   std::uint64_t top_made = 0;  // the newest record's stamp when read; 0: nothing read yet
   std::size_t taken = 0;
@@ -331,9 +333,9 @@ void read_step_shape(item_records& t, std::size_t taken);
   finished_totals& front = r.totals;
   settled_sums s{front.measure.width, front.measure.stretch, front.measure.shrink,
                  front.em_weight,     front.em_weighted_size, front.any_glue};
-  if (word_at) s.add(recs[0], false);
-  // At a soft hyphen the front moves before a word after a space: the
-  // sums there.
+  for (std::size_t i = 0; i < word_at; ++i) s.add(recs[i], false);
+  // At a soft hyphen the front moves before a word after a space or an
+  // open: the sums there.
   const settled_sums at_space = s;
   if (joined) {
     const double wd = w.run_advance;
@@ -355,8 +357,8 @@ void read_step_shape(item_records& t, std::size_t taken);
     r.parts_before += word_at + 1;
   } else if (word_at) {
     at_space.put(front);
-    settle_at = 1;
-    r.parts_before += 1;
+    settle_at = word_at;
+    r.parts_before += word_at;
   } else {
     return settled_step::summed;
   }

@@ -570,7 +570,9 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
 // extension gives, sums and moved front alike, wherever it takes a line,
 // and changes nothing where it does not: over plain prose, joined words
 // ending at soft hyphens and at spaces, kept ends (spans' closes, forced
-// breaks), other penalties and wrap opportunities, each under no lead, an
+// breaks), spans opened before words (one or two opens after a space, before
+// a word that ends the line or is cut at a soft hyphen), other penalties and
+// wrap opportunities, each under no lead, an
 // indent and another lead, and after the walk went back and made the last
 // items' records again (a front ending there is not taken up); and with
 // every third start left out at each break in turn, so that the starts at
@@ -593,6 +595,9 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
       {"kept ends",
        {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
         forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g()}},
+      {"spans opened before words",
+       {w("a"), g(), open(0.03), w("bb"), g(), open(), open(0.01), w("hy"), soft(), w("phen"), g(), open(), w("c"),
+        soft(), w("d"), g(), hard(), w("e"), g(), w("f"), g()}},
       {"penalties and wraps",
        {w("a"), g(), w("b"), hard(), w("c"), g(), w("dd"), wrap, w("e"), g(), zwsp(), w("f"), g(), w("g"), charlike(0x2003),
         g(), w("h"), g(), wrap, w("x"), soft(), w("y"), g()}},
