@@ -175,14 +175,6 @@ trimmed_end trim_line_end_parts(const items& line_reversed) {
   return t;
 }
 
-namespace {
-bool is_joinable_seam(const knuth& k) {
-  if (const auto* p = std::get_if<knuth_alt::penalty>(&k)) return std::holds_alternative<penalty_alt::soft>(p->p);
-  if (const auto* g = std::get_if<knuth_alt::glue>(&k)) return std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
-  return false;
-}
-}  // namespace
-
 bool has_word_pieces(const items& line) {
   // Three in a row: word, seam, word.
   const knuth* a = nullptr;
@@ -883,9 +875,10 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.from = all - taken;
   sh.from_made = t.recs[sh.from - 1].made;
   const item_record* recs = t.recs.data() + sh.from;
-  // A plain space or none, then a word or a joined word (pieces and
-  // seams), then the end: plain spaces, trimmed, or a soft hyphen (a seam
-  // that is no glue), which adds its width at the end.
+  // A plain space or none and then items that are neither words, glue
+  // nor seams (the opens of spans, nearly always), then a word or a joined
+  // word (pieces and seams), then the end: plain spaces, trimmed, or a
+  // soft hyphen (a seam that is no glue), which adds its width at the end.
   const item_record& last = recs[taken - 1];
   const bool at_soft = last.seam && !last.glue;
   std::size_t size = taken;
@@ -893,7 +886,8 @@ void read_step_shape(item_records& t, std::size_t taken) {
     while (size > 0 && recs[size - 1].plain_glue) --size;
     if (size == 0 || size == taken) return;
   }
-  const std::size_t word_at = recs[0].plain_glue ? 1 : 0;
+  std::size_t word_at = recs[0].plain_glue ? 1 : 0;
+  while (word_at < size && !recs[word_at].word && !recs[word_at].glue && !recs[word_at].seam) ++word_at;
   if (word_at >= size || !recs[word_at].word) return;
   std::size_t word_end = word_at + 1;
   while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;

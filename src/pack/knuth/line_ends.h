@@ -114,9 +114,11 @@ line_start line_start_of(const items& line);
 // first, and known again by the newest record's stamp (no record below it
 // changes while it stands, but for the width of the joined word it starts,
 // which the shape does not read) and by `taken`. The items: a plain space or
-// none (word_at), a word or a joined word ending at word_end, then plain
-// spaces to the end or a soft hyphen (at_soft); `size` items stay after
-// trimming. `plain` is false for new items of any other shape.
+// none, and items that are neither words, glue nor seams (a span's open
+// before its first word), up to word_at; a word or a joined word ending at
+// word_end, then plain spaces to the end or a soft hyphen (at_soft); `size`
+// items stay after trimming. `plain` is false for new items of any other
+// shape.
 struct step_shape {
   std::uint64_t top_made = 0;  // the newest record's stamp when read; 0: nothing read yet
   std::size_t taken = 0;
@@ -338,9 +340,9 @@ void read_step_shape(item_records& t, std::size_t taken);
   finished_totals& front = r.totals;
   settled_sums s{front.measure.width, front.measure.stretch, front.measure.shrink,
                  front.em_weight,     front.em_weighted_size, front.any_glue};
-  if (word_at) s.add(recs[0], false);
-  // At a soft hyphen the front moves before a word after a space: the
-  // sums there.
+  for (std::size_t i = 0; i < word_at; ++i) s.add(recs[i], false);
+  // At a soft hyphen the front moves before a word after a space or an
+  // open: the sums there.
   const settled_sums at_space = s;
   if (joined) {
     const double wd = w.run_advance;
@@ -362,14 +364,30 @@ void read_step_shape(item_records& t, std::size_t taken);
     r.parts_before += word_at + 1;
   } else if (word_at) {
     at_space.put(front);
-    settle_at = 1;
-    r.parts_before += 1;
+    settle_at = word_at;
+    r.parts_before += word_at;
   } else {
     return settled_step::summed;
   }
   r.settled = settled + settle_at;
   r.settled_made = recs[settle_at - 1].made;
   return settled_step::summed;
+}
+
+// Whether the front `r` keeps may be taken up for the first `count` items
+// of line_reversed in line mode n: the line ends at the newest of the
+// memo's records, and the record the front ends with is still the one it
+// was measured over (the records below it are then the same too). The
+// lead is not asked: a front is only ever offered to the start it was
+// measured from.
+[[gnu::always_inline]] inline bool front_holds(const measure_resume& r, std::int64_t n, const items& line_reversed,
+                                               std::size_t count, const joined_width_memo& memo) {
+  if (!r.valid || r.n != n || r.settled == 0 || r.settled >= count) return false;
+  const item_records& t = memo.records[n == 1 ? 1 : 0];
+  if (r.records_id != t.id || t.recs.size() < count || line_reversed.empty() ||
+      &line_reversed.head() != t.recs.back().item)
+    return false;
+  return t.recs[t.recs.size() - count + r.settled - 1].made == r.settled_made;
 }
 
 // measure_finished_from for a line measure_finished_extend has just
@@ -390,9 +408,18 @@ const item_record* record_head(std::int64_t n, joined_width_memo& memo, const it
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 
+// A soft hyphen or a wrap opportunity: where word pieces join when the
+// line does not break there, and the only breaks that may need joiners.
+inline bool is_joinable_seam(const knuth& k) {
+  if (const auto* p = std::get_if<knuth_alt::penalty>(&k)) return std::holds_alternative<penalty_alt::soft>(p->p);
+  if (const auto* g = std::get_if<knuth_alt::glue>(&k)) return std::holds_alternative<glue_alt::wrap_opportunity>(g->g);
+  return false;
+}
+
 struct joiner_flags {
   bool before = false, after = false;
 };
+// None at a break that is no joinable seam.
 joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item, const items& after);
 
 struct break_added {

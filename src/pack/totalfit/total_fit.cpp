@@ -1054,6 +1054,17 @@ struct finish_line_with {
   }
 };
 
+// The item layer's joiner test. A named type, so that the walk knows it
+// asks for joiners at joinable seams alone: the head's line at any other
+// break (nearly every one) then needs neither the call nor the handle of
+// its list's tail that the call reads.
+struct item_joiners {
+  std::pair<bool, bool> operator()(const items& line_reversed, const knuth& break_item, const items& after) const {
+    const auto f = kn::joiners_needed(line_reversed, break_item, after);
+    return std::pair(f.before, f.after);
+  }
+};
+
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop, settle_options settling)
@@ -1128,6 +1139,10 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
+  // Before the head's line is measured: the head's front as it stood before
+  // the last such measure is taken up again where that measure's front no
+  // longer holds, else the front is kept as it stands. See kept_front_.
+  void keep_head_front(const fbp& head, const items& list, std::int64_t n) const;
   // The same, inline in measure_into, by which most lines weighed come: a
   // call of its own cost each of them its prologue and epilogue.
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
@@ -1189,6 +1204,8 @@ class walker {
   }
 
   const item_ops& ops_;
+  // The operations' joiner test is the item layer's (see item_joiners).
+  const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
@@ -1226,6 +1243,18 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  // The head's front before its line at the last break moved it on, and
+  // whose it is. At a break where the head's line is first found to fit,
+  // the walk may cut the word after its checkpoint at hyphens and go back
+  // there: the records of that word are made again, and the front the
+  // head's line just moved over it no longer holds. The head's next line
+  // was then measured from scratch, a whole line's items (some 26 k lines
+  // of 46 items on average over the book); the front from before the word
+  // still holds, and the line goes on from there. Taking a front up is
+  // never wrong, only slower: every measure checks the front it is handed
+  // against the records again, and starts afresh from one that fails.
+  mutable const fbp* kept_point_ = nullptr;
+  mutable kn::measure_resume kept_front_;
   // The cost words this call has read.
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
@@ -1363,7 +1392,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   // only measured, and made when a solution ending with it is taken.
   if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true;
-    if (b == builder::head) {
+    if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
       out.joiner_after = after_joiner;
@@ -1382,6 +1411,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
+      if (b == builder::head) keep_head_front(*r, list, n);
       measure_plain(out, s.pi, r, list, n, t);
       return;
     }
@@ -1452,6 +1482,20 @@ inline void walker::measure_into(built_line& out, const page_info& pi, const fbp
 void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                            break_type t) const {
   measure_plain_inline(out, pi, r, list, n, t);
+}
+
+void walker::keep_head_front(const fbp& head, const items& list, std::int64_t n) const {
+  const auto count = static_cast<std::size_t>(n);
+  const std::int64_t mode = head.next_line_i;
+  if (kept_point_ == &head && !kn::front_holds(head.resume, mode, list, count, memo_) &&
+      kn::front_holds(kept_front_, mode, list, count, memo_)) {
+    head.resume = kept_front_;
+    return;
+  }
+  // The front as it stands, for the head's next line (a stale one too,
+  // which is then never taken up, as it does not hold).
+  kept_point_ = &head;
+  kept_front_ = head.resume;
 }
 
 template <bool Plain>
@@ -2040,10 +2084,7 @@ item_ops make_ops(With with) {
       return flagged_line{std::move(r.line_reversed), r.flags.before, r.flags.after};
     });
   };
-  o.joiners_needed = [](const items& line_reversed, const knuth& break_item, const items& after) {
-    const auto f = kn::joiners_needed(line_reversed, break_item, after);
-    return std::pair(f.before, f.after);
-  };
+  o.joiners_needed = item_joiners{};
   o.append_joiner_if = kn::append_joiner_if;
   o.prepend_joiner_if = kn::prepend_joiner_if;
   o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;

@@ -211,9 +211,21 @@ TEST(LineEnds, JoinersAcrossABreakInsideAJoiningWord) {
   EXPECT_TRUE(f.after);
   auto none = joiners_needed(list({latin}), soft(), list({teh}));
   EXPECT_FALSE(none.before || none.after);
-  // A real space between them is no break inside a word.
-  auto spaced = joiners_needed(list({beh}), glue(), list({teh}));
-  EXPECT_FALSE(spaced.before || spaced.after);
+  // Only a break inside a word, at a joinable seam, brings joiners: total
+  // fit asks the item layer at no other break.
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  const struct {
+    const char* name;
+    knuth item;
+    bool seam;
+  } breaks[] = {{"soft hyphen", soft(), true}, {"wrap opportunity", wrap, true}, {"space", glue(), false},
+                {"zero-width space", zwsp(), false}, {"hard penalty", hard(), false},
+                {"forced break", forced(css::text::zelvar_forced_breaks::short_), false}};
+  for (const auto& b : breaks) {
+    EXPECT_EQ(is_joinable_seam(b.item), b.seam) << b.name;
+    const auto j = joiners_needed(list({beh}), b.item, list({teh}));
+    EXPECT_EQ(j.before && j.after, b.seam) << b.name;
+  }
 
   auto added = add_break_item(m, 2, list({beh}), soft(), list({teh}));
   ASSERT_EQ(added.line_reversed.size(), 2u);
@@ -594,7 +606,9 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
 // extension gives, sums and moved front alike, wherever it takes a line,
 // and changes nothing where it does not: over plain prose, joined words
 // ending at soft hyphens and at spaces, kept ends (spans' closes, forced
-// breaks), other penalties and wrap opportunities, each under no lead, an
+// breaks), spans opened before words (one or two opens after a space, before
+// a word that ends the line or is cut at a soft hyphen), other penalties and
+// wrap opportunities, each under no lead, an
 // indent and another lead, and after the walk went back and made the last
 // items' records again (a front ending there is not taken up); and with
 // every third start left out at each break in turn, so that the starts at
@@ -617,6 +631,9 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
       {"kept ends",
        {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
         forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g()}},
+      {"spans opened before words",
+       {w("a"), g(), open(0.03), w("bb"), g(), open(), open(0.01), w("hy"), soft(), w("phen"), g(), open(), w("c"),
+        soft(), w("d"), g(), hard(), w("e"), g(), w("f"), g()}},
       {"penalties and wraps",
        {w("a"), g(), w("b"), hard(), w("c"), g(), w("dd"), wrap, w("e"), g(), zwsp(), w("f"), g(), w("g"), charlike(0x2003),
         g(), w("h"), g(), wrap, w("x"), soft(), w("y"), g()}},

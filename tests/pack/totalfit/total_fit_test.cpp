@@ -747,6 +747,72 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
   }
 }
 
+// Cuts the first word of `rest` at layout time, as the item layer's
+// hyphenation does the word after the walk's checkpoint: a word of six
+// letters or more goes into pieces of three with soft hyphens between.
+std::optional<k::items> cut_next_word(const k::items& rest, int& cuts) {
+  std::vector<k::knuth> before;
+  for (k::items it = rest; !it.empty(); it = it.tail()) {
+    const k::knuth& x = it.head();
+    if (k::is_word_or_non_word(x)) {
+      const std::u32string& t = k::word_text(x)->str();
+      if (t.size() < 6) return std::nullopt;
+      const std::string letters(t.begin(), t.end());
+      push_pieces(before, letters, static_cast<int>(letters.size() / 3),
+                  [](const std::string& piece) { return items::word(piece, 5); });
+      ++cuts;
+      return k::from_vector(before, it.tail());
+    }
+    if (!k::box_as<k::box_alt::open>(x)) return std::nullopt;
+    before.push_back(x);
+  }
+  return std::nullopt;
+}
+
+TEST(TotalFit, LinesAfterAWordCutAtLayoutTimeWeighAsMadeLines) {
+  // Cutting the word after the checkpoint takes the walk back there and
+  // makes that word's items anew: the front the head's line had moved over
+  // it no longer holds, and the head's next line goes on from the front it
+  // had before. Making every line instead must choose the same lines at
+  // the same costs, with and without indents (a lead before the front),
+  // and with spans opened before words.
+  items::fixed_measurer font;
+  int cuts = 0;
+  auto measured = tf::item_ops_with(font);
+  measured.hyphenate_next_word = [&cuts](std::int64_t, const pack::page_info&, const k::items&,
+                                         const k::items& rest) { return cut_next_word(rest, cuts); };
+  auto made = measured;
+  made.measure_finished = nullptr;
+  std::mt19937 rng(73);
+  std::uniform_real_distribution<double> measure(50, 160);
+  std::uniform_int_distribution<int> one_in(0, 5);
+  for (bool justify : {true, false}) {
+    for (int round = 0; round < 30; ++round) {
+      std::vector<k::knuth> para;
+      for (const auto& w : random_words(rng, 50)) {
+        if (!para.empty()) para.push_back(styled_space());
+        if (one_in(rng) == 0) para.push_back(items::open());
+        para.push_back(items::word(w, 5));
+      }
+      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      auto a = args_for(para_style(justify, "", css::text::line_break_choices::body_lookahead), para, measure(rng));
+      if (round % 3 == 0) a.indent = {used_style::indent_type::indent, 12};
+      if (round % 3 == 1) a.indent = {used_style::indent_type::hanging, 8};
+      const auto got = tf::total_fit_from(measured, a, 0, 0);
+      const auto want = tf::total_fit_from(made, a, 0, 0);
+      const std::string where = std::string(justify ? "justified" : "ragged") + ", round " + std::to_string(round);
+      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
+        EXPECT_EQ(got.lines[i].end_index, want.lines[i].end_index) << where << " line " << i;
+        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+        EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
+        EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width);
+      }
+    }
+  }
+  EXPECT_GT(cuts, 200);
+}
+
 TEST(TotalFit, CostTrace) {
   const auto para = paragraph({"aaaa", "bbbb", "cccc", "dddd", "eeee", "ffff"});
   const auto justified = run(args_for(para_style(true), para, 60));
