@@ -104,6 +104,23 @@ TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
   EXPECT_TRUE(group(groups, {selector::pseudo_element::before, selector::pseudo_element::marker}));
 }
 
+// Lookups in a row share their working lists: the keys of one element
+// (classes, ids, attribute names) must not lead the next to rules.
+TEST(rule_index, a_lookup_reads_only_its_own_keys) {
+  selector::rules tree;
+  for (const char* p : {".a", "p.b", "#i", "[t]", "p[t]", "div"}) add(tree, p, {decl("margin-top", "1px", 1)});
+  const pr::prules index = pr::build(tree);
+  const auto d = test::make_tree(R"(<html><p n="keyed" class="a b" id="i" t=""/><p n="bare"/></html>)", true);
+  const auto tried = [&](std::string_view n) {
+    pr::reset_rules_tried();
+    pr::element_rules(test::element_with(d, "n", n), index, {});
+    return pr::rules_tried();
+  };
+  EXPECT_EQ(tried("bare"), 0u);
+  EXPECT_EQ(tried("keyed"), 5u);
+  EXPECT_EQ(tried("bare"), 0u);
+}
+
 TEST(rule_index, equal_weights_keep_different_declarations) {
   selector::rules tree;
   // Past index 65535 the source order no longer tells the weights apart.
