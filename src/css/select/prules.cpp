@@ -163,7 +163,12 @@ struct lookup {
       return;
     auto it = std::find_if(found.begin(), found.end(),
                            [&](const pending& g) { return g.pseudo_elements == r.sel.pseudo_elements; });
-    if (it == found.end()) it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
+    if (it == found.end()) {
+      it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
+      // An element matches a handful of rules per group; growing the list
+      // one doubling at a time cost more than the spare room.
+      it->lists.reserve(8);
+    }
     it->lists.push_back(&r.decls);
     it->last_match = ++matches;
   }
