@@ -55,7 +55,10 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   const auto make = [&](pdeclarations& l) { return rule{s, std::move(l), ancestors, independent, settled}; };
   std::vector<std::string_view> names, ids;
   std::optional<std::string> attribute;
+  const std::string* lang_range = nullptr;
   for (const auto& simple : subject.simples) {
+    if (auto pc = std::get_if<sel::pseudo_class>(&simple))
+      if (auto l = std::get_if<sel::pc::lang>(pc); l && !lang_range) lang_range = &l->range;
     if (auto cl = std::get_if<sel::sm::classes>(&simple))
       for (const auto& c : cl->names) names.push_back(c.name);
     if (auto i = std::get_if<sel::sm::id>(&simple)) ids.push_back(i->value);
@@ -83,10 +86,16 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   if (names.empty()) {
     const auto id = static_cast<rule_id>(other.non_class_rules.size());
     other.non_class_rules.push_back(make(list));
-    if (attribute)
+    if (attribute) {
       index_under(other.non_class_by_attribute, *attribute, id);
-    else
+    } else if (lang_range) {
+      auto& by_lang = other.non_class_by_lang;
+      auto it = std::find_if(by_lang.begin(), by_lang.end(), [&](const auto& e) { return e.first == *lang_range; });
+      if (it == by_lang.end()) it = by_lang.insert(by_lang.end(), {*lang_range, sparse_set{}});
+      it->second.insert(id);
+    } else {
       other.non_class_plain.insert(id);
+    }
     return;
   }
   const auto id = static_cast<rule_id>(other.indirect_rules.size());
@@ -212,7 +221,8 @@ struct lookup {
   // Tries the rules of `rules` whose ids are in `plain` or in a set the
   // element's ids or classes lead to, each once, in ascending id.
   void try_indexed(const std::vector<rule>& rules, const sparse_set* plain, const string_map<sparse_set>& by_id,
-                   const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute) {
+                   const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute,
+                   const std::vector<std::pair<std::string, sparse_set>>* by_lang = nullptr) {
     std::vector<const sparse_set*>& chosen = buffers.chosen_sets;
     chosen.clear();
     if (plain != nullptr && !plain->blocks.empty()) chosen.push_back(plain);
@@ -224,6 +234,10 @@ struct lookup {
     choose(by_attribute, attributes);
     choose(by_id, ids);
     choose(by_class, classes);
+    // The test :lang() itself makes, on the language matching reads.
+    if (by_lang != nullptr && ctx.context_lang)
+      for (const auto& [range, set] : *by_lang)
+        if (std::string_view(*ctx.context_lang).starts_with(range)) chosen.push_back(&set);
     const auto try_block = [&](std::uint32_t block, std::uint64_t bits) {
       while (bits) {
         const int bit = std::countr_zero(bits);
@@ -257,7 +271,8 @@ struct lookup {
     const prules0_with_class_index& other = bucket.rules_other;
     static const string_map<sparse_set> none;
     try_indexed(other.indirect_rules, nullptr, other.id_rule_index, other.class_rule_index, none);
-    try_indexed(other.non_class_rules, &other.non_class_plain, none, none, other.non_class_by_attribute);
+    try_indexed(other.non_class_rules, &other.non_class_plain, none, none, other.non_class_by_attribute,
+                &other.non_class_by_lang);
   }
 };
 
