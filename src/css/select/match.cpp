@@ -177,8 +177,13 @@ bool match_pseudo_class(const sel::pseudo_class& p, const scope_elements* scope,
           return v.kind == sel::link_class::any && is_html_named(e, xmlname::xmlname_html_a) &&
                  dom::find_attribute_value(e, xmlname::xmlname_href) != nullptr;
         } else if constexpr (std::is_same_v<T, sel::pc::lang>) {
-          const std::optional<std::string> lang = ctx ? ctx->context_lang : dom::element_lang(e);
-          return lang && std::string_view(*lang).starts_with(v.range);
+          // The context's language is read where it is: the UA sheet's :lang
+          // rules are tried on every element, and a copy each time costs more
+          // than the test.
+          const auto in_range = [&](const std::optional<std::string>& lang) {
+            return lang && std::string_view(*lang).starts_with(v.range);
+          };
+          return ctx ? in_range(ctx->context_lang) : in_range(dom::element_lang(e));
         } else if constexpr (std::is_same_v<T, sel::pc::root>) {
           return !parent_element(e);
         } else if constexpr (std::is_same_v<T, sel::pc::scope>) {

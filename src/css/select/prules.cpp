@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <set>
 
 #include "base/keyword.h"
@@ -54,7 +55,10 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   const auto make = [&](pdeclarations& l) { return rule{s, std::move(l), ancestors, independent, settled}; };
   std::vector<std::string_view> names, ids;
   std::optional<std::string> attribute;
+  const std::string* lang_range = nullptr;
   for (const auto& simple : subject.simples) {
+    if (auto pc = std::get_if<sel::pseudo_class>(&simple))
+      if (auto l = std::get_if<sel::pc::lang>(pc); l && !lang_range) lang_range = &l->range;
     if (auto cl = std::get_if<sel::sm::classes>(&simple))
       for (const auto& c : cl->names) names.push_back(c.name);
     if (auto i = std::get_if<sel::sm::id>(&simple)) ids.push_back(i->value);
@@ -82,10 +86,16 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   if (names.empty()) {
     const auto id = static_cast<rule_id>(other.non_class_rules.size());
     other.non_class_rules.push_back(make(list));
-    if (attribute)
+    if (attribute) {
       index_under(other.non_class_by_attribute, *attribute, id);
-    else
+    } else if (lang_range) {
+      auto& by_lang = other.non_class_by_lang;
+      auto it = std::find_if(by_lang.begin(), by_lang.end(), [&](const auto& e) { return e.first == *lang_range; });
+      if (it == by_lang.end()) it = by_lang.insert(by_lang.end(), {*lang_range, sparse_set{}});
+      it->second.insert(id);
+    } else {
       other.non_class_plain.insert(id);
+    }
     return;
   }
   const auto id = static_cast<rule_id>(other.indirect_rules.size());
@@ -93,24 +103,57 @@ void file_rule(prules& index, const sel::selector& s, pdeclarations list) {
   for (auto n : names) index_under(by_name, n, id);
 }
 
+// The declaration lists of the matching rules, by pseudo-element list, in
+// the order the rules were tried; they are ordered by weight once, at the
+// end, so that an element matched by n rules costs one sort, not n merges.
+struct pending {
+  pseudo_list pseudo_elements;
+  std::vector<const pdeclarations*> lists;
+  std::uint64_t last_match = 0;
+};
+
+// A lookup's working lists. Every element of a document is looked up, so a
+// thread keeps one set between lookups and an element allocates only the
+// lists it hands back; a lookup started while another runs gets its own.
+struct lookup_buffers {
+  std::vector<pending> found;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch;
+  std::vector<const sparse_set*> chosen_sets;
+  std::vector<std::string_view> ids, classes, attributes;
+  std::vector<std::string> lowered;
+};
+
+class buffers_lease {
+ public:
+  buffers_lease() : held_(spare_ ? std::move(spare_) : std::make_unique<lookup_buffers>()) {
+    held_->found.clear();
+    held_->ids.clear();
+    held_->classes.clear();
+    held_->attributes.clear();
+    held_->lowered.clear();
+  }
+  ~buffers_lease() {
+    if (!spare_) spare_ = std::move(held_);
+  }
+  buffers_lease(const buffers_lease&) = delete;
+  buffers_lease& operator=(const buffers_lease&) = delete;
+  lookup_buffers& operator*() const { return *held_; }
+
+ private:
+  static thread_local std::unique_ptr<lookup_buffers> spare_;
+  std::unique_ptr<lookup_buffers> held_;
+};
+thread_local std::unique_ptr<lookup_buffers> buffers_lease::spare_;
+
 struct lookup {
   const dom::element_ref& e;
   match::context ctx;
   match::relation_memo* memo;
   const match::ancestor_filter* ancestors;
-  // The declaration lists of the matching rules, by pseudo-element list, in
-  // the order the rules were tried; they are ordered by weight once, at the
-  // end, so that an element matched by n rules costs one sort, not n merges.
-  struct pending {
-    pseudo_list pseudo_elements;
-    std::vector<const pdeclarations*> lists;
-    std::uint64_t last_match = 0;
-  };
-  std::vector<pending> found{};
+  lookup_buffers& buffers;
+  std::vector<pending>& found = buffers.found;
   std::uint64_t matches = 0;
   bool sibling_dependent = false;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch{};
-  std::vector<const sparse_set*> chosen_sets{};
 
   void match_rule(const rule& r) {
     ++tried;
@@ -129,7 +172,12 @@ struct lookup {
       return;
     auto it = std::find_if(found.begin(), found.end(),
                            [&](const pending& g) { return g.pseudo_elements == r.sel.pseudo_elements; });
-    if (it == found.end()) it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
+    if (it == found.end()) {
+      it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
+      // An element matches a handful of rules per group; growing the list
+      // one doubling at a time cost more than the spare room.
+      it->lists.reserve(8);
+    }
     it->lists.push_back(&r.decls);
     it->last_match = ++matches;
   }
@@ -138,12 +186,12 @@ struct lookup {
   // found once for every bucket.
   xmlname::xmlname name;
   bool name_is_lower = false;
-  std::vector<std::string_view> ids{};
-  std::vector<std::string_view> classes{};
+  std::vector<std::string_view>& ids = buffers.ids;
+  std::vector<std::string_view>& classes = buffers.classes;
   // Names already in lower case (nearly all) are viewed where they are
   // interned; only the others are lowered into `lowered`.
-  std::vector<std::string_view> attributes{};
-  std::vector<std::string> lowered{};
+  std::vector<std::string_view>& attributes = buffers.attributes;
+  std::vector<std::string>& lowered = buffers.lowered;
   void read_names() {
     const std::string_view own = xmlname::local_name(name);
     name_is_lower = std::none_of(own.begin(), own.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -173,8 +221,9 @@ struct lookup {
   // Tries the rules of `rules` whose ids are in `plain` or in a set the
   // element's ids or classes lead to, each once, in ascending id.
   void try_indexed(const std::vector<rule>& rules, const sparse_set* plain, const string_map<sparse_set>& by_id,
-                   const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute) {
-    std::vector<const sparse_set*>& chosen = chosen_sets;
+                   const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute,
+                   const std::vector<std::pair<std::string, sparse_set>>* by_lang = nullptr) {
+    std::vector<const sparse_set*>& chosen = buffers.chosen_sets;
     chosen.clear();
     if (plain != nullptr && !plain->blocks.empty()) chosen.push_back(plain);
     const auto choose = [&](const string_map<sparse_set>& by_name, const std::vector<std::string_view>& keys) {
@@ -185,6 +234,10 @@ struct lookup {
     choose(by_attribute, attributes);
     choose(by_id, ids);
     choose(by_class, classes);
+    // The test :lang() itself makes, on the language matching reads.
+    if (by_lang != nullptr && ctx.context_lang)
+      for (const auto& [range, set] : *by_lang)
+        if (std::string_view(*ctx.context_lang).starts_with(range)) chosen.push_back(&set);
     const auto try_block = [&](std::uint32_t block, std::uint64_t bits) {
       while (bits) {
         const int bit = std::countr_zero(bits);
@@ -197,7 +250,7 @@ struct lookup {
       for (const auto& [block, bits] : chosen.front()->blocks) try_block(block, bits);
       return;
     }
-    std::vector<std::pair<std::uint32_t, std::uint64_t>>& sets = scratch;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>>& sets = buffers.scratch;
     sets.clear();
     for (const sparse_set* set : chosen) sets.insert(sets.end(), set->blocks.begin(), set->blocks.end());
     // The union, in ascending rule id: each rule once however many of the
@@ -218,7 +271,8 @@ struct lookup {
     const prules0_with_class_index& other = bucket.rules_other;
     static const string_map<sparse_set> none;
     try_indexed(other.indirect_rules, nullptr, other.id_rule_index, other.class_rule_index, none);
-    try_indexed(other.non_class_rules, &other.non_class_plain, none, none, other.non_class_by_attribute);
+    try_indexed(other.non_class_rules, &other.non_class_plain, none, none, other.non_class_by_attribute,
+                &other.non_class_by_lang);
   }
 };
 
@@ -338,10 +392,12 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
 matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
                                  match::relation_memo* memo, const match::ancestor_filter* ancestors,
                                  bool* sibling_dependent) {
+  const buffers_lease lease;
   lookup l{.e = e,
            .ctx = match::context{std::move(lang)},
            .memo = memo,
            .ancestors = ancestors,
+           .buffers = *lease,
            .name = dom::element_name(e)};
   l.read_names();
   const xmlname::xmlname name = l.name;

@@ -79,6 +79,11 @@ struct prules0_with_class_index {
   std::vector<rule> non_class_rules;
   sparse_set non_class_plain;
   string_map<sparse_set> non_class_by_attribute;
+  // Rules requiring no attribute either but a language, by the :lang()
+  // range they name, in filing order of the ranges: the default sheet's
+  // language rules would otherwise be tried on every element, and an
+  // element's language meets a range in one comparison.
+  std::vector<std::pair<std::string, sparse_set>> non_class_by_lang;
 };
 
 // The rules filed under one type name, in selector order, indexed by what

@@ -104,6 +104,60 @@ TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
   EXPECT_TRUE(group(groups, {selector::pseudo_element::before, selector::pseudo_element::marker}));
 }
 
+// Lookups in a row share their working lists: the keys of one element
+// (classes, ids, attribute names) must not lead the next to rules.
+TEST(rule_index, a_lookup_reads_only_its_own_keys) {
+  selector::rules tree;
+  for (const char* p : {".a", "p.b", "#i", "[t]", "p[t]", "div"}) add(tree, p, {decl("margin-top", "1px", 1)});
+  const pr::prules index = pr::build(tree);
+  const auto d = test::make_tree(R"(<html><p n="keyed" class="a b" id="i" t=""/><p n="bare"/></html>)", true);
+  const auto tried = [&](std::string_view n) {
+    pr::reset_rules_tried();
+    pr::element_rules(test::element_with(d, "n", n), index, {});
+    return pr::rules_tried();
+  };
+  EXPECT_EQ(tried("bare"), 0u);
+  EXPECT_EQ(tried("keyed"), 5u);
+  EXPECT_EQ(tried("bare"), 0u);
+}
+
+// Universal rules led by :lang() are found by their range: an element
+// tries those its language begins with, and gets what matching alone gives.
+TEST(rule_index, language_rules_by_range) {
+  selector::rules tree;
+  int index = 0;
+  for (const char* p : {"*|*:lang(en)", ":lang(en-gb)", ":lang(de)", ":lang(de):first-child", "[t]:lang(fr)",
+                        ":lang(fr)::before", ":lang(en) > *"})
+    add(tree, p, {decl("margin-top", std::to_string(index) + "px", index++)});
+  const pr::prules index_built = pr::build(tree);
+  const auto d = test::make_tree(R"(<html n="html" lang="en-GB"><p n="en"/><div lang="de"><p n="de1"/><p n="de2"/></div>)"
+                                 R"(<p n="fr" lang="fr" t=""/><p n="none" lang=""/></html>)",
+                                 true);
+  const struct {
+    const char* element;
+    unsigned tried;
+  } cases[] = {{"html", 3}, {"en", 3}, {"de1", 3}, {"de2", 3}, {"fr", 3}, {"none", 1}};
+  for (const auto& c : cases) {
+    const auto e = test::element_with(d, "n", c.element);
+    pr::decls brute;
+    for (const auto& [s, entry] : tree) {
+      if (!styledom::match::matches(selector::selector{s.s0, {}}, e)) continue;
+      auto list = pr::typed_declarations(selector::specificity(s), selector::merged_declarations(entry));
+      auto it = std::find_if(brute.begin(), brute.end(), [&](const auto& g) { return g.first == s.pseudo_elements; });
+      if (it == brute.end())
+        brute.emplace_back(s.pseudo_elements, std::move(list));
+      else
+        it->second = pr::merge_pdeclarations(it->second, list);
+    }
+    std::sort(brute.begin(), brute.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    pr::reset_rules_tried();
+    auto found = pr::element_rules(e, index_built, {});
+    EXPECT_EQ(pr::rules_tried(), c.tried) << c.element;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(found, brute) << c.element;
+  }
+}
+
 TEST(rule_index, equal_weights_keep_different_declarations) {
   selector::rules tree;
   // Past index 65535 the source order no longer tells the weights apart.
