@@ -437,7 +437,7 @@ struct walker {
       return;
     }
     batch.flush();
-    stack_guard::run([&] {
+    auto visit = [&] {
       std::visit(overloaded{
                      [&](const gir::compound& c) {
                        for (const gir::graphics_object& x : c.children) node(x, true);
@@ -460,7 +460,16 @@ struct walker {
                      },
                  },
                  v);
-    });
+    };
+    // A drawing that holds no other drawing (a path, a setting, an image
+    // or form named) goes no deeper, and is written without the guard.
+    const bool leaf = std::holds_alternative<gir::graphics_state>(v) || std::holds_alternative<gir::text_state>(v) ||
+                      std::holds_alternative<gir::path_object>(v) || std::holds_alternative<gir::image_xobject_do>(v) ||
+                      std::holds_alternative<gir::form_xobject_do>(v);
+    if (leaf)
+      visit();
+    else
+      stack_guard::run(visit);
     batch.flush();
     if (!plain) settled_opening = nullptr;
   }
