@@ -402,6 +402,10 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   // A space 0.2 pt wider than its font width at size 10: a new piece of the
   // show starts after it.
   const auto wide = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.advance = 1024, s.glyph.hori_advance = 0.52; });
+  const auto wide_kerned = with(3, [](fonts::grapheme& g, fonts::shaped_glyph& s) {
+    s.advance = 1024, s.glyph.hori_advance = 0.52;
+    g.kerning = 0.1;
+  });
   fonts::grapheme no_glyph;
   struct row {
     const char* what;
@@ -426,6 +430,25 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
       {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
       {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
+      // Kerning inside ends a run: the runs after it are placed where the
+      // kerning put the pen, each with its pieces.
+      {"kerned glyphs, then segments of the last run", false, false,
+       {{5, {gr(f, 10, 0.1), gr(f, 3), gr(f, 10, -0.2), gr(f, 10)}}, {40, {gr(f, 10)}}, {60, {gr(f, 3)}}}},
+      {"kerned end of an inner segment, then kerned glyphs", false, false,
+       {{5, {gr(f, 10), gr(f, 3, 0.3)}}, {40, {gr(f, 10, 0.1), gr(f, 10)}}, {60, {gr(f, 10, 0.1)}}}},
+      {"kerned end of an inner segment before an empty one", false, false,
+       {{5, {gr(f, 10, 0.1)}}, {20, {}}, {40, {gr(f, 10)}}}},
+      {"kerned end of an inner segment before an empty last one", false, false,
+       {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}, {60, {}}}},
+      {"kerned inner glyph, right to left", true, false, {{5, {gr(f, 10), gr(f, 10, 0.1), gr(f, 3)}}}},
+      {"kerned inner glyph, tagged", false, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}, {40, {gr(f, 10)}}}},
+      {"kerning too small to move the cursor", false, false, {{5, {gr(f, 10, 1e-7), gr(f, 10), gr(f, 3, -1e-7), gr(f, 3)}}}},
+      {"kerned inner glyph, then a placed glyph", false, false, {{5, {gr(f, 10, 0.1), gr(f, 10), placed}}}},
+      {"stretched spaces after a kerned glyph", false, false,
+       {{5, {gr(f, 10, 0.1), wide, gr(f, 10), wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
+      {"a kerned stretched space, which ends its run", false, false,
+       {{5, {gr(f, 10), wide_kerned, gr(f, 10), wide, gr(f, 10)}}}},
+      {"kerned inner glyph at an infinite baseline", false, false, {{5, {gr(f, 10, 0.1), gr(f, 3)}}}, INFINITY},
       {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
       {"stretched spaces", false, false, {{5, {gr(f, 10), wide, gr(f, 10), wide, wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
       {"stretched space, then a placed glyph", false, false, {{5, {gr(f, 10), wide, gr(f, 10), placed}}}},
