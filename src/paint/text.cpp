@@ -279,8 +279,9 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 
 subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::uint32_t index) {
   const fonts::subfont_glyph found = fonts::find_subfont_glyph(font, index);
-  const record r{found.font, found.glyph};
-  if (r.glyph) slots_[(index ^ spread_of(font)) & (slot_count - 1)] = {&font, index, r};
+  record r{found.font, found.glyph, 0};
+  if (r.font && r.font->encoding && r.glyph) r.note = note_of(*r.glyph, encoding_kind(*r.font->encoding));
+  if (r.glyph) slots_[(index ^ spread_of(font)) & (slot_count - 1)] = {&font, index, r.note, r.font, r.glyph};
   return r;
 }
 
@@ -698,6 +699,8 @@ enum class plain_word { made, not_plain, left };
   const fonts::font_id id = found.font->id;
   const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
   if (units_per_em == 0) return plain_word::left;
+  // Each glyph's code, as its record gives it, is noted for the writer.
+  std::uint32_t note = found.note;
   // A last segment still empty is not part of the run yet.
   std::size_t count = segments.size();
   if (count > 0 && segments.back().graphemes.empty()) --count;
@@ -754,10 +757,11 @@ enum class plain_word { made, not_plain, left };
         last_index = g.glyph.index;
         const subfont_memo::record f = memo.find(*last_font, spread, last_index);
         if (!f.font || f.font->id != id) return plain_word::not_plain;
+        note = f.note;
       }
       // Kerning after the word's very last glyph moves nothing shown.
       const bool ends_run = gr.kerning != 0 && !(last_segment && i + 1 == gs.size());
-      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance};
+      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance, note};
       layout_x += g.glyph.hori_advance * s + letter_spacing;
       // The integer width the font's width arrays carry: truncated toward zero.
       const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;

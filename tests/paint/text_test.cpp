@@ -13,6 +13,7 @@
 #include "fonts/font_data.h"
 #include "fonts/fontcode/font_source.h"
 #include "paint/paint_color.h"
+#include "support.h"
 #include "support/kept_log.h"
 
 namespace zelvar::writepdf::text {
@@ -41,6 +42,8 @@ std::optional<fonts::font_ref> dejavu() {
     for (int index : id == 1 ? std::vector<int>{3, 10} : std::vector<int>{20}) {
       fonts::used_glyph ug;
       ug.index = static_cast<std::uint16_t>(index);
+      // Codes of their own, so that a glyph written with another's shows.
+      ug.new_index = static_cast<std::uint16_t>(0x1A0 + index);
       sub.glyphs.push_back(ug);
     }
     u->subfonts.push_back(sub);
@@ -475,6 +478,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     EXPECT_FALSE(gir::is_empty(memoed.first));
     EXPECT_EQ(memoed.first, walked.first);
     EXPECT_EQ(memoed.second, walked.second);
+    // The codes the memo's way notes on its glyphs write what their
+    // records do: the walk notes none.
+    EXPECT_EQ(paint_test::write_form(memoed.first), paint_test::write_form(walked.first));
     // Untagged words are painted with one opening for all the rows, and a
     // memo kept over all of them, as a document's pages keep theirs.
     if (!r.tagged)
