@@ -46,11 +46,33 @@ using pooled_vector = std::vector<T, list_allocator<T>>;
 struct shown_glyph {
   const fonts::used_font* font = nullptr;
   std::uint32_t index = 0;
+  // The glyph's code (its low 16 bits, all that a string shows of it) in
+  // encodings of one kind, noted by the painter that found the glyph's
+  // record, and that kind above it (see writepdf::text::note_of; 0 when
+  // nothing is noted): the writer of a show in such an encoding takes the
+  // code as it is instead of finding the record again for every glyph.
+  // Records stay as they are once fonts are prepared, before any page is
+  // painted. Not part of the glyph's value: equality and order leave the
+  // note out. It fills room the layout leaves between index and advances.
+  std::uint32_t note = 0;
   // Per unit of font size.
   geom::real hori_advance, vert_advance;
-  friend bool operator==(const shown_glyph&, const shown_glyph&) = default;
-  friend auto operator<=>(const shown_glyph&, const shown_glyph&) = default;
+
+  shown_glyph() = default;
+  shown_glyph(const fonts::used_font* f, std::uint32_t i, geom::real hori, geom::real vert, std::uint32_t n = 0)
+      : font(f), index(i), note(n), hori_advance(hori), vert_advance(vert) {}
+  friend bool operator==(const shown_glyph& a, const shown_glyph& b) {
+    return a.font == b.font && a.index == b.index && a.hori_advance == b.hori_advance &&
+           a.vert_advance == b.vert_advance;
+  }
+  friend std::weak_ordering operator<=>(const shown_glyph& a, const shown_glyph& b) {
+    if (const auto c = a.font <=> b.font; c != 0) return c;
+    if (const auto c = a.index <=> b.index; c != 0) return c;
+    if (const auto c = a.hori_advance <=> b.hori_advance; c != 0) return c;
+    return a.vert_advance <=> b.vert_advance;
+  }
 };
+static_assert(sizeof(shown_glyph) == 32, "the note takes no room of its own");
 using glyph_list = pooled_vector<shown_glyph>;
 
 }  // namespace zelvar::gir

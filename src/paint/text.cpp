@@ -199,6 +199,17 @@ std::vector<piece_start>& word_piece_starts() {
   thread_local std::vector<piece_start> all;
   return all;
 }
+// Where each run of a plain word after its first starts (see
+// write_plain_word): its x, the PDF cursor where the run before it ended,
+// and where its glyphs and pieces begin.
+struct run_start {
+  double x = 0, end_cx = 0;
+  std::size_t at = 0, piece = 0;
+};
+std::vector<run_start>& word_runs() {
+  thread_local std::vector<run_start> all;
+  return all;
+}
 
 // A run's copy (its synthetic-bold one when `bold`) at size s: the cursor
 // brought to it, its font and its show of the pieces `all`, taken when
@@ -268,8 +279,9 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
 
 subfont_memo::record subfont_memo::look_up(const fonts::used_font& font, std::uint32_t index) {
   const fonts::subfont_glyph found = fonts::find_subfont_glyph(font, index);
-  const record r{found.font, found.glyph};
-  if (r.glyph) slots_[(index ^ spread_of(font)) & (slot_count - 1)] = {&font, index, r};
+  record r{found.font, found.glyph, 0};
+  if (r.font && r.font->encoding && r.glyph) r.note = note_of(*r.glyph, encoding_kind(*r.font->encoding));
+  if (r.glyph) slots_[(index ^ spread_of(font)) & (slot_count - 1)] = {&font, index, r.note, r.font, r.glyph};
   return r;
 }
 
@@ -660,13 +672,22 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
 // run, the answer is no, with `ops` untouched; what the per-thread lists
 // hold by then stays there for the next word to overwrite. A font of 0
 // units per em is left to write_plain_run, whose widths divide by it and
-// fail there. The checks of each grapheme are plain_run_font's, written
-// out again here: a helper shared by the two cost about 1% of painting a
-// page. Change both, or neither; the paint tests' table compares the two
-// ways.
+// fail there. The checks of each grapheme are plain_run_font's but for
+// kerning, written out again here: a helper shared by the two cost about
+// 1% of painting a page. Change both, or neither; the paint tests' table
+// compares the two ways.
+//
+// A kerned glyph inside ends its run, and the next glyph starts another
+// where the kerning put the pen, as make_runs makes them: justified lines
+// of kerned text are one chars box each, and left whole to the general
+// walk they cost twice as much a glyph. Each run is then positioned, given
+// its font and shown as write_glyph_runs does it. Right-to-left runs are
+// written in the other order, and a run ended by kerning before an empty
+// segment keeps that segment: those are left to the general walk.
 enum class plain_word { made, not_plain, left };
 [[gnu::noinline]] plain_word write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
-                                              double letter_spacing, subfont_memo& memo, text_ops& ops) {
+                                              double letter_spacing, bool right_to_left, subfont_memo& memo,
+                                              text_ops& ops) {
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
   std::uint32_t last_index = g0.glyph.index;
@@ -678,6 +699,8 @@ enum class plain_word { made, not_plain, left };
   const fonts::font_id id = found.font->id;
   const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
   if (units_per_em == 0) return plain_word::left;
+  // Each glyph's code, as its record gives it, is noted for the writer.
+  std::uint32_t note = found.note;
   // A last segment still empty is not part of the run yet.
   std::size_t count = segments.size();
   if (count > 0 && segments.back().graphemes.empty()) --count;
@@ -686,7 +709,8 @@ enum class plain_word { made, not_plain, left };
   // further piece notes where in it its glyphs begin; the show's lists are
   // made from it at their sizes at the end. Growing a piece's own list a
   // glyph at a time checked its room for every glyph, and kept the loop's
-  // sums out of registers.
+  // sums out of registers. Each run after the first notes where it
+  // starts, its glyphs and its pieces.
   std::size_t total = 0;
   for (std::size_t si = 0; si < count; ++si) total += segments[si].graphemes.size();
   auto& listed = word_glyphs();
@@ -695,18 +719,31 @@ enum class plain_word { made, not_plain, left };
   std::size_t k = 0;
   auto& starts = word_piece_starts();
   starts.clear();
+  auto& runs = word_runs();
+  runs.clear();
+  // The current run's start, and the pen as make_runs moves it, which
+  // places the run after a kerned glyph.
+  double run_x = pen.x, moved = pen.x;
+  bool new_run_at_segment = false;
   double cx = pen.x;
   for (std::size_t si = 0; si < count; ++si) {
     const auto gs = segments[si].graphemes;
     const bool last_segment = si + 1 == segments.size();
     const double xs = segments[si].x;
     double layout_x = xs, pdf_x = xs;
-    // The first piece's place is the show's own.
-    if (si != 0) starts.push_back({xs - pen.x, (cx - xs) / s, k});
+    if (si != 0) moved = xs;
+    std::size_t moved_from = 0;
+    if (new_run_at_segment) {
+      runs.push_back({xs, cx, k, starts.size()});
+      run_x = xs;
+      new_run_at_segment = false;
+    } else if (si != 0) {
+      // The first piece's place is the show's own.
+      starts.push_back({xs - run_x, (cx - xs) / s, k});
+    }
     for (std::size_t i = 0; i < gs.size(); ++i) {
       const fonts::grapheme& gr = gs[i];
-      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()) ||
-          (gr.kerning != 0 && !(last_segment && i + 1 == gs.size())))
+      if (!gr.base_glyph || !gr.marks.empty() || !std::holds_alternative<fonts::adjust_none>(gr.place.value()))
         return plain_word::not_plain;
       const fonts::shaped_glyph& g = *gr.base_glyph;
       // The first glyph is g0 itself, which passes both checks as it is.
@@ -720,43 +757,84 @@ enum class plain_word { made, not_plain, left };
         last_index = g.glyph.index;
         const subfont_memo::record f = memo.find(*last_font, spread, last_index);
         if (!f.font || f.font->id != id) return plain_word::not_plain;
+        note = f.note;
       }
-      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance};
+      // Kerning after the word's very last glyph moves nothing shown.
+      const bool ends_run = gr.kerning != 0 && !(last_segment && i + 1 == gs.size());
+      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance, note};
       layout_x += g.glyph.hori_advance * s + letter_spacing;
       // The integer width the font's width arrays carry: truncated toward zero.
       const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
       pdf_x += double(w) * 0.001 * s + letter_spacing;
-      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size()) {
+      // The glyph that ends a run ends its pieces there too.
+      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !ends_run) {
         // The next grapheme is not checked yet and may lack a glyph.
         if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
-          starts.push_back({layout_x - pen.x, (pdf_x - layout_x) / s, k});
+          starts.push_back({layout_x - run_x, (pdf_x - layout_x) / s, k});
           pdf_x = layout_x;
         }
+      }
+      if (!ends_run) continue;
+      if (right_to_left) return plain_word::not_plain;
+      if (i + 1 < gs.size()) {
+        // The pen is moved as make_runs moves it, by each glyph since the
+        // segment or the last kerned glyph (whose kerning make_runs adds
+        // as 0 when there is none), only here where a run reads it.
+        for (std::size_t j = moved_from; j < i; ++j)
+          moved = moved + double(gs[j].base_glyph->glyph.hori_advance) * s + 0.0 + letter_spacing;
+        moved = moved + double(g.glyph.hori_advance) * s + gr.kerning * s + letter_spacing;
+        moved_from = i + 1;
+        runs.push_back({moved, pdf_x, k, starts.size()});
+        run_x = layout_x = pdf_x = moved;
+      } else if (segments[si + 1].graphemes.empty()) {
+        return plain_word::not_plain;
+      } else {
+        new_run_at_segment = true;
       }
     }
     cx = pdf_x;
   }
   if (!found.font->encoding) abort::abort("get_used_font_encoding: unknown font encoding");
-  // The text matrix the run needs from the identity, as place_glyph_run
-  // works it out for an upright, unskewed run: a move unless the run
-  // starts at the origin. The product is written out as the general case
-  // computes it, not as pen.x and pen.y, to keep its bits: a -0 x comes out
-  // +0 and an infinite y gives NaN.
-  const double one = 1, zero = 0;
-  const double tx = zero + pen.x * one + pen.y * zero, ty = zero + pen.x * zero + pen.y * one;
-  if (!(std::abs(tx - zero) <= 0.0001 && std::abs(ty - zero) <= 0.0001)) push_td(ops, tx - zero, ty - zero);
-  ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{id, s});
-  gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
-  show.encoding = *found.font->encoding;
-  show.font = g0.glyph.font_ref;
-  show.glyphs.assign(out, out + (starts.empty() ? k : starts.front().at));
-  // Most words are one piece, and their show keeps no list of further ones.
-  if (!starts.empty()) {
-    show.runs.reserve(starts.size());
-    for (std::size_t j = 0; j < starts.size(); ++j) {
-      const std::size_t to = j + 1 < starts.size() ? starts[j + 1].at : k;
-      show.runs.push_back({starts[j].pos_x, starts[j].pdf_dx, gir::glyph_list(out + starts[j].at, out + to)});
+  // Each run as show_run writes it from the identity: the text matrix an
+  // upright, unskewed run needs, as place_glyph_run works it out, is a move
+  // from the last one set unless the cursor is there already; then its
+  // font and its show. The products are written out as the general case
+  // computes them, not as x and y, to keep their bits: a -0 x comes out +0
+  // and an infinite y gives NaN. The cursor then moves on by the run's
+  // width, as write_glyph_runs moves it.
+  const double one = 1, zero = 0, y = pen.y;
+  double tm_x = zero, tm_y = zero, tlm_x = zero, tlm_y = zero;
+  const std::size_t run_count = runs.size() + 1;
+  for (std::size_t r = 0; r < run_count; ++r) {
+    const double x = r == 0 ? double(pen.x) : runs[r - 1].x;
+    // Its glyphs and pieces, up to the next run's.
+    const std::size_t at = r == 0 ? 0 : runs[r - 1].at, piece = r == 0 ? 0 : runs[r - 1].piece;
+    const bool last = r + 1 == run_count;
+    const std::size_t to = last ? k : runs[r].at, pieces_to = last ? starts.size() : runs[r].piece;
+    const double tx = zero + x * one + y * zero, ty = zero + x * zero + y * one;
+    if (!(std::abs(tx - tm_x) <= 0.0001 && std::abs(ty - tm_y) <= 0.0001)) {
+      push_td(ops, tx - tlm_x, ty - tlm_y);
+      tm_x = tlm_x = tx;
+      tm_y = tlm_y = ty;
+    }
+    ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{id, s});
+    gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
+    show.encoding = *found.font->encoding;
+    show.font = g0.glyph.font_ref;
+    show.glyphs.assign(out + at, out + (piece < pieces_to ? starts[piece].at : to));
+    // Most words are one piece, and their show keeps no list of further ones.
+    if (piece < pieces_to) {
+      show.runs.reserve(pieces_to - piece);
+      for (std::size_t j = piece; j < pieces_to; ++j) {
+        const std::size_t end = j + 1 < pieces_to ? starts[j + 1].at : to;
+        show.runs.push_back({starts[j].pos_x, starts[j].pdf_dx, gir::glyph_list(out + starts[j].at, out + end)});
+      }
+    }
+    if (!last) {
+      const double dx = runs[r].end_cx - x, dy = y - y;
+      tm_x += dx * one + dy * zero;
+      tm_y += dx * zero + dy * one;
     }
   }
   return plain_word::made;
@@ -796,7 +874,7 @@ gir::graphics_object charsbox_text(const glyph_info& info, double y, bool right_
     // over went through two more moves and two more releases a word.
     gir::text_object t;
     t.ops.reserve(3);
-    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, *memo, t.ops);
+    const plain_word w = write_plain_word(pen, segments, s, info.letter_spacing, right_to_left, *memo, t.ops);
     if (w == plain_word::made) {
       t.opening = opening();
       return t;

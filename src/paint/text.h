@@ -62,6 +62,34 @@ enum class fake_bold_handling : std::uint8_t { include_fake_bold = 0, exclude_fa
 
 using text_ops = gir::text_object_ops;
 
+// The kinds of encoding a shown glyph's noted code is for (see
+// gir::shown_glyph): encodings whose glyphs' codes come from their records
+// alike share a kind. Never 0, which notes nothing.
+inline std::uint8_t encoding_kind(const fonts::font_pdf_encoding& e) {
+  if (std::holds_alternative<fonts::macroman_encoding>(e)) return 1;
+  if (std::holds_alternative<fonts::custom_encoding>(e)) return 3;
+  return 2;  // identity encodings, of one or two bytes
+}
+// The note (see gir::shown_glyph) of the code a glyph's record `u` gives
+// in encodings of `kind`, as the writer's with_codes (writegir.cpp) reads
+// a code from a record there: the code, with the kind above its 16 bits. A
+// code of another kind (which the writer fails on) or one that does not
+// fit 16 bits is not noted (0), and the writer finds the record again.
+inline std::uint32_t note_of(const fonts::used_glyph& u, std::uint8_t kind) {
+  long code = -1;
+  if (kind == 1) {
+    if (const auto* m = std::get_if<fonts::macroman_char>(&u.pdf_index)) code = m->code;
+  } else if (kind == 3) {
+    if (const auto* c = std::get_if<fonts::cff_custom>(&u.pdf_index)) code = c->code;
+  } else if (std::holds_alternative<fonts::glyph_index_as_code>(u.pdf_index)) {
+    code = u.new_index;
+  } else if (const auto* c = std::get_if<fonts::cff_cid>(&u.pdf_index)) {
+    code = c->cid;
+  }
+  if (code < 0 || code > 0xFFFF) return 0;
+  return std::uint32_t{kind} << 16 | static_cast<std::uint32_t>(code);
+}
+
 // The subfont records of the glyphs a document shows, by font and glyph
 // index. Its pages show the same few dozen glyphs over and over, and
 // subfonts stay as they are once prepared for output, so each glyph is
@@ -75,6 +103,10 @@ class subfont_memo {
   struct record {
     const fonts::subfont* font = nullptr;
     const fonts::used_glyph* glyph = nullptr;
+    // The glyph's code as its subfont's kind of encoding writes it, worked
+    // out once when the glyph is looked up, for painters to note on the
+    // glyphs they show (see note_of).
+    std::uint32_t note = 0;
   };
   record find(const fonts::used_font& font, std::uint32_t index) { return find(font, spread_of(font), index); }
   // The same, with the font's spread_of worked out once by a caller
@@ -83,7 +115,7 @@ class subfont_memo {
     // A slot is filled only with a glyph found, and an empty one names no
     // font.
     const slot& s = slots_[(index ^ spread) & (slot_count - 1)];
-    if (s.font == &font && s.index == index) return s.found;
+    if (s.font == &font && s.index == index) return {s.subfont, s.glyph, s.note};
     return look_up(font, index);
   }
   // The faces of a family give their glyphs the same indexes, so the font
@@ -97,11 +129,16 @@ class subfont_memo {
  private:
   record look_up(const fonts::used_font& font, std::uint32_t index);
   static constexpr std::size_t slot_count = 256;
+  // The record's parts laid out around the key, the note in the room the
+  // index leaves: 32 bytes a slot.
   struct slot {
     const fonts::used_font* font = nullptr;
     std::uint32_t index = 0;
-    record found;
+    std::uint32_t note = 0;
+    const fonts::subfont* subfont = nullptr;
+    const fonts::used_glyph* glyph = nullptr;
   };
+  static_assert(sizeof(slot) == 32);
   std::array<slot, slot_count> slots_{};
 };
 

@@ -232,10 +232,17 @@ struct walker {
   // show_string writes their bytes, without the bytes made first. A code
   // of another kind or a glyph in no subfont fails as encode_glyphs fails
   // on it. A string too long for the batch goes through its bytes.
+  //
+  // A glyph whose painter noted its code for encodings of this kind (see
+  // gir::shown_glyph) is written with that code, as its record would give
+  // it, and its record is not found again.
   void batch_string(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
+    const std::uint8_t kind = text::encoding_kind(encoding);
     const bool written = with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
-      return batch.show_codes(shown.size(), width, hex, [&](std::size_t i) {
-        const fonts::used_glyph& u = used_glyph_of(shown[i], glyphs);
+      return batch.show_codes(shown.size(), width, hex, [&](std::size_t i) -> int {
+        const gir::shown_glyph& g = shown[i];
+        if (g.note >> 16 == kind) return static_cast<int>(g.note & 0xFFFF);
+        const fonts::used_glyph& u = used_glyph_of(g, glyphs);
         return code(u.pdf_index, u.new_index);
       });
     });
@@ -437,7 +444,7 @@ struct walker {
       return;
     }
     batch.flush();
-    stack_guard::run([&] {
+    auto visit = [&] {
       std::visit(overloaded{
                      [&](const gir::compound& c) {
                        for (const gir::graphics_object& x : c.children) node(x, true);
@@ -460,7 +467,16 @@ struct walker {
                      },
                  },
                  v);
-    });
+    };
+    // A drawing that holds no other drawing (a path, a setting, an image
+    // or form named) goes no deeper, and is written without the guard.
+    const bool leaf = std::holds_alternative<gir::graphics_state>(v) || std::holds_alternative<gir::text_state>(v) ||
+                      std::holds_alternative<gir::path_object>(v) || std::holds_alternative<gir::image_xobject_do>(v) ||
+                      std::holds_alternative<gir::form_xobject_do>(v);
+    if (leaf)
+      visit();
+    else
+      stack_guard::run(visit);
     batch.flush();
     if (!plain) settled_opening = nullptr;
   }

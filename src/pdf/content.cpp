@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -130,9 +131,19 @@ void set_font_and_size(buffer_t& b, fonts::font_id font, double size, gs& g, imp
   g.gs0.text_font = font;
   g.gs0.text_font_size = size;
   g.used_resources.font_resources.insert(font);
-  name_operand(b, "F" + std::to_string(font));
-  real_operand(b, size, lim);
-  op(b, "Tf");
+  // A word in another font or size than the one before sets its font: the
+  // name, the size and the operator go to the buffer in one write, made in
+  // place. A font's name is "F" and its id, which need no escaping.
+  char text[2 + 20 + 1 + fixed4_room + 4];
+  char* p = text;
+  *p++ = '/';
+  *p++ = 'F';
+  p = std::to_chars(p, p + 20, font).ptr;
+  *p++ = ' ';
+  check_real(size, lim);
+  p += fixed4(size, p);
+  std::memcpy(p, " Tf\n", 4);
+  b.write_string(std::string_view(text, static_cast<std::size_t>(p + 4 - text)));
 }
 
 void set_text_render_mode(buffer_t& b, text_render_mode m, gs& g) {

@@ -13,6 +13,7 @@
 #include "fonts/font_data.h"
 #include "fonts/fontcode/font_source.h"
 #include "paint/paint_color.h"
+#include "support.h"
 #include "support/kept_log.h"
 
 namespace zelvar::writepdf::text {
@@ -41,6 +42,8 @@ std::optional<fonts::font_ref> dejavu() {
     for (int index : id == 1 ? std::vector<int>{3, 10} : std::vector<int>{20}) {
       fonts::used_glyph ug;
       ug.index = static_cast<std::uint16_t>(index);
+      // Codes of their own, so that a glyph written with another's shows.
+      ug.new_index = static_cast<std::uint16_t>(0x1A0 + index);
       sub.glyphs.push_back(ug);
     }
     u->subfonts.push_back(sub);
@@ -402,6 +405,10 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   // A space 0.2 pt wider than its font width at size 10: a new piece of the
   // show starts after it.
   const auto wide = with(3, [](fonts::grapheme&, fonts::shaped_glyph& s) { s.advance = 1024, s.glyph.hori_advance = 0.52; });
+  const auto wide_kerned = with(3, [](fonts::grapheme& g, fonts::shaped_glyph& s) {
+    s.advance = 1024, s.glyph.hori_advance = 0.52;
+    g.kerning = 0.1;
+  });
   fonts::grapheme no_glyph;
   struct row {
     const char* what;
@@ -426,6 +433,25 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
       {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
       {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
+      // Kerning inside ends a run: the runs after it are placed where the
+      // kerning put the pen, each with its pieces.
+      {"kerned glyphs, then segments of the last run", false, false,
+       {{5, {gr(f, 10, 0.1), gr(f, 3), gr(f, 10, -0.2), gr(f, 10)}}, {40, {gr(f, 10)}}, {60, {gr(f, 3)}}}},
+      {"kerned end of an inner segment, then kerned glyphs", false, false,
+       {{5, {gr(f, 10), gr(f, 3, 0.3)}}, {40, {gr(f, 10, 0.1), gr(f, 10)}}, {60, {gr(f, 10, 0.1)}}}},
+      {"kerned end of an inner segment before an empty one", false, false,
+       {{5, {gr(f, 10, 0.1)}}, {20, {}}, {40, {gr(f, 10)}}}},
+      {"kerned end of an inner segment before an empty last one", false, false,
+       {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}, {60, {}}}},
+      {"kerned inner glyph, right to left", true, false, {{5, {gr(f, 10), gr(f, 10, 0.1), gr(f, 3)}}}},
+      {"kerned inner glyph, tagged", false, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}, {40, {gr(f, 10)}}}},
+      {"kerning too small to move the cursor", false, false, {{5, {gr(f, 10, 1e-7), gr(f, 10), gr(f, 3, -1e-7), gr(f, 3)}}}},
+      {"kerned inner glyph, then a placed glyph", false, false, {{5, {gr(f, 10, 0.1), gr(f, 10), placed}}}},
+      {"stretched spaces after a kerned glyph", false, false,
+       {{5, {gr(f, 10, 0.1), wide, gr(f, 10), wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
+      {"a kerned stretched space, which ends its run", false, false,
+       {{5, {gr(f, 10), wide_kerned, gr(f, 10), wide, gr(f, 10)}}}},
+      {"kerned inner glyph at an infinite baseline", false, false, {{5, {gr(f, 10, 0.1), gr(f, 3)}}}, INFINITY},
       {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
       {"stretched spaces", false, false, {{5, {gr(f, 10), wide, gr(f, 10), wide, wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
       {"stretched space, then a placed glyph", false, false, {{5, {gr(f, 10), wide, gr(f, 10), placed}}}},
@@ -452,6 +478,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     EXPECT_FALSE(gir::is_empty(memoed.first));
     EXPECT_EQ(memoed.first, walked.first);
     EXPECT_EQ(memoed.second, walked.second);
+    // The codes the memo's way notes on its glyphs write what their
+    // records do: the walk notes none.
+    EXPECT_EQ(paint_test::write_form(memoed.first), paint_test::write_form(walked.first));
     // Untagged words are painted with one opening for all the rows, and a
     // memo kept over all of them, as a document's pages keep theirs.
     if (!r.tagged)

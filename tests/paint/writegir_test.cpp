@@ -175,6 +175,18 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
                                  cust = fonts::custom_encoding{fonts::original_encoding::macroman_original_encoding, {}},
                                  cust_hex = fonts::custom_encoding{};
   const auto& i = identity;
+  // The glyphs with their codes noted for encodings of `kind` as a painter
+  // notes them from their records, or with a code no record gives.
+  auto noted = [](glyph_list gl, const std::shared_ptr<fonts::used_font>& f, std::uint8_t kind) {
+    for (auto& g : gl) g.note = writepdf::text::note_of(f->subfonts.front().glyphs[g.index], kind);
+    return gl;
+  };
+  auto noted_wrongly = [](glyph_list gl, std::uint8_t kind) {
+    for (auto& g : gl) g.note = std::uint32_t{kind} << 16 | 0x4142;
+    return gl;
+  };
+  glyph_list half_noted = noted(glyphs(i, 6, 497), i, 2);
+  half_noted[1].note = half_noted[4].note = 0;
   struct row {
     const char* what;
     std::vector<text_show> words;  // each a text object of its own, side by side
@@ -194,6 +206,14 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
         show(mac, list(roman, std::vector<std::uint32_t>(1024, 65)))}},
       {"the longest two-byte string a batch holds, and one more glyph",
        {show(two, glyphs(i, 511)), show(two, glyphs(i, 512))}},
+      {"codes noted by the painter, in every kind of encoding",
+       {show(one, noted(glyphs(i, 6, 497), i, 2)), show(two, noted(glyphs(i, 6, 497), i, 2)),
+        show(mac, noted(glyphs(roman, 256), roman, 1)), show(cust, noted(glyphs(custom, 256), custom, 3)),
+        show(cust_hex, noted(glyphs(custom, 256), custom, 3)), show(two, half_noted)}},
+      {"noted bytes opening as UTF-16", {show(mac, noted(list(roman, {254, 255, 40}), roman, 1))}},
+      {"codes noted for another kind of encoding",
+       {show(one, noted_wrongly(glyphs(i, 3), 1)), show(two, noted_wrongly(glyphs(i, 3), 3)),
+        show(mac, noted_wrongly(glyphs(roman, 3), 2)), show(cust, noted_wrongly(glyphs(custom, 3), 1))}},
       {"strings that fill a batch holding earlier words",
        {show(one, glyphs(i, 400)), show(two, glyphs(i, 300)), show(one, glyphs(i, 10), {glyphs(i, 700), glyphs(i, 5)}),
         show(mac, glyphs(roman, 500)), show(mac, glyphs(roman, 600))}},

@@ -53,6 +53,36 @@ TEST(ContentState, RedundantOperatorsAreSuppressed) {
   EXPECT_EQ(t.g.used_resources.font_resources, std::set<fonts::font_id>{3});
 }
 
+TEST(ContentState, FontAndSizeText) {
+  // The name, size and operator are written together: ids of every
+  // length, negative ones, sizes that take the exact conversion, and
+  // values that are no number.
+  const struct {
+    fonts::font_id font;
+    double size;
+    const char* text;
+  } rows[] = {
+      {0, 10, "/F0 10.0000 Tf\n"},
+      {12, 9.5, "/F12 9.5000 Tf\n"},
+      {-7, -0.25, "/F-7 -0.2500 Tf\n"},
+      {9223372036854775807, 1e12, "/F9223372036854775807 1000000000000.0000 Tf\n"},
+      {-9223372036854775807 - 1, 0.00004, "/F-9223372036854775808 0.0000 Tf\n"},
+      {5, std::nan(""), "/F5 0.0000 Tf\n"},
+      {5, -INFINITY, "/F5 0.0000 Tf\n"},
+  };
+  for (const auto& r : rows) {
+    stream t(false);
+    set_font_and_size(t.b, r.font, r.size, t.g, t.lim);
+    EXPECT_EQ(t.text(), r.text) << r.font;
+    EXPECT_EQ(t.g.used_resources.font_resources, std::set<fonts::font_id>{r.font});
+  }
+  // The size is checked against the limits.
+  stream big;
+  big.lim = implementation_limits::check_implementation_limits_pdf_1_4;
+  set_font_and_size(big.b, 1, 40000, big.g, big.lim);
+  EXPECT_EQ(big.lim, implementation_limits::implementation_limit_exceeded);
+}
+
 TEST(ContentState, ExtGStates) {
   stream op;
   set_overprint_stroke(op.b, true, op.g);
