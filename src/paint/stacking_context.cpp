@@ -16,20 +16,22 @@ namespace nb = sc_node_box_alt;
 // ---- int_set ----
 
 bool int_set::contains(std::int64_t v) const {
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), v, [](std::int64_t x, const auto& r) { return x < r.first; });
-  return it != runs_.begin() && std::prev(it)->second >= v;
+  const auto rs = runs();
+  auto it = std::upper_bound(rs.begin(), rs.end(), v, [](std::int64_t x, const run& r) { return x < r.first; });
+  return it != rs.begin() && std::prev(it)->second >= v;
 }
 
 void int_set::insert(std::int64_t v) {
   if (contains(v)) return;
-  auto runs = runs_;
-  runs.emplace_back(v, v);
-  *this = union_of(std::move(runs));
+  builder b;
+  b.add(*this);
+  b.add({v, v});
+  *this = std::move(b).finish();
 }
 
 std::vector<std::int64_t> int_set::values() const {
   std::vector<std::int64_t> out;
-  for (const auto& [lo, hi] : runs_)
+  for (const auto& [lo, hi] : runs())
     for (std::int64_t v = lo;; ++v) {
       out.push_back(v);
       if (v == hi) break;
@@ -37,20 +39,64 @@ std::vector<std::int64_t> int_set::values() const {
   return out;
 }
 
-int_set int_set::union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs) {
-  // A node's labels mostly come in order (its runs' context, then its
-  // subnodes' in pre-order), so most lists need no sorting.
-  if (!std::is_sorted(runs.begin(), runs.end())) std::sort(runs.begin(), runs.end());
-  int_set s;
-  for (const auto& r : runs) {
-    // Touching runs merge too; hi + 1 is guarded against the top of the range.
-    if (!s.runs_.empty() && (r.first <= s.runs_.back().second ||
-                             (s.runs_.back().second < INT64_MAX && r.first == s.runs_.back().second + 1)))
-      s.runs_.back().second = std::max(s.runs_.back().second, r.second);
-    else
-      s.runs_.push_back(r);
+int_set int_set::union_of(std::vector<run> runs) {
+  builder b;
+  for (const run& r : runs) b.add(r);
+  return std::move(b).finish();
+}
+
+namespace {
+
+// Whether r, starting at or after last's start, merges into it: it overlaps
+// or touches it. hi + 1 is guarded against the top of the range.
+bool merges_into(const int_set::run& last, const int_set::run& r) {
+  return r.first <= last.second || (last.second < INT64_MAX && r.first == last.second + 1);
+}
+
+}  // namespace
+
+void int_set::builder::add(run r) {
+  int_set& s = set_;
+  if (sorted_) {
+    if (s.empty()) {
+      s.one_ = r;
+      return;
+    }
+    run& last = s.many_.empty() ? s.one_ : s.many_.back();
+    if (r.first >= last.first) {
+      if (merges_into(last, r)) {
+        last.second = std::max(last.second, r.second);
+      } else {
+        if (s.many_.empty()) s.many_.push_back(s.one_);
+        s.many_.push_back(r);
+      }
+      return;
+    }
+    sorted_ = false;
   }
-  return s;
+  if (s.many_.empty()) s.many_.push_back(s.one_);
+  s.many_.push_back(r);
+}
+
+int_set int_set::builder::finish() && {
+  if (!sorted_) set_.normalise();
+  return std::move(set_);
+}
+
+void int_set::normalise() {
+  std::sort(many_.begin(), many_.end());
+  std::size_t n = 0;
+  for (const run& r : many_) {
+    if (n > 0 && merges_into(many_[n - 1], r))
+      many_[n - 1].second = std::max(many_[n - 1].second, r.second);
+    else
+      many_[n++] = r;
+  }
+  many_.resize(n);
+  if (n == 1) {
+    one_ = many_.front();
+    many_ = {};
+  }
 }
 
 // ---- nodes ----
@@ -363,23 +409,16 @@ struct builder {
   // `runs` is the label the node's runs of characters paint in, if it has
   // any: they count as the leaves they would be as nodes.
   static void summarise(sc_node_info& info, std::optional<sc_label> runs) {
-    if (info.subnodes.empty()) {
-      // A node without subnodes summarises only its runs' context, if it
-      // has runs.
-      if (runs) info.sub_labels = int_set::union_of({{*runs, *runs}});
-      return;
-    }
-    std::vector<std::pair<std::int64_t, std::int64_t>> labels, levels;
-    labels.reserve(info.subnodes.size() + 1);
-    if (runs) labels.emplace_back(*runs, *runs);
+    int_set::builder labels, levels;
+    if (runs) labels.add({*runs, *runs});
     for (const auto& s : info.subnodes) {
-      labels.emplace_back(s.label, s.label);
-      labels.insert(labels.end(), s.info.sub_labels.runs().begin(), s.info.sub_labels.runs().end());
-      if (auto l = level_of(s.info.descendant_type)) levels.emplace_back(*l, *l);
-      levels.insert(levels.end(), s.info.sub_levels.runs().begin(), s.info.sub_levels.runs().end());
+      labels.add({s.label, s.label});
+      labels.add(s.info.sub_labels);
+      if (auto l = level_of(s.info.descendant_type)) levels.add({*l, *l});
+      levels.add(s.info.sub_levels);
     }
-    info.sub_labels = int_set::union_of(std::move(labels));
-    info.sub_levels = int_set::union_of(std::move(levels));
+    info.sub_labels = std::move(labels).finish();
+    info.sub_levels = std::move(levels).finish();
   }
 };
 

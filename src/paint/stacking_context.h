@@ -22,8 +22,10 @@
 // Trees are plain values owned by the caller; building and freeing them
 // costs no stack in proportion to the nesting depth. Nodes are move-only:
 // a copy of a page's tree is never needed and would be deep.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,21 +39,54 @@ using sc_level = std::int64_t;
 
 // A sorted set of integers kept as runs of consecutive values, so that the
 // summaries of deeply nested contexts (labels k+1..n below the k-th level)
-// stay small instead of growing with the square of the depth.
+// stay small instead of growing with the square of the depth. Nearly every
+// node's summary is one run (its own context's label): a single run is held
+// in place, and only a set of two or more takes a list on the heap.
 class int_set {
  public:
-  bool empty() const { return runs_.empty(); }
+  using run = std::pair<std::int64_t, std::int64_t>;
+
+  bool empty() const { return many_.empty() && one_.first > one_.second; }
   bool contains(std::int64_t v) const;
   void insert(std::int64_t v);
   // Every member, ascending.
   std::vector<std::int64_t> values() const;
-  const std::vector<std::pair<std::int64_t, std::int64_t>>& runs() const { return runs_; }
+  std::span<const run> runs() const {
+    if (!many_.empty()) return many_;
+    return {&one_, one_.first > one_.second ? 0u : 1u};
+  }
   // The union of sets and single values.
-  static int_set union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs);
-  friend bool operator==(const int_set&, const int_set&) = default;
+  static int_set union_of(std::vector<run> runs);
+  friend bool operator==(const int_set& a, const int_set& b) { return std::ranges::equal(a.runs(), b.runs()); }
+
+  // A set made from runs added one at a time (see below).
+  class builder;
 
  private:
-  std::vector<std::pair<std::int64_t, std::int64_t>> runs_;  // closed, disjoint, not adjacent, ascending
+  // Sorts and merges many_, then keeps a single run in place.
+  void normalise();
+
+  run one_{1, 0};          // the only run while there is just one; {1, 0} (no values) when empty
+  // Every run once there are two or more: closed, disjoint, not adjacent,
+  // ascending (while a builder holds runs that came out of order, as they came).
+  std::vector<run> many_;
+};
+
+// A set made from runs added one at a time. Runs that come in ascending
+// order of their starts (the common case: a node's labels arrive in
+// pre-order) merge as they come; one that comes out of order is kept as
+// it is and the whole list is sorted and merged once, at the end.
+class int_set::builder {
+ public:
+  void add(run r);
+  void add(const int_set& s) {
+    for (const run& r : s.runs()) add(r);
+  }
+  int_set finish() &&;
+
+ private:
+  int_set set_;
+  bool sorted_ = true;
 };
 
 // The context in force while walking: a real one, or one painted as if new

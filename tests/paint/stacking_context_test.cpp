@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "base/abort.h"
@@ -355,6 +356,50 @@ TEST(StackingContext, IntSetKeepsRunsSortedAndMerged) {
   EXPECT_TRUE(s.contains(4));
   EXPECT_FALSE(s.contains(6));
   EXPECT_FALSE(s.contains(-2));
+}
+
+TEST(StackingContext, IntSetBuilderAgreesWithAPlainSetOfValues) {
+  // Runs in order merge as they come; one out of order sends the whole list
+  // through a sort at the end. Either way the result is the canonical list
+  // of maximal runs of the values added.
+  using runs_list = std::vector<int_set::run>;
+  const std::vector<runs_list> cases{
+      {},
+      {{3, 3}},
+      {{1, 2}, {3, 5}},                       // touching: one run
+      {{1, 4}, {2, 3}, {4, 9}},               // overlapping and inside
+      {{1, 1}, {5, 5}, {9, 9}},               // apart: stay apart, held on the heap
+      {{5, 5}, {2, 2}, {6, 7}, {3, 4}},       // out of order, ending as one run
+      {{5, 5}, {1, 1}},                       // out of order, two runs
+      {{4, 4}, {4, 4}, {-2, -1}, {0, 0}},     // repeated, then below
+      {{INT64_MAX - 1, INT64_MAX}, {INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN}},
+      {{7, 9}, {1, 2}, {3, 6}},               // the last run out of order joins both
+  };
+  for (const auto& c : cases) {
+    int_set::builder b;
+    std::set<std::int64_t> plain;
+    for (const auto& r : c) {
+      b.add(r);
+      for (std::int64_t v = r.first;; ++v) {
+        plain.insert(v);
+        if (v == r.second) break;
+      }
+    }
+    const int_set s = std::move(b).finish();
+    const std::vector<std::int64_t> want(plain.begin(), plain.end());
+    EXPECT_EQ(s.values(), want);
+    EXPECT_EQ(s.empty(), want.empty());
+    runs_list maximal;
+    for (std::int64_t v : want)
+      if (!maximal.empty() && maximal.back().second != INT64_MAX && maximal.back().second + 1 == v)
+        maximal.back().second = v;
+      else
+        maximal.push_back({v, v});
+    EXPECT_EQ(runs_list(s.runs().begin(), s.runs().end()), maximal);
+    EXPECT_EQ(s, int_set::union_of(c));
+    for (std::int64_t v : {std::int64_t{-2}, std::int64_t{0}, std::int64_t{3}, std::int64_t{6}, INT64_MAX})
+      EXPECT_EQ(s.contains(v), plain.count(v) == 1) << v;
+  }
 }
 
 }  // namespace
