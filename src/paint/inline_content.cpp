@@ -342,9 +342,15 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   auto state = text_deco::line_state(css::style::visibility(style), line.linebox_content_order,
                                      metrics_of(line.linebox_font_metrics), ctx.text_decos, x, x + w,
                                      line.linebox_base);
+  const sc::inline_item_list items(node, line.linebox_content_order);
+  // Without shadows the words are the line's drawing as they are, painted
+  // where they stay rather than gathered first and moved over.
+  if (css::style::text_shadow(style).empty()) {
+    paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), out, std::move(state));
+    return;
+  }
   drawings pieces;
-  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label,
-                     sc::inline_items(node, line.linebox_content_order), pieces, std::move(state));
+  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), pieces, std::move(state));
   paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
 }
 
@@ -353,8 +359,9 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
                                              text_deco::text_deco_accum state) {
   if (node.label != label || !std::holds_alternative<sc::inlinelevel_descendant>(node.info.descendant_type)) {
     if (node.info.sub_labels.contains(label))
-      state = paint_line_content(ctx, style, nullptr, label, sc::inline_items(node, pack::content_order::same_as_logical_order),
-                                 out, std::move(state));
+      state = paint_line_content(ctx, style, nullptr, label,
+                                 sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out,
+                                 std::move(state));
     return state;
   }
   const auto extent = inline_extent(node);
@@ -512,7 +519,7 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
 
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
                                               const graphemes* ellipsis, sc::sc_label label,
-                                              const std::vector<sc::inline_item>& items, drawings& out,
+                                              std::span<const sc::inline_item> items, drawings& out,
                                               text_deco::text_deco_accum state) {
   return stack_guard::run([&] {
     std::size_t i = 0;
@@ -603,12 +610,18 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   const graphemes* ellipsis = nullptr;
   if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
     ellipsis = ellipsis_of(sub->spanbox_ellipsis);
-  drawings pieces;
-  inner = paint_line_content(c, s, ellipsis, label, sc::inline_items(node, span.spanbox_content_order),
-                             pieces, std::move(inner));
+  const sc::inline_item_list items(node, span.spanbox_content_order);
   std::optional<gir::subpath> clip;
   if (css::box::overflow_clips(css::style::overflow(s))) clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
-  paint_text_shadows_and_clip(c, s, pieces, clip, d);
+  if (!clip && css::style::text_shadow(s).empty()) {
+    // Neither shadowed nor clipped: the content goes after the span's own
+    // drawing as it is painted (see paint_linebox).
+    inner = paint_line_content(c, s, ellipsis, label, items.items(), d, std::move(inner));
+  } else {
+    drawings pieces;
+    inner = paint_line_content(c, s, ellipsis, label, items.items(), pieces, std::move(inner));
+    paint_text_shadows_and_clip(c, s, pieces, clip, d);
+  }
 
   // 6. The decorations that run to the span's end.
   if (const auto pend = text_deco::pending(inner)) {
@@ -637,7 +650,7 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
   if (!b) return;
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
     paint_line_content(ctx, *b->box_style, nullptr, label,
-                       sc::inline_items(node, pack::content_order::same_as_logical_order), out,
+                       sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out,
                        text_deco::empty_state());
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);

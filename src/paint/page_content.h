@@ -15,6 +15,7 @@
 // Walks of deeply nested boxes continue on fresh stacks.
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -205,7 +206,7 @@ using graphemes = std::vector<fonts::grapheme>;
 // them. `style` is the enclosing box's or span's.
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
                                               const graphemes* ellipsis, stacking_context::sc_label label,
-                                              const std::vector<stacking_context::inline_item>& items,
+                                              std::span<const stacking_context::inline_item> items,
                                               drawings& out, text_deco::text_deco_accum state);
 // One inline box (a span) with its backgrounds, borders, content and the
 // decorations that close it; answers the state after the span.

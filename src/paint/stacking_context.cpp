@@ -181,32 +181,39 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
       b);
 }
 
-std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order) {
-  std::vector<inline_item> out;
+inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) {
   const pack::spanboxes* content = nullptr;
   if (const auto* l = std::get_if<nb::linebox>(&n.info.box))
     content = &l->line->linebox_content;
   else if (const auto* s = std::get_if<nb::spanbox>(&n.info.box))
     content = &s->span->spanbox_content;
   const auto& subnodes = n.info.subnodes;
+  size_ = content ? (*content)->size() : subnodes.size();
+  if (size_ > few_.size()) many_.resize(size_);
+  inline_item* out = many_.empty() ? few_.data() : many_.data();
   if (content) {
-    out.reserve((*content)->size());
     std::size_t k = 0;
     for (const auto& item : **content) {
       if (const auto* c = std::get_if<pack::charsbox>(&item)) {
-        out.push_back({c, nullptr});
+        *out++ = {c, nullptr};
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
-      out.push_back({nullptr, &subnodes[k++]});
+      *out++ = {nullptr, &subnodes[k++]};
     }
     if (k != subnodes.size()) abort::abort("inline_items: more subnodes than items");
   } else {
-    out.reserve(subnodes.size());
-    for (const auto& s : subnodes) out.push_back({nullptr, &s});
+    for (const auto& s : subnodes) *out++ = {nullptr, &s};
   }
-  if (order == pack::content_order::reverse_of_logical_order) std::reverse(out.begin(), out.end());
-  return out;
+  if (order == pack::content_order::reverse_of_logical_order) {
+    inline_item* first = out - static_cast<std::ptrdiff_t>(size_);
+    std::reverse(first, out);
+  }
+}
+
+std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order) {
+  const inline_item_list list(n, order);
+  return {list.items().begin(), list.items().end()};
 }
 
 std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {

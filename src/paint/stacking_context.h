@@ -23,6 +23,7 @@
 // costs no stack in proportion to the nesting depth. Nodes are move-only:
 // a copy of a page's tree is never needed and would be deep.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -202,6 +203,20 @@ struct inline_item {
 // its spans and atomic inlines standing as their subnodes; for any other
 // node, its subnodes.
 std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order);
+// The same items, held in place when there are few: a line or span has a
+// handful, and every one painted took a list on the heap for them.
+class inline_item_list {
+ public:
+  inline_item_list(const sc_node& n, pack::content_order order);
+  inline_item_list(const inline_item_list&) = delete;
+  inline_item_list& operator=(const inline_item_list&) = delete;
+  std::span<const inline_item> items() const { return {many_.empty() ? few_.data() : many_.data(), size_}; }
+
+ private:
+  std::array<inline_item, 8> few_;
+  std::vector<inline_item> many_;
+  std::size_t size_ = 0;
+};
 
 // The stack level a node contributes to its ancestors' summaries: its z-index
 // for a positioned node, 0 for one forced into a context, none otherwise.

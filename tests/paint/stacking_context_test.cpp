@@ -234,6 +234,35 @@ TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
   EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::linebox>(walked[0].node->info.box));
 }
 
+TEST(StackingContext, ALongLineIsWalkedWholeBothWays) {
+  // Past the few items held in place, the items go to a list of their own:
+  // the walk must give the same items, in both orders, at every length.
+  for (std::size_t n : {7u, 8u, 9u, 21u}) {
+    std::vector<pack::spanbox> items;
+    for (std::size_t i = 0; i < n; ++i) items.push_back(i % 3 == 2 ? pack::spanbox{block()} : pack::charsbox{});
+    pack::linebox line;
+    line.linebox_content = pack::spanboxes(std::move(items));
+    pack::box para;
+    para.box_style = make_style();
+    para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+    auto [label, root] = make_stacking_context(para);
+    const auto& line_node = root.subnodes.at(0);
+    const auto& content = *std::get<sc_node_box_alt::linebox>(line_node.info.box).line->linebox_content;
+    const auto forward = inline_items(line_node, pack::content_order::same_as_logical_order);
+    const auto backward = inline_items(line_node, pack::content_order::reverse_of_logical_order);
+    ASSERT_EQ(forward.size(), n);
+    ASSERT_EQ(backward.size(), n);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto* run = std::get_if<pack::charsbox>(&content[i]);
+      EXPECT_EQ(forward[i].chars, run) << n << " " << i;
+      EXPECT_EQ(forward[i].node, run ? nullptr : &line_node.info.subnodes.at(k++)) << n << " " << i;
+      EXPECT_EQ(backward[n - 1 - i].chars, forward[i].chars);
+      EXPECT_EQ(backward[n - 1 - i].node, forward[i].node);
+    }
+  }
+}
+
 // Inside a float or a relatively positioned box with z-index auto, runs
 // paint in that as-new context, not in the real one around it: a line's
 // summary holds the host's label for its runs, the real context's for an
