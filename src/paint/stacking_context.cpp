@@ -216,35 +216,47 @@ std::vector<inline_item> inline_items(const sc_node& n, pack::content_order orde
   return {list.items().begin(), list.items().end()};
 }
 
-std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {
-  std::vector<const pack::box*> out;
-  auto add = [&](const pack::boxes& bs) {
-    for (const pack::box& b : *bs) out.push_back(&b);
+namespace {
+
+// Calls f with each box directly inside a content, in painting order (see
+// content_child_boxes); the walk of a build takes them as they come rather
+// than listed first.
+template <class F>
+void for_each_child_box(const pack::box_content& c, const F& f) {
+  auto each = [&](const pack::boxes& bs) {
+    for (const pack::box& b : *bs) f(b);
   };
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, alt::with_abs>) {
           // A wrapper without content reads as the empty default wrapper.
-          if (&*x.content != &c) out = content_child_boxes(*x.content);
-          add(x.abs_boxes);
+          if (&*x.content != &c) for_each_child_box(*x.content, f);
+          each(x.abs_boxes);
         } else if constexpr (std::is_same_v<T, alt::boxes> || std::is_same_v<T, alt::table_anony_box>) {
-          add(x.children);
+          each(x.children);
         } else if constexpr (std::is_same_v<T, alt::table>) {
           for (const auto* rows : {&x.grid->thead, &x.grid->tbody, &x.grid->tfoot})
-            for (const auto& r : **rows) out.push_back(&r.row_content);
+            for (const auto& r : **rows) f(r.row_content);
         } else if constexpr (std::is_same_v<T, alt::table_row>) {
-          for (const auto& cell : *x.cells) out.push_back(&cell.tablecell_content);
+          for (const auto& cell : *x.cells) f(cell.tablecell_content);
         } else if constexpr (std::is_same_v<T, alt::flex>) {
-          for (const auto& line : *x.lines) add(line.flexlinebox_items);
+          for (const auto& line : *x.lines) each(line.flexlinebox_items);
         } else if constexpr (std::is_same_v<T, alt::list>) {
-          if (x.item->markerbox) out.push_back(&*x.item->markerbox);
-          add(x.item->list_content);
+          if (x.item->markerbox) f(*x.item->markerbox);
+          each(x.item->list_content);
         } else if constexpr (std::is_same_v<T, alt::columns>) {
-          for (const auto& col : *x.cols->columns) add(col.column_content);
+          for (const auto& col : *x.cols->columns) each(col.column_content);
         }
       },
       c);
+}
+
+}  // namespace
+
+std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {
+  std::vector<const pack::box*> out;
+  for_each_child_box(c, [&](const pack::box& b) { out.push_back(&b); });
   return out;
 }
 
@@ -407,9 +419,10 @@ struct builder {
       }
       return out;
     }
-    const auto children = content_child_boxes(c);
-    out.reserve(children.size());
-    for (const pack::box* b : children) out.push_back(block_node(inner, *b, 0, false));
+    std::size_t children = 0;
+    for_each_child_box(c, [&](const pack::box&) { ++children; });
+    out.reserve(children);
+    for_each_child_box(c, [&](const pack::box& b) { out.push_back(block_node(inner, b, 0, false)); });
     return out;
   }
 
