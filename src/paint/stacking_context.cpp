@@ -284,8 +284,14 @@ struct builder {
     return how_make_node::begin_actual_new_context;
   }
 
+  // Each node is made in the list that keeps it, the parent's subnodes,
+  // and its own subnodes in its own list there: a node handed up by value
+  // was moved into its place and the moved-from one destroyed, for every
+  // node of the page.
+
   // A block-level box (or row or cell), by the rules of its style.
-  sc_node block_node(const current_sc& cur, const pack::box& b, int kind, collapse_borders collapse) {
+  void block_node(std::vector<sc_node>& out, const current_sc& cur, const pack::box& b, int kind,
+                  collapse_borders collapse) {
     const auto& s = *b.box_style;
     auto d = descendant_type_of_style(s);
     descendant_type dt = d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}};
@@ -293,46 +299,42 @@ struct builder {
     sc_node_box nbox = kind == 1   ? sc_node_box{nb::table_row{ref, collapse}}
                        : kind == 2 ? sc_node_box{nb::table_cell{ref, collapse}}
                                    : sc_node_box{nb::blocklevel{ref}};
-    return make_node(cur, how_for_style(d, s), std::move(nbox), dt);
+    make_node(out, cur, how_for_style(d, s), std::move(nbox), dt);
   }
 
   // An atomic inline, or a float between lines: always a real context.
-  sc_node inline_box_node(const current_sc& cur, const pack::box& b) {
-    return make_node(cur, how_make_node::begin_actual_new_context, nb::inline_box{nb::box_ref::borrow(b)},
-                     inlinelevel_descendant{});
-  }
-
-  // Appends the node of an item of a line or span to `out`; a run of
-  // characters, the commonest item, makes none (see inline_items).
-  void add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
-    if (std::holds_alternative<pack::charsbox>(s)) return;
-    out.push_back(span_node(cur, s));
+  void inline_box_node(std::vector<sc_node>& out, const current_sc& cur, const pack::box& b) {
+    make_node(out, cur, how_make_node::begin_actual_new_context, nb::inline_box{nb::box_ref::borrow(b)},
+              inlinelevel_descendant{});
   }
 
   // The nodes of a line's or span's items; `runs` is set when any item is
-  // a run of characters.
-  std::vector<sc_node> span_subnodes(const current_sc& inner, const pack::spanboxes& content, bool& runs) {
-    std::vector<sc_node> out;
+  // a run of characters. A run, the commonest item, makes no node (see
+  // inline_items).
+  void span_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::spanboxes& content, bool& runs) {
     const auto others = std::count_if(content->begin(), content->end(),
                                       [](const pack::spanbox& s) { return !std::holds_alternative<pack::charsbox>(s); });
     runs = static_cast<std::size_t>(others) != content->size();
-    if (others == 0) return out;
+    if (others == 0) return;
     out.reserve(static_cast<std::size_t>(others));
-    for (const auto& s : *content) add_span_node(out, inner, s);
-    return out;
+    for (const auto& s : *content)
+      if (!std::holds_alternative<pack::charsbox>(s)) span_node(out, inner, s);
   }
 
-  sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
-    if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(cur, *b);
+  void span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
+    if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(out, cur, *b);
     const auto& span = std::get<pack::nested_spanbox>(s);
     // Positioning and z-index of an inline span play no part.
     bool own = span.spanbox_style && forces_context(*span.spanbox_style);
-    return make_node(cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
-                     nb::spanbox{&span}, inlinelevel_descendant{});
+    make_node(out, cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
+              nb::spanbox{&span}, inlinelevel_descendant{});
   }
 
-  sc_node make_node(const current_sc& cur, how_make_node how, sc_node_box nbox, descendant_type dt) {
-    return stack_guard::run([&] {
+  // Appends the node to `out`. Its subtree is built while `out` is left
+  // alone, so the node stays where it was put until it is whole.
+  void make_node(std::vector<sc_node>& out, const current_sc& cur, how_make_node how, sc_node_box nbox,
+                 descendant_type dt) {
+    stack_guard::run([&] {
       sc_label label = how == how_make_node::begin_actual_new_context ? nearest_actual(cur) : innermost(cur);
       sc_node_type type = not_new_context{};
       current_sc inner = cur;
@@ -344,24 +346,22 @@ struct builder {
         else
           inner = asnew_sc{u, nearest_actual(cur)};
       }
-      sc_node n{label, type, std::move(nbox), dt};
+      sc_node& n = out.emplace_back(label, type, std::move(nbox), dt);
       bool runs = false;
-      n.info.subnodes = subnodes_of(inner, n.info.box, runs);
+      subnodes_of(n.info.subnodes, inner, n.info.box, runs);
       // The runs of characters paint in the node's inner context.
       summarise(n.info, runs ? std::optional<sc_label>(innermost(inner)) : std::nullopt);
-      return n;
     });
   }
 
-  std::vector<sc_node> subnodes_of(const current_sc& inner, sc_node_box& nbox, bool& runs) {
-    std::vector<sc_node> out;
+  void subnodes_of(std::vector<sc_node>& out, const current_sc& inner, sc_node_box& nbox, bool& runs) {
     std::visit(
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, nb::linebox>) {
-            out = span_subnodes(inner, x.line->linebox_content, runs);
+            span_subnodes(out, inner, x.line->linebox_content, runs);
           } else if constexpr (std::is_same_v<T, nb::spanbox>) {
-            out = span_subnodes(inner, x.span->spanbox_content, runs);
+            span_subnodes(out, inner, x.span->spanbox_content, runs);
           } else {
             collapse_borders collapse = false;
             if constexpr (std::is_same_v<T, nb::table_row> || std::is_same_v<T, nb::table_cell>)
@@ -385,45 +385,42 @@ struct builder {
               unwrapped.box_content = *content;
               x.box = nb::box_ref::own(std::move(unwrapped));
             }
-            out = content_subnodes(inner, x.box->box_content, collapse);
+            content_subnodes(out, inner, x.box->box_content, collapse);
             for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
-              for (const auto& ab : **it) out.push_back(block_node(inner, ab, 0, false));
+              for (const auto& ab : **it) block_node(out, inner, ab, 0, false);
           }
         },
         nbox);
-    return out;
   }
 
-  std::vector<sc_node> content_subnodes(const current_sc& inner, const pack::box_content& c,
-                                        collapse_borders collapse) {
-    std::vector<sc_node> out;
+  void content_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::box_content& c,
+                        collapse_borders collapse) {
     if (std::holds_alternative<alt::with_abs>(c))
       abort::abort("make_subnodes_for_content: with_abs");
     if (const auto* t = std::get_if<alt::table>(&c)) {
       collapse_borders coll = table::has_border_grid(t->grid->borders);
       for (const auto* rows : {&t->grid->thead, &t->grid->tbody, &t->grid->tfoot})
-        for (const auto& r : **rows) out.push_back(block_node(inner, r.row_content, 1, coll));
-      return out;
+        for (const auto& r : **rows) block_node(out, inner, r.row_content, 1, coll);
+      return;
     }
     if (const auto* r = std::get_if<alt::table_row>(&c)) {
-      for (const auto& cell : *r->cells) out.push_back(block_node(inner, cell.tablecell_content, 2, collapse));
-      return out;
+      for (const auto& cell : *r->cells) block_node(out, inner, cell.tablecell_content, 2, collapse);
+      return;
     }
     if (const auto* p = std::get_if<alt::para>(&c)) {
       out.reserve(p->items->size());
       for (const auto& item : *p->items) {
         if (const auto* line = std::get_if<pack::linebox>(&item))
-          out.push_back(make_node(inner, how_make_node::not_new_context, nb::linebox{line}, inlinelevel_descendant{}));
+          make_node(out, inner, how_make_node::not_new_context, nb::linebox{line}, inlinelevel_descendant{});
         else
-          out.push_back(inline_box_node(inner, std::get<pack::box>(item)));
+          inline_box_node(out, inner, std::get<pack::box>(item));
       }
-      return out;
+      return;
     }
     std::size_t children = 0;
     for_each_child_box(c, [&](const pack::box&) { ++children; });
     out.reserve(children);
-    for_each_child_box(c, [&](const pack::box& b) { out.push_back(block_node(inner, b, 0, false)); });
-    return out;
+    for_each_child_box(c, [&](const pack::box& b) { block_node(out, inner, b, 0, false); });
   }
 
   // `runs` is the label the node's runs of characters paint in, if it has
@@ -448,8 +445,11 @@ std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root) {
   builder b;
   auto d = descendant_type_of_style(*root.box_style);
   // The root is copied: the tree then holds every box below it alive.
-  sc_node n = b.make_node(actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{nb::box_ref::own(root)},
-                          d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
+  std::vector<sc_node> made;
+  made.reserve(1);
+  b.make_node(made, actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{nb::box_ref::own(root)},
+              d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
+  sc_node& n = made.front();
   const auto* begun = std::get_if<begin_new_context>(&n.type);
   if (!begun) abort::abort("make_stacking_context: not_new_context");
   return {begun->label, std::move(n.info)};
