@@ -406,7 +406,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     paint_box_node(single_layer{self_inline{}}, c, label, node, d);
     if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
-    state = paint_nested_spanbox(c, label, node, out, state);
+    state = paint_nested_spanbox(c, label, node, out, std::move(state));
   } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
     paint_linebox(c, style, label, node, out);
   }
@@ -578,7 +578,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
 }
 
 text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
-                                                drawings& out, const text_deco::text_deco_accum& state) {
+                                                drawings& out, text_deco::text_deco_accum state) {
   const pack::nested_spanbox& span = *std::get<nb::spanbox>(node.info.box).span;
   const css::style::style& s = *span.spanbox_style;
   const auto& u = used_of(span.spanbox_used_style.ptr());
@@ -592,10 +592,13 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   if (std::holds_alternative<css::box::position_relative>(s.position)) base = span.spanbox_base;
   auto inner = text_deco::span_state(span.spanbox_content_order, base, css::style::visibility(s), state, c1, c2);
   if (text_deco::has_text_decoration(s))
-    inner = text_deco::add_decorations(metrics_of(span.spanbox_font_metrics), span.spanbox_style.ptr(), inner, c1, c2,
-                                       span.spanbox_base);
+    inner = text_deco::add_decorations(metrics_of(span.spanbox_font_metrics), span.spanbox_style.ptr(),
+                                       std::move(inner), c1, c2, span.spanbox_base);
   const auto m = margins_of(u).value_or(std::pair{0.0, 0.0});
-  const auto outer = text_deco::advance(state, x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
+  // The state after the span is the one before it moved on: it is not
+  // read again, so its styles are handed over rather than copied.
+  auto outer =
+      text_deco::advance(std::move(state), x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
 
   // 3. A drop shadow's group is drawn in the line's coordinates, so inside
   // it neither the transforms around the span nor the page's count.
