@@ -382,9 +382,14 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     }
   }
   if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
-    write_info c = ctx;
-    if (std::holds_alternative<nb::inline_box>(node.info.box)) c.text_decos.clear();
-    paint_sc_node(c, begun->label, node, out);
+    // An atomic inline drops the line's decorations; the context is copied
+    // only when there are some to drop.
+    changed_context undecorated;
+    if (std::holds_alternative<nb::inline_box>(node.info.box) && !ctx.text_decos.empty()) {
+      undecorated = ctx;
+      undecorated->text_decos.clear();
+    }
+    paint_sc_node(undecorated ? *undecorated : ctx, begun->label, node, out);
     if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
       text_deco::advance_in_place(state, extent->first, extent->second);
     return state;
@@ -573,7 +578,9 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }
-    return state;
+    // The state is this function's own, reached through the capture: a
+    // plain return would copy its styles.
+    return std::move(state);
   });
 }
 
@@ -605,11 +612,15 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   std::optional<filter::filter_kind> css_filter;
   if (!css::style::filter(s).empty()) css_filter = filter::simple{css::style::filter(s)};
   const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
-  write_info c = ctx;
+  // The context is copied only for such a group: nearly every span paints
+  // in its line's as it is.
+  changed_context grouped;
   if (top) {
-    c.info0.page_transform = matrix::identity();
-    c.transform = matrix::identity();
+    grouped = ctx;
+    grouped->info0.page_transform = matrix::identity();
+    grouped->transform = matrix::identity();
   }
+  const write_info& c = grouped ? *grouped : ctx;
 
   // 2. Its own backgrounds and borders.
   drawings d;
