@@ -55,7 +55,7 @@ bool merges_into(const int_set::run& last, const int_set::run& r) {
 
 }  // namespace
 
-void int_set::builder::add(run r) {
+void int_set::builder::add_slow(run r) {
   int_set& s = set_;
   if (sorted_) {
     if (s.empty()) {

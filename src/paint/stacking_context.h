@@ -79,13 +79,24 @@ class int_set {
 // it is and the whole list is sorted and merged once, at the end.
 class int_set::builder {
  public:
-  void add(run r);
+  // A summary takes two or three runs for every subnode, nearly all of them
+  // merging into the last run held in place: that case is decided here.
+  void add(run r) {
+    int_set& s = set_;
+    if (sorted_ && s.many_.empty() && r.first >= s.one_.first && r.first <= s.one_.second) {
+      s.one_.second = std::max(s.one_.second, r.second);
+      return;
+    }
+    add_slow(r);
+  }
   void add(const int_set& s) {
     for (const run& r : s.runs()) add(r);
   }
   int_set finish() &&;
 
  private:
+  void add_slow(run r);
+
   int_set set_;
   bool sorted_ = true;
 };
