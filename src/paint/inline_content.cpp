@@ -5,7 +5,6 @@
 // state threaded through the line, so a line under a span and its
 // neighbours is one unbroken pattern.
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/abort.h"
@@ -457,23 +456,15 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   const auto& fill = setting.fill;
   // The box's own graphemes are painted where layout keeps them; a copy is
   // made only when an ellipsis cuts them or spaces are put back.
-  // Most boxes have no further runs, and nearly all the rest a few: their
-  // views are listed in place, and a list is made only for a box of many.
+  // Most boxes have no further runs: their one view needs no list.
   const text::segment_view own{c.charsbox_x, c.charsbox_cs.items};
-  std::array<text::segment_view, 8> few;
   std::vector<text::segment_view> more;
-  std::span<const text::segment_view> views(&own, 1);
-  if (const std::size_t extra = c.charsbox_extra->size(); extra > 0) {
-    text::segment_view* at = few.data();
-    if (extra + 1 > few.size()) {
-      more.resize(extra + 1);
-      at = more.data();
-    }
-    at[0] = own;
-    std::size_t k = 1;
-    for (const auto& e : *c.charsbox_extra) at[k++] = {e.content_x, e.content_cs.items};
-    views = {at, extra + 1};
+  if (!c.charsbox_extra->empty()) {
+    more.reserve(c.charsbox_extra->size() + 1);
+    more.push_back(own);
+    for (const auto& extra : *c.charsbox_extra) more.push_back({extra.content_x, extra.content_cs.items});
   }
+  std::span<const text::segment_view> views = more.empty() ? std::span(&own, 1) : std::span(more);
   const bool any =
       std::any_of(views.begin(), views.end(), [](const text::segment_view& r) { return !r.graphemes.empty(); });
   if (!fill || !any) return;

@@ -744,8 +744,7 @@ TEST(PagePainting, ARunsFurtherSegmentsPaintAsTheirCopiesDo) {
   const auto ab = shape(job, U"ab"), cd = shape(job, U"cd"), e = shape(job, U"e");
   // A clip wide enough to cut nothing sends the run's segments through the
   // ellipsis cut, which paints them from copies; without a clip they are
-  // painted where layout keeps them, listed in place up to a few and in a
-  // list of their own past that. Both ways must draw the same.
+  // painted where layout keeps them. Both ways must draw the same.
   const auto ellipsis = shape(job, U"\u2026");
   painter::prepare_fonts(job.g, job.f, {});
   for (std::size_t extra : {0u, 1u, 7u, 8u, 12u}) {
