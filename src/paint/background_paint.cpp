@@ -162,21 +162,28 @@ void draw_box_background(const write_info0& info, const pack::background::bg_are
                          bool rotate_content, const std::vector<prepack::bg>& layers, const zelvar::util::pos& pos,
                          const zelvar::util::size& size, std::vector<gir::graphics_object>& out, const tables& t) {
   const gir::conversion conv = paint_color::conversion_flag(info.color_conversion, s);
+  const rect box{pos.x, pos.y, size.w, size.h};
+  const bool any_image = std::any_of(layers.begin(), layers.end(), [](const prepack::bg& l) {
+    return std::holds_alternative<prepack::bg_alt::bg_image>(l);
+  });
+  const auto& shadows = css::style::box_shadow(s);
+  // Nearly every box casts no shadow and has no image: its colour, if any,
+  // is all there is to draw, and it is drawn without setting up the rest.
+  if (shadows.empty() && !any_image) {
+    draw_color(info, conv, u, box, layers, out);
+    return;
+  }
   const auto& resolution = css::style::zelvar_filter_resolution(s);
   std::vector<bx::box_shadow0> outer, inset;
-  for (const auto& shadow : css::style::box_shadow(s)) (shadow.box_shadow_inset ? inset : outer).push_back(shadow);
+  for (const auto& shadow : shadows) (shadow.box_shadow_inset ? inset : outer).push_back(shadow);
   std::reverse(outer.begin(), outer.end());
   std::reverse(inset.begin(), inset.end());
 
   draw_box_shadows(info.color_opts, conv, resolution, u, pos, size, outer, out);
-  const rect box{pos.x, pos.y, size.w, size.h};
   draw_color(info, conv, u, box, layers, out);
 
   // A box whose content is turned against its writing mode lays its images
   // out in the turned frame and turns them back.
-  const bool any_image = std::any_of(layers.begin(), layers.end(), [](const prepack::bg& l) {
-    return std::holds_alternative<prepack::bg_alt::bg_image>(l);
-  });
   const bool vertical = css::style::writing_mode(s) == bx::writing_mode::vertical;
   const bool turned = any_image && vertical != rotate_content;
   rect frame = box;

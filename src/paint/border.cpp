@@ -126,15 +126,17 @@ gir::graphics_object paint_side(metadata::color_options opts, gir::conversion co
 
 gir::graphics_object paint_box_borders(metadata::color_options opts, gir::conversion conv, const css::box::borders& b,
                                        double x, double y, double W, double H) {
+  // Most boxes have no border at all: they are told from the styles alone,
+  // before the sides' colours are copied out.
+  if (!draws(b.borders_border_top_style) && !draws(b.borders_border_right_style) &&
+      !draws(b.borders_border_bottom_style) && !draws(b.borders_border_left_style))
+    return gir::empty();
   const widths v = visible_widths(b);
   // top, right, bottom, left
   const std::array<side, 4> s{side{b.borders_border_top_style, b.borders_border_top_color, v.top},
                               side{b.borders_border_right_style, b.borders_border_right_color, v.right},
                               side{b.borders_border_bottom_style, b.borders_border_bottom_color, v.bottom},
                               side{b.borders_border_left_style, b.borders_border_left_color, v.left}};
-  bool any = false;
-  for (const side& x0 : s) any = any || draws(x0.style);
-  if (!any) return gir::empty();
 
   const point tl{x, y};
   const auto rects = segment_rects(b, tl, W, H);

@@ -55,7 +55,9 @@ double fit_gap(double L, double dash, double gap) {
 gir::graphics_object stroke_styled(stroke_line_style style, const std::vector<gir::subpath>& subpaths, double w,
                                    double L, double offset) {
   gir::graphics_object cap, join, dash;
-  std::vector<gir::subpath> paths = subpaths;
+  // Only dots change the paths; solid and dashed lines stroke them as given.
+  std::vector<gir::subpath> extended;
+  const std::vector<gir::subpath>* paths = &subpaths;
   switch (style) {
     case stroke_line_style::solid:
       cap = op(gir::set_line_cap{pdf::content::stroke_linecap::butt});
@@ -75,11 +77,13 @@ gir::graphics_object stroke_styled(stroke_line_style style, const std::vector<gi
       join = gir::empty();
       dash = set_dash({0, g}, phase_of(offset, g));
       // The dot at the far end of L must fall inside the path.
-      for (gir::subpath& s : paths) s = extend_subpath_end(s, w / 2);
+      extended.reserve(subpaths.size());
+      for (const gir::subpath& s : subpaths) extended.push_back(extend_subpath_end(s, w / 2));
+      paths = &extended;
       break;
     }
   }
-  return gir::compound{{op(gir::set_line_width{w}), cap, join, dash, gir::stroke_path(paths), reset_dash()}};
+  return gir::compound{{op(gir::set_line_width{w}), cap, join, dash, gir::stroke_path(*paths), reset_dash()}};
 }
 
 gir::graphics_object dash_equal_stroke(const gir::subpath& s, double w) {

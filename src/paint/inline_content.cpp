@@ -342,9 +342,15 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   auto state = text_deco::line_state(css::style::visibility(style), line.linebox_content_order,
                                      metrics_of(line.linebox_font_metrics), ctx.text_decos, x, x + w,
                                      line.linebox_base);
+  const sc::inline_item_list items(node, line.linebox_content_order);
+  // Without shadows the words are the line's drawing as they are, painted
+  // where they stay rather than gathered first and moved over.
+  if (css::style::text_shadow(style).empty()) {
+    paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), out, std::move(state));
+    return;
+  }
   drawings pieces;
-  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label,
-                     sc::inline_items(node, line.linebox_content_order), pieces, std::move(state));
+  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), pieces, std::move(state));
   paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
 }
 
@@ -353,8 +359,9 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
                                              text_deco::text_deco_accum state) {
   if (node.label != label || !std::holds_alternative<sc::inlinelevel_descendant>(node.info.descendant_type)) {
     if (node.info.sub_labels.contains(label))
-      state = paint_line_content(ctx, style, nullptr, label, sc::inline_items(node, pack::content_order::same_as_logical_order),
-                                 out, std::move(state));
+      state = paint_line_content(ctx, style, nullptr, label,
+                                 sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out,
+                                 std::move(state));
     return state;
   }
   const auto extent = inline_extent(node);
@@ -374,9 +381,14 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     }
   }
   if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
-    write_info c = ctx;
-    if (std::holds_alternative<nb::inline_box>(node.info.box)) c.text_decos.clear();
-    paint_sc_node(c, begun->label, node, out);
+    // An atomic inline drops the line's decorations; the context is copied
+    // only when there are some to drop.
+    changed_context undecorated;
+    if (std::holds_alternative<nb::inline_box>(node.info.box) && !ctx.text_decos.empty()) {
+      undecorated = ctx;
+      undecorated->text_decos.clear();
+    }
+    paint_sc_node(undecorated ? *undecorated : ctx, begun->label, node, out);
     if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
       text_deco::advance_in_place(state, extent->first, extent->second);
     return state;
@@ -398,7 +410,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     paint_box_node(single_layer{self_inline{}}, c, label, node, d);
     if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
-    state = paint_nested_spanbox(c, label, node, out, state);
+    state = paint_nested_spanbox(c, label, node, out, std::move(state));
   } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
     paint_linebox(c, style, label, node, out);
   }
@@ -512,7 +524,7 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
 
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
                                               const graphemes* ellipsis, sc::sc_label label,
-                                              const std::vector<sc::inline_item>& items, drawings& out,
+                                              std::span<const sc::inline_item> items, drawings& out,
                                               text_deco::text_deco_accum state) {
   return stack_guard::run([&] {
     std::size_t i = 0;
@@ -557,12 +569,14 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;
     }
-    return state;
+    // The state is this function's own, reached through the capture: a
+    // plain return would copy its styles.
+    return std::move(state);
   });
 }
 
 text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
-                                                drawings& out, const text_deco::text_deco_accum& state) {
+                                                drawings& out, text_deco::text_deco_accum state) {
   const pack::nested_spanbox& span = *std::get<nb::spanbox>(node.info.box).span;
   const css::style::style& s = *span.spanbox_style;
   const auto& u = used_of(span.spanbox_used_style.ptr());
@@ -576,21 +590,28 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   if (std::holds_alternative<css::box::position_relative>(s.position)) base = span.spanbox_base;
   auto inner = text_deco::span_state(span.spanbox_content_order, base, css::style::visibility(s), state, c1, c2);
   if (text_deco::has_text_decoration(s))
-    inner = text_deco::add_decorations(metrics_of(span.spanbox_font_metrics), span.spanbox_style.ptr(), inner, c1, c2,
-                                       span.spanbox_base);
+    inner = text_deco::add_decorations(metrics_of(span.spanbox_font_metrics), span.spanbox_style.ptr(),
+                                       std::move(inner), c1, c2, span.spanbox_base);
   const auto m = margins_of(u).value_or(std::pair{0.0, 0.0});
-  const auto outer = text_deco::advance(state, x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
+  // The state after the span is the one before it moved on: it is not
+  // read again, so its styles are handed over rather than copied.
+  auto outer =
+      text_deco::advance(std::move(state), x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
 
   // 3. A drop shadow's group is drawn in the line's coordinates, so inside
   // it neither the transforms around the span nor the page's count.
   std::optional<filter::filter_kind> css_filter;
   if (!css::style::filter(s).empty()) css_filter = filter::simple{css::style::filter(s)};
   const auto top = css_filter ? filter_add::separate_top_layer_of(*css_filter) : std::nullopt;
-  write_info c = ctx;
+  // The context is copied only for such a group: nearly every span paints
+  // in its line's as it is.
+  changed_context grouped;
   if (top) {
-    c.info0.page_transform = matrix::identity();
-    c.transform = matrix::identity();
+    grouped = ctx;
+    grouped->info0.page_transform = matrix::identity();
+    grouped->transform = matrix::identity();
   }
+  const write_info& c = grouped ? *grouped : ctx;
 
   // 2. Its own backgrounds and borders.
   drawings d;
@@ -603,12 +624,18 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   const graphemes* ellipsis = nullptr;
   if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
     ellipsis = ellipsis_of(sub->spanbox_ellipsis);
-  drawings pieces;
-  inner = paint_line_content(c, s, ellipsis, label, sc::inline_items(node, span.spanbox_content_order),
-                             pieces, std::move(inner));
+  const sc::inline_item_list items(node, span.spanbox_content_order);
   std::optional<gir::subpath> clip;
   if (css::box::overflow_clips(css::style::overflow(s))) clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
-  paint_text_shadows_and_clip(c, s, pieces, clip, d);
+  if (!clip && css::style::text_shadow(s).empty()) {
+    // Neither shadowed nor clipped: the content goes after the span's own
+    // drawing as it is painted (see paint_linebox).
+    inner = paint_line_content(c, s, ellipsis, label, items.items(), d, std::move(inner));
+  } else {
+    drawings pieces;
+    inner = paint_line_content(c, s, ellipsis, label, items.items(), pieces, std::move(inner));
+    paint_text_shadows_and_clip(c, s, pieces, clip, d);
+  }
 
   // 6. The decorations that run to the span's end.
   if (const auto pend = text_deco::pending(inner)) {
@@ -636,8 +663,11 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
       node.info.box);
   if (!b) return;
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
+    // A line mostly paints a drawing or two, all kept in `out`: room for
+    // one a line at once spares the list its growth step by step.
+    out.reserve(out.size() + node.info.subnodes.size());
     paint_line_content(ctx, *b->box_style, nullptr, label,
-                       sc::inline_items(node, pack::content_order::same_as_logical_order), out,
+                       sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out,
                        text_deco::empty_state());
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);

@@ -71,6 +71,12 @@ bool is_block_node(const sc::sc_node& n) {
          std::holds_alternative<nb::table_cell>(n.info.box) || std::holds_alternative<nb::inline_box>(n.info.box);
 }
 
+bool is_line(const sc::sc_node& n) { return std::holds_alternative<nb::linebox>(n.info.box); }
+
+// Whether every subnode is a line; a node with none has an empty summary
+// and is never walked into for a descendants layer anyway.
+bool only_lines(const sc::sc_node& n) { return std::all_of(n.info.subnodes.begin(), n.info.subnodes.end(), is_line); }
+
 const pack::box& node_box(const sc::sc_node_box& b) {
   return std::visit(
       [](const auto& x) -> const pack::box& {
@@ -202,8 +208,14 @@ void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& n
   const write_info& inner = decorated ? *decorated : ctx;
   if (const auto* d = std::get_if<descendants>(&l)) {
     for (const auto& s : node.info.subnodes) {
+      // A line paints with its block's own inline content, never in a
+      // descendants layer (paint_box_node leaves it at once), and neither
+      // does a block holding nothing but lines: a paragraph's lines are
+      // most of a page's nodes, and each was visited in every such layer
+      // to find nothing.
+      if (is_line(s)) continue;
       if (s.label == label) paint_descendant_in_layer(inner, label, s, d->layer, out);
-      if (s.info.sub_labels.contains(label)) paint_box_node(single_layer{l}, inner, label, s, out);
+      if (s.info.sub_labels.contains(label) && !only_lines(s)) paint_box_node(single_layer{l}, inner, label, s, out);
     }
     return;
   }

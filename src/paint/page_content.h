@@ -15,6 +15,7 @@
 // Walks of deeply nested boxes continue on fresh stacks.
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -205,13 +206,14 @@ using graphemes = std::vector<fonts::grapheme>;
 // them. `style` is the enclosing box's or span's.
 text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
                                               const graphemes* ellipsis, stacking_context::sc_label label,
-                                              const std::vector<stacking_context::inline_item>& items,
+                                              std::span<const stacking_context::inline_item> items,
                                               drawings& out, text_deco::text_deco_accum state);
 // One inline box (a span) with its backgrounds, borders, content and the
-// decorations that close it; answers the state after the span.
+// decorations that close it; answers the state after the span, made from
+// `state` itself.
 text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, stacking_context::sc_label label,
                                                 const stacking_context::sc_node& node, drawings& out,
-                                                const text_deco::text_deco_accum& state);
+                                                text_deco::text_deco_accum state);
 // One run of shaped text, its ellipsis cut and its marking.
 void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
                     const pack::charsbox& c, drawings& out);

@@ -16,20 +16,22 @@ namespace nb = sc_node_box_alt;
 // ---- int_set ----
 
 bool int_set::contains(std::int64_t v) const {
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), v, [](std::int64_t x, const auto& r) { return x < r.first; });
-  return it != runs_.begin() && std::prev(it)->second >= v;
+  const auto rs = runs();
+  auto it = std::upper_bound(rs.begin(), rs.end(), v, [](std::int64_t x, const run& r) { return x < r.first; });
+  return it != rs.begin() && std::prev(it)->second >= v;
 }
 
 void int_set::insert(std::int64_t v) {
   if (contains(v)) return;
-  auto runs = runs_;
-  runs.emplace_back(v, v);
-  *this = union_of(std::move(runs));
+  builder b;
+  b.add(*this);
+  b.add({v, v});
+  *this = std::move(b).finish();
 }
 
 std::vector<std::int64_t> int_set::values() const {
   std::vector<std::int64_t> out;
-  for (const auto& [lo, hi] : runs_)
+  for (const auto& [lo, hi] : runs())
     for (std::int64_t v = lo;; ++v) {
       out.push_back(v);
       if (v == hi) break;
@@ -37,20 +39,64 @@ std::vector<std::int64_t> int_set::values() const {
   return out;
 }
 
-int_set int_set::union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs) {
-  // A node's labels mostly come in order (its runs' context, then its
-  // subnodes' in pre-order), so most lists need no sorting.
-  if (!std::is_sorted(runs.begin(), runs.end())) std::sort(runs.begin(), runs.end());
-  int_set s;
-  for (const auto& r : runs) {
-    // Touching runs merge too; hi + 1 is guarded against the top of the range.
-    if (!s.runs_.empty() && (r.first <= s.runs_.back().second ||
-                             (s.runs_.back().second < INT64_MAX && r.first == s.runs_.back().second + 1)))
-      s.runs_.back().second = std::max(s.runs_.back().second, r.second);
-    else
-      s.runs_.push_back(r);
+int_set int_set::union_of(std::vector<run> runs) {
+  builder b;
+  for (const run& r : runs) b.add(r);
+  return std::move(b).finish();
+}
+
+namespace {
+
+// Whether r, starting at or after last's start, merges into it: it overlaps
+// or touches it. hi + 1 is guarded against the top of the range.
+bool merges_into(const int_set::run& last, const int_set::run& r) {
+  return r.first <= last.second || (last.second < INT64_MAX && r.first == last.second + 1);
+}
+
+}  // namespace
+
+void int_set::builder::add_slow(run r) {
+  int_set& s = set_;
+  if (sorted_) {
+    if (s.empty()) {
+      s.one_ = r;
+      return;
+    }
+    run& last = s.many_.empty() ? s.one_ : s.many_.back();
+    if (r.first >= last.first) {
+      if (merges_into(last, r)) {
+        last.second = std::max(last.second, r.second);
+      } else {
+        if (s.many_.empty()) s.many_.push_back(s.one_);
+        s.many_.push_back(r);
+      }
+      return;
+    }
+    sorted_ = false;
   }
-  return s;
+  if (s.many_.empty()) s.many_.push_back(s.one_);
+  s.many_.push_back(r);
+}
+
+int_set int_set::builder::finish() && {
+  if (!sorted_) set_.normalise();
+  return std::move(set_);
+}
+
+void int_set::normalise() {
+  std::sort(many_.begin(), many_.end());
+  std::size_t n = 0;
+  for (const run& r : many_) {
+    if (n > 0 && merges_into(many_[n - 1], r))
+      many_[n - 1].second = std::max(many_[n - 1].second, r.second);
+    else
+      many_[n++] = r;
+  }
+  many_.resize(n);
+  if (n == 1) {
+    one_ = many_.front();
+    many_ = {};
+  }
 }
 
 // ---- nodes ----
@@ -135,63 +181,82 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
       b);
 }
 
-std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order) {
-  std::vector<inline_item> out;
+inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) {
   const pack::spanboxes* content = nullptr;
   if (const auto* l = std::get_if<nb::linebox>(&n.info.box))
     content = &l->line->linebox_content;
   else if (const auto* s = std::get_if<nb::spanbox>(&n.info.box))
     content = &s->span->spanbox_content;
   const auto& subnodes = n.info.subnodes;
+  size_ = content ? (*content)->size() : subnodes.size();
+  if (size_ > few_.size()) many_.resize(size_);
+  inline_item* out = many_.empty() ? few_.data() : many_.data();
   if (content) {
-    out.reserve((*content)->size());
     std::size_t k = 0;
     for (const auto& item : **content) {
       if (const auto* c = std::get_if<pack::charsbox>(&item)) {
-        out.push_back({c, nullptr});
+        *out++ = {c, nullptr};
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
-      out.push_back({nullptr, &subnodes[k++]});
+      *out++ = {nullptr, &subnodes[k++]};
     }
     if (k != subnodes.size()) abort::abort("inline_items: more subnodes than items");
   } else {
-    out.reserve(subnodes.size());
-    for (const auto& s : subnodes) out.push_back({nullptr, &s});
+    for (const auto& s : subnodes) *out++ = {nullptr, &s};
   }
-  if (order == pack::content_order::reverse_of_logical_order) std::reverse(out.begin(), out.end());
-  return out;
+  if (order == pack::content_order::reverse_of_logical_order) {
+    inline_item* first = out - static_cast<std::ptrdiff_t>(size_);
+    std::reverse(first, out);
+  }
 }
 
-std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {
-  std::vector<const pack::box*> out;
-  auto add = [&](const pack::boxes& bs) {
-    for (const pack::box& b : *bs) out.push_back(&b);
+std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order) {
+  const inline_item_list list(n, order);
+  return {list.items().begin(), list.items().end()};
+}
+
+namespace {
+
+// Calls f with each box directly inside a content, in painting order (see
+// content_child_boxes); the walk of a build takes them as they come rather
+// than listed first.
+template <class F>
+void for_each_child_box(const pack::box_content& c, const F& f) {
+  auto each = [&](const pack::boxes& bs) {
+    for (const pack::box& b : *bs) f(b);
   };
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, alt::with_abs>) {
           // A wrapper without content reads as the empty default wrapper.
-          if (&*x.content != &c) out = content_child_boxes(*x.content);
-          add(x.abs_boxes);
+          if (&*x.content != &c) for_each_child_box(*x.content, f);
+          each(x.abs_boxes);
         } else if constexpr (std::is_same_v<T, alt::boxes> || std::is_same_v<T, alt::table_anony_box>) {
-          add(x.children);
+          each(x.children);
         } else if constexpr (std::is_same_v<T, alt::table>) {
           for (const auto* rows : {&x.grid->thead, &x.grid->tbody, &x.grid->tfoot})
-            for (const auto& r : **rows) out.push_back(&r.row_content);
+            for (const auto& r : **rows) f(r.row_content);
         } else if constexpr (std::is_same_v<T, alt::table_row>) {
-          for (const auto& cell : *x.cells) out.push_back(&cell.tablecell_content);
+          for (const auto& cell : *x.cells) f(cell.tablecell_content);
         } else if constexpr (std::is_same_v<T, alt::flex>) {
-          for (const auto& line : *x.lines) add(line.flexlinebox_items);
+          for (const auto& line : *x.lines) each(line.flexlinebox_items);
         } else if constexpr (std::is_same_v<T, alt::list>) {
-          if (x.item->markerbox) out.push_back(&*x.item->markerbox);
-          add(x.item->list_content);
+          if (x.item->markerbox) f(*x.item->markerbox);
+          each(x.item->list_content);
         } else if constexpr (std::is_same_v<T, alt::columns>) {
-          for (const auto& col : *x.cols->columns) add(col.column_content);
+          for (const auto& col : *x.cols->columns) each(col.column_content);
         }
       },
       c);
+}
+
+}  // namespace
+
+std::vector<const pack::box*> content_child_boxes(const pack::box_content& c) {
+  std::vector<const pack::box*> out;
+  for_each_child_box(c, [&](const pack::box& b) { out.push_back(&b); });
   return out;
 }
 
@@ -219,8 +284,14 @@ struct builder {
     return how_make_node::begin_actual_new_context;
   }
 
+  // Each node is made in the list that keeps it, the parent's subnodes,
+  // and its own subnodes in its own list there: a node handed up by value
+  // was moved into its place and the moved-from one destroyed, for every
+  // node of the page.
+
   // A block-level box (or row or cell), by the rules of its style.
-  sc_node block_node(const current_sc& cur, const pack::box& b, int kind, collapse_borders collapse) {
+  void block_node(std::vector<sc_node>& out, const current_sc& cur, const pack::box& b, int kind,
+                  collapse_borders collapse) {
     const auto& s = *b.box_style;
     auto d = descendant_type_of_style(s);
     descendant_type dt = d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}};
@@ -228,46 +299,42 @@ struct builder {
     sc_node_box nbox = kind == 1   ? sc_node_box{nb::table_row{ref, collapse}}
                        : kind == 2 ? sc_node_box{nb::table_cell{ref, collapse}}
                                    : sc_node_box{nb::blocklevel{ref}};
-    return make_node(cur, how_for_style(d, s), std::move(nbox), dt);
+    make_node(out, cur, how_for_style(d, s), std::move(nbox), dt);
   }
 
   // An atomic inline, or a float between lines: always a real context.
-  sc_node inline_box_node(const current_sc& cur, const pack::box& b) {
-    return make_node(cur, how_make_node::begin_actual_new_context, nb::inline_box{nb::box_ref::borrow(b)},
-                     inlinelevel_descendant{});
-  }
-
-  // Appends the node of an item of a line or span to `out`; a run of
-  // characters, the commonest item, makes none (see inline_items).
-  void add_span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
-    if (std::holds_alternative<pack::charsbox>(s)) return;
-    out.push_back(span_node(cur, s));
+  void inline_box_node(std::vector<sc_node>& out, const current_sc& cur, const pack::box& b) {
+    make_node(out, cur, how_make_node::begin_actual_new_context, nb::inline_box{nb::box_ref::borrow(b)},
+              inlinelevel_descendant{});
   }
 
   // The nodes of a line's or span's items; `runs` is set when any item is
-  // a run of characters.
-  std::vector<sc_node> span_subnodes(const current_sc& inner, const pack::spanboxes& content, bool& runs) {
-    std::vector<sc_node> out;
+  // a run of characters. A run, the commonest item, makes no node (see
+  // inline_items).
+  void span_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::spanboxes& content, bool& runs) {
     const auto others = std::count_if(content->begin(), content->end(),
                                       [](const pack::spanbox& s) { return !std::holds_alternative<pack::charsbox>(s); });
     runs = static_cast<std::size_t>(others) != content->size();
-    if (others == 0) return out;
+    if (others == 0) return;
     out.reserve(static_cast<std::size_t>(others));
-    for (const auto& s : *content) add_span_node(out, inner, s);
-    return out;
+    for (const auto& s : *content)
+      if (!std::holds_alternative<pack::charsbox>(s)) span_node(out, inner, s);
   }
 
-  sc_node span_node(const current_sc& cur, const pack::spanbox& s) {
-    if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(cur, *b);
+  void span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
+    if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(out, cur, *b);
     const auto& span = std::get<pack::nested_spanbox>(s);
     // Positioning and z-index of an inline span play no part.
     bool own = span.spanbox_style && forces_context(*span.spanbox_style);
-    return make_node(cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
-                     nb::spanbox{&span}, inlinelevel_descendant{});
+    make_node(out, cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
+              nb::spanbox{&span}, inlinelevel_descendant{});
   }
 
-  sc_node make_node(const current_sc& cur, how_make_node how, sc_node_box nbox, descendant_type dt) {
-    return stack_guard::run([&] {
+  // Appends the node to `out`. Its subtree is built while `out` is left
+  // alone, so the node stays where it was put until it is whole.
+  void make_node(std::vector<sc_node>& out, const current_sc& cur, how_make_node how, sc_node_box nbox,
+                 descendant_type dt) {
+    stack_guard::run([&] {
       sc_label label = how == how_make_node::begin_actual_new_context ? nearest_actual(cur) : innermost(cur);
       sc_node_type type = not_new_context{};
       current_sc inner = cur;
@@ -279,24 +346,22 @@ struct builder {
         else
           inner = asnew_sc{u, nearest_actual(cur)};
       }
-      sc_node n{label, type, std::move(nbox), dt};
+      sc_node& n = out.emplace_back(label, type, std::move(nbox), dt);
       bool runs = false;
-      n.info.subnodes = subnodes_of(inner, n.info.box, runs);
+      subnodes_of(n.info.subnodes, inner, n.info.box, runs);
       // The runs of characters paint in the node's inner context.
       summarise(n.info, runs ? std::optional<sc_label>(innermost(inner)) : std::nullopt);
-      return n;
     });
   }
 
-  std::vector<sc_node> subnodes_of(const current_sc& inner, sc_node_box& nbox, bool& runs) {
-    std::vector<sc_node> out;
+  void subnodes_of(std::vector<sc_node>& out, const current_sc& inner, sc_node_box& nbox, bool& runs) {
     std::visit(
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, nb::linebox>) {
-            out = span_subnodes(inner, x.line->linebox_content, runs);
+            span_subnodes(out, inner, x.line->linebox_content, runs);
           } else if constexpr (std::is_same_v<T, nb::spanbox>) {
-            out = span_subnodes(inner, x.span->spanbox_content, runs);
+            span_subnodes(out, inner, x.span->spanbox_content, runs);
           } else {
             collapse_borders collapse = false;
             if constexpr (std::is_same_v<T, nb::table_row> || std::is_same_v<T, nb::table_cell>)
@@ -320,66 +385,57 @@ struct builder {
               unwrapped.box_content = *content;
               x.box = nb::box_ref::own(std::move(unwrapped));
             }
-            out = content_subnodes(inner, x.box->box_content, collapse);
+            content_subnodes(out, inner, x.box->box_content, collapse);
             for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
-              for (const auto& ab : **it) out.push_back(block_node(inner, ab, 0, false));
+              for (const auto& ab : **it) block_node(out, inner, ab, 0, false);
           }
         },
         nbox);
-    return out;
   }
 
-  std::vector<sc_node> content_subnodes(const current_sc& inner, const pack::box_content& c,
-                                        collapse_borders collapse) {
-    std::vector<sc_node> out;
+  void content_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::box_content& c,
+                        collapse_borders collapse) {
     if (std::holds_alternative<alt::with_abs>(c))
       abort::abort("make_subnodes_for_content: with_abs");
     if (const auto* t = std::get_if<alt::table>(&c)) {
       collapse_borders coll = table::has_border_grid(t->grid->borders);
       for (const auto* rows : {&t->grid->thead, &t->grid->tbody, &t->grid->tfoot})
-        for (const auto& r : **rows) out.push_back(block_node(inner, r.row_content, 1, coll));
-      return out;
+        for (const auto& r : **rows) block_node(out, inner, r.row_content, 1, coll);
+      return;
     }
     if (const auto* r = std::get_if<alt::table_row>(&c)) {
-      for (const auto& cell : *r->cells) out.push_back(block_node(inner, cell.tablecell_content, 2, collapse));
-      return out;
+      for (const auto& cell : *r->cells) block_node(out, inner, cell.tablecell_content, 2, collapse);
+      return;
     }
     if (const auto* p = std::get_if<alt::para>(&c)) {
       out.reserve(p->items->size());
       for (const auto& item : *p->items) {
         if (const auto* line = std::get_if<pack::linebox>(&item))
-          out.push_back(make_node(inner, how_make_node::not_new_context, nb::linebox{line}, inlinelevel_descendant{}));
+          make_node(out, inner, how_make_node::not_new_context, nb::linebox{line}, inlinelevel_descendant{});
         else
-          out.push_back(inline_box_node(inner, std::get<pack::box>(item)));
+          inline_box_node(out, inner, std::get<pack::box>(item));
       }
-      return out;
+      return;
     }
-    const auto children = content_child_boxes(c);
-    out.reserve(children.size());
-    for (const pack::box* b : children) out.push_back(block_node(inner, *b, 0, false));
-    return out;
+    std::size_t children = 0;
+    for_each_child_box(c, [&](const pack::box&) { ++children; });
+    out.reserve(children);
+    for_each_child_box(c, [&](const pack::box& b) { block_node(out, inner, b, 0, false); });
   }
 
   // `runs` is the label the node's runs of characters paint in, if it has
   // any: they count as the leaves they would be as nodes.
   static void summarise(sc_node_info& info, std::optional<sc_label> runs) {
-    if (info.subnodes.empty()) {
-      // A node without subnodes summarises only its runs' context, if it
-      // has runs.
-      if (runs) info.sub_labels = int_set::union_of({{*runs, *runs}});
-      return;
-    }
-    std::vector<std::pair<std::int64_t, std::int64_t>> labels, levels;
-    labels.reserve(info.subnodes.size() + 1);
-    if (runs) labels.emplace_back(*runs, *runs);
+    int_set::builder labels, levels;
+    if (runs) labels.add({*runs, *runs});
     for (const auto& s : info.subnodes) {
-      labels.emplace_back(s.label, s.label);
-      labels.insert(labels.end(), s.info.sub_labels.runs().begin(), s.info.sub_labels.runs().end());
-      if (auto l = level_of(s.info.descendant_type)) levels.emplace_back(*l, *l);
-      levels.insert(levels.end(), s.info.sub_levels.runs().begin(), s.info.sub_levels.runs().end());
+      labels.add({s.label, s.label});
+      labels.add(s.info.sub_labels);
+      if (auto l = level_of(s.info.descendant_type)) levels.add({*l, *l});
+      levels.add(s.info.sub_levels);
     }
-    info.sub_labels = int_set::union_of(std::move(labels));
-    info.sub_levels = int_set::union_of(std::move(levels));
+    info.sub_labels = std::move(labels).finish();
+    info.sub_levels = std::move(levels).finish();
   }
 };
 
@@ -389,8 +445,11 @@ std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root) {
   builder b;
   auto d = descendant_type_of_style(*root.box_style);
   // The root is copied: the tree then holds every box below it alive.
-  sc_node n = b.make_node(actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{nb::box_ref::own(root)},
-                          d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
+  std::vector<sc_node> made;
+  made.reserve(1);
+  b.make_node(made, actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{nb::box_ref::own(root)},
+              d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
+  sc_node& n = made.front();
   const auto* begun = std::get_if<begin_new_context>(&n.type);
   if (!begun) abort::abort("make_stacking_context: not_new_context");
   return {begun->label, std::move(n.info)};

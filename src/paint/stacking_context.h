@@ -22,8 +22,11 @@
 // Trees are plain values owned by the caller; building and freeing them
 // costs no stack in proportion to the nesting depth. Nodes are move-only:
 // a copy of a page's tree is never needed and would be deep.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,21 +40,65 @@ using sc_level = std::int64_t;
 
 // A sorted set of integers kept as runs of consecutive values, so that the
 // summaries of deeply nested contexts (labels k+1..n below the k-th level)
-// stay small instead of growing with the square of the depth.
+// stay small instead of growing with the square of the depth. Nearly every
+// node's summary is one run (its own context's label): a single run is held
+// in place, and only a set of two or more takes a list on the heap.
 class int_set {
  public:
-  bool empty() const { return runs_.empty(); }
+  using run = std::pair<std::int64_t, std::int64_t>;
+
+  bool empty() const { return many_.empty() && one_.first > one_.second; }
   bool contains(std::int64_t v) const;
   void insert(std::int64_t v);
   // Every member, ascending.
   std::vector<std::int64_t> values() const;
-  const std::vector<std::pair<std::int64_t, std::int64_t>>& runs() const { return runs_; }
+  std::span<const run> runs() const {
+    if (!many_.empty()) return many_;
+    return {&one_, one_.first > one_.second ? 0u : 1u};
+  }
   // The union of sets and single values.
-  static int_set union_of(std::vector<std::pair<std::int64_t, std::int64_t>> runs);
-  friend bool operator==(const int_set&, const int_set&) = default;
+  static int_set union_of(std::vector<run> runs);
+  friend bool operator==(const int_set& a, const int_set& b) { return std::ranges::equal(a.runs(), b.runs()); }
+
+  // A set made from runs added one at a time (see below).
+  class builder;
 
  private:
-  std::vector<std::pair<std::int64_t, std::int64_t>> runs_;  // closed, disjoint, not adjacent, ascending
+  // Sorts and merges many_, then keeps a single run in place.
+  void normalise();
+
+  run one_{1, 0};          // the only run while there is just one; {1, 0} (no values) when empty
+  // Every run once there are two or more: closed, disjoint, not adjacent,
+  // ascending (while a builder holds runs that came out of order, as they came).
+  std::vector<run> many_;
+};
+
+// A set made from runs added one at a time. Runs that come in ascending
+// order of their starts (the common case: a node's labels arrive in
+// pre-order) merge as they come; one that comes out of order is kept as
+// it is and the whole list is sorted and merged once, at the end.
+class int_set::builder {
+ public:
+  // A summary takes two or three runs for every subnode, nearly all of them
+  // merging into the last run held in place: that case is decided here.
+  void add(run r) {
+    int_set& s = set_;
+    if (sorted_ && s.many_.empty() && r.first >= s.one_.first && r.first <= s.one_.second) {
+      s.one_.second = std::max(s.one_.second, r.second);
+      return;
+    }
+    add_slow(r);
+  }
+  void add(const int_set& s) {
+    for (const run& r : s.runs()) add(r);
+  }
+  int_set finish() &&;
+
+ private:
+  void add_slow(run r);
+
+  int_set set_;
+  bool sorted_ = true;
 };
 
 // The context in force while walking: a real one, or one painted as if new
@@ -167,6 +214,20 @@ struct inline_item {
 // its spans and atomic inlines standing as their subnodes; for any other
 // node, its subnodes.
 std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order);
+// The same items, held in place when there are few: a line or span has a
+// handful, and every one painted took a list on the heap for them.
+class inline_item_list {
+ public:
+  inline_item_list(const sc_node& n, pack::content_order order);
+  inline_item_list(const inline_item_list&) = delete;
+  inline_item_list& operator=(const inline_item_list&) = delete;
+  std::span<const inline_item> items() const { return {many_.empty() ? few_.data() : many_.data(), size_}; }
+
+ private:
+  std::array<inline_item, 8> few_;
+  std::vector<inline_item> many_;
+  std::size_t size_ = 0;
+};
 
 // The stack level a node contributes to its ancestors' summaries: its z-index
 // for a positioned node, 0 for one forced into a context, none otherwise.

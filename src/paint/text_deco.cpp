@@ -113,11 +113,10 @@ text_deco_accum span_state(pack::content_order order, std::optional<double> base
 }
 
 text_deco_accum add_decorations(const font_metrics::font_metrics_scaled& metrics, const css::style::style_ptr& style,
-                                const text_deco_accum& state, double x1, double x2, double base) {
-  text_deco_accum a = state;
-  a.tda_styles.insert(a.tda_styles.begin(),
-                      text_deco_style{css::style::visibility(*style), x1, x2, x1, x2, base, metrics, style});
-  return a;
+                                text_deco_accum state, double x1, double x2, double base) {
+  state.tda_styles.insert(state.tda_styles.begin(),
+                          text_deco_style{css::style::visibility(*style), x1, x2, x1, x2, base, metrics, style});
+  return state;
 }
 
 std::optional<std::pair<pack::content_order, double>> pending(const text_deco_accum& state) {
@@ -125,10 +124,9 @@ std::optional<std::pair<pack::content_order, double>> pending(const text_deco_ac
   return std::pair{state.tda_order, state.tda_pos};
 }
 
-text_deco_accum advance(const text_deco_accum& state, double left, double right) {
-  text_deco_accum a = state;
-  advance_in_place(a, left, right);
-  return a;
+text_deco_accum advance(text_deco_accum state, double left, double right) {
+  advance_in_place(state, left, right);
+  return state;
 }
 
 void advance_in_place(text_deco_accum& state, double left, double right) {

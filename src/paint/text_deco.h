@@ -79,12 +79,13 @@ text_deco_accum line_state(css::box::visibility v, pack::content_order order,
 // take the span's extent and visibility, and its baseline when one is given.
 text_deco_accum span_state(pack::content_order order, std::optional<double> base, css::box::visibility v,
                            const text_deco_accum& state, double x1, double x2);
-// A span's own decorations put in front.
+// A span's own decorations put in front. The state is taken by value, so
+// that a caller done with it hands it over rather than copying its styles.
 text_deco_accum add_decorations(const font_metrics::font_metrics_scaled& metrics, const css::style::style_ptr& style,
-                                const text_deco_accum& state, double x1, double x2, double base);
+                                text_deco_accum state, double x1, double x2, double base);
 // The order and the position where pending decorations begin; none when hidden.
 std::optional<std::pair<pack::content_order, double>> pending(const text_deco_accum& state);
-text_deco_accum advance(const text_deco_accum& state, double left, double right);
+text_deco_accum advance(text_deco_accum state, double left, double right);
 // The same, made in the state itself: a line threads one state through its
 // runs, and a copy of it for every run copied its styles too.
 void advance_in_place(text_deco_accum& state, double left, double right);

@@ -737,6 +737,40 @@ std::string underlined_line(test::font_job& job, const paint_test::style_edit& s
   return paint_test::stream().page(paint_page(write_info0{}, page, tagged, tagged, tables));
 }
 
+TEST(PagePainting, ARunsFurtherSegmentsPaintAsTheirCopiesDo) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const auto style = make_style();
+  const auto ab = shape(job, U"ab"), cd = shape(job, U"cd"), e = shape(job, U"e");
+  // A clip wide enough to cut nothing sends the run's segments through the
+  // ellipsis cut, which paints them from copies; without a clip they are
+  // painted where layout keeps them. Both ways must draw the same.
+  const auto ellipsis = shape(job, U"\u2026");
+  painter::prepare_fonts(job.g, job.f, {});
+  for (std::size_t extra : {0u, 1u, 7u, 8u, 12u}) {
+    pack::charsbox c = chars_at(ab, 10);
+    std::vector<pack::charsbox_content> more;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      pack::charsbox_content seg;
+      seg.content_x = 10 + 20.0 * static_cast<double>(k);
+      seg.content_cs = pack::grapheme_array{k % 2 ? cd : e};
+      more.push_back(std::move(seg));
+    }
+    c.charsbox_extra = pack::list_of<pack::charsbox_content>(std::move(more));
+    write_info in_place;
+    write_info copied;
+    copied.clips = {{-1000, 1000}};
+    drawings a, b;
+    write_charsbox(in_place, *style, &ellipsis, c, a);
+    write_charsbox(copied, *style, &ellipsis, c, b);
+    ASSERT_EQ(a.size(), 1u) << extra;
+    ASSERT_EQ(b.size(), 1u) << extra;
+    const std::string want = paint_test::write_form(b[0]);
+    EXPECT_EQ(paint_test::write_form(a[0]), want) << extra;
+    EXPECT_EQ(count_of(want, "(e"), extra / 2) << want;
+  }
+}
+
 TEST(PagePainting, DecorationsAcrossSpans) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);

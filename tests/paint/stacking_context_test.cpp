@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "base/abort.h"
@@ -233,6 +234,35 @@ TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
   EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::linebox>(walked[0].node->info.box));
 }
 
+TEST(StackingContext, ALongLineIsWalkedWholeBothWays) {
+  // Past the few items held in place, the items go to a list of their own:
+  // the walk must give the same items, in both orders, at every length.
+  for (std::size_t n : {7u, 8u, 9u, 21u}) {
+    std::vector<pack::spanbox> items;
+    for (std::size_t i = 0; i < n; ++i) items.push_back(i % 3 == 2 ? pack::spanbox{block()} : pack::charsbox{});
+    pack::linebox line;
+    line.linebox_content = pack::spanboxes(std::move(items));
+    pack::box para;
+    para.box_style = make_style();
+    para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+    auto [label, root] = make_stacking_context(para);
+    const auto& line_node = root.subnodes.at(0);
+    const auto& content = *std::get<sc_node_box_alt::linebox>(line_node.info.box).line->linebox_content;
+    const auto forward = inline_items(line_node, pack::content_order::same_as_logical_order);
+    const auto backward = inline_items(line_node, pack::content_order::reverse_of_logical_order);
+    ASSERT_EQ(forward.size(), n);
+    ASSERT_EQ(backward.size(), n);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto* run = std::get_if<pack::charsbox>(&content[i]);
+      EXPECT_EQ(forward[i].chars, run) << n << " " << i;
+      EXPECT_EQ(forward[i].node, run ? nullptr : &line_node.info.subnodes.at(k++)) << n << " " << i;
+      EXPECT_EQ(backward[n - 1 - i].chars, forward[i].chars);
+      EXPECT_EQ(backward[n - 1 - i].node, forward[i].node);
+    }
+  }
+}
+
 // Inside a float or a relatively positioned box with z-index auto, runs
 // paint in that as-new context, not in the real one around it: a line's
 // summary holds the host's label for its runs, the real context's for an
@@ -355,6 +385,50 @@ TEST(StackingContext, IntSetKeepsRunsSortedAndMerged) {
   EXPECT_TRUE(s.contains(4));
   EXPECT_FALSE(s.contains(6));
   EXPECT_FALSE(s.contains(-2));
+}
+
+TEST(StackingContext, IntSetBuilderAgreesWithAPlainSetOfValues) {
+  // Runs in order merge as they come; one out of order sends the whole list
+  // through a sort at the end. Either way the result is the canonical list
+  // of maximal runs of the values added.
+  using runs_list = std::vector<int_set::run>;
+  const std::vector<runs_list> cases{
+      {},
+      {{3, 3}},
+      {{1, 2}, {3, 5}},                       // touching: one run
+      {{1, 4}, {2, 3}, {4, 9}},               // overlapping and inside
+      {{1, 1}, {5, 5}, {9, 9}},               // apart: stay apart, held on the heap
+      {{5, 5}, {2, 2}, {6, 7}, {3, 4}},       // out of order, ending as one run
+      {{5, 5}, {1, 1}},                       // out of order, two runs
+      {{4, 4}, {4, 4}, {-2, -1}, {0, 0}},     // repeated, then below
+      {{INT64_MAX - 1, INT64_MAX}, {INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN}},
+      {{7, 9}, {1, 2}, {3, 6}},               // the last run out of order joins both
+  };
+  for (const auto& c : cases) {
+    int_set::builder b;
+    std::set<std::int64_t> plain;
+    for (const auto& r : c) {
+      b.add(r);
+      for (std::int64_t v = r.first;; ++v) {
+        plain.insert(v);
+        if (v == r.second) break;
+      }
+    }
+    const int_set s = std::move(b).finish();
+    const std::vector<std::int64_t> want(plain.begin(), plain.end());
+    EXPECT_EQ(s.values(), want);
+    EXPECT_EQ(s.empty(), want.empty());
+    runs_list maximal;
+    for (std::int64_t v : want)
+      if (!maximal.empty() && maximal.back().second != INT64_MAX && maximal.back().second + 1 == v)
+        maximal.back().second = v;
+      else
+        maximal.push_back({v, v});
+    EXPECT_EQ(runs_list(s.runs().begin(), s.runs().end()), maximal);
+    EXPECT_EQ(s, int_set::union_of(c));
+    for (std::int64_t v : {std::int64_t{-2}, std::int64_t{0}, std::int64_t{3}, std::int64_t{6}, INT64_MAX})
+      EXPECT_EQ(s.contains(v), plain.count(v) == 1) << v;
+  }
 }
 
 }  // namespace
