@@ -425,9 +425,10 @@ template <bool Justified = false>
 // in was zeroed first, all of it, and then written again. A field added to
 // the node must be set here too.
 [[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d) {
-  static_assert(sizeof(path_node) == 56 + sizeof(adj_ratio::adjustment_ratio) + sizeof(std::optional<double>) +
-                                         2 * sizeof(items),
-                "node_into sets every field of path_node");
+  // Binds every member, so a member added or removed breaks the build
+  // here (a size check alone misses one that fits in padding).
+  [[maybe_unused]] auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from,
+                          made_from_count] = n;
   const test_line& t = *d.line;
   n.is_start = false;
   n.first_line = 1;
@@ -1131,9 +1132,9 @@ class walker {
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
   // nearly every line weighed takes, kept apart from the general builder.
-  // Inline in the loop over a break's points, its one caller: called, the
-  // arguments, prologue and epilogue cost every line weighed some thirty
-  // instructions.
+  // Inlined into both copies of the loop over a break's points (its one
+  // call site, compiled for either kind of point): called, the arguments,
+  // prologue and epilogue cost every line weighed some thirty instructions.
   [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                            std::int64_t end, std::optional<double> art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
@@ -1267,7 +1268,9 @@ class walker {
   built_line head_line_;
   // The line from a later point that an overfull head line hands on to the
   // point that becomes the head: made over in place, as the head's is, at
-  // every point looked at, and read only while `carried` (in run) is set.
+  // every point looked at, and read only while `carried` (in run) is set;
+  // build_into also takes it only for the same line (start, count and
+  // break item), so a slot left over can never stand for another line.
   built_line carried_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;

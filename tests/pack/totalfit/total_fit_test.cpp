@@ -436,6 +436,54 @@ TEST(TotalFit, PageEndExtras) {
   EXPECT_EQ(tf::extend_soln({&plain, 0, false}, s, t, node).nlines_till_change, -1);
 }
 
+TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
+  // extend_soln makes its node over the one handed in: whatever that held
+  // (here a start node's fields and another line's lists) must not show.
+  const tf::goal_params plain{};
+  tf::fbp start;
+  start.prev = cons(items::forced(), k::items{});
+  const k::knuth brk = items::glue(5, 2.5, 1.5);
+  const k::items walked = k::from_vector(std::vector<k::knuth>{items::word("ab"), brk});
+  const k::items made = k::from_vector(std::vector<k::knuth>{items::word("ab")});
+  tf::test_line made_line, measured_line;
+  for (tf::test_line* t : {&made_line, &measured_line}) {
+    t->start = &start;
+    t->last_knuth = &brk;
+    t->slack = 3;
+    t->ratio = adj_ratio::ratio{0.25};
+    t->local_demerits = 7;
+  }
+  made_line.line = made;                 // made: no list to make it from
+  measured_line.made_from = &walked;     // only measured: made from `walked`
+  measured_line.made_from_count = 2;
+  const tf::soln s{0, 0, 100, nullptr};
+  const auto same_cells = [](const k::items& a, const k::items& b) {
+    return a.empty() ? b.empty() : !b.empty() && &a.head() == &b.head();
+  };
+  for (const auto& [what, t] : {std::pair{"made", &made_line}, std::pair{"measured", &measured_line}}) {
+    tf::path_node fresh, used;
+    used.is_start = true;
+    used.first_line = 5;
+    used.line = k::from_vector(std::vector<k::knuth>{items::word("zz")});
+    used.made_from = k::from_vector(std::vector<k::knuth>{items::word("yy")});
+    used.made_from_count = 9;
+    used.art = 1.5;
+    used.prev = &fresh;
+    tf::extend_soln({&plain, 0, true}, s, *t, fresh);
+    tf::extend_soln({&plain, 0, true}, s, *t, used);
+    EXPECT_EQ(used.is_start, fresh.is_start) << what;
+    EXPECT_EQ(used.first_line, fresh.first_line) << what;
+    EXPECT_EQ(used.start, &start) << what;
+    EXPECT_TRUE(same_cells(used.line, t->line)) << what;
+    EXPECT_TRUE(same_cells(used.made_from, t->made_from ? *t->made_from : k::items{})) << what;
+    EXPECT_EQ(used.made_from_count, t->made_from_count) << what;
+    EXPECT_EQ(used.art, fresh.art) << what;
+    EXPECT_EQ(used.prev, fresh.prev) << what;
+    EXPECT_EQ(used.cost, fresh.cost) << what;
+    EXPECT_EQ(used.ratio, fresh.ratio) << what;
+  }
+}
+
 TEST(TotalFit, PruningKeepsTheCheaperAndTheDifferentlyCounted) {
   auto sol = [](std::int64_t hyph, std::int64_t counter, double d) { return tf::soln{hyph, counter, d, nullptr}; };
   // Dominated: as dear or dearer with as many hyphens.
