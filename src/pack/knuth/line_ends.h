@@ -291,7 +291,9 @@ void read_step_shape(item_records& t, std::size_t taken);
 // The walk's commonest measure, inline where the walk weighs its lines:
 // measure_finished_extend of a line that goes on from its settled front
 // (no lead, or an indent) over the newest records, whose new items are
-// words, joined words whose widths are known, and spaces, and that ends in
+// words, joined words whose widths are known, spaces and, after a space,
+// items that are neither words, glue nor seams (a span's open, nearly
+// always), and that ends in
 // plain spaces after a word or at a soft hyphen. Nearly every line weighed
 // is the one before it and a word more. Anything but `summed` leaves all
 // as it was, for measure_finished_extend or, for a joined word not

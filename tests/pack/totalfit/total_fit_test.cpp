@@ -839,7 +839,7 @@ TEST(TotalFit, LinesAfterAWordCutAtLayoutTimeWeighAsMadeLines) {
       std::vector<k::knuth> para;
       for (const auto& w : random_words(rng, 50)) {
         if (!para.empty()) para.push_back(styled_space());
-        if (one_in(rng) == 0) para.push_back(items::open());
+        if (one_in(rng) == 0) para.push_back(items::open(0.5 * one_in(rng)));
         para.push_back(items::word(w, 5));
       }
       para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
@@ -854,11 +854,39 @@ TEST(TotalFit, LinesAfterAWordCutAtLayoutTimeWeighAsMadeLines) {
         EXPECT_EQ(got.lines[i].end_index, want.lines[i].end_index) << where << " line " << i;
         EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
         EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
-        EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width);
+        EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+            << where << " line " << i;
       }
     }
   }
   EXPECT_GT(cuts, 200);
+}
+
+TEST(TotalFit, ACallersJoinerTestIsAskedAtEveryBreak) {
+  // Only the item layer's own joiner test is known to answer nothing at a
+  // plain break; a test handed in by another caller is asked at every one.
+  items::fixed_measurer font;
+  auto ops = tf::item_ops_with(font);
+  ops.joiners_needed = [](const k::items&, const k::knuth& brk, const k::items& after) {
+    const bool space = std::holds_alternative<k::knuth_alt::glue>(brk) && !k::is_joinable_seam(brk);
+    return std::pair(false, space && !after.empty() && k::is_word_or_non_word(after.head()));
+  };
+  std::vector<k::knuth> para;
+  for (const char* w : {"aaaa", "bbbb", "cccc", "dddd", "eeee", "ffff", "gggg", "hhhh"}) {
+    if (!para.empty()) para.push_back(styled_space());
+    para.push_back(items::word(w, 5));
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  const auto got = tf::total_fit_from(ops, args_for(para_style(true), para, 60), 0, 0);
+  ASSERT_GT(got.lines.size(), 1u);
+  bool joined = false;
+  for (std::size_t i = 1; i < got.lines.size(); ++i)
+    for (const auto& it : got.lines[i].line_content)
+      if (const auto* t = k::word_text(it)) {
+        joined |= !t->str().empty() && t->str()[0] == U'\u200D';
+        break;
+      }
+  EXPECT_TRUE(joined);
 }
 
 TEST(TotalFit, CostTrace) {
