@@ -1,6 +1,7 @@
 #include "fonts/font_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -137,6 +138,13 @@ void shaped_text_memo::clear() {
   size_ = 0;
   chars_ = decltype(chars_)();
   graphemes_ = 0;
+  generation_ = next_generation();
+}
+
+// Jobs on several threads draw from it: only the order matters.
+std::uint64_t shaped_text_memo::next_generation() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 result<fonts> new_fonts(const log::log& g, const resource::loader::loader& loader, system_fonts system) {

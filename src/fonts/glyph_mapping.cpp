@@ -544,7 +544,8 @@ std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context&
 // The memo's entry of the text, mapped on a miss; none when the memo may
 // not keep it. The one pass over the text hashes it and tells whether it
 // needs a closer look. map_text_measured (glyph_mapping.h) repeats the hit
-// in its callers: a change to the probe goes in both.
+// in its callers and shaped_keeps (pack/knuth/measure.cpp) asks it for the
+// joined-word widths: a change to the probe goes in all three.
 [[gnu::always_inline]] inline const shaped_text_memo::entry_ref* kept_text(const log::log_context& ctx,
                                                                            const fonts& f, const font_req_ref& req,
                                                                            bool vertical, std::u32string_view text) {

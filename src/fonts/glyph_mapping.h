@@ -71,7 +71,10 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
 // Everything else (no request, a text too long or with a code point the
 // memo may need to decline, a miss, another size, a recording clock, which
 // must count every call) goes the whole way. The probe is kept_text's hit
-// in glyph_mapping.cpp over again; text_runs_test compares the two paths.
+// in glyph_mapping.cpp over again, and the joined-word widths ask it a
+// third time (shaped_keeps in pack/knuth/measure.cpp): a change to the
+// probe goes in all three. text_runs_test compares this path with the
+// whole way, font_measurer_test the joined widths with mapping.
 inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const shaped_text_memo& memo,
                                        const font_req_ref& req, bool vertical, std::u32string_view text,
                                        double size) {

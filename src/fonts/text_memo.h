@@ -26,6 +26,13 @@
 // size asked for: a text is measured at one size nearly always.
 // Emptied with the context's text cache (clear_text_cache); like the rest
 // of the context it belongs to the job's thread.
+//
+// Each emptying, asked for or forced by the bounds, gives the memo a new
+// generation, drawn from one sequence shared by every memo of the process,
+// so that a memo made later, even at a freed memo's address, is newer too.
+// A caller that keeps answers of its own beside the memo (the joined-word
+// widths, pack/knuth/measure.cpp) keys them by it: an answer found before
+// an emptying is never taken after it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -127,6 +134,8 @@ class shaped_text_memo {
   void clear();
 
   std::size_t size() const { return size_; }
+  // Goes up at each emptying; never the same for two memos.
+  std::uint64_t generation() const { return generation_; }
   std::size_t graphemes() const { return graphemes_; }
 
   // Whether the text's code points are those at `kept`, of which there are
@@ -168,6 +177,9 @@ class shaped_text_memo {
   std::size_t size_ = 0;
   std::u32string chars_;  // the texts longer than short_text
   std::size_t graphemes_ = 0;  // held by the entries
+  std::uint64_t generation_ = next_generation();
+
+  static std::uint64_t next_generation();
 };
 
 // The context's memo, empty until first use.

@@ -235,6 +235,27 @@ TEST(TextRuns, MemoComparesTextsUnderOneHash) {
     EXPECT_EQ(shaped_text_memo::key_of(req.get(), false, t).high, expected) << t.size();
 }
 
+// Whoever keeps answers beside the memo keys them by its generation: every
+// emptying, asked for or forced by a bound, must give a newer one, adding
+// must not, and a memo made later is newer than every earlier one.
+TEST(TextRuns, MemoGenerationGoesUpAtEachEmptying) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  shaped_text_memo m;
+  std::uint64_t g = m.generation();
+  m.add(req, false, U"a", 1, std::vector<grapheme>(shaped_text_memo::max_graphemes));
+  EXPECT_EQ(m.generation(), g);
+  m.add(req, false, U"b", 2, std::vector<grapheme>(1));  // past the graphemes' bound
+  EXPECT_EQ(m.size(), 1u);
+  EXPECT_GT(m.generation(), g);
+  g = m.generation();
+  m.clear();
+  EXPECT_GT(m.generation(), g);
+  const shaped_text_memo later;
+  EXPECT_GT(later.generation(), m.generation());
+}
+
 TEST(TextRuns, MeasuredMappingsKeepTheWidthPerSize) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);

@@ -964,12 +964,15 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // The width of the joined word recs[i..j) as its first piece keeps it, or,
 // with a measurer, measured and kept there; false when it is not known and
 // nothing may measure it. Inline in both general passes, which must read
-// it alike. The first piece's record is these passes' only memory of the
-// width: asked of the memo's table as well, nearly every word missed it
-// (110 k lookups and 100 k additions on the book), and keeping its keys
-// and their texts cost more than shaping again the few words it knew (some
-// 60 M instructions on the book against the 4 M of shaping 10 k words
-// again).
+// it alike. The first piece's record is these passes' own memory of the
+// width, and they do not ask the walk's joined_width_memo: nearly every
+// word missed it (110 k lookups and 100 k additions on the book), and
+// keeping its keys and their texts cost more than shaping again the few
+// words it knew (some 60 M instructions on the book against the 4 M of
+// shaping 10 k words again). A record's miss is measured through
+// joined_run_advance, which asks the measurer's joined_advance: the font
+// measurer's per-thread memo then answers a word met in an earlier walk or
+// layout without shaping it.
 template <bool Measures, class At>
 [[gnu::always_inline]] inline bool kept_joined_width(std::int64_t n, const text_measurer* m, At at, item_record* recs,
                                                      std::size_t i, std::size_t j, joined_width_memo& memo, real& w) {

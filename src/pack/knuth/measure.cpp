@@ -39,8 +39,15 @@ std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 // one whose request has gone is not answered, so a request made later at
 // the same address is never taken for it. The shaped-text memo the advance
 // came through is part of the key, so a request is answered for its own
-// font context only. Bounded: a memo this full starts again empty (the
-// book meets some two thousand keys).
+// font context only, and so is that memo's generation: an advance is kept
+// only when the memo keeps its joined text (shaped_keeps), and is answered
+// only until the memo is emptied, so that no answer here outlives the one
+// the memo would give. A newer generation than any met so
+// far empties this memo too: what it held was found before that emptying
+// or in an earlier job (every memo made later is newer), so a worker
+// thread keeps little of a job past the next one's first joined word.
+// Bounded as well: a memo this full starts again empty (the book meets
+// some two thousand keys).
 class joined_memo {
  public:
   static constexpr std::size_t max_pieces = 8;
@@ -49,14 +56,15 @@ class joined_memo {
     std::array<const void*, max_pieces> texts{};
     const void* req = nullptr;
     const void* shaped = nullptr;
+    std::uint64_t generation = 0;  // of `shaped`
     std::uint64_t size = 0, letter_spacing = 0;  // bit patterns
     std::uint8_t count = 0;
     bool vertical = false;
     // The texts past `count` are null in every key: only those before it
     // are compared, without a library call.
     friend bool operator==(const key& a, const key& b) {
-      if (a.count != b.count || a.req != b.req || a.shaped != b.shaped || a.size != b.size ||
-          a.letter_spacing != b.letter_spacing || a.vertical != b.vertical)
+      if (a.count != b.count || a.req != b.req || a.shaped != b.shaped || a.generation != b.generation ||
+          a.size != b.size || a.letter_spacing != b.letter_spacing || a.vertical != b.vertical)
         return false;
       for (std::size_t i = 0; i < a.count; ++i)
         if (a.texts[i] != b.texts[i]) return false;
@@ -66,7 +74,7 @@ class joined_memo {
       constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
       std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * mul;
       h = (h ^ reinterpret_cast<std::uintptr_t>(req)) * mul;
-      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped)) * mul;
+      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped) ^ (generation << 32)) * mul;
       for (std::size_t i = 0; i < count; ++i) h = (h ^ reinterpret_cast<std::uintptr_t>(texts[i])) * mul;
       // The multiplies move bits upward only: the slot takes the low bits.
       return h ^ (h >> 29) ^ (h >> 47);
@@ -80,12 +88,21 @@ class joined_memo {
     const entry& e = entries_[at - 1];
     return e.req.expired() ? nullptr : &e.advance;
   }
-  // Keeps the advance of a key that find did not answer; an entry whose
-  // request has gone is taken over.
+  // Keeps the advance of a key that find did not answer, first emptying
+  // the memo when the key's generation is newer than every one met.
   void add(const key& k, std::uint64_t hash, std::span<const shared_text* const> pieces, const req_ref& req,
            real advance) {
+    if (k.generation > generation_) {
+      clear();
+      generation_ = k.generation;
+    }
     if (entries_.size() >= max_entries) clear();
-    // Taken over, the entry's texts are the ones it holds already.
+    // A key found here belongs to an entry whose request has gone, which is
+    // taken over (its texts are the ones it holds already). That is rare:
+    // requests are made with make_shared, so the entry's weak pointer keeps
+    // the request's allocation and no request made later can take its
+    // address. Dead entries go mostly with a newer generation or a full
+    // memo.
     if (!slots_.empty())
       if (const std::uint32_t at = slots_[place(k, hash)]) {
         entries_[at - 1] = entry{hash, k, advance, req.ptr()};
@@ -130,6 +147,7 @@ class joined_memo {
   std::vector<entry> entries_;
   std::vector<std::uint32_t> slots_;
   std::vector<shared_text> texts_;
+  std::uint64_t generation_ = 0;  // the newest met
 };
 
 joined_memo& thread_joined_memo() {
@@ -140,6 +158,16 @@ joined_memo& thread_joined_memo() {
 // Whether the shaped-text memo keeps the text at the size: then mapping it
 // again would log nothing and give the same advance, and remembering the
 // advance elsewhere changes nothing but the cost.
+// This is the memo's lookup a third time: kept_text (glyph_mapping.cpp) is
+// the whole way's, map_text_measured (glyph_mapping.h) repeats its hit in
+// the callers, and this one asks it without mapping; a change to the probe
+// goes in all three. Unlike kept_text it turns away every text with a code
+// point at first_high or above, as map_text_measured does: the closer look
+// that lets kept_text keep some of them (those the look-up cache
+// answers: code points up to plane 2 that are neither selectors nor
+// modifiers) is the mapping's own (memo_may_keep_high), and a text turned
+// away here is only mapped again, with the same advance and log. Joined words
+// with such code points are rare.
 bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* req, bool vertical,
                   std::u32string_view text, double size) {
   if (text.size() > fonts::shaped_text_memo::max_text) return false;
@@ -158,7 +186,10 @@ bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* re
                                       css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                                       std::u32string& scratch) {
   const real advance = m.text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
-  if (shaped_keeps(shaped, req.ptr().get(), k.vertical, scratch, util::font_size(style)))
+  // Mapping may have emptied the memo (grown too large): the key's
+  // generation is then already dead, and keeping it would only waste room.
+  if (shaped.generation() == k.generation &&
+      shaped_keeps(shaped, req.ptr().get(), k.vertical, scratch, util::font_size(style)))
     thread_joined_memo().add(k, hash, pieces, req, advance);
   return advance;
 }
@@ -195,6 +226,8 @@ std::optional<grapheme_split> text_measurer::split_to_fit(const grapheme_view& g
   return grapheme_split{gs.slice(0, good), width_of(good), gs.slice(good, gs.size())};
 }
 
+// The direction is not read (the joined widths' key leaves it out for
+// that reason: change both together).
 mapped_text font_measurer::map(const req_ref& req, const css::style::style& style, css::box::direction,
                                css::box::writing_mode wm, std::u32string_view text) const {
   if (!req) abort::abort("map_text_width: no font request");
@@ -225,10 +258,13 @@ real font_measurer::joined_advance(const req_ref& req, const css::style::style& 
     return text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
   const bool vertical = wm != css::box::writing_mode::horizontal;
   const double size = util::font_size(style);
+  // No direction in the key: map ignores it, so the advance cannot differ
+  // by it. A map that read the direction would need it here too.
   joined_memo::key k;
   for (std::size_t i = 0; i < pieces.size(); ++i) k.texts[i] = &pieces[i]->str();
   k.req = req.ptr().get();
   k.shaped = &memo_;
+  k.generation = memo_.generation();
   k.size = bits(size);
   k.letter_spacing = bits(util::letter_spacing(style));
   k.count = static_cast<std::uint8_t>(pieces.size());

@@ -52,7 +52,9 @@ class text_measurer {
   // joined text (a hyphenated word's pieces met again on one line).
   // `scratch` is the caller's buffer for the joined text. The pieces are
   // items' own texts, which never change while an item holds them: a
-  // measurer may remember the advance by their addresses.
+  // measurer may remember the advance by their addresses, but only while
+  // it holds the texts too (as font_measurer's memo does): a text freed
+  // once its items go may leave its address to another.
   virtual real joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
                               css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                               std::u32string& scratch) const;
@@ -78,10 +80,11 @@ class font_measurer : public text_measurer {
   mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
                   css::box::writing_mode wm, std::u32string_view text) const override;
   // Remembered for the job's thread by the pieces' addresses, request, font
-  // size, letter spacing and writing mode, across measurers and walks: a
-  // paragraph laid out again meets the same pieces (the hyphenation memo
-  // hands every cut of a word the same texts), and a hit neither joins nor
-  // hashes the text.
+  // size, letter spacing and writing mode, and by the font context (its
+  // shaped-text memo) and that memo's generation, across measurers and
+  // walks: a paragraph laid out again meets the same pieces (the
+  // hyphenation memo hands every cut of a word the same texts), and a hit
+  // neither joins nor hashes the text. The memo keeps the pieces' texts.
   real joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
                       css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                       std::u32string& scratch) const override;

@@ -122,6 +122,77 @@ TEST(FontMeasurer, JoinedAdvanceIsMapsOfTheJoinedText) {
   }
 }
 
+// One pair of piece objects under several requests of one context, in turn
+// and then again: each request must get its own fonts' advance, so a key
+// that lost the request would hand the first one's width to the others.
+TEST(FontMeasurer, JoinedAdvanceIsTheRequestsOwn) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref reqs[] = {
+      req_ref(job.request()),
+      req_ref(job.request({}, 700)),
+      req_ref(job.request({"monospace"})),
+      req_ref(job.request({"Liberation Serif"}, 400, css::fonts::font_style::italic)),
+  };
+  const shared_text wa(std::u32string(U"Wa")), ves(std::u32string(U"ves"));
+  const shared_text* const pieces[] = {&wa, &ves};
+  const auto style = spaced(0);
+  const auto h = css::box::writing_mode::horizontal;
+  std::u32string scratch;
+  std::vector<std::uint64_t> firsts;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t r = 0; r < std::size(reqs); ++r) {
+      SCOPED_TRACE(::testing::Message() << "request " << r << " pass " << pass);
+      const font_measurer m(job.f, log::internal{});
+      const real got = m.joined_advance(reqs[r], *style, css::box::direction::ltr, h, pieces, scratch);
+      EXPECT_EQ(bits(got), bits(m.map(reqs[r], *style, css::box::direction::ltr, h, U"Waves").advance));
+      if (pass == 0) firsts.push_back(bits(got));
+    }
+  }
+  // The rows show the fault only while the fonts measure the word apart.
+  std::sort(firsts.begin(), firsts.end());
+  EXPECT_EQ(std::unique(firsts.begin(), firsts.end()), firsts.end()) << "two requests measure \"Waves\" alike";
+}
+
+// Remembering a joined advance must log as often as mapping the joined
+// text does: one fresh job maps the text three times, another asks the
+// joined advance three times, each emptying the text cache before the third
+// call. Rows: code points the shaped memo never keeps (past the look-up
+// cache, selectors), which log on each mapping that finds no glyph for
+// them, so that an answer remembered for them would hide lines, and one it
+// keeps (an unassigned one, whose look-up is logged once and then cached,
+// the emptying notwithstanding).
+TEST(FontMeasurer, JoinedAdvanceLogsAsMappingDoes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const auto style = spaced(0);
+  const auto h = css::box::writing_mode::horizontal;
+  bool logged_again = false;
+  for (char32_t c : {U'\U00030001', U'\U000E0100', U'\U0010FFFD', U'\uFE0F', U'\u0378'}) {
+    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<std::uint32_t>(c));
+    const shared_text first(std::u32string(U"Wa")), second(std::u32string{c, U'v', U'e'});
+    const shared_text* const pieces[] = {&first, &second};
+    const std::u32string joined = first.str() + second.str();
+    auto lines_of = [&](bool joining) {
+      test::font_job job(true);
+      const req_ref req(job.request());
+      std::u32string scratch;
+      for (int call = 0; call < 3; ++call) {
+        if (call == 2) fonts::clear_text_cache(job.f);
+        const font_measurer m(job.f, log::internal{});
+        if (joining)
+          m.joined_advance(req, *style, css::box::direction::ltr, h, pieces, scratch);
+        else
+          m.map(req, *style, css::box::direction::ltr, h, joined);
+      }
+      return job.err->lines().size();
+    };
+    const std::size_t mapped = lines_of(false);
+    logged_again = logged_again || mapped > 1;
+    EXPECT_EQ(lines_of(true), mapped);
+  }
+  EXPECT_TRUE(logged_again) << "no row logs on a second mapping: the table shows no fault";
+}
+
 TEST(FontMeasurer, FontsWithoutStateAreRefused) {
   test::font_job job(false, false);
   fonts::fonts bare = job.f;

@@ -71,8 +71,9 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
 }
 
 // A joined word is measured in its line's styles: on line 1 its first
-// piece's first-line styles (here a larger size), else its own. The line measures, from scratch and from a walk's records, must
-// agree with the box finishing the line makes.
+// piece's first-line styles (here a larger size), else its own. The line
+// measures, from scratch and from a walk's records, must agree with the box
+// finishing the line makes.
 TEST(LineEnds, AJoinedWordTakesItsFirstLineStylesOnLineOne) {
   fixed_measurer m;
   auto sized = [](double size) {
