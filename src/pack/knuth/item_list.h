@@ -7,6 +7,7 @@
 // call per cell, so a paragraph of any length frees in constant stack.
 // Cells come from a per-thread pool of freed cells (block_pool.h).
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -270,8 +271,12 @@ class plist_builder {
   bool empty() const { return rev_.empty(); }
   // The latest element.
   const T& back() const { return rev_.head(); }
-  // The first element: a walk down the list.
-  const T& front() const { return bottom(rev_.c_)->value; }
+  // The first element: a walk down the list. The builder must not be
+  // empty (asserted).
+  const T& front() const {
+    assert(!empty());
+    return bottom(rev_.c_)->value;
+  }
   // The elements, latest first.
   const plist<T>& latest_first() const { return rev_; }
 
@@ -286,8 +291,10 @@ class plist_builder {
   void push_back(T&& v) { rev_ = cons(std::move(v), std::move(rev_)); }
   void pop_back() { rev_ = rev_.tail(); }
 
-  // The latest element's cell put at the end of `to`.
+  // The latest element's cell put at the end of `to`. The builder must not
+  // be empty (asserted).
   void move_back_to(plist_builder& to) {
+    assert(!empty());
     const auto* c = rev_.c_;
     if (!plist<T>::only_holder(c)) {
       to.push_back(c->value);
@@ -300,8 +307,10 @@ class plist_builder {
     rev_.c_ = own->next;
     own->next = std::exchange(to.rev_.c_, own);
   }
-  // The first element's cell put at the end of `to`.
+  // The first element's cell put at the end of `to`. The builder must not
+  // be empty (asserted).
   void move_front_to(plist_builder& to) {
+    assert(!empty());
     if (!all_own(rev_.c_)) {
       // Copied, and the rest made again without it.
       to.push_back(front());
@@ -322,7 +331,10 @@ class plist_builder {
     own->next = std::exchange(to.rev_.c_, own);
   }
   // All of `from`'s elements at the end, in order, taking its cells.
+  // `from` must be another builder (asserted): appending a builder to
+  // itself would link its bottom cell to its own top.
   void append(plist_builder&& from) {
+    assert(&from != this);
     if (from.empty()) return;
     if (!all_own(from.rev_.c_)) {
       for (const T& x : reverse(from.rev_)) push_back(x);

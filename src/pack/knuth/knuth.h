@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -332,6 +334,10 @@ using footnote_type = std::variant<footnote_type_alt::page, footnote_type_alt::c
 // ---- Items ----
 
 namespace knuth_alt {
+// box, penalty and glue: cell_element<knuth> destroys a word's, a space's
+// or a soft penalty's inner alternative alone, so any member added here
+// that holds a handle must be destroyed there too (its size checks stop
+// the build until it is).
 struct box {
   knuth_box b;
   ZELVAR_PACK_ORDER(box)
@@ -340,12 +346,12 @@ struct leader {
   knuth_leader l;
   ZELVAR_PACK_ORDER(leader)
 };
-struct penalty {
+struct penalty {  // see cell_element<knuth>
   knuth_penalty p;
   real cost = 0;
   ZELVAR_PACK_ORDER(penalty)
 };
-struct glue {
+struct glue {  // see cell_element<knuth>
   knuth_glue g;
   real cost = 0;
   ZELVAR_PACK_ORDER(glue)
@@ -390,6 +396,13 @@ struct knuth : std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalt
 // kinds nearly every cell holds are destroyed here straight, and only the
 // alternative itself: the variants around it hold nothing else, and their
 // lives end with the cell's storage, which nothing reads again.
+// What it skips must hold nothing to let go of: a box is its inner
+// variant and no more, a penalty or glue that and a plain cost. A member
+// added to any of them changes its size and stops the build here.
+static_assert(sizeof(knuth_alt::box) == sizeof(knuth_box));
+static_assert(sizeof(knuth_alt::penalty) == sizeof(std::pair<knuth_penalty, real>));
+static_assert(sizeof(knuth_alt::glue) == sizeof(std::pair<knuth_glue, real>));
+static_assert(std::is_trivially_destructible_v<real>);
 template <>
 struct cell_element<knuth> {
   static void destroy(knuth& k) noexcept {

@@ -785,7 +785,9 @@ std::uint64_t item_records::new_id() {
 namespace {
 
 // The record's fields for every kind but words and ordinary spaces, over
-// the fields as made by default.
+// the fields as made by default. It answers for every kind: item_record's
+// constructor reads words and ordinary spaces in one look instead, and
+// must give what this gives them (record_by_queries lets tests compare).
 [[gnu::noinline]] void fill_other(item_record& r, const knuth& k) {
   r.lead = leading_kind(k);
   r.word = word_like(k);
@@ -818,9 +820,18 @@ namespace {
 
 }  // namespace
 
+namespace detail {
+item_record record_by_queries(const knuth& k) {
+  item_record r;
+  r.item = &k;
+  fill_other(r, k);
+  return r;
+}
+}  // namespace detail
+
 item_record::item_record(const knuth& k, std::uint64_t made_at) : item(&k), made(made_at) {
   // Words and ordinary spaces, nearly every item, are read in one look;
-  // they give what fill_other's queries give them.
+  // they must give what fill_other's queries give them, field for field.
   if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
     const text_common* t = nullptr;
     if (const auto* w = std::get_if<box_alt::word>(&b->b)) t = &w->t;

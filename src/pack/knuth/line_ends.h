@@ -75,6 +75,12 @@ struct item_record {
   real run_advance = 0;
 };
 item_record record_of(const knuth& k);
+namespace detail {
+// The record of k made by the queries that answer for every kind, with no
+// quick way for words and ordinary spaces: for tests, which require
+// item_record's own to agree with it.
+item_record record_by_queries(const knuth& k);
+}  // namespace detail
 
 // ---- A finished line seen without making it ----
 //

@@ -665,7 +665,9 @@ void trim_end_in_place(item_builder& own) {
     trimmed_end t = trim_line_end_parts(own.latest_first());
     kept = std::move(t.kept);
     scanned = t.scanned;
-  }  // the rest's handle goes before the builder's cells change
+  }  // the rest's handle goes with the scan: it holds one of the builder's
+     // cells, and while it does take() copies that cell and all below it
+     // instead of relinking them
   for (std::size_t i = 0; i < scanned; ++i) own.pop_back();
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) own.push_back(std::move(*it));
 }

@@ -248,8 +248,10 @@ TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
 TEST(KnuthItems, ABuilderRelinksItsOwnCellsAndCopiesSharedOnes) {
   // A builder hands cells over by relinking them, which is right only while
   // no other list holds them; with a copy of its list held it copies
-  // instead. Both ways must give the same lists, and the held copy must
-  // stay as it was.
+  // instead. Every way must give the same lists, and the held copy must
+  // stay as it was. A copy taken part-way, before the latest element, holds
+  // cells below a newest one only the builder holds: looking at the newest
+  // alone would relink them.
   using builder = plist_builder<knuth>;
   const auto text_of = [](const items& l) {
     std::string s;
@@ -276,28 +278,42 @@ TEST(KnuthItems, ABuilderRelinksItsOwnCellsAndCopiesSharedOnes) {
       {"the latest handed over", "abc", "x", [](builder& m, builder& s) { m.move_back_to(s); }, "ab", "xc"},
       {"the first handed over", "abc", "x", [](builder& m, builder& s) { m.move_front_to(s); }, "bc", "xa"},
       {"the only one handed over", "a", "", [](builder& m, builder& s) { m.move_front_to(s); }, "", "a"},
-      {"another appended", "a", "bc", [](builder& m, builder& s) { m.append(std::move(s)); }, "abc", ""},
+      {"another appended", "x", "abc", [](builder& m, builder& s) { m.append(std::move(s)); }, "xabc", ""},
       {"appended to an empty one", "", "bc", [](builder& m, builder& s) { m.append(std::move(s)); }, "bc", ""},
       {"an empty one appended", "ab", "", [](builder& m, builder& s) { m.append(std::move(s)); }, "ab", ""},
   };
+  // How much of each builder a copy held elsewhere took before the step.
+  enum class hold { none, all, part_way };
+  const std::pair<hold, const char*> holds[] = {
+      {hold::none, ""}, {hold::all, ", its cells held elsewhere"}, {hold::part_way, ", all but its latest held"}};
   for (const row& r : rows) {
-    for (bool held : {false, true}) {
-      SCOPED_TRACE(std::string(r.what) + (held ? ", its cells held elsewhere" : ""));
+    for (const auto& [held, how] : holds) {
+      SCOPED_TRACE(std::string(r.what) + how);
+      // The words a held copy reads (all, or all but the latest), the
+      // builder filled, and that copy taken on the way.
+      const auto held_words = [held](const std::string& w) {
+        return held == hold::all || w.empty() ? w : held == hold::part_way ? w.substr(0, w.size() - 1) : "";
+      };
+      const auto fill_holding = [&](builder& b, const std::string& w) {
+        const std::string h = held_words(w);
+        fill(b, h);
+        const items copy = held == hold::none ? items{} : b.latest_first();
+        fill(b, w.substr(h.size()));
+        return copy;
+      };
       builder m, s;
-      fill(m, r.main);
-      fill(s, r.side);
+      const items m_held = fill_holding(m, r.main);
+      const items s_held = fill_holding(s, r.side);
       std::vector<const knuth*> made;
       for (const knuth& k : m.latest_first()) made.insert(made.begin(), &k);
-      const items m_held = held ? m.latest_first() : items{};
-      const items s_held = held ? s.latest_first() : items{};
       r.step(m, s);
       const items m_list = m.take(), s_list = s.take();
       EXPECT_TRUE(m.empty() && s.empty());
       EXPECT_EQ(text_of(m_list), r.main_after);
       EXPECT_EQ(text_of(s_list), r.side_after);
-      if (held) {
-        EXPECT_EQ(text_of(reverse(m_held)), r.main);
-        EXPECT_EQ(text_of(reverse(s_held)), r.side);
+      if (held != hold::none) {
+        EXPECT_EQ(text_of(reverse(m_held)), held_words(r.main));
+        EXPECT_EQ(text_of(reverse(s_held)), held_words(r.side));
       } else if (r.main_after == r.main) {
         // Nothing held: the list is the very cells made.
         std::vector<const knuth*> got;

@@ -834,5 +834,89 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   EXPECT_EQ(handed, 8u);  // every item after the first line measured
 }
 
+// item_record reads words and ordinary spaces in a quick look of its own;
+// every field must be what the queries answering for all kinds give, or a
+// walk's measures would drift from a line measured afresh.
+TEST(LineEnds, ARecordIsWhatTheGeneralQueriesGive) {
+  const auto sized = style_with([](css::style::style& s) { s.font_size.value = 20; });
+  text_common zero_width;  // no style, no width: weighs as one em
+  const auto styled = [&](text_common t) {
+    t.width = 9;
+    t.style = sized;
+    return t;
+  };
+  const auto first_line = [&](text_common t) {
+    t = styled(t);
+    t.first_line = first_line_styles{{}, css::style::initial_style()};
+    return t;
+  };
+  const auto word_box = [](text_common t) { return make_box(box_alt::word{std::move(t), shared_text(U"w"), 3}); };
+  const auto non_word_box = [](text_common t) { return make_box(box_alt::non_word{std::move(t), shared_text(U"n")}); };
+  text_common text;
+  text.width = 6;
+  text.style = css::style::initial_style();
+  struct row {
+    const char* what;
+    knuth k;
+  };
+  const row rows[] = {
+      {"a word of zero width, no style", word_box(zero_width)},
+      {"a styled word", word_box(styled(zero_width))},
+      {"a word with first-line styles", word_box(first_line(zero_width))},
+      {"a non_word of zero width, no style", non_word_box(zero_width)},
+      {"a styled non_word", non_word_box(styled(zero_width))},
+      {"a non_word with first-line styles", non_word_box(first_line(zero_width))},
+      {"a space of zero width and stretch", glue(0, 0, 0)},
+      {"a space with negative stretch and shrink", glue(2, -1.5, -0.5, 3)},
+      {"graphemes", make_box(box_alt::grapheme_seq{text})},
+      {"a glyph", make_box(box_alt::glyph_index{text, 7})},
+      {"a counter", make_box(box_alt::counter{text, {}, shared_text(U"1")})},
+      {"a preserved space", pre_space()},
+      {"a character-like space", charlike(0x2003)},
+      {"a line feed", newline()},
+      {"an open", open(2)},
+      {"a close", close(3)},
+      {"an inline block", make_box(box_alt::inline_block{5, {}, {}, {}})},
+      {"an outflow block", make_box(box_alt::outflow_block{})},
+      {"an indent", make_box(box_alt::indent{8})},
+      {"a leader", [] {
+         knuth_leader l;
+         l.leader_width = 4;
+         return knuth(knuth_alt::leader{l});
+       }()},
+      {"a soft penalty", soft()},
+      {"a hard penalty", hard(10)},
+      {"a zero-width space", zwsp()},
+      {"a wrap opportunity", knuth_alt::glue{glue_alt::wrap_opportunity{}, 0}},
+      {"a zero-width CJK glue", knuth_alt::glue{glue_alt::zero_width_cjk{2, {}, {}}, 0}},
+      {"a forced break", forced()},
+      {"a prohibited break", knuth_alt::prohibited_break{}},
+      {"a script function's head", knuth_alt::script_func_head{}},
+      {"a script function's tail", knuth_alt::script_func_tail{}},
+      {"a footnote call", knuth_alt::footnote{}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const item_record got(r.k, 0), want = detail::record_by_queries(r.k);
+    EXPECT_EQ(got.item, want.item);
+    EXPECT_EQ(got.width_mid, want.width_mid);
+    EXPECT_EQ(got.width_last, want.width_last);
+    EXPECT_EQ(got.stretch, want.stretch);
+    EXPECT_EQ(got.shrink, want.shrink);
+    EXPECT_EQ(got.em_weight, want.em_weight);
+    EXPECT_EQ(got.em_weighted_size, want.em_weighted_size);
+    EXPECT_EQ(got.font_size, want.font_size);
+    EXPECT_EQ(got.lead, want.lead);
+    EXPECT_EQ(got.word, want.word);
+    EXPECT_EQ(got.seam, want.seam);
+    EXPECT_EQ(got.glue, want.glue);
+    EXPECT_EQ(got.plain_glue, want.plain_glue);
+    EXPECT_EQ(got.made, want.made);
+    EXPECT_EQ(got.run_made, want.run_made);
+    EXPECT_EQ(got.run_span, want.run_span);
+    EXPECT_EQ(got.run_advance, want.run_advance);
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack::knuth
