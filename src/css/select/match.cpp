@@ -178,10 +178,10 @@ bool match_pseudo_class(const sel::pseudo_class& p, const scope_elements* scope,
                  dom::find_attribute_value(e, xmlname::xmlname_href) != nullptr;
         } else if constexpr (std::is_same_v<T, sel::pc::lang>) {
           // The context's language is read where it is: the UA sheet's :lang
-          // rules are tried on every element, and a copy each time costs more
-          // than the test.
+          // rules are tried on every element whose language begins with their
+          // range, and a copy each time costs more than the test.
           const auto in_range = [&](const std::optional<std::string>& lang) {
-            return lang && std::string_view(*lang).starts_with(v.range);
+            return lang && lang_in_range(*lang, v.range);
           };
           return ctx ? in_range(ctx->context_lang) : in_range(dom::element_lang(e));
         } else if constexpr (std::is_same_v<T, sel::pc::root>) {

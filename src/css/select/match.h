@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -95,6 +96,10 @@ bool may_match_ancestors(const ancestor_filter& f, const ancestor_names& names);
 // relations, counting and content pseudo-classes and :has() answer per
 // position and make it false; so does anything this test does not know.
 bool sibling_independent(const css::selector::selector& s);
+
+// Whether an element of language `lang` matches :lang(`range`). The rule
+// index picks :lang rules by this same test, so the two cannot disagree.
+inline bool lang_in_range(std::string_view lang, std::string_view range) { return lang.starts_with(range); }
 
 // Null pointers stand for no_context and no_scope_elements.
 bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);

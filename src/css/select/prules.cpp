@@ -219,7 +219,8 @@ struct lookup {
   }
 
   // Tries the rules of `rules` whose ids are in `plain` or in a set the
-  // element's ids or classes lead to, each once, in ascending id.
+  // element's ids, classes, attribute names or language lead to, each once,
+  // in ascending id.
   void try_indexed(const std::vector<rule>& rules, const sparse_set* plain, const string_map<sparse_set>& by_id,
                    const string_map<sparse_set>& by_class, const string_map<sparse_set>& by_attribute,
                    const std::vector<std::pair<std::string, sparse_set>>* by_lang = nullptr) {
@@ -237,7 +238,7 @@ struct lookup {
     // The test :lang() itself makes, on the language matching reads.
     if (by_lang != nullptr && ctx.context_lang)
       for (const auto& [range, set] : *by_lang)
-        if (std::string_view(*ctx.context_lang).starts_with(range)) chosen.push_back(&set);
+        if (match::lang_in_range(*ctx.context_lang, range)) chosen.push_back(&set);
     const auto try_block = [&](std::uint32_t block, std::uint64_t bits) {
       while (bits) {
         const int bit = std::countr_zero(bits);

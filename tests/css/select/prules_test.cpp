@@ -39,6 +39,28 @@ const pr::pdeclarations* group(const pr::decls& groups, pr::pseudo_list pes) {
   return nullptr;
 }
 
+// What testing every rule of the tree on `e` gives, groups and lists in
+// one order so that the index's answer compares equal.
+pr::decls brute_force(const selector::rules& tree, const dom::element_ref& e) {
+  pr::decls brute;
+  for (const auto& [s, entry] : tree) {
+    if (!styledom::match::matches(selector::selector{s.s0, {}}, e)) continue;
+    auto list = pr::typed_declarations(selector::specificity(s), selector::merged_declarations(entry));
+    auto it = std::find_if(brute.begin(), brute.end(), [&](const auto& g) { return g.first == s.pseudo_elements; });
+    if (it == brute.end())
+      brute.emplace_back(s.pseudo_elements, std::move(list));
+    else
+      it->second = pr::merge_pdeclarations(it->second, list);
+  }
+  return brute;
+}
+
+pr::decls canonical(pr::decls g) {
+  for (auto& [pe, list] : g) std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a < b; });
+  std::sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return g;
+}
+
 TEST(rule_tree, repeated_selectors_merge) {
   selector::rules tree;
   add(tree, "p", {decl("margin-top", "1px", 1)});
@@ -121,14 +143,33 @@ TEST(rule_index, a_lookup_reads_only_its_own_keys) {
   EXPECT_EQ(tried("bare"), 0u);
 }
 
+// In XML attribute names keep their case, so an upper-case one is lowered
+// into a list of its own; that list too must start empty for the next
+// element.
+TEST(rule_index, a_lookup_reads_only_its_own_lowered_attribute_names) {
+  selector::rules tree;
+  add(tree, "[t]", {decl("margin-top", "1px", 1)});
+  const pr::prules index = pr::build(tree);
+  const auto d = test::make_tree(R"(<r><p n="upper" T=""/><p n="bare"/></r>)", false);
+  for (std::string_view n : {"upper", "bare", "upper", "bare"}) {
+    const auto e = test::element_with(d, "n", n);
+    pr::reset_rules_tried();
+    const auto groups = pr::element_rules(e, index, {});
+    EXPECT_EQ(pr::rules_tried(), n == "upper" ? 1u : 0u) << n;
+    if (n == "bare") EXPECT_TRUE(groups.empty());
+  }
+}
+
 // Universal rules led by :lang() are found by their range: an element
 // tries those its language begins with, and gets what matching alone gives.
 TEST(rule_index, language_rules_by_range) {
   selector::rules tree;
   int index = 0;
   for (const char* p : {"*|*:lang(en)", ":lang(en-gb)", ":lang(de)", ":lang(de):first-child", "[t]:lang(fr)",
-                        ":lang(fr)::before", ":lang(en) > *"})
-    add(tree, p, {decl("margin-top", std::to_string(index) + "px", index++)});
+                        ":lang(fr)::before", ":lang(en) > *"}) {
+    const std::string px = std::to_string(index) + "px";
+    add(tree, p, {decl("margin-top", px, index++)});
+  }
   const pr::prules index_built = pr::build(tree);
   const auto d = test::make_tree(R"(<html n="html" lang="en-GB"><p n="en"/><div lang="de"><p n="de1"/><p n="de2"/></div>)"
                                  R"(<p n="fr" lang="fr" t=""/><p n="none" lang=""/></html>)",
@@ -139,22 +180,10 @@ TEST(rule_index, language_rules_by_range) {
   } cases[] = {{"html", 3}, {"en", 3}, {"de1", 3}, {"de2", 3}, {"fr", 3}, {"none", 1}};
   for (const auto& c : cases) {
     const auto e = test::element_with(d, "n", c.element);
-    pr::decls brute;
-    for (const auto& [s, entry] : tree) {
-      if (!styledom::match::matches(selector::selector{s.s0, {}}, e)) continue;
-      auto list = pr::typed_declarations(selector::specificity(s), selector::merged_declarations(entry));
-      auto it = std::find_if(brute.begin(), brute.end(), [&](const auto& g) { return g.first == s.pseudo_elements; });
-      if (it == brute.end())
-        brute.emplace_back(s.pseudo_elements, std::move(list));
-      else
-        it->second = pr::merge_pdeclarations(it->second, list);
-    }
-    std::sort(brute.begin(), brute.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     pr::reset_rules_tried();
-    auto found = pr::element_rules(e, index_built, {});
+    const auto found = pr::element_rules(e, index_built, {});
     EXPECT_EQ(pr::rules_tried(), c.tried) << c.element;
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    EXPECT_EQ(found, brute) << c.element;
+    EXPECT_EQ(canonical(found), canonical(brute_force(tree, e))) << c.element;
   }
 }
 
@@ -184,12 +213,6 @@ TEST(rule_index, equals_brute_force) {
   const char* simples[] = {"", ".a", ".b", ".a.b", "[t]", ":first-child", "#i", "[T]"};
   const char* pes[] = {"", "", "::before", "::after"};
   const char* props[] = {"margin-top", "margin-left", "padding-top"};
-  auto canonical = [](pr::decls g) {
-    for (auto& [pe, list] : g)
-      std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a < b; });
-    std::sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return g;
-  };
   for (int round = 0; round < 20; ++round) {
     selector::rules tree;
     int index = 0;
@@ -217,18 +240,7 @@ TEST(rule_index, equals_brute_force) {
     closed += "</html>";
     const auto d = test::make_tree(closed, true);
     for (const auto& e : test::all_elements(d)) {
-      pr::decls brute;
-      for (const auto& [s, entry] : tree) {
-        if (!styledom::match::matches(selector::selector{s.s0, {}}, e)) continue;
-        auto list = pr::typed_declarations(selector::specificity(s), selector::merged_declarations(entry));
-        auto it = std::find_if(brute.begin(), brute.end(), [&](const auto& g) { return g.first == s.pseudo_elements; });
-        if (it == brute.end()) {
-          brute.emplace_back(s.pseudo_elements, std::move(list));
-        } else {
-          it->second = pr::merge_pdeclarations(it->second, list);
-        }
-      }
-      ASSERT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute)) << closed;
+      ASSERT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute_force(tree, e))) << closed;
       // The filter of the element's ancestors only spares work.
       styledom::match::ancestor_filter above;
       std::vector<dom::element_ref> chain;
@@ -239,6 +251,42 @@ TEST(rule_index, equals_brute_force) {
                 pr::element_rule_lists(e, built, dom::element_lang(e)))
           << closed;
     }
+  }
+}
+
+// The same on rules led by :lang(), found by their range, and on trees
+// whose languages are inherited, upper-cased, empty, given as xml:lang or
+// merely begin with a range.
+TEST(rule_index, language_rules_equal_brute_force) {
+  std::mt19937 rng(11);
+  const char* types[] = {"", "p", "div", "*"};
+  const char* endings[] = {":lang(en)",   ":lang(en-gb)", ":first-child:lang(en)", "[t]:lang(de)",
+                           ":lang(de):lang(de-ch)", ":lang(e)", ".a:lang(de)"};
+  const char* leads[] = {"", "", "div ", ".a > "};
+  const char* pes[] = {"", "", "::before"};
+  const char* langs[] = {"", "", "", " lang='EN-GB'", " lang='de-CH'", " lang=''", " xml:lang='de'", " lang='english'"};
+  for (int round = 0; round < 20; ++round) {
+    selector::rules tree;
+    for (int k = 0; k < 30; ++k) {
+      std::string text = std::string(leads[rng() % 4]) + types[rng() % 4] + endings[rng() % 7] + pes[rng() % 3];
+      add(tree, text, {decl("margin-top", std::to_string(k) + "px", k)});
+    }
+    const pr::prules built = pr::build(tree);
+    // Nested so that languages reach descendants.
+    std::string markup;
+    const auto element = [&](auto& self, int depth) -> void {
+      const std::string name = rng() % 2 ? "p" : "div";
+      markup += "<" + name + (rng() % 3 ? "" : " class='a'") + (rng() % 3 ? "" : " t=''") + langs[rng() % 8] + ">";
+      if (depth < 3)
+        for (unsigned n = rng() % 4; n > 0; --n) self(self, depth + 1);
+      markup += "</" + name + ">";
+    };
+    markup = "<html" + std::string(langs[rng() % 8]) + ">";
+    for (int i = 0; i < 4; ++i) element(element, 1);
+    markup += "</html>";
+    const auto d = test::make_tree(markup, true);
+    for (const auto& e : test::all_elements(d))
+      ASSERT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute_force(tree, e))) << markup;
   }
 }
 
