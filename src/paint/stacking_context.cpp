@@ -303,9 +303,12 @@ struct builder {
   }
 
   // An atomic inline, or a float between lines: always a real context.
+  // It is painted whole where its line is, so it is labelled with the
+  // line's context: inside a float or a relative box with z-index auto
+  // that is the box's own, which alone paints the box's lines.
   void inline_box_node(std::vector<sc_node>& out, const current_sc& cur, const pack::box& b) {
     make_node(out, cur, how_make_node::begin_actual_new_context, nb::inline_box{nb::box_ref::borrow(b)},
-              inlinelevel_descendant{});
+              inlinelevel_descendant{}, true);
   }
 
   // The nodes of a line's or span's items; `runs` is set when any item is
@@ -324,18 +327,22 @@ struct builder {
   void span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
     if (const auto* b = std::get_if<pack::box>(&s)) return inline_box_node(out, cur, *b);
     const auto& span = std::get<pack::nested_spanbox>(s);
-    // Positioning and z-index of an inline span play no part.
+    // Positioning and z-index of an inline span play no part. A span with
+    // a context of its own (an opacity) is painted at its place in the line,
+    // as an atomic inline is.
     bool own = span.spanbox_style && forces_context(*span.spanbox_style);
     make_node(out, cur, own ? how_make_node::begin_actual_new_context : how_make_node::not_new_context,
-              nb::spanbox{&span}, inlinelevel_descendant{});
+              nb::spanbox{&span}, inlinelevel_descendant{}, true);
   }
 
   // Appends the node to `out`. Its subtree is built while `out` is left
-  // alone, so the node stays where it was put until it is whole.
+  // alone, so the node stays where it was put until it is whole. A node
+  // `in_line` is painted by the line holding it, whatever context it begins.
   void make_node(std::vector<sc_node>& out, const current_sc& cur, how_make_node how, sc_node_box nbox,
-                 descendant_type dt) {
+                 descendant_type dt, bool in_line = false) {
     stack_guard::run([&] {
-      sc_label label = how == how_make_node::begin_actual_new_context ? nearest_actual(cur) : innermost(cur);
+      sc_label label =
+          how == how_make_node::begin_actual_new_context && !in_line ? nearest_actual(cur) : innermost(cur);
       sc_node_type type = not_new_context{};
       current_sc inner = cur;
       if (how != how_make_node::not_new_context) {

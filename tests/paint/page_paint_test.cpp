@@ -986,5 +986,82 @@ TEST(FilteredPages, ShadowsOfAClippedSpanStayOutsideItsClip) {
   EXPECT_EQ(count_of(line, "(cd) Tj"), 2u) << line;
 }
 
+// ---- Atomic inlines and opacity spans inside a float or a relative box ----
+
+// A host block (its background 0.2 0.4 0.6 at (0, 150) 300 x 100) whose one
+// line holds "ab" at x 10 and, at x 30, "cd" inside an inline-block or a
+// span with opacity. The host's style is made by `host`.
+std::string host_line(test::font_job& job, const paint_test::style_edit& host, bool inline_block) {
+  pack::linebox inner_line;
+  inner_line.linebox_x = 30;
+  inner_line.linebox_w = 20;
+  inner_line.linebox_base = 100;
+  inner_line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"cd"), 30)});
+  pack::spanbox item;
+  if (inline_block) {
+    pack::box ib;
+    ib.box_x = 30;
+    ib.box_y = 110;
+    ib.box_w = 20;
+    ib.box_h = 14;
+    ib.box_style = make_style();
+    ib.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+    ib.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{inner_line})};
+    item = ib;
+  } else {
+    item = span_at(30, {chars_at(shape(job, U"cd"), 30)}, [](auto&, auto& m) { m.mu_opacity = {0.5}; });
+  }
+  pack::linebox line;
+  line.linebox_x = 10;
+  line.linebox_w = 200;
+  line.linebox_base = 100;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"ab"), 10), item});
+  pack::box para;
+  para.box_x = 0;
+  para.box_y = 150;
+  para.box_w = 300;
+  para.box_h = 100;
+  para.box_style = make_style(host);
+  para.box_used_style = used(rgb(0.2, 0.4, 0.6));
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  // A top box of the page is a context of its own: the host sits inside one.
+  pack::box top = para;
+  top.box_style = make_style();
+  top.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  top.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{para})};
+  pack::packed_page page = pack::plain_page(300, 200);
+  page.body_box.body_content = pack::boxes(std::vector<pack::box>{top});
+  painter::prepare_fonts(job.g, job.f, {});
+  resource_tables tables;
+  // Written without transparency, an opacity group's content stays in the
+  // page's stream, where its order can be read.
+  return paint_test::stream(true).page(paint_page(write_info0{}, page, false, false, tables));
+}
+
+TEST(PagePainting, AtomicInlinesAndOpacitySpansPaintOnceInTheirHostsLine) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const paint_test::style_edit in_flow = [](auto&, auto&) {};
+  const paint_test::style_edit floated = [](auto& s, auto&) { s.float_placement = cb::float_placement_left{}; };
+  const paint_test::style_edit relative = [](auto& s, auto&) { s.position = cb::position_relative{}; };
+  const struct {
+    const char* host;
+    const paint_test::style_edit& edit;
+  } hosts[] = {{"in flow", in_flow}, {"float", floated}, {"relative, z-index auto", relative}};
+  for (const auto& h : hosts)
+    for (bool inline_block : {true, false}) {
+      SCOPED_TRACE(std::string(h.host) + (inline_block ? ", inline-block" : ", opacity span"));
+      const std::string page = host_line(job, h.edit, inline_block);
+      // Once: painted neither lost nor in two layers; after the host's
+      // background and the line's words before it.
+      EXPECT_EQ(count_of(page, "(cd) Tj"), 1u) << page;
+      EXPECT_EQ(count_of(page, "(ab) Tj"), 1u) << page;
+      const auto bg = page.find("0.2000 0.4000 0.6000 rg"), ab = page.find("(ab) Tj"), cd = page.find("(cd) Tj");
+      ASSERT_NE(bg, std::string::npos) << page;
+      EXPECT_LT(bg, ab) << page;
+      EXPECT_LT(ab, cd) << page;
+    }
+}
+
 }  // namespace
 }  // namespace zelvar::writepdf::page_content

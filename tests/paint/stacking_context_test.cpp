@@ -293,7 +293,8 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
     const auto& lines = host.info.subnodes.at(0).info.subnodes;
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].info.sub_labels.values(), std::vector<sc_label>{own});
-    EXPECT_EQ(lines[1].info.sub_labels.values(), std::vector<sc_label>{label});
+    // An atomic inline is painted by its line, so in the host's own context.
+    EXPECT_EQ(lines[1].info.sub_labels.values(), std::vector<sc_label>{own});
     EXPECT_TRUE(lines[2].info.sub_labels.values().empty());
     const auto& span_node = lines[3].info.subnodes.at(0);
     ASSERT_TRUE(begins(span_node));
