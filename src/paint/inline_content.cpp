@@ -313,6 +313,8 @@ void push_text_shadows(const write_info& ctx, const css::style::style& s, const 
 // Each piece after its text shadows; with a clip, each piece is clipped
 // and its shadows are not. Without shadows the pieces share one clip. The
 // pieces are taken: a line's words pass through here on their way up.
+// Without shadows or a clip this is a plain move; paint_linebox and
+// paint_nested_spanbox skip it then: change all three together.
 void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style& s, drawings& pieces,
                                  const std::optional<gir::subpath>& clip, drawings& out) {
   if (css::style::text_shadow(s).empty()) {

@@ -1,6 +1,7 @@
 #include "paint/stacking_context.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 
 #include "base/abort.h"
@@ -358,6 +359,9 @@ struct builder {
       subnodes_of(n.info.subnodes, inner, n.info.box, runs);
       // The runs of characters paint in the node's inner context.
       summarise(n.info, runs ? std::optional<sc_label>(innermost(inner)) : std::nullopt);
+      // `n` is a reference into `out`: anything appended to the parent's
+      // list while `n` was built would have moved it from under us.
+      assert(&out.back() == &n);
     });
   }
 

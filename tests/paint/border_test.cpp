@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <limits>
+#include <string>
 
 #include "paint/border.h"
 #include "paint/column_rule.h"
@@ -92,6 +94,24 @@ TEST(BoxBorders, NothingToPaint) {
   EXPECT_TRUE(gir::is_empty(paint_box_borders(opts, off, none, 0, 0, 10, 10)));
   EXPECT_TRUE(gir::is_empty(paint_box_borders(opts, off, uniform({line_style::solid, 5, {cc::transparent{}}}), 0, 0, 10, 10)));
   EXPECT_TRUE(gir::is_empty(paint_box_borders(opts, off, uniform({line_style::dashed, 5, {cc::rgba{1, 0, 0, 0}}}), 0, 0, 10, 10)));
+}
+
+// The quick answer for a box without borders looks at each side's style:
+// any one side that draws must be enough to paint, whatever the others are.
+TEST(BoxBorders, OneDrawingSideIsEnough) {
+  const side_spec off_sides[] = {{line_style::none, 5, rgb(0, 0, 0)}, {line_style::hidden, 5, rgb(0, 0, 0)}};
+  const side_spec solid{line_style::solid, 5, rgb(0, 0, 0)}, hidden{line_style::hidden, 5, rgb(0, 0, 0)};
+  for (int which = 0; which < 4; ++which)
+    for (const auto& rest : off_sides) {
+      SCOPED_TRACE("side " + std::to_string(which) + (rest.style == line_style::none ? ", others none" : ", others hidden"));
+      const auto with = [&](const side_spec& one) {
+        std::array<side_spec, 4> s{rest, rest, rest, rest};
+        s[static_cast<std::size_t>(which)] = one;
+        return paint_box_borders(opts, off, borders(s[0], s[1], s[2], s[3]), 0, 0, 10, 10);
+      };
+      EXPECT_FALSE(gir::is_empty(with(solid)));
+      EXPECT_TRUE(gir::is_empty(with(hidden)));
+    }
 }
 
 TEST(BoxBorders, GeneralCase) {

@@ -1063,5 +1063,64 @@ TEST(PagePainting, AtomicInlinesAndOpacitySpansPaintOnceInTheirHostsLine) {
     }
 }
 
+// A span's words take the quick way out only when there is neither a shadow
+// nor a clip to put around them: each other mix must still clip and shadow.
+TEST(FilteredPages, ASpansClipAndShadowsEachApplyAlone) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const auto ab = shape(job, U"ab");
+  painter::prepare_fonts(job.g, job.f, {});
+  const std::string clip_at = "q\n30.0000 96.0000 20.0000 14.0000 re\nW*\nn\n";
+  for (const bool shadow : {false, true})
+    for (const bool clip : {false, true}) {
+      SCOPED_TRACE(std::string(shadow ? "shadow" : "no shadow") + (clip ? ", clip" : ", no clip"));
+      // One line holding only a green span over "ab".
+      pack::linebox line;
+      line.linebox_x = 10;
+      line.linebox_w = 200;
+      line.linebox_base = 100;
+      line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{
+          span_at(30, {chars_at(ab, 30)}, [&](auto& s, auto& m) {
+            if (clip) m.mu_overflow = cb::overflow::hidden;
+            if (!shadow) return;
+            auto mi = *s.misc_inh_props;
+            mi.mi_text_shadow = {text_shadow(2, 3, 0, rgb(1, 0, 0))};
+            s.misc_inh_props =
+                css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
+          })});
+      pack::box para;
+      para.box_x = 0;
+      para.box_y = 150;
+      para.box_w = 300;
+      para.box_h = 100;
+      para.box_style = make_style();
+      para.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+      para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+      pack::packed_page page = pack::plain_page(300, 200);
+      page.body_box.body_content = pack::boxes(std::vector<pack::box>{para});
+      resource_tables tables;
+      const std::string s = paint_test::stream().page(paint_page(write_info0{}, page, false, false, tables));
+
+      // The span's background is drawn before any of its words.
+      const auto fill = s.find("30.0000 96.0000 20.0000 14.0000 re\nf*\n");
+      const auto first_word = s.find("(ab) Tj"), last_word = s.rfind("(ab) Tj");
+      ASSERT_NE(fill, std::string::npos) << s;
+      ASSERT_NE(first_word, std::string::npos) << s;
+      EXPECT_LT(fill, first_word) << s;
+      // A shadow adds one copy that stands for no text, drawn outside the clip.
+      EXPECT_EQ(count_of(s, "(ab) Tj"), shadow ? 2u : 1u) << s;
+      EXPECT_EQ(count_of(s, "/Span <</ActualText ()>> BDC"), shadow ? 1u : 0u) << s;
+      // The words themselves sit in exactly one clip, opened before them.
+      EXPECT_EQ(count_of(s, "W*"), clip ? 1u : 0u) << s;
+      if (clip) {
+        const auto at = s.find(clip_at);
+        ASSERT_NE(at, std::string::npos) << s;
+        EXPECT_LT(at, last_word) << s;
+        // A shadow's copy stays outside: it is the only word before the clip.
+        EXPECT_EQ(at < first_word, !shadow) << s;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace zelvar::writepdf::page_content
