@@ -46,8 +46,8 @@ using pooled_vector = std::vector<T, list_allocator<T>>;
 struct shown_glyph {
   const fonts::used_font* font = nullptr;
   std::uint32_t index = 0;
-  // The glyph's code (its low 16 bits, all that a string shows of it) in
-  // encodings of one kind, noted by the painter that found the glyph's
+  // The glyph's code in encodings of one kind (a code that fits 16 bits;
+  // others are not noted), noted by the painter that found the glyph's
   // record, and that kind above it (see writepdf::text::note_of; 0 when
   // nothing is noted): the writer of a show in such an encoding takes the
   // code as it is instead of finding the record again for every glyph.

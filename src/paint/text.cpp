@@ -106,6 +106,8 @@ namespace {
 // The positioning operation a run needs, appended to `ops` in place (none
 // when the cursor is there already); answers the state after it. Every word
 // painted comes through here, so no operation is built on the side.
+// write_plain_word works out an upright, unskewed run's matrix again as a
+// move from here: change both, or neither.
 tm_state place_glyph_run(const matrix::matrix& base, const glyph_run& run, double size, double font_size,
                          bool bold_copy, const tm_state& state, text_ops& ops) {
   const auto& M = base;
@@ -257,6 +259,8 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       for (std::size_t i = 0; i < count; ++i)
         std::tie(cx, cy) = append_pieces(vertical, run.glyph_run_segments[i], run.glyph_run_pos.x, cx, cy, s, u,
                                          letter_spacing, all);
+      // The cursor's step over the run; write_plain_word steps it alike
+      // between its runs: change both, or neither.
       const double dx = cx - run.glyph_run_pos.x, dy = cy - run.glyph_run_pos.y;
       const bool plain_copy = handling != fake_bold_handling::fake_bold_only;
       const bool bold_copy = run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold;
@@ -465,6 +469,8 @@ void plain_run(fonts::font_id id, matrix::point pen, std::span<const segment_vie
 // stored, for right-to-left text); answers how many.
 // `plain_id` is the subfont of segments known to make a plain run (see
 // plain_run_font), or nothing for segments not known to.
+// write_plain_word moves the pen after a kerned glyph as the runs here are
+// placed, in the same sums: change both, or neither.
 std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, matrix::point pen,
                       std::span<const segment_view> segments, double font_size, double letter_spacing,
                       std::vector<glyph_run>& out, subfont_memo* memo, std::optional<fonts::font_id> plain_id = {}) {
@@ -682,8 +688,10 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
 // of kerned text are one chars box each, and left whole to the general
 // walk they cost twice as much a glyph. Each run is then positioned, given
 // its font and shown as write_glyph_runs does it. Right-to-left runs are
-// written in the other order, and a run ended by kerning before an empty
-// segment keeps that segment: those are left to the general walk.
+// written in the other order, and a run ended by kerning before an inner
+// empty segment keeps that segment: those are left to the general walk. (An
+// empty last segment is dropped by the general walk as well, so leaving a
+// run ended before one to it is only cautious.)
 enum class plain_word { made, not_plain, left };
 [[gnu::noinline]] plain_word write_plain_word(matrix::point pen, std::span<const segment_view> segments, double s,
                                               double letter_spacing, bool right_to_left, subfont_memo& memo,

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "css/props/box.h"
@@ -64,17 +66,30 @@ using text_ops = gir::text_object_ops;
 
 // The kinds of encoding a shown glyph's noted code is for (see
 // gir::shown_glyph): encodings whose glyphs' codes come from their records
-// alike share a kind. Never 0, which notes nothing.
+// alike share a kind. Never 0, which notes nothing. Every encoding type is
+// named, so a new one fails to build here until it is given its kind (and
+// with_codes in writegir.cpp its codes) rather than passing for identity.
 inline std::uint8_t encoding_kind(const fonts::font_pdf_encoding& e) {
-  if (std::holds_alternative<fonts::macroman_encoding>(e)) return 1;
-  if (std::holds_alternative<fonts::custom_encoding>(e)) return 3;
-  return 2;  // identity encodings, of one or two bytes
+  return std::visit(
+      []<class T>(const T&) -> std::uint8_t {
+        if constexpr (std::is_same_v<T, fonts::macroman_encoding>)
+          return 1;
+        else if constexpr (std::is_same_v<T, fonts::identity_encoding> ||
+                           std::is_same_v<T, fonts::simple_identity_encoding>)
+          return 2;  // identity encodings, of one or two bytes
+        else {
+          static_assert(std::is_same_v<T, fonts::custom_encoding>, "an encoding type without a kind");
+          return 3;
+        }
+      },
+      e);
 }
 // The note (see gir::shown_glyph) of the code a glyph's record `u` gives
 // in encodings of `kind`, as the writer's with_codes (writegir.cpp) reads
 // a code from a record there: the code, with the kind above its 16 bits. A
 // code of another kind (which the writer fails on) or one that does not
 // fit 16 bits is not noted (0), and the writer finds the record again.
+// Change both, or neither.
 inline std::uint32_t note_of(const fonts::used_glyph& u, std::uint8_t kind) {
   long code = -1;
   if (kind == 1) {

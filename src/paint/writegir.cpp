@@ -70,6 +70,8 @@ inline int identity_code(const fonts::pdf_index& p, int new_index);
 // are written in hex rather than as a byte list, and code(index, new_index)
 // giving the code of a glyph by its subfont record. Each encoding's code is
 // read in place, and only a code of another kind goes out of line to fail.
+// note_of (paint/text.h) reads a code from a record as this does, for the
+// painter to note it: change both, or neither.
 template <class F>
 decltype(auto) with_codes(const fonts::font_pdf_encoding& encoding, F&& f) {
   auto identity = [](const fonts::pdf_index& index, int new_index) { return identity_code(index, new_index); };

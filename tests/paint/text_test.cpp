@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -382,6 +383,26 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
 // or through the untagged way in. The
 // cases run one after another, each remaking the runs and reusing the
 // segments' glyph lists the ones before it left.
+// Whether any glyph shown in `g` carries a noted code: only the plain
+// word's fast path notes them, so this tells which way a word was painted.
+bool any_noted(const gir::graphics_object& g) {
+  if (const auto* c = g.get_if<gir::compound>())
+    return std::any_of(c->children.begin(), c->children.end(), [](const auto& k) { return any_noted(k); });
+  if (const auto* a = g.get_if<gir::annotated>()) return any_noted(a->object);
+  const auto* t = g.get_if<gir::text_object>();
+  if (!t) return false;
+  auto noted = [](const auto& glyphs) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [](const gir::shown_glyph& x) { return x.note != 0; });
+  };
+  for (const auto& op : t->all())
+    if (const auto* show = std::get_if<gir::text_show>(&op)) {
+      if (noted(show->op.glyphs)) return true;
+      for (const auto& run : show->op.runs)
+        if (noted(run.show_glyphs)) return true;
+    }
+  return false;
+}
+
 TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
   REQUIRE_FONT(f);
   auto with = [&](std::uint32_t index, auto change) {
@@ -409,58 +430,66 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     s.advance = 1024, s.glyph.hori_advance = 0.52;
     g.kerning = 0.1;
   });
+  // Far wider in the font's width arrays than laid out: a run it ends must
+  // start where the arrays put the pen, not where the layout did.
+  const auto short_kerned = with(10, [](fonts::grapheme& g, fonts::shaped_glyph& s) {
+    s.advance = 2000;
+    g.kerning = 1e-7;
+  });
   fonts::grapheme no_glyph;
   struct row {
     const char* what;
     bool rtl, tagged;
+    bool fast;  // painted by the plain word's own pass
     std::vector<text_segment> segments;
     double y = 50;  // the baseline
   };
   const row rows[] = {
-      {"plain", false, false, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
-      {"plain, right to left and tagged", true, true, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
-      {"kerned last glyph", false, false, {{5, {gr(f, 10), gr(f, 10, 0.1)}}}},
-      {"kerned inner glyph", false, false, {{5, {gr(f, 10, 0.1), gr(f, 10)}}}},
-      {"second subfont inside", false, false, {{5, {gr(f, 10), gr(f, 20), gr(f, 10)}}}},
-      {"mark inside", false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
-      {"mark inside, right to left", true, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
-      {"placed glyph inside", false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
-      {"anchored glyph inside", false, false, {{5, {gr(f, 10), anchored, gr(f, 10)}}}},
-      {"synthetic bold from inside", false, true, {{5, {gr(f, 10), bold}}}},
-      {"small capital inside", false, false, {{5, {gr(f, 10), small, gr(f, 10)}}}},
-      {"two segments", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10), gr(f, 3)}}}},
-      {"an empty segment inside", false, false, {{5, {gr(f, 10)}}, {20, {}}, {40, {gr(f, 10)}}}},
-      {"kerned end of an inner segment", false, false, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
-      {"kerned end of the last segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
-      {"second subfont in a later segment", false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
+      {"plain", false, false, true, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
+      {"plain, right to left and tagged", true, true, true, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
+      {"kerned last glyph", false, false, true, {{5, {gr(f, 10), gr(f, 10, 0.1)}}}},
+      {"kerned inner glyph", false, false, true, {{5, {gr(f, 10, 0.1), gr(f, 10)}}}},
+      {"second subfont inside", false, false, false, {{5, {gr(f, 10), gr(f, 20), gr(f, 10)}}}},
+      {"mark inside", false, false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
+      {"mark inside, right to left", true, false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
+      {"placed glyph inside", false, false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
+      {"anchored glyph inside", false, false, false, {{5, {gr(f, 10), anchored, gr(f, 10)}}}},
+      {"synthetic bold from inside", false, true, false, {{5, {gr(f, 10), bold}}}},
+      {"small capital inside", false, false, false, {{5, {gr(f, 10), small, gr(f, 10)}}}},
+      {"two segments", false, false, true, {{5, {gr(f, 10)}}, {40, {gr(f, 10), gr(f, 3)}}}},
+      {"an empty segment inside", false, false, true, {{5, {gr(f, 10)}}, {20, {}}, {40, {gr(f, 10)}}}},
+      {"kerned end of an inner segment", false, false, true, {{5, {gr(f, 10, 0.1)}}, {40, {gr(f, 10)}}}},
+      {"kerned end of the last segment", false, false, true, {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}}},
+      {"second subfont in a later segment", false, false, false, {{5, {gr(f, 10)}}, {40, {gr(f, 20)}}}},
       // Kerning inside ends a run: the runs after it are placed where the
       // kerning put the pen, each with its pieces.
-      {"kerned glyphs, then segments of the last run", false, false,
+      {"kerned glyphs, then segments of the last run", false, false, true,
        {{5, {gr(f, 10, 0.1), gr(f, 3), gr(f, 10, -0.2), gr(f, 10)}}, {40, {gr(f, 10)}}, {60, {gr(f, 3)}}}},
-      {"kerned end of an inner segment, then kerned glyphs", false, false,
+      {"kerned end of an inner segment, then kerned glyphs", false, false, true,
        {{5, {gr(f, 10), gr(f, 3, 0.3)}}, {40, {gr(f, 10, 0.1), gr(f, 10)}}, {60, {gr(f, 10, 0.1)}}}},
-      {"kerned end of an inner segment before an empty one", false, false,
+      {"kerned end of an inner segment before an empty one", false, false, false,
        {{5, {gr(f, 10, 0.1)}}, {20, {}}, {40, {gr(f, 10)}}}},
-      {"kerned end of an inner segment before an empty last one", false, false,
+      {"kerned end of an inner segment before an empty last one", false, false, false,
        {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}, {60, {}}}},
-      {"kerned inner glyph, right to left", true, false, {{5, {gr(f, 10), gr(f, 10, 0.1), gr(f, 3)}}}},
-      {"kerned inner glyph, tagged", false, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}, {40, {gr(f, 10)}}}},
-      {"kerning too small to move the cursor", false, false, {{5, {gr(f, 10, 1e-7), gr(f, 10), gr(f, 3, -1e-7), gr(f, 3)}}}},
-      {"kerned inner glyph, then a placed glyph", false, false, {{5, {gr(f, 10, 0.1), gr(f, 10), placed}}}},
-      {"stretched spaces after a kerned glyph", false, false,
+      {"kerned inner glyph, right to left", true, false, false, {{5, {gr(f, 10), gr(f, 10, 0.1), gr(f, 3)}}}},
+      {"kerned inner glyph, tagged", false, true, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}, {40, {gr(f, 10)}}}},
+      {"kerning too small to move the cursor", false, false, true, {{5, {gr(f, 10, 1e-7), gr(f, 10), gr(f, 3, -1e-7), gr(f, 3)}}}},
+      {"tiny kerning after glyphs short in the widths", false, false, true, {{5, {gr(f, 10), short_kerned, gr(f, 10)}}}},
+      {"kerned inner glyph, then a placed glyph", false, false, false, {{5, {gr(f, 10, 0.1), gr(f, 10), placed}}}},
+      {"stretched spaces after a kerned glyph", false, false, true,
        {{5, {gr(f, 10, 0.1), wide, gr(f, 10), wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
-      {"a kerned stretched space, which ends its run", false, false,
+      {"a kerned stretched space, which ends its run", false, false, true,
        {{5, {gr(f, 10), wide_kerned, gr(f, 10), wide, gr(f, 10)}}}},
-      {"kerned inner glyph at an infinite baseline", false, false, {{5, {gr(f, 10, 0.1), gr(f, 3)}}}, INFINITY},
-      {"an empty last segment", false, false, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
-      {"stretched spaces", false, false, {{5, {gr(f, 10), wide, gr(f, 10), wide, wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
-      {"stretched space, then a placed glyph", false, false, {{5, {gr(f, 10), wide, gr(f, 10), placed}}}},
-      {"stretched space, then a grapheme without a glyph", false, false, {{5, {gr(f, 10), wide, no_glyph, gr(f, 10)}}}},
-      {"at the origin, where no move is needed", false, false, {{0, {gr(f, 10), gr(f, 3)}}}, 0},
-      {"a hair from the origin", false, false, {{0.00005, {gr(f, 10)}}}, -0.00005},
-      {"synthetic italic throughout", false, false, {{5, {italic, italic}}, {40, {italic}}}},
-      {"synthetic bold throughout", false, false, {{5, {bold, bold3}}, {40, {bold}}}},
-      {"synthetic bold throughout, tagged", false, true, {{5, {bold, bold3}}}},
+      {"kerned inner glyph at an infinite baseline", false, false, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}}, INFINITY},
+      {"an empty last segment", false, false, true, {{5, {gr(f, 10), gr(f, 3)}}, {40, {}}}},
+      {"stretched spaces", false, false, true, {{5, {gr(f, 10), wide, gr(f, 10), wide, wide, gr(f, 10)}}, {60, {wide, gr(f, 10)}}}},
+      {"stretched space, then a placed glyph", false, false, false, {{5, {gr(f, 10), wide, gr(f, 10), placed}}}},
+      {"stretched space, then a grapheme without a glyph", false, false, false, {{5, {gr(f, 10), wide, no_glyph, gr(f, 10)}}}},
+      {"at the origin, where no move is needed", false, false, true, {{0, {gr(f, 10), gr(f, 3)}}}, 0},
+      {"a hair from the origin", false, false, true, {{0.00005, {gr(f, 10)}}}, -0.00005},
+      {"synthetic italic throughout", false, false, false, {{5, {italic, italic}}, {40, {italic}}}},
+      {"synthetic bold throughout", false, false, false, {{5, {bold, bold3}}, {40, {bold}}}},
+      {"synthetic bold throughout, tagged", false, true, false, {{5, {bold, bold3}}}},
   };
   const glyph_info info{pdf::content::text_render_mode::fill, 10, 0.5};
   const auto off = gir::conversion::color_conversion_off;
@@ -475,6 +504,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     const auto views = segment_views(r.segments);
     const auto walked = write_charsbox_glyphs(off, info, normal, r.rtl, false, false, r.tagged, r.segments);
     const auto memoed = write_charsbox_glyphs(off, info, normal, r.rtl, false, false, r.tagged, views, &memo);
+    // Only the plain word's pass notes codes: a pass that always left the
+    // word to the general walk would still paint every row the same.
+    EXPECT_EQ(any_noted(memoed.first), r.fast);
     EXPECT_FALSE(gir::is_empty(memoed.first));
     EXPECT_EQ(memoed.first, walked.first);
     EXPECT_EQ(memoed.second, walked.second);

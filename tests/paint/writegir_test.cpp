@@ -155,6 +155,8 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
   });
   const auto roman = font_of([](std::uint16_t i) { return fonts::macroman_char{i % 256}; });
   const auto custom = font_of([](std::uint16_t i) { return fonts::cff_custom{i % 256}; });
+  // CIDs past 16 bits, which no note can carry.
+  const auto wide_cid = font_of([](std::uint16_t i) { return fonts::cff_cid{0xFFFE + i}; });
   auto glyphs = [](const std::shared_ptr<fonts::used_font>& f, std::size_t n, std::uint32_t from = 0) {
     glyph_list out;
     for (std::size_t i = 0; i < n; ++i) out.push_back({f.get(), static_cast<std::uint32_t>((from + i) % 600), 0.5, 1});
@@ -187,6 +189,11 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
   };
   glyph_list half_noted = noted(glyphs(i, 6, 497), i, 2);
   half_noted[1].note = half_noted[4].note = 0;
+  // From the third glyph on, left to the writer's lookup.
+  const glyph_list wide_noted = noted(glyphs(wide_cid, 4), wide_cid, 2);
+  EXPECT_NE(wide_noted[1].note, 0u);
+  EXPECT_EQ(wide_noted[2].note, 0u);
+  EXPECT_EQ(wide_noted[3].note, 0u);
   struct row {
     const char* what;
     std::vector<text_show> words;  // each a text object of its own, side by side
@@ -210,6 +217,7 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
        {show(one, noted(glyphs(i, 6, 497), i, 2)), show(two, noted(glyphs(i, 6, 497), i, 2)),
         show(mac, noted(glyphs(roman, 256), roman, 1)), show(cust, noted(glyphs(custom, 256), custom, 3)),
         show(cust_hex, noted(glyphs(custom, 256), custom, 3)), show(two, half_noted)}},
+      {"CIDs past 16 bits among noted codes", {show(two, wide_noted), show(one, wide_noted)}},
       {"noted bytes opening as UTF-16", {show(mac, noted(list(roman, {254, 255, 40}), roman, 1))}},
       {"codes noted for another kind of encoding",
        {show(one, noted_wrongly(glyphs(i, 3), 1)), show(two, noted_wrongly(glyphs(i, 3), 3)),
