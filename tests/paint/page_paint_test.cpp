@@ -876,19 +876,25 @@ paint_test::style_edit css_filter(std::vector<css::filter_props::filter_func> fu
 
 const css::filter_props::drop_shadow black_drop_shadow{2, 2, 3, {0, 0, 0, 1}, false};
 
+// A box of the page with a transparent background and the default style.
+pack::box transparent_box(double x, double y, double w, double h) {
+  pack::box b;
+  b.box_x = x;
+  b.box_y = y;
+  b.box_w = w;
+  b.box_h = h;
+  b.box_style = make_style();
+  b.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  return b;
+}
+
 // A page whose top box holds one block (20, 180) 260 x 100 in `style`, with
 // one line "ab" at baseline 150, tagged as a paragraph's when asked.
 pack::packed_page styled_text_page(test::font_job& job, const css::style::style_ptr& style,
                                    const pdf::content_item::content_item& item = {}) {
   pack::packed_page page = text_page(shape(job, U"ab"), style, item);
   const pack::box block = page.body_box.body_content->front();
-  pack::box top;
-  top.box_x = 0;
-  top.box_y = 200;
-  top.box_w = 300;
-  top.box_h = 200;
-  top.box_style = make_style();
-  top.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  pack::box top = transparent_box(0, 200, 300, 200);
   top.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{block})};
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{top});
   return page;
@@ -999,13 +1005,7 @@ std::string host_line(test::font_job& job, const paint_test::style_edit& host, b
   inner_line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"cd"), 30)});
   pack::spanbox item;
   if (inline_block) {
-    pack::box ib;
-    ib.box_x = 30;
-    ib.box_y = 110;
-    ib.box_w = 20;
-    ib.box_h = 14;
-    ib.box_style = make_style();
-    ib.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+    pack::box ib = transparent_box(30, 110, 20, 14);
     ib.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{inner_line})};
     item = ib;
   } else {
