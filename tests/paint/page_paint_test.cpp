@@ -63,6 +63,19 @@ pack::held<used_style::used_style> used(const css::color::color& bg, const css::
   return pack::held<used_style::used_style>(u);
 }
 
+// A box of the page at (x, y), w x h, in `style` over a background of `bg`.
+pack::box page_box(double x, double y, double w, double h, css::style::style_ptr style = make_style(),
+                   const css::color::color& bg = css::color::color{css::color::computed::transparent{}}) {
+  pack::box b;
+  b.box_x = x;
+  b.box_y = y;
+  b.box_w = w;
+  b.box_h = h;
+  b.box_style = std::move(style);
+  b.box_used_style = used(bg);
+  return b;
+}
+
 // A 300 x 200 page with one block (20, 180) 260 x 100, light blue with a
 // 2 pt red border, holding one line of text at baseline 150.
 pack::packed_page text_page(const std::vector<fonts::grapheme>& text,
@@ -261,13 +274,7 @@ TEST(PagePainting, MarginBoxesAreArtifactsByRegion) {
 
 TEST(PagePainting, BodyTransformsAndMarks) {
   pack::packed_page page = pack::plain_page(300, 200);
-  pack::box block;
-  block.box_x = 10;
-  block.box_y = 50;
-  block.box_w = 10;
-  block.box_h = 10;
-  block.box_style = make_style();
-  block.box_used_style = used(rgb(0.25, 0, 0));
+  pack::box block = page_box(10, 50, 10, 10, make_style(), rgb(0.25, 0, 0));
   block.box_content = alt::boxes{};
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{block});
   page.margin_boxes = prepack::list_of<pack::margin_box>(
@@ -454,13 +461,7 @@ pack::packed_page image_page(const images::image_id& id, const paint_test::style
   ib.imagebox_content = id;
   ib.imagebox_pos = {20, 100};
   ib.imagebox_size = {60, 30};
-  pack::box b;
-  b.box_x = 20;
-  b.box_y = 100;
-  b.box_w = 60;
-  b.box_h = 30;
-  b.box_style = make_style(edit);
-  b.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  pack::box b = page_box(20, 100, 60, 30, make_style(edit));
   b.box_content = alt::image{pack::shared<pack::imagebox>(ib)};
   pack::packed_page page = pack::plain_page(300, 200);
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{b});
@@ -719,16 +720,10 @@ std::string underlined_line(test::font_job& job, const paint_test::style_edit& s
   }
   line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{
       ab, span_at(30, {chars_at(shape(job, U"cd"), 30)}, span_style), chars_at(shape(job, U"ef"), 50)});
-  pack::box para;
-  para.box_x = 0;
-  para.box_y = 150;
-  para.box_w = 300;
-  para.box_h = 100;
-  para.box_style = make_style([line_through](auto&, auto& m) {
-    m.mu_text_decoration_line.underline = true;
-    m.mu_text_decoration_line.line_through = line_through;
-  });
-  para.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+  pack::box para = page_box(0, 150, 300, 100, make_style([line_through](auto&, auto& m) {
+                               m.mu_text_decoration_line.underline = true;
+                               m.mu_text_decoration_line.line_through = line_through;
+                             }));
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
   pack::packed_page page = pack::plain_page(300, 200);
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{para});
@@ -876,25 +871,13 @@ paint_test::style_edit css_filter(std::vector<css::filter_props::filter_func> fu
 
 const css::filter_props::drop_shadow black_drop_shadow{2, 2, 3, {0, 0, 0, 1}, false};
 
-// A box of the page with a transparent background and the default style.
-pack::box transparent_box(double x, double y, double w, double h) {
-  pack::box b;
-  b.box_x = x;
-  b.box_y = y;
-  b.box_w = w;
-  b.box_h = h;
-  b.box_style = make_style();
-  b.box_used_style = used(css::color::color{css::color::computed::transparent{}});
-  return b;
-}
-
 // A page whose top box holds one block (20, 180) 260 x 100 in `style`, with
 // one line "ab" at baseline 150, tagged as a paragraph's when asked.
 pack::packed_page styled_text_page(test::font_job& job, const css::style::style_ptr& style,
                                    const pdf::content_item::content_item& item = {}) {
   pack::packed_page page = text_page(shape(job, U"ab"), style, item);
   const pack::box block = page.body_box.body_content->front();
-  pack::box top = transparent_box(0, 200, 300, 200);
+  pack::box top = page_box(0, 200, 300, 200);
   top.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{block})};
   page.body_box.body_content = pack::boxes(std::vector<pack::box>{top});
   return page;
@@ -1005,7 +988,7 @@ std::string host_line(test::font_job& job, const paint_test::style_edit& host, b
   inner_line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"cd"), 30)});
   pack::spanbox item;
   if (inline_block) {
-    pack::box ib = transparent_box(30, 110, 20, 14);
+    pack::box ib = page_box(30, 110, 20, 14);
     ib.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{inner_line})};
     item = ib;
   } else {
@@ -1016,13 +999,7 @@ std::string host_line(test::font_job& job, const paint_test::style_edit& host, b
   line.linebox_w = 200;
   line.linebox_base = 100;
   line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"ab"), 10), item});
-  pack::box para;
-  para.box_x = 0;
-  para.box_y = 150;
-  para.box_w = 300;
-  para.box_h = 100;
-  para.box_style = make_style(host);
-  para.box_used_style = used(rgb(0.2, 0.4, 0.6));
+  pack::box para = page_box(0, 150, 300, 100, make_style(host), rgb(0.2, 0.4, 0.6));
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
   // A top box of the page is a context of its own: the host sits inside one.
   pack::box top = para;
@@ -1088,13 +1065,7 @@ TEST(FilteredPages, ASpansClipAndShadowsEachApplyAlone) {
             s.misc_inh_props =
                 css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
           })});
-      pack::box para;
-      para.box_x = 0;
-      para.box_y = 150;
-      para.box_w = 300;
-      para.box_h = 100;
-      para.box_style = make_style();
-      para.box_used_style = used(css::color::color{css::color::computed::transparent{}});
+      pack::box para = page_box(0, 150, 300, 100);
       para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
       pack::packed_page page = pack::plain_page(300, 200);
       page.body_box.body_content = pack::boxes(std::vector<pack::box>{para});
