@@ -101,7 +101,7 @@ std::optional<std::string> alt_description(const prepack::element_origin& o, con
     e = up ? *up : nullptr;
   }
   if (a)
-    if (auto title = dom::get_attribute(a, xmlname::make_name("title"))) return title;
+    if (auto title = dom::get_attribute(a, xmlname::xmlname_title)) return title;
   if (!profile || !pdf::profile::includes_pdfua(*profile)) return std::nullopt;
   if (a)
     if (std::string text = trimmed(dom::text_content(a)); !text.empty()) return text;
@@ -190,7 +190,7 @@ void box_link_and_tooltip(links::identities& ids, const prepack::targets::page_n
                           const prepack::element_origin& origin, found_annots& found, std::size_t links_from,
                           std::size_t tooltips_from) {
   // The box's own link, then the content's that are not inside it.
-  const auto target = css::style::queries::visible_link(s);
+  auto target = css::style::queries::visible_link(s);
   const auto rect = target ? cut(clip, pos, size) : std::nullopt;
   if (rect) {
     std::vector<link0>& links = found.links;
@@ -203,9 +203,9 @@ void box_link_and_tooltip(links::identities& ids, const prepack::targets::page_n
     const transformed_rect t = transform_rect(transform, rect->first, rect->second);
     link0 l;
     l.link0_id = ids.new_link_id();
-    l.link0_name = prepack::link_name_alt::link_locator{*target};
-    l.link0_type = css::style::zelvar_pdf_link_type(s);
     l.link0_altdesc = alt_description(origin, profile, *target);
+    l.link0_name = prepack::link_name_alt::link_locator{std::move(*target)};
+    l.link0_type = css::style::zelvar_pdf_link_type(s);
     l.link0_anchor_location = anchor;
     l.link0_pos = t.pos;
     l.link0_size = t.size;

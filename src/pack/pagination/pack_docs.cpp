@@ -211,12 +211,14 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     outputs.shrink_scale = packed.carry.shrink_scale;
     if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
       outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
-    auto out_ptr = std::make_shared<const page_outputs>(std::move(outputs));
     if (blank) pagn_state::check_plain_state(search, packed.gap);
 
-    pagn_state::page_step step{shared<page_inputs>(*cur),
+    // The step holds the page's inputs and outputs where they already are:
+    // the search compares them by identity first, and equal values compare
+    // equal either way.
+    pagn_state::page_step step{shared<page_inputs>::adopt(cur),
                                shared<annotated_packed_page>(std::move(packed.page)),
-                               shared<page_outputs>(*out_ptr),
+                               shared<page_outputs>(std::move(outputs)),
                                packed.gap,
                                pages,
                                packed.line_height,

@@ -373,7 +373,7 @@ page_result pack_page(page_request r) {
     out.carry.misc_accum = push_label(misc, std::move(label));
     out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
     out.redo = std::move(redo);
-    out.page.annots = annots::page_annots(annots::empty_annots(), walked.annots, pa.pa_shrink_to_fit,
+    out.page.annots = annots::page_annots(annots::empty_annots(), std::move(walked.annots), pa.pa_shrink_to_fit,
                                           style.zelvar_shrink_margin_boxes, quarter_turns, pa.pa_real_media_box);
     out.remaining = r.current.blocks;
     out.used_height = 0;
@@ -468,7 +468,7 @@ page_result pack_page(page_request r) {
   auto [pi_pos, positioned] = positioned::place_region_blocks(pi, pa.pa_body_trim_box, pa.pa_scaled_margin_area);
   pi = std::move(pi_pos);
 
-  std::vector<box> out_of_flow = abs_first;
+  std::vector<box> out_of_flow = std::move(abs_first);
   out_of_flow.insert(out_of_flow.end(), abs_second.begin(), abs_second.end());
   out_of_flow.insert(out_of_flow.end(), footnote_area.begin(), footnote_area.end());
   out_of_flow.insert(out_of_flow.end(), positioned.begin(), positioned.end());
@@ -478,13 +478,14 @@ page_result pack_page(page_request r) {
   auto oof_walk = page_walk::boxes_annots()(pi, out_of_flow, links::link_anchor_location::link_anchor_margin_box, std::move(acc));
   auto margin_walk = page_walk::margin_boxes_annots()(pi, margins.boxes, std::move(oof_walk.acc));
   misc = walk_end(misc, std::move(margin_walk.acc));
-  out.page.annots = annots::page_annots(flow_walk.annots, annots::merge_annots0(oof_walk.annots, margin_walk.annots),
+  out.page.annots = annots::page_annots(std::move(flow_walk.annots),
+                                        annots::merge_annots0(std::move(oof_walk.annots), std::move(margin_walk.annots)),
                                         pa.pa_shrink_to_fit, style.zelvar_shrink_margin_boxes, quarter_turns,
                                         pa.pa_real_media_box);
 
   // The flow box carries the page's out-of-flow boxes.
   final_pass.body.box_content =
-      box_content_alt::with_abs{shared<box_content>(std::move(final_pass.body.box_content)), boxes(out_of_flow)};
+      box_content_alt::with_abs{shared<box_content>(std::move(final_pass.body.box_content)), boxes(std::move(out_of_flow))};
   std::vector<box> body_boxes = stuff_list(final_pass);
 
   general gl = *pi.general;

@@ -15,6 +15,14 @@ template <class T>
 void append(std::vector<T>& to, const std::vector<T>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
+template <class T>
+void append(std::vector<T>& to, std::vector<T>&& more) {
+  if (to.empty()) {
+    to = std::move(more);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
 
 util::pos scaled(util::pos p, double k) { return {p.x * k, p.y * k}; }
 util::size scaled(util::size z, double k) { return {z.w * k, z.h * k}; }
@@ -56,24 +64,24 @@ annot_lists split_annots0(const accum_annots& a) {
   return {};
 }
 
-accum_annots merge_annots0(const accum_annots& a, const accum_annots& b) {
+accum_annots merge_annots0(accum_annots a, accum_annots b) {
   if (std::holds_alternative<empty_accum_annots>(a)) return b;
   if (std::holds_alternative<empty_accum_annots>(b)) return a;
-  annot_lists out = std::get<annot_lists>(a);
-  const annot_lists& more = std::get<annot_lists>(b);
-  append(out.acc_links, more.acc_links);
-  append(out.acc_tooltips, more.acc_tooltips);
-  append(out.acc_user_annots, more.acc_user_annots);
-  append(out.acc_form_controls, more.acc_form_controls);
-  return out;
+  annot_lists& out = std::get<annot_lists>(a);
+  annot_lists& more = std::get<annot_lists>(b);
+  append(out.acc_links, std::move(more.acc_links));
+  append(out.acc_tooltips, std::move(more.acc_tooltips));
+  append(out.acc_user_annots, std::move(more.acc_user_annots));
+  append(out.acc_form_controls, std::move(more.acc_form_controls));
+  return a;
 }
 
-accum_annots scale_annots(const accum_annots& a, double s) {
+accum_annots scale_annots(accum_annots a, double s) {
   if (s == 0) abort::abort("scale_annots: zero factor");
-  const auto* in = std::get_if<annot_lists>(&a);
+  auto* in = std::get_if<annot_lists>(&a);
   if (!in) return a;
   const double k = 1 / s;
-  annot_lists out = *in;
+  annot_lists& out = *in;
   for (link0& l : out.acc_links) {
     l.link0_pos = scaled(l.link0_pos, k);
     l.link0_size = scaled(l.link0_size, k);
@@ -91,7 +99,7 @@ accum_annots scale_annots(const accum_annots& a, double s) {
     f.form_control_size = scaled(f.form_control_size, k);
     f.form_control_shrink_to_fit_scale *= k;
   }
-  return out;
+  return a;
 }
 
 forms::form_control rotate_form_control(int quarter_turns, const areas::area& media_box,
@@ -122,12 +130,11 @@ forms::form_control rotate_form_control(int quarter_turns, const areas::area& me
   return out;
 }
 
-accum_annots rotate_form_controls(int quarter_turns, const areas::area& media_box, const accum_annots& a) {
-  const auto* in = std::get_if<annot_lists>(&a);
+accum_annots rotate_form_controls(int quarter_turns, const areas::area& media_box, accum_annots a) {
+  auto* in = std::get_if<annot_lists>(&a);
   if (!in || quarter_turns == 0) return a;
-  annot_lists out = *in;
-  for (auto& f : out.acc_form_controls) f = rotate_form_control(quarter_turns, media_box, f);
-  return out;
+  for (auto& f : in->acc_form_controls) f = rotate_form_control(quarter_turns, media_box, f);
+  return a;
 }
 
 std::vector<user_annot::user_annot> merge_user_annots(const std::vector<user_annot::user_annot>& list) {
@@ -151,31 +158,32 @@ std::vector<user_annot::user_annot> merge_user_annots(const std::vector<user_ann
   return out;
 }
 
-packed_page_annots0 finish_annots(const accum_annots& a) {
-  const auto* l = std::get_if<annot_lists>(&a);
+packed_page_annots0 finish_annots(accum_annots a) {
+  auto* l = std::get_if<annot_lists>(&a);
   if (!l) return {};
   std::vector<tooltip_info0> tooltips;
   tooltips.reserve(l->acc_tooltips.size());
-  for (const auto& [t, rect] : l->acc_tooltips) tooltips.push_back(t);
+  for (auto& [t, rect] : l->acc_tooltips) tooltips.push_back(std::move(t));
   std::vector<prepack::opaque<user_annot::user_annot>> users;
   for (auto& u : merge_user_annots(l->acc_user_annots))
     users.push_back(prepack::opaque<user_annot::user_annot>::make(std::make_shared<const user_annot::user_annot>(u)));
   std::vector<prepack::opaque<forms::form_control>> controls;
   for (const auto& f : l->acc_form_controls)
     controls.push_back(prepack::opaque<forms::form_control>::make(std::make_shared<const forms::form_control>(f)));
-  return {l->acc_links, std::move(tooltips), std::move(users), std::move(controls)};
+  return {std::move(l->acc_links), std::move(tooltips), std::move(users), std::move(controls)};
 }
 
-packed_page_annots0 page_annots(const accum_annots& flow, const accum_annots& out_of_flow_and_margins,
+packed_page_annots0 page_annots(accum_annots flow, accum_annots out_of_flow_and_margins,
                                 const std::optional<double>& shrink_factor, bool shrink_margin_boxes,
                                 int body_quarter_turns, const areas::area& real_media_box) {
-  accum_annots a = flow, b = out_of_flow_and_margins;
+  // Every step takes its lists and hands them on: a page's links are moved,
+  // never copied, on their way to the packed page.
   if (shrink_factor) {
-    a = scale_annots(a, *shrink_factor);
-    if (shrink_margin_boxes) b = scale_annots(b, *shrink_factor);
+    flow = scale_annots(std::move(flow), *shrink_factor);
+    if (shrink_margin_boxes) out_of_flow_and_margins = scale_annots(std::move(out_of_flow_and_margins), *shrink_factor);
   }
-  a = rotate_form_controls(body_quarter_turns, real_media_box, a);
-  return finish_annots(merge_annots0(a, b));
+  flow = rotate_form_controls(body_quarter_turns, real_media_box, std::move(flow));
+  return finish_annots(merge_annots0(std::move(flow), std::move(out_of_flow_and_margins)));
 }
 
 }  // namespace zelvar::pack::annots

@@ -45,12 +45,12 @@ accum_annots make_annots0(std::vector<link0> links, std::vector<tooltip_with_rec
 annot_lists split_annots0(const accum_annots& a);
 inline accum_annots empty_annots() { return empty_accum_annots{}; }
 // Each list A's then B's.
-accum_annots merge_annots0(const accum_annots& a, const accum_annots& b);
+accum_annots merge_annots0(accum_annots a, accum_annots b);
 // Every position and size divided by s (> 0).
-accum_annots scale_annots(const accum_annots& a, double s);
+accum_annots scale_annots(accum_annots a, double s);
 // Form controls of the body turned back into the paper frame by the body
 // rotation (quarter turns 0 to 3) within the real media box.
-accum_annots rotate_form_controls(int quarter_turns, const areas::area& media_box, const accum_annots& a);
+accum_annots rotate_form_controls(int quarter_turns, const areas::area& media_box, accum_annots a);
 // Raises "rotate_form_control: already rotated" for a control that already
 // carries a rotation.
 forms::form_control rotate_form_control(int quarter_turns, const areas::area& media_box,
@@ -58,13 +58,13 @@ forms::form_control rotate_form_control(int quarter_turns, const areas::area& me
 // Text-markup pieces of one element become one annotation at the place of
 // the first piece; notes stay as they are.
 std::vector<user_annot::user_annot> merge_user_annots(const std::vector<user_annot::user_annot>& list);
-packed_page_annots0 finish_annots(const accum_annots& a);
+packed_page_annots0 finish_annots(accum_annots a);
 
 // What runs for every page: the flow's collector, scaled back when the page
 // is shrunk and its form controls turned back; the out-of-flow and margin
 // boxes' collector, scaled back only when margin boxes shrink too; the two
 // joined, flow first, and finished.
-packed_page_annots0 page_annots(const accum_annots& flow, const accum_annots& out_of_flow_and_margins,
+packed_page_annots0 page_annots(accum_annots flow, accum_annots out_of_flow_and_margins,
                                 const std::optional<double>& shrink_factor, bool shrink_margin_boxes,
                                 int body_quarter_turns, const areas::area& real_media_box);
 
