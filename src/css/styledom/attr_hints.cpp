@@ -24,6 +24,27 @@ std::optional<std::string> lowered(std::string v) {
 
 thread_local std::uint64_t computed = 0;
 
+bool same_attributes(const dom::element_ref& e, const xml::attributes& attrs) {
+  std::size_t k = 0;
+  const bool differ = dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
+    if (k >= attrs.size() || attrs[k].first != n || attrs[k].second != v) return true;
+    ++k;
+    return false;
+  });
+  return !differ && k == attrs.size();
+}
+
+// Equal attribute lists, in the same order, hash alike.
+std::size_t attributes_hash(const dom::element_ref& e) {
+  std::size_t h = 0;
+  dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
+    h = (h ^ n.hash()) * 0x9e3779b97f4a7c15ull;
+    h = (h ^ std::hash<std::string>()(v)) * 0x9e3779b97f4a7c15ull;
+    return false;
+  });
+  return h;
+}
+
 bool parent_is_element(const dom::element_ref& e) {
   return std::holds_alternative<dom::element_ref>(dom::element_parent(e));
 }
@@ -91,16 +112,6 @@ struct shared_child {
 // Few entries per parent: a parent's children mostly come in a handful of
 // kinds, and a longer list would cost more to search than it saves.
 constexpr std::size_t max_shared_children = 8;
-
-bool same_attributes(const dom::element_ref& e, const xml::attributes& attrs) {
-  std::size_t k = 0;
-  const bool differ = dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
-    if (k >= attrs.size() || attrs[k].first != n || attrs[k].second != v) return true;
-    ++k;
-    return false;
-  });
-  return !differ && k == attrs.size();
-}
 
 // One element of the walk's stack: styled, its children being visited.
 struct frame {
@@ -227,15 +238,26 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   const auto it = cache->styles.find(key);
   if (it == cache->styles.end()) {
     // Stored only once computed: a computation that throws leaves no entry.
-    own_declarations_cache::shared_style entry{compute(reads_attributes), reads_attributes, {}};
-    if (reads_attributes) entry.attributes = dom::element_attribute_pairs(e);
-    out.style = entry.style;
+    css::style::style_ptr s = compute(reads_attributes);
+    own_declarations_cache::shared_style entry{reads_attributes ? nullptr : s, reads_attributes, {}};
+    if (reads_attributes) entry.by_attributes.emplace(attributes_hash(e), std::pair{dom::element_attribute_pairs(e), s});
+    out.style = std::move(s);
     cache->styles.emplace(std::move(key), std::move(entry));
-  } else if (!it->second.reads_attributes || it->second.attributes == dom::element_attribute_pairs(e)) {
-    out.style = it->second.style;
-  } else {
-    out.style = compute(reads_attributes);
+    return out;
   }
+  own_declarations_cache::shared_style& entry = it->second;
+  if (!entry.reads_attributes) {
+    out.style = entry.style;
+    return out;
+  }
+  const std::size_t h = attributes_hash(e);
+  for (auto [v, end] = entry.by_attributes.equal_range(h); v != end; ++v)
+    if (same_attributes(e, v->second.first)) {
+      out.style = v->second.second;
+      return out;
+    }
+  out.style = compute(reads_attributes);
+  entry.by_attributes.emplace(h, std::pair{dom::element_attribute_pairs(e), out.style});
   return out;
 }
 

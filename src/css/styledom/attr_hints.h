@@ -78,7 +78,10 @@ struct own_declarations_cache {
   // where an attr() reading looked at them: a style whose computation never
   // did serves every element with the same key, whatever its attributes, so
   // the items of a list or the cells of a table with their different ids
-  // and titles compute once. One that did serves only the same attributes.
+  // and titles compute once. One that did serves only the same attributes:
+  // each set of attributes met under the key keeps its own style, so the
+  // links of a document, which point to a few targets many times over,
+  // compute once per target.
   struct style_key {
     const void* parent;
     const void* own;
@@ -91,9 +94,11 @@ struct own_declarations_cache {
     std::size_t operator()(const style_key& k) const;
   };
   struct shared_style {
-    css::style::style_ptr style;
+    css::style::style_ptr style;  // only when it reads no attributes
     bool reads_attributes = false;
-    xml::attributes attributes;  // only when it reads them
+    // When it reads them: the style of each set of attributes, filed by a
+    // hash of the attributes and told apart by the attributes themselves.
+    std::unordered_multimap<std::size_t, std::pair<xml::attributes, css::style::style_ptr>> by_attributes;
   };
   std::unordered_map<style_key, shared_style, style_key_hash> styles;
 };
