@@ -50,7 +50,8 @@ bool parent_is_element(const dom::element_ref& e) {
 }
 
 // The hints and the style attribute, typed and in ascending weight; equal
-// weights keep their order, hints before the attribute.
+// weights keep their order, hints before the attribute. A walk's elements
+// without a style attribute take theirs from remembered_hints instead.
 css::pdecls::pdeclarations<> attribute_declarations(const dom::element_ref& e, const element_place& place,
                                                      bool use_author_style, css::warnings::warnings& warnings) {
   css::declarations decls = element_hints(e, *place.base);
@@ -61,6 +62,25 @@ css::pdecls::pdeclarations<> attribute_declarations(const dom::element_ref& e, c
       decls.insert(decls.end(), std::make_move_iterator(attr.begin()), std::make_move_iterator(attr.end()));
     }
   return css::pdecls::select_and_sort(css::specific{}, decls);
+}
+
+bool same_declaration(const css::declaration& a, const css::declaration& b) {
+  return a.prop_name == b.prop_name && a.origin == b.origin && a.important == b.important && a.index == b.index &&
+         a.value == b.value;
+}
+
+// Few distinct lists of hints per document: past this many, elements type
+// their own.
+constexpr std::size_t max_typed_hints = 16;
+
+// The hints typed once per walk, as attribute_declarations types them for an
+// element without a style attribute; null when the cache is full.
+const css::pdecls::pdeclarations<>* remembered_hints(own_declarations_cache& cache, const css::declarations& hints) {
+  for (const auto& h : cache.hints)
+    if (std::equal(h.hints.begin(), h.hints.end(), hints.begin(), hints.end(), same_declaration)) return h.typed.get();
+  if (cache.hints.size() >= max_typed_hints) return nullptr;
+  auto typed = std::make_unique<const css::pdecls::pdeclarations<>>(css::pdecls::select_and_sort(css::specific{}, hints));
+  return cache.hints.emplace_back(own_declarations_cache::typed_hints{hints, std::move(typed)}).typed.get();
 }
 
 // Images start downloading while the walk goes on.
@@ -184,7 +204,23 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
                                 bool* sibling_shareable) {
   if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
   const std::size_t warnings_before = warnings.size();
-  const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
+  // An element without a style attribute has only its hints, which the
+  // cache types once per distinct list; any other goes through
+  // attribute_declarations.
+  css::pdecls::pdeclarations<> own_attrs;
+  const css::pdecls::pdeclarations<>* attrs = &own_attrs;
+  if (cache != nullptr && !(use_author_style && dom::find_attribute_value(e, xn::xmlname_style) != nullptr)) {
+    const css::declarations hints = element_hints(e, *place.base);
+    if (!hints.empty()) {
+      attrs = remembered_hints(*cache, hints);
+      if (attrs == nullptr) {
+        own_attrs = css::pdecls::select_and_sort(css::specific{}, hints);
+        attrs = &own_attrs;
+      }
+    }
+  } else {
+    own_attrs = attribute_declarations(e, place, use_author_style, warnings);
+  }
   bool sibling_dependent = true;
   prules::matched_lists found =
       cache != nullptr
@@ -203,7 +239,11 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     return canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
         std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(list)})));
   };
-  if (attrs.empty() && cache != nullptr) {
+  // Remembered hints lead the key by the address of their typed list, which
+  // no other list of the walk shares.
+  const bool remembered = attrs != &own_attrs;
+  if (cache != nullptr && (attrs->empty() || remembered)) {
+    if (remembered) own_lists.insert(own_lists.begin(), attrs);
     std::vector<const void*> key(own_lists.begin(), own_lists.end());
     if (const auto it = cache->lists.find(key); it != cache->lists.end()) {
       out.own = it->second;
@@ -213,7 +253,7 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
       cache->lists.emplace(std::move(key), out.own);
     }
   } else {
-    own_lists.insert(own_lists.begin(), &attrs);
+    own_lists.insert(own_lists.begin(), attrs);
     out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
   const auto compute = [&](bool& reads_attributes) {

@@ -15,6 +15,7 @@
 //
 // Nothing fails here: a style attribute with errors gives what parsed and
 // its warnings, a declaration that does not type is dropped.
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,15 @@ struct own_declarations_cache {
     std::size_t operator()(const std::vector<const void*>& k) const;
   };
   std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
+  // The attribute hints of elements without a style attribute, typed and
+  // weighed once per distinct list: the links of a document carry one
+  // colour hint, the cells of a table one padding. A typed list stays where
+  // it is while the cache lives, so its address can lead a key of `lists`.
+  struct typed_hints {
+    css::declarations hints;
+    std::unique_ptr<const css::pdecls::pdeclarations<>> typed;
+  };
+  std::vector<typed_hints> hints;
   // What the selector matching of this walk learnt about the tree.
   match::relation_memo relations;
   // The names of the ancestors of the element being styled; the walk that
