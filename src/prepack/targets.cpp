@@ -1,5 +1,7 @@
 #include "prepack/targets.h"
 
+#include <vector>
+
 #include "resource/loader.h"
 #include "resource/path_parser.h"
 #include "resource/urlspec.h"
@@ -9,17 +11,51 @@ namespace zelvar::prepack::targets {
 namespace pp = path_parser;
 namespace loc = resource::locator;
 
+namespace {
+
+// The name of a local file from its path with the file root applied: made
+// absolute against the loader's directory and normalised.
+std::string canonical_path(const pp::parsed_path& curdir, const std::string& path) {
+  auto parsed = pp::parse_path(pp::path_format::unix_path_format, path);
+  if (!parsed.ok()) return path;
+  pp::parsed_path full = parsed.value();
+  if (!pp::is_absolute(pp::path_format::unix_path_format, full))
+    full = pp::append_path(pp::path_format::unix_path_format, curdir, full);
+  full = pp::normalise(pp::trailing_dir_sep::ignore_trailing_dir_sep, full);
+  return pp::path_to_string(pp::use_dir_sep::use_unix_dir_sep, full);
+}
+
+// The names canonical_path gave last on this thread, by its two inputs.
+// Every link and target of a document names one of a few files, most often
+// the document itself, and parsing and normalising its path again for each
+// costs more than the rest of resolving the link.
+struct recent_path {
+  pp::parsed_path curdir;
+  std::string path;
+  std::string name;
+};
+constexpr std::size_t max_recent_paths = 8;
+thread_local std::vector<recent_path> recent_paths;
+thread_local std::size_t next_recent_path = 0;
+
+const std::string& remembered_canonical_path(const pp::parsed_path& curdir, const std::string& path) {
+  for (const recent_path& r : recent_paths)
+    if (r.path == path && r.curdir == curdir) return r.name;
+  recent_path made{curdir, path, canonical_path(curdir, path)};
+  if (recent_paths.size() < max_recent_paths) return recent_paths.emplace_back(std::move(made)).name;
+  recent_path& slot = recent_paths[next_recent_path];
+  next_recent_path = (next_recent_path + 1) % max_recent_paths;
+  slot = std::move(made);
+  return slot.name;
+}
+
+}  // namespace
+
 target_docname locator_docname(const resource::loader::loader& l, const loc::locator& locator) {
   const auto* file = std::get_if<loc::file>(&locator.locator_url);
   if (!file) return target_docname_url{locator.locator_url};
-  std::string path = resource::loader::file_root_path(l, locator.locator_origin, file->path.text);
-  auto parsed = pp::parse_path(pp::path_format::unix_path_format, path);
-  if (!parsed.ok()) return target_docname_canon_path{path};
-  pp::parsed_path full = parsed.value();
-  if (!pp::is_absolute(pp::path_format::unix_path_format, full))
-    full = pp::append_path(pp::path_format::unix_path_format, l.loader_curdir, full);
-  full = pp::normalise(pp::trailing_dir_sep::ignore_trailing_dir_sep, full);
-  return target_docname_canon_path{pp::path_to_string(pp::use_dir_sep::use_unix_dir_sep, full)};
+  const std::string path = resource::loader::file_root_path(l, locator.locator_origin, file->path.text);
+  return target_docname_canon_path{remembered_canonical_path(l.loader_curdir, path)};
 }
 
 }  // namespace zelvar::prepack::targets

@@ -57,6 +57,41 @@ TEST(TargetNames, SpellingsOfOneTargetMeet) {
   EXPECT_TRUE(std::holds_alternative<target_doc>(locator_target_name(l, locator("doc.html#%FF"))));
 }
 
+// Names are remembered between calls: asked in any order, from loaders with
+// other directories or file roots, each path keeps its own name.
+TEST(TargetNames, RememberedNamesFollowTheLoader) {
+  auto here = test_loader();
+  auto there = test_loader();
+  there.loader_curdir = path_parser::parse_path(path_parser::path_format::unix_path_format, "/other").value();
+  auto rooted = test_loader();
+  rooted.loader_local_files = resource::loader::local_files::use_local_files_fileroot{"/jail"};
+  const auto relative = loc::parse_command_line("sub/../doc.html");
+  const auto document = loc::parse_absolute("file:///a/./b.html");
+  const auto command_line = loc::parse_command_line("/a/b.html");
+  const struct {
+    const resource::loader::loader* loader;
+    const loc::locator* locator;
+    const char* name;
+  } cases[] = {
+      {&here, &relative, "/work/dir/doc.html"}, {&there, &relative, "/other/doc.html"},
+      {&rooted, &document, "/jail/a/b.html"},   {&here, &document, "/a/b.html"},
+      {&rooted, &command_line, "/a/b.html"},    {&rooted, &relative, "/work/dir/doc.html"},
+  };
+  // Twice round, so that the second finds every name remembered; then over
+  // more paths than are kept, and the first ones again.
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases)
+      EXPECT_EQ(locator_docname(*c.loader, *c.locator), target_docname{target_docname_canon_path{c.name}})
+          << c.name << " round " << round;
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(locator_docname(here, loc::parse_command_line("d" + n + "/x.html")),
+              target_docname{target_docname_canon_path{"/work/dir/d" + n + "/x.html"}});
+  }
+  for (const auto& c : cases)
+    EXPECT_EQ(locator_docname(*c.loader, *c.locator), target_docname{target_docname_canon_path{c.name}}) << c.name;
+}
+
 TEST(TargetPages, RecordingKeepsTheFirstEntryAndLinksResolve) {
   auto l = test_loader();
   auto doc = locator_docname(l, locator("doc.html"));

@@ -24,12 +24,34 @@ std::optional<std::string> lowered(std::string v) {
 
 thread_local std::uint64_t computed = 0;
 
+bool same_attributes(const dom::element_ref& e, const xml::attributes& attrs) {
+  std::size_t k = 0;
+  const bool differ = dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
+    if (k >= attrs.size() || attrs[k].first != n || attrs[k].second != v) return true;
+    ++k;
+    return false;
+  });
+  return !differ && k == attrs.size();
+}
+
+// Equal attribute lists, in the same order, hash alike.
+std::size_t attributes_hash(const dom::element_ref& e) {
+  std::size_t h = 0;
+  dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
+    h = (h ^ n.hash()) * 0x9e3779b97f4a7c15ull;
+    h = (h ^ std::hash<std::string>()(v)) * 0x9e3779b97f4a7c15ull;
+    return false;
+  });
+  return h;
+}
+
 bool parent_is_element(const dom::element_ref& e) {
   return std::holds_alternative<dom::element_ref>(dom::element_parent(e));
 }
 
 // The hints and the style attribute, typed and in ascending weight; equal
-// weights keep their order, hints before the attribute.
+// weights keep their order, hints before the attribute. A walk's elements
+// without a style attribute take theirs from remembered_hints instead.
 css::pdecls::pdeclarations<> attribute_declarations(const dom::element_ref& e, const element_place& place,
                                                      bool use_author_style, css::warnings::warnings& warnings) {
   css::declarations decls = element_hints(e, *place.base);
@@ -40,6 +62,25 @@ css::pdecls::pdeclarations<> attribute_declarations(const dom::element_ref& e, c
       decls.insert(decls.end(), std::make_move_iterator(attr.begin()), std::make_move_iterator(attr.end()));
     }
   return css::pdecls::select_and_sort(css::specific{}, decls);
+}
+
+bool same_declaration(const css::declaration& a, const css::declaration& b) {
+  return a.prop_name == b.prop_name && a.origin == b.origin && a.important == b.important && a.index == b.index &&
+         a.value == b.value;
+}
+
+// Few distinct lists of hints per document: past this many, elements type
+// their own.
+constexpr std::size_t max_typed_hints = 16;
+
+// The hints typed once per walk, as attribute_declarations types them for an
+// element without a style attribute; null when the cache is full.
+const css::pdecls::pdeclarations<>* remembered_hints(own_declarations_cache& cache, const css::declarations& hints) {
+  for (const auto& h : cache.hints)
+    if (std::equal(h.hints.begin(), h.hints.end(), hints.begin(), hints.end(), same_declaration)) return h.typed.get();
+  if (cache.hints.size() >= max_typed_hints) return nullptr;
+  auto typed = std::make_unique<const css::pdecls::pdeclarations<>>(css::pdecls::select_and_sort(css::specific{}, hints));
+  return cache.hints.emplace_back(own_declarations_cache::typed_hints{hints, std::move(typed)}).typed.get();
 }
 
 // Images start downloading while the walk goes on.
@@ -91,16 +132,6 @@ struct shared_child {
 // Few entries per parent: a parent's children mostly come in a handful of
 // kinds, and a longer list would cost more to search than it saves.
 constexpr std::size_t max_shared_children = 8;
-
-bool same_attributes(const dom::element_ref& e, const xml::attributes& attrs) {
-  std::size_t k = 0;
-  const bool differ = dom::any_attribute(e, [&](xn::xmlname n, const std::string& v) {
-    if (k >= attrs.size() || attrs[k].first != n || attrs[k].second != v) return true;
-    ++k;
-    return false;
-  });
-  return !differ && k == attrs.size();
-}
 
 // One element of the walk's stack: styled, its children being visited.
 struct frame {
@@ -173,7 +204,23 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
                                 bool* sibling_shareable) {
   if (resource::loader::can_prefetch(loader)) prefetch_image(g, loader, e, place);
   const std::size_t warnings_before = warnings.size();
-  const css::pdecls::pdeclarations<> attrs = attribute_declarations(e, place, use_author_style, warnings);
+  // An element without a style attribute has only its hints, which the
+  // cache types once per distinct list; any other goes through
+  // attribute_declarations.
+  css::pdecls::pdeclarations<> own_attrs;
+  const css::pdecls::pdeclarations<>* attrs = &own_attrs;
+  if (cache != nullptr && !(use_author_style && dom::find_attribute_value(e, xn::xmlname_style) != nullptr)) {
+    const css::declarations hints = element_hints(e, *place.base);
+    if (!hints.empty()) {
+      attrs = remembered_hints(*cache, hints);
+      if (attrs == nullptr) {
+        own_attrs = css::pdecls::select_and_sort(css::specific{}, hints);
+        attrs = &own_attrs;
+      }
+    }
+  } else {
+    own_attrs = attribute_declarations(e, place, use_author_style, warnings);
+  }
   bool sibling_dependent = true;
   prules::matched_lists found =
       cache != nullptr
@@ -192,7 +239,11 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     return canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
         std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(list)})));
   };
-  if (attrs.empty() && cache != nullptr) {
+  // Remembered hints lead the key by the address of their typed list, which
+  // no other list of the walk shares.
+  const bool remembered = attrs != &own_attrs;
+  if (cache != nullptr && (attrs->empty() || remembered)) {
+    if (remembered) own_lists.insert(own_lists.begin(), attrs);
     std::vector<const void*> key(own_lists.begin(), own_lists.end());
     if (const auto it = cache->lists.find(key); it != cache->lists.end()) {
       out.own = it->second;
@@ -202,7 +253,7 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
       cache->lists.emplace(std::move(key), out.own);
     }
   } else {
-    own_lists.insert(own_lists.begin(), &attrs);
+    own_lists.insert(own_lists.begin(), attrs);
     out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
   const auto compute = [&](bool& reads_attributes) {
@@ -227,15 +278,26 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   const auto it = cache->styles.find(key);
   if (it == cache->styles.end()) {
     // Stored only once computed: a computation that throws leaves no entry.
-    own_declarations_cache::shared_style entry{compute(reads_attributes), reads_attributes, {}};
-    if (reads_attributes) entry.attributes = dom::element_attribute_pairs(e);
-    out.style = entry.style;
+    css::style::style_ptr s = compute(reads_attributes);
+    own_declarations_cache::shared_style entry{reads_attributes ? nullptr : s, reads_attributes, {}};
+    if (reads_attributes) entry.by_attributes.emplace(attributes_hash(e), std::pair{dom::element_attribute_pairs(e), s});
+    out.style = std::move(s);
     cache->styles.emplace(std::move(key), std::move(entry));
-  } else if (!it->second.reads_attributes || it->second.attributes == dom::element_attribute_pairs(e)) {
-    out.style = it->second.style;
-  } else {
-    out.style = compute(reads_attributes);
+    return out;
   }
+  own_declarations_cache::shared_style& entry = it->second;
+  if (!entry.reads_attributes) {
+    out.style = entry.style;
+    return out;
+  }
+  const std::size_t h = attributes_hash(e);
+  for (auto [v, end] = entry.by_attributes.equal_range(h); v != end; ++v)
+    if (same_attributes(e, v->second.first)) {
+      out.style = v->second.second;
+      return out;
+    }
+  out.style = compute(reads_attributes);
+  entry.by_attributes.emplace(h, std::pair{dom::element_attribute_pairs(e), out.style});
   return out;
 }
 

@@ -15,6 +15,7 @@
 //
 // Nothing fails here: a style attribute with errors gives what parsed and
 // its warnings, a declaration that does not type is dropped.
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,15 @@ struct own_declarations_cache {
     std::size_t operator()(const std::vector<const void*>& k) const;
   };
   std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
+  // The attribute hints of elements without a style attribute, typed and
+  // weighed once per distinct list: the links of a document carry one
+  // colour hint, the cells of a table one padding. A typed list stays where
+  // it is while the cache lives, so its address can lead a key of `lists`.
+  struct typed_hints {
+    css::declarations hints;
+    std::unique_ptr<const css::pdecls::pdeclarations<>> typed;
+  };
+  std::vector<typed_hints> hints;
   // What the selector matching of this walk learnt about the tree.
   match::relation_memo relations;
   // The names of the ancestors of the element being styled; the walk that
@@ -78,7 +88,10 @@ struct own_declarations_cache {
   // where an attr() reading looked at them: a style whose computation never
   // did serves every element with the same key, whatever its attributes, so
   // the items of a list or the cells of a table with their different ids
-  // and titles compute once. One that did serves only the same attributes.
+  // and titles compute once. One that did serves only the same attributes:
+  // each set of attributes met under the key keeps its own style, so the
+  // links of a document, which point to a few targets many times over,
+  // compute once per target.
   struct style_key {
     const void* parent;
     const void* own;
@@ -91,9 +104,11 @@ struct own_declarations_cache {
     std::size_t operator()(const style_key& k) const;
   };
   struct shared_style {
-    css::style::style_ptr style;
+    css::style::style_ptr style;  // only when it reads no attributes
     bool reads_attributes = false;
-    xml::attributes attributes;  // only when it reads them
+    // When it reads them: the style of each set of attributes, filed by a
+    // hash of the attributes and told apart by the attributes themselves.
+    std::unordered_multimap<std::size_t, std::pair<xml::attributes, css::style::style_ptr>> by_attributes;
   };
   std::unordered_map<style_key, shared_style, style_key_hash> styles;
 };

@@ -34,6 +34,9 @@ style_and_root_font_size style_from_root(const log::log& g, const resource::load
     if (it == chain.rbegin()) rfs = style->font_size.value;
     parent = css::style::spec_style_without_props(css::style::parent_yes{style});
     dropped.clear();
+    // The cache's rule lookup rejects descendant and child rules whose
+    // ancestors its filter does not hold: the chain goes in as it is walked.
+    cache.ancestors.push(*it);
   }
   return {style, rfs};
 }

@@ -107,42 +107,62 @@ std::optional<std::string> link_style_sheet_href(const resource::locator::locato
   return dom::get_attribute(element, xn::xmlname_href);
 }
 
+namespace {
+
+// The `link` and `style` elements below and including `root`, in document
+// order, neither kind descended into: one walk serves both the prefetch
+// and the parse.
+std::vector<dom::element_ref> sheet_elements(const dom::element_ref& root) {
+  std::vector<dom::element_ref> out;
+  walk_elements(root, [&](const dom::element_ref& e) {
+    const xn::xmlname name = dom::element_name(e);
+    if (name != xn::xmlname_html_link && !is_style_element(name)) return true;
+    out.push_back(e);
+    return false;
+  });
+  return out;
+}
+
+void parse_sheet_elements(const log::log& g, const resource::loader::loader& loader,
+                          const css::media::media_params& media, const std::vector<dom::element_ref>& elements,
+                          css::parser::env& env) {
+  const css::parser::sheet_loader sl{g, loader};
+  for (const dom::element_ref& e : elements) {
+    const loc::locator base = base_of(e);
+    if (dom::element_name(e) == xn::xmlname_html_link) {
+      if (auto href = link_style_sheet_href(base, media, e, env))
+        css::parser::parse_sheet_once(sl, css::origin::author, {}, loc::resolve(base, *href), env);
+    } else if (style_element_media_matches(base, media, e, env) &&
+               is_css_type(dom::get_attribute(e, xn::xmlname_type))) {
+      css::parser::parse_sheet(sl, css::origin::author, {}, base, log::filename_tag{loc::display_string(base), "style"},
+                               dom::text_content(e), env);
+    }
+  }
+}
+
+void prefetch_sheet_elements(const log::log& g, const resource::loader::loader& loader,
+                             const css::media::media_params& media, const std::vector<dom::element_ref>& elements,
+                             css::parser::env& env) {
+  for (const dom::element_ref& e : elements) {
+    if (dom::element_name(e) != xn::xmlname_html_link) continue;
+    const loc::locator base = base_of(e);
+    if (auto href = link_style_sheet_href(base, media, e, env))
+      resource::loader::prefetch(g, loader, loc::resolve(base, *href));
+  }
+}
+
+}  // namespace
+
 void document_style_elements(const log::log& g, const resource::loader::loader& loader,
                              const css::media::media_params& media, const dom::element_ref& root,
                              css::parser::env& env) {
-  const css::parser::sheet_loader sl{g, loader};
-  walk_elements(root, [&](const dom::element_ref& e) {
-    const xn::xmlname name = dom::element_name(e);
-    if (name == xn::xmlname_html_link) {
-      const loc::locator base = base_of(e);
-      if (auto href = link_style_sheet_href(base, media, e, env))
-        css::parser::parse_sheet_once(sl, css::origin::author, {}, loc::resolve(base, *href), env);
-      return false;
-    }
-    if (is_style_element(name)) {
-      const loc::locator base = base_of(e);
-      if (style_element_media_matches(base, media, e, env) && is_css_type(dom::get_attribute(e, xn::xmlname_type)))
-        css::parser::parse_sheet(sl, css::origin::author, {}, base,
-                                 log::filename_tag{loc::display_string(base), "style"}, dom::text_content(e), env);
-      return false;
-    }
-    return true;
-  });
+  parse_sheet_elements(g, loader, media, sheet_elements(root), env);
 }
 
 void prefetch_linked_style_sheets(const log::log& g, const resource::loader::loader& loader,
                                   const css::media::media_params& media, const dom::element_ref& root,
                                   css::parser::env& env) {
-  walk_elements(root, [&](const dom::element_ref& e) {
-    const xn::xmlname name = dom::element_name(e);
-    if (name == xn::xmlname_html_link) {
-      const loc::locator base = base_of(e);
-      if (auto href = link_style_sheet_href(base, media, e, env))
-        resource::loader::prefetch(g, loader, loc::resolve(base, *href));
-      return false;
-    }
-    return !is_style_element(name);
-  });
+  prefetch_sheet_elements(g, loader, media, sheet_elements(root), env);
 }
 
 result<css::parser::env> gather_style_sheets(const log::log& g, const resource::loader::loader& loader,
@@ -154,9 +174,12 @@ result<css::parser::env> gather_style_sheets(const log::log& g, const resource::
   if (!media) return make_error(media.message());
   css::parser::env env = css::parser::new_env(*media);
   const dom::maybe_element root = dom::maybe_document_element(doc);
+  const bool prefetching = resource::loader::can_prefetch(loader);
+  const std::vector<dom::element_ref> elements =
+      root && (prefetching || info.use_author_style) ? sheet_elements(root) : std::vector<dom::element_ref>{};
 
   // The linked sheets download while the program's and the user's parse.
-  if (root && resource::loader::can_prefetch(loader)) prefetch_linked_style_sheets(g, loader, env.media, root, env);
+  if (prefetching) prefetch_sheet_elements(g, loader, env.media, elements, env);
 
   // Before any sheet, so that the sheets' plain @page rules merge into this
   // entry by weight.
@@ -174,7 +197,7 @@ result<css::parser::env> gather_style_sheets(const log::log& g, const resource::
   if (info.use_author_style) {
     for (const auto& sheet : instruction_sheets(doc, env))
       css::parser::parse_sheet_once(sl, css::origin::author, {}, sheet, env);
-    if (root) document_style_elements(g, loader, env.media, root, env);
+    parse_sheet_elements(g, loader, env.media, elements, env);
   }
   return env;
 }

@@ -335,6 +335,119 @@ TEST(CascadeWalk, AttributesShareAStyleUnlessSomethingTellsThemApart) {
   }
 }
 
+// Styles that read attributes are shared by the walk only between
+// elements with the same attributes, in whatever order those come: each
+// element gets what a computation of its own, without the walk's memory,
+// gives, and each distinct set of attributes is computed once.
+TEST(CascadeWalk, StylesReadingAttributesShareByTheirAttributes) {
+  const struct {
+    const char* what;
+    const char* css;
+    std::vector<const char*> attributes;
+    std::size_t distinct;
+  } cases[] = {
+      {"links to a few targets, interleaved",
+       "a[href] { zelvar-link: attr(href url) }",
+       {"href=#a", "href=#b", "href=#a", "href=#c", "href=#b", "href=#a", "href=#c"},
+       3},
+      {"a title read by string-set", "a { string-set: s attr(title) }", {"title=x", "title=y", "title=x", "title=y"}, 2},
+      {"the same values in another order",
+       "a { string-set: s attr(title) }",
+       {"title=x rel=r", "rel=r title=x", "title=x rel=r"},
+       2},
+      {"the value in another attribute", "a { string-set: s attr(title) }", {"title=x", "rel=x", "title=x", "rel=x"}, 2},
+      {"an attribute read only where the first is missing",
+       "a { string-set: s attr(title, attr(rel)) }",
+       {"rel=p", "title=q", "rel=p", "title=q rel=p", "rel=q"},
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string html = "<body><div id=d>";
+    for (const char* a : c.attributes) html += std::string("<a ") + a + ">x</a>";
+    html += "</div></body>";
+    const auto env = parse_sheets({{css::origin::author, c.css}});
+    const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+    const std::uint64_t before = sd::attr_hints::styles_computed();
+    sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, true, dom::document_element(doc), {});
+    EXPECT_EQ(sd::attr_hints::styles_computed() - before, 3 + c.distinct);  // the root, body and div too
+
+    const auto index = sd::prules::build(env.rules);
+    const auto div = dom::get_element_by_id(doc, "d");
+    ASSERT_TRUE(div);
+    const auto parent = css::style::spec_style_without_props(css::style::parent_yes{dom::element_style(div)});
+    const double root_font_size = dom::element_style(dom::document_element(doc))->font_size.value;
+    std::vector<css::style::style_ptr> walked;
+    for (dom::maybe_element a = dom::first_element_child(div); a; a = dom::next_element_sibling(a)) {
+      css::warnings::warnings warnings;
+      const auto alone = sd::attr_hints::style_element(fixture().log, fixture().loader, index, true, parent, a,
+                                                       root_font_size, warnings);
+      ASSERT_TRUE(dom::element_style(a));
+      EXPECT_EQ(*dom::element_style(a), *alone.style) << walked.size();
+      walked.push_back(dom::element_style(a));
+    }
+    ASSERT_EQ(walked.size(), c.attributes.size());
+    // Elements of the same attributes hold one record.
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (std::string(c.attributes[i]) == c.attributes[j]) {
+          EXPECT_EQ(walked[i], walked[j]) << i << " " << j;
+        }
+  }
+}
+
+// The walk types the attribute hints of elements without a style attribute
+// once per distinct list; every element still gets the declarations and the
+// style that styling it alone, without the walk's memory, gives.
+TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
+  const struct {
+    const char* what;
+    const char* html;
+  } cases[] = {
+      {"links under a body with a link colour",
+       "<body link=red><p><a href=#a>x</a> <a href=#b>y</a> <a>z</a> <a href=#a>w</a></p></body>"},
+      {"links with and without a style attribute",
+       "<body><p><a href=#a>x</a><a href=#a style='color: green'>y</a><a href=#a>z</a>"
+       "<a href=#a style='margin-left: ?'>w</a></p></body>"},
+      {"cells of tables with other paddings",
+       "<body><table cellpadding=3><tr><td>a</td><th>b</th></tr></table>"
+       "<table cellpadding=5><tr><td>c</td><td style='padding: 1pt'>d</td></tr></table>"
+       "<table cellpadding=3><tr><td>e</td></tr></table><table><tr><td>f</td></tr></table></body>"},
+      {"presentation attributes of SVG",
+       "<body><svg><rect fill=red width=2 /><rect fill=red width=2 /><rect fill=blue width=3 />"
+       "<rect fill=red width=2 style='stroke: red' /></svg></body>"},
+  };
+  const auto env = parse_sheets({{css::origin::author, "a { margin-top: 1pt } td { margin-left: 2pt }"}});
+  const auto index = sd::prules::build(env.rules);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto doc = html_document("file:///doc.html", c.html, dom::default_doc_style_info());
+    sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, true, dom::document_element(doc), {});
+    const auto root = dom::document_element(doc);
+    const double root_font_size = dom::element_style(root)->font_size.value;
+    int elements = 0;
+    std::vector<dom::element_ref> pending{root};
+    while (!pending.empty()) {
+      const dom::element_ref e = pending.back();
+      pending.pop_back();
+      for (dom::maybe_element c = dom::first_element_child(e); c; c = dom::next_element_sibling(c)) pending.push_back(c);
+      if (e == root) continue;
+      ++elements;
+      const auto parent = std::get<dom::element_ref>(dom::element_parent(e));
+      css::warnings::warnings warnings;
+      const auto alone = sd::attr_hints::style_element(
+          fixture().log, fixture().loader, index, true,
+          css::style::spec_style_without_props(css::style::parent_yes{dom::element_style(parent)}), e, root_font_size,
+          warnings);
+      const std::string name(xmlname::local_name(dom::element_name(e)));
+      ASSERT_TRUE(dom::element_style(e) && dom::element_pdecls(e)) << name;
+      EXPECT_EQ(*dom::element_style(e), *alone.style) << name << " " << elements;
+      EXPECT_EQ(*dom::element_pdecls(e), *alone.own) << name << " " << elements;
+    }
+    EXPECT_GT(elements, 4);
+  }
+}
+
 TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
   const std::string html =
       "<html><head><style>div p { margin-top: 1em } #q { color: green } p:first-child { font-size: 2rem }"
