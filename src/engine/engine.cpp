@@ -163,11 +163,17 @@ result<std::optional<font_system::font_system>> get_system_fonts(const log::log&
 
 result<engine> new_engine(const log::log& g, const loader::loader& l, const engine_options& options,
                           const std::optional<font_system::font_system>& system_fonts) {
+  return new_engine(g, l, options, system_fonts, fonts::parse_default_font_faces(g, l));
+}
+
+result<engine> new_engine(const log::log& g, const loader::loader& l, const engine_options& options,
+                          const std::optional<font_system::font_system>& system_fonts,
+                          const css::parser::env& default_faces) {
   fonts::system_fonts system = fonts::dont_use_system_fonts{};
   if (system_fonts) system = fonts::use_system_fonts{*system_fonts};
   auto made = fonts::new_fonts(g, l, std::move(system));
   if (!made) return made.err();
-  return engine{l, options, fonts::install_default_font_faces(g, l, *made)};
+  return engine{l, options, fonts::install_default_font_faces(g, *made, default_faces)};
 }
 
 void free_engine(engine& e) { fonts::free_fonts(e.fonts); }

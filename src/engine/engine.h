@@ -25,6 +25,7 @@
 
 #include "base/result.h"
 #include "base/thread_pool.h"
+#include "css/sheets/sheet.h"
 #include "css/styledom/hostjs.h"
 #include "css/syntax/color.h"
 #include "engine/engine_options.h"
@@ -168,8 +169,13 @@ void prefetch_system_fonts(const engine_options& options);
 result<std::optional<font_system::font_system>> get_system_fonts(const log::log& g,
                                                                       const engine_options& options);
 
+// The default faces are parsed here unless the caller parsed them already
+// (fonts::parse_default_font_faces).
 result<engine> new_engine(const log::log& g, const resource::loader::loader& loader, const engine_options& options,
                           const std::optional<font_system::font_system>& system_fonts);
+result<engine> new_engine(const log::log& g, const resource::loader::loader& loader, const engine_options& options,
+                          const std::optional<font_system::font_system>& system_fonts,
+                          const css::parser::env& default_faces);
 void free_engine(engine& e);
 
 job_result run_job(const log::log& g, engine& e, thread_pool::thread_pool& pool, const job::job& j);

@@ -25,6 +25,13 @@ result<fonts> setup_job_fonts(const log::log& g, const resource::loader::loader&
 // them as its initial family map.
 fonts install_default_font_faces(const log::log& g, const resource::loader::loader& loader, const fonts& made);
 
+// The same in two steps. The sheet needs nothing of the installed fonts, so
+// a process's start-up parses it while fontconfig is still reading its
+// configuration; its warnings are kept and reported when it is installed,
+// where the one-step form reports them.
+css::parser::env parse_default_font_faces(const log::log& g, const resource::loader::loader& loader);
+fonts install_default_font_faces(const log::log& g, const fonts& made, const css::parser::env& sheets);
+
 // The @font-face rules of a document's gathered sheets, in sheet order.
 void add_document_font_faces(const fonts& f, const css::parser::env& sheets);
 

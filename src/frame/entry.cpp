@@ -14,6 +14,7 @@
 #include "curl/curl_ssl_lock.h"
 #include "curl/start_up.h"
 #include "engine/engine.h"
+#include "fonts/job_fonts.h"
 #include "frame/log_options.h"
 #include "frame/options.h"
 #include "frame/zelvar_main.h"
@@ -60,12 +61,15 @@ void not_built(const log::log& g, std::string_view what, bool job_like) {
 void run_job_command(const log::log& g, const loader::loader& l, const engine::engine_options& engine_options,
                      const job::job& j) {
   engine::global_setup(g, engine_options);
+  // Parsed while fontconfig may still be reading its configuration on the
+  // thread prefetch_system_fonts started: get_system_fonts waits for it.
+  const css::parser::env default_faces = fonts::parse_default_font_faces(g, l);
   auto system_fonts = engine::get_system_fonts(g, engine_options);
   if (!system_fonts) {
     log::error(g, log::internal{}, system_fonts.message());
     return fail(g);
   }
-  auto made = engine::new_engine(g, l, engine_options, *system_fonts);
+  auto made = engine::new_engine(g, l, engine_options, *system_fonts, default_faces);
   if (!made) {
     log::error(g, log::internal{}, made.message());
     return fail(g);

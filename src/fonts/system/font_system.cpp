@@ -6,8 +6,13 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -15,6 +20,7 @@
 
 #include "base/keyword.h"
 #include "fonts/glyphery/tables.h"
+#include "fonts/glyphery/tag.h"
 
 namespace zelvar::font_system {
 
@@ -97,17 +103,137 @@ std::vector<std::string> family_names(FcPattern* p) {
   return out;
 }
 
-// The OS/2 (usWeightClass, usWidthClass), read through our own bounds-checked
-// reader from the table FreeType hands over; none when absent or unreadable.
-std::optional<std::pair<int, int>> os2_classes(const freetype::freetype& library, const std::string& file,
-                                               int index) {
+// A font file read at offsets, without a FreeType face; closed on every way
+// out. A read that the file cannot fill gives nothing.
+class font_file {
+ public:
+  explicit font_file(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size >= 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+  ~font_file() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  font_file(const font_file&) = delete;
+  font_file& operator=(const font_file&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  std::uint64_t size() const { return size_; }
+  std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t n) const {
+    if (offset > size_ || n > size_ - offset) return std::nullopt;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;
+      done += static_cast<std::size_t>(got);
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+os2_read os2_table_from_file(const std::string& file, int index) {
+  const os2_read undecided{false, std::nullopt};
+  namespace bin = glyphery::binary;
+  font_file f(file);
+  if (!f.is_open() || index < 0) return undecided;
+  try {
+    auto header = f.read(0, 12);
+    if (!header) return undecided;
+    bin::read_cursor c{bin::read_scope(*header)};
+    std::uint32_t tag = c.u32();
+    std::uint64_t start = 0;
+    if (tag == glyphery::tag::make("ttcf")) {
+      c.u32();  // version
+      const std::uint32_t count = c.u32();
+      // FreeType refuses a collection claiming more faces than its size can
+      // hold (32 bytes each at least), or whose offsets run past the end.
+      if (count == 0 || count > f.size() / 32 || static_cast<std::uint32_t>(index) >= count) return undecided;
+      auto offsets = f.read(12, std::uint64_t{count} * 4);
+      if (!offsets) return undecided;
+      bin::read_cursor oc{bin::read_scope(*offsets)};
+      oc.skip(static_cast<std::size_t>(index) * 4);
+      start = oc.u32();
+      header = f.read(start, 12);
+      if (!header) return undecided;
+      c = bin::read_cursor{bin::read_scope(*header)};
+      tag = c.u32();
+    } else if (index != 0) {
+      return undecided;
+    }
+    if (tag != 0x00010000u && tag != glyphery::tag::make("OTTO") && tag != glyphery::tag::make("true")) return undecided;
+    const std::uint16_t num_tables = c.u16();
+    if (num_tables == 0) return undecided;
+    auto dir = f.read(start + 12, std::uint64_t{num_tables} * 16);
+    if (!dir) return undecided;
+    bin::read_cursor d{bin::read_scope(*dir)};
+    bool has_head = false, has_sing = false, has_meta = false;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> os2;  // offset, length
+    for (std::uint16_t i = 0; i < num_tables; ++i) {
+      const std::uint32_t t = d.u32();
+      d.u32();  // checksum
+      const std::uint32_t offset = d.u32();
+      const std::uint32_t length = d.u32();
+      // FreeType drops the entries that lie outside the file, except metrics
+      // tables, which it clips.
+      if (offset > f.size()) continue;
+      if (length > f.size() - offset && t != glyphery::tag::make("hmtx") && t != glyphery::tag::make("vmtx")) continue;
+      if (t == glyphery::tag::make("head") || t == glyphery::tag::make("bhed")) {
+        if (length < 0x36) return undecided;
+        has_head = true;
+      } else if (t == glyphery::tag::make("SING")) {
+        has_sing = true;
+      } else if (t == glyphery::tag::make("META")) {
+        has_meta = true;
+      } else if (t == glyphery::tag::make("OS/2")) {
+        // Which of two tables FreeType takes has changed between versions.
+        if (os2) return undecided;
+        os2 = std::pair{offset, length};
+      }
+    }
+    if (tag != glyphery::tag::make("OTTO") && !has_head && !(has_sing && has_meta)) return undecided;
+    // An empty table counts as none, as it does for FreeType.
+    if (!os2 || os2->second == 0) return {true, std::nullopt};
+    auto bytes = f.read(os2->first, os2->second);
+    if (!bytes) return undecided;
+    return {true, std::move(*bytes)};
+  } catch (const bin::read_failure&) {
+    return undecided;
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> os2_table_by_freetype(const freetype::freetype& library,
+                                                               const std::string& file, int index) {
   auto face = freetype::new_file_face(library, file.c_str(), index);
   if (!face) return std::nullopt;
   FT_ULong length = 0;
   if (FT_Load_Sfnt_Table(face->get(), TTAG_OS2, 0, nullptr, &length) != 0 || length == 0) return std::nullopt;
   std::vector<std::uint8_t> bytes(length);
   if (FT_Load_Sfnt_Table(face->get(), TTAG_OS2, 0, bytes.data(), &length) != 0) return std::nullopt;
-  auto os2 = glyphery::tables::read_os2(glyphery::binary::read_scope(bytes), bytes.size());
+  return bytes;
+}
+
+namespace {
+
+// The OS/2 (usWeightClass, usWidthClass), read through our own bounds-checked
+// reader; none when absent or unreadable. Making a FreeType face costs far
+// more than the table (a CFF collection's face most of all), so the table is
+// read from the file itself, and FreeType decides only where that reader
+// cannot vouch for giving FreeType's answer.
+std::optional<std::pair<int, int>> os2_classes(const freetype::freetype& library, const std::string& file,
+                                               int index) {
+  os2_read direct = os2_table_from_file(file, index);
+  std::optional<std::vector<std::uint8_t>> bytes =
+      direct.decided ? std::move(direct.table) : os2_table_by_freetype(library, file, index);
+  if (!bytes) return std::nullopt;
+  auto os2 = glyphery::tables::read_os2(glyphery::binary::read_scope(*bytes), bytes->size());
   if (!os2) return std::nullopt;
   return std::pair<int, int>{os2->us_weight_class, os2->us_width_class};
 }
@@ -247,7 +373,6 @@ bool find_family(const log::log& g, const font_system_list& list, const std::str
   const std::string& host_name = it->second;
   log::debug(g, "scan fonts: " + host_name);
 
-  std::vector<FcPattern*> found;
   font_set_ptr set;
   {
     std::lock_guard lock(fontconfig_mutex());

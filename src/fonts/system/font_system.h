@@ -11,9 +11,10 @@
 // fontconfig keeps its cache in.
 //
 // Installed faces are addressed by (file, face index); their OS/2 weight and
-// width classes are read through the list's own FreeType library. The list
-// is immutable once made except for its call counter; fontconfig is called
-// under one process-wide mutex, never per character.
+// width classes are read from their files (through the list's own FreeType
+// library where that reader cannot judge a file). The list is immutable once
+// made except for its call counter; fontconfig is called under one
+// process-wide mutex, never per character.
 #include <atomic>
 #include <compare>
 #include <cstdint>
@@ -116,6 +117,21 @@ bool find_family(const log::log& g, const font_system_list& list, const std::str
 face_list add_font_entry(const log::log& g, const std::string& family, const std::string& style_name,
                          bool slanted, std::int64_t weight, int width, const font_handle& handle,
                          face_list faces);
+
+// A face's OS/2 table read straight from its file: decided when the file is
+// a plain sfnt or collection whose directory this reader can judge the way
+// FreeType's loader does, and then the table's bytes or none (absent, empty
+// or outside the file). Undecided files go to os2_table_by_freetype, the
+// general path, which makes a FreeType face. The two agree on every file the
+// first decides and FreeType opens, and fontconfig lists only faces that
+// FreeType opened when it scanned them.
+struct os2_read {
+  bool decided = false;
+  std::optional<std::vector<std::uint8_t>> table;
+};
+os2_read os2_table_from_file(const std::string& file, int index);
+std::optional<std::vector<std::uint8_t>> os2_table_by_freetype(const freetype::freetype& library,
+                                                               const std::string& file, int index);
 
 // An installed face's (weight, width class) from the OS/2 classes (when
 // read) and fontconfig's weight (already on the OpenType scale) and width

@@ -1,11 +1,17 @@
 #include "fonts/system/font_system.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 
 #include "log/capture.h"
 #include "support/pinned_fonts.h"
+#include "support/scratch.h"
 
 namespace zelvar::font_system {
 namespace {
@@ -135,6 +141,125 @@ TEST(SystemFonts, CollectionFacesKeepTheirIndex) {
     const auto& handle = std::get<system_font>(h).handle;
     EXPECT_NE(handle.file.find(".ttc"), std::string::npos);
     EXPECT_GE(handle.index, 0);
+  }
+}
+
+const std::string dejavu_serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t get32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// The directory entry of `tag` in a plain sfnt starting at `start`.
+std::size_t entry_of(const std::string& b, const char* tag, std::size_t start = 0) {
+  const std::size_t n = static_cast<unsigned char>(b[start + 4]) << 8 | static_cast<unsigned char>(b[start + 5]);
+  for (std::size_t i = 0; i < n; ++i)
+    if (b.compare(start + 12 + 16 * i, 4, tag) == 0) return start + 12 + 16 * i;
+  ADD_FAILURE() << "no " << tag;
+  return 0;
+}
+
+// The font as the only face of a collection: its tables move by the header.
+std::string as_collection(const std::string& font) {
+  std::string out("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", 16);
+  out += font;
+  const std::size_t n = static_cast<unsigned char>(font[4]) << 8 | static_cast<unsigned char>(font[5]);
+  for (std::size_t i = 0; i < n; ++i) put32(out, 16 + 12 + 16 * i + 8, get32(out, 16 + 12 + 16 * i + 8) + 16);
+  return out;
+}
+
+TEST(SystemFonts, TheOs2TableReadFromTheFileIsFreeTypesWhereverItDecides) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  auto lib = freetype::init_freetype();
+  ASSERT_TRUE(lib.ok()) << lib.message();
+  const std::string font = file_bytes(dejavu_serif);
+  ASSERT_GT(font.size(), 1000u);
+  struct case_t {
+    const char* name;
+    std::function<std::string()> bytes;
+    int index;
+    bool decided;
+    bool has_table;
+  };
+  auto edited = [&](auto edit) {
+    return [&font, edit] {
+      std::string b = font;
+      edit(b);
+      return b;
+    };
+  };
+  const std::size_t os2 = entry_of(font, "OS/2");
+  const case_t cases[] = {
+      {"as installed", [&] { return font; }, 0, true, true},
+      {"empty table", edited([&](std::string& b) { put32(b, os2 + 12, 0); }), 0, true, false},
+      {"table past the end", edited([&](std::string& b) { put32(b, os2 + 8, b.size() + 1); }), 0, true, false},
+      {"table running past the end", edited([&](std::string& b) { put32(b, os2 + 12, b.size()); }), 0, true, false},
+      {"no such table", edited([&](std::string& b) { b.replace(os2, 4, "OS/3"); }), 0, true, false},
+      {"two tables", edited([&](std::string& b) { b.replace(entry_of(b, "post"), 4, "OS/2"); }), 0, false, true},
+      {"short head", edited([&](std::string& b) { put32(b, entry_of(b, "head") + 12, 0x20); }), 0, false, false},
+      {"no head", edited([&](std::string& b) { b.replace(entry_of(b, "head"), 4, "xead"); }), 0, false, false},
+      {"second face of a single font", [&] { return font; }, 1, false, false},
+      {"truncated header", [&] { return font.substr(0, 8); }, 0, false, false},
+      {"truncated directory", [&] { return font.substr(0, 40); }, 0, false, false},
+      {"not an sfnt", edited([&](std::string& b) { b.replace(0, 4, "wOFF"); }), 0, false, false},
+      {"in a collection", [&] { return as_collection(font); }, 0, true, true},
+      {"past a collection's faces", [&] { return as_collection(font); }, 1, false, false},
+      {"a collection of too many faces",
+       [&] {
+         std::string b = as_collection(font);
+         put32(b, 8, static_cast<std::uint32_t>(b.size() / 16));
+         return b;
+       },
+       0, false, false},
+  };
+  test::scratch_dir dir;
+  for (const case_t& c : cases) {
+    const std::string path = dir.write("face.ttf", c.bytes());
+    const os2_read direct = os2_table_from_file(path, c.index);
+    const auto general = os2_table_by_freetype(*lib, path, c.index);
+    EXPECT_EQ(direct.decided, c.decided) << c.name;
+    EXPECT_EQ(general.has_value(), c.has_table) << c.name;
+    if (direct.decided) EXPECT_EQ(direct.table, general) << c.name;
+  }
+  EXPECT_FALSE(os2_table_from_file(dir.path.string() + "/missing.ttf", 0).decided);
+
+  // Every installed face: the reader decides each, as FreeType would.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  ASSERT_NE(config, nullptr);
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = FcFontList(config, all, objects);
+  ASSERT_NE(set, nullptr);
+  std::set<std::pair<std::string, int>> faces;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcChar8 *file = nullptr, *format = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch) continue;
+    const std::string f = reinterpret_cast<const char*>(format);
+    if (f != "TrueType" && f != "CFF") continue;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    faces.emplace(reinterpret_cast<const char*>(file), index & 0xFFFF);
+  }
+  FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(all);
+  FcConfigDestroy(config);
+  EXPECT_GT(faces.size(), 100u);
+  for (const auto& [file, index] : faces) {
+    const os2_read direct = os2_table_from_file(file, index);
+    EXPECT_TRUE(direct.decided) << file << " #" << index;
+    EXPECT_EQ(direct.table, os2_table_by_freetype(*lib, file, index)) << file << " #" << index;
   }
 }
 
