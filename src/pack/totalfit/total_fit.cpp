@@ -246,14 +246,28 @@ struct line_facts {
 
 double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
                              double natural_width, const adj_ratio::adjustment_ratio& ratio);
+// What line_demerits_of reads of a justified line's break alone, the same
+// for every line that ends there: the loop for plain breaks reads it once a
+// break (it prices the lines of several points at each) instead of once a
+// line. The general loop reads it line by line; the two are held to one
+// result by PlainBreaksWeighAsTheGeneralLoopDoes.
+struct break_costs {
+  double line_cost = 0;            // w.line_cost_body()
+  double item_cost_first = 0;      // kn::item_cost of the break item as the first line's list holds it
+  double item_cost_later = 0;      // and as the later lines' list holds it
+  double hyphen_cost_none = 0;     // hyphen_lines_cost for a line that ends no hyphen run
+};
 // Inlined where the walk prices the lines it weighs (several at every break
 // it accepts): called, its prologue and the calls under it were half of
 // what a price cost. Justified: the goal is known to be justify, so the
 // goal's tests fold away (the walk's loop for plain breaks).
+// `known`, when given (Justified only), holds what the break's own terms
+// come to.
 template <bool Justified = false>
 [[gnu::always_inline]] inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start,
                                                       break_type t, const knuth& break_item,
-                                                      const adj_ratio::adjustment_ratio& ratio);
+                                                      const adj_ratio::adjustment_ratio& ratio,
+                                                      const break_costs* known = nullptr);
 
 }  // namespace
 
@@ -303,10 +317,12 @@ double last_line_demerits_of(const line_context& c, para_costs::call_words& w, c
 
 template <bool Justified>
 inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
-                               const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+                               const knuth& break_item, const adj_ratio::adjustment_ratio& ratio,
+                               const break_costs* known) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const double line_cost = Justified                           ? w.line_cost_body()
+  const double line_cost = Justified && known                  ? known->line_cost
+                           : Justified                         ? w.line_cost_body()
                            : g.goal_type == goal_type::heading ? w.line_cost_heading()
                            : g.goal_type == goal_type::title   ? w.line_cost_title()
                                                                : w.line_cost_body();
@@ -321,8 +337,11 @@ inline double line_demerits_of(const line_context& c, para_costs::call_words& w,
     else
       fit = x < -1.0001 ? overfull : x > 0 ? 60 * x : 0;
   }
-  const double sum = start + line_cost + fit + kn::item_cost(break_item) +
-                     para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, h);
+  const double item = Justified && known ? (c.next_line_i == 1 ? known->item_cost_first : known->item_cost_later)
+                                         : static_cast<double>(kn::item_cost(break_item));
+  const double hyphens = Justified && known && h == 0 ? known->hyphen_cost_none
+                                                      : para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, h);
+  const double sum = start + line_cost + fit + item + hyphens;
   if (sum < 0) abort::abort("L0492");
   return sum;
 }
@@ -1150,8 +1169,9 @@ class walker {
                                                    const items& list, std::int64_t n, break_type t) const;
   // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
   // the line is justified and ends in no short forced break.
+  // `known`: the break's own terms, read once for a plain break.
   template <bool Plain = false>
-  [[gnu::always_inline]] void price(built_line& b) const;
+  [[gnu::always_inline]] void price(built_line& b, const break_costs* known = nullptr) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions;
   // pruning reads it from the back, the latest gathered first. `ended`
   // holds the break item on top.
@@ -1502,7 +1522,7 @@ void walker::keep_head_front(const fbp& head, const items& list, std::int64_t n)
 }
 
 template <bool Plain>
-inline void walker::price(built_line& b) const {
+inline void walker::price(built_line& b, const break_costs* known) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
@@ -1514,7 +1534,7 @@ inline void walker::price(built_line& b) const {
   } else {
     const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits =
-        line_demerits_of<Plain>(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+        line_demerits_of<Plain>(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio, known);
   }
   b.priced = true;
 }
@@ -1607,6 +1627,16 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   const bool may_stop = Plain || art.has_value();
   if (Plain) j1 = false;
   const int side = page_side(s);
+  // Every plain break prices the head's line (it is neither too loose nor
+  // overfull), so reading the break's terms first reads no word a line
+  // would not have read.
+  break_costs known;
+  if (Plain) {
+    known.line_cost = words_.line_cost_body();
+    if (!s.first.empty()) known.item_cost_first = kn::item_cost(s.first.head());
+    known.item_cost_later = kn::item_cost(s.normal.head());
+    known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
+  }
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -1640,7 +1670,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
     if (may_stop && too_loose(goal_, line->line.ratio)) break;
-    price<Plain>(*line);
+    price<Plain>(*line, Plain ? &known : nullptr);
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
     extend_all<Plain>(s, side, *r, line->line, gathered);
