@@ -174,7 +174,9 @@ namespace {
 
 // A line's ratio given its em (asked for ragged goals only). Inline where
 // the walk weighs its lines, which the inliner's budget alone left it not.
-template <class Em>
+// Plain: the goal is known to be justify and the break no short forced one
+// (the walk's loop for plain breaks), so those tests fold away.
+template <bool Plain = false, class Em>
 [[gnu::always_inline]] inline adj_ratio::adjustment_ratio line_ratio_em(const goal_params& g, break_type t, const Em& em,
                                                                         double width, double natural_width,
                                                                         double stretch, double shrink) {
@@ -182,9 +184,9 @@ template <class Em>
   // An auto-width block or margins wider than the container leave a
   // negative measure: nothing fits, which a measure of 0 says as well.
   width = std::max(width, 0.0);
-  if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
+  if (!Plain && t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
     return adj_ratio::ratio{1 - (natural_width + 1) / (width + 1)};
-  if (is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
+  if (!Plain && is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
 }
 
@@ -1154,6 +1156,9 @@ class walker {
   // Inlined into both copies of the loop over a break's points (its one
   // call site, compiled for either kind of point): called, the arguments,
   // prologue and epilogue cost every line weighed some thirty instructions.
+  // Plain: for a plain break (see add_break_point), whose lines are justified
+  // and end in no short forced break.
+  template <bool Plain = false>
   [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                            std::int64_t end, std::optional<double> art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
@@ -1165,6 +1170,7 @@ class walker {
   void keep_head_front(const fbp& head, const items& list, std::int64_t n) const;
   // The same, inline in measure_into, by which most lines weighed come: a
   // call of its own cost each of them its prologue and epilogue.
+  template <bool Plain = false>
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
                                                    const items& list, std::int64_t n, break_type t) const;
   // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
@@ -1463,6 +1469,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
 }
 
+template <bool Plain>
 inline void walker::measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                          std::int64_t n, break_type t) const {
   // Most lines add a word and a space or two to the line measured from
@@ -1485,8 +1492,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   tl.made_from_count = n;
   tl.natural_width = m.width;
   tl.slack = width_ - m.width;
-  tl.ratio = line_ratio_em(goal_, t, em, width_, m.width, m.stretch, m.shrink);
-  if (t == break_type::forced_short_break)
+  tl.ratio = line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink);
+  if (!Plain && t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
   else if (indent || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
     out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
@@ -1494,12 +1501,13 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
     out.start_cost = start_cost(words_, f.start);
 }
 
+template <bool Plain>
 inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                  std::int64_t end, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot(out, r, art, t, list.head());
-  measure_plain_inline(out, pi, r, list, n, t);
+  measure_plain_inline<Plain>(out, pi, r, list, n, t);
 }
 
 void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
@@ -1665,7 +1673,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // left to ask. Calling it tests the measuring operation again at every
       // point, which the plain loop was made to save.
       if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
-        measure_into(*line, s.pi, r, list, end, art, t);
+        measure_into<Plain>(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
