@@ -215,11 +215,20 @@ bool is_overfull(const adj_ratio::adjustment_ratio& r) {
   return x && x->value < -1;
 }
 
-bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
+namespace {
+
+// too_loose, inline where the walk weighs its lines; Justified: the goal is
+// known to be justify (the walk's loop for plain breaks).
+template <bool Justified = false>
+[[gnu::always_inline]] inline bool too_loose_as(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
   if (std::holds_alternative<adj_ratio::positive_infinite>(r)) return true;
   const auto* x = adj_ratio::as_ratio(r);
-  return x && x->value > (is_ragged(g) ? 2.0 : 10.0);
+  return x && x->value > (!Justified && is_ragged(g) ? 2.0 : 10.0);
 }
+
+}  // namespace
+
+bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r) { return too_loose_as(g, r); }
 
 bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
   if (std::holds_alternative<adj_ratio::negative_infinite>(r)) return true;
@@ -1270,6 +1279,7 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  mutable kn::finished_totals totals_;  // a line's measures, as measure_plain_inline takes them
   // The head's front before its line at the last break moved it on, and
   // whose it is. At a break where the head's line is first found to fit,
   // the walk may cut the word after its checkpoint at hyphens and go back
@@ -1477,7 +1487,9 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // the item layer's call.
   test_line& tl = out.line;
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  kn::finished_totals f;
+  // Every measure below sets all of it: the walk's scratch, not made anew
+  // (and zeroed) for every line weighed.
+  kn::finished_totals& f = totals_;
   const knuth* lead = indent ? &*indent : nullptr;
   const auto count = static_cast<std::size_t>(n);
   const kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
@@ -1677,7 +1689,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
-    if (may_stop && too_loose(goal_, line->line.ratio)) break;
+    if (may_stop && too_loose_as<Plain>(goal_, line->line.ratio)) break;
     price<Plain>(*line, Plain ? &known : nullptr);
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
