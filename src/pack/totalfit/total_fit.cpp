@@ -1157,7 +1157,7 @@ class walker {
   // `joiner_before_break` (the point builder's joiner at the break) is
   // false. Both builders ask it, so the two agree on which lines they make.
   bool only_measured(const fbp& r, bool joiner_before_break) const {
-    return ops_.measure_finished && !r.prepend_zwj && !joiner_before_break;
+    return measures_ && !r.prepend_zwj && !joiner_before_break;
   }
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
@@ -1240,6 +1240,9 @@ class walker {
   }
 
   const item_ops& ops_;
+  // Whether the operations measure lines (ops_.measure_finished is set),
+  // asked for the head's line at every break: read once.
+  const bool measures_ = static_cast<bool>(ops_.measure_finished);
   // The operations' joiner test is the item layer's (see item_joiners).
   const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
   const total_fit_args& a_;
@@ -1629,7 +1632,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
   // stops at the first), a break that is neither forced nor short, no
   // joiner before it, the item layer measuring, and the head's line at
   // hand. Nearly every break of justified prose is one.
-  const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && ops_.measure_finished &&
+  const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && measures_ &&
                      t != break_type::forced_short_break && !is_forced_break(s.normal.head());
   if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
   return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
@@ -1955,7 +1958,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // only if it is taken as it is (step 11.4). Without a joiner before
     // its break, the lines from later points are the point builder's.
     bool head_overfull = false;
-    if (!carried && ops_.measure_finished && !is_forced_break(item) &&
+    if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
       head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
@@ -2021,7 +2024,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     std::size_t first_fit = 0;
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
-      if (!j1 && ops_.measure_finished && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
+      if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
       build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
       if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
