@@ -957,8 +957,8 @@ inline void keep_lead(measure_resume& r, const knuth* lead) {
   const auto* i = lead ? box_as<box_alt::indent>(*lead) : nullptr;
   r.lead_is = !lead ? kind::none : i ? kind::indent : kind::other;
   r.lead_width = i ? i->width : real{};
-  if (r.lead_is == kind::other) r.lead = *lead;
-  else r.lead.reset();
+  if (r.lead_is == kind::other) r.lead = std::make_shared<const knuth>(*lead);
+  else if (r.lead) r.lead.reset();
 }
 
 void set_totals(finished_totals& t, real width, real stretch, real shrink, double em_weight, double em_weighted_size,

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -227,14 +228,13 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
 // starts over). One per start point.
 struct measure_resume {
   bool valid = false;
-  std::int64_t n = 0;
   // The lead the front was measured under: an indent box by its width,
   // which is all its equality reads (the walk's leads are indents, and a
   // line measured compares them), any other item kept whole in `lead`.
   enum class lead_kind : std::uint8_t { none, indent, other };
   lead_kind lead_is = lead_kind::none;
+  std::int64_t n = 0;
   real lead_width = 0;
-  std::optional<knuth> lead;
   std::uint64_t records_id = 0;    // the records' table
   std::uint64_t settled_made = 0;  // when the record of the front's last item was made
   std::size_t settled = 0;         // the front's items
@@ -243,6 +243,11 @@ struct measure_resume {
   // Where the line's first item was among the memo's records when last
   // measured: where to look for its cells first.
   std::size_t records_first = static_cast<std::size_t>(-1);
+  // Out of line: every break point of a walk holds a resume, and the walk
+  // never sets this (its leads are indents); held inline, an item's room
+  // was more than half of each point's record, between the fields the walk
+  // reads at every break.
+  std::shared_ptr<const knuth> lead;
 };
 // measure_finished of the first `count` items of a reversed line, through
 // `resume`.

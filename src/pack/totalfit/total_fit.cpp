@@ -174,7 +174,9 @@ namespace {
 
 // A line's ratio given its em (asked for ragged goals only). Inline where
 // the walk weighs its lines, which the inliner's budget alone left it not.
-template <class Em>
+// Plain: the goal is known to be justify and the break no short forced one
+// (the walk's loop for plain breaks), so those tests fold away.
+template <bool Plain = false, class Em>
 [[gnu::always_inline]] inline adj_ratio::adjustment_ratio line_ratio_em(const goal_params& g, break_type t, const Em& em,
                                                                         double width, double natural_width,
                                                                         double stretch, double shrink) {
@@ -182,9 +184,9 @@ template <class Em>
   // An auto-width block or margins wider than the container leave a
   // negative measure: nothing fits, which a measure of 0 says as well.
   width = std::max(width, 0.0);
-  if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
+  if (!Plain && t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
     return adj_ratio::ratio{1 - (natural_width + 1) / (width + 1)};
-  if (is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
+  if (!Plain && is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
 }
 
@@ -213,11 +215,20 @@ bool is_overfull(const adj_ratio::adjustment_ratio& r) {
   return x && x->value < -1;
 }
 
-bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
+namespace {
+
+// too_loose, inline where the walk weighs its lines; Justified: the goal is
+// known to be justify (the walk's loop for plain breaks).
+template <bool Justified = false>
+[[gnu::always_inline]] inline bool too_loose_as(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
   if (std::holds_alternative<adj_ratio::positive_infinite>(r)) return true;
   const auto* x = adj_ratio::as_ratio(r);
-  return x && x->value > (is_ragged(g) ? 2.0 : 10.0);
+  return x && x->value > (!Justified && is_ragged(g) ? 2.0 : 10.0);
 }
+
+}  // namespace
+
+bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r) { return too_loose_as(g, r); }
 
 bool overfull_for(const goal_params& g, const adj_ratio::adjustment_ratio& r) {
   if (std::holds_alternative<adj_ratio::negative_infinite>(r)) return true;
@@ -246,14 +257,28 @@ struct line_facts {
 
 double last_line_demerits_of(const line_context& c, para_costs::call_words& w, const line_facts& f,
                              double natural_width, const adj_ratio::adjustment_ratio& ratio);
+// What line_demerits_of reads of a justified line's break alone, the same
+// for every line that ends there: the loop for plain breaks reads it once a
+// break (it prices the lines of several points at each) instead of once a
+// line. The general loop reads it line by line; the two are held to one
+// result by PlainBreaksWeighAsTheGeneralLoopDoes.
+struct break_costs {
+  double line_cost = 0;            // w.line_cost_body()
+  double item_cost_first = 0;      // kn::item_cost of the break item as the first line's list holds it
+  double item_cost_later = 0;      // and as the later lines' list holds it
+  double hyphen_cost_none = 0;     // hyphen_lines_cost for a line that ends no hyphen run
+};
 // Inlined where the walk prices the lines it weighs (several at every break
 // it accepts): called, its prologue and the calls under it were half of
 // what a price cost. Justified: the goal is known to be justify, so the
 // goal's tests fold away (the walk's loop for plain breaks).
+// `known`, when given (Justified only), holds what the break's own terms
+// come to.
 template <bool Justified = false>
 [[gnu::always_inline]] inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start,
                                                       break_type t, const knuth& break_item,
-                                                      const adj_ratio::adjustment_ratio& ratio);
+                                                      const adj_ratio::adjustment_ratio& ratio,
+                                                      const break_costs* known = nullptr);
 
 }  // namespace
 
@@ -303,10 +328,12 @@ double last_line_demerits_of(const line_context& c, para_costs::call_words& w, c
 
 template <bool Justified>
 inline double line_demerits_of(const line_context& c, para_costs::call_words& w, double start, break_type t,
-                               const knuth& break_item, const adj_ratio::adjustment_ratio& ratio) {
+                               const knuth& break_item, const adj_ratio::adjustment_ratio& ratio,
+                               const break_costs* known) {
   const goal_params& g = *c.goal;
   const std::int64_t h = t != break_type::hyphen ? 0 : is_penalty(*c.prev_knuth) ? 2 : 1;
-  const double line_cost = Justified                           ? w.line_cost_body()
+  const double line_cost = Justified && known                  ? known->line_cost
+                           : Justified                         ? w.line_cost_body()
                            : g.goal_type == goal_type::heading ? w.line_cost_heading()
                            : g.goal_type == goal_type::title   ? w.line_cost_title()
                                                                : w.line_cost_body();
@@ -321,8 +348,11 @@ inline double line_demerits_of(const line_context& c, para_costs::call_words& w,
     else
       fit = x < -1.0001 ? overfull : x > 0 ? 60 * x : 0;
   }
-  const double sum = start + line_cost + fit + kn::item_cost(break_item) +
-                     para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, h);
+  const double item = Justified && known ? (c.next_line_i == 1 ? known->item_cost_first : known->item_cost_later)
+                                         : static_cast<double>(kn::item_cost(break_item));
+  const double hyphens = Justified && known && h == 0 ? known->hyphen_cost_none
+                                                      : para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, h);
+  const double sum = start + line_cost + fit + item + hyphens;
   if (sum < 0) abort::abort("L0492");
   return sum;
 }
@@ -1127,7 +1157,7 @@ class walker {
   // `joiner_before_break` (the point builder's joiner at the break) is
   // false. Both builders ask it, so the two agree on which lines they make.
   bool only_measured(const fbp& r, bool joiner_before_break) const {
-    return ops_.measure_finished && !r.prepend_zwj && !joiner_before_break;
+    return measures_ && !r.prepend_zwj && !joiner_before_break;
   }
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
@@ -1135,6 +1165,9 @@ class walker {
   // Inlined into both copies of the loop over a break's points (its one
   // call site, compiled for either kind of point): called, the arguments,
   // prologue and epilogue cost every line weighed some thirty instructions.
+  // Plain: for a plain break (see add_break_point), whose lines are justified
+  // and end in no short forced break.
+  template <bool Plain = false>
   [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                            std::int64_t end, std::optional<double> art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
@@ -1146,12 +1179,14 @@ class walker {
   void keep_head_front(const fbp& head, const items& list, std::int64_t n) const;
   // The same, inline in measure_into, by which most lines weighed come: a
   // call of its own cost each of them its prologue and epilogue.
+  template <bool Plain = false>
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
                                                    const items& list, std::int64_t n, break_type t) const;
   // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
   // the line is justified and ends in no short forced break.
+  // `known`: the break's own terms, read once for a plain break.
   template <bool Plain = false>
-  [[gnu::always_inline]] void price(built_line& b) const;
+  [[gnu::always_inline]] void price(built_line& b, const break_costs* known = nullptr) const;
   // Prunes `gathered` (left as scratch) into the new point's solutions;
   // pruning reads it from the back, the latest gathered first. `ended`
   // holds the break item on top.
@@ -1205,6 +1240,9 @@ class walker {
   }
 
   const item_ops& ops_;
+  // Whether the operations measure lines (ops_.measure_finished is set),
+  // asked for the head's line at every break: read once.
+  const bool measures_ = static_cast<bool>(ops_.measure_finished);
   // The operations' joiner test is the item layer's (see item_joiners).
   const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
   const total_fit_args& a_;
@@ -1244,6 +1282,7 @@ class walker {
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
+  mutable kn::finished_totals totals_;  // a line's measures, as measure_plain_inline takes them
   // The head's front before its line at the last break moved it on, and
   // whose it is. At a break where the head's line is first found to fit,
   // the walk may cut the word after its checkpoint at hyphens and go back
@@ -1443,6 +1482,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
 }
 
+template <bool Plain>
 inline void walker::measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                          std::int64_t n, break_type t) const {
   // Most lines add a word and a space or two to the line measured from
@@ -1450,7 +1490,9 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // the item layer's call.
   test_line& tl = out.line;
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  kn::finished_totals f;
+  // Every measure below sets all of it: the walk's scratch, not made anew
+  // (and zeroed) for every line weighed.
+  kn::finished_totals& f = totals_;
   const knuth* lead = indent ? &*indent : nullptr;
   const auto count = static_cast<std::size_t>(n);
   const kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
@@ -1465,8 +1507,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   tl.made_from_count = n;
   tl.natural_width = m.width;
   tl.slack = width_ - m.width;
-  tl.ratio = line_ratio_em(goal_, t, em, width_, m.width, m.stretch, m.shrink);
-  if (t == break_type::forced_short_break)
+  tl.ratio = line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink);
+  if (!Plain && t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
   else if (indent || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
     out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
@@ -1474,12 +1516,13 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
     out.start_cost = start_cost(words_, f.start);
 }
 
+template <bool Plain>
 inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                  std::int64_t end, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot(out, r, art, t, list.head());
-  measure_plain_inline(out, pi, r, list, n, t);
+  measure_plain_inline<Plain>(out, pi, r, list, n, t);
 }
 
 void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
@@ -1502,7 +1545,7 @@ void walker::keep_head_front(const fbp& head, const items& list, std::int64_t n)
 }
 
 template <bool Plain>
-inline void walker::price(built_line& b) const {
+inline void walker::price(built_line& b, const break_costs* known) const {
   if (b.priced) return;
   test_line& tl = b.line;
   const fbp& r = *tl.start;
@@ -1514,7 +1557,7 @@ inline void walker::price(built_line& b) const {
   } else {
     const line_context c{&goal_, r.next_line_i, &r.prev_knuth(), &a_.indent, width_};
     tl.local_demerits =
-        line_demerits_of<Plain>(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio);
+        line_demerits_of<Plain>(c, words_, b.start_cost, tl.testline_break_type, *tl.last_knuth, tl.ratio, known);
   }
   b.priced = true;
 }
@@ -1589,7 +1632,7 @@ fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> po
   // stops at the first), a break that is neither forced nor short, no
   // joiner before it, the item layer measuring, and the head's line at
   // hand. Nearly every break of justified prose is one.
-  const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && ops_.measure_finished &&
+  const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && measures_ &&
                      t != break_type::forced_short_break && !is_forced_break(s.normal.head());
   if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
   return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
@@ -1607,6 +1650,16 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   const bool may_stop = Plain || art.has_value();
   if (Plain) j1 = false;
   const int side = page_side(s);
+  // Every plain break prices the head's line (it is neither too loose nor
+  // overfull), so reading the break's terms first reads no word a line
+  // would not have read.
+  break_costs known;
+  if (Plain) {
+    known.line_cost = words_.line_cost_body();
+    if (!s.first.empty()) known.item_cost_first = kn::item_cost(s.first.head());
+    known.item_cost_later = kn::item_cost(s.normal.head());
+    known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
+  }
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -1635,12 +1688,12 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // left to ask. Calling it tests the measuring operation again at every
       // point, which the plain loop was made to save.
       if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
-        measure_into(*line, s.pi, r, list, end, art, t);
+        measure_into<Plain>(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
-    if (may_stop && too_loose(goal_, line->line.ratio)) break;
-    price<Plain>(*line);
+    if (may_stop && too_loose_as<Plain>(goal_, line->line.ratio)) break;
+    price<Plain>(*line, Plain ? &known : nullptr);
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
     extend_all<Plain>(s, side, *r, line->line, gathered);
@@ -1905,7 +1958,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // only if it is taken as it is (step 11.4). Without a joiner before
     // its break, the lines from later points are the point builder's.
     bool head_overfull = false;
-    if (!carried && ops_.measure_finished && !is_forced_break(item) &&
+    if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
       head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
@@ -1971,7 +2024,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     std::size_t first_fit = 0;
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
-      if (!j1 && ops_.measure_finished && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
+      if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
       build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
       if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;

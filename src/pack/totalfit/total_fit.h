@@ -87,13 +87,15 @@ struct fbp {
   items prev;
   break_type fbp_break_type = break_type::other_break_type_zero_width;
   bool prepend_zwj = false;      // the next line's first text needs a joiner
-  std::span<const soln> solns;   // in the call's store, like the point itself
-  // Where measuring the lines from here left off: the walk's scratch, kept
-  // with the point so that finding it costs nothing.
-  mutable knuth::measure_resume resume;
   // Set once the walk's running sums could not tell that a line from here
   // is too loose: the walk then measures the lines from here without asking.
   mutable bool sums_inconclusive = false;
+  std::span<const soln> solns;   // in the call's store, like the point itself
+  // Where measuring the lines from here left off: the walk's scratch, kept
+  // with the point so that finding it costs nothing. Last: what the walk
+  // reads of a point at every break (the fields above and the front's)
+  // then lies in the record's first three cache lines.
+  mutable knuth::measure_resume resume;
   const knuth::knuth& prev_knuth() const { return prev.head(); }
 };
 using fbp_ref = const fbp*;
