@@ -1936,7 +1936,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (declined_gen != checkpoint_gen) {
       if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
                                                      checkpoint.normal, checkpoint.remain)) {
-        checkpoint.remain = *hyphenated;
+        checkpoint.remain = std::move(*hyphenated);
         ++checkpoint_gen;
         copy_state(s, checkpoint);
         continue;
@@ -2067,9 +2067,7 @@ item_ops make_ops(With with) {
   o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
                              const items& rest) -> std::optional<items> {
-    auto h = kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
-    if (!h.changed) return std::nullopt;
-    return h.result;
+    return kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
   };
   o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
                            double width_so_far) {

@@ -306,9 +306,7 @@ TEST(LayoutHyphenation, OnlyWordsThatMayBeHyphenatedAreTried) {
   knuth w = make_box(box_alt::word{t, shared_text(U"hyphenation"), 0});
   EXPECT_FALSE(hyphenate_word(g, 2, {}, w, {}));
   // The search stops at the first break opportunity and changes nothing.
-  auto r = hyphenate_next_word(2, g, {}, list({w, glue(), w}));
-  EXPECT_FALSE(r.changed);
-  EXPECT_EQ(r.result.size(), 3u);
+  EXPECT_FALSE(hyphenate_next_word(2, g, {}, list({w, glue(), w})));
 }
 
 }  // namespace
