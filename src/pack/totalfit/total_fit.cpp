@@ -1005,17 +1005,18 @@ struct evaluate_with {
       // for later lines alone the walk reads only that one.
       kn::eval_in first = in;
       first.n = mode == 2 ? 2 : 1;
-      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
+      evaluated e([&] { return kn::eval_item_cell(m, first, pi, rest, spaces->memo); });
       if (mode != 2) {
         // The first line's item goes beside it, and later lines get theirs
-        // evaluated again only where first-line styles set it otherwise.
+        // evaluated again only where first-line styles set it otherwise:
+        // the first line's then takes the cell made first.
         if (mode == 3 && kn::has_first_line_style(rest.head())) {
-          e.first_line_item.emplace(std::move(e.other.item));
+          e.first_line = std::move(e.other.cell);
           kn::eval_in later = in;
           later.n = 2;
-          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
+          e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
         } else {
-          e.first_line_item.emplace(e.other.item);
+          e.first_line.push_back(e.other.item());
         }
       }
       return e;
@@ -1853,8 +1854,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
-    s.normal = cons(std::move(ev.other.item), std::move(s.normal));
-    if (want_first) s.first = cons(std::move(*ev.first_line_item), std::move(s.first));
+    s.normal = ev.other.cell.take_onto(std::move(s.normal));
+    if (want_first) {
+      assert(!ev.first_line.empty());
+      s.first = ev.first_line.take_onto(std::move(s.first));
+    }
     s.index += 1;
     const knuth& item = s.normal.head();
     // The item evaluated before this one, if any, read from the cell below,

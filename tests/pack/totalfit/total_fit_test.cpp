@@ -735,7 +735,7 @@ TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
       const auto plain = k::eval_item_with(m, k::eval_in{2, std::nullopt, css::box::direction::ltr, 100}, *s.pi,
                                            item, k::items{});
       // Widths, not items: the test font makes a fresh glyph record per call.
-      EXPECT_DOUBLE_EQ(k::item_width(walked.other.item), k::item_width(plain.item));
+      EXPECT_DOUBLE_EQ(k::item_width(walked.other.item()), k::item_width(plain.item));
       if (s.maps >= 0) {
         EXPECT_EQ(m.maps - before, s.maps) << "the repeat is kept";
       }
