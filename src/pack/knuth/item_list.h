@@ -354,8 +354,20 @@ class plist_builder {
   // The list in order; the builder is left empty.
   plist<T> take() { return reverse_onto(std::move(rev_)); }
   // The elements in order in front of `tail`, the builder's own cells
-  // linked there without a copy; the builder is left empty.
-  plist<T> take_onto(plist<T> tail) { return reverse_onto(std::move(rev_), std::move(tail)); }
+  // linked there without a copy; the builder is left empty. A builder of
+  // one cell only it holds (a walk's evaluated item, at every item it
+  // reads) is linked here inline; any other goes through reverse_onto,
+  // which gives the same list.
+  plist<T> take_onto(plist<T> tail) {
+    const auto* c = rev_.c_;
+    if (c && !c->next && plist<T>::only_holder(c)) {
+      // This builder's handle becomes the result's, and the tail's the
+      // cell's link: no count moves.
+      const_cast<typename plist<T>::cell*>(c)->next = std::exchange(tail.c_, nullptr);
+      return plist<T>(std::exchange(rev_.c_, nullptr));
+    }
+    return reverse_onto(std::move(rev_), std::move(tail));
+  }
 
  private:
   static const typename plist<T>::cell* bottom(const typename plist<T>::cell* c) {
