@@ -26,6 +26,21 @@ css::style::style_ptr sized(double size, double word_spacing = 0) {
   return s;
 }
 
+// A font request, a style with word spacing, first-line styles, and text
+// fields that carry all three.
+struct styled {
+  req_ref req{std::make_shared<const fonts::font_req>()};
+  style_ref own = sized(10, 1);
+  first_line_styles on_line_one{req, sized(20)};
+  text_common t = [this] {
+    text_common r;
+    r.font_req = req;
+    r.style = own;
+    r.first_line = on_line_one;
+    return r;
+  }();
+};
+
 eval_item_out eval(const knuth& k, std::int64_t n = 2, double em = 0.25) {
   fixed_measurer m(em);
   return eval_item_with(m, eval_in{n, std::nullopt, css::box::direction::ltr, 100}, page_info{}, k, {});
@@ -69,13 +84,11 @@ TEST(ItemEvaluation, AMeasuredCopyKeepsEveryFieldEvaluationDoesNotSet) {
   // left out of the copy would fall back to its default. Every field here
   // that evaluation does not set has a value other than its default; with
   // the measures copied back onto the input, the two must be equal.
-  const req_ref req(std::make_shared<const fonts::font_req>());
-  const style_ref own = sized(10, 1);
-  const first_line_styles on_line_one{req, sized(20)};
-  text_common t;
-  t.font_req = req;
-  t.style = own;
-  t.first_line = on_line_one;
+  const styled st;
+  const req_ref& req = st.req;
+  const style_ref& own = st.own;
+  const first_line_styles& on_line_one = st.on_line_one;
+  text_common t = st.t;
   t.direction = css::box::direction::rtl;
   t.writing_mode = css::box::writing_mode::vertical;
   auto text_measures = [](knuth& onto, const knuth& from) {
@@ -248,13 +261,11 @@ TEST(ItemEvaluation, AnItemMadeInItsCellIsThePlainEvaluation) {
   // (A glyph chosen by index takes the words' path; the test font makes a
   // fresh glyph record for it at each call, so it is left out.)
   keyed_measurer m;
-  const req_ref req(std::make_shared<const fonts::font_req>());
-  const style_ref own = sized(10, 1);
-  const first_line_styles on_line_one{req, sized(20)};
-  text_common t;
-  t.font_req = req;
-  t.style = own;
-  t.first_line = on_line_one;
+  const styled st;
+  const req_ref& req = st.req;
+  const style_ref& own = st.own;
+  const first_line_styles& on_line_one = st.on_line_one;
+  const text_common& t = st.t;
   knuth_leader l;
   l.leader_textbuf = shared_text(U". ");
   l.leader_style = own;
