@@ -159,13 +159,12 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     }
     if (hyphenate) {
       break_point& last = pts.last();
-      auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain);
-      if (hy.changed) {
+      if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain)) {
         // The best candidate keeps the rest it was found with.
         break_point& again = pts.last_apart_from_best();
         assign_state(st, again.state);
-        again.remain = hy.result;
-        rest = hy.result;
+        again.remain = *hy;
+        rest = std::move(*hy);
         continue;
       }
     }

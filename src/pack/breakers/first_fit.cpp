@@ -59,11 +59,10 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     }
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
     if (a.hyphenate) {
-      auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain);
-      if (hy.changed) {
+      if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain)) {
         assign_state(st, last->state);
-        last->remain = hy.result;
-        rest = hy.result;
+        last->remain = *hy;
+        rest = std::move(*hy);
         continue;
       }
     }

@@ -88,15 +88,20 @@ void measure_into(const text_measurer& m, text_common& t, const borrowed_line_st
   t.width = mt.advance;
 }
 
+// The item of a result (an eval_item_out, or an eval_cell_out's cell),
+// made a moment ago and seen by nothing else yet, to be set.
+knuth& settable(eval_item_out& o) { return o.item; }
+knuth& settable(eval_cell_out& o) { return o.cell.back_to_set(); }
+
 // An item whose measures evaluation sets is copied once, straight into the
-// result, and set there: nothing is moved through the nested variants. The
-// copy is built from the parts of the item's own kind (of the Outer kind of
-// item), which the caller has found: a copy of the whole item would look
-// its kinds up again.
-template <class Outer, class Set, class... Parts>
-eval_item_out set_in_copy(Set&& set, const Parts&... parts) {
-  eval_item_out out(std::in_place, std::in_place_type<Outer>, parts...);
-  set(out.item);
+// result R, and set there: nothing is moved through the nested variants.
+// The copy is built from the parts of the item's own kind (of the Outer
+// kind of item), which the caller has found: a copy of the whole item
+// would look its kinds up again.
+template <class R, class Outer, class Set, class... Parts>
+R set_in_copy(Set&& set, const Parts&... parts) {
+  R out(std::in_place, std::in_place_type<Outer>, parts...);
+  set(settable(out));
   return out;
 }
 // The penalty and glue paths below build their copy from the inner variant
@@ -115,22 +120,23 @@ T& box_in(knuth& k) {
   abort::abort(std::string("eval_knuth: ") + what + " not built yet");
 }
 
-// `item` is the box holding `b`.
-eval_item_out eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
+// `item` is the box holding `b`; the result is an R (see set_in_copy).
+template <class R>
+R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
   using namespace box_alt;
   if (auto* w = std::get_if<word>(&b)) {
     const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
-    return set_in_copy<knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); }, *w);
+    return set_in_copy<R, knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); }, *w);
   }
   if (auto* w = std::get_if<non_word>(&b)) {
     const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
-    return set_in_copy<knuth_alt::box>(
+    return set_in_copy<R, knuth_alt::box>(
         [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); }, *w);
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, g->t.font_req, g->t.style, g->t.first_line);
     const auto& st = style_of(ls.style);
-    return set_in_copy<knuth_alt::box>(
+    return set_in_copy<R, knuth_alt::box>(
         [&](knuth& k) {
           text_common& t = box_in<glyph_index>(k).t;
           t.graphemes = m.glyph_by_index(ls.font_req, g->index).value_or(grapheme_view{});
@@ -150,7 +156,8 @@ eval_item_out eval_box(const text_measurer& m, std::int64_t n, const knuth& item
 // A counter's text on this page, measured in the line's style. The page
 // state comes back noting which page numbers the text read, so that a
 // change of them calls for another pass.
-eval_item_out eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, const box_alt::counter& c) {
+template <class R>
+R eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, const box_alt::counter& c) {
   if (!c.content.ptr()) abort::abort("eval_knuth: counter without content");
   auto [utf8_text, next] = eval_gen_content(footnote_number(pi.general->footnote_counter),
                                             prepack::gen_content_alt::counter{*c.content.ptr()}, pi);
@@ -250,14 +257,14 @@ namespace {
 // take the list's tail for every item. Each entry point below has its own
 // instance, so it is made inside its one caller: called, it cost the
 // breakers a second frame for every item they evaluate.
-template <class After>
-[[gnu::always_inline]] inline eval_item_out eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+template <class R, class After>
+[[gnu::always_inline]] inline R eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                            const After& after, mapping_memo* memo) {
   std::int64_t n = in.n;
   // The result is made once, around the evaluated item: the item is copied
   // straight into it (and set there where evaluation measures it), and
   // the page state only where it moved.
-  auto unchanged = [&] { return eval_item_out{item, std::nullopt}; };
+  auto unchanged = [&] { return R{item, std::nullopt}; };
   if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
     const knuth_leader& ld = l->l;
     const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
@@ -274,7 +281,7 @@ template <class After>
     not_built("script functions at layout time need the script host, which is");
   if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter(m, n, pi, *c);
+    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
     if (auto* o = std::get_if<box_alt::open>(&b->b)) {
       if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
       return unchanged();
@@ -283,13 +290,13 @@ template <class After>
       eval_out r = eval_inline_block(in, pi, *ib, after());
       return {std::move(r.item), std::move(r.pi)};
     }
-    return eval_box(m, n, item, b->b);
+    return eval_box<R>(m, n, item, b->b);
   }
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
       const auto ls = borrowed_styles(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
       mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style)), memo);
-      return set_in_copy<knuth_alt::penalty>(
+      return set_in_copy<R, knuth_alt::penalty>(
           [&](knuth& k) {
             auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
             r.penalty_content = std::move(mt.graphemes);
@@ -304,7 +311,7 @@ template <class After>
       const auto ls = borrowed_styles(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
       const auto& st = style_of(ls.style);
       mapped_text sp = space_of(m, ls, memo);
-      return set_in_copy<knuth_alt::glue>(
+      return set_in_copy<R, knuth_alt::glue>(
           [&](knuth& k) {
             auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
             r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
@@ -316,7 +323,7 @@ template <class After>
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
-      return set_in_copy<knuth_alt::glue>(
+      return set_in_copy<R, knuth_alt::glue>(
           [&](knuth& k) {
             std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(k).g).zw_stretchability =
                 util::font_size(st) + util::word_spacing(st, 0);
@@ -332,17 +339,22 @@ template <class After>
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after) {
-  return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, nullptr);
+  return eval_item_in<eval_item_out>(m, in, pi, item, [&]() -> const items& { return after; }, nullptr);
 }
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after, mapping_memo& memo) {
-  return eval_item_in(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
+  return eval_item_in<eval_item_out>(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
 }
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo) {
-  return eval_item_in(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
+  return eval_item_in<eval_item_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
+}
+
+eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
+                             mapping_memo& memo) {
+  return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
 }
 
 const mapped_text* mapping_memo::find(const req_ref& req, const style_ref& style, bool hyphen,

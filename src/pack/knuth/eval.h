@@ -67,6 +67,25 @@ struct eval_item_out {
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after);
 
+// The same evaluation with the item made straight in a list cell of its
+// own, for a caller that puts it in front of a list (take_onto): an
+// eval_item_out's item would be moved into a new cell there and destroyed
+// after, at every item a walk evaluates. Only where the item is made
+// differs from eval_item_with's.
+struct eval_cell_out {
+  plist_builder<knuth> cell;  // the one item
+  std::optional<page_info> pi;
+  const knuth& item() const { return cell.back(); }
+  template <class K, class P>
+  eval_cell_out(K&& k, P&& p) : pi(std::forward<P>(p)) {
+    cell.emplace_back(std::forward<K>(k));
+  }
+  template <class... A>
+  explicit eval_cell_out(std::in_place_t, A&&... a) {
+    cell.emplace_back(std::forward<A>(a)...);
+  }
+};
+
 // The space and hyphen glyphs that glue and soft hyphens map to, kept by
 // font request and style. A paragraph's thousands of spaces and hyphen
 // points share a handful of styles, and mapping one again costs a probe of
@@ -105,6 +124,9 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
 // The same for an item held apart from the items after it.
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after, mapping_memo& memo);
+// The head of `rest` made in a cell of its own, through the memo.
+eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
+                             mapping_memo& memo);
 
 bool has_first_line_style(const knuth& k);
 

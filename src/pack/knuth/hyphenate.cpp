@@ -135,7 +135,8 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
   return out;
 }
 
-hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed, const items& rest) {
+std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed,
+                                         const items& rest) {
   // Most walks find no word to cut, and most stop at the first item: the
   // walk reads the cells in place, and lists are made only when a word is
   // cut, straight from the cut (back to front) in front of the items after
@@ -164,11 +165,11 @@ hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& pr
         out = cons_made([&] { return c->piece(i); }, std::move(out));
       }
       for (auto p = front.rbegin(); p != front.rend(); ++p) out = cons_taking(**p, std::move(out));
-      return {std::move(out), true};
+      return out;
     }
     before = &h;
   }
-  return {rest, false};
+  return std::nullopt;
 }
 
 }  // namespace zelvar::pack::knuth

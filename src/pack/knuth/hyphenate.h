@@ -16,13 +16,11 @@
 
 namespace zelvar::pack::knuth {
 
-struct hyphenated {
-  items result;
-  bool changed = false;
-};
 // The items with the first hyphenatable word before the next break
-// opportunity hyphenated.
-hyphenated hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed, const items& rest);
+// opportunity hyphenated, or none when there is no such word (nearly every
+// call): the caller keeps the list it has, and no handle of it is made.
+std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed,
+                                         const items& rest);
 // The pieces and penalties that replace a hyphenatable word, or none.
 std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& previous_reversed,
                                                  const knuth& item, const items& after);

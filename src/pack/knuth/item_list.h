@@ -287,6 +287,12 @@ class plist_builder {
     rev_ = cons_made([&] { return T(std::forward<A>(a)...); }, std::move(rev_));
     return const_cast<typename plist<T>::cell*>(rev_.c_)->value;
   }
+  // The latest element, to be set as emplace_back's may be. The builder
+  // must hold its cell alone (asserted): no list may see it change.
+  T& back_to_set() {
+    assert(!empty() && plist<T>::only_holder(rev_.c_));
+    return const_cast<typename plist<T>::cell*>(rev_.c_)->value;
+  }
   void push_back(const T& v) { rev_ = cons_taking(v, std::move(rev_)); }
   void push_back(T&& v) { rev_ = cons(std::move(v), std::move(rev_)); }
   void pop_back() { rev_ = rev_.tail(); }
@@ -347,6 +353,21 @@ class plist_builder {
 
   // The list in order; the builder is left empty.
   plist<T> take() { return reverse_onto(std::move(rev_)); }
+  // The elements in order in front of `tail`, the builder's own cells
+  // linked there without a copy; the builder is left empty. A builder of
+  // one cell only it holds (a walk's evaluated item, at every item it
+  // reads) is linked here inline; any other goes through reverse_onto,
+  // which gives the same list.
+  plist<T> take_onto(plist<T> tail) {
+    const auto* c = rev_.c_;
+    if (c && !c->next && plist<T>::only_holder(c)) {
+      // This builder's handle becomes the result's, and the tail's the
+      // cell's link: no count moves.
+      const_cast<typename plist<T>::cell*>(c)->next = std::exchange(tail.c_, nullptr);
+      return plist<T>(std::exchange(rev_.c_, nullptr));
+    }
+    return reverse_onto(std::move(rev_), std::move(tail));
+  }
 
  private:
   static const typename plist<T>::cell* bottom(const typename plist<T>::cell* c) {

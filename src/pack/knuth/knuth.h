@@ -196,18 +196,21 @@ struct charlike_space {
 struct newline {
   ZELVAR_PACK_ORDER(newline)
 };
-// The start of an inline element.
+// The start of an inline element. The first-line styles and the expansion
+// text are seldom set and kept out of line: an open is the largest item
+// kind after an inline block, and every list cell is as large as the
+// largest kind.
 struct open {
   real box_start_edge = 0;  // start margin, border and padding
   req_ref box_font_req;
   style_ref box_style;
   held<used_style::used_style> box_used_style;
-  maybe_first_line box_first_line_style;
+  out_of_line<maybe_first_line> box_first_line_style;
   style_ref box_parent_style;
   css::box::direction box_dir = css::box::direction::ltr;
   shared<prepack::element_origin> box_element_origin;
   prepack::element_type box_element_type;
-  std::optional<std::string> box_expansion_text;
+  out_of_line<std::optional<std::string>> box_expansion_text;
   ZELVAR_PACK_ORDER(open)
 };
 // The end of an inline element; the width is its end margin, border and
@@ -217,12 +220,14 @@ struct close {
   ZELVAR_PACK_ORDER(close)
 };
 // An inline-level block. The block's computed style travels with it, since
-// whether it is in flow or floats decides how lines treat it.
+// whether it is in flow or floats decides how lines treat it. The packed
+// box, set once the block is laid out, is kept out of line, for the size of
+// every list cell as for an open.
 struct inline_block {
   real width = 0;
   shared<prepack::block> block;
   style_ref block_style;
-  std::optional<packed_inline> packed;
+  out_of_line<std::optional<packed_inline>> packed;
   ZELVAR_PACK_ORDER(inline_block)
 };
 // A float or positioned block anchored here; zero width.
@@ -389,6 +394,11 @@ struct knuth : std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalt
                             knuth_alt::script_func_tail, knuth_alt::footnote> {
   using variant::variant;
 };
+// Every list cell holds room for the largest kind, and a paragraph's lists
+// hold a cell for each of its items and their evaluated copies: a kind
+// that grows past this makes every cell larger. Keep what is seldom set
+// out of line, as an open does.
+static_assert(sizeof(knuth) <= 160, "an item kind has grown every list cell");
 
 // A freed cell's item. The variant's destructor finds the kind through a
 // table of calls, and a box's kind through a second one: for a word or a

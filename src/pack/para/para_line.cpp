@@ -129,8 +129,9 @@ spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, con
 // close continues on the next line and has no end-side decoration here.
 proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
   const ba::open& o = *f.open;
-  const bool fl = c.first_line && o.box_first_line_style;
-  const style_ref style = fl ? o.box_first_line_style->style : o.box_style;
+  const knuth::maybe_first_line& first_line = o.box_first_line_style;
+  const bool fl = c.first_line && first_line;
+  const style_ref style = fl ? first_line->style : o.box_style;
   const css::style::style& st = style_or_initial(style);
   const css::box::direction d = o.box_dir;
   used_style::used_style_ptr used = o.box_used_style.ptr() ? o.box_used_style.ptr() : used_style::zero_used_style();
@@ -150,7 +151,7 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_style = style;
   sp.spanbox_used_style = held<used_style::used_style>(used);
   // The open carries its style's font request (and its first-line one).
-  const knuth::req_ref& req = !style ? font_req_of(c.pi, st) : fl ? o.box_first_line_style->font_req : o.box_font_req;
+  const knuth::req_ref& req = !style ? font_req_of(c.pi, st) : fl ? first_line->font_req : o.box_font_req;
   sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, req, st)));
   sp.spanbox_element_origin = o.box_element_origin;
   sp.spanbox_type = o.box_element_type;
@@ -228,8 +229,9 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
           } else if constexpr (std::is_same_v<T, ba::newline>) {
             chars(into, pi, x, 0, {}, ct::newline{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::inline_block>) {
-            if (!v.packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
-            into.emplace_back(proto_inline_box{v.packed->box, v.packed->abs_blocks});
+            const std::optional<knuth::packed_inline>& packed = v.packed;
+            if (!packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
+            into.emplace_back(proto_inline_box{packed->box, packed->abs_blocks});
           } else if constexpr (std::is_same_v<T, ba::outflow_block>) {
             out.outflow.push_back(v.block);
           }
@@ -285,12 +287,13 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
     const knuth::knuth& k = *line[i];
     if (auto* b = knuth::as_box(k)) {
       const real w = knuth::box_width(*b);
-      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed) {
+      if (auto* ib = std::get_if<ba::inline_block>(b); ib && ib->packed.get()) {
         ba::inline_block m = *ib;
         // Its margin box starts at x: the border box keeps its left margin.
-        const box& pb = ib->packed->box;
+        const knuth::packed_inline& packed = *ib->packed.get();
+        const box& pb = packed.box;
         const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
-        auto [moved, abs] = util::move_box_with_abs(pb, ib->packed->abs_blocks, x + ml - pb.box_x, 0);
+        auto [moved, abs] = util::move_box_with_abs(pb, packed.abs_blocks, x + ml - pb.box_x, 0);
         m.packed = knuth::packed_inline{moved, abs};
         *put++ = {x, &out.changed.emplace_front(knuth::make_box(m))};
       } else {

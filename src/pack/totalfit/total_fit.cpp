@@ -1035,17 +1035,18 @@ struct evaluate_with {
       // for later lines alone the walk reads only that one.
       kn::eval_in first = in;
       first.n = mode == 2 ? 2 : 1;
-      evaluated e([&] { return kn::eval_item_with(m, first, pi, rest, spaces->memo); });
+      evaluated e([&] { return kn::eval_item_cell(m, first, pi, rest, spaces->memo); });
       if (mode != 2) {
         // The first line's item goes beside it, and later lines get theirs
-        // evaluated again only where first-line styles set it otherwise.
+        // evaluated again only where first-line styles set it otherwise:
+        // the first line's then takes the cell made first.
         if (mode == 3 && kn::has_first_line_style(rest.head())) {
-          e.first_line_item.emplace(std::move(e.other.item));
+          e.first_line = std::move(e.other.cell);
           kn::eval_in later = in;
           later.n = 2;
-          e.other.item = std::move(kn::eval_item_with(m, later, pi, rest, spaces->memo).item);
+          e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
         } else {
-          e.first_line_item.emplace(e.other.item);
+          e.first_line.push_back(e.other.item());
         }
       }
       return e;
@@ -1906,8 +1907,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
-    s.normal = cons(std::move(ev.other.item), std::move(s.normal));
-    if (want_first) s.first = cons(std::move(*ev.first_line_item), std::move(s.first));
+    s.normal = ev.other.cell.take_onto(std::move(s.normal));
+    if (want_first) {
+      assert(!ev.first_line.empty());
+      s.first = ev.first_line.take_onto(std::move(s.first));
+    }
     s.index += 1;
     const knuth& item = s.normal.head();
     // The item evaluated before this one, if any, read from the cell below,
@@ -1989,7 +1993,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (declined_gen != checkpoint_gen) {
       if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
                                                      checkpoint.normal, checkpoint.remain)) {
-        checkpoint.remain = *hyphenated;
+        checkpoint.remain = std::move(*hyphenated);
         ++checkpoint_gen;
         copy_state(s, checkpoint);
         continue;
@@ -2120,9 +2124,7 @@ item_ops make_ops(With with) {
   o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
   o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
                              const items& rest) -> std::optional<items> {
-    auto h = kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
-    if (!h.changed) return std::nullopt;
-    return h.result;
+    return kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
   };
   o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
                            double width_so_far) {

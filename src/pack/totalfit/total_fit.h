@@ -149,20 +149,25 @@ using knuth::knuth_line;
 // per call; tests may pass honest doubles over items that are already
 // measured.
 struct evaluated {
-  // The item as later lines set it, and the page state only where the item
-  // moved it: nearly every item leaves it alone, and then nothing of it is
-  // copied. The evaluation is made straight in here.
-  knuth::eval_item_out other;
-  std::optional<knuth::knuth> first_line_item;  // as the paragraph's first line sets it; set when asked for
+  // The item as later lines set it, made in a list cell of its own that
+  // the walk links in front of its evaluated items, and the page state
+  // only where the item moved it: nearly every item leaves it alone, and
+  // then nothing of it is copied. The evaluation is made straight in here.
+  knuth::eval_cell_out other;
+  // As the paragraph's first line sets it, in a cell of its own; one item
+  // when asked for, else none.
+  knuth::plist_builder<knuth::knuth> first_line;
 
   // Constructors, not an aggregate: GCC zero-fills an aggregate that holds
   // the optional page state (over 500 bytes here) before building it, and
   // one is made for every item the walk evaluates.
   evaluated(knuth::eval_item_out o, std::optional<knuth::knuth> first)
-      : other(std::move(o)), first_line_item(std::move(first)) {}
+      : other(std::move(o.item), std::move(o.pi)) {
+    if (first) first_line.push_back(std::move(*first));
+  }
   // The evaluation `make` returns, made straight in here.
   template <class Make>
-    requires std::same_as<std::invoke_result_t<Make&>, knuth::eval_item_out>
+    requires std::same_as<std::invoke_result_t<Make&>, knuth::eval_cell_out>
   explicit evaluated(Make&& make) : other(make()) {}
 };
 struct flagged_line {

@@ -26,6 +26,21 @@ css::style::style_ptr sized(double size, double word_spacing = 0) {
   return s;
 }
 
+// A font request, a style with word spacing, first-line styles, and text
+// fields that carry all three.
+struct styled {
+  req_ref req{std::make_shared<const fonts::font_req>()};
+  style_ref own = sized(10, 1);
+  first_line_styles on_line_one{req, sized(20)};
+  text_common t = [this] {
+    text_common r;
+    r.font_req = req;
+    r.style = own;
+    r.first_line = on_line_one;
+    return r;
+  }();
+};
+
 eval_item_out eval(const knuth& k, std::int64_t n = 2, double em = 0.25) {
   fixed_measurer m(em);
   return eval_item_with(m, eval_in{n, std::nullopt, css::box::direction::ltr, 100}, page_info{}, k, {});
@@ -69,13 +84,11 @@ TEST(ItemEvaluation, AMeasuredCopyKeepsEveryFieldEvaluationDoesNotSet) {
   // left out of the copy would fall back to its default. Every field here
   // that evaluation does not set has a value other than its default; with
   // the measures copied back onto the input, the two must be equal.
-  const req_ref req(std::make_shared<const fonts::font_req>());
-  const style_ref own = sized(10, 1);
-  const first_line_styles on_line_one{req, sized(20)};
-  text_common t;
-  t.font_req = req;
-  t.style = own;
-  t.first_line = on_line_one;
+  const styled st;
+  const req_ref& req = st.req;
+  const style_ref& own = st.own;
+  const first_line_styles& on_line_one = st.on_line_one;
+  text_common t = st.t;
   t.direction = css::box::direction::rtl;
   t.writing_mode = css::box::writing_mode::vertical;
   auto text_measures = [](knuth& onto, const knuth& from) {
@@ -241,6 +254,77 @@ TEST(ItemEvaluation, MappingMemoMapsEachKeyOnceAndAsTheMeasurerDoes) {
   EXPECT_EQ(m.maps, 2 * 9 + 8);
 }
 
+TEST(ItemEvaluation, AnItemMadeInItsCellIsThePlainEvaluation) {
+  // eval_item_cell makes the item in a list cell, eval_item_with in its
+  // record: each kind's path must give the same item and page state both
+  // ways, on either line, and the cell must go in front of a list whole.
+  // (A glyph chosen by index takes the words' path; the test font makes a
+  // fresh glyph record for it at each call, so it is left out.)
+  keyed_measurer m;
+  const styled st;
+  const req_ref& req = st.req;
+  const style_ref& own = st.own;
+  const first_line_styles& on_line_one = st.on_line_one;
+  const text_common& t = st.t;
+  knuth_leader l;
+  l.leader_textbuf = shared_text(U". ");
+  l.leader_style = own;
+  box_alt::charlike_space cs;
+  cs.rule = space_width_alt::ems{0.5};
+  cs.style = own;
+  box_alt::pre_space ps;
+  ps.style = own;
+  ps.first_line = on_line_one;
+  general g;
+  g.page_context_counters = counter_list({{"page", 4}});
+  page_info page;
+  page.general = std::move(g);
+  text_common counted = t;
+  counted.first_line.reset();
+  const knuth counter = make_box(box_alt::counter{
+      counted,
+      held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(
+          prepack::counter_content_alt::page_context_counter{"page", css::counter_styles::decimal_style()})),
+      {}});
+  const std::vector<std::pair<const char*, knuth>> rows = {
+      {"a word", make_box(box_alt::word{t, shared_text(U"ab"), 3})},
+      {"a non-word", make_box(box_alt::non_word{t, shared_text(U"cd")})},
+      {"a preserved space", make_box(ps)},
+      {"a character-like space", make_box(cs)},
+      {"a space", knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, req, own, on_line_one}, 7})},
+      {"a zero-width space between ideographs", knuth(knuth_alt::glue{glue_alt::zero_width_cjk{0, own, {}}, 7})},
+      {"a zero-width space", zwsp()},
+      {"a hyphen", knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, req, own, on_line_one}, 7})},
+      {"a hard penalty", hard(3)},
+      {"a leader", knuth_alt::leader{l}},
+      {"an open", open(2)},
+      {"a close", close(1)},
+      {"a forced break", forced()},
+      {"a counter, which moves the page state", counter},
+  };
+  const knuth before = word("x");
+  for (const std::int64_t n : {1, 2}) {
+    const eval_in in{n, std::nullopt, css::box::direction::ltr, 100};
+    mapping_memo plain_memo, cell_memo;
+    for (const auto& [what, item] : rows) {
+      SCOPED_TRACE(std::string(what) + " on line " + std::to_string(n));
+      const items rest = cons(item, items{});
+      const eval_item_out plain = eval_item_with(m, in, page, rest, plain_memo);
+      eval_cell_out cell = eval_item_cell(m, in, page, rest, cell_memo);
+      EXPECT_EQ(cell.item(), plain.item);
+      EXPECT_EQ(cell.pi.has_value(), plain.pi.has_value());
+      if (cell.pi && plain.pi) {
+        EXPECT_EQ(*cell.pi->general, *plain.pi->general);
+      }
+      const items onto = cons(before, items{});
+      const items linked = cell.cell.take_onto(onto);
+      EXPECT_TRUE(cell.cell.empty());
+      EXPECT_EQ(to_vector(linked), (std::vector<knuth>{plain.item, before}));
+      EXPECT_TRUE(linked.tail().same(onto)) << "the list below is shared, not copied";
+    }
+  }
+}
+
 TEST(ItemEvaluation, HyphensTheFontsMapAfreshAreNotKept) {
   // The fonts map a text reaching past their glyph cache's range anew each
   // time, warning each time when no font has the character: the memo maps
@@ -306,9 +390,7 @@ TEST(LayoutHyphenation, OnlyWordsThatMayBeHyphenatedAreTried) {
   knuth w = make_box(box_alt::word{t, shared_text(U"hyphenation"), 0});
   EXPECT_FALSE(hyphenate_word(g, 2, {}, w, {}));
   // The search stops at the first break opportunity and changes nothing.
-  auto r = hyphenate_next_word(2, g, {}, list({w, glue(), w}));
-  EXPECT_FALSE(r.changed);
-  EXPECT_EQ(r.result.size(), 3u);
+  EXPECT_FALSE(hyphenate_next_word(2, g, {}, list({w, glue(), w})));
 }
 
 }  // namespace

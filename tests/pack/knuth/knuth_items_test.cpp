@@ -330,6 +330,50 @@ TEST(KnuthItems, ABuilderRelinksItsOwnCellsAndCopiesSharedOnes) {
   EXPECT_EQ(b.take(), list({knuth(knuth_alt::glue{glue_alt::glue{}, 7}), a}));
 }
 
+TEST(KnuthItems, ABuilderTakenOntoAListGivesTheReversal) {
+  // take_onto links a builder of one cell only it holds straight onto the
+  // list and leaves every other builder to reverse_onto: both ways must
+  // give the same list on the same tail, reuse the builder's own cells, and
+  // leave a copy held elsewhere as it was.
+  using builder = plist_builder<knuth>;
+  const items tail = list({word("y"), word("z")});
+  struct row {
+    const char* what;
+    std::string words;
+    bool held;  // a copy of the builder's list is held elsewhere
+  };
+  const row rows[] = {
+      {"nothing", "", false},          {"one element", "a", false},
+      {"one element held", "a", true}, {"several", "abc", false},
+      {"several held", "abc", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    builder b;
+    for (char c : r.words) b.push_back(word(std::string(1, c)));
+    const items held = r.held ? b.latest_first() : items{};
+    const items expected = reverse_onto(b.latest_first(), tail);
+    const knuth* newest = b.empty() ? nullptr : &b.back();
+    const items got = b.take_onto(tail);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.size(), r.words.size() + tail.size());
+    auto below = got.begin();
+    std::advance(below, r.words.size());
+    EXPECT_EQ(&*below, &tail.head()) << "the tail is shared, not copied";
+    if (!r.held && newest) {
+      auto last = got.begin();
+      std::advance(last, r.words.size() - 1);
+      EXPECT_EQ(&*last, newest) << "the builder's own cells are the list's";
+    }
+    if (r.held) {
+      std::string seen;
+      for (const knuth& k : held) seen += static_cast<char>(word_text(k)->str()[0]);
+      EXPECT_EQ(seen, std::string(r.words.rbegin(), r.words.rend())) << "the held copy is as it was";
+    }
+  }
+}
+
 TEST(KnuthItems, AnElementWhoseCopyThrowsLeavesTheCountsAsTheyWere) {
   // Were a new cell's link counted before its element is copied, a copy
   // that throws would leave the list's cells counted once too often, and

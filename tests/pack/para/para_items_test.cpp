@@ -278,7 +278,7 @@ TEST(ParaItems, ExpansionTextsAreEvaluatedOnThePage) {
   p.para_spans = pp::spans(std::vector<pp::span>{x});
   const auto its = kn::to_vector(para_items(page.pi, normal, css::box::direction::ltr, p, 100));
   ASSERT_EQ(shape(kn::from_vector(its)), "[w]F");
-  EXPECT_EQ(kn::box_as<kn::box_alt::open>(its[0])->box_expansion_text, "p. 7");
+  EXPECT_EQ(kn::box_as<kn::box_alt::open>(its[0])->box_expansion_text.get(), "p. 7");
 }
 
 // The items of a paragraph under hyphens: zelvar-expand-all, as text with
@@ -340,9 +340,9 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   // The elements' opens are passed, the first word is cut, and every item
   // after it stays in order.
   const auto cut = kn::hyphenate_next_word(2, *page.pi.general, {}, its);
-  ASSERT_TRUE(cut.changed);
-  EXPECT_EQ(shape(cut.result), "[[n-n-n]]gwF");
-  EXPECT_EQ(words_of(cut.result), "hy|phen|ation|international|");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(shape(*cut), "[[n-n-n]]gwF");
+  EXPECT_EQ(words_of(*cut), "hy|phen|ation|international|");
 
   // Between two explicit breaks the walk cuts the word as hyphenate_word
   // does, and each point costs the extra of its distance from the breaks.
@@ -352,8 +352,8 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   const auto pieces = kn::hyphenate_word(*page.pi.general, 2, after, word, after);
   ASSERT_TRUE(pieces);
   const auto walked = kn::hyphenate_next_word(2, *page.pi.general, after, cons(word, after));
-  ASSERT_TRUE(walked.changed);
-  EXPECT_EQ(walked.result, kn::from_vector(*pieces, after));
+  ASSERT_TRUE(walked);
+  EXPECT_EQ(*walked, kn::from_vector(*pieces, after));
   ASSERT_GE(pieces->size(), 3u);
   // The dictionary's cut under the raised limits (5 before, 4 after).
   const auto* w = kn::box_as<kn::box_alt::word>(word);

@@ -735,7 +735,7 @@ TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
       const auto plain = k::eval_item_with(m, k::eval_in{2, std::nullopt, css::box::direction::ltr, 100}, *s.pi,
                                            item, k::items{});
       // Widths, not items: the test font makes a fresh glyph record per call.
-      EXPECT_DOUBLE_EQ(k::item_width(walked.other.item), k::item_width(plain.item));
+      EXPECT_DOUBLE_EQ(k::item_width(walked.other.item()), k::item_width(plain.item));
       if (s.maps >= 0) {
         EXPECT_EQ(m.maps - before, s.maps) << "the repeat is kept";
       }
@@ -1178,9 +1178,10 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   auto blocks_of = [](const tf::total_fit_result& r) {
     std::vector<std::array<double, 5>> out;
     for (const k::knuth& item : r.worked_on)
-      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item); ib && ib->packed)
-        out.push_back({ib->width, ib->packed->box.box_x, ib->packed->box.box_y, ib->packed->box.box_w,
-                       ib->packed->box.box_h});
+      if (const auto* ib = k::box_as<k::box_alt::inline_block>(item); ib && ib->packed.get()) {
+        const pack::box& b = ib->packed.get()->box;
+        out.push_back({ib->width, b.box_x, b.box_y, b.box_w, b.box_h});
+      }
     return out;
   };
   int with_blocks = 0;
