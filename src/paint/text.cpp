@@ -584,22 +584,7 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
 
 namespace {
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-bool same_bits(const pdf::number& a, const pdf::number& b) { return a.k == b.k && a.i == b.i && same_bits(a.f, b.f); }
-
-// Whether two colours are the same bit for bit; only RGB and grey colours
-// are compared, others never match.
-bool same_color(const pdf::color::color& a, const pdf::color::color& b) {
-  if (const auto* x = std::get_if<pdf::color::rgb>(&a)) {
-    const auto* y = std::get_if<pdf::color::rgb>(&b);
-    return y && same_bits(x->r, y->r) && same_bits(x->g, y->g) && same_bits(x->b, y->b);
-  }
-  if (const auto* x = std::get_if<pdf::color::gray>(&a)) {
-    const auto* y = std::get_if<pdf::color::gray>(&b);
-    return y && same_bits(x->level, y->level);
-  }
-  return false;
-}
+using paint_color::same_bits;
 
 // The operations a chars box's text object opens with: its colour, opacity,
 // no soft mask and overprint, its render mode and its character spacing.
@@ -620,7 +605,7 @@ struct opening {
 const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const glyph_info& info,
                                                    const normal_info& normal) {
   thread_local opening o;
-  if (o.valid && same_color(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
+  if (o.valid && paint_color::same_color_bits(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
       same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
       o.mode == info.render_mode)
     return o.ops;
