@@ -588,10 +588,12 @@ using paint_color::same_bits;
 
 // The operations a chars box's text object opens with: its colour, opacity,
 // no soft mask and overprint, its render mode and its character spacing.
-// The words of a page mostly share them, so the last ones made are kept per
-// thread and shared by every text object made for as long as their
-// settings stay the same bit for bit. Drawings hold them, so they are never
-// changed once made: other settings make another list.
+// The words of a page mostly share them, so the last few made are kept per
+// thread and shared by every text object made with the same settings bit
+// for bit. A few rather than one: running text goes back and forth between
+// its own colour and a link's or a code span's, and with one kept every
+// change made a list anew. Drawings hold them, so they are never changed
+// once made: other settings make another list.
 struct opening {
   bool valid = false;
   pdf::color::color color;
@@ -600,15 +602,33 @@ struct opening {
   double opacity = 0, letter_spacing = 0;
   pdf::content::text_render_mode mode{};
   std::shared_ptr<const text_ops> ops;
+
+  bool is_for(gir::conversion c, const glyph_info& info, const normal_info& normal) const {
+    return valid && paint_color::same_color_bits(color, normal.color) && conv == c && overprint == normal.overprint &&
+           same_bits(opacity, normal.opacity) && same_bits(letter_spacing, info.letter_spacing) &&
+           mode == info.render_mode;
+  }
+};
+
+struct kept_openings {
+  static constexpr std::size_t count = 4;
+  std::array<opening, count> kept;
+  std::size_t last = 0;  // the one found or made last, looked at first
+  std::size_t next = 0;  // the one a new list replaces: the oldest made
 };
 
 const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const glyph_info& info,
                                                    const normal_info& normal) {
-  thread_local opening o;
-  if (o.valid && paint_color::same_color_bits(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
-      same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
-      o.mode == info.render_mode)
-    return o.ops;
+  thread_local kept_openings k;
+  if (k.kept[k.last].is_for(conv, info, normal)) return k.kept[k.last].ops;
+  for (std::size_t i = 0; i < kept_openings::count; ++i)
+    if (i != k.last && k.kept[i].is_for(conv, info, normal)) {
+      k.last = i;
+      return k.kept[i].ops;
+    }
+  k.last = k.next;
+  k.next = (k.next + 1) % kept_openings::count;
+  opening& o = k.kept[k.last];
   text_ops ops;
   paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, ops);
   ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
