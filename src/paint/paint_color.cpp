@@ -1,7 +1,5 @@
 #include "paint/paint_color.h"
 
-#include <bit>
-#include <cstdint>
 #include <type_traits>
 
 #include "css/style/style.h"
@@ -9,8 +7,6 @@
 namespace zelvar::writepdf::paint_color {
 
 namespace computed = css::color::computed;
-
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 namespace {
 bool same_number_bits(const pdf::number& a, const pdf::number& b) {

@@ -6,6 +6,8 @@
 // graphics state never applies to a plain colour.
 //
 // Pure functions of immutable values.
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,9 @@ namespace zelvar::writepdf::paint_color {
 // Whether two reals, or two colours, are the same bit for bit (so -0 is not
 // 0, and a NaN is itself). Only RGB and grey colours are compared; others
 // never match. What painters keep for a colour is kept for these.
-bool same_bits(double a, double b);
+inline bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 bool same_color_bits(const pdf::color::color& a, const pdf::color::color& b);
 
 struct paint_color {
