@@ -769,7 +769,8 @@ enum class plain_word { made, not_plain, left };
         }
         last_index = g.glyph.index;
         const subfont_memo::record f = memo.find(*last_font, spread, last_index);
-        if (!f.font || f.font->id != id) return plain_word::not_plain;
+        // Nearly every glyph is in the first glyph's subfont itself.
+        if (f.font != found.font && (!f.font || f.font->id != id)) return plain_word::not_plain;
         note = f.note;
       }
       // Kerning after the word's very last glyph moves nothing shown.
