@@ -52,38 +52,76 @@ double fit_gap(double L, double dash, double gap) {
   return gap + (L - dash - P * n) / n;
 }
 
-gir::graphics_object stroke_styled(stroke_line_style style, const std::vector<gir::subpath>& subpaths, double w,
-                                   double L, double offset) {
-  gir::graphics_object cap, join, dash;
-  // Only dots change the paths; solid and dashed lines stroke them as given.
-  std::vector<gir::subpath> extended;
-  const std::vector<gir::subpath>* paths = &subpaths;
+namespace {
+
+// The settings every solid or dashed stroke makes and every stroke's dash
+// reset: one node each, shared by every stroke drawn (drawings are
+// immutable and share their nodes freely), rather than made again for each
+// line. Never freed: they outlive the threads' node stores.
+const gir::graphics_object& shared_node(gir::graphics_state_op o) {
+  return *new gir::graphics_object(op(std::move(o)));
+}
+const gir::graphics_object& butt_cap() {
+  static const gir::graphics_object& n = shared_node(gir::set_line_cap{pdf::content::stroke_linecap::butt});
+  return n;
+}
+const gir::graphics_object& round_cap() {
+  static const gir::graphics_object& n = shared_node(gir::set_line_cap{pdf::content::stroke_linecap::round});
+  return n;
+}
+const gir::graphics_object& miter_join() {
+  static const gir::graphics_object& n = shared_node(gir::set_line_join{pdf::content::stroke_linejoin::miter});
+  return n;
+}
+const gir::graphics_object& solid_dash() {
+  static const gir::graphics_object& n =
+      shared_node(gir::set_line_dash{pdf::content::stroke_dash{{}, pdf::number_from_float(0)}});
+  return n;
+}
+const gir::graphics_object& dash_reset() {
+  static const gir::graphics_object& n =
+      shared_node(gir::set_line_dash{pdf::content::stroke_dash{{}, pdf::number::of_int(0)}});
+  return n;
+}
+
+}  // namespace
+
+void append_stroke_styled(stroke_line_style style, std::vector<gir::subpath> subpaths, double w, double L,
+                          double offset, std::vector<gir::graphics_object>& out) {
+  out.push_back(op(gir::set_line_width{w}));
   switch (style) {
     case stroke_line_style::solid:
-      cap = op(gir::set_line_cap{pdf::content::stroke_linecap::butt});
-      join = op(gir::set_line_join{pdf::content::stroke_linejoin::miter});
-      dash = set_dash({}, 0);
+      out.push_back(butt_cap());
+      out.push_back(miter_join());
+      out.push_back(solid_dash());
       break;
     case stroke_line_style::dashed: {
       const double g = fit_gap(L, 3 * w, 2 * w);
-      cap = op(gir::set_line_cap{pdf::content::stroke_linecap::butt});
-      join = op(gir::set_line_join{pdf::content::stroke_linejoin::miter});
-      dash = set_dash({3 * w, g}, phase_of(offset, 3 * w + g));
+      out.push_back(butt_cap());
+      out.push_back(miter_join());
+      out.push_back(set_dash({3 * w, g}, phase_of(offset, 3 * w + g)));
       break;
     }
     case stroke_line_style::dotted: {
       const double g = fit_gap(L, 0, 2 * w);
-      cap = op(gir::set_line_cap{pdf::content::stroke_linecap::round});
-      join = gir::empty();
-      dash = set_dash({0, g}, phase_of(offset, g));
+      out.push_back(round_cap());
+      out.push_back(gir::empty());
+      out.push_back(set_dash({0, g}, phase_of(offset, g)));
       // The dot at the far end of L must fall inside the path.
-      extended.reserve(subpaths.size());
-      for (const gir::subpath& s : subpaths) extended.push_back(extend_subpath_end(s, w / 2));
-      paths = &extended;
+      for (gir::subpath& s : subpaths) s = extend_subpath_end(s, w / 2);
       break;
     }
   }
-  return gir::compound{{op(gir::set_line_width{w}), cap, join, dash, gir::stroke_path(*paths), reset_dash()}};
+  out.push_back(gir::path_object{std::move(subpaths), std::nullopt, gir::path_paint_op::stroke});
+  out.push_back(dash_reset());
+}
+
+gir::graphics_object stroke_styled(stroke_line_style style, const std::vector<gir::subpath>& subpaths, double w,
+                                   double L, double offset) {
+  std::vector<gir::graphics_object> children;
+  children.reserve(6);
+  append_stroke_styled(style, subpaths, w, L, offset, children);
+  return gir::compound{std::move(children)};
 }
 
 gir::graphics_object dash_equal_stroke(const gir::subpath& s, double w) {

@@ -32,6 +32,12 @@ struct corners {
 // L and shifted by offset, the dash reset afterwards.
 gir::graphics_object stroke_styled(stroke_line_style style, const std::vector<gir::subpath>& subpaths, double w,
                                    double L, double offset);
+// The children of stroke_styled's compound, appended to `out`: a drawing
+// that sets its colour first and then strokes is one compound of both
+// rather than two joined. The constant settings among them are nodes
+// shared by every stroke.
+void append_stroke_styled(stroke_line_style style, std::vector<gir::subpath> subpaths, double w, double L,
+                          double offset, std::vector<gir::graphics_object>& out);
 // The gap that makes a pattern of dash and gap start and end with a dash
 // over L.
 double fit_gap(double L, double dash, double gap);

@@ -443,13 +443,53 @@ struct chars_setting {
   std::shared_ptr<const text::text_ops> opening;
 };
 
-chars_setting chars_setting_of(const write_info& ctx, const css::style::style& s) {
-  chars_setting c{paint_color::css_to_pdf_color(ctx.info0.color_opts, css::style::color(s)),
-                  paint_color::conversion_flag(ctx.info0.color_conversion, s), s.font_size.value,
-                  letter_spacing_of(s), nullptr};
+// Whether two computed colours are the same bit for bit: only RGB colours,
+// with or without alpha, are compared; others never match.
+bool same_color_bits(const css::color::color& a, const css::color::color& b) {
+  namespace computed = css::color::computed;
+  using paint_color::same_bits;
+  if (const auto* x = std::get_if<computed::rgb>(&a.v)) {
+    const auto* y = std::get_if<computed::rgb>(&b.v);
+    return y && same_bits(x->red, y->red) && same_bits(x->green, y->green) && same_bits(x->blue, y->blue);
+  }
+  if (const auto* x = std::get_if<computed::rgba>(&a.v)) {
+    const auto* y = std::get_if<computed::rgba>(&b.v);
+    return y && same_bits(x->red, y->red) && same_bits(x->green, y->green) && same_bits(x->blue, y->blue) &&
+           same_bits(x->alpha, y->alpha);
+  }
+  return false;
+}
+
+// The lines of a paragraph, and most paragraphs of a page, are painted one
+// after another in the same colour, size and spacing: the setting of the
+// last ones is kept per thread, with what it was worked out from, and
+// worked out again only when one of them changes. The answer is the kept
+// one itself, good until the next call: painting a run of characters asks
+// for no setting.
+const chars_setting& chars_setting_of(const write_info& ctx, const css::style::style& s) {
+  struct kept {
+    bool valid = false;
+    metadata::color_options opts{};
+    css::color::color colour;
+    chars_setting setting;
+  };
+  thread_local kept k;
+  const css::color::color& colour = css::style::color(s);
+  const gir::conversion conversion = paint_color::conversion_flag(ctx.info0.color_conversion, s);
+  const double size = s.font_size.value, spacing = letter_spacing_of(s);
+  if (k.valid && k.opts == ctx.info0.color_opts && k.setting.conversion == conversion &&
+      paint_color::same_bits(k.setting.size, size) && paint_color::same_bits(k.setting.spacing, spacing) &&
+      same_color_bits(k.colour, colour))
+    return k.setting;
+  k.valid = false;
+  chars_setting& c = k.setting;
+  c = {paint_color::css_to_pdf_color(ctx.info0.color_opts, colour), conversion, size, spacing, nullptr};
   if (c.fill)
     c.opening = text::opening_of(c.conversion, text::glyph_info{{}, c.size, c.spacing},
                                  text::normal_info{c.fill->color, c.fill->opacity, c.fill->overprint, 0});
+  k.valid = true;
+  k.opts = ctx.info0.color_opts;
+  k.colour = colour;
   return c;
 }
 
@@ -566,7 +606,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       // moved the line's drawings over and over. At least doubled, so that
       // the runs of a line with many spans still cost linear time.
       if (out.capacity() - out.size() < j - i) out.reserve(std::max(out.size() + (j - i), 2 * out.capacity()));
-      const chars_setting setting = chars_setting_of(ctx, style);
+      const chars_setting& setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k) write_charsbox(ctx, setting, ellipsis, *items[k].chars, out);
       out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
       i = j;

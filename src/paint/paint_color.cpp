@@ -8,6 +8,24 @@ namespace zelvar::writepdf::paint_color {
 
 namespace computed = css::color::computed;
 
+namespace {
+bool same_number_bits(const pdf::number& a, const pdf::number& b) {
+  return a.k == b.k && a.i == b.i && same_bits(a.f, b.f);
+}
+}  // namespace
+
+bool same_color_bits(const pdf::color::color& a, const pdf::color::color& b) {
+  if (const auto* x = std::get_if<pdf::color::rgb>(&a)) {
+    const auto* y = std::get_if<pdf::color::rgb>(&b);
+    return y && same_bits(x->r, y->r) && same_bits(x->g, y->g) && same_bits(x->b, y->b);
+  }
+  if (const auto* x = std::get_if<pdf::color::gray>(&a)) {
+    const auto* y = std::get_if<pdf::color::gray>(&b);
+    return y && same_number_bits(x->level, y->level);
+  }
+  return false;
+}
+
 bool operator==(const paint_color& a, const paint_color& b) {
   return gir::total_order(a.color, b.color) == 0 && a.opacity == b.opacity && a.overprint == b.overprint;
 }
@@ -125,6 +143,25 @@ std::vector<gir::graphics_state_op> fill_color_ops(const paint_color& p, gir::co
 }
 gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv) {
   return gir::to_graphics_object(stroke_color_ops(p, conv));
+}
+
+const std::vector<gir::graphics_object>& stroke_color_nodes(const paint_color& p, gir::conversion conv) {
+  struct kept {
+    bool valid = false;
+    paint_color colour;
+    gir::conversion conv{};
+    std::vector<gir::graphics_object> nodes;
+  };
+  thread_local kept k;
+  if (k.valid && same_color_bits(k.colour.color, p.color) && same_bits(k.colour.opacity, p.opacity) &&
+      k.colour.overprint == p.overprint && k.conv == conv)
+    return k.nodes;
+  k.nodes.clear();
+  for (const auto& op : stroke_color_ops(p, conv)) k.nodes.push_back(gir::to_graphics_object(op));
+  k.colour = p;
+  k.conv = conv;
+  k.valid = true;
+  return k.nodes;
 }
 gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv) {
   return gir::to_graphics_object(fill_color_ops(p, conv));

@@ -6,6 +6,8 @@
 // graphics state never applies to a plain colour.
 //
 // Pure functions of immutable values.
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,14 @@ struct style;
 }
 
 namespace zelvar::writepdf::paint_color {
+
+// Whether two reals, or two colours, are the same bit for bit (so -0 is not
+// 0, and a NaN is itself). Only RGB and grey colours are compared; others
+// never match. What painters keep for a colour is kept for these.
+inline bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool same_color_bits(const pdf::color::color& a, const pdf::color::color& b);
 
 struct paint_color {
   pdf::color::color color;
@@ -43,6 +53,11 @@ void append_fill_color_ops(const pdf::color::color& c, gir::conversion conv, std
 std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv);
 std::vector<gir::graphics_state_op> fill_color_ops(const paint_color& p, gir::conversion conv);
 gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv);
+// The children of stroke_color_object's compound. The lines under a page's
+// text set the same colour over and over: the last colour's nodes are
+// kept per thread and shared by every drawing that asks again while the
+// colour stays the same bit for bit (see same_color_bits).
+const std::vector<gir::graphics_object>& stroke_color_nodes(const paint_color& p, gir::conversion conv);
 gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv);
 gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir::conversion conv);
 gir::graphics_object opaque_fill_color_object(const pdf::color::color& c, gir::conversion conv);

@@ -584,29 +584,16 @@ std::pair<gir::graphics_object, gir::graphics_object> write_charsbox_glyphs(
 
 namespace {
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-bool same_bits(const pdf::number& a, const pdf::number& b) { return a.k == b.k && a.i == b.i && same_bits(a.f, b.f); }
-
-// Whether two colours are the same bit for bit; only RGB and grey colours
-// are compared, others never match.
-bool same_color(const pdf::color::color& a, const pdf::color::color& b) {
-  if (const auto* x = std::get_if<pdf::color::rgb>(&a)) {
-    const auto* y = std::get_if<pdf::color::rgb>(&b);
-    return y && same_bits(x->r, y->r) && same_bits(x->g, y->g) && same_bits(x->b, y->b);
-  }
-  if (const auto* x = std::get_if<pdf::color::gray>(&a)) {
-    const auto* y = std::get_if<pdf::color::gray>(&b);
-    return y && same_bits(x->level, y->level);
-  }
-  return false;
-}
+using paint_color::same_bits;
 
 // The operations a chars box's text object opens with: its colour, opacity,
 // no soft mask and overprint, its render mode and its character spacing.
-// The words of a page mostly share them, so the last ones made are kept per
-// thread and shared by every text object made for as long as their
-// settings stay the same bit for bit. Drawings hold them, so they are never
-// changed once made: other settings make another list.
+// The words of a page mostly share them, so the last few made are kept per
+// thread and shared by every text object made with the same settings bit
+// for bit. A few rather than one: running text goes back and forth between
+// its own colour and a link's or a code span's, and with one kept every
+// change made a list anew. Drawings hold them, so they are never changed
+// once made: other settings make another list.
 struct opening {
   bool valid = false;
   pdf::color::color color;
@@ -615,15 +602,33 @@ struct opening {
   double opacity = 0, letter_spacing = 0;
   pdf::content::text_render_mode mode{};
   std::shared_ptr<const text_ops> ops;
+
+  bool is_for(gir::conversion c, const glyph_info& info, const normal_info& normal) const {
+    return valid && paint_color::same_color_bits(color, normal.color) && conv == c && overprint == normal.overprint &&
+           same_bits(opacity, normal.opacity) && same_bits(letter_spacing, info.letter_spacing) &&
+           mode == info.render_mode;
+  }
+};
+
+struct kept_openings {
+  static constexpr std::size_t count = 4;
+  std::array<opening, count> kept;
+  std::size_t last = 0;  // the one found or made last, looked at first
+  std::size_t next = 0;  // the one a new list replaces: the oldest made
 };
 
 const std::shared_ptr<const text_ops>& opening_ops(gir::conversion conv, const glyph_info& info,
                                                    const normal_info& normal) {
-  thread_local opening o;
-  if (o.valid && same_color(o.color, normal.color) && o.conv == conv && o.overprint == normal.overprint &&
-      same_bits(o.opacity, normal.opacity) && same_bits(o.letter_spacing, info.letter_spacing) &&
-      o.mode == info.render_mode)
-    return o.ops;
+  thread_local kept_openings k;
+  if (k.kept[k.last].is_for(conv, info, normal)) return k.kept[k.last].ops;
+  for (std::size_t i = 0; i < kept_openings::count; ++i)
+    if (i != k.last && k.kept[i].is_for(conv, info, normal)) {
+      k.last = i;
+      return k.kept[i].ops;
+    }
+  k.last = k.next;
+  k.next = (k.next + 1) % kept_openings::count;
+  opening& o = k.kept[k.last];
   text_ops ops;
   paint_color::append_fill_color_ops(normal.color, conv, normal.overprint, normal.opacity, ops);
   ops.emplace_back(gir::text_state{gir::set_text_render_mode{info.render_mode}});
@@ -764,7 +769,8 @@ enum class plain_word { made, not_plain, left };
         }
         last_index = g.glyph.index;
         const subfont_memo::record f = memo.find(*last_font, spread, last_index);
-        if (!f.font || f.font->id != id) return plain_word::not_plain;
+        // Nearly every glyph is in the first glyph's subfont itself.
+        if (f.font != found.font && (!f.font || f.font->id != id)) return plain_word::not_plain;
         note = f.note;
       }
       // Kerning after the word's very last glyph moves nothing shown.

@@ -77,7 +77,14 @@ gir::graphics_object draw_line(metadata::color_options opts, gir::conversion con
       break;
     }
   }
-  return gir::append(paint_color::stroke_color_object(*pc, conv), draw::stroke_styled(stroke, paths, t, o2 - o1, a - o1));
+  // The colour's settings and the stroke's as one compound, as appending
+  // the stroke to the colour would make it.
+  const auto& colour = paint_color::stroke_color_nodes(*pc, conv);
+  std::vector<gir::graphics_object> children;
+  children.reserve(colour.size() + 6);
+  children.insert(children.end(), colour.begin(), colour.end());
+  draw::append_stroke_styled(stroke, std::move(paths), t, o2 - o1, a - o1, children);
+  return gir::compound{std::move(children)};
 }
 
 // ---- The decoration state ----

@@ -6,6 +6,7 @@
 #include "paint/painter.h"
 
 #include "writepdf/image_options.h"
+#include "paint/paint_color.h"
 #include "paint/paint_parts.h"
 
 #include <gtest/gtest.h>
@@ -763,6 +764,79 @@ TEST(PagePainting, ARunsFurtherSegmentsPaintAsTheirCopiesDo) {
     const std::string want = paint_test::write_form(b[0]);
     EXPECT_EQ(paint_test::write_form(a[0]), want) << extra;
     EXPECT_EQ(count_of(want, "(e"), extra / 2) << want;
+  }
+}
+
+// A line's runs of characters open with what their style gives them: its
+// colour as painted under the document's colour options and conversion,
+// and its letter spacing, at its font size. Lines painted one after another
+// in styles that differ in one thing each, or in nothing, or go back to an
+// earlier one, each open with their own.
+TEST(PagePainting, RunsOpenWithTheirStylesSettings) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const auto ab = shape(job, U"ab");
+  painter::prepare_fonts(job.g, job.f, {});
+  using conversion_prop = css::color_props::zelvar_pdf_color_conversion;
+  const auto automatic = conversion_prop::auto_, none = conversion_prop::none;
+  const auto true_black = metadata::color_options::use_true_black, rich = metadata::color_options::use_rich_black;
+  const color_conversion::color_conversion unconverted = color_conversion::color_conversion_none{},
+                                           converted = color_conversion::color_conversion_full{};
+  const css::color::color red = rgb(1, 0, 0), black = rgb(0, 0, 0), minus_zero = rgb(-0.0, 0, 0),
+                          half_red{css::color::computed::rgba{1, 0, 0, 0.5}},
+                          ink{css::color::computed::cmyk{0, 0, 0, 1}};
+  const struct {
+    css::color::color colour;
+    double size, spacing;
+    conversion_prop own;
+    metadata::color_options opts;
+    const color_conversion::color_conversion& document;
+  } lines[] = {
+      {black, 10, 0, automatic, true_black, unconverted}, {black, 10, 0, automatic, true_black, unconverted},
+      {black, 10, 0, automatic, rich, unconverted},       {black, 10, 0, automatic, true_black, unconverted},
+      {minus_zero, 10, 0, automatic, rich, unconverted},  {black, 10, 0, automatic, rich, unconverted},
+      {black, 12, 0, automatic, rich, unconverted},       {black, 12, 0.5, automatic, rich, unconverted},
+      {black, 12, 0.5, automatic, rich, converted},       {black, 12, 0.5, none, rich, converted},
+      {red, 12, 0.5, none, rich, converted},              {half_red, 12, 0.5, none, rich, converted},
+      {ink, 12, 0.5, none, rich, converted},              {ink, 12, 0.5, none, rich, converted},
+      {red, 12, 0.5, none, rich, converted},              {black, 10, 0, automatic, true_black, unconverted},
+  };
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const auto& l = lines[i];
+    auto s = *css::style::initial_style();
+    auto inherited = *s.misc_inh_props;
+    inherited.mi_color = l.colour;
+    inherited.mi_letter_spacing = cb::letter_spacing_length{l.spacing};
+    inherited.mi_zelvar_pdf_color_conversion = l.own;
+    s.misc_inh_props = css::style::group<css::style::misc_inh_props>(
+        std::make_shared<const css::style::misc_inh_props>(inherited));
+    s.font_size.value = l.size;
+    write_info ctx;
+    ctx.info0.color_opts = l.opts;
+    ctx.info0.color_conversion = l.document;
+    drawings out;
+    write_charsbox(ctx, s, nullptr, chars_at(ab, 10), out);
+    ASSERT_EQ(out.size(), 1u) << i;
+    const auto* text = out[0].get_if<gir::text_object>();
+    ASSERT_TRUE(text) << i;
+    const auto fill = paint_color::css_to_pdf_color(l.opts, l.colour);
+    ASSERT_TRUE(fill) << i;
+    gir::text_object_ops expected;
+    paint_color::append_fill_color_ops(fill->color, paint_color::conversion_flag(l.document, s), fill->overprint,
+                                       fill->opacity, expected);
+    expected.emplace_back(gir::text_state{gir::set_text_render_mode{pdf::content::text_render_mode::fill}});
+    expected.emplace_back(gir::text_state{gir::set_character_spacing{l.spacing}});
+    const auto all = gir::flattened(*text).ops;
+    ASSERT_GT(all.size(), expected.size()) << i;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all.begin())) << i;
+    // Drawings compare -0 equal to 0; the written text tells them apart.
+    const std::string written = paint_test::write_form(out[0]);
+    char tf[32];
+    std::snprintf(tf, sizeof tf, " %.4f Tf", l.size);
+    EXPECT_NE(written.find(tf), std::string::npos) << i << written;
+    const bool negative = std::holds_alternative<css::color::computed::rgb>(l.colour.v) &&
+                          std::signbit(std::get<css::color::computed::rgb>(l.colour.v).red);
+    EXPECT_EQ(written.find("-0.0000") != std::string::npos, negative) << i << written;
   }
 }
 

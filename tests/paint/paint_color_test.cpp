@@ -68,5 +68,46 @@ TEST(PaintColor, ColourStepsResetTheSoftMask) {
             std::vector<gir::graphics_state_op>{gir::set_overprint_fill{false}});
 }
 
+// The kept nodes of the last stroke colour answer what stroke_color_object
+// makes afresh, in any order of asking: a colour that differs from the
+// last only in a sign of zero, its opacity, its overprint or the
+// conversion is another colour, and colours that are never kept (CMYK,
+// spots) are made each time.
+TEST(PaintColor, KeptStrokeColourNodesAreTheColoursOwn) {
+  using pdf::number;
+  const auto off = gir::conversion::color_conversion_off, on = gir::conversion::color_conversion_on;
+  const struct {
+    paint_color p;
+    gir::conversion conv;
+  } asked[] = {
+      {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
+      {{pdf::color::rgb{-0.0, 0, 1}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0, 1}, 0.5, {}}, off},
+      {{pdf::color::rgb{0, 0, 1}, 0.5, 1}, off},
+      {{pdf::color::rgb{0, 0, 1}, 0.5, 0}, off},
+      {{pdf::color::rgb{0, 0, 1}, 0.5, 0}, on},
+      {{pdf::color::gray{number::of_int(0)}, 1, {}}, off},
+      {{pdf::color::gray{number::of_float(0)}, 1, {}}, off},
+      {{pdf::color::gray{number::of_int(0)}, 1, {}}, off},
+      {{pdf::color::cmyk{0, 0, 0, 1}, 1, {}}, off},
+      {{pdf::color::cmyk{0, 0, 0, 0.5}, 1, {}}, off},
+      {{pdf::color::separation{{"Gold"}, 0.3}, 1, {}}, off},
+      {{pdf::color::separation{{"Gold"}, 0.5}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
+  };
+  for (std::size_t i = 0; i < std::size(asked); ++i) {
+    const auto& a = asked[i];
+    const gir::graphics_object made = writepdf::paint_color::stroke_color_object(a.p, a.conv);
+    const auto* c = made.get_if<gir::compound>();
+    ASSERT_TRUE(c) << i;
+    const auto& kept = writepdf::paint_color::stroke_color_nodes(a.p, a.conv);
+    EXPECT_EQ(kept, c->children) << i;
+    // Drawings compare -0 equal to 0; their written forms tell them apart.
+    EXPECT_EQ(write_form(gir::compound{kept}), write_form(made)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::paint_test

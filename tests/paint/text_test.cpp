@@ -345,6 +345,19 @@ TEST(TextRuns, EachCharsBoxOpensWithItsOwnSettings) {
       {off, {mode::fill, 10, 0}, {c::separation{{"Spot"}, 1}, 1, std::nullopt, 0}},
       {off, {mode::fill, 10, 0}, {c::separation{{"Other"}, 1}, 1, std::nullopt, 0}},
       {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      // Settings a few boxes back are still kept: each of these differs
+      // in one thing from one kept, and the last ones go back to them.
+      {on, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::stroke, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 1}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, 0, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, -0.0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 0.5, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, 0, 0}},
+      {off, {mode::fill, 10, 1}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, -0.0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, 0, 0}, 1, std::nullopt, 0}},
+      {off, {mode::fill, 10, 0}, {c::rgb{0.5, -0.0, 0}, 1, std::nullopt, 0}},
   };
   // Every box painted, with the opening it must show: later boxes with
   // other settings leave the earlier boxes' openings as they were.
@@ -515,8 +528,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     EXPECT_EQ(paint_test::write_form(memoed.first), paint_test::write_form(walked.first));
     // Untagged words are painted with one opening for all the rows, and a
     // memo kept over all of them, as a document's pages keep theirs.
-    if (!r.tagged)
+    if (!r.tagged) {
       EXPECT_EQ(write_untagged_charsbox_glyphs(info, r.y, r.rtl, false, views, &kept, opening), walked.first);
+    }
   }
 }
 
