@@ -448,20 +448,28 @@ TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
   }
 }
 
+// The program sheet gives paragraphs their own margin-top, so the rules
+// with combinators set properties it leaves alone.
 TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
   const std::string html =
       "<html><head><style>div p { margin-top: 1em } #q { color: green } p:first-child { font-size: 2rem }"
+      " div p { text-indent: 7pt } div > p { margin-left: 5pt } section div p { margin-right: 3pt }"
       "</style></head><body><div style='font-size: 9pt'><p id=p>x</p><p id=q style='margin-left: 1em'>y</p>"
-      "</div></body></html>";
+      "</div><section><div><p id=r>z</p></div></section><section><p id=s>w</p></section></body></html>";
   const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
   style_with_own_sheets(doc);
-  for (const char* id : {"p", "q"})
-    for (const char* property : {"margin-top", "margin-left", "color", "font-size", "display"}) {
+  for (const char* id : {"p", "q", "r", "s"})
+    for (const char* property :
+         {"margin-top", "margin-left", "margin-right", "text-indent", "color", "font-size", "display"}) {
       const auto e = dom::get_element_by_id(doc, id);
       EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, e, property),
                 value_of(e, property))
           << id << " " << property;
     }
+  const auto r = dom::get_element_by_id(doc, "r");
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, r, "text-indent"), "7.0pt");
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, r, "margin-right"), "3.0pt");
+  EXPECT_EQ(value_of(dom::get_element_by_id(doc, "s"), "margin-right"), "0.0pt");
   const auto p = dom::get_element_by_id(doc, "p");
   EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, p, "no-such-property"),
             std::nullopt);
