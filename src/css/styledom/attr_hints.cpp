@@ -190,7 +190,8 @@ std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const
 
 std::size_t own_declarations_cache::style_key_hash::operator()(const style_key& k) const {
   std::size_t h = std::hash<const void*>()(k.parent);
-  for (const void* p : {k.own, k.base}) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
+  for (const void* p : {k.own, static_cast<const void*>(k.base.get())})
+    h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
   h ^= std::hash<double>()(k.root_font_size);
   if (k.lang) h = (h ^ std::hash<std::string>()(*k.lang)) * 0x9e3779b97f4a7c15ull;
   return h;
@@ -273,8 +274,7 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     out.style = compute(reads_attributes);
     return out;
   }
-  own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base.get(),
-                                        place.lang};
+  own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base, place.lang};
   const auto it = cache->styles.find(key);
   if (it == cache->styles.end()) {
     // Stored only once computed: a computation that throws leaves no entry.

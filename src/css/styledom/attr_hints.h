@@ -96,7 +96,11 @@ struct own_declarations_cache {
     const void* parent;
     const void* own;
     double root_font_size;
-    const void* base;
+    // Held, not only pointed at: an `xml:base` gives its element a base that
+    // its frame alone keeps, and a base freed with its frame could come back
+    // at the same address for a sibling's, which would then take the styles
+    // resolved against the first.
+    dom::locator_ref base;
     std::optional<std::string> lang;
     friend bool operator==(const style_key&, const style_key&) = default;
   };

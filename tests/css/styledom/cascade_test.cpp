@@ -516,6 +516,64 @@ TEST(CascadeWalk, RestyledRootGivesItsNewSizeToRem) {
   EXPECT_EQ(value_of(doc, "p", "margin-top"), "40.0pt");
 }
 
+// Elements whose xml:base makes each its own base: the walk frees a base
+// with its element's frame, and the next sibling's may come at the same
+// address, so a link of the same attributes below it must still resolve
+// against its own.
+TEST(CascadeWalk, LinksResolveAgainstTheirOwnBase) {
+  namespace xn = xmlname;
+  const struct {
+    const char* what;
+    std::vector<const char*> bases;  // one div each, none where null
+    std::vector<const char*> targets;
+  } cases[] = {
+      {"sibling absolute bases",
+       {"http://example.com/a/", "http://example.com/b/", "http://example.com/c/"},
+       {"http://example.com/a/x.html", "http://example.com/b/x.html", "http://example.com/c/x.html"}},
+      {"relative bases, one coming back",
+       {"a/", "b/", "a/", "c/"},
+       {"http://x.org/d/a/x.html", "http://x.org/d/b/x.html", "http://x.org/d/a/x.html", "http://x.org/d/c/x.html"}},
+      {"a sibling without a base between", {"a/", nullptr, "b/"},
+       {"http://x.org/d/a/x.html", "http://x.org/d/x.html", "http://x.org/d/b/x.html"}},
+  };
+  const auto env = parse_sheets({{css::origin::author, "a[href] { zelvar-link: attr(href url) }"}});
+  const auto index = sd::prules::build(env.rules);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<xml::xml> divs;
+    for (std::size_t i = 0; i < c.bases.size(); ++i) {
+      std::vector<xml::xml> link;
+      link.emplace_back(xml::element(xn::xmlname_html_a, {{xn::xmlname_href, "x.html"}}, {xml::text{"x"}}));
+      xml::attributes attrs;
+      if (c.bases[i] != nullptr) attrs.emplace_back(xn::xmlname_xml_base, c.bases[i]);
+      divs.emplace_back(xml::element(xn::xmlname_html_div, std::move(attrs), std::move(link)));
+    }
+    std::vector<xml::xml> body;
+    body.emplace_back(xml::element(xn::xmlname_html_body, {}, std::move(divs)));
+    auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("http://x.org/d/e"));
+    const auto doc = dom::new_document(
+        doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(), nullptr,
+        xml::document{url, std::nullopt, std::nullopt, {}, {}, xml::element(xn::xmlname_html_html, {}, std::move(body))});
+    sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, true, dom::document_element(doc), {});
+    const double root_font_size = dom::element_style(dom::document_element(doc))->font_size.value;
+    std::size_t i = 0;
+    for (dom::maybe_element div = dom::first_element_child(dom::first_element_child(dom::document_element(doc))); div;
+         div = dom::next_element_sibling(div), ++i) {
+      const dom::element_ref a = dom::first_element_child(div);
+      ASSERT_TRUE(a && dom::element_style(a)) << i;
+      css::warnings::warnings warnings;
+      const auto alone = sd::attr_hints::style_element(
+          fixture().log, fixture().loader, index, true,
+          css::style::spec_style_without_props(css::style::parent_yes{dom::element_style(div)}), a, root_font_size,
+          warnings);
+      EXPECT_EQ(*dom::element_style(a), *alone.style) << i;
+      const std::string link = value_of(a, "zelvar-link");
+      EXPECT_NE(link.find(c.targets[i]), std::string::npos) << i << " " << link;
+    }
+    EXPECT_EQ(i, c.bases.size());
+  }
+}
+
 TEST(CascadeWalk, PlaceFollowsXmlBaseAndLang) {
   namespace xn = xmlname;
   xml::element span(xn::xmlname_html_span, {{xn::xmlname_id, "s"}, {xn::xmlname_lang, ""}}, {xml::text{"x"}});
