@@ -112,6 +112,11 @@ void store(const dom::element_ref& e, styled_element r) {
   dom::set_element_pseudos(e, std::move(pseudos));
 }
 
+// Links point to a few targets many times over; past this many distinct
+// sets of attributes under one key, as where every element carries its own
+// id, a set is as unlikely to come back as the copy is costly to keep.
+constexpr std::size_t max_attribute_sets = 32;
+
 struct walk_state {
   const log::log& g;
   const resource::loader::loader& loader;
@@ -297,7 +302,8 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
       return out;
     }
   out.style = compute(reads_attributes);
-  entry.by_attributes.emplace(h, std::pair{dom::element_attribute_pairs(e), out.style});
+  if (entry.by_attributes.size() < max_attribute_sets)
+    entry.by_attributes.emplace(h, std::pair{dom::element_attribute_pairs(e), out.style});
   return out;
 }
 

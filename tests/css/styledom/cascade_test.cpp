@@ -396,6 +396,27 @@ TEST(CascadeWalk, StylesReadingAttributesShareByTheirAttributes) {
   }
 }
 
+// More distinct sets of attributes under one key than the walk keeps, each
+// met twice: those it no longer keeps are computed again, and every link
+// still gets its own target.
+TEST(CascadeWalk, ManyDistinctAttributesStillStyleRight) {
+  constexpr int targets = 100;
+  std::string html = "<body><div id=d>";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < targets; ++i) html += "<a href=#t" + std::to_string(i) + ">x</a>";
+  html += "</div></body>";
+  const auto doc = styled({{css::origin::author, "a[href] { zelvar-link: attr(href url) }"}}, html);
+  const auto div = dom::get_element_by_id(doc, "d");
+  ASSERT_TRUE(div);
+  int i = 0;
+  for (dom::maybe_element a = dom::first_element_child(div); a; a = dom::next_element_sibling(a), ++i) {
+    const std::string link = value_of(a, "zelvar-link");
+    const std::string target = "#t" + std::to_string(i % targets);
+    EXPECT_TRUE(link.ends_with(target + "\")")) << i << " " << link;
+  }
+  EXPECT_EQ(i, 2 * targets);
+}
+
 // The walk types the attribute hints of elements without a style attribute
 // once per distinct list; every element still gets the declarations and the
 // style that styling it alone, without the walk's memory, gives.
