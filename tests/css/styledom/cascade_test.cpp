@@ -434,6 +434,8 @@ TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
        "<body><table cellpadding=3><tr><td>a</td><th>b</th></tr></table>"
        "<table cellpadding=5><tr><td>c</td><td style='padding: 1pt'>d</td></tr></table>"
        "<table cellpadding=3><tr><td>e</td></tr></table><table><tr><td>f</td></tr></table></body>"},
+      {"one value under different presentation attributes",
+       "<body><svg><rect fill=red /><rect stroke=red /><rect width=4px /><rect height=4px /></svg></body>"},
       {"presentation attributes of SVG",
        "<body><svg><rect fill=red width=2 /><rect fill=red width=2 /><rect fill=blue width=3 />"
        "<rect fill=red width=2 style='stroke: red' /></svg></body>"},
