@@ -453,7 +453,7 @@ TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
     while (!pending.empty()) {
       const dom::element_ref e = pending.back();
       pending.pop_back();
-      for (dom::maybe_element c = dom::first_element_child(e); c; c = dom::next_element_sibling(c)) pending.push_back(c);
+      for (dom::maybe_element k = dom::first_element_child(e); k; k = dom::next_element_sibling(k)) pending.push_back(k);
       if (e == root) continue;
       ++elements;
       const auto parent = std::get<dom::element_ref>(dom::element_parent(e));
