@@ -325,6 +325,23 @@ TEST(Convert, ANestedListNumbersItsOwnItems) {
   EXPECT_EQ(text.find("4."), std::string::npos) << text;
 }
 
+// Each link resolves against the base of its own element, also when its
+// neighbours' links are written alike.
+TEST(Convert, LinksGoWhereTheirOwnXmlBaseSays) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  dir.write("d.xhtml",
+            "<?xml version='1.0'?><html xmlns='http://www.w3.org/1999/xhtml'><head><title>L</title></head><body>"
+            "<div xml:base='http://example.com/a/'><a href='x.html'>one</a></div>"
+            "<div xml:base='http://example.com/b/'><a href='x.html'>two</a></div>"
+            "<div xml:base='http://example.com/c/'><a href='x.html'>three</a></div></body></html>");
+  const zelvar_run r = run_zelvar({"d.xhtml", "-o", "d.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(pdf_links(dir.at("d.pdf")), (std::vector<std::string>{"http://example.com/a/x.html",
+                                                                    "http://example.com/b/x.html",
+                                                                    "http://example.com/c/x.html"}));
+}
+
 TEST(Convert, TheSampleDocumentConverts) {
   // The README's first command converts this file.
   const char* source = std::getenv("ZELVAR_SOURCE_DIR");

@@ -46,6 +46,20 @@ std::string pdf_info(const std::string& pdf, const std::string& field) {
   return first == std::string::npos ? "" : value.substr(first);
 }
 
+std::vector<std::string> pdf_links(const std::string& pdf) {
+  // page type url; one heading line first.
+  std::istringstream lines(run_tool({"pdfinfo", "-url", pdf}).out);
+  std::vector<std::string> links;
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string page, type, url;
+    if (fields >> page >> type >> url) links.push_back(url);
+  }
+  return links;
+}
+
 std::vector<std::string> pdf_images(const std::string& pdf) {
   // page num type width height ...; two heading lines first.
   std::istringstream lines(run_tool({"pdfimages", "-list", pdf}).out);

@@ -18,6 +18,9 @@ std::string pdf_text(const std::string& pdf);
 // A field of pdfinfo's report ("Pages", "Title", "Page size"); empty when absent.
 std::string pdf_info(const std::string& pdf, const std::string& field);
 
+// The targets of the link annotations, as pdfinfo lists them, in page order.
+std::vector<std::string> pdf_links(const std::string& pdf);
+
 // The images pdfimages lists, as "width x height" in page order.
 std::vector<std::string> pdf_images(const std::string& pdf);
 

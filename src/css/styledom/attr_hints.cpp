@@ -112,6 +112,11 @@ void store(const dom::element_ref& e, styled_element r) {
   dom::set_element_pseudos(e, std::move(pseudos));
 }
 
+// Links point to a few targets many times over; past this many distinct
+// sets of attributes under one key, as where every element carries its own
+// id, a set is as unlikely to come back as the copy is costly to keep.
+constexpr std::size_t max_attribute_sets = 32;
+
 struct walk_state {
   const log::log& g;
   const resource::loader::loader& loader;
@@ -190,7 +195,8 @@ std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const
 
 std::size_t own_declarations_cache::style_key_hash::operator()(const style_key& k) const {
   std::size_t h = std::hash<const void*>()(k.parent);
-  for (const void* p : {k.own, k.base}) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
+  for (const void* p : {k.own, static_cast<const void*>(k.base.get())})
+    h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
   h ^= std::hash<double>()(k.root_font_size);
   if (k.lang) h = (h ^ std::hash<std::string>()(*k.lang)) * 0x9e3779b97f4a7c15ull;
   return h;
@@ -273,8 +279,7 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     out.style = compute(reads_attributes);
     return out;
   }
-  own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base.get(),
-                                        place.lang};
+  own_declarations_cache::style_key key{above->parent.get(), out.own.get(), root_font_size, place.base, place.lang};
   const auto it = cache->styles.find(key);
   if (it == cache->styles.end()) {
     // Stored only once computed: a computation that throws leaves no entry.
@@ -297,7 +302,8 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
       return out;
     }
   out.style = compute(reads_attributes);
-  entry.by_attributes.emplace(h, std::pair{dom::element_attribute_pairs(e), out.style});
+  if (entry.by_attributes.size() < max_attribute_sets)
+    entry.by_attributes.emplace(h, std::pair{dom::element_attribute_pairs(e), out.style});
   return out;
 }
 

@@ -61,8 +61,10 @@ struct styled_element {
 };
 
 // A walk's memory of the own declarations made from one sequence of rule
-// lists, so that the many elements matched by the same rules and without
-// attribute declarations share the merge and the canonical record.
+// lists, led by the element's remembered hints when it has some, so that
+// the many elements matched by the same rules and carrying no attribute
+// declarations, or the same remembered hints and no style attribute, share
+// the merge and the canonical record.
 struct own_declarations_cache {
   struct key_hash {
     std::size_t operator()(const std::vector<const void*>& k) const;
@@ -96,7 +98,11 @@ struct own_declarations_cache {
     const void* parent;
     const void* own;
     double root_font_size;
-    const void* base;
+    // Held, not only pointed at: an `xml:base` gives its element a base that
+    // its frame alone keeps, and a base freed with its frame could come back
+    // at the same address for a sibling's, which would then take the styles
+    // resolved against the first.
+    dom::locator_ref base;
     std::optional<std::string> lang;
     friend bool operator==(const style_key&, const style_key&) = default;
   };

@@ -153,18 +153,6 @@ void prefetch_sheet_elements(const log::log& g, const resource::loader::loader& 
 
 }  // namespace
 
-void document_style_elements(const log::log& g, const resource::loader::loader& loader,
-                             const css::media::media_params& media, const dom::element_ref& root,
-                             css::parser::env& env) {
-  parse_sheet_elements(g, loader, media, sheet_elements(root), env);
-}
-
-void prefetch_linked_style_sheets(const log::log& g, const resource::loader::loader& loader,
-                                  const css::media::media_params& media, const dom::element_ref& root,
-                                  css::parser::env& env) {
-  prefetch_sheet_elements(g, loader, media, sheet_elements(root), env);
-}
-
 result<css::parser::env> gather_style_sheets(const log::log& g, const resource::loader::loader& loader,
                                              const dom::document_ref& doc) {
   const dom::doc_style_info& info = dom::document_style_info(doc);

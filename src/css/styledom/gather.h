@@ -46,19 +46,6 @@ std::optional<std::string> link_style_sheet_href(const resource::locator::locato
                                                  const css::media::media_params& media,
                                                  const dom::element_ref& element, css::parser::env& env);
 
-// Parses, in document order below and including `root`, the sheets of
-// XHTML `link` elements and of XHTML and SVG `style` elements as author
-// sheets. Neither kind is descended into.
-void document_style_elements(const log::log& g, const resource::loader::loader& loader,
-                             const css::media::media_params& media, const dom::element_ref& root,
-                             css::parser::env& env);
-
-// Starts the download of every linked sheet below `root` in the
-// background; parses nothing.
-void prefetch_linked_style_sheets(const log::log& g, const resource::loader::loader& loader,
-                                  const css::media::media_params& media, const dom::element_ref& root,
-                                  css::parser::env& env);
-
 // Every sheet that applies to the document, parsed in order, for the
 // medium that the document's command-line page declarations make.
 result<css::parser::env> gather_style_sheets(const log::log& g, const resource::loader::loader& loader,

@@ -396,6 +396,27 @@ TEST(CascadeWalk, StylesReadingAttributesShareByTheirAttributes) {
   }
 }
 
+// More distinct sets of attributes under one key than the walk keeps, each
+// met twice: those it no longer keeps are computed again, and every link
+// still gets its own target.
+TEST(CascadeWalk, ManyDistinctAttributesStillStyleRight) {
+  constexpr int targets = 100;
+  std::string html = "<body><div id=d>";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < targets; ++i) html += "<a href=#t" + std::to_string(i) + ">x</a>";
+  html += "</div></body>";
+  const auto doc = styled({{css::origin::author, "a[href] { zelvar-link: attr(href url) }"}}, html);
+  const auto div = dom::get_element_by_id(doc, "d");
+  ASSERT_TRUE(div);
+  int i = 0;
+  for (dom::maybe_element a = dom::first_element_child(div); a; a = dom::next_element_sibling(a), ++i) {
+    const std::string link = value_of(a, "zelvar-link");
+    const std::string target = "#t" + std::to_string(i % targets);
+    EXPECT_TRUE(link.ends_with(target + "\")")) << i << " " << link;
+  }
+  EXPECT_EQ(i, 2 * targets);
+}
+
 // The walk types the attribute hints of elements without a style attribute
 // once per distinct list; every element still gets the declarations and the
 // style that styling it alone, without the walk's memory, gives.
@@ -413,6 +434,8 @@ TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
        "<body><table cellpadding=3><tr><td>a</td><th>b</th></tr></table>"
        "<table cellpadding=5><tr><td>c</td><td style='padding: 1pt'>d</td></tr></table>"
        "<table cellpadding=3><tr><td>e</td></tr></table><table><tr><td>f</td></tr></table></body>"},
+      {"one value under different presentation attributes",
+       "<body><svg><rect fill=red /><rect stroke=red /><rect width=4px /><rect height=4px /></svg></body>"},
       {"presentation attributes of SVG",
        "<body><svg><rect fill=red width=2 /><rect fill=red width=2 /><rect fill=blue width=3 />"
        "<rect fill=red width=2 style='stroke: red' /></svg></body>"},
@@ -430,7 +453,7 @@ TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
     while (!pending.empty()) {
       const dom::element_ref e = pending.back();
       pending.pop_back();
-      for (dom::maybe_element c = dom::first_element_child(e); c; c = dom::next_element_sibling(c)) pending.push_back(c);
+      for (dom::maybe_element k = dom::first_element_child(e); k; k = dom::next_element_sibling(k)) pending.push_back(k);
       if (e == root) continue;
       ++elements;
       const auto parent = std::get<dom::element_ref>(dom::element_parent(e));
@@ -448,20 +471,28 @@ TEST(CascadeWalk, RememberedHintsGiveWhatEachElementAloneGets) {
   }
 }
 
+// The program sheet gives paragraphs their own margin-top, so the rules
+// with combinators set properties it leaves alone.
 TEST(CascadeWalk, ComputedValueForScriptsMatchesTheWalk) {
   const std::string html =
       "<html><head><style>div p { margin-top: 1em } #q { color: green } p:first-child { font-size: 2rem }"
+      " div p { text-indent: 7pt } div > p { margin-left: 5pt } section div p { margin-right: 3pt }"
       "</style></head><body><div style='font-size: 9pt'><p id=p>x</p><p id=q style='margin-left: 1em'>y</p>"
-      "</div></body></html>";
+      "</div><section><div><p id=r>z</p></div></section><section><p id=s>w</p></section></body></html>";
   const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
   style_with_own_sheets(doc);
-  for (const char* id : {"p", "q"})
-    for (const char* property : {"margin-top", "margin-left", "color", "font-size", "display"}) {
+  for (const char* id : {"p", "q", "r", "s"})
+    for (const char* property :
+         {"margin-top", "margin-left", "margin-right", "text-indent", "color", "font-size", "display"}) {
       const auto e = dom::get_element_by_id(doc, id);
       EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, e, property),
                 value_of(e, property))
           << id << " " << property;
     }
+  const auto r = dom::get_element_by_id(doc, "r");
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, r, "text-indent"), "7.0pt");
+  EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, r, "margin-right"), "3.0pt");
+  EXPECT_EQ(value_of(dom::get_element_by_id(doc, "s"), "margin-right"), "0.0pt");
   const auto p = dom::get_element_by_id(doc, "p");
   EXPECT_EQ(sd::attr_hints_extra::computed_property_value(fixture().log, fixture().loader, p, "no-such-property"),
             std::nullopt);
@@ -506,6 +537,64 @@ TEST(CascadeWalk, RestyledRootGivesItsNewSizeToRem) {
   sd::restyle_subtree(css::style::spec_style_without_props(css::style::parent_yes{parent}), dom::document_element(doc));
   EXPECT_EQ(value_of(doc, "r", "font-size"), "40.0pt");
   EXPECT_EQ(value_of(doc, "p", "margin-top"), "40.0pt");
+}
+
+// Elements whose xml:base makes each its own base: the walk frees a base
+// with its element's frame, and the next sibling's may come at the same
+// address, so a link of the same attributes below it must still resolve
+// against its own.
+TEST(CascadeWalk, LinksResolveAgainstTheirOwnBase) {
+  namespace xn = xmlname;
+  const struct {
+    const char* what;
+    std::vector<const char*> bases;  // one div each, none where null
+    std::vector<const char*> targets;
+  } cases[] = {
+      {"sibling absolute bases",
+       {"http://example.com/a/", "http://example.com/b/", "http://example.com/c/"},
+       {"http://example.com/a/x.html", "http://example.com/b/x.html", "http://example.com/c/x.html"}},
+      {"relative bases, one coming back",
+       {"a/", "b/", "a/", "c/"},
+       {"http://x.org/d/a/x.html", "http://x.org/d/b/x.html", "http://x.org/d/a/x.html", "http://x.org/d/c/x.html"}},
+      {"a sibling without a base between", {"a/", nullptr, "b/"},
+       {"http://x.org/d/a/x.html", "http://x.org/d/x.html", "http://x.org/d/b/x.html"}},
+  };
+  const auto env = parse_sheets({{css::origin::author, "a[href] { zelvar-link: attr(href url) }"}});
+  const auto index = sd::prules::build(env.rules);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<xml::xml> divs;
+    for (std::size_t i = 0; i < c.bases.size(); ++i) {
+      std::vector<xml::xml> link;
+      link.emplace_back(xml::element(xn::xmlname_html_a, {{xn::xmlname_href, "x.html"}}, {xml::text{"x"}}));
+      xml::attributes attrs;
+      if (c.bases[i] != nullptr) attrs.emplace_back(xn::xmlname_xml_base, c.bases[i]);
+      divs.emplace_back(xml::element(xn::xmlname_html_div, std::move(attrs), std::move(link)));
+    }
+    std::vector<xml::xml> body;
+    body.emplace_back(xml::element(xn::xmlname_html_body, {}, std::move(divs)));
+    auto url = std::make_shared<const resource::locator::locator>(resource::locator::parse_absolute("http://x.org/d/e"));
+    const auto doc = dom::new_document(
+        doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(), nullptr,
+        xml::document{url, std::nullopt, std::nullopt, {}, {}, xml::element(xn::xmlname_html_html, {}, std::move(body))});
+    sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, true, dom::document_element(doc), {});
+    const double root_font_size = dom::element_style(dom::document_element(doc))->font_size.value;
+    std::size_t i = 0;
+    for (dom::maybe_element div = dom::first_element_child(dom::first_element_child(dom::document_element(doc))); div;
+         div = dom::next_element_sibling(div), ++i) {
+      const dom::element_ref a = dom::first_element_child(div);
+      ASSERT_TRUE(a && dom::element_style(a)) << i;
+      css::warnings::warnings warnings;
+      const auto alone = sd::attr_hints::style_element(
+          fixture().log, fixture().loader, index, true,
+          css::style::spec_style_without_props(css::style::parent_yes{dom::element_style(div)}), a, root_font_size,
+          warnings);
+      EXPECT_EQ(*dom::element_style(a), *alone.style) << i;
+      const std::string link = value_of(a, "zelvar-link");
+      EXPECT_NE(link.find(c.targets[i]), std::string::npos) << i << " " << link;
+    }
+    EXPECT_EQ(i, c.bases.size());
+  }
 }
 
 TEST(CascadeWalk, PlaceFollowsXmlBaseAndLang) {
