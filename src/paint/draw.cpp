@@ -54,7 +54,7 @@ double fit_gap(double L, double dash, double gap) {
 
 namespace {
 
-// The settings every solid or dashed stroke makes and every stroke's dash
+// The constant settings of every stroke style and every stroke's dash
 // reset: one node each, shared by every stroke drawn (drawings are
 // immutable and share their nodes freely), rather than made again for each
 // line. Never freed: they outlive the threads' node stores.

@@ -5,7 +5,8 @@
 // step also resets the soft mask: a mask left by earlier drawing in the same
 // graphics state never applies to a plain colour.
 //
-// Pure functions of immutable values.
+// Pure functions of immutable values, except stroke_color_nodes, which
+// keeps the last colour's nodes per thread.
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -52,7 +53,7 @@ void append_fill_color_ops(const pdf::color::color& c, gir::conversion conv, std
                            double opacity, gir::text_object_ops& ops);
 std::vector<gir::graphics_state_op> stroke_color_ops(const paint_color& p, gir::conversion conv);
 std::vector<gir::graphics_state_op> fill_color_ops(const paint_color& p, gir::conversion conv);
-gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv);
+gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion conv);  // kept twin: stroke_color_nodes
 // The children of stroke_color_object's compound. The lines under a page's
 // text set the same colour over and over: the last colour's nodes are
 // kept per thread and shared by every drawing that asks again while the

@@ -784,6 +784,8 @@ TEST(PagePainting, RunsOpenWithTheirStylesSettings) {
                                            converted = color_conversion::color_conversion_full{};
   const css::color::color red = rgb(1, 0, 0), black = rgb(0, 0, 0), minus_zero = rgb(-0.0, 0, 0),
                           half_red{css::color::computed::rgba{1, 0, 0, 0.5}},
+                          most_red{css::color::computed::rgba{1, 0, 0, 0.8}}, blue = rgb(0, 0, 1),
+                          navy = rgb(0, 0, 0.5), teal = rgb(0, 0.5, 0.5),
                           ink{css::color::computed::cmyk{0, 0, 0, 1}};
   const struct {
     css::color::color colour;
@@ -798,8 +800,10 @@ TEST(PagePainting, RunsOpenWithTheirStylesSettings) {
       {black, 12, 0, automatic, rich, unconverted},       {black, 12, 0.5, automatic, rich, unconverted},
       {black, 12, 0.5, automatic, rich, converted},       {black, 12, 0.5, none, rich, converted},
       {red, 12, 0.5, none, rich, converted},              {half_red, 12, 0.5, none, rich, converted},
-      {ink, 12, 0.5, none, rich, converted},              {ink, 12, 0.5, none, rich, converted},
-      {red, 12, 0.5, none, rich, converted},              {black, 10, 0, automatic, true_black, unconverted},
+      {most_red, 12, 0.5, none, rich, converted},         {ink, 12, 0.5, none, rich, converted},
+      {ink, 12, 0.5, none, rich, converted},              {red, 12, 0.5, none, rich, converted},
+      {black, 10, 0, automatic, true_black, unconverted}, {blue, 10, 0, automatic, true_black, unconverted},
+      {navy, 10, 0, automatic, true_black, unconverted},  {teal, 10, 0, automatic, true_black, unconverted},
   };
   for (std::size_t i = 0; i < std::size(lines); ++i) {
     const auto& l = lines[i];

@@ -70,7 +70,7 @@ TEST(PaintColor, ColourStepsResetTheSoftMask) {
 
 // The kept nodes of the last stroke colour answer what stroke_color_object
 // makes afresh, in any order of asking: a colour that differs from the
-// last only in a sign of zero, its opacity, its overprint or the
+// last only in one channel, a sign of zero, its opacity, its overprint or the
 // conversion is another colour, and colours that are never kept (CMYK,
 // spots) are made each time.
 TEST(PaintColor, KeptStrokeColourNodesAreTheColoursOwn) {
@@ -81,6 +81,9 @@ TEST(PaintColor, KeptStrokeColourNodesAreTheColoursOwn) {
     gir::conversion conv;
   } asked[] = {
       {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0, 0.5}, 1, {}}, off},
+      {{pdf::color::rgb{0, 0.5, 0.5}, 1, {}}, off},
       {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
       {{pdf::color::rgb{-0.0, 0, 1}, 1, {}}, off},
       {{pdf::color::rgb{0, 0, 1}, 1, {}}, off},
