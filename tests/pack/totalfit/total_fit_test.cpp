@@ -743,6 +743,19 @@ TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
   }
 }
 
+// A word led by an em dash: a line starting with it costs something, so a
+// stale line start in the walk's measures shows in its prices.
+k::knuth dash_word(const std::string& text) {
+  std::u32string t32 = U"\u2014" + items::u32(text);
+  std::vector<fonts::grapheme> gs;
+  for (char32_t c : t32) gs.push_back(items::grapheme_of(c, 5.0 / 12));
+  k::text_common t;
+  t.width = 5.0 * static_cast<double>(t32.size());
+  t.graphemes = k::grapheme_view(std::move(gs));
+  t.style = css::style::initial_style();
+  return k::make_box(k::box_alt::non_word{t, k::shared_text(t32)});
+}
+
 TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
   // The walk only measures the lines it weighs and makes those it keeps;
   // making every line instead must choose the same lines at the same costs.
@@ -751,6 +764,7 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
   // wider than its pieces, as kerning across the seam may. Joining words
   // in narrow measures then bring seams that need a joiner among heads
   // that are certainly overfull, which are only made if they are taken.
+  // Some words lead with an em dash, so that line starts have a price.
   items::fixed_measurer font;
   const auto measured = tf::item_ops_with(font);
   auto made = measured;
@@ -765,6 +779,10 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
         for (const auto& w : random_words(rng, 40)) {
           if (!para.empty()) para.push_back(styled_space());
           const bool joined = joining && one_in(rng) < 2;
+          if (!joined && one_in(rng) == 0) {
+            para.push_back(dash_word(w));
+            continue;
+          }
           push_pieces(para, w, pieces(rng), [&](const std::string& piece) {
             return joined ? joining_word(piece.size()) : items::word(piece, 5);
           });
