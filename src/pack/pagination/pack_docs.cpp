@@ -213,9 +213,9 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
     if (blank) pagn_state::check_plain_state(search, packed.gap);
 
-    // The step holds the page's inputs and outputs where they already are:
-    // the search compares them by identity first, and equal values compare
-    // equal either way.
+    // The step shares the page's inputs with cur and takes its outputs by
+    // move: the search compares them by identity first, and equal values
+    // compare equal either way.
     pagn_state::page_step step{shared<page_inputs>::adopt(cur),
                                shared<annotated_packed_page>(std::move(packed.page)),
                                shared<page_outputs>(std::move(outputs)),

@@ -15,6 +15,7 @@ template <class T>
 void append(std::vector<T>& to, const std::vector<T>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
+// Gives the same result as the copying append above.
 template <class T>
 void append(std::vector<T>& to, std::vector<T>&& more) {
   if (to.empty()) {
@@ -166,10 +167,12 @@ packed_page_annots0 finish_annots(accum_annots a) {
   for (auto& [t, rect] : l->acc_tooltips) tooltips.push_back(std::move(t));
   std::vector<prepack::opaque<user_annot::user_annot>> users;
   for (auto& u : merge_user_annots(l->acc_user_annots))
-    users.push_back(prepack::opaque<user_annot::user_annot>::make(std::make_shared<const user_annot::user_annot>(u)));
+    users.push_back(
+        prepack::opaque<user_annot::user_annot>::make(std::make_shared<const user_annot::user_annot>(std::move(u))));
   std::vector<prepack::opaque<forms::form_control>> controls;
-  for (const auto& f : l->acc_form_controls)
-    controls.push_back(prepack::opaque<forms::form_control>::make(std::make_shared<const forms::form_control>(f)));
+  for (auto& f : l->acc_form_controls)
+    controls.push_back(
+        prepack::opaque<forms::form_control>::make(std::make_shared<const forms::form_control>(std::move(f))));
   return {std::move(l->acc_links), std::move(tooltips), std::move(users), std::move(controls)};
 }
 

@@ -5,6 +5,7 @@
 #include "css/style/style.h"
 #include "fixture.h"
 #include "support/kept_log.h"
+#include "../paginator/small_doc.h"
 
 namespace zelvar::pack::page_stuff {
 namespace {
@@ -85,6 +86,27 @@ found_annots links_of(const css::style::style& s, std::optional<flt_rect::flt_re
   EXPECT_EQ(found.links.at(0).link0_size.w, 20);
   found.links.erase(found.links.begin());
   return found;
+}
+
+// For accessible PDF an `a` with neither title nor text is described by its
+// address, which the link then keeps as its name.
+TEST(BoxLinks, AccessibleDescriptionFallsBackToTheAddress) {
+  const auto doc = test::small_doc();
+  prepack::element_stuff st;
+  st.element_info =
+      prepack::element_info_alt::element{{dom::new_element(doc, xml::element{xmlname::xmlname_html_a, {}, {}})}};
+  const prepack::element_origin empty_a =
+      prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)};
+  const auto ua = pdf::profile::make(pdf::profile::profile_kind::pdfua_1);
+  links::identities ids;
+  found_annots found;
+  box_link_and_tooltip(ids, {}, &ua, *linked, links::link_anchor_location::link_anchor_page_body, std::nullopt,
+                       std::nullopt, {0, 100}, {100, 100}, empty_a, found, 0, 0);
+  ASSERT_EQ(found.links.size(), 1u);
+  EXPECT_EQ(found.links[0].link0_altdesc, "https://example.org/");
+  const prepack::link_name address =
+      prepack::link_name_alt::link_locator{resource::locator::parse_absolute("https://example.org/")};
+  EXPECT_EQ(found.links[0].link0_name, address);
 }
 
 TEST(BoxLinks, NestedClippedAndOverflowing) {

@@ -58,6 +58,14 @@ TEST(Annots, EmptyCollectorAndMerging) {
   EXPECT_EQ(ab.acc_links[0].link0_pos.x, 1);
   EXPECT_EQ(ab.acc_links[2].link0_pos.x, 3);
   EXPECT_EQ(ab.acc_form_controls.size(), 1u);
+  // A list empty on A's side still takes B's.
+  const annot_lists cb =
+      split_annots0(merge_annots0(make_annots0({}, {}, {}, {control({5, 6}, {1, 1})}), b));
+  ASSERT_EQ(cb.acc_links.size(), 2u);
+  EXPECT_EQ(cb.acc_links[0].link0_pos.x, 2);
+  EXPECT_EQ(cb.acc_links[1].link0_pos.x, 3);
+  ASSERT_EQ(cb.acc_form_controls.size(), 1u);
+  EXPECT_EQ(cb.acc_form_controls[0].form_control_pos, (util::pos{5, 6}));
   EXPECT_EQ(finish_annots(empty_annots()), packed_page_annots0{});
 }
 
@@ -117,24 +125,41 @@ TEST_F(fixture, PageAnnotationsScaleFlowAndMarginsApart) {
   const accum_annots margins = make_annots0({link_at(40)}, {}, {}, {});
   const areas::area media{800, 0, 0, 600};
 
-  // Shrunk by 2 with an upright body: the flow is halved, not turned; the
-  // margin boxes keep their size unless they shrink too.
-  packed_page_annots0 p = page_annots(flow, margins, 2.0, false, 0, media);
-  ASSERT_EQ(p.links->size(), 2u);
-  EXPECT_EQ((*p.links)[0].link0_pos, (util::pos{20, 50}));
+  // The flow is scaled back when the page shrinks, the margin boxes only when
+  // they shrink too; the flow's controls turn back whether or not it shrank.
+  struct page_case {
+    std::optional<double> shrink;
+    bool shrink_margin_boxes;
+    int turns;
+    util::pos flow_link, margin_link;
+    annot_rotation rotation;
+  };
+  const page_case cases[] = {
+      {2.0, false, 0, {20, 50}, {40, 100}, annot_rotation::annot_rotate_0},
+      {2.0, true, 1, {20, 50}, {20, 50}, annot_rotation::annot_rotate_90_cw},
+      {std::nullopt, false, 1, {40, 100}, {40, 100}, annot_rotation::annot_rotate_90_cw},
+      {std::nullopt, false, 0, {40, 100}, {40, 100}, annot_rotation::annot_rotate_0},
+  };
+  for (const auto& c : cases) {
+    const std::string what = (c.shrink ? std::to_string(*c.shrink) : "none") + " " +
+                             std::to_string(c.shrink_margin_boxes) + " " + std::to_string(c.turns);
+    const packed_page_annots0 p = page_annots(flow, margins, c.shrink, c.shrink_margin_boxes, c.turns, media);
+    ASSERT_EQ(p.links->size(), 2u) << what;
+    EXPECT_EQ((*p.links)[0].link0_pos, c.flow_link) << what;
+    EXPECT_EQ((*p.links)[1].link0_pos, c.margin_link) << what;
+    EXPECT_EQ(p.form_controls->front().ptr()->form_control_rotation, c.rotation) << what;
+  }
+
+  // Halving reaches the link's size and quadrilateral, the note's matrix and
+  // the control's place and scale.
+  const packed_page_annots0 p = page_annots(flow, margins, 2.0, false, 0, media);
   EXPECT_EQ((*p.links)[0].link0_size, (util::size{10, 5}));
   EXPECT_EQ((*(*p.links)[0].link0_quad_ccw)[2], (annot_common::annot_point{10, 5}));
-  EXPECT_EQ((*p.links)[1].link0_pos, (util::pos{40, 100}));
   const auto& m = p.user_annots->front().ptr()->user_annot_matrix;
   EXPECT_EQ(m, (matrix::matrix{0.5, 0, 0, 0.5, 15, 30}));
   const auto& f = *p.form_controls->front().ptr();
   EXPECT_EQ(f.form_control_pos, (util::pos{50, 100}));
   EXPECT_EQ(f.form_control_shrink_to_fit_scale, 0.5);
-  EXPECT_EQ(f.form_control_rotation, annot_rotation::annot_rotate_0);
-
-  p = page_annots(flow, margins, 2.0, true, 1, media);
-  EXPECT_EQ((*p.links)[1].link0_pos, (util::pos{20, 50}));
-  EXPECT_EQ(p.form_controls->front().ptr()->form_control_rotation, annot_rotation::annot_rotate_90_cw);
 }
 
 }  // namespace
