@@ -25,7 +25,6 @@
 
 #include "base/result.h"
 #include "base/thread_pool.h"
-#include "css/sheets/sheet.h"
 #include "css/styledom/hostjs.h"
 #include "css/syntax/color.h"
 #include "engine/engine_options.h"
@@ -42,6 +41,9 @@
 #include "writepdf/metadata.h"
 #include "writepdf/writepdf.h"
 
+namespace zelvar::css::parser {
+struct env;  // the default faces' parsed sheet
+}
 namespace zelvar::pack {
 struct margin_redos;  // the paginator's records of how margin boxes were made
 }

@@ -174,31 +174,28 @@ os2_read os2_table_from_file(const std::string& file, int index) {
     auto dir = f.read(start + 12, std::uint64_t{num_tables} * 16);
     if (!dir) return undecided;
     bin::read_cursor d{bin::read_scope(*dir)};
-    bool has_head = false, has_sing = false, has_meta = false;
+    bool has_head = false;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> os2;  // offset, length
     for (std::uint16_t i = 0; i < num_tables; ++i) {
       const std::uint32_t t = d.u32();
       d.u32();  // checksum
       const std::uint32_t offset = d.u32();
       const std::uint32_t length = d.u32();
-      // FreeType drops the entries that lie outside the file, except metrics
-      // tables, which it clips.
-      if (offset > f.size()) continue;
-      if (length > f.size() - offset && t != glyphery::tag::make("hmtx") && t != glyphery::tag::make("vmtx")) continue;
+      // FreeType drops the entries that lie outside the file. It clips the
+      // metrics tables instead, but they do not matter here.
+      if (offset > f.size() || length > f.size() - offset) continue;
       if (t == glyphery::tag::make("head") || t == glyphery::tag::make("bhed")) {
         if (length < 0x36) return undecided;
         has_head = true;
-      } else if (t == glyphery::tag::make("SING")) {
-        has_sing = true;
-      } else if (t == glyphery::tag::make("META")) {
-        has_meta = true;
       } else if (t == glyphery::tag::make("OS/2")) {
         // Which of two tables FreeType takes has changed between versions.
         if (os2) return undecided;
         os2 = std::pair{offset, length};
       }
     }
-    if (tag != glyphery::tag::make("OTTO") && !has_head && !(has_sing && has_meta)) return undecided;
+    // FreeType loads no face without a head table (the directory check lets
+    // some through, the loader then fails them).
+    if (!has_head) return undecided;
     // An empty table counts as none, as it does for FreeType.
     if (!os2 || os2->second == 0) return {true, std::nullopt};
     auto bytes = f.read(os2->first, os2->second);

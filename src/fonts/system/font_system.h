@@ -124,7 +124,9 @@ face_list add_font_entry(const log::log& g, const std::string& family, const std
 // or outside the file). Undecided files go to os2_table_by_freetype, the
 // general path, which makes a FreeType face. The two agree on every file the
 // first decides and FreeType opens, and fontconfig lists only faces that
-// FreeType opened when it scanned them.
+// FreeType opened when it scanned them. With a stale fontconfig cache (a
+// file changed since it was scanned) they may differ, but only in the weight
+// and width classes taken for that face.
 struct os2_read {
   bool decided = false;
   std::optional<std::vector<std::uint8_t>> table;

@@ -169,12 +169,23 @@ std::size_t entry_of(const std::string& b, const char* tag, std::size_t start = 
   return 0;
 }
 
-// The font as the only face of a collection: its tables move by the header.
-std::string as_collection(const std::string& font) {
-  std::string out("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", 16);
-  out += font;
-  const std::size_t n = static_cast<unsigned char>(font[4]) << 8 | static_cast<unsigned char>(font[5]);
-  for (std::size_t i = 0; i < n; ++i) put32(out, 16 + 12 + 16 * i + 8, get32(out, 16 + 12 + 16 * i + 8) + 16);
+// The fonts as the faces of one collection, in order: each one's tables move
+// by what comes before it.
+std::string as_collection(const std::vector<std::string>& fonts) {
+  std::string out("ttcf\0\1\0\0", 8);
+  out.resize(12 + 4 * fonts.size());
+  put32(out, 8, static_cast<std::uint32_t>(fonts.size()));
+  for (std::size_t f = 0; f < fonts.size(); ++f) {
+    const std::size_t start = out.size();
+    put32(out, 12 + 4 * f, static_cast<std::uint32_t>(start));
+    out += fonts[f];
+    out.resize((out.size() + 3) / 4 * 4, '\0');
+    const std::size_t n = static_cast<unsigned char>(fonts[f][4]) << 8 | static_cast<unsigned char>(fonts[f][5]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = start + 12 + 16 * i + 8;
+      put32(out, at, get32(out, at) + static_cast<std::uint32_t>(start));
+    }
+  }
   return out;
 }
 
@@ -199,28 +210,54 @@ TEST(SystemFonts, TheOs2TableReadFromTheFileIsFreeTypesWhereverItDecides) {
     };
   };
   const std::size_t os2 = entry_of(font, "OS/2");
+  // The same face at another weight class, so that two faces' tables differ.
+  std::string heavy = font;
+  heavy[get32(font, os2 + 8) + 4] = 0x03;
+  heavy[get32(font, os2 + 8) + 5] = static_cast<char>(0x84);
+  // A one-face collection with its header's word at `at` set from its size.
+  auto collection_with = [&](std::size_t at, std::function<std::uint32_t(std::size_t)> value) {
+    return [&font, at, value] {
+      std::string b = as_collection({font});
+      put32(b, at, value(b.size()));
+      return b;
+    };
+  };
   const case_t cases[] = {
       {"as installed", [&] { return font; }, 0, true, true},
       {"empty table", edited([&](std::string& b) { put32(b, os2 + 12, 0); }), 0, true, false},
       {"table past the end", edited([&](std::string& b) { put32(b, os2 + 8, b.size() + 1); }), 0, true, false},
       {"table running past the end", edited([&](std::string& b) { put32(b, os2 + 12, b.size()); }), 0, true, false},
+      {"table length wrapping 32 bits", edited([&](std::string& b) { put32(b, os2 + 12, 0xFFFFFFF0u); }), 0, true,
+       false},
       {"no such table", edited([&](std::string& b) { b.replace(os2, 4, "OS/3"); }), 0, true, false},
       {"two tables", edited([&](std::string& b) { b.replace(entry_of(b, "post"), 4, "OS/2"); }), 0, false, true},
       {"short head", edited([&](std::string& b) { put32(b, entry_of(b, "head") + 12, 0x20); }), 0, false, false},
       {"no head", edited([&](std::string& b) { b.replace(entry_of(b, "head"), 4, "xead"); }), 0, false, false},
+      {"SING and META but no head",
+       edited([&](std::string& b) {
+         b.replace(entry_of(b, "head"), 4, "SING");
+         b.replace(entry_of(b, "post"), 4, "META");
+       }),
+       0, false, false},
       {"second face of a single font", [&] { return font; }, 1, false, false},
       {"truncated header", [&] { return font.substr(0, 8); }, 0, false, false},
       {"truncated directory", [&] { return font.substr(0, 40); }, 0, false, false},
       {"not an sfnt", edited([&](std::string& b) { b.replace(0, 4, "wOFF"); }), 0, false, false},
-      {"in a collection", [&] { return as_collection(font); }, 0, true, true},
-      {"past a collection's faces", [&] { return as_collection(font); }, 1, false, false},
+      {"in a collection", [&] { return as_collection({font}); }, 0, true, true},
+      {"past a collection's faces", [&] { return as_collection({font}); }, 1, false, false},
       {"a collection of too many faces",
        [&] {
-         std::string b = as_collection(font);
+         std::string b = as_collection({font});
          put32(b, 8, static_cast<std::uint32_t>(b.size() / 16));
          return b;
        },
        0, false, false},
+      {"a collection of as many faces as its size holds", collection_with(8, [](std::size_t n) { return n / 32; }), 0,
+       true, true},
+      {"a collection of one face more", collection_with(8, [](std::size_t n) { return n / 32 + 1; }), 0, false, false},
+      {"a collection's face past its end", collection_with(12, [](std::size_t n) { return n; }), 0, false, false},
+      {"first of two faces", [&] { return as_collection({font, heavy}); }, 0, true, true},
+      {"second of two faces", [&] { return as_collection({font, heavy}); }, 1, true, true},
   };
   test::scratch_dir dir;
   for (const case_t& c : cases) {
