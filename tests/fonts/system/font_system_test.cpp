@@ -266,7 +266,9 @@ TEST(SystemFonts, TheOs2TableReadFromTheFileIsFreeTypesWhereverItDecides) {
     const auto general = os2_table_by_freetype(*lib, path, c.index);
     EXPECT_EQ(direct.decided, c.decided) << c.name;
     EXPECT_EQ(general.has_value(), c.has_table) << c.name;
-    if (direct.decided) EXPECT_EQ(direct.table, general) << c.name;
+    if (direct.decided) {
+      EXPECT_EQ(direct.table, general) << c.name;
+    }
   }
   EXPECT_FALSE(os2_table_from_file(dir.path.string() + "/missing.ttf", 0).decided);
 
