@@ -253,7 +253,7 @@ TEST(ContentItems, Lifecycle) {
   EXPECT_NE(a, b);
   EXPECT_LT(null, a);
   EXPECT_EQ(msg([&] { finalise_content_item(a, {}); }), "finalise_content_item: content item not referenced");
-  content_item::content_item copy = a;
+  pdf::content_item::content_item copy = a;
   reference_content_item(a, 7, tag);
   EXPECT_EQ(copy, a);
   EXPECT_TRUE(std::holds_alternative<content_item_referenced>(content_item_state_cell(copy)));

@@ -20,11 +20,19 @@ namespace zelvar::pack::knuth {
 
 namespace pool_detail {
 
+// GCC names the sanitizers with macros, clang only through __has_feature:
+// a clang build that pooled would hide every use of a freed cell.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool k_pooling = false;
-#else
-inline constexpr bool k_pooling = true;
+#define ZELVAR_BLOCK_POOLING 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELVAR_BLOCK_POOLING 0
 #endif
+#endif
+#ifndef ZELVAR_BLOCK_POOLING
+#define ZELVAR_BLOCK_POOLING 1
+#endif
+inline constexpr bool k_pooling = ZELVAR_BLOCK_POOLING;
 
 inline constexpr std::size_t k_pool_cap = 4096;
 

@@ -44,7 +44,7 @@ namespace {
 // place: words and spaces are most of a paragraph's items, and building
 // each as a temporary and moving it through the box and item variants into
 // the vector costs more than filling it where it stays.
-void fill_text_fields(knuth::text_common& t, const page_info& pi, const span_context& c) {
+void fill_text_fields(pack::knuth::text_common& t, const page_info& pi, const span_context& c) {
   t.font_req = c.font_req;
   t.style = c.style;
   t.first_line = c.first_line;
@@ -52,14 +52,14 @@ void fill_text_fields(knuth::text_common& t, const page_info& pi, const span_con
   t.writing_mode = pi.general->writing_mode;
 }
 
-knuth::text_common text_fields(const page_info& pi, const span_context& c) {
+pack::knuth::text_common text_fields(const page_info& pi, const span_context& c) {
   text_common t;
   fill_text_fields(t, pi, c);
   return t;
 }
 
-knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
-knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
+pack::knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
+pack::knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
 
 void fill_space_glue(glue_alt::glue& g, const span_context& c) {
   g.glue_font_req = c.font_req;
@@ -88,7 +88,7 @@ void push_space_glue(item_builder& out, const span_context& c, real cost) {
   fill_space_glue(std::get<glue_alt::glue>(k.g), c);
 }
 
-bool is_glue_of(const knuth::knuth& k, bool zero_width_kind) {
+bool is_glue_of(const pack::knuth::knuth& k, bool zero_width_kind) {
   auto* g = std::get_if<knuth_alt::glue>(&k);
   if (!g) return false;
   bool zw = std::holds_alternative<glue_alt::wrap_opportunity>(g->g) ||
@@ -106,7 +106,7 @@ style_ref restyled(const dom::element_ref& e, const style_ref& parent, const css
 // cascaded again, this time under the enclosing first-line style, so that
 // what it sets itself still wins over the first line's. A box that no
 // element stands for (a bidi run, an expansion) just inherits.
-knuth::maybe_first_line element_first_line(const page_info& pi, const knuth::maybe_first_line& enclosing,
+pack::knuth::maybe_first_line element_first_line(const page_info& pi, const pack::knuth::maybe_first_line& enclosing,
                                            const prepack::element_origin& origin) {
   if (!enclosing) return std::nullopt;
   style_ref style;
@@ -122,7 +122,7 @@ knuth::maybe_first_line element_first_line(const page_info& pi, const knuth::may
   } else {
     style = css::style::anonymous_box_style(enclosing->style.ptr());
   }
-  return knuth::first_line_styles{font_req_of(pi, *style), style};
+  return pack::knuth::first_line_styles{font_req_of(pi, *style), style};
 }
 
 // An inline element: open, children, close, with the break opportunities
@@ -163,7 +163,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
 
   // The children are this element's own: their cells go over to `out`,
   // and the items are neither moved nor copied.
-  const knuth::knuth* first = kids.empty() ? nullptr : &kids.front();
+  const pack::knuth::knuth* first = kids.empty() ? nullptr : &kids.front();
   if (first && is_glue_of(*first, true)) {
     kids.move_front_to(out);  // the break lies before the element
     out.push_back(make_box(std::move(o)));
@@ -358,10 +358,10 @@ hyphen_opportunity::hyphen_opportunities hyphenation_points(const page_info& pi,
 // holding a middle dot, sized by how good the point is.
 void dot_items(const page_info& pi, const span_context& c, double factor, item_builder& out) {
   const hyphen_dot dot = hyphen_dot_style(pi, c.style, factor);
-  knuth::maybe_first_line first_line;
+  pack::knuth::maybe_first_line first_line;
   if (c.first_line) {
     const hyphen_dot fl = hyphen_dot_style(pi, c.first_line->style, factor);
-    first_line = knuth::first_line_styles{fl.font_req, fl.style};
+    first_line = pack::knuth::first_line_styles{fl.font_req, fl.style};
   }
   box_alt::open o;
   o.box_font_req = dot.font_req;
@@ -485,7 +485,7 @@ struct font_req_memo final : canon::table_base {
   struct slot {
     std::shared_ptr<const css::fonts::font_props> props;  // none in a free slot
     std::optional<language_tag::language_tag> lang;
-    knuth::req_ref req;
+    pack::knuth::req_ref req;
   };
   kept_slots<slot, 16, 4> table;
   std::weak_ptr<void> pass;
@@ -509,13 +509,13 @@ struct font_req_memo final : canon::table_base {
   }
 };
 
-knuth::req_ref context_font_req(const fonts::fonts& f, const css::style::style& s) {
-  return knuth::req_ref(fonts::font_request::get_font_req(f, *s.font_props, s.zelvar_lang_value));
+pack::knuth::req_ref context_font_req(const fonts::fonts& f, const css::style::style& s) {
+  return pack::knuth::req_ref(fonts::font_request::get_font_req(f, *s.font_props, s.zelvar_lang_value));
 }
 
 }  // namespace
 
-knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
+pack::knuth::req_ref font_req_of(const page_info& pi, const css::style::style& s) {
   const fonts::fonts* f = pi.general->fonts.ptr().get();
   if (!f) return {};
   const std::shared_ptr<void>& pass = pi.general->hyph.ptr();
@@ -659,7 +659,7 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
 // The items are held latest first, so the scan reads just the few it
 // passes.
 void trim_end_in_place(item_builder& own) {
-  std::vector<knuth::knuth> kept;
+  std::vector<pack::knuth::knuth> kept;
   std::size_t scanned = 0;
   {
     trimmed_end t = trim_line_end_parts(own.latest_first());
@@ -691,14 +691,14 @@ items para_items(const page_info& pi, const style_ref& style, css::box::directio
   return para_items(pi, style, font_req_of(pi, *style), first_line, dir, p, container_width);
 }
 
-items para_items(const page_info& pi, const style_ref& style, const knuth::req_ref& font_req,
+items para_items(const page_info& pi, const style_ref& style, const pack::knuth::req_ref& font_req,
                  const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
                  real container_width) {
   if (!style) abort::abort("para_items: paragraph without a style");
   span_context c;
   c.font_req = font_req;
   c.style = style;
-  if (first_line) c.first_line = knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
+  if (first_line) c.first_line = pack::knuth::first_line_styles{font_req_of(pi, **first_line), *first_line};
   c.direction = dir;
   c.width = container_width;
   item_builder own;
@@ -711,7 +711,7 @@ items para_items(const page_info& pi, const style_ref& style, const knuth::req_r
     own.emplace_back(knuth_alt::forced_break{css::text::zelvar_forced_breaks::short_});
   items result = own.take();
   if (p.pass_in) {
-    std::vector<knuth::knuth> front;
+    std::vector<pack::knuth::knuth> front;
     if (auto a = p.pass_in->first.ptr()) front = *a;
     if (auto b = p.pass_in->second.ptr()) {
       std::size_t end = b->size();

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -9,6 +10,17 @@
 
 #include "items_fixture.h"
 #include "pack/knuth/knuth.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELVAR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVAR_TEST_ASAN 1
+#endif
+#endif
+#ifdef ZELVAR_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace zelvar::pack::knuth {
 namespace {
@@ -511,6 +523,22 @@ TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
   EXPECT_EQ(again.size(), 20000u);
   EXPECT_EQ(kept.size(), 10000u);
   kept = items();
+}
+
+TEST(KnuthItems, UnderTheAddressSanitizerAFreedCellGoesBackToTheHeap) {
+  // A cell kept on the pool's free list is memory the sanitizer still takes
+  // for live, so a read of a freed cell would pass unseen. Both compilers'
+  // ways of saying the sanitizer is on must reach the pool.
+#ifdef ZELVAR_TEST_ASAN
+  items l = list({word("a"), word("b")});
+  const knuth* first = &l.head();
+  const knuth* second = &*std::next(l.begin());
+  l = items();
+  EXPECT_TRUE(__asan_address_is_poisoned(first));
+  EXPECT_TRUE(__asan_address_is_poisoned(second));
+#else
+  GTEST_SKIP() << "only the address sanitizer tells a freed cell";
+#endif
 }
 
 TEST(KnuthItems, SharedTailsDroppedOnSeveralThreadsAtOnceFreeEachCellOnce) {
