@@ -112,10 +112,11 @@ void store(const dom::element_ref& e, styled_element r) {
   dom::set_element_pseudos(e, std::move(pseudos));
 }
 
-// Links point to a few targets many times over; past this many distinct
-// sets of attributes under one key, as where every element carries its own
-// id, a set is as unlikely to come back as the copy is costly to keep.
-constexpr std::size_t max_attribute_sets = 32;
+// Links point to a few targets many times over (a book's cross-references
+// to its forty-odd chapters and tables); past this many distinct sets of
+// attributes under one key, as where every element carries its own id, a
+// set is as unlikely to come back as the copy is costly to keep.
+constexpr std::size_t max_attribute_sets = 256;
 
 struct walk_state {
   const log::log& g;

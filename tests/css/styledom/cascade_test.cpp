@@ -400,7 +400,7 @@ TEST(CascadeWalk, StylesReadingAttributesShareByTheirAttributes) {
 // met twice: those it no longer keeps are computed again, and every link
 // still gets its own target.
 TEST(CascadeWalk, ManyDistinctAttributesStillStyleRight) {
-  constexpr int targets = 100;
+  constexpr int targets = 300;  // more than the memo keeps under one key
   std::string html = "<body><div id=d>";
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < targets; ++i) html += "<a href=#t" + std::to_string(i) + ">x</a>";
