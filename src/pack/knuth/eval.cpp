@@ -347,11 +347,6 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
   return eval_item_in<eval_item_out>(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
 }
 
-eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
-                             mapping_memo& memo) {
-  return eval_item_in<eval_item_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
-}
-
 eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo) {
   return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);

@@ -117,14 +117,11 @@ class mapping_memo {
   std::vector<entry> kept_;
 };
 
-// The same for the head of `rest` (the items after it are its tail),
-// mapping spaces and hyphens through the memo.
-eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
-                             mapping_memo& memo);
-// The same for an item held apart from the items after it.
+// The same, mapping spaces and hyphens through the memo.
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after, mapping_memo& memo);
-// The head of `rest` made in a cell of its own, through the memo.
+// The head of `rest` (the items after it are its tail) made in a cell of
+// its own, through the memo.
 eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo);
 

@@ -197,9 +197,9 @@ struct newline {
   ZELVAR_PACK_ORDER(newline)
 };
 // The start of an inline element. The first-line styles and the expansion
-// text are seldom set and kept out of line: an open is the largest item
-// kind after an inline block, and every list cell is as large as the
-// largest kind.
+// text are seldom set and kept out of line: every list cell is as large as
+// the largest kind, and held in place they would make the open that kind
+// and every cell larger.
 struct open {
   real box_start_edge = 0;  // start margin, border and padding
   req_ref box_font_req;

@@ -54,6 +54,25 @@ TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
   EXPECT_EQ(text_of(out.out.remaining), "cccc");
 }
 
+TEST(BestFit, AWordCutWhereNoPieceFitsLeavesTheParagraphWhole) {
+  // In a line narrowed by floats even the first piece of the word cut at
+  // the overflow overflows, and no break fits: no line is set there, and
+  // the whole paragraph is handed on to the next line's place. The scan
+  // goes on from the cut, so the cut must be where it goes on from: from
+  // the uncut word it would cut it again without end.
+  bench b;
+  const hyphenating h;
+  h.measure_in(b);
+  // Too little height for look-ahead: the line is searched, not taken from total fit.
+  auto ars = areas::from_area(areas::area{10, 0, 0, 100});
+  ars.available = {areas::area{10, 0, 0, 10}, areas::area{900, 0, 0, 100}};
+  const auto its = list({h.word("hyphenation"), h.space(), h.word("again"), forced()});
+  ASSERT_TRUE(kn::hyphenate_next_word(2, *h.pi.general, {}, its)) << "the fixture cuts the word";
+  const auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 100), its, std::nullopt, h.pi, ars);
+  EXPECT_FALSE(out.out.result);
+  EXPECT_EQ(out.out.remaining, its);
+}
+
 TEST(BestFit, BadnessOfJustifiedAndRaggedLines) {
   bench b;
   line_scan::scan_state st = line_scan::start_state(page_info{});

@@ -174,6 +174,24 @@ TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
   EXPECT_EQ(out.remaining, its);
 }
 
+TEST(FirstFit, AWordCutWhereNoPieceFitsIsHandedOnCut) {
+  // The word after the last break that fits is cut at the overflow, and
+  // even its first piece overflows: the line ends at that break, and the
+  // rest handed on is the cut word and everything after it.
+  bench b;
+  const hyphenating h;
+  h.measure_in(b);
+  const auto after = list({h.word("hyphenation"), h.space(), h.word("again"), forced()});
+  const auto cut = kn::hyphenate_next_word(1, *h.pi.general, {}, after);
+  ASSERT_TRUE(cut) << "the fixture cuts the word";
+  auto a = args(30);
+  a.hyphenate = true;
+  const auto out = first_fit_line_with(b.sv, a, cons(h.word("ab"), cons(h.space(), after)), h.pi, area_of(30));
+  ASSERT_TRUE(out.result && out.result->line);
+  EXPECT_EQ(text_of(out.result->line->line), "ab");
+  EXPECT_EQ(out.remaining, *cut);
+}
+
 // A line's measures come from running sums; they must agree with the line
 // finished the long way at every break of varied lines. A line with word
 // pieces keeps the line its measuring finished: a point made over an older

@@ -238,12 +238,7 @@ TEST(ItemEvaluation, MappingMemoMapsEachKeyOnceAndAsTheMeasurerDoes) {
       at.n = r.n;
       const knuth plain = eval_item_with(m, at, page_info{}, r.item, {}).item;
       const int before = m.maps;
-      EXPECT_EQ(eval_item_with(m, at, page_info{}, cons(r.item, items{}), memo).item, plain);
-      // An item held apart from the items after it (line scanning) is
-      // looked up in the same memo: the key is kept by now.
-      const int kept = m.maps;
       EXPECT_EQ(eval_item_with(m, at, page_info{}, r.item, items{}, memo).item, plain);
-      EXPECT_EQ(m.maps, kept);
       if (pass == 1) {
         EXPECT_EQ(m.maps, before) << "every key is kept from the first pass";
       }
@@ -309,7 +304,7 @@ TEST(ItemEvaluation, AnItemMadeInItsCellIsThePlainEvaluation) {
     for (const auto& [what, item] : rows) {
       SCOPED_TRACE(std::string(what) + " on line " + std::to_string(n));
       const items rest = cons(item, items{});
-      const eval_item_out plain = eval_item_with(m, in, page, rest, plain_memo);
+      const eval_item_out plain = eval_item_with(m, in, page, rest.head(), rest.tail(), plain_memo);
       eval_cell_out cell = eval_item_cell(m, in, page, rest, cell_memo);
       EXPECT_EQ(cell.item(), plain.item);
       EXPECT_EQ(cell.pi.has_value(), plain.pi.has_value());
@@ -355,7 +350,7 @@ TEST(ItemEvaluation, HyphensTheFontsMapAfreshAreNotKept) {
     for (int i = 0; i < hyphens; ++i) {
       // Widths: the two test fonts keep glyph records of their own.
       const real want = item_width(eval_item_with(plain, in, page_info{}, soft, {}).item);
-      EXPECT_DOUBLE_EQ(item_width(eval_item_with(memoised, in, page_info{}, cons(soft, items{}), memo).item), want);
+      EXPECT_DOUBLE_EQ(item_width(eval_item_with(memoised, in, page_info{}, soft, items{}, memo).item), want);
     }
     EXPECT_EQ(plain.maps, hyphens);
     EXPECT_EQ(memoised.maps, r.kept ? 1 : hyphens);

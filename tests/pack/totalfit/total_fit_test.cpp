@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "fixture.h"
@@ -738,6 +739,58 @@ TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
       EXPECT_DOUBLE_EQ(k::item_width(walked.other.item()), k::item_width(plain.item));
       if (s.maps >= 0) {
         EXPECT_EQ(m.maps - before, s.maps) << "the repeat is kept";
+      }
+    }
+  }
+}
+
+// The test font with one glyph record kept for each character: items
+// evaluated apart then compare equal.
+class kept_glyphs_measurer : public items::fixed_measurer {
+ public:
+  k::mapped_text map(const k::req_ref&, const css::style::style& st, css::box::direction, css::box::writing_mode,
+                     std::u32string_view text) const override {
+    std::vector<fonts::grapheme> gs;
+    for (char32_t c : text) gs.push_back(glyphs_.try_emplace(c, items::grapheme_of(c, em_of(c))).first->second);
+    k::grapheme_view v(std::move(gs));
+    const double w = advance(v, pack::util::letter_spacing(st), pack::util::font_size(st), false);
+    return {std::move(v), w};
+  }
+
+ private:
+  mutable std::map<char32_t, fonts::grapheme> glyphs_;
+};
+
+TEST(TotalFit, EvaluationGivesEachLineModeItsOwnItem) {
+  // The walk does not know which line an item lands on: asked for the first
+  // line, later lines or both, each must read the item evaluated for its own
+  // line, also when both are asked and first-line styles set them apart.
+  kept_glyphs_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  auto large = std::make_shared<css::style::style>(*css::style::initial_style());
+  large->font_size.value = 20;
+  k::knuth on_line_one = styled_space();
+  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(on_line_one).g).glue_first_line_style =
+      k::first_line_styles{{}, css::style::style_ptr(large)};
+  const pack::page_info pi;
+  auto plain = [&](const k::knuth& item, std::int64_t n) {
+    return k::eval_item_with(font, k::eval_in{n, std::nullopt, css::box::direction::ltr, 100}, pi, item, k::items{})
+        .item;
+  };
+  ASSERT_NE(plain(on_line_one, 1), plain(on_line_one, 2)) << "the fixture sets the lines apart";
+  const std::vector<std::pair<bool, bool>> modes = {{true, false}, {false, true}, {true, true}};
+  for (const k::knuth& item : {styled_space(), on_line_one}) {
+    for (const auto& [want_first, want_other] : modes) {
+      SCOPED_TRACE(testing::Message() << "first-line styles " << k::has_first_line_style(item) << ", first "
+                                      << want_first << ", other " << want_other);
+      const auto e = ops.evaluate(pi, std::nullopt, css::box::direction::ltr, 100, want_first, want_other,
+                                  cons(item, k::items{}));
+      if (want_other) {
+        EXPECT_EQ(e.other.item(), plain(item, 2));
+      }
+      ASSERT_EQ(e.first_line.empty(), !want_first);
+      if (want_first) {
+        EXPECT_EQ(e.first_line.back(), plain(item, 1));
       }
     }
   }
