@@ -16,7 +16,7 @@ using namespace xmlname;
 using css::style::compute_vals::testing::parse;
 using css::style::compute_vals::testing::test_base;
 
-xml::xml el(xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::xml> children = {}) {
+xml::xml el(zelvar::xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::xml> children = {}) {
   return xml::element{name, std::move(attrs), std::move(children)};
 }
 
@@ -49,7 +49,7 @@ void expect_hints(const css::declarations& got, const std::vector<want>& expecte
   }
 }
 
-xml::xml svg_with(xmlname::xmlname attr, const char* text) {
+xml::xml svg_with(zelvar::xmlname::xmlname attr, const char* text) {
   return el(xmlname_svg_svg, {}, {el(xmlname_svg_rect, {{xmlname_id, "t"}, {attr, text}})});
 }
 
@@ -84,7 +84,7 @@ TEST(AttrHints, SvgPresentationAttributes) {
 
 TEST(AttrHints, TableCellPadding) {
   const auto program = css::origin::program;
-  auto table = [](const char* padding, xmlname::xmlname cell) {
+  auto table = [](const char* padding, zelvar::xmlname::xmlname cell) {
     return el(xmlname_html_table, {{xmlname_cellpadding, padding}},
               {el(xmlname_html_tr, {}, {el(cell, {{xmlname_id, "t"}})})});
   };

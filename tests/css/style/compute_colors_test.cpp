@@ -9,16 +9,16 @@ namespace {
 using namespace testing;
 using namespace color;
 
-color::color rgb(double r, double g, double b) { return {computed::rgb{r, g, b}}; }
-color::color rgba(double r, double g, double b, double a) { return {computed::rgba{r, g, b, a}}; }
-color::color cmyk(double c, double m, double y, double k) { return {computed::cmyk{c, m, y, k}}; }
+css::color::color rgb(double r, double g, double b) { return {computed::rgb{r, g, b}}; }
+css::color::color rgba(double r, double g, double b, double a) { return {computed::rgba{r, g, b, a}}; }
+css::color::color cmyk(double c, double m, double y, double k) { return {computed::cmyk{c, m, y, k}}; }
 
 TEST(ComputeColor, WrittenForms) {
   const auto ctx = make_context();
-  const color::color current = rgb(0.25, 0.5, 0.75);
+  const css::color::color current = rgb(0.25, 0.5, 0.75);
   struct row {
     const char* text;
-    color::color want;
+    css::color::color want;
   };
   const row rows[] = {
       {"rgb(255, 128, 0)", rgb(1, 128.0 / 255, 0)},
@@ -61,10 +61,10 @@ TEST(ComputeColor, ComponentsOfMixedModesGiveBlack) {
 TEST(ComputeColor, NamedOverprintAndAttr) {
   const auto current = rgb(0, 0, 0);
   auto named = compute_color(make_context(), current, {spec::named_color{"spot", component::percent{40}}});
-  EXPECT_EQ(named, (color::color{computed::named_color{"spot", 0.4}}));
+  EXPECT_EQ(named, (css::color::color{computed::named_color{"spot", 0.4}}));
   auto over = compute_color(make_context(), current,
                             {spec::zelvar_overprint{spec_color{spec::current{}}, overprint_mode::overprint_mode_zero}});
-  EXPECT_EQ(over, (color::color{computed::zelvar_overprint{current, overprint_mode::overprint_mode_zero}}));
+  EXPECT_EQ(over, (css::color::color{computed::zelvar_overprint{current, overprint_mode::overprint_mode_zero}}));
 
   const auto red = rgb(1, 0, 0);
   const auto attr_red = parsed(parse_spec_color, "attr(c color, red)");
