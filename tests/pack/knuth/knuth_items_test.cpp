@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -181,11 +182,15 @@ TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
   const auto glyphs =
       std::make_shared<const std::vector<fonts::grapheme>>(std::vector{grapheme_of('a'), grapheme_of('b')});
   const first_line_styles fl{rq, st};
-  text_common t;
-  t.graphemes = grapheme_view(glyphs, 0, 2);
-  t.font_req = rq;
-  t.style = st;
-  t.first_line = fl;
+  // Each item is made afresh with a styles record of its own, so that only
+  // it and the cells made from it hold the record: a cell that kept the
+  // record would keep the style counted too.
+  const auto common = [&] {
+    text_common t;
+    t.graphemes = grapheme_view(glyphs, 0, 2);
+    t.styles = text_styles_of(rq, st, fl);
+    return t;
+  };
   knuth_leader leader;
   leader.single_leader_content = grapheme_view(glyphs, 0, 1);
   leader.leader_textbuf = shared_text(text);
@@ -198,27 +203,34 @@ TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
   open.box_first_line_style = fl;
   struct row {
     const char* what;
-    knuth item;
+    std::function<knuth()> make;
   };
   const row rows[] = {
-      {"word", make_box(box_alt::word{t, shared_text(text), 0})},
-      {"non_word", make_box(box_alt::non_word{t, shared_text(text)})},
-      {"space", knuth_alt::glue{glue_alt::glue{0, grapheme_view(glyphs, 0, 1), 0, 0, rq, st, fl}, 0}},
-      {"soft hyphen", knuth_alt::penalty{penalty_alt::soft{0, grapheme_view(glyphs, 1, 2), rq, st, fl}, 0}},
-      {"counter", make_box(box_alt::counter{t, {}, shared_text(text)})},
-      {"open", make_box(open)},
-      {"leader", knuth_alt::leader{leader}},
-      {"zero-width space", zwsp()},
+      {"word", [&] { return make_box(box_alt::word{common(), shared_text(text), 0}); }},
+      {"non_word", [&] { return make_box(box_alt::non_word{common(), shared_text(text)}); }},
+      {"space",
+       [&] {
+         return knuth_alt::glue{glue_alt::glue{0, grapheme_view(glyphs, 0, 1), 0, 0, text_styles_of(rq, st, fl)}, 0};
+       }},
+      {"soft hyphen",
+       [&] {
+         return knuth_alt::penalty{penalty_alt::soft{0, grapheme_view(glyphs, 1, 2), text_styles_of(rq, st, fl)}, 0};
+       }},
+      {"counter", [&] { return make_box(box_alt::counter{common(), {}, shared_text(text)}); }},
+      {"open", [&] { return make_box(open); }},
+      {"leader", [&] { return knuth{knuth_alt::leader{leader}}; }},
+      {"zero-width space", [] { return zwsp(); }},
   };
   const long styles = st.use_count(), reqs = rq.use_count(), texts = text.use_count(), arrays = glyphs.use_count();
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     {
+      const knuth item = r.make();
       // Two cells: the head freed by the last handle, the next by its link.
-      items l = cons(r.item, cons(r.item, items{}));
+      items l = cons(item, cons(item, items{}));
       // Each kind but the zero-width space holds the style.
-      EXPECT_EQ(st.use_count() > styles, !std::holds_alternative<knuth_alt::glue>(r.item) ||
-                                             std::holds_alternative<glue_alt::glue>(std::get<knuth_alt::glue>(r.item).g));
+      EXPECT_EQ(st.use_count() > styles, !std::holds_alternative<knuth_alt::glue>(item) ||
+                                             std::holds_alternative<glue_alt::glue>(std::get<knuth_alt::glue>(item).g));
     }
     EXPECT_EQ(st.use_count(), styles);
     EXPECT_EQ(rq.use_count(), reqs);
