@@ -7,14 +7,8 @@ namespace zelvar::pack::knuth {
 
 // ---- Shared payloads ----
 
-const styles_ref& kept_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
-                                   const maybe_first_line& first_line) {
-  const text_styles& k = *kept;
-  const bool same_first_line =
-      k.first_line.has_value() == first_line.has_value() &&
-      (!first_line || (k.first_line->font_req.ptr() == first_line->font_req.ptr() &&
-                       k.first_line->style.ptr() == first_line->style.ptr()));
-  if (k.font_req.ptr() == font_req.ptr() && k.style.ptr() == style.ptr() && same_first_line) return kept;
+const styles_ref& renew_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
+                                    const maybe_first_line& first_line) {
   kept = text_styles_of(font_req, style, first_line);
   return kept;
 }

@@ -117,16 +117,28 @@ struct text_styles {
 };
 // The default holds no record and reads as three empty handles.
 using styles_ref = shared<text_styles>;
-// A record of the three handles: `kept` when it holds these very handles
-// (by identity, so its value is theirs), else a new one, kept there for
-// the next item. Items built one after another in one context share one
-// record this way.
-const styles_ref& kept_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
-                                   const maybe_first_line& first_line);
 // A record of its own for one item built apart.
 inline styles_ref text_styles_of(req_ref font_req, style_ref style, maybe_first_line first_line = std::nullopt) {
   if (!font_req && !style && !first_line) return {};
   return styles_ref(text_styles{std::move(font_req), std::move(style), std::move(first_line)});
+}
+// kept_text_styles' way when the kept record holds other handles: a new
+// one from text_styles_of, kept.
+const styles_ref& renew_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
+                                    const maybe_first_line& first_line);
+// A record of the three handles: `kept` when it holds these very handles
+// (by identity, so its value is theirs), else a new one, kept there for
+// the next item. Items built one after another in one context share one
+// record this way. Inline: a paragraph's words and spaces ask at each.
+inline const styles_ref& kept_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
+                                          const maybe_first_line& first_line) {
+  const text_styles& k = *kept;
+  const bool same_first_line =
+      k.first_line.has_value() == first_line.has_value() &&
+      (!first_line || (k.first_line->font_req.ptr() == first_line->font_req.ptr() &&
+                       k.first_line->style.ptr() == first_line->style.ptr()));
+  if (k.font_req.ptr() == font_req.ptr() && k.style.ptr() == style.ptr() && same_first_line) return kept;
+  return renew_text_styles(kept, font_req, style, first_line);
 }
 
 // ---- Boxes ----

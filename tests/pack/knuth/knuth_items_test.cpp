@@ -239,6 +239,60 @@ TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
   }
 }
 
+TEST(KnuthItems, ItemsBuiltInOneContextShareAStylesRecordThatReadsAsTheirOwn) {
+  // kept_text_styles hands back the record it kept where text_styles_of
+  // would make a new one: at every step it must hold the very handles the
+  // new one would, and be shared only when they are the same handles. A
+  // style equal in value but made apart is another style here: the mapping
+  // memo and the font cache key on identity. Items order as they did when
+  // they held the three handles themselves.
+  const req_ref r1{std::make_shared<const fonts::font_req>()}, r2{std::make_shared<const fonts::font_req>()};
+  const style_ref s1 = css::style::initial_style();
+  const style_ref s2 = css::style::style_ptr(std::make_shared<const css::style::style>(*css::style::initial_style()));
+  const maybe_first_line f1 = first_line_styles{r1, s2}, f2 = first_line_styles{r2, s2}, f3 = first_line_styles{r1, s1};
+  struct step {
+    const char* what;
+    req_ref req;
+    style_ref style;
+    maybe_first_line first_line;
+    bool shares;
+  };
+  const step steps[] = {
+      {"the first", r1, s1, {}, false},
+      {"the same handles again", r1, s1, {}, true},
+      {"another request", r2, s1, {}, false},
+      {"another style of equal value", r2, s2, {}, false},
+      {"first-line styles", r2, s2, f1, false},
+      {"the same first-line styles", r2, s2, f1, true},
+      {"another first-line request", r2, s2, f2, false},
+      {"another first-line style", r2, s2, f3, false},
+      {"no first-line styles", r2, s2, {}, false},
+  };
+  const auto same_handles = [](const text_styles& a, const text_styles& b) {
+    const auto fl = [](const maybe_first_line& f) {
+      return f ? std::pair(f->font_req.ptr().get(), f->style.ptr().get()) : std::pair<const void*, const void*>();
+    };
+    return a.font_req.ptr() == b.font_req.ptr() && a.style.ptr() == b.style.ptr() &&
+           a.first_line.has_value() == b.first_line.has_value() && fl(a.first_line) == fl(b.first_line);
+  };
+  styles_ref kept;
+  std::optional<step> previous;
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.what);
+    const styles_ref before = kept;
+    const styles_ref got = kept_text_styles(kept, st.req, st.style, st.first_line);
+    EXPECT_EQ(got.same(before), st.shares);
+    EXPECT_TRUE(got.same(kept));
+    EXPECT_TRUE(same_handles(*got, *text_styles_of(st.req, st.style, st.first_line)));
+    if (previous) {
+      const text_common now{0, {}, got}, then{0, {}, before};
+      EXPECT_EQ(now <=> then, std::tie(st.req, st.style, st.first_line) <=>
+                                  std::tie(previous->req, previous->style, previous->first_line));
+    }
+    previous = st;
+  }
+}
+
 TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   knuth wa = word("a"), wb = word("b"), wc = word("c"), wd = word("d");
   const items end = list({word("z")});
