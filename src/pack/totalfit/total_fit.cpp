@@ -145,7 +145,7 @@ double line_em(const items& line) {
     const auto* t = kn::text_box_fields(k);
     if (!t) continue;
     const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
-    const double size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+    const double size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
     sum_w += wt;
     sum_sw += size * wt;
   }
