@@ -324,7 +324,7 @@ void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style&
     }
     drawings clipped{clip_evenodd(*clip)};
     clipped.insert(clipped.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
-    out.push_back(gir::save(gir::to_graphics_object(clipped)));
+    out.push_back(gir::save(gir::to_graphics_object(std::move(clipped))));
     return;
   }
   for (const auto& piece : pieces) {
@@ -377,8 +377,8 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
         push_decorations(ctx, state, p, e0, first, second);
       else
         push_decorations(ctx, state, e1, p, first, second);
-      first.insert(first.end(), second.begin(), second.end());
-      out.insert(out.end(), first.begin(), first.end());
+      move_onto(out, first);
+      move_onto(out, second);
       text_deco::advance_in_place(state, e1, e0);
     }
   }
@@ -410,7 +410,8 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     // them a second time.
     drawings d;
     paint_box_node(single_layer{self_inline{}}, c, label, node, d);
-    if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
+    if (!d.empty())
+      out.push_back(gir::annotated{gir::to_graphics_object(std::move(d)), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
     state = paint_nested_spanbox(c, label, node, out, std::move(state));
   } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
@@ -685,14 +686,14 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
     drawings first, second;
     if (!reversed && pend->second < x + w) push_decorations(c, inner, pend->second, x + w, first, second);
     if (reversed && pend->second > x) push_decorations(c, inner, x, pend->second, first, second);
-    d.insert(d.end(), first.begin(), first.end());
-    d.insert(d.end(), second.begin(), second.end());
+    move_onto(d, first);
+    move_onto(d, second);
   }
   if (d.empty()) return outer;
   // 7. The span's filter.
-  auto g = gir::to_graphics_object(d);
+  auto g = gir::to_graphics_object(std::move(d));
   if (css_filter) g = apply_box_filter(ctx, s, *css_filter, top, std::nullopt, g);
-  out.push_back(gir::annotated{g, gir::do_not_apply_text_shadow{}});
+  out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
   return outer;
 }
 
