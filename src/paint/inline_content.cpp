@@ -259,8 +259,10 @@ void push_decorations(const write_info& ctx, const text_deco::text_deco_accum& s
   // than the rest of the stretch's bookkeeping.
   if (state.tda_styles.empty()) return;
   auto [under, through] = text_deco::draw_decorations(ctx.info0.color_opts, ctx.info0.color_conversion, state, a, b);
-  if (!gir::is_empty(under)) first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, under));
-  if (!gir::is_empty(through)) second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, through));
+  if (!gir::is_empty(under))
+    first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(under)));
+  if (!gir::is_empty(through))
+    second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(through)));
 }
 
 std::optional<std::pair<double, double>> margins_of(const used_style::used_style& u) {
@@ -501,9 +503,14 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // made only when an ellipsis cuts them or spaces are put back.
   // Most boxes have no further runs: their one view needs no list.
   const text::segment_view own{c.charsbox_x, c.charsbox_cs.items};
-  std::vector<text::segment_view> more;
+  // A box with further runs (a justified line's, one between every two
+  // stretched spaces) lists its views in one list kept per thread, which
+  // keeps its room from one box to the next: nothing painted while the
+  // views are read paints another box.
+  thread_local std::vector<text::segment_view> kept_views;
+  std::vector<text::segment_view>& more = kept_views;
+  more.clear();
   if (!c.charsbox_extra->empty()) {
-    more.reserve(c.charsbox_extra->size() + 1);
     more.push_back(own);
     for (const auto& extra : *c.charsbox_extra) more.push_back({extra.content_x, extra.content_cs.items});
   }
@@ -594,22 +601,22 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         else
           a = pend->second;
       }
-      drawings first_deco, second_deco;
-      if (a < b) {
-        push_decorations(ctx, state, a, b, first_deco, second_deco);
-        text_deco::advance_in_place(state, x1, x2);
-      }
       // The decorations are made before the text they go under and over:
       // both only read the line, and so the words' drawings (every word
       // painted) are written where they stay rather than gathered and moved.
-      out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
+      // Those under the text go straight to their place.
+      drawings second_deco;
+      if (a < b) {
+        push_decorations(ctx, state, a, b, out, second_deco);
+        text_deco::advance_in_place(state, x1, x2);
+      }
       // Room for a drawing a run, made at once: growing a word at a time
       // moved the line's drawings over and over. At least doubled, so that
       // the runs of a line with many spans still cost linear time.
       if (out.capacity() - out.size() < j - i) out.reserve(std::max(out.size() + (j - i), 2 * out.capacity()));
       const chars_setting& setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k) write_charsbox(ctx, setting, ellipsis, *items[k].chars, out);
-      out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
+      if (!second_deco.empty()) move_onto(out, second_deco);
       i = j;
     }
     // The state is this function's own, reached through the capture: a

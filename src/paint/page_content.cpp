@@ -59,9 +59,11 @@ void draw_box_background(const write_info& ctx, const pack::box& b, const used_s
 
 void draw_box_borders(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
                       const used_style::box_rect& r, drawings& out) {
+  // Most boxes have no border: their empty drawing is not even copied.
+  if (!border::any_side_drawn(u.used_borders)) return;
   auto g = border::paint_box_borders(ctx.info0.color_opts, paint_color::conversion_flag(ctx.info0.color_conversion, s),
                                      u.used_borders, r.x, r.y, r.width, r.height);
-  if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g));
+  if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(g)));
 }
 
 namespace {
@@ -162,7 +164,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     drawings bgs, borders = table::paint_border_grid(ctx.info0.color_opts,
                                                      paint_color::conversion_flag(ctx.info0.color_conversion, s),
                                                      t->grid->borders);
-    for (auto& g : borders) g = maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g);
+    for (auto& g : borders) g = maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(g));
     for (const auto& row : node.info.subnodes)
       if (is_cell_of(label, row, true)) paint_row_cells(ctx, label, row.info.subnodes, bgs, borders);
     move_onto(out, bgs);
@@ -189,7 +191,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
                                               css::style::column_rule_style(rs), css::style::column_rule_width(rs).value,
                                               rs.column_rule_color, {rule.rulebox_pos.x, rule.rulebox_pos.y},
                                               rule.rulebox_length);
-      if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g));
+      if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(g)));
     }
   }
   draw_box_borders(ctx, s, u, r, out);
@@ -379,7 +381,7 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
     resource_tables scratch;
     draw(scratch);
   }
-  for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
+  for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, std::move(g)));
 }
 
 std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(
@@ -645,7 +647,7 @@ gir::graphics_object paint_margin_box(const write_info& base, const pack::packed
   if (d.empty()) return gir::graphics_object{};
   gir::graphics_object g = gir::to_graphics_object(std::move(d));
   if (t) g = gir::save(gir::append(gir::concat_matrix(*t), g));
-  return maybe_mark_artifact(marks_of(base), margin_region_artifact(r), g);
+  return maybe_mark_artifact(marks_of(base), margin_region_artifact(r), std::move(g));
 }
 
 }  // namespace
@@ -732,7 +734,7 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
                                                                                  : gir::conversion::color_conversion_off;
     K = marks::page_marks(ps->page_marks, {o.top, o.right, o.bottom, o.left}, {t.top, t.bottom, t.left, t.right}, conv,
                           ps->page_mark_length, ps->page_mark_width);
-    if (!gir::is_empty(K)) K = maybe_mark_artifact(marks, artifact_type::page, K);
+    if (!gir::is_empty(K)) K = maybe_mark_artifact(marks, artifact_type::page, std::move(K));
   }
   // 8. Assembly: the margin boxes share the body's scale only when asked,
   // never its rotation; the marks are never transformed.
