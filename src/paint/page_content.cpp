@@ -476,7 +476,8 @@ void paint_sc_node(const write_info& ctx, sc::sc_label label, const sc::sc_node&
 }
 
 void paint_top_box(const write_info& ctx, const pack::box& box, drawings& out) {
-  auto [label, root] = sc::make_stacking_context(box);
+  // The page, and so the box, outlives the tree.
+  auto [label, root] = sc::make_stacking_context_borrowing(box);
   // The root paints in the page's context and begins its own.
   paint_box_node(all_layers{}, ctx, label, sc::sc_node{0, sc::begin_new_context{label}, std::move(root)}, out);
 }

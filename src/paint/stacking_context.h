@@ -240,6 +240,11 @@ std::optional<descendant_type> descendant_type_of_style(const css::style::style&
 // The tree of one top-level box of a page: the label of the context the root
 // begins, and the root's record (the root itself paints in context 0).
 std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root);
+// The same tree with the root borrowed rather than copied, for a caller
+// that keeps the root alive as long as the tree: a page's boxes are painted
+// while the page lives, and copying each top box copied every handle it
+// holds.
+std::pair<sc_label, sc_node_info> make_stacking_context_borrowing(const pack::box& root);
 
 // The computed style of a node's box: blocks, rows, cells and atomic inlines
 // have their box's, spans theirs; lines have none.
