@@ -616,7 +616,7 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       if (out.capacity() - out.size() < j - i) out.reserve(std::max(out.size() + (j - i), 2 * out.capacity()));
       const chars_setting& setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k) write_charsbox(ctx, setting, ellipsis, *items[k].chars, out);
-      if (!second_deco.empty()) move_onto(out, second_deco);
+      move_onto(out, second_deco);
       i = j;
     }
     // The state is this function's own, reached through the capture: a

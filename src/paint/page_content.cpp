@@ -333,16 +333,16 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   // empty lists are the whole test: no walk over the subtree's drawing.
   if (bg.empty() && rest.empty()) return;
   // The lists are given up to the drawing: no handle in them is copied.
-  gir::graphics_object x2;
-  if (overflow || rotation) {
+  // (A drawing made empty first would copy the shared empty one.)
+  auto assembled = [&] {
+    if (!overflow && !rotation) return gir::append(std::move(bg), std::move(rest));
     drawings wrapped;
     if (overflow) wrapped.push_back(clip_evenodd(*overflow));
     if (rotation) wrapped.push_back(gir::concat_matrix(*rotation));
     wrapped.push_back(gir::to_graphics_object(std::move(rest)));
-    x2 = gir::append(gir::to_graphics_object(std::move(bg)), gir::save(gir::to_graphics_object(std::move(wrapped))));
-  } else {
-    x2 = gir::append(std::move(bg), std::move(rest));
-  }
+    return gir::append(gir::to_graphics_object(std::move(bg)), gir::save(gir::to_graphics_object(std::move(wrapped))));
+  };
+  gir::graphics_object x2 = assembled();
   if (css_filter) x2 = apply_box_filter(ctx, s, *css_filter, top, filter_frame, x2);
   if (m || clip) {
     drawings wrapped;
@@ -456,21 +456,17 @@ void paint_sc_node(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     const filter::filter_kind* f = css_filter ? &*css_filter : nullptr;
     const double opacity = s ? css::style::opacity(*s).value : 1;
     drawings body;
-    gir::graphics_object g;
     if (opacity != 1) {
       c.info0.page_transform = matrix::identity();
       c.transform = matrix::identity();
-      paint_box_node(all_layers{}, c, label, node, body, f);
-      if (body.empty()) return;
-      g = gir::append(gir::graphics_state{gir::set_alpha_fill{opacity}},
-                      gir::transparency_group{gir::transparency_group_xobject{gir::to_graphics_object(std::move(body)),
-                                                                              std::nullopt, {}},
-                                              gir::none{}});
-    } else {
-      paint_box_node(all_layers{}, c, label, node, body, f);
-      if (body.empty()) return;
-      g = gir::to_graphics_object(std::move(body));
     }
+    paint_box_node(all_layers{}, c, label, node, body, f);
+    if (body.empty()) return;
+    gir::graphics_object g = gir::to_graphics_object(std::move(body));
+    if (opacity != 1)
+      g = gir::append(gir::graphics_state{gir::set_alpha_fill{opacity}},
+                      gir::transparency_group{gir::transparency_group_xobject{std::move(g), std::nullopt, {}},
+                                              gir::none{}});
     out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
   });
 }
