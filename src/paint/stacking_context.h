@@ -138,8 +138,9 @@ using collapse_borders = bool;
 namespace sc_node_box_alt {
 // A box of the page, borrowed: a tree is used while the page it is made
 // from lives, and the boxes below a root sit in lists the root shares.
-// The root itself, and a box whose content had its positioned layers
-// taken off, are held as copies of their own.
+// The root itself (unless its caller keeps it, see
+// make_stacking_context_borrowing), and a box whose content had its
+// positioned layers taken off, are held as copies of their own.
 struct box_ref {
   const pack::box* ptr = nullptr;
   std::shared_ptr<const pack::box> owned;
