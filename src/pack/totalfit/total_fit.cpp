@@ -859,6 +859,11 @@ struct built_line {
 // hold a line weighed before, and every field starts again from its
 // default: a field added to either record must be reset here too. Inline
 // in both builders, so that the stores the measures write over go.
+// Measured: a plain line's measure (measure_plain_inline<true>) follows,
+// which sets the measures and the start's cost itself and whose price
+// reads no facts; the compiler cannot tell that those stores die, as the
+// measure calls out in between.
+template <bool Measured = false>
 [[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t,
                                               const knuth& k) {
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
@@ -871,17 +876,19 @@ struct built_line {
   // The line's list is kept only by lines made with joiners: most slots
   // have none to let go of.
   if (!l.line.empty()) l.line = items{};
-  l.made_from = nullptr;
-  l.made_from_count = 0;
-  l.slack = 0;
-  l.natural_width = 0;
-  l.ratio = adj_ratio::adjustment_ratio{};
+  if (!Measured) {
+    l.made_from = nullptr;
+    l.made_from_count = 0;
+    l.slack = 0;
+    l.natural_width = 0;
+    l.ratio = adj_ratio::adjustment_ratio{};
+    out.facts = line_facts{};
+    out.start_cost = 0;
+  }
   l.local_demerits = 0;
   out.joiner_before = false;
   out.joiner_after = false;
   out.priced = false;
-  out.facts = line_facts{};
-  out.start_cost = 0;
   out.line.start = r;
   out.line.art = art;
   out.line.testline_break_type = t;
@@ -1112,6 +1119,7 @@ class walker {
     for (std::int64_t n = 0; n < 3; ++n) {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
+      leads_[n] = box ? &*box : nullptr;
     }
     // A break gathers a few solutions from each of a few points: room for
     // most breaks at once instead of growing at the first few.
@@ -1143,7 +1151,12 @@ class walker {
   const std::optional<knuth>& indent_of(std::int64_t n) const {
     return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
   }
-  double indent_width(std::int64_t n) const { return indent_widths_[n == 1 ? 1 : n >= 2 ? 2 : 0]; }
+  // Lines 0, 1 and 2 on, as indexes of the tables below: a clamp, which
+  // compiles to no branch (the measures ask for every line they weigh).
+  static std::size_t line_slot(std::int64_t n) { return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2)); }
+  double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
+  // The indent box of line n, or null.
+  const knuth* lead_of(std::int64_t n) const { return leads_[line_slot(n)]; }
   // `measured`, when given, is the line from r to end that the point
   // builder measured: the head builder takes its measures over.
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
@@ -1317,6 +1330,7 @@ class walker {
   mutable call_store<path_node> nodes_;
   mutable soln_store solns_;
   double indent_widths_[3];  // of lines 0, 1 and 2 on
+  const knuth* leads_[3];     // indent_of's boxes, by line_slot
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -1490,11 +1504,10 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // the same start at the break before: those are summed here, without
   // the item layer's call.
   test_line& tl = out.line;
-  const std::optional<knuth>& indent = indent_of(r->next_line_i);
+  const knuth* const lead = lead_of(r->next_line_i);
   // Every measure below sets all of it: the walk's scratch, not made anew
   // (and zeroed) for every line weighed.
   kn::finished_totals& f = totals_;
-  const knuth* lead = indent ? &*indent : nullptr;
   const auto count = static_cast<std::size_t>(n);
   const kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
   if (step != kn::settled_step::summed &&
@@ -1511,7 +1524,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   tl.ratio = line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink);
   if (!Plain && t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
-  else if (indent || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
+  else if (lead || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
     out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
   else
     out.start_cost = start_cost(words_, f.start);
@@ -1522,7 +1535,7 @@ inline void walker::measure_into(built_line& out, const page_info& pi, const fbp
                                  std::int64_t end, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
-  reset_slot(out, r, art, t, list.head());
+  reset_slot<Plain>(out, r, art, t, list.head());
   measure_plain_inline<Plain>(out, pi, r, list, n, t);
 }
 
@@ -1661,6 +1674,16 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     known.item_cost_later = kn::item_cost(s.normal.head());
     known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
   }
+  // A plain break other than a hyphen's, in a walk that counts no lines to
+  // a change point: every draft it gathers counts none and has no hyphen
+  // run, so keep_at_break would keep the cheapest alone (its one scan).
+  // That one is found as the lines are priced, and no other is drafted:
+  // nearly every break of justified prose keeps one of two or three. The
+  // general loop drafts them all; PlainBreaksWeighAsTheGeneralLoopDoes
+  // holds the two to one result.
+  const bool single = Plain && t != break_type::hyphen && start_counter_ == 0;
+  soln_draft best;
+  bool have_best = false, unordered = false;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -1695,9 +1718,38 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     }
     if (may_stop && too_loose_as<Plain>(goal_, line->line.ratio)) break;
     price<Plain>(*line, Plain ? &known : nullptr);
+    if (single) {
+      // draft_extension of such a solution: no extra, no count, no run.
+      const double cost = line->line.local_demerits + 0.0;
+      bool took = false;
+      for (const soln& x : r->solns) {
+        const double d = x.demerits + cost;
+        unordered |= std::isnan(d);
+        // keep_at_break's scan from the back keeps the latest of the
+        // cheapest: read from the front, a draft no dearer takes over.
+        if (!have_best || !(best.demerits < d)) {
+          best = soln_draft{0, 0, d, cost, &line->line, &x.path};
+          have_best = took = true;
+        }
+      }
+      // Only the best draft's line is kept: a line no draft took is made
+      // over for the next point.
+      if (own && took) lines_.take();
+      continue;
+    }
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
     extend_all<Plain>(s, side, *r, line->line, gathered);
+  }
+  if (single) {
+    // Drafts that are not all numbers prune otherwise than the scan above
+    // keeps them: the general loop gathers them all again.
+    if (unordered) [[unlikely]]
+      return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
+    if (have_best) {
+      *gathered.room(1) = best;
+      gathered.added(1);
+    }
   }
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");
