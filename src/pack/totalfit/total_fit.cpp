@@ -743,37 +743,74 @@ class soln_store {
 // it is shared, so saving costs a handle, not a copy of every point.
 // Dropping points from the front of a shared list only moves this handle's
 // start past them: the saved state that shares the list keeps them anyway.
+// The lists are counted without atomics: they are one call's, on one
+// thread, and the walk hands its handles on at nearly every break it
+// accepts, where an atomic count cost more than the rest of the copy.
 class active_points {
  public:
-  active_points(std::initializer_list<fbp_ref> v) : v_(std::make_shared<std::vector<fbp_ref>>(v)) {}
-  std::size_t size() const { return v_->size() - from_; }
-  const fbp_ref& operator[](std::size_t i) const { return (*v_)[from_ + i]; }
-  const fbp_ref& front() const { return (*v_)[from_]; }
-  const fbp_ref& back() const { return v_->back(); }
-  auto begin() const { return v_->cbegin() + static_cast<std::ptrdiff_t>(from_); }
-  auto end() const { return v_->cend(); }
-  std::span<const fbp_ref> all() const { return {v_->data() + from_, size()}; }
-  bool same(const active_points& o) const { return v_ == o.v_ && from_ == o.from_; }
-  void push_back(fbp_ref p) { own().push_back(std::move(p)); }
+  active_points(std::initializer_list<fbp_ref> v) : b_(new block{1, v}) {}
+  active_points(const active_points& o) noexcept : b_(retain(o.b_)), from_(o.from_) {}
+  active_points(active_points&& o) noexcept : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)) {}
+  active_points& operator=(const active_points& o) noexcept {
+    block* b = retain(o.b_);  // first: o may be this
+    drop(std::exchange(b_, b));
+    from_ = o.from_;
+    return *this;
+  }
+  active_points& operator=(active_points&& o) noexcept {
+    if (this != &o) {
+      drop(std::exchange(b_, std::exchange(o.b_, nullptr)));
+      from_ = std::exchange(o.from_, 0);
+    }
+    return *this;
+  }
+  ~active_points() { drop(b_); }
+  std::size_t size() const { return b_->v.size() - from_; }
+  const fbp_ref& operator[](std::size_t i) const { return b_->v[from_ + i]; }
+  const fbp_ref& front() const { return b_->v[from_]; }
+  const fbp_ref& back() const { return b_->v.back(); }
+  auto begin() const { return b_->v.cbegin() + static_cast<std::ptrdiff_t>(from_); }
+  auto end() const { return b_->v.cend(); }
+  std::span<const fbp_ref> all() const { return {b_->v.data() + from_, size()}; }
+  bool same(const active_points& o) const { return b_ == o.b_ && from_ == o.from_; }
+  void push_back(fbp_ref p) { own().push_back(p); }
   void erase_front(std::size_t n) {
     from_ += n;
-    if (v_.use_count() == 1) own();
+    if (b_->refs == 1) own();
   }
   // Lets go of the list, for a state about to be overwritten: the list it
   // shared can then grow in place. Nothing may read it before that.
-  void release() { v_.reset(); }
+  void release() {
+    drop(std::exchange(b_, nullptr));
+    from_ = 0;
+  }
 
  private:
+  struct block {
+    std::size_t refs;
+    std::vector<fbp_ref> v;
+  };
+  static block* retain(block* b) {
+    if (b) ++b->refs;
+    return b;
+  }
+  static void drop(block* b) {
+    if (b && --b->refs == 0) free_block(b);
+  }
+  // Out of line, so that the count's step inlines wherever a handle goes.
+  [[gnu::noinline]] static void free_block(block* b) { delete b; }
   // The list to change, this handle's alone, with no dropped points.
   std::vector<fbp_ref>& own() {
-    if (v_.use_count() != 1)
-      v_ = std::make_shared<std::vector<fbp_ref>>(v_->begin() + static_cast<std::ptrdiff_t>(from_), v_->end());
-    else if (from_)
-      v_->erase(v_->begin(), v_->begin() + static_cast<std::ptrdiff_t>(from_));
+    if (b_->refs != 1) {
+      auto* mine = new block{1, std::vector<fbp_ref>(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end())};
+      drop(std::exchange(b_, mine));
+    } else if (from_) {
+      b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
+    }
     from_ = 0;
-    return *v_;
+    return b_->v;
   }
-  std::shared_ptr<std::vector<fbp_ref>> v_;
+  block* b_;
   std::size_t from_ = 0;  // the points before it are dropped
 };
 
@@ -1206,6 +1243,9 @@ class walker {
   // holds the break item on top.
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                    break_type t, bool j2) const;
+  // The point of the drafts a break keeps, in the order it holds them.
+  fbp_ref point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended, break_type t,
+                   bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
@@ -1618,8 +1658,16 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
+  if (any && drafts.count == 0) abort::abort("E2951");
+  const fbp_ref p = point_of(index, drafts, ended, t, j2);
+  gathered.clear();
+  lines_.clear();
+  return p;
+}
+
+fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended,
+                         break_type t, bool j2) const {
   const std::size_t count = drafts.count;
-  if (any && count == 0) abort::abort("E2951");
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
@@ -1634,8 +1682,6 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
     kept[i] = soln_of(d, node);
   }
   p.solns = kept;
-  gathered.clear();
-  lines_.clear();
   return &p;
 }
 
@@ -1746,9 +1792,12 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     // keeps them: the general loop gathers them all again.
     if (unordered) [[unlikely]]
       return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
+    // What make_fbp keeps of the one draft, without its pruning's set-up
+    // (without one, make_fbp's point holds none, as the walk then finds).
     if (have_best) {
-      *gathered.room(1) = best;
-      gathered.added(1);
+      const fbp_ref p = point_of(end, kept_solutions<soln_draft>{&best, 1, false}, s.normal, t, j2);
+      lines_.clear();
+      return p;
     }
   }
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
