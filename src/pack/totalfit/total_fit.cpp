@@ -896,10 +896,10 @@ struct built_line {
 // hold a line weighed before, and every field starts again from its
 // default: a field added to either record must be reset here too. Inline
 // in both builders, so that the stores the measures write over go.
-// Measured: a plain line's measure (measure_plain_inline<true>) follows,
-// which sets the measures and the start's cost itself and whose price
-// reads no facts; the compiler cannot tell that those stores die, as the
-// measure calls out in between.
+// Measured: a line's measure (measure_plain_inline) follows, which sets
+// the measures and, of the start's cost and the facts, the one its price
+// reads; the compiler cannot tell that those stores die, as the measure
+// calls out in between.
 template <bool Measured = false>
 [[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t,
                                               const knuth& k) {
@@ -1483,22 +1483,21 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  reset_slot(out, r, art, t, k);
   test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
-  // only measured, and made when a solution ending with it is taken.
+  // only measured, and made when a solution ending with it is taken. The
+  // slot is reset on each path as far as that path does not set it anew.
   if (only_measured(*r, b == builder::point && j1)) {
-    bool plain = true;
+    bool plain = true, joiner_after = false;
     if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
-      out.joiner_after = after_joiner;
+      joiner_after = after_joiner;
     }
     if (plain && measured && measured->line.made_from_count == n && measured->line.start == r &&
         measured->line.last_knuth == &k) {
       // The same measures of the same line: only the joiner after it is the
       // head builder's own.
-      const bool joiner_after = out.joiner_after;
       out = *measured;
       out.line.art = art;
       out.line.testline_break_type = t;
@@ -1508,11 +1507,16 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
+      // The measure sets the measures and what the price reads of the
+      // line's start (the facts for a short forced break, else its cost).
+      reset_slot<true>(out, r, art, t, k);
+      out.joiner_after = joiner_after;
       if (b == builder::head) keep_head_front(*r, list, n);
       measure_plain(out, s.pi, r, list, n, t);
       return;
     }
   }
+  reset_slot(out, r, art, t, k);
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
   items joined;
   if (b == builder::head) {
