@@ -89,6 +89,17 @@ struct state {
   std::optional<double> top_limit;
 };
 
+// The state a packing starts from, read in place from pack_blocks'
+// arguments: a forward phase takes its own copy, and one copy is all a
+// phase needs.
+struct start {
+  const page_info& pi;
+  const areas::areas& areas;
+  const mc::gap& gap;
+  std::optional<double> top_limit;
+  state copy() const { return {pi, areas, gap, top_limit}; }
+};
+
 struct context {
   const used_style_ptr& parent_used;
   css::box::direction direction;
@@ -132,7 +143,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
   const remain_list tail = rest.with_front(carried);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
-    state next{r.pi, r.areas, st.gap, st.top_limit};
+    state next{std::move(r.pi), std::move(r.areas), st.gap, st.top_limit};
     add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail));
     return false;
   }
@@ -140,7 +151,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   // the entry and the state for the next block, copied once each.
   auto& m = std::get<block::block_res_alt::packed_main>(r.res);
   const double top = outer_top(m.box);
-  state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), std::move(r.areas), std::move(r.gap), top};
+  state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas), std::move(r.gap),
+             top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
     add_entry(out, tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges}, css::box::page_break::auto_,
               next, with_front(rem->rest, tail));
@@ -178,8 +190,8 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     const css::style::style& s = *b.block_style;
     const remain_list tail = rest.with_front(carried);
     if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
-    auto collected = [&](const page_info& pi) {
-      st.pi = pi;
+    auto collected = [&](page_info pi) {
+      st.pi = std::move(pi);
       add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, tail);
     };
     // Only the blocks recorded for later need a handle of their own.
@@ -198,7 +210,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     }
     // A float recorded for the page or the column is placed at once where
     // the flags allow; placing it takes its room from the areas.
-    auto recorded = [&](const page_info& pi, bool place, std::optional<std::int64_t> column_key) {
+    auto recorded = [&](page_info pi, bool place, std::optional<std::int64_t> column_key) {
       if (place) {
         const auto& placer = stages::stages().place_floats;
         if (!placer) stages::not_built("placing page and column floats (page furniture)");
@@ -209,7 +221,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
           return;
         }
       }
-      collected(pi);
+      collected(std::move(pi));
     };
     const bool unless_fit = css::style::float_modifier(s) == css::box::float_modifier::unless_fit;
     if (const auto pos = css::style::queries::page_top_bottom_float(s, st.pi.general->column_id.has_value());
@@ -235,7 +247,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb(), held<static_pos::static_pos>(
                                                                      std::make_shared<const static_pos::static_pos>(p))});
       pi.accum = shared<accum>(std::move(acc));
-      collected(pi);
+      collected(std::move(pi));
       continue;
     }
     if (css::style::queries::is_float(s)) {
@@ -247,20 +259,20 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         abort::abort("blocks module: float block: unexpected pack result 2.");
       auto& m = std::get<block::block_res_alt::packed_main>(r.res);
       const double y = outer_top(m.box);
-      page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
+      page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi));
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
         add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges},
                   css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
-        st = next;
+        st = std::move(next);
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
       add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec, tail);
-      st = state{pi_next, r.areas, st.gap, y};
+      st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
       continue;
     }
@@ -270,7 +282,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       block::packed<block::block_res> r =
           block::pack_child_block(cx.parent_used, cx.direction, false, bt::inflow_block{}, st.top_limit,
                                   std::nullopt, b, st.pi, cx.bottom_gap, st.gap, st.areas);
-      const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+      auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
       if (m == nullptr || std::holds_alternative<block::remaining<prepack::block>>(m->rest)) {
         const auto id = st.pi.general->column_id;
         const double natural = st.areas.container.top;
@@ -281,9 +293,11 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-      const state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), r.areas, r.gap, outer_top(m->box)};
-      add_entry(out, tc::packed_main{b, m->box, lc::no_break_avail{}, m->edges}, br, next, tail);
-      st = next;
+      const double top = outer_top(m->box);
+      state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
+                 std::move(r.gap), top};
+      add_entry(out, tc::packed_main{b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next, tail);
+      st = std::move(next);
       if (is_forced(br) || rest.empty()) break;
       continue;
     }
@@ -314,7 +328,7 @@ bool counts_for_edges(const tc::packed_main& m) {
 
 // `entries` newest first.
 std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
-                                                         const less_cookie& cookie, const state& before) {
+                                                         const less_cookie& cookie, const start& before) {
   const temp_blocks_res& newest = entries.front();
   // The result keeps the list for as long as the page does: made at its size.
   std::vector<pack::box> boxes;
@@ -352,7 +366,7 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
 
 // `held`: the entries, newest first, shared with the cookies made here.
 std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries_ptr held, bool retrying,
-                                                      const state& before) {
+                                                      const start& before) {
   while (!held->empty()) {
     const std::vector<temp_blocks_res>& l = *held;
     const less_cookie cookie = lc::blocks{held};
@@ -379,7 +393,8 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
           (css::style::page_break_inside(s) != css::box::page_break::avoid ||
            std::holds_alternative<prepack::element_type_alt::remaining>(m->original_block.block_type));
       if (can_shorten) {
-        state st = i + 1 < l.size() ? state{l[i + 1].page_info_out, l[i + 1].areas_out, l[i + 1].gap_out, {}} : before;
+        state st =
+            i + 1 < l.size() ? state{l[i + 1].page_info_out, l[i + 1].areas_out, l[i + 1].gap_out, {}} : before.copy();
         st.pi.flags.max_page_area = false;
         st.top_limit = outer_top(m->packed_box);
         less_cookie c = m->cookie;
@@ -393,7 +408,8 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
         remain_list run_list = e.remain_blocks;
         if (std::holds_alternative<lc::blocks_have_rem>(m->cookie)) run_list = after(run_list);
         run_list = with_front(m->original_block, run_list);
-        std::vector<temp_blocks_res> run = pack_forward(cx, run_list, st, block::pack_less{c});
+        const log::log& log = *st.pi.general->log.ptr();  // the job's own: outlives the state
+        std::vector<temp_blocks_res> run = pack_forward(cx, run_list, std::move(st), block::pack_less{c});
         if (run.empty()) {
           passed.clear();
           retrying = false;
@@ -415,8 +431,7 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
           restarted = true;
           break;
         }
-        log::log_message(*st.pi.general->log.ptr(), log::level::error, log::internal{},
-                         "skipping unshortenable block");
+        log::log_message(log, log::level::error, log::internal{}, "skipping unshortenable block");
       }
       passed.clear();
       retrying = false;
@@ -443,7 +458,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
                                       const remain_list& list, const page_info& pi, const mc::gap& bottom_gap,
                                       const mc::gap& gap, const areas::areas& a) {
   const context cx{parent_used, direction, in_columns, bottom_gap};
-  const state before{pi, a, gap, top_limit};
+  const start before{pi, a, gap, top_limit};
   const block::top_bottom at_top{a.container.top, a.container.top};
   auto empty = [&] {
     return block::packed<blocks_res>{blocks_res_alt::packed_main{{}, {}, lc::no_break_avail{}, at_top}, pi, gap, a};
@@ -452,7 +467,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
   if (cookie) {
     if (auto r = choose_break(cx, block::blocks_entries(*cookie), true, before)) return std::move(*r);
   } else {
-    if (auto r = choose_break(cx, newest_first(pack_forward(cx, list, before, std::nullopt)), false, before))
+    if (auto r = choose_break(cx, newest_first(pack_forward(cx, list, before.copy(), std::nullopt)), false, before))
       return std::move(*r);
   }
   if (!pi.flags.max_page_area) return {blocks_res_alt::none{}, pi, gap, a};
@@ -461,7 +476,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
     log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
     log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
     if (rest.empty()) return empty();
-    if (auto r = choose_break(cx, newest_first(pack_forward(cx, rest, before, std::nullopt)), false, before))
+    if (auto r = choose_break(cx, newest_first(pack_forward(cx, rest, before.copy(), std::nullopt)), false, before))
       return std::move(*r);
   }
 }

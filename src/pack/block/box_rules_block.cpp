@@ -311,10 +311,24 @@ plain_key plain_key_of(const prepack::block& b, bool right_page, css::box::direc
           direction};
 }
 
+// The kept answer for `b`, or null: looked up before any rules record is
+// made, since that copies the page state and the block type.
+const plain_entry* find_plain(const block_type& kind, const page_info& pi, std::optional<double> height_base,
+                              css::box::direction direction, const prepack::block& b, double container_width) {
+  if (css::style::writing_mode(*b.block_style) != pi.general->writing_mode || !plain_inflow(kind, b)) return nullptr;
+  return plain_memo::mine().find(plain_key_of(b, is_right_page(pi), direction, height_base, container_width));
+}
+
 }  // namespace
 
 bool is_replaced_content(const prepack::block& b) {
   return std::holds_alternative<bc::image>(b.block_content) || std::holds_alternative<bc::svg>(b.block_content);
+}
+
+used_style_ptr kept_used_style(const block_type& kind, const page_info& pi, std::optional<double> height_base,
+                               css::box::direction direction, const prepack::block& b, double container_width) {
+  const plain_entry* e = find_plain(kind, pi, height_base, direction, b, container_width);
+  return e != nullptr ? e->used : nullptr;
 }
 
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
@@ -325,13 +339,13 @@ used_block block_used_style(bool in_columns, const block_type& kind, const page_
   const css::box::writing_mode own = css::style::writing_mode(*b.block_style);
   if (!std::holds_alternative<bt::flex_col_item>(kind) && own != frainer)
     return orthogonal_used_style(kind, pi, height_base, direction, b, container_width, container_height, sides);
+  if (const plain_entry* e = find_plain(kind, pi, height_base, direction, b, container_width)) return {b, e->used, pi};
   rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width, sides};
   if (plain_inflow(kind, b)) {
-    const plain_key k = plain_key_of(b, r.right_page, direction, height_base, container_width);
-    plain_memo& m = plain_memo::mine();
-    if (const plain_entry* e = m.find(k)) return {b, e->used, pi};
     used_block out = r.run();
-    if (!r.measured) m.slot(k) = plain_entry{b.block_style.ptr(), b.block_bg, out.used};
+    if (!r.measured)
+      plain_memo::mine().slot(plain_key_of(b, r.right_page, direction, height_base, container_width)) =
+          plain_entry{b.block_style.ptr(), b.block_bg, out.used};
     return out;
   }
   used_block out = r.run();
