@@ -516,8 +516,8 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   }
 
   const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
-  box_content packed_content = main.content;
   used_style_ptr box_used = used;
+  double lowered = 0;  // the content goes down onto the grid by this much
 
   // A block outside the grid pads itself back onto its parent's grid.
   if (css::style::baseline_grid(s) == css::box::baseline_grid::none && s.baseline_grid_spacing.value > 1e-5 &&
@@ -563,7 +563,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
           case ri::insert_none: abort::abort("R8660.ins");
         }
         if (lower != 0) {
-          packed_content = util::move_content(packed_content, 0, lower);
+          lowered = lower;
           top -= lower;
         }
         box_used = used_style::canonical_used_style(std::move(u));
@@ -659,11 +659,15 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                                           content_areas.container.right - content_areas.container.left,
                                           top - e_bottom};
   const used_style::box_rect border = used_style::content_box_to_border_box(*box_used, content_box);
-  pack::box bx{border.x, border.y, border.width, border.height, std::move(packed_content), b.block_style,
-               held<used_style::used_style>(box_used), prepack::shared<prepack::element_origin>(b.block_element_origin),
-               b.block_type};
   mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap, content_areas,
                                               after_areas, breaks, before.cleared);
+  // The content's last reader was the class C cookie, which keeps a copy
+  // of its own: the box takes it over.
+  box_content packed_content = std::move(main.content);
+  if (lowered != 0) packed_content = util::move_content(packed_content, 0, lowered);
+  pack::box bx{border.x, border.y, border.width, border.height, std::move(packed_content), b.block_style,
+               held<used_style::used_style>(std::move(box_used)),
+               prepack::shared<prepack::element_origin>(b.block_element_origin), b.block_type};
   const top_bottom edges = util::vertical_extent(bx);
   return {block_res_alt::packed_main{std::move(bx), std::move(rest_portion), edges}, std::move(pi_out), ab.gap,
           std::move(ab.areas)};
@@ -835,7 +839,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   // used style then comes with this block and state as they are, and
   // block_used_style, the general path, would hand back copies of both.
   packed<block_res> r = [&] {
-    if (const used_style_ptr kept = box_rules::kept_used_style(type, pi, ch, direction, b, w))
+    if (const used_style_ptr kept = box_rules::kept_block_used_style(type, pi, ch, direction, b, w))
       return pack_block(args, b, kept, pi, bottom_gap, gap, prepared);
     const box_rules::used_block ub = box_rules::block_used_style(in_columns, type, pi, ch, direction, b, w, h);
     return pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);

@@ -124,9 +124,10 @@ remain_list after(const remain_list& r) { return r.drop(1); }
 remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
 // One in-flow block; appends its entry. Returns whether the phase goes on,
-// with the state for the next block.
+// with the state for the next block. `tail`: `rest` behind the carried
+// remainders.
 bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const prepack::block& b,
-                       const remain_list& rest, state& st, std::vector<temp_blocks_res>& out,
+                       const remain_list& rest, remain_list tail, state& st, std::vector<temp_blocks_res>& out,
                        std::vector<prepack::block>& carried) {
   block::pack_less c = cookie;
   double raise = 0;
@@ -141,7 +142,6 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
                                                               cx.bottom_gap, st.gap, a);
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
-  const remain_list tail = rest.with_front(carried);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
     state next{std::move(r.pi), std::move(r.areas), st.gap, st.top_limit};
     add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail));
@@ -165,7 +165,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  add_entry(out, tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, tail);
+  add_entry(out, tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -185,14 +185,15 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     // packed, so no block is copied per step.
     const remain_list here = std::move(todo);
     const prepack::block& b = here.front();
-    const remain_list rest = after(here);
-    todo = rest;
+    todo = after(here);
+    const remain_list& rest = todo;  // not changed again before the next step
     const css::style::style& s = *b.block_style;
-    const remain_list tail = rest.with_front(carried);
+    // Each step makes one entry, the last use of `tail`, which moves into it.
+    remain_list tail = rest.with_front(carried);
     if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
     auto collected = [&](page_info pi) {
       st.pi = std::move(pi);
-      add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, tail);
+      add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, std::move(tail));
     };
     // Only the blocks recorded for later need a handle of their own.
     const auto hb = [&] { return prepack::shared<prepack::block>(b); };
@@ -217,7 +218,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         if (auto placed = placer(pi, st.areas, column_key)) {
           st.pi = std::move(placed->first);
           st.areas = std::move(placed->second);
-          add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, st, tail);
+          add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, st, std::move(tail));
           return;
         }
       }
@@ -271,7 +272,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec, tail);
+      add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec, std::move(tail));
       st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
       continue;
@@ -296,12 +297,12 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const double top = outer_top(m->box);
       state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
                  std::move(r.gap), top};
-      add_entry(out, tc::packed_main{b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next, tail);
+      add_entry(out, tc::packed_main{b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next, std::move(tail));
       st = std::move(next);
       if (is_forced(br) || rest.empty()) break;
       continue;
     }
-    if (!pack_inflow_block(cx, cookie, b, rest, st, out, carried)) break;
+    if (!pack_inflow_block(cx, cookie, b, rest, std::move(tail), st, out, carried)) break;
     cookie.reset();
   }
   return out;

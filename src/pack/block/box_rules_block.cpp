@@ -111,6 +111,7 @@ struct rules {
     return std::nullopt;
   }
 
+  // The rules' last use: the page state moves on into the answer.
   used_block run() {
     if (const auto* t = std::get_if<bc::computed_table>(&b.block_content)) {
       if (!t->value->table_used_style) abort::abort("block_used_style: computed table without a used style");
@@ -122,7 +123,7 @@ struct rules {
       table.table_used_style = decltype(table.table_used_style)::make(used);
       prepack::block out = b;
       out.block_content = bc::computed_table{std::move(table)};
-      return {std::move(out), used, pi};
+      return {std::move(out), used, std::move(pi)};
     }
     const used_style::paddings p = used_paddings(s, mb);
     const used_style_ptr base = used_style::make_used_style(s, used_style::no_used_margins{}, p, layers_of(b));
@@ -183,7 +184,7 @@ struct rules {
       used = apply_width_limits(used, l, [&](double w) { return by_kind(w, start); });
     }
     used = height_rules(absolute_y(), hb, s, used, mb, replaced);
-    return {b, used, pi};
+    return {b, used, std::move(pi)};
   }
 
   static used_style_ptr with_width(const used_style_ptr& u, double w) {
@@ -325,8 +326,8 @@ bool is_replaced_content(const prepack::block& b) {
   return std::holds_alternative<bc::image>(b.block_content) || std::holds_alternative<bc::svg>(b.block_content);
 }
 
-used_style_ptr kept_used_style(const block_type& kind, const page_info& pi, std::optional<double> height_base,
-                               css::box::direction direction, const prepack::block& b, double container_width) {
+used_style_ptr kept_block_used_style(const block_type& kind, const page_info& pi, std::optional<double> height_base,
+                                     css::box::direction direction, const prepack::block& b, double container_width) {
   const plain_entry* e = find_plain(kind, pi, height_base, direction, b, container_width);
   return e != nullptr ? e->used : nullptr;
 }

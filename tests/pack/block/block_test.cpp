@@ -223,14 +223,15 @@ TEST(BlockUsedStyle, KeptAnswersAreTheGeneralPathsOwn) {
       {"on a vertical page", vertical, block_type_alt::inflow_block{}, 300, direction::ltr, plain, false},
       {"a measured width", right, block_type_alt::inflow_block{}, 300, direction::ltr, measured, false},
   };
-  EXPECT_EQ(box_rules::kept_used_style(block_type_alt::inflow_block{}, right.pi, 300, direction::ltr, plain, 400),
+  EXPECT_EQ(box_rules::kept_block_used_style(block_type_alt::inflow_block{}, right.pi, 300, direction::ltr, plain, 400),
             nullptr)
       << "nothing kept yet";
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& c : cases) {
       const box_rules::used_block general =
           box_rules::block_used_style(false, c.kind, c.p.pi, c.height_base, c.d, c.b, 400, 500);
-      const used_style::used_style_ptr kept = box_rules::kept_used_style(c.kind, c.p.pi, c.height_base, c.d, c.b, 400);
+      const used_style::used_style_ptr kept =
+          box_rules::kept_block_used_style(c.kind, c.p.pi, c.height_base, c.d, c.b, 400);
       if (!c.kept) {
         EXPECT_EQ(kept, nullptr) << c.what << " pass " << pass;
         continue;
