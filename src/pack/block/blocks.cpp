@@ -123,12 +123,13 @@ remain_list after(const remain_list& r) { return r.drop(1); }
 
 remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
-// One in-flow block; appends its entry. Returns whether the phase goes on,
-// with the state for the next block. `tail`: `rest` behind the carried
-// remainders.
-bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const prepack::block& b,
+// The in-flow block in front of `here`; appends its entry. Returns whether
+// the phase goes on, with the state for the next block. `tail`: `rest`
+// behind the carried remainders.
+bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const remain_list& here,
                        const remain_list& rest, remain_list tail, state& st, std::vector<temp_blocks_res>& out,
                        std::vector<prepack::block>& carried) {
+  const prepack::block& b = here.front();
   block::pack_less c = cookie;
   double raise = 0;
   if (c)
@@ -154,8 +155,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas), std::move(r.gap),
              top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    add_entry(out, tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges}, css::box::page_break::auto_,
-              next, with_front(rem->rest, tail));
+    add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+              css::box::page_break::auto_, next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
       carried.push_back(rem->rest);
@@ -165,7 +166,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  add_entry(out, tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
+  add_entry(out, tc::packed_main{here, &b, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -264,7 +265,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges},
+        add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::no_break_avail{}, m.edges},
                   css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
         st = std::move(next);
@@ -272,7 +273,8 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec, std::move(tail));
+      add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
+                std::move(tail));
       st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
       continue;
@@ -297,12 +299,13 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const double top = outer_top(m->box);
       state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
                  std::move(r.gap), top};
-      add_entry(out, tc::packed_main{b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next, std::move(tail));
+      add_entry(out, tc::packed_main{here, &b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
+                std::move(tail));
       st = std::move(next);
       if (is_forced(br) || rest.empty()) break;
       continue;
     }
-    if (!pack_inflow_block(cx, cookie, b, rest, std::move(tail), st, out, carried)) break;
+    if (!pack_inflow_block(cx, cookie, here, rest, std::move(tail), st, out, carried)) break;
     cookie.reset();
   }
   return out;
@@ -319,9 +322,9 @@ entries_ptr newest_first(std::vector<temp_blocks_res> l) {
 }
 
 bool counts_for_edges(const tc::packed_main& m) {
-  const css::style::style& s = *m.original_block.block_style;
+  const css::style::style& s = *m.original_block().block_style;
   if (css::style::queries::is_float(s)) return false;
-  const mc::block_view v = mc::view_of(m.original_block);
+  const mc::block_view v = mc::view_of(m.original_block());
   return !mc::only_out_of_flow_children(v) || mc::has_nonzero_height(*m.packed_box.box_used_style.ptr()) ||
          util::is_flex_or_table(v.kind) || css::style::force_fc(s) ||
          (v.kind == util::content_kind::blocks && css::style::queries::is_multicol(s));
@@ -343,7 +346,7 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
     const auto* m = std::get_if<tc::packed_main>(&it->content);
     if (m == nullptr) continue;
     boxes.push_back(m->packed_box);
-    if (!first_top && !css::style::queries::is_float(*m->original_block.block_style)) first_top = m->edges.first;
+    if (!first_top && !css::style::queries::is_float(*m->original_block().block_style)) first_top = m->edges.first;
     if (counts_for_edges(*m)) {
       if (!top) top = m->edges.first;
       bottom = m->edges.second;
@@ -388,11 +391,11 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
         return make_blocks_res(res, cookie, before);
       }
-      const css::style::style& s = *m->original_block.block_style;
+      const css::style::style& s = *m->original_block().block_style;
       const bool can_shorten =
           !std::holds_alternative<lc::no_break_avail>(m->cookie) &&
           (css::style::page_break_inside(s) != css::box::page_break::avoid ||
-           std::holds_alternative<prepack::element_type_alt::remaining>(m->original_block.block_type));
+           std::holds_alternative<prepack::element_type_alt::remaining>(m->original_block().block_type));
       if (can_shorten) {
         state st =
             i + 1 < l.size() ? state{l[i + 1].page_info_out, l[i + 1].areas_out, l[i + 1].gap_out, {}} : before.copy();
@@ -408,7 +411,7 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
         // remaining blocks without its own remainder when it broke).
         remain_list run_list = e.remain_blocks;
         if (std::holds_alternative<lc::blocks_have_rem>(m->cookie)) run_list = after(run_list);
-        run_list = with_front(m->original_block, run_list);
+        run_list = with_front(m->original_block(), run_list);
         const log::log& log = *st.pi.general->log.ptr();  // the job's own: outlives the state
         std::vector<temp_blocks_res> run = pack_forward(cx, run_list, std::move(st), block::pack_less{c});
         if (run.empty()) {

@@ -436,10 +436,11 @@ attempt try_row(const css::style::style& table_style, const page_info& pi, const
 pack_row_result pack_row(const css::style::style& table_style, const page_info& pi, const column_widths& widths,
                          spacing sp, const pending_cells& pending, double min_height, double cell_area_height,
                          const area& row_area, std::int64_t row_num, const prepack::row& row) {
-  const pack_row_result refused{std::nullopt, pi, pending, row_area};
+  // Made only when the row is refused: most rows place.
+  const auto refused = [&] { return pack_row_result{std::nullopt, pi, pending, row_area}; };
   double a = cell_area_height;
   attempt at = try_row(table_style, pi, widths, sp, pending, min_height, a, row_area, row_num, row);
-  if (!at.packed) return refused;
+  if (!at.packed) return refused();
   if (shorter_attempt_depth() == 0) {
     while (!fits::fits(at.need, area_height(row_area))) {
       const double f = shorter_cell_area(a, row.row_style->font_size.value);
@@ -447,10 +448,10 @@ pack_row_result pack_row(const css::style::style& table_style, const page_info& 
       a = f;
       const shorter_attempt inside;
       at = try_row(table_style, pi, widths, sp, pending, min_height, a, row_area, row_num, row);
-      if (!at.packed) return refused;
+      if (!at.packed) return refused();
     }
   }
-  if (!fits::fits_loose(at.need, area_height(row_area)) && !pi.flags.max_page_area) return refused;
+  if (!fits::fits_loose(at.need, area_height(row_area)) && !pi.flags.max_page_area) return refused();
   row_res0 p = std::move(*at.packed);
   const double h = p.row_height;
   // The packed row keeps the heights before this row: closing a fragment
