@@ -459,23 +459,28 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed();
   const mc::after_content_result after = mc::after_content(t, view, *used, content.gap, content.areas);
 
-  page_info pi_out = with_flags(content.pi, own);
+  // The content's state goes on under the block's own flags: taken over,
+  // not copied. Only a class C cookie wants it back under the content's
+  // flags, and builds that from this one.
+  const flags content_flags = content.pi.flags;
+  page_info pi_out = std::move(content.pi);
+  pi_out.flags = own;
   if (is<bt::float_block>(t) || is<bt::footnote_block>(t) || is<bt::page_float_block>(t) || is<bt::inflow_block>(t) ||
       is<bt::flex_col_item>(t))
-    pi_out.flags.max_page_area = content.pi.flags.max_page_area;
+    pi_out.flags.max_page_area = content_flags.max_page_area;
 
   if (auto* ps = std::get_if<bcontent_res_alt::packed_page_stuff>(&content.res)) {
     prepack::block rest{ps->rest, b.block_style, b.block_element_origin, b.block_type, b.block_bg, {}};
-    const mc::after_block_result ab = mc::after_block(t, right_page, view, *used, gap, a0, after.gap, content_areas,
-                                                      after.areas, false, before.cleared);
-    return {block_res_alt::packed_page_stuff{std::move(rest)}, pi_out, ab.gap, ab.areas};
+    mc::after_block_result ab = mc::after_block(t, right_page, view, *used, gap, a0, after.gap, content_areas,
+                                                after.areas, false, before.cleared);
+    return {block_res_alt::packed_page_stuff{std::move(rest)}, std::move(pi_out), ab.gap, std::move(ab.areas)};
   }
   auto& main = std::get<bcontent_res_alt::packed_main>(content.res);
   const auto [ct, cb] = main.edges;
 
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
-  const bool rest_inflow = remaining_inflow_content(content.pi, main.rest, every_counts);
+  const bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
   areas::areas after_areas = after.areas;
   if (rest_inflow) {
     if (is<bt::flex_row_item>(t)) after_areas = areas::set_top(after_areas, content_areas.container.bottom);
@@ -511,8 +516,8 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   }
 
   const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
-  box_content packed_content = main.content;
   used_style_ptr box_used = used;
+  double lowered = 0;  // the content goes down onto the grid by this much
 
   // A block outside the grid pads itself back onto its parent's grid.
   if (css::style::baseline_grid(s) == css::box::baseline_grid::none && s.baseline_grid_spacing.value > 1e-5 &&
@@ -558,7 +563,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
           case ri::insert_none: abort::abort("R8660.ins");
         }
         if (lower != 0) {
-          packed_content = util::move_content(packed_content, 0, lower);
+          lowered = lower;
           top -= lower;
         }
         box_used = used_style::canonical_used_style(std::move(u));
@@ -610,7 +615,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   else e_bottom = top - f;
   if (rv.k == rk::none && bottom - 1 >= top - f && class_c == nullptr)
     rv.cookie = less_cookie_alt::class_c{std::make_shared<const class_c_state>(
-        class_c_state{content.pi, content.areas, content.gap, content.res})};
+        class_c_state{with_flags(pi_out, content_flags), content.areas, content.gap, content.res})};
   if (e_bottom != bottom) after_areas = areas::set_top(after_areas, e_bottom);
   const bool breaks = rv.k != rk::none;
   const bool slice = css::style::box_decoration_break(s) == css::box::box_decoration_break::slice;
@@ -654,13 +659,18 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                                           content_areas.container.right - content_areas.container.left,
                                           top - e_bottom};
   const used_style::box_rect border = used_style::content_box_to_border_box(*box_used, content_box);
+  mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap, content_areas,
+                                              after_areas, breaks, before.cleared);
+  // The content's last reader was the class C cookie, which keeps a copy
+  // of its own: the box takes it over.
+  box_content packed_content = std::move(main.content);
+  if (lowered != 0) packed_content = util::move_content(packed_content, 0, lowered);
   pack::box bx{border.x, border.y, border.width, border.height, std::move(packed_content), b.block_style,
-               held<used_style::used_style>(box_used), prepack::shared<prepack::element_origin>(b.block_element_origin),
-               b.block_type};
-  const mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap,
-                                                    content_areas, after_areas, breaks, before.cleared);
+               held<used_style::used_style>(std::move(box_used)),
+               prepack::shared<prepack::element_origin>(b.block_element_origin), b.block_type};
   const top_bottom edges = util::vertical_extent(bx);
-  return {block_res_alt::packed_main{std::move(bx), std::move(rest_portion), edges}, pi_out, ab.gap, ab.areas};
+  return {block_res_alt::packed_main{std::move(bx), std::move(rest_portion), edges}, std::move(pi_out), ab.gap,
+          std::move(ab.areas)};
 }
 
 }  // namespace
@@ -824,9 +834,16 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   if (is<bt::absolute_block>(type) || is<bt::static_block>(type)) ch = h;
   else if (is<bt::footnote_block>(type) || is<bt::page_float_block>(type)) ch = area_height(pi.general->body_area);
   else if (is<bt::inline_block>(type)) ch = std::nullopt;
-  const box_rules::used_block ub = box_rules::block_used_style(in_columns, type, pi, ch, direction, b, w, h);
   const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie};
-  packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);
+  // Most blocks meet a container their style has met before: the kept
+  // used style then comes with this block and state as they are, and
+  // block_used_style, the general path, would hand back copies of both.
+  packed<block_res> r = [&] {
+    if (const used_style_ptr kept = box_rules::kept_block_used_style(type, pi, ch, direction, b, w))
+      return pack_block(args, b, kept, pi, bottom_gap, gap, prepared);
+    const box_rules::used_block ub = box_rules::block_used_style(in_columns, type, pi, ch, direction, b, w, h);
+    return pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);
+  }();
   if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
   r.areas = areas::set_right(areas::set_left(std::move(r.areas), a.container.left), a.container.right);
   return r;

@@ -89,6 +89,17 @@ struct state {
   std::optional<double> top_limit;
 };
 
+// The state a packing starts from, read in place from pack_blocks'
+// arguments: a forward phase takes its own copy, and one copy is all a
+// phase needs.
+struct start {
+  const page_info& pi;
+  const areas::areas& areas;
+  const mc::gap& gap;
+  std::optional<double> top_limit;
+  state copy() const { return {pi, areas, gap, top_limit}; }
+};
+
 struct context {
   const used_style_ptr& parent_used;
   css::box::direction direction;
@@ -112,11 +123,13 @@ remain_list after(const remain_list& r) { return r.drop(1); }
 
 remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
-// One in-flow block; appends its entry. Returns whether the phase goes on,
-// with the state for the next block.
-bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const prepack::block& b,
-                       const remain_list& rest, state& st, std::vector<temp_blocks_res>& out,
+// The in-flow block in front of `here`; appends its entry. Returns whether
+// the phase goes on, with the state for the next block. `tail`: `rest`
+// behind the carried remainders.
+bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const remain_list& here,
+                       const remain_list& rest, remain_list tail, state& st, std::vector<temp_blocks_res>& out,
                        std::vector<prepack::block>& carried) {
+  const prepack::block& b = here.front();
   block::pack_less c = cookie;
   double raise = 0;
   if (c)
@@ -130,9 +143,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
                                                               cx.bottom_gap, st.gap, a);
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
-  const remain_list tail = rest.with_front(carried);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
-    state next{r.pi, r.areas, st.gap, st.top_limit};
+    state next{std::move(r.pi), std::move(r.areas), st.gap, st.top_limit};
     add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail));
     return false;
   }
@@ -140,10 +152,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   // the entry and the state for the next block, copied once each.
   auto& m = std::get<block::block_res_alt::packed_main>(r.res);
   const double top = outer_top(m.box);
-  state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), std::move(r.areas), std::move(r.gap), top};
+  state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas), std::move(r.gap),
+             top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    add_entry(out, tc::packed_main{b, std::move(m.box), lc::blocks_have_rem{}, m.edges}, css::box::page_break::auto_,
-              next, with_front(rem->rest, tail));
+    add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+              css::box::page_break::auto_, next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
       carried.push_back(rem->rest);
@@ -153,7 +166,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  add_entry(out, tc::packed_main{b, std::move(m.box), std::move(k), m.edges}, br, next, tail);
+  add_entry(out, tc::packed_main{here, &b, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -173,14 +186,15 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     // packed, so no block is copied per step.
     const remain_list here = std::move(todo);
     const prepack::block& b = here.front();
-    const remain_list rest = after(here);
-    todo = rest;
+    todo = after(here);
+    const remain_list& rest = todo;  // not changed again before the next step
     const css::style::style& s = *b.block_style;
-    const remain_list tail = rest.with_front(carried);
+    // Each step makes one entry, the last use of `tail`, which moves into it.
+    remain_list tail = rest.with_front(carried);
     if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
-    auto collected = [&](const page_info& pi) {
-      st.pi = pi;
-      add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, tail);
+    auto collected = [&](page_info pi) {
+      st.pi = std::move(pi);
+      add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, std::move(tail));
     };
     // Only the blocks recorded for later need a handle of their own.
     const auto hb = [&] { return prepack::shared<prepack::block>(b); };
@@ -198,18 +212,18 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     }
     // A float recorded for the page or the column is placed at once where
     // the flags allow; placing it takes its room from the areas.
-    auto recorded = [&](const page_info& pi, bool place, std::optional<std::int64_t> column_key) {
+    auto recorded = [&](page_info pi, bool place, std::optional<std::int64_t> column_key) {
       if (place) {
         const auto& placer = stages::stages().place_floats;
         if (!placer) stages::not_built("placing page and column floats (page furniture)");
         if (auto placed = placer(pi, st.areas, column_key)) {
           st.pi = std::move(placed->first);
           st.areas = std::move(placed->second);
-          add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, st, tail);
+          add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, st, std::move(tail));
           return;
         }
       }
-      collected(pi);
+      collected(std::move(pi));
     };
     const bool unless_fit = css::style::float_modifier(s) == css::box::float_modifier::unless_fit;
     if (const auto pos = css::style::queries::page_top_bottom_float(s, st.pi.general->column_id.has_value());
@@ -235,7 +249,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb(), held<static_pos::static_pos>(
                                                                      std::make_shared<const static_pos::static_pos>(p))});
       pi.accum = shared<accum>(std::move(acc));
-      collected(pi);
+      collected(std::move(pi));
       continue;
     }
     if (css::style::queries::is_float(s)) {
@@ -247,20 +261,21 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         abort::abort("blocks module: float block: unexpected pack result 2.");
       auto& m = std::get<block::block_res_alt::packed_main>(r.res);
       const double y = outer_top(m.box);
-      page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, r.pi);
+      page_info pi_next = util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi));
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges},
+        add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::no_break_avail{}, m.edges},
                   css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
-        st = next;
+        st = std::move(next);
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec, tail);
-      st = state{pi_next, r.areas, st.gap, y};
+      add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
+                std::move(tail));
+      st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
       continue;
     }
@@ -270,7 +285,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       block::packed<block::block_res> r =
           block::pack_child_block(cx.parent_used, cx.direction, false, bt::inflow_block{}, st.top_limit,
                                   std::nullopt, b, st.pi, cx.bottom_gap, st.gap, st.areas);
-      const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+      auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
       if (m == nullptr || std::holds_alternative<block::remaining<prepack::block>>(m->rest)) {
         const auto id = st.pi.general->column_id;
         const double natural = st.areas.container.top;
@@ -281,13 +296,16 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
         continue;
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-      const state next{util::note_reduced_area(st.areas, r.areas, st.pi, r.pi), r.areas, r.gap, outer_top(m->box)};
-      add_entry(out, tc::packed_main{b, m->box, lc::no_break_avail{}, m->edges}, br, next, tail);
-      st = next;
+      const double top = outer_top(m->box);
+      state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
+                 std::move(r.gap), top};
+      add_entry(out, tc::packed_main{here, &b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
+                std::move(tail));
+      st = std::move(next);
       if (is_forced(br) || rest.empty()) break;
       continue;
     }
-    if (!pack_inflow_block(cx, cookie, b, rest, st, out, carried)) break;
+    if (!pack_inflow_block(cx, cookie, here, rest, std::move(tail), st, out, carried)) break;
     cookie.reset();
   }
   return out;
@@ -304,9 +322,9 @@ entries_ptr newest_first(std::vector<temp_blocks_res> l) {
 }
 
 bool counts_for_edges(const tc::packed_main& m) {
-  const css::style::style& s = *m.original_block.block_style;
+  const css::style::style& s = *m.original_block().block_style;
   if (css::style::queries::is_float(s)) return false;
-  const mc::block_view v = mc::view_of(m.original_block);
+  const mc::block_view v = mc::view_of(m.original_block());
   return !mc::only_out_of_flow_children(v) || mc::has_nonzero_height(*m.packed_box.box_used_style.ptr()) ||
          util::is_flex_or_table(v.kind) || css::style::force_fc(s) ||
          (v.kind == util::content_kind::blocks && css::style::queries::is_multicol(s));
@@ -314,7 +332,7 @@ bool counts_for_edges(const tc::packed_main& m) {
 
 // `entries` newest first.
 std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
-                                                         const less_cookie& cookie, const state& before) {
+                                                         const less_cookie& cookie, const start& before) {
   const temp_blocks_res& newest = entries.front();
   // The result keeps the list for as long as the page does: made at its size.
   std::vector<pack::box> boxes;
@@ -328,7 +346,7 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
     const auto* m = std::get_if<tc::packed_main>(&it->content);
     if (m == nullptr) continue;
     boxes.push_back(m->packed_box);
-    if (!first_top && !css::style::queries::is_float(*m->original_block.block_style)) first_top = m->edges.first;
+    if (!first_top && !css::style::queries::is_float(*m->original_block().block_style)) first_top = m->edges.first;
     if (counts_for_edges(*m)) {
       if (!top) top = m->edges.first;
       bottom = m->edges.second;
@@ -352,7 +370,7 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
 
 // `held`: the entries, newest first, shared with the cookies made here.
 std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries_ptr held, bool retrying,
-                                                      const state& before) {
+                                                      const start& before) {
   while (!held->empty()) {
     const std::vector<temp_blocks_res>& l = *held;
     const less_cookie cookie = lc::blocks{held};
@@ -373,13 +391,14 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
         return make_blocks_res(res, cookie, before);
       }
-      const css::style::style& s = *m->original_block.block_style;
+      const css::style::style& s = *m->original_block().block_style;
       const bool can_shorten =
           !std::holds_alternative<lc::no_break_avail>(m->cookie) &&
           (css::style::page_break_inside(s) != css::box::page_break::avoid ||
-           std::holds_alternative<prepack::element_type_alt::remaining>(m->original_block.block_type));
+           std::holds_alternative<prepack::element_type_alt::remaining>(m->original_block().block_type));
       if (can_shorten) {
-        state st = i + 1 < l.size() ? state{l[i + 1].page_info_out, l[i + 1].areas_out, l[i + 1].gap_out, {}} : before;
+        state st =
+            i + 1 < l.size() ? state{l[i + 1].page_info_out, l[i + 1].areas_out, l[i + 1].gap_out, {}} : before.copy();
         st.pi.flags.max_page_area = false;
         st.top_limit = outer_top(m->packed_box);
         less_cookie c = m->cookie;
@@ -392,8 +411,9 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
         // remaining blocks without its own remainder when it broke).
         remain_list run_list = e.remain_blocks;
         if (std::holds_alternative<lc::blocks_have_rem>(m->cookie)) run_list = after(run_list);
-        run_list = with_front(m->original_block, run_list);
-        std::vector<temp_blocks_res> run = pack_forward(cx, run_list, st, block::pack_less{c});
+        run_list = with_front(m->original_block(), run_list);
+        const log::log& log = *st.pi.general->log.ptr();  // the job's own: outlives the state
+        std::vector<temp_blocks_res> run = pack_forward(cx, run_list, std::move(st), block::pack_less{c});
         if (run.empty()) {
           passed.clear();
           retrying = false;
@@ -415,8 +435,7 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
           restarted = true;
           break;
         }
-        log::log_message(*st.pi.general->log.ptr(), log::level::error, log::internal{},
-                         "skipping unshortenable block");
+        log::log_message(log, log::level::error, log::internal{}, "skipping unshortenable block");
       }
       passed.clear();
       retrying = false;
@@ -443,7 +462,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
                                       const remain_list& list, const page_info& pi, const mc::gap& bottom_gap,
                                       const mc::gap& gap, const areas::areas& a) {
   const context cx{parent_used, direction, in_columns, bottom_gap};
-  const state before{pi, a, gap, top_limit};
+  const start before{pi, a, gap, top_limit};
   const block::top_bottom at_top{a.container.top, a.container.top};
   auto empty = [&] {
     return block::packed<blocks_res>{blocks_res_alt::packed_main{{}, {}, lc::no_break_avail{}, at_top}, pi, gap, a};
@@ -452,7 +471,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
   if (cookie) {
     if (auto r = choose_break(cx, block::blocks_entries(*cookie), true, before)) return std::move(*r);
   } else {
-    if (auto r = choose_break(cx, newest_first(pack_forward(cx, list, before, std::nullopt)), false, before))
+    if (auto r = choose_break(cx, newest_first(pack_forward(cx, list, before.copy(), std::nullopt)), false, before))
       return std::move(*r);
   }
   if (!pi.flags.max_page_area) return {blocks_res_alt::none{}, pi, gap, a};
@@ -461,7 +480,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
     log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
     log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
     if (rest.empty()) return empty();
-    if (auto r = choose_break(cx, newest_first(pack_forward(cx, rest, before, std::nullopt)), false, before))
+    if (auto r = choose_break(cx, newest_first(pack_forward(cx, rest, before.copy(), std::nullopt)), false, before))
       return std::move(*r);
   }
 }

@@ -28,10 +28,16 @@ using remain_list = prepack::block_list;
 
 namespace temp_content_alt {
 struct packed_main {
-  prepack::block original_block;
+  // The list from the packed block on: a handle on the block where it
+  // stands, which costs less than a copy of the block. `block` is its
+  // front, in the storage the handle shares, so it stays good in every
+  // copy of the entry.
+  remain_list from;
+  const prepack::block* block = nullptr;
   pack::box packed_box;
   block::less_cookie cookie;
   block::top_bottom edges;
+  const prepack::block& original_block() const { return *block; }
 };
 struct packed_page_stuff {};
 struct collected_stuff {};

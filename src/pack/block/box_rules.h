@@ -207,4 +207,12 @@ used_block block_used_style(bool in_columns, const block_type& kind, const page_
                             const prepack::block& b, double container_width, double container_height,
                             abs_sides sides = {});
 
+// The used style block_used_style has already worked out and kept for these
+// arguments, or null. A kept answer is one whose block and page state come
+// back as they went in, so a caller holding a kept style can go on with its
+// own block and state instead of the copies in a used_block.
+used_style::used_style_ptr kept_block_used_style(const block_type& kind, const page_info& pi,
+                                                 std::optional<double> height_base, css::box::direction direction,
+                                                 const prepack::block& b, double container_width);
+
 }  // namespace zelvar::pack::box_rules

@@ -111,6 +111,7 @@ struct rules {
     return std::nullopt;
   }
 
+  // The rules' last use: the page state moves on into the answer.
   used_block run() {
     if (const auto* t = std::get_if<bc::computed_table>(&b.block_content)) {
       if (!t->value->table_used_style) abort::abort("block_used_style: computed table without a used style");
@@ -122,7 +123,7 @@ struct rules {
       table.table_used_style = decltype(table.table_used_style)::make(used);
       prepack::block out = b;
       out.block_content = bc::computed_table{std::move(table)};
-      return {std::move(out), used, pi};
+      return {std::move(out), used, std::move(pi)};
     }
     const used_style::paddings p = used_paddings(s, mb);
     const used_style_ptr base = used_style::make_used_style(s, used_style::no_used_margins{}, p, layers_of(b));
@@ -183,7 +184,7 @@ struct rules {
       used = apply_width_limits(used, l, [&](double w) { return by_kind(w, start); });
     }
     used = height_rules(absolute_y(), hb, s, used, mb, replaced);
-    return {b, used, pi};
+    return {b, used, std::move(pi)};
   }
 
   static used_style_ptr with_width(const used_style_ptr& u, double w) {
@@ -311,10 +312,24 @@ plain_key plain_key_of(const prepack::block& b, bool right_page, css::box::direc
           direction};
 }
 
+// The kept answer for `b`, or null: looked up before any rules record is
+// made, since that copies the page state and the block type.
+const plain_entry* find_plain(const block_type& kind, const page_info& pi, std::optional<double> height_base,
+                              css::box::direction direction, const prepack::block& b, double container_width) {
+  if (css::style::writing_mode(*b.block_style) != pi.general->writing_mode || !plain_inflow(kind, b)) return nullptr;
+  return plain_memo::mine().find(plain_key_of(b, is_right_page(pi), direction, height_base, container_width));
+}
+
 }  // namespace
 
 bool is_replaced_content(const prepack::block& b) {
   return std::holds_alternative<bc::image>(b.block_content) || std::holds_alternative<bc::svg>(b.block_content);
+}
+
+used_style_ptr kept_block_used_style(const block_type& kind, const page_info& pi, std::optional<double> height_base,
+                                     css::box::direction direction, const prepack::block& b, double container_width) {
+  const plain_entry* e = find_plain(kind, pi, height_base, direction, b, container_width);
+  return e != nullptr ? e->used : nullptr;
 }
 
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
@@ -325,13 +340,13 @@ used_block block_used_style(bool in_columns, const block_type& kind, const page_
   const css::box::writing_mode own = css::style::writing_mode(*b.block_style);
   if (!std::holds_alternative<bt::flex_col_item>(kind) && own != frainer)
     return orthogonal_used_style(kind, pi, height_base, direction, b, container_width, container_height, sides);
+  if (const plain_entry* e = find_plain(kind, pi, height_base, direction, b, container_width)) return {b, e->used, pi};
   rules r{in_columns, kind, pi, height_base, direction, b, container_width, container_width, sides};
   if (plain_inflow(kind, b)) {
-    const plain_key k = plain_key_of(b, r.right_page, direction, height_base, container_width);
-    plain_memo& m = plain_memo::mine();
-    if (const plain_entry* e = m.find(k)) return {b, e->used, pi};
     used_block out = r.run();
-    if (!r.measured) m.slot(k) = plain_entry{b.block_style.ptr(), b.block_bg, out.used};
+    if (!r.measured)
+      plain_memo::mine().slot(plain_key_of(b, r.right_page, direction, height_base, container_width)) =
+          plain_entry{b.block_style.ptr(), b.block_bg, out.used};
     return out;
   }
   used_block out = r.run();

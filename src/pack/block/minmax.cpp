@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 #include <numeric>
+#include <utility>
 
 #include "base/abort.h"
 #include "base/carried.h"
@@ -107,8 +108,8 @@ measured blocks_min_max(const page_info& pi, bool in_columns, const prepack::blo
   for (const prepack::block& b : list) {
     const css::style::style& s = *b.block_style;
     if (!css::style::queries::is_in_flow(s) && !css::style::queries::is_float(s)) continue;
-    const measured m = block_min_max(out.pi, false, in_columns, b, x);
-    out.pi = m.pi;
+    measured m = block_min_max(out.pi, false, in_columns, b, x);
+    out.pi = std::move(m.pi);
     out.widths = {std::max(out.widths.min, m.widths.min), std::max(out.widths.max, m.widths.max),
                   std::max(out.widths.overflow, m.widths.overflow)};
   }
@@ -173,11 +174,11 @@ static measured measure_block(const page_info& pi, bool ignore_width, bool in_co
       }
     }
     if (n != nullptr && n->value > 1) {
-      const measured m = block_min_max_by_content(pi, ignore_width, true, b, x);
+      measured m = block_min_max_by_content(pi, ignore_width, true, b, x);
       const auto u = box_rules::make_used_style(s, is_right_page(m.pi), {}, x, x);
       const double z = used_style::horizontal_margins_borders_padding(*u);
       const min_max per{m.widths.min - z, m.widths.max - z, m.widths.overflow - z};
-      return {m.pi, multicol_repeat(per, z, n->value, g)};
+      return {std::move(m.pi), multicol_repeat(per, z, n->value, g)};
     }
   }
   return block_min_max_by_content(pi, ignore_width, in_columns, b, x);
@@ -193,15 +194,15 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
   const double z = used_style::horizontal_margins_borders_padding(*u);
   const double k = l.width ? *l.width : x - z;
   auto children = [&](const prepack::block_list& list, bool cols) {
-    const measured m = blocks_min_max(pi, cols, list, k);
-    return measured{m.pi, standard_finish(m.widths.min, m.widths.max, m.widths.overflow, l, z)};
+    measured m = blocks_min_max(pi, cols, list, k);
+    return measured{std::move(m.pi), standard_finish(m.widths.min, m.widths.max, m.widths.overflow, l, z)};
   };
   const prepack::bcontent& c = b.block_content;
   if (const auto* p = std::get_if<bc::para>(&c)) {
     const auto& measure = stages::stages().para_min_max;
     if (!measure) stages::not_built("measuring paragraph widths (line breaking)");
-    const stages::para_widths w = measure(pi, s, *p->value, k);
-    return {w.pi, standard_finish(w.min, w.max, w.min, l, z)};
+    stages::para_widths w = measure(pi, s, *p->value, k);
+    return {std::move(w.pi), standard_finish(w.min, w.max, w.min, l, z)};
   }
   if (const auto* li = std::get_if<bc::list_item>(&c)) return children(li->value->content, in_columns);
   if (const auto* bl = std::get_if<bc::blocks>(&c)) return children(bl->content, in_columns);

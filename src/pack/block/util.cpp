@@ -514,15 +514,14 @@ page_info reset_footnote_counter(const prepack::block& b, const page_info& pi) {
 }
 
 page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,
-                            const page_info& pi_after) {
+                            page_info pi_after) {
   const double width_before = area_width(before.container);
   const bool shrank = area_height(before.container) > area_height(after.container) ||
                       std::any_of(after.available.begin(), after.available.end(),
                                   [&](const areas::area& a) { return area_width(a) < width_before; });
-  page_info out = pi_after;
-  out.flags = pi_before.flags;
-  if (shrank) out.flags.max_page_area = false;
-  return out;
+  pi_after.flags = pi_before.flags;
+  if (shrank) pi_after.flags.max_page_area = false;
+  return pi_after;
 }
 
 }  // namespace zelvar::pack::util

@@ -105,8 +105,8 @@ std::pair<double, double> cell_min_max(page_info& pi, const css::style::style& t
                          b.borders_border_right_width.value, cell.cell_paddings.padding_right0);
   const css::style::style& s = *cell.cell_style;
   const double f = box_rules::resolve_width(s, avail).value_or(avail - left - right);
-  const minmax::measured m = minmax::blocks_min_max(pi, false, cell.cell_content.first, f);
-  pi = m.pi;
+  minmax::measured m = minmax::blocks_min_max(pi, false, cell.cell_content.first, f);
+  pi = std::move(m.pi);
   std::optional<double> min_width, max_width;
   if (const auto* v = std::get_if<box::min_width_length>(&css::style::min_width(s))) min_width = v->value;
   if (const auto* v = std::get_if<box::max_width_length>(&css::style::max_width(s))) max_width = v->value;

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/carried.h"
@@ -253,13 +255,14 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     const auto used = cell_content_used_style(p, area_width(inner) - p.padding_left0 - p.padding_right0);
     block::pack_block_args args;
     args.direction = css::style::direction(table_style);
-    page_info inside = cur;
-    inside.flags.pack_page_stuff = false;
-    inside.flags.pack_column_stuff = false;
-    const block::packed<block::block_res> r =
-        block::pack_block(args, content, used, inside, margin_collapsing::initial_gap, margin_collapsing::initial_gap,
+    // The cell reads the state under its own flags; `cur` is this loop's
+    // own, and takes the row's flags back from the cell's result.
+    cur.flags.pack_page_stuff = false;
+    cur.flags.pack_column_stuff = false;
+    block::packed<block::block_res> r =
+        block::pack_block(args, content, used, cur, margin_collapsing::initial_gap, margin_collapsing::initial_gap,
                           areas::from_area(inner));
-    const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+    auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
     if (m == nullptr) return {pi, std::nullopt};
     const auto* rest = std::get_if<block::remaining<prepack::block>>(&m->rest);
     if (rest != nullptr && !pi.flags.max_page_area &&
@@ -297,27 +300,28 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
       cellbox.box_w = w;
     }
     cellbox.box_h = natural;
-    cellbox.box_content = m->box.box_content;
+    const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
+    const double cell_base = first_baseline(m->box).value_or(cell_bottom);
+    cellbox.box_content = std::move(m->box.box_content);
     cellbox.box_style = c.cell_style;
     cellbox.box_used_style = held<used_style::used_style>(cell_used);
     cellbox.box_element_origin = c.cell_element_origin;
     cellbox.box_type = c.cell_type;
 
-    const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
     std::optional<cell_content> remain;
     if (rest != nullptr)
       if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content)) remain = cell_content{l->content.whole(), l->column_id};
-    cell_box done{row_num, row_num + cells::cell_rowspan(c) - 1, j, cell, cellbox, cell_bottom,
-                  first_baseline(m->box).value_or(cell_bottom), h2, 0, after.fragmn_cost, std::move(remain)};
+    cell_box done{row_num, row_num + cells::cell_rowspan(c) - 1, j, cell, std::move(cellbox), cell_bottom, cell_base,
+                  h2, 0, after.fragmn_cost, std::move(remain)};
     out.push_back(cell_res_alt::cell{std::move(done)});
     x += h + w;
-    cur = r.pi;
+    cur = std::move(r.pi);
     cur.flags = pi.flags;
   }
-  return {cur, std::move(out)};
+  return {std::move(cur), std::move(out)};
 }
 
-std::optional<std::pair<cell_results, double>> align_row_baselines(const cell_results& slots) {
+std::optional<double> align_row_baselines(cell_results& slots) {
   std::optional<double> base, lowest_bottom;
   for (const cell_res& s : slots)
     if (const auto* c = std::get_if<cell_res_alt::cell>(&s)) {
@@ -325,32 +329,64 @@ std::optional<std::pair<cell_results, double>> align_row_baselines(const cell_re
       if (baseline_aligned(*c->c.box.box_style)) base = std::min(base.value_or(c->c.cell_base), c->c.cell_base);
     }
   if (!lowest_bottom) return std::nullopt;
-  if (!base) return std::pair{slots, *lowest_bottom};
-  cell_results out = slots;
-  for (cell_res& s : out)
+  if (!base) return lowest_bottom;
+  for (cell_res& s : slots)
     if (auto* c = std::get_if<cell_res_alt::cell>(&s); c && baseline_aligned(*c->c.box.box_style)) {
       const double d = c->c.cell_base - *base;
       if (d == 0) continue;
       c->c.box.box_content = util::move_content(c->c.box.box_content, 0, d);
       c->c.cell_height += d;
     }
-  return std::pair{std::move(out), *base};
+  return base;
+}
+
+namespace {
+
+struct col_total {
+  std::int64_t count = 0;  // columns the row's slots cover
+  double height = 0;
+};
+
+// `over`, when given, holds a cell for every slot or null: a cell there
+// stands in that slot instead of what the slot holds.
+col_total total_of(double min_height, const cell_results& slots, std::span<const cell_box* const> over = {}) {
+  std::int64_t count = 0;
+  double height = std::max(min_height, 0.0);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const cell_box* c = over.empty() ? nullptr : over[i];
+    if (c == nullptr) {
+      if (const auto* r = std::get_if<cell_res_alt::rowspan>(&slots[i])) count += r->colspan;
+      else if (const auto* sc = std::get_if<cell_res_alt::cell>(&slots[i])) c = &sc->c;
+    }
+    if (c == nullptr) continue;
+    if (count != c->ltr_col_num - 1) abort::abort("total_cols: Count0 != ColN - 1");
+    count = c->ltr_col_num - 1 + cells::cell_colspan(*c->original_cell);
+    height = std::max(height, std::max(0.0, c->cell_height - c->accum_span_height));
+  }
+  return {count, height};
+}
+
+}  // namespace
+
+double row_height(double min_height, const cell_results& slots) { return total_of(min_height, slots).height; }
+
+double row_height_with(double min_height, const cell_results& slots, const pending_cells& pending) {
+  if (pending.empty()) return row_height(min_height, slots);
+  // As get_rowspan_cells places them: by column, a later one over an
+  // earlier one in the same slot.
+  std::vector<const cell_box*> over(slots.size(), nullptr);
+  for (const rowspan_cell& c : pending) {
+    if (c.ltr_col_num < 1 || c.ltr_col_num > std::int64_t(slots.size())) abort::abort("get_rowspan_cells: failed");
+    over[std::size_t(c.ltr_col_num - 1)] = &c;
+  }
+  return total_of(min_height, slots, over).height;
 }
 
 row_shape total_cols(const css::style::style& table_style, const prepack::row& row, double x, double y, double width,
                      double min_height, const cell_results& slots) {
-  std::int64_t count = 0;
-  double height = std::max(min_height, 0.0);
-  for (const cell_res& s : slots) {
-    if (const auto* r = std::get_if<cell_res_alt::rowspan>(&s)) {
-      count += r->colspan;
-    } else if (const auto* c = std::get_if<cell_res_alt::cell>(&s)) {
-      if (count != c->c.ltr_col_num - 1) abort::abort("total_cols: Count0 != ColN - 1");
-      count = c->c.ltr_col_num - 1 + cells::cell_colspan(*c->c.original_cell);
-      height = std::max(height, std::max(0.0, c->c.cell_height - c->c.accum_span_height));
-    }
-  }
+  const auto [count, height] = total_of(min_height, slots);
   std::vector<tablecellbox> cellboxes;
+  cellboxes.reserve(slots.size());
   for (const cell_res& s : slots)
     if (const auto* c = std::get_if<cell_res_alt::cell>(&s))
       cellboxes.push_back(stretched_cell(table_style, c->c, height, count));
@@ -383,19 +419,15 @@ attempt try_row(const css::style::style& table_style, const page_info& pi, const
   packed_cells pc = pack_cells(table_style, row.row_breaks, pi, widths, sp.h, cell_area, k, row.row_content);
   if (!pc.slots || pc.slots->size() < row.row_content->size()) return {pi, std::nullopt, 0};
   cell_results slots = std::move(*pc.slots);
-  double base = ra.top;
-  if (auto aligned = align_row_baselines(slots)) {
-    slots = std::move(aligned->first);
-    base = aligned->second;
-  }
+  const double base = align_row_baselines(slots).value_or(ra.top);
   double cost = 0;
   for (const cell_res& s : slots)
     if (const auto* c = std::get_if<cell_res_alt::cell>(&s)) cost += c->c.fragmn_cost;
   auto [taken_slots, with_new] = take_rowspan_cells(std::move(slots), pending);
   auto [due, still] = get_due_rowspan_cells(k, std::move(taken_slots), with_new);
   row_shape shape = total_cols(table_style, row, ra.left, ra.top, area_width(ra), min_height, due);
-  const double need =
-      total_cols(table_style, row, ra.left, ra.top, area_width(ra), min_height, get_rowspan_cells(still, due)).height;
+  // The general form is row_height(min_height, get_rowspan_cells(still, due)).
+  const double need = row_height_with(min_height, due, still);
   return {pc.pi, row_res0{std::move(shape.box), base, shape.height, cost, std::move(still), std::move(due)}, need};
 }
 
@@ -404,10 +436,11 @@ attempt try_row(const css::style::style& table_style, const page_info& pi, const
 pack_row_result pack_row(const css::style::style& table_style, const page_info& pi, const column_widths& widths,
                          spacing sp, const pending_cells& pending, double min_height, double cell_area_height,
                          const area& row_area, std::int64_t row_num, const prepack::row& row) {
-  const pack_row_result refused{std::nullopt, pi, pending, row_area};
+  // Made only when the row is refused: most rows place.
+  const auto refused = [&] { return pack_row_result{std::nullopt, pi, pending, row_area}; };
   double a = cell_area_height;
   attempt at = try_row(table_style, pi, widths, sp, pending, min_height, a, row_area, row_num, row);
-  if (!at.packed) return refused;
+  if (!at.packed) return refused();
   if (shorter_attempt_depth() == 0) {
     while (!fits::fits(at.need, area_height(row_area))) {
       const double f = shorter_cell_area(a, row.row_style->font_size.value);
@@ -415,10 +448,10 @@ pack_row_result pack_row(const css::style::style& table_style, const page_info& 
       a = f;
       const shorter_attempt inside;
       at = try_row(table_style, pi, widths, sp, pending, min_height, a, row_area, row_num, row);
-      if (!at.packed) return refused;
+      if (!at.packed) return refused();
     }
   }
-  if (!fits::fits_loose(at.need, area_height(row_area)) && !pi.flags.max_page_area) return refused;
+  if (!fits::fits_loose(at.need, area_height(row_area)) && !pi.flags.max_page_area) return refused();
   row_res0 p = std::move(*at.packed);
   const double h = p.row_height;
   // The packed row keeps the heights before this row: closing a fragment

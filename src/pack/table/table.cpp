@@ -4,6 +4,7 @@
 #include "pack/table/table.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/abort.h"
 #include "css/style/queries.h"
@@ -158,7 +159,7 @@ group_result pack_rows(const css::style::style& table_style, const column_widths
     pack_row_result pr = pack_row(table_style, cur, widths, sp, pending, s, area_height(row_area), row_area, k, row);
     if (!pr.packed) break;
     area finish{pr.below.top - v, u.bottom, u.left, u.right};
-    page_info after = pr.pi;
+    page_info after = std::move(pr.pi);
     after.flags.max_page_area = false;
     const bool split = row_is_split(*pr.packed);
     const row_break brk = break_after_row(*pr.packed, row, rows, i + 1, split);
@@ -166,7 +167,7 @@ group_result pack_rows(const css::style::style& table_style, const column_widths
     accum += pr.packed->row_fragmn_cost;
     done.push_back(row_res{k, row, std::move(*pr.packed), row_area, finish, after, accum, &rows, i + 1, brk, s});
     pending = std::move(pr.pending);
-    cur = after;
+    cur = std::move(after);
     if (i + 1 >= rows.size() || split || brk == row_break::always) break;
     u = area{finish.top + v, finish.bottom, finish.left, finish.right};
   }
@@ -179,7 +180,9 @@ group_result pack_rows(const css::style::style& table_style, const column_widths
       keep = done.size();
     }
   }
-  std::vector<row_res> earlier(done.begin(), done.begin() + std::ptrdiff_t(keep - 1));
+  // The rows before the last kept one are read no more here: moved, not copied.
+  std::vector<row_res> earlier(std::make_move_iterator(done.begin()),
+                               std::make_move_iterator(done.begin() + std::ptrdiff_t(keep - 1)));
   std::reverse(earlier.begin(), earlier.end());
   closed_group closed = proc_last_row_res(table_style, widths, sp, done[keep - 1], earlier);
   return {std::move(closed.res), std::move(closed.borders), std::move(closed.pi), closed.finish, closed.cost};

@@ -146,9 +146,9 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
                         const column_widths& widths, double h, const area& cell_area, std::int64_t row_num,
                         const prepack::cells& slots);
 
-// The row's baseline and its baseline-aligned cells moved onto it; none
-// for a row without cells.
-std::optional<std::pair<cell_results, double>> align_row_baselines(const cell_results& slots);
+// The row's baseline, with its baseline-aligned cells moved onto it in
+// place; none, and `slots` untouched, for a row without cells.
+std::optional<double> align_row_baselines(cell_results& slots);
 
 struct row_shape {
   pack::box box;
@@ -158,6 +158,11 @@ struct row_shape {
 // it and aligned vertically, the cells in logical order.
 row_shape total_cols(const css::style::style& table_style, const prepack::row& row, double x, double y, double width,
                      double min_height, const cell_results& slots);
+// The height total_cols gives the row, without building its box.
+double row_height(double min_height, const cell_results& slots);
+// row_height of get_rowspan_cells(pending, slots), read in place: the
+// height reads no box, so the slots are neither copied nor cut.
+double row_height_with(double min_height, const cell_results& slots, const pending_cells& pending);
 
 // The first baseline inside a packed box, when it holds a line.
 std::optional<double> first_baseline(const pack::box& b);

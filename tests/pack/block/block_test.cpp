@@ -181,6 +181,70 @@ TEST(BlockUsedStyle, RepeatedStylesStillFollowEveryInput) {
   canon::reset();
 }
 
+// Block packing takes a kept used style in place of block_used_style's
+// answer, with its own block and page state in place of the answer's: a
+// kept style must be the one the general path gives, and it must give back
+// that block and state as they went in. Kinds, writing modes and measured
+// widths that the kept answers do not stand for find none, though their
+// keys match one kept for an in-flow block.
+TEST(BlockUsedStyle, KeptAnswersAreTheGeneralPathsOwn) {
+  canon::reset();
+  const page right(true), left(false);
+  page vertical;
+  {
+    general g = *vertical.pi.general;
+    g.writing_mode = css::box::writing_mode::vertical;
+    vertical.pi.general = g;
+  }
+  const prepack::block plain = leaf(styled([](css::style::style& s) {
+    s.width = css::box::width_length{100};
+    s.margin_left = css::box::margin_length{10};
+  }));
+  prepack::block layered = plain;
+  layered.block_bg = std::vector<prepack::bg>{prepack::bg_alt::no_bg_image{}};
+  const prepack::block measured =
+      parent(styled([](css::style::style& s) { s.width = css::box::width_min_content{}; }),
+             {leaf(styled([](css::style::style& s) { s.width = css::box::width_length{70}; }))});
+  const struct {
+    const char* what;
+    const page& p;
+    block_type kind;
+    std::optional<double> height_base;
+    direction d;
+    const prepack::block& b;
+    bool kept;
+  } cases[] = {
+      {"in flow", right, block_type_alt::inflow_block{}, 300, direction::ltr, plain, true},
+      {"left page", left, block_type_alt::inflow_block{}, 300, direction::ltr, plain, true},
+      {"right to left", right, block_type_alt::inflow_block{}, 300, direction::rtl, plain, true},
+      {"no height base", right, block_type_alt::inflow_block{}, std::nullopt, direction::ltr, plain, true},
+      {"with layers", right, block_type_alt::inflow_block{}, 300, direction::ltr, layered, true},
+      {"as a float", right, block_type_alt::float_block{}, 300, direction::ltr, plain, false},
+      {"on a vertical page", vertical, block_type_alt::inflow_block{}, 300, direction::ltr, plain, false},
+      {"a measured width", right, block_type_alt::inflow_block{}, 300, direction::ltr, measured, false},
+  };
+  EXPECT_EQ(box_rules::kept_block_used_style(block_type_alt::inflow_block{}, right.pi, 300, direction::ltr, plain, 400),
+            nullptr)
+      << "nothing kept yet";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      const box_rules::used_block general =
+          box_rules::block_used_style(false, c.kind, c.p.pi, c.height_base, c.d, c.b, 400, 500);
+      const used_style::used_style_ptr kept =
+          box_rules::kept_block_used_style(c.kind, c.p.pi, c.height_base, c.d, c.b, 400);
+      if (!c.kept) {
+        EXPECT_EQ(kept, nullptr) << c.what << " pass " << pass;
+        continue;
+      }
+      EXPECT_EQ(kept, general.used) << c.what << " pass " << pass;
+      EXPECT_EQ(general.block.block_style.ptr(), c.b.block_style.ptr()) << c.what;
+      EXPECT_TRUE(general.block.block_bg.same(c.b.block_bg)) << c.what;
+      EXPECT_TRUE(unify_page_info(general.pi, c.p.pi)) << c.what;
+    }
+  }
+  canon::reset();
+}
+
 TEST(BlockLists, MarginsCollapseBetweenSiblings) {
   const page p;
   const auto r = flow(p, {leaf(sized(100, 10, 20)), leaf(sized(100, 30, 5)), leaf(sized(50, -10, 0))});

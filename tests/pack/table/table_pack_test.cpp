@@ -492,6 +492,59 @@ TEST(TableSpans, PendingCellOperationsCheckTheirColumns) {
   EXPECT_EQ(add_span_height({c, c}, 32)[1].accum_span_height, 32);
 }
 
+// The row height read in place stands for the cut slot list the row's
+// box is built from: cells standing in for rowspan slots and for cells, a
+// later pending cell over an earlier one, spans covering two columns, and
+// the row's minimum height.
+TEST(TableSpans, RowHeightInPlaceAgreesWithTheCutSlots) {
+  const auto cell_at = [](std::int64_t col, double height, double accum = 0, std::int64_t colspan = 1) {
+    cell_box c;
+    c.ltr_col_num = col;
+    c.cell_height = height;
+    c.accum_span_height = accum;
+    c.original_cell = test::cell0_of(test::tcell('A', colspan));
+    return c;
+  };
+  const auto slot = [](const cell_box& c) { return cell_res{cell_res_alt::cell{c}}; };
+  const cell_res spanned = cell_res_alt::rowspan{};
+  struct row_case {
+    const char* what;
+    cell_results slots;
+    pending_cells pending;
+    double min_height;
+    double expected;
+  };
+  const std::vector<row_case> cases = {
+      {"no pending cells", {slot(cell_at(1, 20)), spanned, slot(cell_at(3, 10))}, {}, 0, 20},
+      {"a pending cell in a rowspan slot", {slot(cell_at(1, 20)), spanned, slot(cell_at(3, 10))},
+       {cell_at(2, 50, 12)}, 0, 38},
+      {"a pending cell over a real cell", {slot(cell_at(1, 20)), spanned, slot(cell_at(3, 10))},
+       {cell_at(1, 5)}, 0, 10},
+      {"the later of two in one slot", {slot(cell_at(1, 20)), spanned, slot(cell_at(3, 10))},
+       {cell_at(2, 90), cell_at(2, 30)}, 0, 30},
+      {"a two-column span", {slot(cell_at(1, 20, 0, 2)), cell_res_alt::colspan{}, spanned},
+       {cell_at(3, 44, 4)}, 0, 40},
+      {"the minimum height", {slot(cell_at(1, 20)), spanned}, {cell_at(2, 30)}, 60, 60},
+      {"a span height over the cell's own", {slot(cell_at(1, 20)), spanned}, {cell_at(2, 30, 45)}, -5, 20},
+  };
+  for (const row_case& c : cases) {
+    EXPECT_EQ(row_height(c.min_height, get_rowspan_cells(c.pending, c.slots)), c.expected) << c.what;
+    EXPECT_EQ(row_height_with(c.min_height, c.slots, c.pending), c.expected) << c.what;
+  }
+  // A pending cell outside the row, or one whose span overlaps the next
+  // cell, fails both ways alike.
+  const cell_results two{slot(cell_at(1, 20)), slot(cell_at(2, 10))};
+  const std::vector<std::pair<cell_box, const char*>> faults = {
+      {cell_at(3, 10), "get_rowspan_cells: failed"},
+      {cell_at(0, 10), "get_rowspan_cells: failed"},
+      {cell_at(1, 10, 0, 2), "total_cols: Count0 != ColN - 1"},
+  };
+  for (const auto& [pending, message] : faults) {
+    EXPECT_EQ(test_support::raised_by([&] { row_height(0, get_rowspan_cells({pending}, two)); }), message);
+    EXPECT_EQ(test_support::raised_by([&] { row_height_with(0, two, {pending}); }), message);
+  }
+}
+
 // ---- Collapsed border boxes ----
 
 TEST(TableBorderBoxes, SharedEdgesAreDrawnOnce) {
