@@ -135,7 +135,7 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   const ba::open& o = *f.open;
   const knuth::maybe_first_line& first_line = o.box_first_line_style;
   const bool fl = c.first_line && first_line;
-  const style_ref style = fl ? first_line->style : o.box_style;
+  style_ref style = fl ? first_line->style : o.box_style;
   const css::style::style& st = style_or_initial(style);
   const css::box::direction d = o.box_dir;
   used_style::used_style_ptr used = o.box_used_style.ptr() ? o.box_used_style.ptr() : used_style::zero_used_style();
@@ -152,11 +152,15 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_y = border.y;
   sp.spanbox_w = border.width;
   sp.spanbox_h = border.height;
-  sp.spanbox_style = style;
-  sp.spanbox_used_style = held<used_style::used_style>(used);
-  // The open carries its style's font request (and its first-line one).
-  const knuth::req_ref& req = !style ? font_req_of(c.pi, st) : fl ? first_line->font_req : o.box_font_req;
-  sp.spanbox_font_metrics = shared_metrics(c.sv.strut_of(c.pi, req, st));
+  // The open carries its style's font request (and its first-line one),
+  // read where it lies.
+  knuth::req_ref found;
+  const knuth::req_ref* req = fl ? &first_line->font_req : &o.box_font_req;
+  if (!style) req = &(found = font_req_of(c.pi, st));
+  sp.spanbox_font_metrics = shared_metrics(c.sv.strut_of(c.pi, *req, st));
+  // The handles move into the box: `st` stays alive, as the open holds it.
+  sp.spanbox_style = std::move(style);
+  sp.spanbox_used_style = held<used_style::used_style>(std::move(used));
   sp.spanbox_element_origin = o.box_element_origin;
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);

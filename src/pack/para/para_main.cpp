@@ -492,7 +492,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css
   const knuth::req_ref font_req = font_req_of(pi, s);
   para_setting setting{used ? used->used_height : std::nullopt, style, used, std::move(first_line),
                        sv.line.strut_of(pi, font_req, s), indent};
-  call c{sv, setting, cookie, para};
+  call c{sv, std::move(setting), cookie, para};
   const double wc = areas::container_width(a);
   const double wa = a.available.empty() ? wc : areas::area_width(a.available.front());
   const std::int64_t n = para.current_line_number;
