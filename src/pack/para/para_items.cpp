@@ -277,8 +277,6 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
   spans_items(pi, inner, spans, out);
 }
 
-shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
-
 // Running text is a few thousand distinct words said over and over, and a
 // word's text made afresh costs two allocations and, later, two frees:
 // each short word's text is made once per job on this thread and every
