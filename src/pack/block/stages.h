@@ -22,9 +22,10 @@
 
 namespace zelvar::pack::stages {
 
-// Packing a paragraph into the content areas.
+// Packing a paragraph into the content areas. The style comes as the block's
+// own handle, which the paragraph's items share.
 using pack_para_fn = std::function<block::packed<block::bcontent_res>(
-    const css::style::style& s, const used_style::used_style_ptr& used, const used_style::used_indent& indent,
+    const style_ref& s, const used_style::used_style_ptr& used, const used_style::used_indent& indent,
     const block::pack_less& cookie, const prepack::para& para, const page_info& pi, const areas::areas& a)>;
 
 // A paragraph's (min-content, max-content) widths in a containing width.

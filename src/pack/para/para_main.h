@@ -33,7 +33,8 @@ struct total_fit_choices {
 
 using packed_para = block::packed<block::bcontent_res>;
 
-packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
+// The style is the paragraph block's handle: its items share it.
+packed_para pack_para(const style_ref& s, const used_style::used_style_ptr& used,
                       const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                       const page_info& pi, const areas::areas& a);
 packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,

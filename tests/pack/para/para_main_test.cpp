@@ -597,7 +597,7 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   };
   const auto pack_on = [&](const prepack::block& blk, const page_info& pi, double height) {
     const prepack::para& p = *std::get<prepack::bcontent_alt::para>(blk.block_content).value;
-    return pack_para(*blk.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(300, height));
+    return pack_para(blk.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(300, height));
   };
   // The first cell of the items a split's rest continues, or of the items
   // a whole packing's shorter choices hold: the same cell where the same
