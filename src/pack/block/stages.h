@@ -33,7 +33,7 @@ struct para_widths {
   page_info pi;
   double min = 0, max = 0;
 };
-using para_min_max_fn = std::function<para_widths(const page_info& pi, const css::style::style& s,
+using para_min_max_fn = std::function<para_widths(const page_info& pi, const style_ref& s,
                                                   const prepack::para& para, double containing_width)>;
 
 // Any other content kind that a later stage packs (tables, captions, flex

@@ -3,6 +3,7 @@
 // two forced breaks, each trimmed as a line end trims it.
 #include <algorithm>
 
+#include "base/abort.h"
 #include "css/style/style.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/minmax.h"
@@ -37,15 +38,17 @@ bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev)
 
 }  // namespace
 
-stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi0, const css::style::style& s,
+stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi0, const style_ref& style,
                                       const prepack::para& p, double x) {
+  if (!style) abort::abort("para_min_max: paragraph without a style");
+  const css::style::style& s = *style;
   page_info pi = pi0;
   const css::box::direction dir = css::style::direction(s);
   items rest;
   if (const auto* k = std::get_if<prepack::para_content_alt::knuths>(&p.para_content); k && k->knuth_para1.ptr())
     rest = *k->knuth_para1.ptr();
   else
-    rest = para_items(pi, style_ref(std::make_shared<const css::style::style>(s)), dir, p, x);
+    rest = para_items(pi, style, dir, p, x);
   const used_style::used_indent indent = box_rules::used_text_indent(s, x);
   std::int64_t n = p.current_line_number;
   knuth_vec segment, line;
@@ -110,7 +113,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
   return {pi0, m1, m2};
 }
 
-stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x) {
+stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
   product_para_services sv(pi);
   return para_min_max_with(sv.get(), pi, s, p, x);
 }

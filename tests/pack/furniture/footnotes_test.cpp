@@ -310,7 +310,7 @@ struct chained_paras {
       return block::packed<block::bcontent_res>{std::move(m), next, margin_collapsing::initial_gap,
                                                 areas::set_top(a, top - 0.5)};
     };
-    r.para_min_max = [](const page_info& pi, const css::style::style&, const prepack::para&, double) {
+    r.para_min_max = [](const page_info& pi, const style_ref&, const prepack::para&, double) {
       return stages::para_widths{pi, 10, 100};
     };
     saved = stages::set_stages(r);

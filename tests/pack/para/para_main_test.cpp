@@ -403,7 +403,7 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
   };
   for (const auto& r : rows) {
     bench b;
-    auto w = para_min_max_with(b.sv, page(200), *para_style(), para_of(r.items), 200);
+    auto w = para_min_max_with(b.sv, page(200), para_style(), para_of(r.items), 200);
     EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
     EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
   }
@@ -428,7 +428,7 @@ TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
   };
   const page_info before = page(200);
   const auto w = para_min_max_with(
-      b.sv, before, *para_style(),
+      b.sv, before, para_style(),
       para_of({ti::word("aaaaa"), knuth::knuth_alt::footnote{}, ti::glue(), ti::word("bb"),
                ti::forced(css::text::zelvar_forced_breaks::short_)}),
       200);
