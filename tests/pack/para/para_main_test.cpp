@@ -409,6 +409,27 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
   }
 }
 
+// Measures keep their working lists for the next one: what one leaves
+// (its items after the last forced break) must not reach the next.
+TEST(ParagraphPacking, AMeasureLeavesNothingToTheNext) {
+  namespace ti = test::items;
+  bench b;
+  const auto measure = [&](std::vector<knuth::knuth> items) {
+    return para_min_max_with(b.sv, page(200), para_style(), para_of(std::move(items)), 200);
+  };
+  const std::vector<knuth::knuth> next = {ti::word("bb"), ti::glue(), ti::word("c"),
+                                          ti::forced(css::text::zelvar_forced_breaks::short_)};
+  const auto alone = measure(next);
+  // Open ends: no forced break closes the last segment and line.
+  for (const auto& before : {std::vector<knuth::knuth>{ti::word("aaaaaaaa")},
+                             std::vector<knuth::knuth>{ti::word("aaaa"), ti::glue(), ti::word("aaaa"), ti::glue()}}) {
+    measure(before);
+    const auto after = measure(next);
+    EXPECT_DOUBLE_EQ(after.min, alone.min);
+    EXPECT_DOUBLE_EQ(after.max, alone.max);
+  }
+}
+
 TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
   namespace ti = test::items;
   // Evaluation as the product does it for a footnote call: the number goes
