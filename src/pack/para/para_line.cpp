@@ -23,6 +23,7 @@
 #include "pack/para/para_items.h"
 #include "pack/para/para_valign.h"
 #include "pack/para/span_kids.h"
+#include "pack/para/thread_lease.h"
 #include "prepack/break.h"
 #include "prepack/used_style.h"
 
@@ -476,36 +477,22 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
 
 // The working lists of one line, kept on the thread for its next line: a
 // page sets thousands of lines, and each would otherwise allocate and free
-// the same few lists. A line takes the lists and gives them back emptied,
-// so a line set while another is (none is today) only allocates its own;
-// lists grown past a bound are freed, not kept.
+// the same few lists.
 struct line_lists {
   std::vector<const knuth::knuth*> items;
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
-};
-line_lists& spare_lists() {
-  thread_local line_lists spare;
-  return spare;
-}
-class lists_lease {
- public:
-  lists_lease() : l_(std::exchange(spare_lists(), {})) {}
-  lists_lease(const lists_lease&) = delete;
-  lists_lease& operator=(const lists_lease&) = delete;
-  ~lists_lease() {
-    constexpr std::size_t bound = 1024;
-    l_.items.clear();
-    l_.placed.clear();
-    l_.pieces.clear();
-    if (l_.items.capacity() <= bound && l_.placed.capacity() <= bound && l_.pieces.capacity() <= bound)
-      spare_lists() = std::move(l_);
+  void clear() {
+    items.clear();
+    placed.clear();
+    pieces.clear();
   }
-  line_lists& get() { return l_; }
-
- private:
-  line_lists l_;
+  bool keepable() const {
+    constexpr std::size_t bound = 1024;
+    return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound;
+  }
 };
+using lists_lease = thread_lease<line_lists>;
 
 // ---- After alignment ----
 

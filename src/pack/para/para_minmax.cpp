@@ -2,7 +2,6 @@
 // widest piece between two break opportunities, and the widest line between
 // two forced breaks, each trimmed as a line end trims it.
 #include <algorithm>
-#include <utility>
 
 #include "base/abort.h"
 #include "css/style/style.h"
@@ -11,6 +10,7 @@
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_main.h"
+#include "pack/para/thread_lease.h"
 
 namespace zelvar::pack::para_main {
 
@@ -34,32 +34,18 @@ items trimmed(const knuth_vec& v) {
 
 // The two working lists of a measure, kept on the thread for the next: a
 // table measures every cell's paragraph, and each would otherwise grow the
-// same two lists from nothing, item by item. A measure takes the lists and
-// gives them back emptied, so one nested in it (an inline block's
-// paragraphs) finds none kept and makes its own; lists grown past a bound
-// are freed, not kept.
+// same two lists from nothing, item by item. A measure nested in this one
+// (an inline block's paragraphs) makes its own.
 struct measure_lists {
   knuth_vec segment, line;
-};
-measure_lists& spare_measure_lists() {
-  thread_local measure_lists spare;
-  return spare;
-}
-class measure_lease {
- public:
-  measure_lease() : l_(std::exchange(spare_measure_lists(), {})) {}
-  measure_lease(const measure_lease&) = delete;
-  measure_lease& operator=(const measure_lease&) = delete;
-  ~measure_lease() {
-    constexpr std::size_t bound = 1024;
-    l_.segment.clear();
-    l_.line.clear();
-    if (l_.segment.capacity() <= bound && l_.line.capacity() <= bound) spare_measure_lists() = std::move(l_);
+  void clear() {
+    segment.clear();
+    line.clear();
   }
-  measure_lists& get() { return l_; }
-
- private:
-  measure_lists l_;
+  bool keepable() const {
+    constexpr std::size_t bound = 1024;
+    return segment.capacity() <= bound && line.capacity() <= bound;
+  }
 };
 
 bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev) {
@@ -82,7 +68,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
     rest = para_items(pi, style, dir, p, x);
   const used_style::used_indent indent = box_rules::used_text_indent(s, x);
   std::int64_t n = p.current_line_number;
-  measure_lease lease;
+  thread_lease<measure_lists> lease;
   knuth_vec& segment = lease.get().segment;
   knuth_vec& line = lease.get().line;
   std::optional<knuth::knuth> prev;
