@@ -364,6 +364,37 @@ graphics_object append(const graphics_object& first, const graphics_object& seco
   return compound{{first, second}};
 }
 
+graphics_object append(std::vector<graphics_object>&& first, std::vector<graphics_object>&& second) {
+  // The shapes append meets: a list of one is its element, any other list
+  // a compound of its own of the list; a compound element lends its
+  // children, which other handles may share, so those are copied.
+  const compound* second_one = second.size() == 1 ? second.front().get_if<compound>() : nullptr;
+  if (second.size() != 1 || second_one) {
+    const std::size_t lent = second_one ? second_one->children.size() : second.size();
+    if (lent == 0) return to_graphics_object(std::move(first));
+    const compound* first_one = first.size() == 1 ? first.front().get_if<compound>() : nullptr;
+    std::vector<graphics_object> all;
+    if (first.size() != 1) {
+      all = std::move(first);
+    } else if (first_one) {
+      all.reserve(first_one->children.size() + lent);
+      all.insert(all.end(), first_one->children.begin(), first_one->children.end());
+    } else {
+      all.reserve(1 + lent);
+      all.push_back(std::move(first.front()));
+    }
+    if (second_one)
+      all.insert(all.end(), second_one->children.begin(), second_one->children.end());
+    else
+      all.insert(all.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+    return compound{std::move(all)};
+  }
+  if (first.empty()) return std::move(second.front());
+  if (first.size() == 1)
+    if (const auto* f = first.front().get_if<compound>(); f && f->children.empty()) return std::move(second.front());
+  return compound{{to_graphics_object(std::move(first)), std::move(second.front())}};
+}
+
 graphics_object save(const graphics_object& x) { return special_graphics_state{save_graphics_state{x}}; }
 graphics_object special_op(const special_graphics_state_op& op) { return special_graphics_state{op}; }
 

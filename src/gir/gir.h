@@ -621,6 +621,11 @@ graphics_object to_graphics_object(const std::optional<T>& x) {
 // first, then second. An empty compound operand disappears; a compound second
 // operand lends its children; a non-empty compound first stays one child.
 graphics_object append(const graphics_object& first, const graphics_object& second);
+// The drawing append(to_graphics_object(first), to_graphics_object(second))
+// makes, from lists the caller gives up: their handles are moved into the
+// result rather than copied into a compound made of each list first and
+// then copied again. Painters end every box with such a pair of lists.
+graphics_object append(std::vector<graphics_object>&& first, std::vector<graphics_object>&& second);
 template <class X, class Y>
 graphics_object append_converted(const X& x, const Y& y) {
   return append(to_graphics_object(x), to_graphics_object(y));

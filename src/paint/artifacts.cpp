@@ -46,6 +46,11 @@ gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, cons
   return gir::annotated{g, artifact_annotation(t)};
 }
 
+gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, gir::graphics_object&& g) {
+  if (!m.mark_artifacts || gir::is_empty(g)) return std::move(g);
+  return gir::annotated{std::move(g), artifact_annotation(t)};
+}
+
 gir::graphics_object mark_text_run(const marking& m, const ci::content_item& item, bool rtl, run_kind kind,
                                    char32_t code_point, const gir::graphics_object& text,
                                    const gir::graphics_object& secondary) {

@@ -124,13 +124,16 @@ gir::graphics_object paint_side(metadata::color_options opts, gir::conversion co
   return draw_info(conv, *info);
 }
 
+bool any_side_drawn(const css::box::borders& b) {
+  return draws(b.borders_border_top_style) || draws(b.borders_border_right_style) ||
+         draws(b.borders_border_bottom_style) || draws(b.borders_border_left_style);
+}
+
 gir::graphics_object paint_box_borders(metadata::color_options opts, gir::conversion conv, const css::box::borders& b,
                                        double x, double y, double W, double H) {
   // Most boxes have no border at all: they are told from the styles alone,
   // before the sides' colours are copied out.
-  if (!draws(b.borders_border_top_style) && !draws(b.borders_border_right_style) &&
-      !draws(b.borders_border_bottom_style) && !draws(b.borders_border_left_style))
-    return gir::empty();
+  if (!any_side_drawn(b)) return gir::empty();
   const widths v = visible_widths(b);
   // top, right, bottom, left
   const std::array<side, 4> s{side{b.borders_border_top_style, b.borders_border_top_color, v.top},

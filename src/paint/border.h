@@ -151,6 +151,9 @@ std::optional<paint_color> maybe_pdf_color(metadata::color_options opts, const c
 
 gir::graphics_object paint_box_borders(metadata::color_options opts, gir::conversion conv,
                                        const css::box::borders& b, double x, double y, double W, double H);
+// Whether any side has a style that draws; paint_box_borders draws nothing
+// (the empty drawing) for borders that have none.
+bool any_side_drawn(const css::box::borders& b);
 std::vector<gir::graphics_object> paint_box_borders_onto(metadata::color_options opts, gir::conversion conv,
                                                          const css::box::borders& b, double x, double y, double W,
                                                          double H, std::vector<gir::graphics_object> rest);

@@ -259,8 +259,10 @@ void push_decorations(const write_info& ctx, const text_deco::text_deco_accum& s
   // than the rest of the stretch's bookkeeping.
   if (state.tda_styles.empty()) return;
   auto [under, through] = text_deco::draw_decorations(ctx.info0.color_opts, ctx.info0.color_conversion, state, a, b);
-  if (!gir::is_empty(under)) first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, under));
-  if (!gir::is_empty(through)) second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, through));
+  if (!gir::is_empty(under))
+    first.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(under)));
+  if (!gir::is_empty(through))
+    second.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(through)));
 }
 
 std::optional<std::pair<double, double>> margins_of(const used_style::used_style& u) {
@@ -324,7 +326,7 @@ void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style&
     }
     drawings clipped{clip_evenodd(*clip)};
     clipped.insert(clipped.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
-    out.push_back(gir::save(gir::to_graphics_object(clipped)));
+    out.push_back(gir::save(gir::to_graphics_object(std::move(clipped))));
     return;
   }
   for (const auto& piece : pieces) {
@@ -377,8 +379,8 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
         push_decorations(ctx, state, p, e0, first, second);
       else
         push_decorations(ctx, state, e1, p, first, second);
-      first.insert(first.end(), second.begin(), second.end());
-      out.insert(out.end(), first.begin(), first.end());
+      move_onto(out, first);
+      move_onto(out, second);
       text_deco::advance_in_place(state, e1, e0);
     }
   }
@@ -410,7 +412,8 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     // them a second time.
     drawings d;
     paint_box_node(single_layer{self_inline{}}, c, label, node, d);
-    if (!d.empty()) out.push_back(gir::annotated{gir::to_graphics_object(d), gir::do_not_apply_text_shadow{}});
+    if (!d.empty())
+      out.push_back(gir::annotated{gir::to_graphics_object(std::move(d)), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
     state = paint_nested_spanbox(c, label, node, out, std::move(state));
   } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
@@ -500,9 +503,14 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // made only when an ellipsis cuts them or spaces are put back.
   // Most boxes have no further runs: their one view needs no list.
   const text::segment_view own{c.charsbox_x, c.charsbox_cs.items};
-  std::vector<text::segment_view> more;
+  // A box with further runs (a justified line's, one between every two
+  // stretched spaces) lists its views in one list kept per thread, which
+  // keeps its room from one box to the next: nothing painted while the
+  // views are read paints another box.
+  thread_local std::vector<text::segment_view> kept_views;
+  std::vector<text::segment_view>& more = kept_views;
+  more.clear();
   if (!c.charsbox_extra->empty()) {
-    more.reserve(c.charsbox_extra->size() + 1);
     more.push_back(own);
     for (const auto& extra : *c.charsbox_extra) more.push_back({extra.content_x, extra.content_cs.items});
   }
@@ -593,22 +601,22 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
         else
           a = pend->second;
       }
-      drawings first_deco, second_deco;
-      if (a < b) {
-        push_decorations(ctx, state, a, b, first_deco, second_deco);
-        text_deco::advance_in_place(state, x1, x2);
-      }
       // The decorations are made before the text they go under and over:
       // both only read the line, and so the words' drawings (every word
       // painted) are written where they stay rather than gathered and moved.
-      out.insert(out.end(), std::make_move_iterator(first_deco.begin()), std::make_move_iterator(first_deco.end()));
+      // Those under the text go straight to their place.
+      drawings second_deco;
+      if (a < b) {
+        push_decorations(ctx, state, a, b, out, second_deco);
+        text_deco::advance_in_place(state, x1, x2);
+      }
       // Room for a drawing a run, made at once: growing a word at a time
       // moved the line's drawings over and over. At least doubled, so that
       // the runs of a line with many spans still cost linear time.
       if (out.capacity() - out.size() < j - i) out.reserve(std::max(out.size() + (j - i), 2 * out.capacity()));
       const chars_setting& setting = chars_setting_of(ctx, style);
       for (std::size_t k = i; k < j; ++k) write_charsbox(ctx, setting, ellipsis, *items[k].chars, out);
-      out.insert(out.end(), std::make_move_iterator(second_deco.begin()), std::make_move_iterator(second_deco.end()));
+      move_onto(out, second_deco);
       i = j;
     }
     // The state is this function's own, reached through the capture: a
@@ -685,14 +693,14 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
     drawings first, second;
     if (!reversed && pend->second < x + w) push_decorations(c, inner, pend->second, x + w, first, second);
     if (reversed && pend->second > x) push_decorations(c, inner, x, pend->second, first, second);
-    d.insert(d.end(), first.begin(), first.end());
-    d.insert(d.end(), second.begin(), second.end());
+    move_onto(d, first);
+    move_onto(d, second);
   }
   if (d.empty()) return outer;
   // 7. The span's filter.
-  auto g = gir::to_graphics_object(d);
+  auto g = gir::to_graphics_object(std::move(d));
   if (css_filter) g = apply_box_filter(ctx, s, *css_filter, top, std::nullopt, g);
-  out.push_back(gir::annotated{g, gir::do_not_apply_text_shadow{}});
+  out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
   return outer;
 }
 

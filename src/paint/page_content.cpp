@@ -59,9 +59,11 @@ void draw_box_background(const write_info& ctx, const pack::box& b, const used_s
 
 void draw_box_borders(const write_info& ctx, const css::style::style& s, const used_style::used_style& u,
                       const used_style::box_rect& r, drawings& out) {
+  // Most boxes have no border: their empty drawing is not even copied.
+  if (!border::any_side_drawn(u.used_borders)) return;
   auto g = border::paint_box_borders(ctx.info0.color_opts, paint_color::conversion_flag(ctx.info0.color_conversion, s),
                                      u.used_borders, r.x, r.y, r.width, r.height);
-  if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g));
+  if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(g)));
 }
 
 namespace {
@@ -153,8 +155,8 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
   if (const auto* cell = std::get_if<nb::table_cell>(&node.info.box)) {
     drawings bgs, borders;
     paint_table_cell(ctx, *cell->box, cell->collapse, bgs, borders);
-    out.insert(out.end(), bgs.begin(), bgs.end());
-    out.insert(out.end(), borders.begin(), borders.end());
+    move_onto(out, bgs);
+    move_onto(out, borders);
     return;
   }
   if (const auto* t = std::get_if<alt::table>(&b.box_content)) {
@@ -162,19 +164,19 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     drawings bgs, borders = table::paint_border_grid(ctx.info0.color_opts,
                                                      paint_color::conversion_flag(ctx.info0.color_conversion, s),
                                                      t->grid->borders);
-    for (auto& g : borders) g = maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g);
+    for (auto& g : borders) g = maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(g));
     for (const auto& row : node.info.subnodes)
       if (is_cell_of(label, row, true)) paint_row_cells(ctx, label, row.info.subnodes, bgs, borders);
-    out.insert(out.end(), bgs.begin(), bgs.end());
-    out.insert(out.end(), borders.begin(), borders.end());
+    move_onto(out, bgs);
+    move_onto(out, borders);
     draw_box_borders(ctx, s, u, r, out);
     return;
   }
   if (std::holds_alternative<alt::table_row>(b.box_content)) {
     drawings bgs, borders;
     paint_row_cells(ctx, label, node.info.subnodes, bgs, borders);
-    out.insert(out.end(), bgs.begin(), bgs.end());
-    out.insert(out.end(), borders.begin(), borders.end());
+    move_onto(out, bgs);
+    move_onto(out, borders);
     return;
   }
   if (std::holds_alternative<alt::form_control_placeholder>(b.box_content) ||
@@ -189,7 +191,7 @@ void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node&
                                               css::style::column_rule_style(rs), css::style::column_rule_width(rs).value,
                                               rs.column_rule_color, {rule.rulebox_pos.x, rule.rulebox_pos.y},
                                               rule.rulebox_length);
-      if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, g));
+      if (!gir::is_empty(g)) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::layout, std::move(g)));
     }
   }
   draw_box_borders(ctx, s, u, r, out);
@@ -330,25 +332,26 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   // 10. Assembly. Painters add only drawings that paint something, so
   // empty lists are the whole test: no walk over the subtree's drawing.
   if (bg.empty() && rest.empty()) return;
-  const auto g = gir::to_graphics_object(std::move(bg));
-  auto d = gir::to_graphics_object(std::move(rest));
-  if (overflow || rotation) {
+  // The lists are given up to the drawing: no handle in them is copied.
+  // (A drawing made empty first would copy the shared empty one.)
+  auto assembled = [&] {
+    if (!overflow && !rotation) return gir::append(std::move(bg), std::move(rest));
     drawings wrapped;
     if (overflow) wrapped.push_back(clip_evenodd(*overflow));
     if (rotation) wrapped.push_back(gir::concat_matrix(*rotation));
-    wrapped.push_back(d);
-    d = gir::save(gir::to_graphics_object(wrapped));
-  }
-  auto x2 = gir::append(g, d);
+    wrapped.push_back(gir::to_graphics_object(std::move(rest)));
+    return gir::append(gir::to_graphics_object(std::move(bg)), gir::save(gir::to_graphics_object(std::move(wrapped))));
+  };
+  gir::graphics_object x2 = assembled();
   if (css_filter) x2 = apply_box_filter(ctx, s, *css_filter, top, filter_frame, x2);
   if (m || clip) {
     drawings wrapped;
     if (m) wrapped.push_back(gir::concat_matrix(*m));
     if (clip) wrapped.push_back(clip_evenodd(*clip));
     wrapped.push_back(without_outer_save(x2));
-    x2 = gir::save(gir::to_graphics_object(wrapped));
+    x2 = gir::save(gir::to_graphics_object(std::move(wrapped)));
   }
-  out.push_back(x2);
+  out.push_back(std::move(x2));
 }
 
 }  // namespace
@@ -378,7 +381,7 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
     resource_tables scratch;
     draw(scratch);
   }
-  for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, g));
+  for (auto& g : bg) out.push_back(maybe_mark_artifact(marks_of(ctx), artifact_type::unknown, std::move(g)));
 }
 
 std::pair<gir::subpath, std::vector<std::pair<double, double>>> overflow_clip(
@@ -453,25 +456,24 @@ void paint_sc_node(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     const filter::filter_kind* f = css_filter ? &*css_filter : nullptr;
     const double opacity = s ? css::style::opacity(*s).value : 1;
     drawings body;
-    gir::graphics_object g;
     if (opacity != 1) {
       c.info0.page_transform = matrix::identity();
       c.transform = matrix::identity();
-      paint_box_node(all_layers{}, c, label, node, body, f);
-      g = gir::append(gir::graphics_state{gir::set_alpha_fill{opacity}},
-                      gir::transparency_group{gir::transparency_group_xobject{gir::to_graphics_object(body), std::nullopt,
-                                                                              {}},
-                                              gir::none{}});
-    } else {
-      paint_box_node(all_layers{}, c, label, node, body, f);
-      g = gir::to_graphics_object(body);
     }
-    if (!body.empty()) out.push_back(gir::annotated{g, gir::do_not_apply_text_shadow{}});
+    paint_box_node(all_layers{}, c, label, node, body, f);
+    if (body.empty()) return;
+    gir::graphics_object g = gir::to_graphics_object(std::move(body));
+    if (opacity != 1)
+      g = gir::append(gir::graphics_state{gir::set_alpha_fill{opacity}},
+                      gir::transparency_group{gir::transparency_group_xobject{std::move(g), std::nullopt, {}},
+                                              gir::none{}});
+    out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
   });
 }
 
 void paint_top_box(const write_info& ctx, const pack::box& box, drawings& out) {
-  auto [label, root] = sc::make_stacking_context(box);
+  // The page, and so the box, outlives the tree.
+  auto [label, root] = sc::make_stacking_context_borrowing(box);
   // The root paints in the page's context and begins its own.
   paint_box_node(all_layers{}, ctx, label, sc::sc_node{0, sc::begin_new_context{label}, std::move(root)}, out);
 }
@@ -529,7 +531,7 @@ used_style::box_rect rect_of(const pack::areas::area& a) { return {a.left, a.top
 
 gir::graphics_object artifact(const marking& m, artifact_type t, drawings d) {
   if (d.empty()) return gir::graphics_object{};
-  return maybe_mark_artifact(m, t, gir::to_graphics_object(d));
+  return maybe_mark_artifact(m, t, gir::to_graphics_object(std::move(d)));
 }
 
 bool zero_length_radius(const css::box::radius& r) {
@@ -640,9 +642,9 @@ gir::graphics_object paint_margin_box(const write_info& base, const pack::packed
   draw_box_borders(ctx, s, u, {x, y, w, h}, d);
   for (const auto& b : *mb.margin_content) paint_top_box(ctx, b, d);
   if (d.empty()) return gir::graphics_object{};
-  gir::graphics_object g = gir::to_graphics_object(d);
+  gir::graphics_object g = gir::to_graphics_object(std::move(d));
   if (t) g = gir::save(gir::append(gir::concat_matrix(*t), g));
-  return maybe_mark_artifact(marks_of(base), margin_region_artifact(r), g);
+  return maybe_mark_artifact(marks_of(base), margin_region_artifact(r), std::move(g));
 }
 
 }  // namespace
@@ -719,7 +721,7 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
     auto g = paint_margin_box(margin, page, mb);
     if (!gir::is_empty(g)) margins.push_back(std::move(g));
   }
-  const gir::graphics_object M = gir::to_graphics_object(margins);
+  const gir::graphics_object M = gir::to_graphics_object(std::move(margins));
   // 7. The printer marks.
   gir::graphics_object K;
   if (const auto& ps = page.packed_page_style.ptr()) {
@@ -729,7 +731,7 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
                                                                                  : gir::conversion::color_conversion_off;
     K = marks::page_marks(ps->page_marks, {o.top, o.right, o.bottom, o.left}, {t.top, t.bottom, t.left, t.right}, conv,
                           ps->page_mark_length, ps->page_mark_width);
-    if (!gir::is_empty(K)) K = maybe_mark_artifact(marks, artifact_type::page, K);
+    if (!gir::is_empty(K)) K = maybe_mark_artifact(marks, artifact_type::page, std::move(K));
   }
   // 8. Assembly: the margin boxes share the body's scale only when asked,
   // never its rotation; the marks are never transformed.
@@ -744,10 +746,10 @@ gir::graphics_object paint_page(const write_info0& info, const pack::packed_page
   // 9.
   // The backgrounds are marked as artifacts where they are painted.
   drawings all = std::move(paper);
-  all.insert(all.end(), body_bg.begin(), body_bg.end());
+  move_onto(all, body_bg);
   all.push_back(artifact(marks, artifact_type::layout, std::move(border)));
-  all.push_back(U);
-  return gir::to_graphics_object(all);
+  all.push_back(std::move(U));
+  return gir::to_graphics_object(std::move(all));
 }
 
 }  // namespace zelvar::writepdf::page_content

@@ -168,7 +168,8 @@ void paint_sc_node(const write_info& ctx, stacking_context::sc_label label, cons
 void paint_box_node(const layers& which, const write_info& ctx, stacking_context::sc_label label,
                     const stacking_context::sc_node& node, drawings& out,
                     const filter::filter_kind* css_filter = nullptr);
-// One top-level box of a page in full.
+// One top-level box of a page in full; the box is read, not copied, while
+// it is painted.
 void paint_top_box(const write_info& ctx, const pack::box& box, drawings& out);
 
 // The padding box with the inner border radii, and the clips with its

@@ -3,6 +3,7 @@
 // context's marking flags, the even-odd clip every page clip uses, a box's
 // used style (the zero style when layout left none), its borders, and the
 // refusal of a painter that is not built yet.
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,14 @@ namespace zelvar::writepdf::page_content {
 [[noreturn]] void not_built(const char* what);
 
 marking marks_of(const write_info& ctx);
+// `from`'s drawings appended to `out` and taken from `from`, which is left
+// with empty handles: a list gathered apart, given up where it is joined.
+// Most such lists (a run's decorations) are empty, and the insertion is
+// not called for them.
+inline void move_onto(drawings& out, drawings& from) {
+  if (from.empty()) return;
+  out.insert(out.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
 gir::graphics_object clip_evenodd(const gir::subpath& s);
 
 const used_style::used_style& used_of(const pack::box& b);

@@ -42,6 +42,32 @@ TEST(Builders, AppendTable) {
   EXPECT_EQ(rect_from_corners({10, 20}, {4, 30}), (subpath{rect{{10, 20}, -6, 10}}));
 }
 
+// Appending two lists given up moves their handles; the drawing must be
+// the one the lists' own drawings appended make, shape for shape (drawings
+// compare by structure: a compound of one more level is another drawing).
+TEST(Builders, AppendListsAsTheirDrawings) {
+  using list = std::vector<graphics_object>;
+  const graphics_object d = fill_box(6, 0, 1, 1);
+  const list shapes[] = {
+      {},
+      {a},
+      {empty()},
+      {seq({b, c})},
+      {seq({})},
+      {a, b},
+      {seq({a}), c},
+      {empty(), empty()},
+      {a, seq({b, c}), d},
+  };
+  for (const list& first : shapes)
+    for (const list& second : shapes) {
+      const graphics_object expected = append(to_graphics_object(first), to_graphics_object(second));
+      list f = first, s = second;
+      const graphics_object got = append(std::move(f), std::move(s));
+      EXPECT_EQ(got, expected) << first.size() << " then " << second.size();
+    }
+}
+
 TEST(Queries, EmptyModifiesPaintsUnwrap) {
   const graphics_object ann = annotated{seq({empty(), empty()}), truncated_clippath{}};
   const graphics_object no_subpaths = path_object{{}, clip_path_op::modify_clip_path_nonzero, path_paint_op::nop};

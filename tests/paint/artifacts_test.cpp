@@ -56,5 +56,22 @@ TEST(Artifacts, TypesAndEmptyDrawings) {
   EXPECT_EQ(write_form(maybe_mark_image_content_item(marking{false, true}, referenced("Figure"), text)), body);
 }
 
+// A drawing given up is marked as one kept is: the same drawing either way,
+// and one left unmarked is the very node handed in.
+TEST(Artifacts, GivenUpDrawingMarkedAsAKeptOne) {
+  const gir::graphics_object empty_list = gir::compound{};
+  for (const marking& m : {tagged, marking{}, marking{false, true}, marking{true, false}})
+    for (const gir::graphics_object& g : {text, gir::empty(), empty_list})
+      for (artifact_type t : {artifact_type::layout, artifact_type::pagination_header}) {
+        const gir::graphics_object kept = maybe_mark_artifact(m, t, g);
+        gir::graphics_object copy = g;
+        const gir::graphics_object given = maybe_mark_artifact(m, t, std::move(copy));
+        EXPECT_EQ(given, kept) << m.mark_artifacts;
+        if (kept.same_node(g)) {
+          EXPECT_TRUE(given.same_node(g));
+        }
+      }
+}
+
 }  // namespace
 }  // namespace zelvar::paint_test

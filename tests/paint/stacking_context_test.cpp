@@ -157,6 +157,58 @@ TEST(StackingContext, PositionedBoxesFollowInFlowChildrenInnermostFirst) {
   EXPECT_TRUE(std::holds_alternative<alt::boxes>(kept.box_content));
 }
 
+// A tree borrowing its root is the tree that copies it, node for node, and
+// reads the same boxes below the root; only the root's own box differs.
+// Shapes are compared where the nodes have no equality of their own.
+void expect_same_nodes(const sc_node_info& a, const sc_node_info& b, bool root) {
+  EXPECT_EQ(a.box.index(), b.box.index());
+  EXPECT_EQ(a.descendant_type.index(), b.descendant_type.index());
+  EXPECT_EQ(level_of(a.descendant_type), level_of(b.descendant_type));
+  EXPECT_EQ(a.sub_labels, b.sub_labels);
+  EXPECT_EQ(a.sub_levels, b.sub_levels);
+  const auto* x = std::get_if<sc_node_box_alt::blocklevel>(&a.box);
+  const auto* y = std::get_if<sc_node_box_alt::blocklevel>(&b.box);
+  // A box unwrapped of its positioned layers is a copy of each tree's own.
+  if (x && y && !root && !x->box.owned && !y->box.owned) {
+    EXPECT_EQ(x->box.ptr, y->box.ptr);
+  }
+  ASSERT_EQ(a.subnodes.size(), b.subnodes.size());
+  for (std::size_t i = 0; i < a.subnodes.size(); ++i) {
+    const sc_node &m = a.subnodes[i], &n = b.subnodes[i];
+    EXPECT_EQ(m.label, n.label);
+    EXPECT_EQ(begins(m), begins(n));
+    if (begins(m) && begins(n)) {
+      EXPECT_EQ(begun(m), begun(n));
+    }
+    expect_same_nodes(m.info, n.info, false);
+  }
+}
+
+TEST(StackingContext, BorrowedRootMakesTheCopiedRootsTree) {
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
+  pack::box host = block({block()});
+  host.box_content = alt::with_abs{host.box_content,
+                                   pack::boxes(std::vector<pack::box>{block({}, positioned(1, cb::position_absolute{}))})};
+  const pack::box roots[] = {
+      block(),
+      block({block({block({}, positioned(4))}, floated), block({}, positioned(-3)), para}, relative_auto),
+      block({host, block({}, half_opaque)}),
+      para,
+  };
+  for (const pack::box& r : roots) {
+    const auto [copied_label, copied] = make_stacking_context(r);
+    const auto [borrowed_label, borrowed] = make_stacking_context_borrowing(r);
+    EXPECT_EQ(borrowed_label, copied_label);
+    expect_same_nodes(borrowed, copied, true);
+    EXPECT_EQ(std::get<sc_node_box_alt::blocklevel>(borrowed.box).box.ptr, &r);
+    EXPECT_NE(std::get<sc_node_box_alt::blocklevel>(copied.box).box.ptr, &r);
+  }
+}
+
 TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
   auto span_with = [](const style_edit& e) {
     pack::nested_spanbox s;

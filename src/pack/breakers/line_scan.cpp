@@ -105,7 +105,7 @@ void add_text_size(text_sizes& t, const pack::knuth::knuth& k) {
   if (!tc) return;
   real e = tc->width > 0 ? tc->width : real(1);
   t.weight += e;
-  t.size_sum += e * (tc->style.ptr() ? util::font_size(*tc->style) : 0.0);
+  t.size_sum += e * (tc->style().ptr() ? util::font_size(*tc->style()) : 0.0);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void add_word_to_sums(scan_state& r, const text_common& t) {
   ++r.count;
   const real e = w > 0 ? w : real(1);
   r.text_weight += e;
-  r.text_size_sum += e * (t.style.ptr() ? util::font_size(*t.style) : 0.0);
+  r.text_size_sum += e * (t.style().ptr() ? util::font_size(*t.style()) : 0.0);
 }
 
 // A space, the item met next most: its width and its stretch and shrink

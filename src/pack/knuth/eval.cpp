@@ -34,6 +34,9 @@ borrowed_line_styles borrowed_styles(std::int64_t n, const req_ref& own_req, con
   if (n == 1 && fl) return {fl->font_req, fl->style, true};
   return {own_req, own_style, false};
 }
+borrowed_line_styles borrowed_styles(std::int64_t n, const text_styles& s) {
+  return borrowed_styles(n, s.font_req, s.style, s.first_line);
+}
 
 // The text an item shows on this line: transformed by the first-line style
 // when that style is in use.
@@ -125,16 +128,16 @@ template <class R>
 R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
   using namespace box_alt;
   if (auto* w = std::get_if<word>(&b)) {
-    const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
+    const auto ls = borrowed_styles(n, *w->t.styles);
     return set_in_copy<R, knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); }, *w);
   }
   if (auto* w = std::get_if<non_word>(&b)) {
-    const auto ls = borrowed_styles(n, w->t.font_req, w->t.style, w->t.first_line);
+    const auto ls = borrowed_styles(n, *w->t.styles);
     return set_in_copy<R, knuth_alt::box>(
         [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); }, *w);
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
-    const auto ls = borrowed_styles(n, g->t.font_req, g->t.style, g->t.first_line);
+    const auto ls = borrowed_styles(n, *g->t.styles);
     const auto& st = style_of(ls.style);
     return set_in_copy<R, knuth_alt::box>(
         [&](knuth& k) {
@@ -165,7 +168,7 @@ R eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, cons
   const std::u32string text(cps.begin(), cps.end());
   box_alt::counter out = c;
   out.t.direction = prepack::text::has_strong_rtl(cps) ? css::box::direction::rtl : css::box::direction::ltr;
-  measure_into(m, out.t, borrowed_styles(n, c.t.font_req, c.t.style, c.t.first_line), text);
+  measure_into(m, out.t, borrowed_styles(n, *c.t.styles), text);
   out.text = shared_text(text);
   return {make_box(out), std::move(next)};
 }
@@ -294,8 +297,8 @@ template <class R, class After>
   }
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-      const auto ls = borrowed_styles(n, s->penalty_font_req, s->penalty_style, s->penalty_first_line_style);
-      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style)), memo);
+      const auto ls = borrowed_styles(n, *s->penalty_styles);
+      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo);
       return set_in_copy<R, knuth_alt::penalty>(
           [&](knuth& k) {
             auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
@@ -308,7 +311,7 @@ template <class R, class After>
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
-      const auto ls = borrowed_styles(n, s->glue_font_req, s->glue_style, s->glue_first_line_style);
+      const auto ls = borrowed_styles(n, *s->glue_styles);
       const auto& st = style_of(ls.style);
       mapped_text sp = space_of(m, ls, memo);
       return set_in_copy<R, knuth_alt::glue>(
@@ -379,13 +382,13 @@ const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {
 bool has_first_line_style(const knuth& k) {
   if (auto* l = std::get_if<knuth_alt::leader>(&k)) return l->l.leader_first_line_style.has_value();
   if (auto* t = text_box_fields(k))
-    return !box_as<box_alt::grapheme_seq>(k) && t->first_line.has_value();
+    return !box_as<box_alt::grapheme_seq>(k) && t->first_line().has_value();
   if (auto* p = box_as<box_alt::pre_space>(k)) return p->first_line.has_value();
   if (auto* c = box_as<box_alt::charlike_space>(k)) return c->first_line.has_value();
   if (auto* p = std::get_if<knuth_alt::penalty>(&k))
-    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return s->penalty_first_line_style.has_value();
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return s->penalty_first_line_style().has_value();
   if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
-    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return s->glue_first_line_style.has_value();
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return s->glue_first_line_style().has_value();
     if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) return z->zw_first_line_style.has_value();
   }
   return false;

@@ -61,9 +61,7 @@ struct word_cut {
     // memo's own texts: a word cut again shares them.
     return knuth(std::in_place_type<knuth_alt::box>,
                  box_alt::non_word{text_common{.graphemes = {},
-                                               .font_req = t.font_req,
-                                               .style = t.style,
-                                               .first_line = t.first_line,
+                                               .styles = t.styles,
                                                .direction = t.direction,
                                                .writing_mode = writing_mode},
                                    shared_text(cut->texts[i])});
@@ -72,10 +70,7 @@ struct word_cut {
   knuth penalty(std::size_t i) const {
     const text_common& t = word->t;
     return knuth(std::in_place_type<knuth_alt::penalty>,
-                 penalty_alt::soft{.penalty_content = {},
-                                   .penalty_font_req = t.font_req,
-                                   .penalty_style = t.style,
-                                   .penalty_first_line_style = t.first_line},
+                 penalty_alt::soft{.penalty_content = {}, .penalty_styles = t.styles},
                  real(cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i])));
   }
 };
@@ -86,9 +81,9 @@ struct word_cut {
 std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* previous, const knuth& item,
                                  const knuth* next) {
   auto* w = box_as<box_alt::word>(item);
-  if (!w || !w->t.style.ptr()) return std::nullopt;
-  const css::style::style& s = *w->t.style;
-  if (n == 1 && w->t.first_line) return std::nullopt;
+  if (!w || !w->t.style().ptr()) return std::nullopt;
+  const css::style::style& s = *w->t.style();
+  if (n == 1 && w->t.first_line()) return std::nullopt;
   if (css::style::hyphens(s) != css::text::hyphens::auto_) return std::nullopt;
   if (!css::text::white_space_wraps(css::style::white_space(s))) return std::nullopt;
   auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(s).v);
@@ -109,7 +104,7 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   if (break_before) min_before = std::max(min_before, 5L);
   // The dictionary by the word's style: the words of a paragraph share
   // one, and its address finds the entry without comparing pattern URLs.
-  hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style.ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
+  hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style().ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
   auto cut = hyph::split_word(dict, min_before, min_after, w->text.str());
   if (!cut || cut->pieces.size() < 2) return std::nullopt;
   word_cut out{w, std::move(cut), {}, g.writing_mode};

@@ -5,6 +5,14 @@
 
 namespace zelvar::pack::knuth {
 
+// ---- Shared payloads ----
+
+const styles_ref& renew_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
+                                    const maybe_first_line& first_line) {
+  kept = text_styles_of(font_req, style, first_line);
+  return kept;
+}
+
 // ---- Queries ----
 
 const text_common* text_box_fields(const knuth& k) {

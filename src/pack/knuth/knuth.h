@@ -101,17 +101,58 @@ struct first_line_styles {
 };
 using maybe_first_line = std::optional<first_line_styles>;
 
+// The font request, style and first-line styles that a text box, an
+// ordinary space or a soft hyphen is set in. A paragraph's words, spaces
+// and hyphens mostly share a few of them: each item holds one handle on a
+// shared record of the three instead of two to four handles of its own, so
+// an item copied (every evaluation copies one, and every line end) or freed
+// counts one handle up or down for them, not each. Compared by content,
+// identity first, in the order of the three: an item compares as it would
+// holding them itself.
+struct text_styles {
+  req_ref font_req;
+  style_ref style;
+  maybe_first_line first_line;
+  ZELVAR_PACK_ORDER(text_styles)
+};
+// The default holds no record and reads as three empty handles.
+using styles_ref = shared<text_styles>;
+// A record of its own for one item built apart.
+inline styles_ref text_styles_of(req_ref font_req, style_ref style, maybe_first_line first_line = std::nullopt) {
+  if (!font_req && !style && !first_line) return {};
+  return styles_ref(text_styles{std::move(font_req), std::move(style), std::move(first_line)});
+}
+// kept_text_styles' way when the kept record holds other handles: a new
+// one from text_styles_of, kept.
+const styles_ref& renew_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
+                                    const maybe_first_line& first_line);
+// A record of the three handles: `kept` when it holds these very handles
+// (by identity, so its value is theirs), else a new one, kept there for
+// the next item. Items built one after another in one context share one
+// record this way. Inline: a paragraph's words and spaces ask at each.
+inline const styles_ref& kept_text_styles(styles_ref& kept, const req_ref& font_req, const style_ref& style,
+                                          const maybe_first_line& first_line) {
+  const text_styles& k = *kept;
+  const bool same_first_line =
+      k.first_line.has_value() == first_line.has_value() &&
+      (!first_line || (k.first_line->font_req.ptr() == first_line->font_req.ptr() &&
+                       k.first_line->style.ptr() == first_line->style.ptr()));
+  if (k.font_req.ptr() == font_req.ptr() && k.style.ptr() == style.ptr() && same_first_line) return kept;
+  return renew_text_styles(kept, font_req, style, first_line);
+}
+
 // ---- Boxes ----
 
 // The fields every text box has.
 struct text_common {
   real width = 0;
   grapheme_view graphemes;
-  req_ref font_req;
-  style_ref style;
-  maybe_first_line first_line;
+  styles_ref styles;
   css::box::direction direction = css::box::direction::ltr;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+  const req_ref& font_req() const { return styles->font_req; }
+  const style_ref& style() const { return styles->style; }
+  const maybe_first_line& first_line() const { return styles->first_line; }
   ZELVAR_PACK_ORDER(text_common)
 };
 
@@ -269,9 +310,10 @@ namespace penalty_alt {
 struct soft {
   real penalty_width = 0;
   grapheme_view penalty_content;
-  req_ref penalty_font_req;
-  style_ref penalty_style;
-  maybe_first_line penalty_first_line_style;
+  styles_ref penalty_styles;
+  const req_ref& penalty_font_req() const { return penalty_styles->font_req; }
+  const style_ref& penalty_style() const { return penalty_styles->style; }
+  const maybe_first_line& penalty_first_line_style() const { return penalty_styles->first_line; }
   ZELVAR_PACK_ORDER(soft)
 };
 struct hard {
@@ -287,9 +329,10 @@ struct glue {
   grapheme_view glue_content;
   real stretchability = 0;
   real shrinkability = 0;
-  req_ref glue_font_req;
-  style_ref glue_style;
-  maybe_first_line glue_first_line_style;
+  styles_ref glue_styles;
+  const req_ref& glue_font_req() const { return glue_styles->font_req; }
+  const style_ref& glue_style() const { return glue_styles->style; }
+  const maybe_first_line& glue_first_line_style() const { return glue_styles->first_line; }
   ZELVAR_PACK_ORDER(glue)
 };
 struct zwsp {

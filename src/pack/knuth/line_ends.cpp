@@ -197,7 +197,7 @@ const text_common& word_common(const knuth& k) {
 
 // A text with a box's fields, mapped for line n.
 mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
-  line_styles ls = styles_for_line(n, t.font_req, t.style, t.first_line);
+  line_styles ls = styles_for_line(n, t.font_req(), t.style(), t.first_line());
   if (ls.first_line && ls.style.ptr())
     return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, first_line_transform(*ls.style, text));
   return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, text);
@@ -245,13 +245,13 @@ real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const fin
   const text_common& t = word_common(at(p.from));
   constexpr std::size_t most = 8;
   const std::size_t pieces = (p.to - p.from + 1) / 2;
-  if ((n == 1 && t.first_line) || pieces > most) {
+  if ((n == 1 && t.first_line()) || pieces > most) {
     joined_text_into(at, p, scratch);
     return map_for_line(m, n, t, scratch).advance;
   }
   std::array<const shared_text*, most> texts;
   for (std::size_t i = 0; i < pieces; ++i) texts[i] = word_text(at(p.from + 2 * i));
-  return m.joined_advance(t.font_req, *t.style, t.direction, t.writing_mode,
+  return m.joined_advance(t.font_req(), *t.style(), t.direction, t.writing_mode,
                           std::span<const shared_text* const>(texts.data(), pieces), scratch);
 }
 
@@ -485,9 +485,9 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   // from word to word.
   if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo.text);
   // styles_for_line's choice, borrowed: a hit takes no reference.
-  const bool first_line = n == 1 && t.first_line;
-  const req_ref& req = first_line ? t.first_line->font_req : t.font_req;
-  const style_ref& style = first_line ? t.first_line->style : t.style;
+  const bool first_line = n == 1 && t.first_line();
+  const req_ref& req = first_line ? t.first_line()->font_req : t.font_req();
+  const style_ref& style = first_line ? t.first_line()->style : t.style();
   for (std::size_t i = 0; i < pieces; ++i) key.texts[i] = &word_text(at(p.from + 2 * i))->str();
   key.req = req.ptr().get();
   key.style = style.ptr().get();
@@ -795,7 +795,7 @@ namespace {
   r.glue = is_glue(k);
   r.plain_glue = is_real_glue(k);
   if (const text_common* t = text_fields(k)) {
-    r.font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+    r.font_size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
     r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
     r.em_weighted_size = r.font_size * r.em_weight;
   }
@@ -839,7 +839,7 @@ item_record::item_record(const knuth& k, std::uint64_t made_at) : item(&k), made
     if (t) {
       lead = leading::stop;
       word = true;
-      font_size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+      font_size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
       em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
       em_weighted_size = font_size * em_weight;
       width_mid = width_last = t->width;

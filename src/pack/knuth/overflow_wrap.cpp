@@ -86,8 +86,12 @@ const shared_text* carried_text(const knuth& k) {
 }
 
 knuth seq(const text_common& base, grapheme_view gs, real width, style_ref style) {
-  return make_box(box_alt::grapheme_seq{text_common{width, std::move(gs), base.font_req, std::move(style),
-                                                    base.first_line, base.direction, base.writing_mode}});
+  // Shares the base's styles record where the piece keeps its style.
+  styles_ref styles = style.ptr() == base.style().ptr()
+                          ? base.styles
+                          : text_styles_of(base.font_req(), std::move(style), base.first_line());
+  return make_box(
+      box_alt::grapheme_seq{text_common{width, std::move(gs), std::move(styles), base.direction, base.writing_mode}});
 }
 
 struct split_pieces {
@@ -98,19 +102,19 @@ struct split_pieces {
 std::optional<split_pieces> split_box(const log::log* g, const text_measurer& m, std::int64_t n, const knuth& c,
                                       real wc, real fit) {
   const text_common* t = text_box_fields(c);
-  if (!t || t->graphemes.empty() || !breaks_words(t->style)) return std::nullopt;
-  bool first_line = n == 1 && t->first_line;
-  const css::style::style& split_style = first_line ? *t->first_line->style : *t->style;
+  if (!t || t->graphemes.empty() || !breaks_words(t->style())) return std::nullopt;
+  bool first_line = n == 1 && t->first_line();
+  const css::style::style& split_style = first_line ? *t->first_line()->style : *t->style();
   bool vertical = t->writing_mode == css::box::writing_mode::vertical;
   auto sp = m.split_to_fit(t->graphemes, util::letter_spacing(split_style), util::font_size(split_style), vertical,
                            fit);
   if (!sp) return std::nullopt;
-  knuth first = seq(*t, sp->leading, sp->leading_advance, t->style);
+  knuth first = seq(*t, sp->leading, sp->leading_advance, t->style());
   const shared_text* text = carried_text(c);
   if (first_line && text) {
     // The rest goes to a later line: take it from the text mapped in the
     // box's own style, matched against the first-line pieces.
-    mapped_text own = m.map(t->font_req, *t->style, t->direction, t->writing_mode, text->str());
+    mapped_text own = m.map(t->font_req(), *t->style(), t->direction, t->writing_mode, text->str());
     auto transform = css::style::text_transform(split_style);
     if (css::style::font_variant_caps(split_style) == css::fonts::font_variant_caps::small_caps)
       transform = css::text::text_transform::uppercase;
@@ -119,8 +123,8 @@ std::optional<split_pieces> split_box(const log::log* g, const text_measurer& m,
     std::size_t b = matched_pairs(sp->rest, rest_g, transform, true);
     if (a == sp->leading.size() && b == sp->rest.size()) {
       grapheme_view second = rest_g.slice(rest_g.size() - b, rest_g.size());
-      real w2 = m.advance(second, util::letter_spacing(*t->style), util::font_size(*t->style), vertical);
-      return split_pieces{first, seq(*t, second, w2, t->style), w2};
+      real w2 = m.advance(second, util::letter_spacing(*t->style()), util::font_size(*t->style()), vertical);
+      return split_pieces{first, seq(*t, second, w2, t->style()), w2};
     }
     if (g) {
       std::string t1 = text_of(sp->leading.slice(a, sp->leading.size()), sp->rest.slice(0, sp->rest.size() - b));
@@ -131,10 +135,10 @@ std::optional<split_pieces> split_box(const log::log* g, const text_measurer& m,
                        "'; so will use first-line styling for the continuation.");
     }
     real w2 = wc - sp->leading_advance;
-    return split_pieces{first, seq(*t, sp->rest, w2, t->first_line->style), w2};
+    return split_pieces{first, seq(*t, sp->rest, w2, t->first_line()->style), w2};
   }
   real w2 = wc - sp->leading_advance;
-  return split_pieces{first, seq(*t, sp->rest, w2, t->style), w2};
+  return split_pieces{first, seq(*t, sp->rest, w2, t->style()), w2};
 }
 
 // The style governing a cut at an item's start edge: none, or a depth and
@@ -147,7 +151,7 @@ struct style_context {
 
 style_context context_before(const knuth& c, const style_context& after) {
   if (auto* l = std::get_if<knuth_alt::leader>(&c)) return {true, 0, l->l.leader_style};
-  if (auto* t = text_box_fields(c)) return t->graphemes.empty() ? after : style_context{true, 0, t->style};
+  if (auto* t = text_box_fields(c)) return t->graphemes.empty() ? after : style_context{true, 0, t->style()};
   if (auto* p = box_as<box_alt::pre_space>(c)) return p->graphemes.empty() ? after : style_context{true, 0, p->style};
   if (auto* o = box_as<box_alt::open>(c)) {
     if (!after.known) return after;

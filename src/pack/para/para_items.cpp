@@ -45,9 +45,7 @@ namespace {
 // each as a temporary and moving it through the box and item variants into
 // the vector costs more than filling it where it stays.
 void fill_text_fields(pack::knuth::text_common& t, const page_info& pi, const span_context& c) {
-  t.font_req = c.font_req;
-  t.style = c.style;
-  t.first_line = c.first_line;
+  t.styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
   t.direction = c.direction;
   t.writing_mode = pi.general->writing_mode;
 }
@@ -62,9 +60,7 @@ pack::knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::g
 pack::knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
 
 void fill_space_glue(glue_alt::glue& g, const span_context& c) {
-  g.glue_font_req = c.font_req;
-  g.glue_style = c.style;
-  g.glue_first_line_style = c.first_line;
+  g.glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
 }
 
 glue_alt::glue space_glue(const span_context& c) {
@@ -611,7 +607,7 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
           else
             push_word(out, pi, c, text_of(words, v.value));
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
-          penalty_alt::soft soft{0, {}, c.font_req, c.style, c.first_line};
+          penalty_alt::soft soft{0, {}, kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
           if (v.type == prepack::hyphen_type::soft) {
             out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(words, v.text)}));
             out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});

@@ -48,6 +48,9 @@ struct span_context {
   prepack::script_func_context context = prepack::script_func_context::script_func_context_not_footnote_call;
   real width = 0;  // what percentages of inline edges resolve against
   real cost = 0;   // added to every break opportunity
+  // The record of the first three that the context's words and spaces
+  // share, made at the first that needs it (knuth::kept_text_styles).
+  mutable knuth::styles_ref styles;
 };
 
 // The paragraph's items in order, ending in a forced break.

@@ -261,7 +261,7 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
   }
   if (auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
     if (auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p)) {
-      const css::box::direction d = s->penalty_style ? css::style::direction(*s->penalty_style) : ltr;
+      const css::box::direction d = s->penalty_style() ? css::style::direction(*s->penalty_style()) : ltr;
       const bool hyph = tagged(pi) && !s->penalty_content.empty();
       charsbox_type type = hyph ? charsbox_type{ct::hyphenate_chars{}} : charsbox_type{ct::normal{}};
       chars(into, pi, x, s->penalty_width, array_of(s->penalty_content, d == css::box::direction::rtl), type, d);
@@ -456,7 +456,7 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
       n.shrink = gp.shrink;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
-        if (s->penalty_style && css::style::direction(*s->penalty_style) != ltr) return false;
+        if (s->penalty_style() && css::style::direction(*s->penalty_style()) != ltr) return false;
         add(pp::kind::text, p.x, s->penalty_width, &s->penalty_content);
       }
     } else {

@@ -171,15 +171,15 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
     const knuth::text_common* t = nullptr;
     if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
     else if (const auto* nw = std::get_if<ba::non_word>(&b->b)) t = &nw->t;
-    return t && !t->first_line && !t->graphemes.empty();
+    return t && !t->first_line() && !t->graphemes.empty();
   }
   if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
     const auto* s = std::get_if<knuth::glue_alt::glue>(&g->g);
-    return s && !s->glue_first_line_style && !s->glue_content.empty();
+    return s && !s->glue_first_line_style() && !s->glue_content.empty();
   }
   if (const auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
     const auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p);
-    return s && !s->penalty_first_line_style && !s->penalty_content.empty();
+    return s && !s->penalty_first_line_style() && !s->penalty_content.empty();
   }
   return false;
 }

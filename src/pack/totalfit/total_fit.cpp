@@ -145,7 +145,7 @@ double line_em(const items& line) {
     const auto* t = kn::text_box_fields(k);
     if (!t) continue;
     const double wt = t->width > 0 ? static_cast<double>(t->width) : 1.0;
-    const double size = t->style.ptr() ? static_cast<double>(t->style->font_size.value) : 16.0;
+    const double size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
     sum_w += wt;
     sum_sw += size * wt;
   }
@@ -743,37 +743,74 @@ class soln_store {
 // it is shared, so saving costs a handle, not a copy of every point.
 // Dropping points from the front of a shared list only moves this handle's
 // start past them: the saved state that shares the list keeps them anyway.
+// The lists are counted without atomics: they are one call's, on one
+// thread, and the walk hands its handles on at nearly every break it
+// accepts, where an atomic count cost more than the rest of the copy.
 class active_points {
  public:
-  active_points(std::initializer_list<fbp_ref> v) : v_(std::make_shared<std::vector<fbp_ref>>(v)) {}
-  std::size_t size() const { return v_->size() - from_; }
-  const fbp_ref& operator[](std::size_t i) const { return (*v_)[from_ + i]; }
-  const fbp_ref& front() const { return (*v_)[from_]; }
-  const fbp_ref& back() const { return v_->back(); }
-  auto begin() const { return v_->cbegin() + static_cast<std::ptrdiff_t>(from_); }
-  auto end() const { return v_->cend(); }
-  std::span<const fbp_ref> all() const { return {v_->data() + from_, size()}; }
-  bool same(const active_points& o) const { return v_ == o.v_ && from_ == o.from_; }
-  void push_back(fbp_ref p) { own().push_back(std::move(p)); }
+  active_points(std::initializer_list<fbp_ref> v) : b_(new block{1, v}) {}
+  active_points(const active_points& o) noexcept : b_(retain(o.b_)), from_(o.from_) {}
+  active_points(active_points&& o) noexcept : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)) {}
+  active_points& operator=(const active_points& o) noexcept {
+    block* b = retain(o.b_);  // first: o may be this
+    drop(std::exchange(b_, b));
+    from_ = o.from_;
+    return *this;
+  }
+  active_points& operator=(active_points&& o) noexcept {
+    if (this != &o) {
+      drop(std::exchange(b_, std::exchange(o.b_, nullptr)));
+      from_ = std::exchange(o.from_, 0);
+    }
+    return *this;
+  }
+  ~active_points() { drop(b_); }
+  std::size_t size() const { return b_->v.size() - from_; }
+  const fbp_ref& operator[](std::size_t i) const { return b_->v[from_ + i]; }
+  const fbp_ref& front() const { return b_->v[from_]; }
+  const fbp_ref& back() const { return b_->v.back(); }
+  auto begin() const { return b_->v.cbegin() + static_cast<std::ptrdiff_t>(from_); }
+  auto end() const { return b_->v.cend(); }
+  std::span<const fbp_ref> all() const { return {b_->v.data() + from_, size()}; }
+  bool same(const active_points& o) const { return b_ == o.b_ && from_ == o.from_; }
+  void push_back(fbp_ref p) { own().push_back(p); }
   void erase_front(std::size_t n) {
     from_ += n;
-    if (v_.use_count() == 1) own();
+    if (b_->refs == 1) own();
   }
   // Lets go of the list, for a state about to be overwritten: the list it
   // shared can then grow in place. Nothing may read it before that.
-  void release() { v_.reset(); }
+  void release() {
+    drop(std::exchange(b_, nullptr));
+    from_ = 0;
+  }
 
  private:
+  struct block {
+    std::size_t refs;
+    std::vector<fbp_ref> v;
+  };
+  static block* retain(block* b) {
+    if (b) ++b->refs;
+    return b;
+  }
+  static void drop(block* b) {
+    if (b && --b->refs == 0) free_block(b);
+  }
+  // Out of line, so that the count's step inlines wherever a handle goes.
+  [[gnu::noinline]] static void free_block(block* b) { delete b; }
   // The list to change, this handle's alone, with no dropped points.
   std::vector<fbp_ref>& own() {
-    if (v_.use_count() != 1)
-      v_ = std::make_shared<std::vector<fbp_ref>>(v_->begin() + static_cast<std::ptrdiff_t>(from_), v_->end());
-    else if (from_)
-      v_->erase(v_->begin(), v_->begin() + static_cast<std::ptrdiff_t>(from_));
+    if (b_->refs != 1) {
+      auto* mine = new block{1, std::vector<fbp_ref>(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end())};
+      drop(std::exchange(b_, mine));
+    } else if (from_) {
+      b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
+    }
     from_ = 0;
-    return *v_;
+    return b_->v;
   }
-  std::shared_ptr<std::vector<fbp_ref>> v_;
+  block* b_;
   std::size_t from_ = 0;  // the points before it are dropped
 };
 
@@ -859,6 +896,11 @@ struct built_line {
 // hold a line weighed before, and every field starts again from its
 // default: a field added to either record must be reset here too. Inline
 // in both builders, so that the stores the measures write over go.
+// Measured: a line's measure (measure_plain_inline) follows, which sets
+// the measures and, of the start's cost and the facts, the one its price
+// reads; the compiler cannot tell that those stores die, as the measure
+// calls out in between.
+template <bool Measured = false>
 [[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t,
                                               const knuth& k) {
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
@@ -871,17 +913,19 @@ struct built_line {
   // The line's list is kept only by lines made with joiners: most slots
   // have none to let go of.
   if (!l.line.empty()) l.line = items{};
-  l.made_from = nullptr;
-  l.made_from_count = 0;
-  l.slack = 0;
-  l.natural_width = 0;
-  l.ratio = adj_ratio::adjustment_ratio{};
+  if (!Measured) {
+    l.made_from = nullptr;
+    l.made_from_count = 0;
+    l.slack = 0;
+    l.natural_width = 0;
+    l.ratio = adj_ratio::adjustment_ratio{};
+    out.facts = line_facts{};
+    out.start_cost = 0;
+  }
   l.local_demerits = 0;
   out.joiner_before = false;
   out.joiner_after = false;
   out.priced = false;
-  out.facts = line_facts{};
-  out.start_cost = 0;
   out.line.start = r;
   out.line.art = art;
   out.line.testline_break_type = t;
@@ -1112,6 +1156,7 @@ class walker {
     for (std::int64_t n = 0; n < 3; ++n) {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
+      leads_[n] = box ? &*box : nullptr;
     }
     // A break gathers a few solutions from each of a few points: room for
     // most breaks at once instead of growing at the first few.
@@ -1143,7 +1188,12 @@ class walker {
   const std::optional<knuth>& indent_of(std::int64_t n) const {
     return n == 1 ? indent_first_ : n >= 2 ? indent_later_ : indent_none_;
   }
-  double indent_width(std::int64_t n) const { return indent_widths_[n == 1 ? 1 : n >= 2 ? 2 : 0]; }
+  // Lines 0, 1 and 2 on, as indexes of the tables below: a clamp, which
+  // compiles to no branch (the measures ask for every line they weigh).
+  static std::size_t line_slot(std::int64_t n) { return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2)); }
+  double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
+  // The indent box of line n, or null.
+  const knuth* lead_of(std::int64_t n) const { return leads_[line_slot(n)]; }
   // `measured`, when given, is the line from r to end that the point
   // builder measured: the head builder takes its measures over.
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
@@ -1193,6 +1243,9 @@ class walker {
   // holds the break item on top.
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                    break_type t, bool j2) const;
+  // The point of the drafts a break keeps, in the order it holds them.
+  fbp_ref point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended, break_type t,
+                   bool j2) const;
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
@@ -1317,6 +1370,7 @@ class walker {
   mutable call_store<path_node> nodes_;
   mutable soln_store solns_;
   double indent_widths_[3];  // of lines 0, 1 and 2 on
+  const knuth* leads_[3];     // indent_of's boxes, by line_slot
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -1429,22 +1483,21 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
   const std::optional<knuth>& indent = indent_of(r->next_line_i);
-  reset_slot(out, r, art, t, k);
   test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
-  // only measured, and made when a solution ending with it is taken.
+  // only measured, and made when a solution ending with it is taken. The
+  // slot is reset on each path as far as that path does not set it anew.
   if (only_measured(*r, b == builder::point && j1)) {
-    bool plain = true;
+    bool plain = true, joiner_after = false;
     if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
       const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
-      out.joiner_after = after_joiner;
+      joiner_after = after_joiner;
     }
     if (plain && measured && measured->line.made_from_count == n && measured->line.start == r &&
         measured->line.last_knuth == &k) {
       // The same measures of the same line: only the joiner after it is the
       // head builder's own.
-      const bool joiner_after = out.joiner_after;
       out = *measured;
       out.line.art = art;
       out.line.testline_break_type = t;
@@ -1454,11 +1507,16 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
     if (plain) {
+      // The measure sets the measures and what the price reads of the
+      // line's start (the facts for a short forced break, else its cost).
+      reset_slot<true>(out, r, art, t, k);
+      out.joiner_after = joiner_after;
       if (b == builder::head) keep_head_front(*r, list, n);
       measure_plain(out, s.pi, r, list, n, t);
       return;
     }
   }
+  reset_slot(out, r, art, t, k);
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
   items joined;
   if (b == builder::head) {
@@ -1490,11 +1548,10 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // the same start at the break before: those are summed here, without
   // the item layer's call.
   test_line& tl = out.line;
-  const std::optional<knuth>& indent = indent_of(r->next_line_i);
+  const knuth* const lead = lead_of(r->next_line_i);
   // Every measure below sets all of it: the walk's scratch, not made anew
   // (and zeroed) for every line weighed.
   kn::finished_totals& f = totals_;
-  const knuth* lead = indent ? &*indent : nullptr;
   const auto count = static_cast<std::size_t>(n);
   const kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
   if (step != kn::settled_step::summed &&
@@ -1511,7 +1568,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   tl.ratio = line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink);
   if (!Plain && t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
-  else if (indent || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
+  else if (lead || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
     out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
   else
     out.start_cost = start_cost(words_, f.start);
@@ -1522,7 +1579,7 @@ inline void walker::measure_into(built_line& out, const page_info& pi, const fbp
                                  std::int64_t end, std::optional<double> art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
-  reset_slot(out, r, art, t, list.head());
+  reset_slot<Plain>(out, r, art, t, list.head());
   measure_plain_inline<Plain>(out, pi, r, list, n, t);
 }
 
@@ -1605,8 +1662,16 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
+  if (any && drafts.count == 0) abort::abort("E2951");
+  const fbp_ref p = point_of(index, drafts, ended, t, j2);
+  gathered.clear();
+  lines_.clear();
+  return p;
+}
+
+fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended,
+                         break_type t, bool j2) const {
   const std::size_t count = drafts.count;
-  if (any && count == 0) abort::abort("E2951");
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
@@ -1621,8 +1686,6 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
     kept[i] = soln_of(d, node);
   }
   p.solns = kept;
-  gathered.clear();
-  lines_.clear();
   return &p;
 }
 
@@ -1661,6 +1724,16 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     known.item_cost_later = kn::item_cost(s.normal.head());
     known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
   }
+  // A plain break other than a hyphen's, in a walk that counts no lines to
+  // a change point: every draft it gathers counts none and has no hyphen
+  // run, so keep_at_break would keep the cheapest alone (its one scan).
+  // That one is found as the lines are priced, and no other is drafted:
+  // nearly every break of justified prose keeps one of two or three. The
+  // general loop drafts them all; PlainBreaksWeighAsTheGeneralLoopDoes
+  // holds the two to one result.
+  const bool single = Plain && t != break_type::hyphen && start_counter_ == 0;
+  soln_draft best;
+  bool have_best = false, unordered = false;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -1695,9 +1768,41 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     }
     if (may_stop && too_loose_as<Plain>(goal_, line->line.ratio)) break;
     price<Plain>(*line, Plain ? &known : nullptr);
+    if (single) {
+      // draft_extension of such a solution: no extra, no count, no run.
+      const double cost = line->line.local_demerits + 0.0;
+      bool took = false;
+      for (const soln& x : r->solns) {
+        const double d = x.demerits + cost;
+        unordered |= std::isnan(d);
+        // keep_at_break's scan from the back keeps the latest of the
+        // cheapest: read from the front, a draft no dearer takes over.
+        if (!have_best || !(best.demerits < d)) {
+          best = soln_draft{0, 0, d, cost, &line->line, &x.path};
+          have_best = took = true;
+        }
+      }
+      // Only the best draft's line is kept: a line no draft took is made
+      // over for the next point.
+      if (own && took) lines_.take();
+      continue;
+    }
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
     extend_all<Plain>(s, side, *r, line->line, gathered);
+  }
+  if (single) {
+    // Drafts that are not all numbers prune otherwise than the scan above
+    // keeps them: the general loop gathers them all again.
+    if (unordered) [[unlikely]]
+      return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
+    // What make_fbp keeps of the one draft, without its pruning's set-up
+    // (without one, make_fbp's point holds none, as the walk then finds).
+    if (have_best) {
+      const fbp_ref p = point_of(end, kept_solutions<soln_draft>{&best, 1, false}, s.normal, t, j2);
+      lines_.clear();
+      return p;
+    }
   }
   auto p = make_fbp(s, end, gathered, s.normal, t, j2);
   if (!art && p->solns.empty()) abort::abort("E8458");

@@ -147,7 +147,7 @@ TEST(BestFit, JustifiedLinesReplayTotalFitThroughTheItemLayer) {
   for (const char* w : {"aaaa", "bb", "cccccc", "d", "eeeee", "ff", "ggg", "hhhhhhh"}) {
     if (!v.empty()) {
       auto space = glue(3, 1.5, 1);
-      std::get<kn::glue_alt::glue>(std::get<kn::knuth_alt::glue>(space).g).glue_style = st;
+      std::get<kn::glue_alt::glue>(std::get<kn::knuth_alt::glue>(space).g).glue_styles = kn::text_styles_of({}, st);
       v.push_back(space);
     }
     v.push_back(word(w, 5, st));

@@ -76,7 +76,7 @@ struct hyphenating {
   }
   k::knuth space() const {
     k::knuth g = items::glue();
-    std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(g).g).glue_style = style;
+    std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(g).g).glue_styles = k::text_styles_of({}, style);
     return g;
   }
   // A scan that cuts the same word again and again never ends: past far

@@ -87,7 +87,7 @@ TEST(FirstFit, AWordWiderThanTheLineIsCutOnlyUnderBreakWord) {
 knuth joining(std::u32string text) {
   kn::text_common t;
   t.width = 12;
-  t.style = css::style::initial_style();
+  t.styles = kn::text_styles_of({}, css::style::initial_style());
   return kn::make_box(kn::box_alt::non_word{t, kn::shared_text(std::move(text))});
 }
 

@@ -34,9 +34,7 @@ struct styled {
   first_line_styles on_line_one{req, sized(20)};
   text_common t = [this] {
     text_common r;
-    r.font_req = req;
-    r.style = own;
-    r.first_line = on_line_one;
+    r.styles = text_styles_of(req, own, on_line_one);
     return r;
   }();
 };
@@ -48,7 +46,7 @@ eval_item_out eval(const knuth& k, std::int64_t n = 2, double em = 0.25) {
 
 TEST(ItemEvaluation, SpaceGlueFromTheSpaceGlyphAndWordSpacing) {
   glue_alt::glue g;
-  g.glue_style = sized(10, 1);
+  g.glue_styles = text_styles_of({}, sized(10, 1));
   auto out = eval(knuth_alt::glue{g, 7});
   auto& r = std::get<knuth_alt::glue>(out.item);
   auto& e = std::get<glue_alt::glue>(r.g);
@@ -66,8 +64,7 @@ TEST(ItemEvaluation, FirstLineStylesOnlyOnLineOne) {
   text.text_transform = css::text::text_transform::uppercase;
   upper->text = std::make_shared<const css::text::text_props>(text);
   text_common t;
-  t.style = own;
-  t.first_line = first_line_styles{{}, css::style::style_ptr(upper)};
+  t.styles = text_styles_of({}, own, first_line_styles{{}, css::style::style_ptr(upper)});
   knuth w = make_box(box_alt::word{t, shared_text(U"ab"), 0});
   auto first = std::get<box_alt::word>(std::get<knuth_alt::box>(eval(w, 1).item).b);
   auto later = std::get<box_alt::word>(std::get<knuth_alt::box>(eval(w, 2).item).b);
@@ -111,7 +108,7 @@ TEST(ItemEvaluation, AMeasuredCopyKeepsEveryFieldEvaluationDoesNotSet) {
       {"a non-word", make_box(box_alt::non_word{t, shared_text(U"ab")}), text_measures},
       {"a glyph by index", make_box(box_alt::glyph_index{t, 5}), text_measures},
       {"a space",
-       knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, req, own, on_line_one}, 7}),
+       knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, text_styles_of(req, own, on_line_one)}, 7}),
        [](knuth& onto, const knuth& from) {
          auto& o = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(onto).g);
          const auto& f = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(from).g);
@@ -127,7 +124,7 @@ TEST(ItemEvaluation, AMeasuredCopyKeepsEveryFieldEvaluationDoesNotSet) {
              std::get<glue_alt::zero_width_cjk>(std::get<knuth_alt::glue>(from).g).zw_stretchability;
        }},
       {"a hyphen",
-       knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, req, own, on_line_one}, 7}),
+       knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, text_styles_of(req, own, on_line_one)}, 7}),
        [](knuth& onto, const knuth& from) {
          auto& o = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(onto).p);
          const auto& f = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(from).p);
@@ -160,7 +157,7 @@ TEST(ItemEvaluation, LeadersSpacesAndHyphens) {
   cs.style = sized(12);
   EXPECT_DOUBLE_EQ(item_width(eval(make_box(cs)).item), 6);
 
-  auto soft_p = knuth_alt::penalty{penalty_alt::soft{0, {}, {}, sized(10), {}}, 12};
+  auto soft_p = knuth_alt::penalty{penalty_alt::soft{0, {}, text_styles_of({}, sized(10))}, 12};
   auto hy = std::get<knuth_alt::penalty>(eval(soft_p).item);
   auto& s = std::get<penalty_alt::soft>(hy.p);
   ASSERT_EQ(s.penalty_content.size(), 1u);
@@ -207,10 +204,10 @@ TEST(ItemEvaluation, MappingMemoMapsEachKeyOnceAndAsTheMeasurerDoes) {
   const style_ref hyphen_style = css::style::style_ptr(with_hyphen);
 
   auto space = [](req_ref r, style_ref s, maybe_first_line fl = std::nullopt) {
-    return knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, std::move(r), std::move(s), std::move(fl)}, 0});
+    return knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, text_styles_of(std::move(r), std::move(s), std::move(fl))}, 0});
   };
   auto soft = [](style_ref s, maybe_first_line fl = std::nullopt) {
-    return knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, {}, std::move(s), std::move(fl)}, 50});
+    return knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, text_styles_of({}, std::move(s), std::move(fl))}, 50});
   };
   const first_line_styles on_line_one{{}, first};
   struct row {
@@ -275,7 +272,7 @@ TEST(ItemEvaluation, AnItemMadeInItsCellIsThePlainEvaluation) {
   page_info page;
   page.general = std::move(g);
   text_common counted = t;
-  counted.first_line.reset();
+  counted.styles = text_styles_of(t.font_req(), t.style());
   const knuth counter = make_box(box_alt::counter{
       counted,
       held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(
@@ -286,10 +283,10 @@ TEST(ItemEvaluation, AnItemMadeInItsCellIsThePlainEvaluation) {
       {"a non-word", make_box(box_alt::non_word{t, shared_text(U"cd")})},
       {"a preserved space", make_box(ps)},
       {"a character-like space", make_box(cs)},
-      {"a space", knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, req, own, on_line_one}, 7})},
+      {"a space", knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, text_styles_of(req, own, on_line_one)}, 7})},
       {"a zero-width space between ideographs", knuth(knuth_alt::glue{glue_alt::zero_width_cjk{0, own, {}}, 7})},
       {"a zero-width space", zwsp()},
-      {"a hyphen", knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, req, own, on_line_one}, 7})},
+      {"a hyphen", knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, text_styles_of(req, own, on_line_one)}, 7})},
       {"a hard penalty", hard(3)},
       {"a leader", knuth_alt::leader{l}},
       {"an open", open(2)},
@@ -343,7 +340,7 @@ TEST(ItemEvaluation, HyphensTheFontsMapAfreshAreNotKept) {
     auto mi = *st->misc_inh_props;
     mi.mi_zelvar_hyphenate_character = r.utf8;
     st->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
-    const knuth soft = knuth_alt::penalty{penalty_alt::soft{0, {}, {}, css::style::style_ptr(st), {}}, 50};
+    const knuth soft = knuth_alt::penalty{penalty_alt::soft{0, {}, text_styles_of({}, css::style::style_ptr(st))}, 50};
     constexpr int hyphens = 6;
     keyed_measurer plain, memoised;
     mapping_memo memo;
@@ -381,7 +378,7 @@ TEST(LayoutHyphenation, OnlyWordsThatMayBeHyphenatedAreTried) {
   general g;
   auto manual = css::style::initial_style();  // hyphens: manual
   text_common t;
-  t.style = manual;
+  t.styles = text_styles_of({}, manual);
   knuth w = make_box(box_alt::word{t, shared_text(U"hyphenation"), 0});
   EXPECT_FALSE(hyphenate_word(g, 2, {}, w, {}));
   // The search stops at the first break opportunity and changes nothing.

@@ -35,8 +35,7 @@ page_info page_four(std::optional<std::int64_t> column = std::nullopt) {
 knuth counter_box(prepack::counter_content c, css::style::style_ptr st = css::style::initial_style(),
                   maybe_first_line first_line = std::nullopt) {
   text_common t;
-  t.style = st;
-  t.first_line = std::move(first_line);
+  t.styles = text_styles_of({}, st, std::move(first_line));
   return make_box(box_alt::counter{t, held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(c)), {}});
 }
 

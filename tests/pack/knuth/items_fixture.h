@@ -69,7 +69,7 @@ inline k::knuth word(const std::string& text, double per_char = 5, css::style::s
   k::text_common t;
   t.width = per_char * static_cast<double>(text.size());
   t.graphemes = k::grapheme_view(std::move(gs));
-  t.style = st ? st : css::style::initial_style();
+  t.styles = k::text_styles_of({}, st ? st : css::style::initial_style());
   return k::make_box(k::box_alt::non_word{t, k::shared_text(u32(text))});
 }
 inline k::knuth glue(double w = 3, double stretch = 1.5, double shrink = 1, double cost = 0) {
@@ -80,7 +80,7 @@ inline k::knuth glue(double w = 3, double stretch = 1.5, double shrink = 1, doub
   return k::knuth_alt::glue{g, cost};
 }
 inline k::knuth zwsp() { return k::knuth_alt::glue{k::glue_alt::zwsp{}, 0}; }
-inline k::knuth soft(double w = 4, double cost = 50) { return k::knuth_alt::penalty{k::penalty_alt::soft{w, {}, {}, {}, {}}, cost}; }
+inline k::knuth soft(double w = 4, double cost = 50) { return k::knuth_alt::penalty{k::penalty_alt::soft{w, {}, {}}, cost}; }
 inline k::knuth hard(double cost = 0) { return k::knuth_alt::penalty{k::penalty_alt::hard{}, cost}; }
 inline k::knuth forced(css::text::zelvar_forced_breaks kind = css::text::zelvar_forced_breaks::full) {
   return k::knuth_alt::forced_break{kind};

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -181,11 +182,15 @@ TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
   const auto glyphs =
       std::make_shared<const std::vector<fonts::grapheme>>(std::vector{grapheme_of('a'), grapheme_of('b')});
   const first_line_styles fl{rq, st};
-  text_common t;
-  t.graphemes = grapheme_view(glyphs, 0, 2);
-  t.font_req = rq;
-  t.style = st;
-  t.first_line = fl;
+  // Each item is made afresh with a styles record of its own, so that only
+  // it and the cells made from it hold the record: a cell that kept the
+  // record would keep the style counted too.
+  const auto common = [&] {
+    text_common t;
+    t.graphemes = grapheme_view(glyphs, 0, 2);
+    t.styles = text_styles_of(rq, st, fl);
+    return t;
+  };
   knuth_leader leader;
   leader.single_leader_content = grapheme_view(glyphs, 0, 1);
   leader.leader_textbuf = shared_text(text);
@@ -198,32 +203,93 @@ TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
   open.box_first_line_style = fl;
   struct row {
     const char* what;
-    knuth item;
+    std::function<knuth()> make;
   };
   const row rows[] = {
-      {"word", make_box(box_alt::word{t, shared_text(text), 0})},
-      {"non_word", make_box(box_alt::non_word{t, shared_text(text)})},
-      {"space", knuth_alt::glue{glue_alt::glue{0, grapheme_view(glyphs, 0, 1), 0, 0, rq, st, fl}, 0}},
-      {"soft hyphen", knuth_alt::penalty{penalty_alt::soft{0, grapheme_view(glyphs, 1, 2), rq, st, fl}, 0}},
-      {"counter", make_box(box_alt::counter{t, {}, shared_text(text)})},
-      {"open", make_box(open)},
-      {"leader", knuth_alt::leader{leader}},
-      {"zero-width space", zwsp()},
+      {"word", [&] { return make_box(box_alt::word{common(), shared_text(text), 0}); }},
+      {"non_word", [&] { return make_box(box_alt::non_word{common(), shared_text(text)}); }},
+      {"space",
+       [&] {
+         return knuth_alt::glue{glue_alt::glue{0, grapheme_view(glyphs, 0, 1), 0, 0, text_styles_of(rq, st, fl)}, 0};
+       }},
+      {"soft hyphen",
+       [&] {
+         return knuth_alt::penalty{penalty_alt::soft{0, grapheme_view(glyphs, 1, 2), text_styles_of(rq, st, fl)}, 0};
+       }},
+      {"counter", [&] { return make_box(box_alt::counter{common(), {}, shared_text(text)}); }},
+      {"open", [&] { return make_box(open); }},
+      {"leader", [&] { return knuth{knuth_alt::leader{leader}}; }},
+      {"zero-width space", [] { return zwsp(); }},
   };
   const long styles = st.use_count(), reqs = rq.use_count(), texts = text.use_count(), arrays = glyphs.use_count();
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     {
+      const knuth item = r.make();
       // Two cells: the head freed by the last handle, the next by its link.
-      items l = cons(r.item, cons(r.item, items{}));
+      items l = cons(item, cons(item, items{}));
       // Each kind but the zero-width space holds the style.
-      EXPECT_EQ(st.use_count() > styles, !std::holds_alternative<knuth_alt::glue>(r.item) ||
-                                             std::holds_alternative<glue_alt::glue>(std::get<knuth_alt::glue>(r.item).g));
+      EXPECT_EQ(st.use_count() > styles, !std::holds_alternative<knuth_alt::glue>(item) ||
+                                             std::holds_alternative<glue_alt::glue>(std::get<knuth_alt::glue>(item).g));
     }
     EXPECT_EQ(st.use_count(), styles);
     EXPECT_EQ(rq.use_count(), reqs);
     EXPECT_EQ(text.use_count(), texts);
     EXPECT_EQ(glyphs.use_count(), arrays);
+  }
+}
+
+TEST(KnuthItems, ItemsBuiltInOneContextShareAStylesRecordThatReadsAsTheirOwn) {
+  // kept_text_styles hands back the record it kept where text_styles_of
+  // would make a new one: at every step it must hold the very handles the
+  // new one would, and be shared only when they are the same handles. A
+  // style equal in value but made apart is another style here: the mapping
+  // memo and the font cache key on identity. Items order as they did when
+  // they held the three handles themselves.
+  const req_ref r1{std::make_shared<const fonts::font_req>()}, r2{std::make_shared<const fonts::font_req>()};
+  const style_ref s1 = css::style::initial_style();
+  const style_ref s2 = css::style::style_ptr(std::make_shared<const css::style::style>(*css::style::initial_style()));
+  const maybe_first_line f1 = first_line_styles{r1, s2}, f2 = first_line_styles{r2, s2}, f3 = first_line_styles{r1, s1};
+  struct step {
+    const char* what;
+    req_ref req;
+    style_ref style;
+    maybe_first_line first_line;
+    bool shares;
+  };
+  const step steps[] = {
+      {"the first", r1, s1, {}, false},
+      {"the same handles again", r1, s1, {}, true},
+      {"another request", r2, s1, {}, false},
+      {"another style of equal value", r2, s2, {}, false},
+      {"first-line styles", r2, s2, f1, false},
+      {"the same first-line styles", r2, s2, f1, true},
+      {"another first-line request", r2, s2, f2, false},
+      {"another first-line style", r2, s2, f3, false},
+      {"no first-line styles", r2, s2, {}, false},
+  };
+  const auto same_handles = [](const text_styles& a, const text_styles& b) {
+    const auto fl = [](const maybe_first_line& f) {
+      return f ? std::pair(f->font_req.ptr().get(), f->style.ptr().get()) : std::pair<const void*, const void*>();
+    };
+    return a.font_req.ptr() == b.font_req.ptr() && a.style.ptr() == b.style.ptr() &&
+           a.first_line.has_value() == b.first_line.has_value() && fl(a.first_line) == fl(b.first_line);
+  };
+  styles_ref kept;
+  std::optional<step> previous;
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.what);
+    const styles_ref before = kept;
+    const styles_ref got = kept_text_styles(kept, st.req, st.style, st.first_line);
+    EXPECT_EQ(got.same(before), st.shares);
+    EXPECT_TRUE(got.same(kept));
+    EXPECT_TRUE(same_handles(*got, *text_styles_of(st.req, st.style, st.first_line)));
+    if (previous) {
+      const text_common now{0, {}, got}, then{0, {}, before};
+      EXPECT_EQ(now <=> then, std::tie(st.req, st.style, st.first_line) <=>
+                                  std::tie(previous->req, previous->style, previous->first_line));
+    }
+    previous = st;
   }
 }
 

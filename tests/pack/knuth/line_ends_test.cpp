@@ -22,7 +22,7 @@ knuth newline() { return make_box(box_alt::newline{}); }
 
 knuth arabic(std::u32string text) {
   text_common t;
-  t.style = css::style::initial_style();
+  t.styles = text_styles_of({}, css::style::initial_style());
   return make_box(box_alt::non_word{t, shared_text(std::move(text))});
 }
 
@@ -85,7 +85,8 @@ TEST(LineEnds, AJoinedWordTakesItsFirstLineStylesOnLineOne) {
   const first_line_styles on_line_one{{}, sized(20)};
   auto piece = [&](const char* t) {
     knuth k = word(t, 5, own.ptr());
-    std::get<box_alt::non_word>(std::get<knuth_alt::box>(k).b).t.first_line = on_line_one;
+    auto& fields = std::get<box_alt::non_word>(std::get<knuth_alt::box>(k).b).t;
+    fields.styles = text_styles_of(fields.font_req(), fields.style(), on_line_one);
     return k;
   };
   const items line = list({piece("hy"), soft(), piece("phen"), soft(), piece("ation")});
@@ -842,19 +843,19 @@ TEST(LineEnds, ARecordIsWhatTheGeneralQueriesGive) {
   text_common zero_width;  // no style, no width: weighs as one em
   const auto styled = [&](text_common t) {
     t.width = 9;
-    t.style = sized;
+    t.styles = text_styles_of({}, sized);
     return t;
   };
   const auto first_line = [&](text_common t) {
     t = styled(t);
-    t.first_line = first_line_styles{{}, css::style::initial_style()};
+    t.styles = text_styles_of(t.font_req(), t.style(), first_line_styles{{}, css::style::initial_style()});
     return t;
   };
   const auto word_box = [](text_common t) { return make_box(box_alt::word{std::move(t), shared_text(U"w"), 3}); };
   const auto non_word_box = [](text_common t) { return make_box(box_alt::non_word{std::move(t), shared_text(U"n")}); };
   text_common text;
   text.width = 6;
-  text.style = css::style::initial_style();
+  text.styles = text_styles_of({}, css::style::initial_style());
   struct row {
     const char* what;
     knuth k;

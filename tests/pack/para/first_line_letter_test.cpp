@@ -42,7 +42,7 @@ std::string first_line_words(const kn::items& its) {
   for (const kn::knuth& k : its)
     if (const auto* w = kn::box_as<kn::box_alt::word>(k)) {
       const auto& t = w->t;
-      const css::style::style& s = t.first_line ? *t.first_line->style : *t.style;
+      const css::style::style& s = t.first_line() ? *t.first_line()->style : *t.style();
       out += (out.empty() ? "" : " ") + text_of(w->text) + ":" + color_of(s) + ":" +
              std::to_string(static_cast<int>(s.font_size.value));
     }
@@ -101,7 +101,7 @@ TEST(FirstLine, WithoutFirstLineDeclarationsItemsHaveNone) {
   const auto f = prepare("<p>aa <b>bb</b></p>", "p { color: red } div::first-line { color: blue }");
   for (const kn::knuth& k : items_of(f))
     if (const auto* w = kn::box_as<kn::box_alt::word>(k)) {
-      EXPECT_FALSE(w->t.first_line);
+      EXPECT_FALSE(w->t.first_line());
     }
 }
 

@@ -131,15 +131,15 @@ TEST(ParaItems, WordsAndSpacesCarryTheirElementsSetting) {
   const double inside = break_tuning::wrap_inside_auto_cost();
   const auto& b = std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(its[2]).b);
   EXPECT_EQ(b.text.str(), U"b");
-  EXPECT_EQ(b.t.style.ptr(), inner);
+  EXPECT_EQ(b.t.style().ptr(), inner);
   EXPECT_DOUBLE_EQ(b.hyphenation_cost, inside);
   const auto& g = std::get<kn::knuth_alt::glue>(its[4]);
-  EXPECT_EQ(std::get<kn::glue_alt::glue>(g.g).glue_style.ptr(), inner);
+  EXPECT_EQ(std::get<kn::glue_alt::glue>(g.g).glue_style().ptr(), inner);
   EXPECT_DOUBLE_EQ(g.cost, inside);
   EXPECT_DOUBLE_EQ(kn::item_cost(its[6]), inside);
   const auto& a = std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(its[0]).b);
   EXPECT_EQ(a.text.str(), U"a");
-  EXPECT_EQ(a.t.style.ptr(), normal);
+  EXPECT_EQ(a.t.style().ptr(), normal);
   EXPECT_DOUBLE_EQ(a.hyphenation_cost, 0);
 }
 
@@ -357,7 +357,7 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   ASSERT_GE(pieces->size(), 3u);
   // The dictionary's cut under the raised limits (5 before, 4 after).
   const auto* w = kn::box_as<kn::box_alt::word>(word);
-  const auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(*w->t.style).v);
+  const auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(*w->t.style()).v);
   ASSERT_NE(url, nullptr);
   const auto& gen = *page.pi.general;
   const auto dict_cut = hyph::split_word(*gen.log.ptr(), *gen.loader.ptr(), url->loc, "en",
@@ -373,9 +373,9 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
     EXPECT_GT(extra[i], 0) << i;
     // A point draws its hyphen in the word's own fonts and styles.
     const auto& soft = std::get<kn::penalty_alt::soft>(std::get<kn::knuth_alt::penalty>((*pieces)[2 * i + 1]).p);
-    EXPECT_EQ(soft.penalty_font_req, w->t.font_req) << i;
-    EXPECT_EQ(soft.penalty_style.ptr(), w->t.style.ptr()) << i;
-    EXPECT_EQ(soft.penalty_first_line_style, w->t.first_line) << i;
+    EXPECT_EQ(soft.penalty_font_req(), w->t.font_req()) << i;
+    EXPECT_EQ(soft.penalty_style().ptr(), w->t.style().ptr()) << i;
+    EXPECT_EQ(soft.penalty_first_line_style(), w->t.first_line()) << i;
     EXPECT_EQ(soft.penalty_width, 0) << i;
   }
   // A piece is the word's text box, unmeasured, set in the page's writing
@@ -383,7 +383,7 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   for (std::size_t i = 0; i < dict_cut->pieces.size(); ++i) {
     const auto* nw = kn::box_as<kn::box_alt::non_word>((*pieces)[2 * i]);
     ASSERT_NE(nw, nullptr) << i;
-    EXPECT_EQ(nw->t, (kn::text_common{0, {}, w->t.font_req, w->t.style, w->t.first_line, w->t.direction,
+    EXPECT_EQ(nw->t, (kn::text_common{0, {}, w->t.styles, w->t.direction,
                                       gen.writing_mode}))
         << i;
   }
@@ -418,7 +418,7 @@ TEST(ParaItems, LayoutHyphenationPiecesKeepTheWordsDirectionFirstLineAndWritingM
     kn::knuth word = *found;
     auto& w = std::get<kn::box_alt::word>(std::get<kn::knuth_alt::box>(word).b);
     w.t.direction = r.direction;
-    ASSERT_EQ(static_cast<bool>(w.t.first_line), r.first_line);
+    ASSERT_EQ(static_cast<bool>(w.t.first_line()), r.first_line);
 
     const auto pieces = kn::hyphenate_word(*page.pi.general, 2, {}, word, {});
     ASSERT_TRUE(pieces);
@@ -428,11 +428,11 @@ TEST(ParaItems, LayoutHyphenationPiecesKeepTheWordsDirectionFirstLineAndWritingM
         const auto* nw = kn::box_as<kn::box_alt::non_word>((*pieces)[i]);
         ASSERT_NE(nw, nullptr) << i;
         EXPECT_EQ(nw->t.direction, r.direction) << i;
-        EXPECT_EQ(nw->t.first_line, w.t.first_line) << i;
+        EXPECT_EQ(nw->t.first_line(), w.t.first_line()) << i;
         EXPECT_EQ(nw->t.writing_mode, r.writing_mode) << i;
       } else {
         const auto& soft = std::get<kn::penalty_alt::soft>(std::get<kn::knuth_alt::penalty>((*pieces)[i]).p);
-        EXPECT_EQ(soft.penalty_first_line_style, w.t.first_line) << i;
+        EXPECT_EQ(soft.penalty_first_line_style(), w.t.first_line()) << i;
       }
     }
   }

@@ -306,7 +306,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   const knuth::knuth ind = knuth::make_box(ba::indent{12}), o1 = open_in(s, 2), o2 = open_in(s, 1);
   const knuth::knuth hyphen = knuth::knuth_alt::penalty{
       knuth::penalty_alt::soft{4, knuth::grapheme_view(std::vector<fonts::grapheme>{test::items::grapheme_of(U'-')}),
-                               {}, {}, {}},
+                               {}},
       50};
   const knuth::knuth cjk = knuth::knuth_alt::glue{knuth::glue_alt::zero_width_cjk{2, {}, {}}, 0};
 

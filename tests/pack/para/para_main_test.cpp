@@ -238,8 +238,9 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
     return line_scan::eval_result{{out, std::nullopt}, std::nullopt};
   };
   k::knuth first = test::items::word("first");
-  std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(first).b).t.first_line =
-      k::first_line_styles{{}, css::style::initial_style()};
+  auto& first_text = std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(first).b).t;
+  first_text.styles = k::text_styles_of(first_text.font_req(), first_text.style(),
+                                        k::first_line_styles{{}, css::style::initial_style()});
   const std::vector<k::knuth> line{test::items::word("plain"), test::items::glue(), first, k::knuth_alt::footnote{},
                                    test::items::word("after")};
   for (const bool change : {false, true}) {

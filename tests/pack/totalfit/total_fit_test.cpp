@@ -602,7 +602,8 @@ TEST(TotalFit, NegativeAndMissingWidths) {
 // A space the item layer can evaluate: it carries a style.
 k::knuth styled_space() {
   auto space = items::glue(6, 3, 2);
-  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_style = css::style::initial_style();
+  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_styles =
+      k::text_styles_of({}, css::style::initial_style());
   return space;
 }
 
@@ -615,8 +616,8 @@ void push_pieces(std::vector<k::knuth>& para, const std::string& w, int n, const
   for (int p = 0; p < n; ++p) {
     if (p) {
       auto seam = items::soft(4, 50);
-      std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_style =
-          css::style::initial_style();
+      std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_styles =
+          k::text_styles_of({}, css::style::initial_style());
       para.push_back(seam);
     }
     const std::size_t from = static_cast<std::size_t>(p) * step;
@@ -718,7 +719,7 @@ TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
     return pi;
   };
   const pack::page_info page1 = on_page(1), page2 = on_page(2);
-  const k::knuth soft = k::knuth_alt::penalty{k::penalty_alt::soft{0, {}, {}, css::style::initial_style(), {}}, 50};
+  const k::knuth soft = k::knuth_alt::penalty{k::penalty_alt::soft{0, {}, k::text_styles_of({}, css::style::initial_style())}, 50};
   struct step {
     const pack::page_info* pi;
     double scale;
@@ -770,8 +771,8 @@ TEST(TotalFit, EvaluationGivesEachLineModeItsOwnItem) {
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
   k::knuth on_line_one = styled_space();
-  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(on_line_one).g).glue_first_line_style =
-      k::first_line_styles{{}, css::style::style_ptr(large)};
+  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(on_line_one).g).glue_styles =
+      k::text_styles_of({}, css::style::initial_style(), k::first_line_styles{{}, css::style::style_ptr(large)});
   const pack::page_info pi;
   auto plain = [&](const k::knuth& item, std::int64_t n) {
     return k::eval_item_with(font, k::eval_in{n, std::nullopt, css::box::direction::ltr, 100}, pi, item, k::items{})
@@ -805,7 +806,7 @@ k::knuth dash_word(const std::string& text) {
   k::text_common t;
   t.width = 5.0 * static_cast<double>(t32.size());
   t.graphemes = k::grapheme_view(std::move(gs));
-  t.style = css::style::initial_style();
+  t.styles = k::text_styles_of({}, css::style::initial_style());
   return k::make_box(k::box_alt::non_word{t, k::shared_text(t32)});
 }
 
@@ -1263,9 +1264,10 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
     for (const auto& w : random_words(rng, 30)) {
       if (!para.empty()) para.push_back(styled_space());
       auto word = items::word(w, 5);
-      if (round % 2 == 0)
-        std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(word).b).t.first_line =
-            k::first_line_styles{{}, css::style::style_ptr(large)};
+      if (round % 2 == 0) {
+        auto& t = std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(word).b).t;
+        t.styles = k::text_styles_of(t.font_req(), t.style(), k::first_line_styles{{}, css::style::style_ptr(large)});
+      }
       para.push_back(word);
     }
     if (round % 2 == 1) para.insert(para.begin() + 6, {boxed, styled_space()});
