@@ -139,9 +139,11 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
 
   // Made whole: a copy of the context would copy the handles replaced here.
   // Every field is named, so one added to the context must be added here
-  // (the two small enumerations share one word).
+  // (the two small enumerations share one word). The styles record starts
+  // empty: it is made from the fields at the first word that needs it.
   static_assert(sizeof(span_context) == sizeof(pack::knuth::req_ref) + sizeof(style_ref) +
-                                            sizeof(pack::knuth::maybe_first_line) + 3 * sizeof(real),
+                                            sizeof(pack::knuth::maybe_first_line) + 3 * sizeof(real) +
+                                            sizeof(pack::knuth::styles_ref),
                 "nested_items names every field of the span context");
   span_context inner{.font_req = font_req_of(pi, s),
                      .style = n.span_style,
@@ -149,7 +151,8 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
                      .direction = dir,
                      .context = c.context,
                      .width = c.width,
-                     .cost = c.cost + wrap_inside_cost(s)};
+                     .cost = c.cost + wrap_inside_cost(s),
+                     .styles = {}};
   item_builder kids;
   spans_items(pi, inner, n.span_content, kids);
 
