@@ -59,7 +59,7 @@ struct with_stages {
 // Every paragraph packs as one 16pt line whose baseline is 12pt below the
 // top of the room it is given.
 inline void one_line_paras(stages::registry& r) {
-  r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+  r.pack_para = [](const style_ref&, const used_style::used_style_ptr&, const used_style::used_indent&,
                    const block::pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
     linebox l;
     l.linebox_x = a.container.left;

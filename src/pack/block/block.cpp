@@ -88,7 +88,7 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
   }
   if (const auto* p = std::get_if<bc::para>(&c)) {
     if (!st.pack_para) stages::not_built("paragraph packing (line breaking)");
-    packed<bcontent_res> r = st.pack_para(s, used, indent, cookie, *p->value, pi, a);
+    packed<bcontent_res> r = st.pack_para(b.block_style, used, indent, cookie, *p->value, pi, a);
     r.gap = mc::initial_gap;
     return r;
   }

@@ -201,7 +201,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
   if (const auto* p = std::get_if<bc::para>(&c)) {
     const auto& measure = stages::stages().para_min_max;
     if (!measure) stages::not_built("measuring paragraph widths (line breaking)");
-    stages::para_widths w = measure(pi, s, *p->value, k);
+    stages::para_widths w = measure(pi, b.block_style, *p->value, k);
     return {std::move(w.pi), standard_finish(w.min, w.max, w.min, l, z)};
   }
   if (const auto* li = std::get_if<bc::list_item>(&c)) return children(li->value->content, in_columns);

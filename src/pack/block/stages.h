@@ -22,9 +22,10 @@
 
 namespace zelvar::pack::stages {
 
-// Packing a paragraph into the content areas.
+// Packing a paragraph into the content areas. The style comes as the block's
+// own handle, which the paragraph's items share.
 using pack_para_fn = std::function<block::packed<block::bcontent_res>(
-    const css::style::style& s, const used_style::used_style_ptr& used, const used_style::used_indent& indent,
+    const style_ref& s, const used_style::used_style_ptr& used, const used_style::used_indent& indent,
     const block::pack_less& cookie, const prepack::para& para, const page_info& pi, const areas::areas& a)>;
 
 // A paragraph's (min-content, max-content) widths in a containing width.
@@ -32,7 +33,7 @@ struct para_widths {
   page_info pi;
   double min = 0, max = 0;
 };
-using para_min_max_fn = std::function<para_widths(const page_info& pi, const css::style::style& s,
+using para_min_max_fn = std::function<para_widths(const page_info& pi, const style_ref& s,
                                                   const prepack::para& para, double containing_width)>;
 
 // Any other content kind that a later stage packs (tables, captions, flex

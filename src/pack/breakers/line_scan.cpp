@@ -16,20 +16,27 @@ std::optional<outflow_placed> product_place_outflow(const outflow_request& r) {
   return outflow_placed{std::move(o.boxes), std::move(o.pi), std::move(o.areas)};
 }
 
-product_services::product_services(const page_info& pi) {
+namespace {
+
+const auto& fonts_of(const page_info& pi) {
   const auto& f = pi.general->fonts.ptr();
   if (!f) abort::abort("line breaking: the page state has no font context");
-  m_ = std::make_unique<font_measurer>(*f, page_log_context(pi));
+  return *f;
+}
+
+}  // namespace
+
+product_services::product_services(const page_info& pi) : m_(fonts_of(pi), page_log_context(pi)) {
   // Evaluation measures through the services' own measurer, as total fit
   // does: nothing but the item is made for an item that leaves the page
   // state alone. The measurer stays the same for the services' life, so
   // its mappings are kept for as long.
-  const font_measurer* m = m_.get();
-  mapping_memo* memo = memo_.get();
+  const font_measurer* m = &m_;
+  mapping_memo* memo = &memo_;
   s_.eval = [m, memo](const eval_in& in, const page_info& p, const pack::knuth::knuth& item, const items& after) {
     return eval_result{eval_item_with(*m, in, p, item, after, *memo), std::nullopt};
   };
-  s_.measurer = m_.get();
+  s_.measurer = &m_;
   s_.log = pi.general->log.ptr().get();
   s_.place_outflow = product_place_outflow;
 }

@@ -72,14 +72,19 @@ std::optional<outflow_placed> product_place_outflow(const outflow_request& r);
 
 // The product's services for a page state: item evaluation through the
 // page's fonts, those fonts, and product_place_outflow.
+// The services point into the object's own measurer and memo, which it
+// holds in place: one is made for each paragraph and each measure, and
+// neither costs an allocation. It is therefore neither copied nor moved.
 class product_services {
  public:
   explicit product_services(const page_info& pi);
+  product_services(const product_services&) = delete;
+  product_services& operator=(const product_services&) = delete;
   const services& get() const { return s_; }
 
  private:
-  std::unique_ptr<knuth::font_measurer> m_;
-  std::unique_ptr<knuth::mapping_memo> memo_ = std::make_unique<knuth::mapping_memo>();
+  knuth::font_measurer m_;
+  knuth::mapping_memo memo_;
   services s_;
 };
 

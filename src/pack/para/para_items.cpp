@@ -137,12 +137,22 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   real start = used_style::left_edge_width(*used), end = used_style::right_edge_width(*used);
   if (css::style::direction(s) == css::box::direction::rtl) std::swap(start, end);
 
-  span_context inner = c;
-  inner.font_req = font_req_of(pi, s);
-  inner.style = n.span_style;
-  inner.direction = dir;
-  inner.cost = c.cost + wrap_inside_cost(s);
-  inner.first_line = element_first_line(pi, c.first_line, n.span_element_origin);
+  // Made whole: a copy of the context would copy the handles replaced here.
+  // Every field is named, so one added to the context must be added here
+  // (the two small enumerations share one word). The styles record starts
+  // empty: it is made from the fields at the first word that needs it.
+  static_assert(sizeof(span_context) == sizeof(pack::knuth::req_ref) + sizeof(style_ref) +
+                                            sizeof(pack::knuth::maybe_first_line) + 3 * sizeof(real) +
+                                            sizeof(pack::knuth::styles_ref),
+                "nested_items names every field of the span context");
+  span_context inner{.font_req = font_req_of(pi, s),
+                     .style = n.span_style,
+                     .first_line = element_first_line(pi, c.first_line, n.span_element_origin),
+                     .direction = dir,
+                     .context = c.context,
+                     .width = c.width,
+                     .cost = c.cost + wrap_inside_cost(s),
+                     .styles = {}};
   item_builder kids;
   spans_items(pi, inner, n.span_content, kids);
 
@@ -265,8 +275,6 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
   inner.cost = c.cost + break_tuning::wrap_inside_auto_cost();
   spans_items(pi, inner, spans, out);
 }
-
-shared_text text_of(const textbuf::textbuf& t) { return shared_text(std::u32string(t.tb.begin(), t.tb.end())); }
 
 // Running text is a few thousand distinct words said over and over, and a
 // word's text made afresh costs two allocations and, later, two frees:

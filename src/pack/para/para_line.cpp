@@ -1,6 +1,8 @@
 #include "pack/para/para_line.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <forward_list>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
 #include "pack/block/fits.h"
@@ -16,9 +19,11 @@
 #include "pack/block/util.h"
 #include "pack/breakers/outflow.h"
 #include "pack/para/para_halign.h"
+#include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_valign.h"
 #include "pack/para/span_kids.h"
+#include "pack/para/thread_lease.h"
 #include "prepack/break.h"
 #include "prepack/used_style.h"
 
@@ -131,7 +136,7 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   const ba::open& o = *f.open;
   const knuth::maybe_first_line& first_line = o.box_first_line_style;
   const bool fl = c.first_line && first_line;
-  const style_ref style = fl ? first_line->style : o.box_style;
+  style_ref style = fl ? first_line->style : o.box_style;
   const css::style::style& st = style_or_initial(style);
   const css::box::direction d = o.box_dir;
   used_style::used_style_ptr used = o.box_used_style.ptr() ? o.box_used_style.ptr() : used_style::zero_used_style();
@@ -148,11 +153,15 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_y = border.y;
   sp.spanbox_w = border.width;
   sp.spanbox_h = border.height;
-  sp.spanbox_style = style;
-  sp.spanbox_used_style = held<used_style::used_style>(used);
-  // The open carries its style's font request (and its first-line one).
-  const knuth::req_ref& req = !style ? font_req_of(c.pi, st) : fl ? first_line->font_req : o.box_font_req;
-  sp.spanbox_font_metrics = held<metrics>(std::make_shared<const metrics>(c.sv.strut_of(c.pi, req, st)));
+  // The open carries its style's font request (and its first-line one),
+  // read where it lies.
+  knuth::req_ref found;
+  const knuth::req_ref* req = fl ? &first_line->font_req : &o.box_font_req;
+  if (!style) req = &(found = font_req_of(c.pi, st));
+  sp.spanbox_font_metrics = shared_metrics(c.sv.strut_of(c.pi, *req, st));
+  // The handles move into the box: `st` stays alive, as the open holds it.
+  sp.spanbox_style = std::move(style);
+  sp.spanbox_used_style = held<used_style::used_style>(std::move(used));
   sp.spanbox_element_origin = o.box_element_origin;
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
@@ -468,36 +477,22 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
 
 // The working lists of one line, kept on the thread for its next line: a
 // page sets thousands of lines, and each would otherwise allocate and free
-// the same few lists. A line takes the lists and gives them back emptied,
-// so a line set while another is (none is today) only allocates its own;
-// lists grown past a bound are freed, not kept.
+// the same few lists.
 struct line_lists {
   std::vector<const knuth::knuth*> items;
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
-};
-line_lists& spare_lists() {
-  thread_local line_lists spare;
-  return spare;
-}
-class lists_lease {
- public:
-  lists_lease() : l_(std::exchange(spare_lists(), {})) {}
-  lists_lease(const lists_lease&) = delete;
-  lists_lease& operator=(const lists_lease&) = delete;
-  ~lists_lease() {
-    constexpr std::size_t bound = 1024;
-    l_.items.clear();
-    l_.placed.clear();
-    l_.pieces.clear();
-    if (l_.items.capacity() <= bound && l_.placed.capacity() <= bound && l_.pieces.capacity() <= bound)
-      spare_lists() = std::move(l_);
+  void clear() {
+    items.clear();
+    placed.clear();
+    pieces.clear();
   }
-  line_lists& get() { return l_; }
-
- private:
-  line_lists l_;
+  bool keepable() const {
+    constexpr std::size_t bound = 1024;
+    return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound;
+  }
 };
+using lists_lease = thread_lease<line_lists>;
 
 // ---- After alignment ----
 
@@ -658,7 +653,38 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
   return flag;
 }
 
+// The metrics records of the job's boxes, one for each value met lately.
+// A value is its bits, so that no two values a reader could tell apart
+// (a negative zero, a NaN's payload) ever meet in one record.
+struct metrics_memo final : canon::table_base {
+  using bits = std::array<std::uint32_t, 5>;
+  struct slot {
+    bits key{};
+    std::shared_ptr<const metrics> record;  // none in a free slot
+  };
+  kept_slots<slot, 16, 4> table;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<metrics_memo>(*this); }
+  static bits bits_of(const metrics& m) {
+    return {std::bit_cast<std::uint32_t>(m.up), std::bit_cast<std::uint32_t>(m.down),
+            std::bit_cast<std::uint32_t>(m.gap), std::bit_cast<std::uint32_t>(m.underline_thick),
+            std::bit_cast<std::uint32_t>(m.underline_pos)};
+  }
+  static std::size_t hash_of(const bits& b) {
+    std::uint64_t h = 0;
+    for (std::uint32_t w : b) h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h >> 40);
+  }
+};
+
 }  // namespace
+
+held<metrics> shared_metrics(const metrics& m) {
+  const metrics_memo::bits key = metrics_memo::bits_of(m);
+  const auto [slot, kept] = canon::side_table<metrics_memo>().table.find(
+      metrics_memo::hash_of(key), [&](const metrics_memo::slot& s) { return s.record && s.key == key; });
+  if (!kept) *slot = {key, std::make_shared<const metrics>(m)};
+  return held<metrics>(slot->record);
+}
 
 placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack) {
   std::vector<const knuth::knuth*> refs;
@@ -800,8 +826,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     auto used = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
     used->used_background_color = css::style::background_color(line_style);
     sp.spanbox_used_style = held<used_style::used_style>(used_style::canonical_used_style(used));
-    sp.spanbox_font_metrics =
-        held<metrics>(std::make_shared<const metrics>(sv.strut_of(pi, font_req_of(pi, line_style), line_style)));
+    sp.spanbox_font_metrics = shared_metrics(sv.strut_of(pi, font_req_of(pi, line_style), line_style));
     sp.spanbox_element_origin = shared<prepack::element_origin>(prepack::element_origin{prepack::element_origin_alt::first_line{}});
     sp.spanbox_type = prepack::element_type_alt::original{};
     sp.spanbox_sub_info = ellipsis.items.empty()
@@ -843,7 +868,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   lb.linebox_indent = indent;
   lb.linebox_content = spanboxes(std::move(finished));
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
-  lb.linebox_font_metrics = held<metrics>(std::make_shared<const metrics>(a.strut));
+  lb.linebox_font_metrics = shared_metrics(a.strut);
   lb.linebox_ellipsis = ellipsis;
 
   out.result = std::optional<parabox>{parabox{std::move(lb)}};

@@ -75,6 +75,12 @@ struct placed_items {
 // pattern kept in phase with the body area's left edge.
 placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack);
 
+// The job's record of a metrics value, found again by its bits: a book's
+// lines and spans hold a handful of struts, each in one record shared by
+// all its boxes (held records compare by identity, which then agrees with
+// equality).
+held<metrics> shared_metrics(const metrics& m);
+
 // The opening item of an inline element's next fragment.
 knuth::knuth continue_open_item(const knuth::knuth& open);
 

@@ -133,7 +133,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
     return f;
   }
   line_scan::line_out& lo = *bo.result->line;
-  items after = bo.remaining;
+  items after = std::move(bo.remaining);
   items trailing;
   real natural = lo.width;
   const auto ws = css::style::white_space(st);
@@ -420,7 +420,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     outflows_out ev;
     if (!as_broken) ev = eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
     const page_info& line_pi = as_broken ? *pi : ev.pi;
-    const items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
+    items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
     const knuth::line_measure m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
@@ -453,8 +453,8 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       reruns = count;
       continue;
     }
-    line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width, evaluated, {},
-                 l.break_type, *open_tags};
+    line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width,
+                 std::move(evaluated), {}, l.break_type, *open_tags};
     line_out set = pack_line(sv.line, la, line_pi, *a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();

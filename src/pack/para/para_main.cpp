@@ -481,18 +481,19 @@ namespace {
 
 // With a memo only where the services are the product's: other services
 // measure otherwise, and their breaks must not meet the product's.
-packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css::style::style& s,
+packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const style_ref& style,
                            const used_style::used_style_ptr& used, const used_style::used_indent& indent,
                            const block::pack_less& cookie, const prepack::para& para, const page_info& pi,
                            const areas::areas& a) {
-  style_ref style(std::make_shared<const css::style::style>(s));
+  if (!style) abort::abort("pack_para: paragraph without a style");
+  const css::style::style& s = *style;
   std::optional<style_ref> first_line;
   if (para.first_line_style) first_line = first_line_style(style, *para.first_line_style);
   // The strut and the items read the paragraph's font request: found once.
   const knuth::req_ref font_req = font_req_of(pi, s);
   para_setting setting{used ? used->used_height : std::nullopt, style, used, std::move(first_line),
                        sv.line.strut_of(pi, font_req, s), indent};
-  call c{sv, setting, cookie, para};
+  call c{sv, std::move(setting), cookie, para};
   const double wc = areas::container_width(a);
   const double wa = a.available.empty() ? wc : areas::area_width(a.available.front());
   const std::int64_t n = para.current_line_number;
@@ -544,7 +545,8 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const css
 packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
                            const used_style::used_indent& indent, const block::pack_less& cookie,
                            const prepack::para& para, const page_info& pi, const areas::areas& a) {
-  return pack_para_kept(sv, nullptr, s, used, indent, cookie, para, pi, a);
+  return pack_para_kept(sv, nullptr, style_ref(std::make_shared<const css::style::style>(s)), used, indent, cookie,
+                        para, pi, a);
 }
 
 namespace {
@@ -559,7 +561,7 @@ bool packs_pages_again(const page_info& pi) {
 
 }  // namespace
 
-packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
+packed_para pack_para(const style_ref& s, const used_style::used_style_ptr& used,
                       const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                       const page_info& pi, const areas::areas& a) {
   product_para_services sv(pi);
@@ -589,7 +591,7 @@ bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
 }
 
 void register_stages(stages::registry& r) {
-  r.pack_para = [](const css::style::style& s, const used_style::used_style_ptr& used,
+  r.pack_para = [](const style_ref& s, const used_style::used_style_ptr& used,
                    const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                    const page_info& pi, const areas::areas& a) { return pack_para(s, used, indent, cookie, para, pi, a); };
   r.para_min_max = para_min_max;

@@ -33,7 +33,8 @@ struct total_fit_choices {
 
 using packed_para = block::packed<block::bcontent_res>;
 
-packed_para pack_para(const css::style::style& s, const used_style::used_style_ptr& used,
+// The style is the paragraph block's handle: its items share it.
+packed_para pack_para(const style_ref& s, const used_style::used_style_ptr& used,
                       const used_style::used_indent& indent, const block::pack_less& cookie, const prepack::para& para,
                       const page_info& pi, const areas::areas& a);
 packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
@@ -54,9 +55,10 @@ double split_cost(const split_points& chosen, std::optional<double> rerun_cost, 
 
 // A paragraph's (min-content, max-content) widths in a containing width x:
 // the widest piece between break opportunities, the widest line between
-// forced breaks (a leader counting at least x).
-stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x);
-stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi, const css::style::style& s,
+// forced breaks (a leader counting at least x). The style is the paragraph
+// block's handle, which the items made to measure share.
+stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const prepack::para& p, double x);
+stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi, const style_ref& s,
                                       const prepack::para& p, double x);
 
 // Whether the rest of a paragraph still holds content in flow.

@@ -3,12 +3,14 @@
 // two forced breaks, each trimmed as a line end trims it.
 #include <algorithm>
 
+#include "base/abort.h"
 #include "css/style/style.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/minmax.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_main.h"
+#include "pack/para/thread_lease.h"
 
 namespace zelvar::pack::para_main {
 
@@ -30,6 +32,22 @@ items trimmed(const knuth_vec& v) {
   return knuth::reverse(knuth::trim_line_end(rev));
 }
 
+// The two working lists of a measure, kept on the thread for the next: a
+// table measures every cell's paragraph, and each would otherwise grow the
+// same two lists from nothing, item by item. A measure nested in this one
+// (an inline block's paragraphs) makes its own.
+struct measure_lists {
+  knuth_vec segment, line;
+  void clear() {
+    segment.clear();
+    line.clear();
+  }
+  bool keepable() const {
+    constexpr std::size_t bound = 1024;
+    return segment.capacity() <= bound && line.capacity() <= bound;
+  }
+};
+
 bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev) {
   if (std::holds_alternative<knuth::knuth_alt::penalty>(e)) return true;
   return std::holds_alternative<knuth::knuth_alt::glue>(e) && prev && knuth::glue_may_break_after(*prev);
@@ -37,18 +55,22 @@ bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev)
 
 }  // namespace
 
-stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi0, const css::style::style& s,
+stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi0, const style_ref& style,
                                       const prepack::para& p, double x) {
+  if (!style) abort::abort("para_min_max: paragraph without a style");
+  const css::style::style& s = *style;
   page_info pi = pi0;
   const css::box::direction dir = css::style::direction(s);
   items rest;
   if (const auto* k = std::get_if<prepack::para_content_alt::knuths>(&p.para_content); k && k->knuth_para1.ptr())
     rest = *k->knuth_para1.ptr();
   else
-    rest = para_items(pi, style_ref(std::make_shared<const css::style::style>(s)), dir, p, x);
+    rest = para_items(pi, style, dir, p, x);
   const used_style::used_indent indent = box_rules::used_text_indent(s, x);
   std::int64_t n = p.current_line_number;
-  knuth_vec segment, line;
+  thread_lease<measure_lists> lease;
+  knuth_vec& segment = lease.get().segment;
+  knuth_vec& line = lease.get().line;
   std::optional<knuth::knuth> prev;
   double m1 = 0, m2 = 0;
   auto line_with_indent = [&](const knuth_vec& l) {
@@ -110,7 +132,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
   return {pi0, m1, m2};
 }
 
-stages::para_widths para_min_max(const page_info& pi, const css::style::style& s, const prepack::para& p, double x) {
+stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
   product_para_services sv(pi);
   return para_min_max_with(sv.get(), pi, s, p, x);
 }

@@ -412,7 +412,7 @@ TEST(BlockPacking, UnbuiltContentFailsByName) {
 TEST(BlockPacking, ParagraphsGoToTheRegisteredPacker) {
   // A double of line breaking: lines of 20pt, as many as fit.
   stages::registry r;
-  r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+  r.pack_para = [](const style_ref&, const used_style::used_style_ptr&, const used_style::used_indent&,
                    const pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
     const double top = a.container.top;
     const double used = std::min(60.0, std::floor(areas::container_height(a) / 20) * 20);
@@ -439,7 +439,7 @@ TEST(BlockPacking, ParagraphsSeeTheFlagsTheirBlockGivesThem) {
   // a height keeps page floats and footnotes out of its content.
   static std::optional<bool> seen;
   stages::registry r;
-  r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+  r.pack_para = [](const style_ref&, const used_style::used_style_ptr&, const used_style::used_indent&,
                    const pack_less&, const prepack::para&, const page_info& pi, const areas::areas& a) {
     seen = pi.flags.pack_page_stuff;
     packed<bcontent_res> out{bcontent_res_alt::none{}, pi, mc::initial_gap, areas::shrink_top(a, 20)};

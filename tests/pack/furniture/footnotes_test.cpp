@@ -104,7 +104,7 @@ struct word_paras {
   }
   word_paras() {
     stages::registry r = stages::stages();
-    r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+    r.pack_para = [](const style_ref&, const used_style::used_style_ptr&, const used_style::used_indent&,
                      const block::pack_less&, const prepack::para& p, const page_info& pi, const areas::areas& a) {
       const double h = 10.0 * static_cast<double>(words(p.para_spans));
       const double top = a.container.top;
@@ -292,7 +292,7 @@ struct chained_paras {
   }
   chained_paras() {
     stages::registry r = furniture::with_page_stuff(stages::stages());
-    r.pack_para = [](const css::style::style&, const used_style::used_style_ptr&, const used_style::used_indent&,
+    r.pack_para = [](const style_ref&, const used_style::used_style_ptr&, const used_style::used_indent&,
                      const block::pack_less&, const prepack::para& p, const page_info& pi, const areas::areas& a) {
       const int n = std::stoi(textbuf::to_string(std::get<prepack::span_alt::text>(p.para_spans->front()).value.buf()));
       page_info next = pi;
@@ -310,7 +310,7 @@ struct chained_paras {
       return block::packed<block::bcontent_res>{std::move(m), next, margin_collapsing::initial_gap,
                                                 areas::set_top(a, top - 0.5)};
     };
-    r.para_min_max = [](const page_info& pi, const css::style::style&, const prepack::para&, double) {
+    r.para_min_max = [](const page_info& pi, const style_ref&, const prepack::para&, double) {
       return stages::para_widths{pi, 10, 100};
     };
     saved = stages::set_stages(r);

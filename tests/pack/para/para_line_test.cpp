@@ -3,6 +3,8 @@
 #include "base/abort.h"
 #include "base/rlist.h"
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -107,6 +109,54 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   EXPECT_EQ(span2.spanbox_used_style.ptr()->used_padding_right, 2);
   EXPECT_EQ(span2.spanbox_used_style.ptr()->used_padding_left, 0);
   EXPECT_TRUE(l2.open_tags.empty());
+}
+
+// Boxes hold their metrics by identity: one record per value, where a value
+// is its bits, so that nothing a reader could tell apart shares a record,
+// and a record put out of the memo leaves the boxes holding it unchanged.
+TEST(LineBoxes, MetricsRecordsAreSharedByTheirBits) {
+  using m = font_metrics::font_metrics_scaled;
+  using bits = std::array<std::uint32_t, 5>;
+  const m base{8, 2, 2, 0.5f, -1};
+  const held<m> kept = shared_metrics(base);
+  ASSERT_TRUE(kept.ptr());
+  EXPECT_EQ(*kept.ptr(), base);
+  EXPECT_EQ(shared_metrics(base), kept);
+  // Each pair differs in one field; each value is asked for right after
+  // the other, while it is surely kept.
+  const std::pair<m, m> apart[] = {
+      {base, {9, 2, 2, 0.5f, -1}},   {base, {8, 3, 2, 0.5f, -1}},    {base, {8, 2, 1, 0.5f, -1}},
+      {base, {8, 2, 2, 0.25f, -1}},  {base, {8, 2, 2, 0.5f, -2}},    {{8, 2, 2, 0.0f, -1}, {8, 2, 2, -0.0f, -1}},
+      {{0.0f, 2, 2, 0, 0}, {-0.0f, 2, 2, 0, 0}}, {{8, 2, 2, 0, 0.0f}, {8, 2, 2, 0, -0.0f}}};
+  for (const auto& [x, y] : apart) {
+    const held<m> hx = shared_metrics(x), hy = shared_metrics(y);
+    EXPECT_NE(hx, hy);
+    EXPECT_EQ(std::bit_cast<bits>(*hx.ptr()), std::bit_cast<bits>(x));
+    EXPECT_EQ(std::bit_cast<bits>(*hy.ptr()), std::bit_cast<bits>(y));
+  }
+  // Many more values than the memo keeps: each still gets its own.
+  std::vector<held<m>> many;
+  for (int i = 0; i < 300; ++i) many.push_back(shared_metrics({static_cast<float>(i), 1, 0, 0, 0}));
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(many[i].ptr()->up, static_cast<float>(i));
+  EXPECT_EQ(*kept.ptr(), base);
+
+  // The lines of a paragraph and their spans hold its strut's one record.
+  bench b;
+  auto s = para_style();
+  knuth::knuth open = test::items::open(2);
+  auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+  o.box_style = s;
+  o.box_element_type = prepack::element_type_alt::original{};
+  open = knuth::make_box(o);
+  line_out l1 = pack_line(b.sv.line, args_for(s, {open, test::items::word("ab", 5)}, 12), page(100), area(100, 100));
+  line_out l2 = pack_line(b.sv.line, args_for(s, {test::items::word("cd", 5), test::items::forced()}, 10), l1.pi,
+                          l1.areas);
+  ASSERT_TRUE(l1.result && *l1.result && l2.result && *l2.result);
+  const linebox& b1 = std::get<linebox>(**l1.result);
+  const linebox& b2 = std::get<linebox>(**l2.result);
+  EXPECT_EQ(*b1.linebox_font_metrics.ptr(), strut);
+  EXPECT_EQ(b1.linebox_font_metrics, b2.linebox_font_metrics);
+  EXPECT_EQ(std::get<nested_spanbox>(b1.linebox_content->front()).spanbox_font_metrics, b1.linebox_font_metrics);
 }
 
 TEST(LineBoxes, RelativelyPositionedSpansMoveWithTheirText) {

@@ -404,9 +404,30 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
   };
   for (const auto& r : rows) {
     bench b;
-    auto w = para_min_max_with(b.sv, page(200), *para_style(), para_of(r.items), 200);
+    auto w = para_min_max_with(b.sv, page(200), para_style(), para_of(r.items), 200);
     EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
     EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
+  }
+}
+
+// Measures keep their working lists for the next one: what one leaves
+// (its items after the last forced break) must not reach the next.
+TEST(ParagraphPacking, AMeasureLeavesNothingToTheNext) {
+  namespace ti = test::items;
+  bench b;
+  const auto measure = [&](std::vector<knuth::knuth> items) {
+    return para_min_max_with(b.sv, page(200), para_style(), para_of(std::move(items)), 200);
+  };
+  const std::vector<knuth::knuth> next = {ti::word("bb"), ti::glue(), ti::word("c"),
+                                          ti::forced(css::text::zelvar_forced_breaks::short_)};
+  const auto alone = measure(next);
+  // Open ends: no forced break closes the last segment and line.
+  for (const auto& before : {std::vector<knuth::knuth>{ti::word("aaaaaaaa")},
+                             std::vector<knuth::knuth>{ti::word("aaaa"), ti::glue(), ti::word("aaaa"), ti::glue()}}) {
+    measure(before);
+    const auto after = measure(next);
+    EXPECT_DOUBLE_EQ(after.min, alone.min);
+    EXPECT_DOUBLE_EQ(after.max, alone.max);
   }
 }
 
@@ -429,7 +450,7 @@ TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
   };
   const page_info before = page(200);
   const auto w = para_min_max_with(
-      b.sv, before, *para_style(),
+      b.sv, before, para_style(),
       para_of({ti::word("aaaaa"), knuth::knuth_alt::footnote{}, ti::glue(), ti::word("bb"),
                ti::forced(css::text::zelvar_forced_breaks::short_)}),
       200);
@@ -598,7 +619,7 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   };
   const auto pack_on = [&](const prepack::block& blk, const page_info& pi, double height) {
     const prepack::para& p = *std::get<prepack::bcontent_alt::para>(blk.block_content).value;
-    return pack_para(*blk.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(300, height));
+    return pack_para(blk.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(300, height));
   };
   // The first cell of the items a split's rest continues, or of the items
   // a whole packing's shorter choices hold: the same cell where the same

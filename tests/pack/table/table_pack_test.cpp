@@ -262,7 +262,7 @@ TEST(TablePacking, TooTallFirstRow) {
 // Every paragraph packs as one line and adds 5 to the cost of its areas.
 void costly_paras(stages::registry& r) {
   test::one_line_paras(r);
-  r.pack_para = [plain = r.pack_para](const css::style::style& s, const used_style::used_style_ptr& used,
+  r.pack_para = [plain = r.pack_para](const style_ref& s, const used_style::used_style_ptr& used,
                                       const used_style::used_indent& indent, const block::pack_less& cookie,
                                       const prepack::para& para, const page_info& pi, const areas::areas& a) {
     block::packed<block::bcontent_res> out = plain(s, used, indent, cookie, para, pi, a);
