@@ -14,6 +14,7 @@
 #include "base/isodate.h"
 #include "base/stage_clock.h"
 #include "css/syntax/units.h"
+#include "engine/heap_pages.h"
 #include "fonts/job_fonts.h"
 #include "pdf/bulkio.h"
 #include "pdf/file.h"
@@ -142,6 +143,7 @@ stages set_job_stages(stages s) {
 }
 
 void global_setup(const log::log& g, const engine_options& options) {
+  advise_large_heap_pages();
   css::units::set_px_resolution(options.dpi);
   libxml::entity_loader::init_default_catalogs();
   const std::string catalog = options.prefix.text + "/dtd/catalog.xml";

@@ -158,8 +158,9 @@ stages set_job_stages(stages s);
 
 // ---- Set-up and the frame of a job ----
 
-// Process-wide settings before a job: the CSS pixel resolution and the DTD
-// catalog ("unable to load DTD catalog" is only a warning).
+// Process-wide settings before a job: large pages for the heap, the CSS
+// pixel resolution and the DTD catalog ("unable to load DTD catalog" is
+// only a warning).
 void global_setup(const log::log& g, const engine_options& options);
 
 // Starts reading the host's font configuration ahead, when the options use

@@ -9,7 +9,9 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,6 +70,33 @@ struct repeating {
 using element_type = std::variant<element_type_alt::original, element_type_alt::original_frag,
                                   element_type_alt::remaining, element_type_alt::overflowing,
                                   element_type_alt::repeating>;
+
+// An element type in half the room, for records made by the hundred
+// thousand (nested spans): nearly all are original, which is held as no
+// record at all; any other sits behind a shared record. It reads, compares
+// and orders as the element type it holds.
+class compact_element_type {
+ public:
+  compact_element_type() = default;
+  template <class T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, compact_element_type> &&
+             std::is_constructible_v<element_type, T &&>)
+  compact_element_type(T&& t) {  // NOLINT: stands in for an element type everywhere
+    element_type v(std::forward<T>(t));
+    if (!std::holds_alternative<element_type_alt::original>(v)) p_ = make_record<const element_type>(std::move(v));
+  }
+  const element_type& get() const { return p_ ? *p_ : original_type(); }
+  operator const element_type&() const { return get(); }  // NOLINT: read as the element type
+  friend bool operator==(const compact_element_type& a, const compact_element_type& b) { return a.get() == b.get(); }
+  friend auto operator<=>(const compact_element_type& a, const compact_element_type& b) { return a.get() <=> b.get(); }
+
+ private:
+  static const element_type& original_type() {
+    static const element_type v{element_type_alt::original{}};
+    return v;
+  }
+  std::shared_ptr<const element_type> p_;
+};
 
 // An element of the document tree, compared in creation order.
 struct element_key {

@@ -69,12 +69,15 @@ struct para {
   ZELVAR_PREPACK_ORDER(para)
 };
 
+// A span is as large as its largest alternative, and a paragraph's words
+// and spaces are spans too, so every word of a prepared document pays for
+// this record's size: its type is compact and its level takes a byte.
 struct nested_span {
   spans span_content{};
   style_ref span_style{};
-  std::optional<std::int64_t> span_direction{};  // the bidi embedding level, once text is analysed
+  std::optional<std::int8_t> span_direction{};  // the bidi embedding level, once text is analysed (at most 126)
   element_origin span_element_origin{};
-  element_type span_type{};
+  compact_element_type span_type{};
   list_of<bg> span_bg{};
   ZELVAR_PREPACK_ORDER(nested_span)
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 
+#include "base/abort.h"
 #include "css/props/counter_styles.h"
 #include "prepack/scratch.h"
 #include "prepack/text.h"
@@ -145,11 +146,19 @@ bidi_class counter_class(const counter_content& c) {
   return zelvar::unicode::bidi::char_bidi_class(one.front());
 }
 
+// A span keeps its level in a byte: levels stop one past the deepest
+// embedding, far below a byte's bound.
+std::int8_t level_byte(int level) {
+  static_assert(bidi_rules::max_depth + 1 <= 127);
+  if (level < 0 || level > bidi_rules::max_depth + 1) abort::abort("bidi_wrapper: embedding level out of range");
+  return static_cast<std::int8_t>(level);
+}
+
 nested_span bidi_wrapper(const css::style::style_ptr& style, int level, span_list content) {
   nested_span n;
   n.span_content = spans(std::move(content));
   n.span_style = css::style::anonymous_box_style(style);
-  n.span_direction = level;
+  n.span_direction = level_byte(level);
   n.span_element_origin = element_origin{element_origin_alt::bidi_span{}};
   n.span_type = element_type_alt::original{};
   return n;
@@ -427,7 +436,7 @@ void emit(const flat& r, const css::style::style_ptr& style, int base_level, spa
         if (auto* n = std::get_if<nested_span>(k.owner)) {
           inner_style = &n->span_style.ptr();
           nested_span copy = *n;
-          copy.span_direction = f.level;
+          copy.span_direction = level_byte(f.level);
           sink.open(std::move(copy), holds_one ? nullptr : &*n->span_content);
         } else {
           inner_style = &made_styles.emplace_back(css::style::anonymous_box_style(*f.style));

@@ -51,6 +51,33 @@ TEST(Records, FragmentTypesAndOriginsOrderByDeclaration) {
        element_origin_alt::floats{page_float_region::page_float_region_bottom}, origin_of_element(new_div(doc))});
 }
 
+// Nested spans hold their type compact: every type must read back as
+// itself and compare and order exactly as the full type does, in a span
+// as on its own.
+TEST(Records, CompactFragmentTypesReadAndOrderAsTheFullType) {
+  using namespace element_type_alt;
+  const std::vector<element_type> types{original{},  original_frag{}, remaining{},  remaining{prev_frag_size{1, 9}},
+                                        remaining{prev_frag_size{2, 0}}, overflowing{}, repeating{}};
+  for (const element_type& a : types) {
+    const compact_element_type ca(a);
+    EXPECT_EQ(ca.get(), a);
+    const element_type read = ca;
+    EXPECT_EQ(read, a);
+    for (const element_type& b : types) {
+      const compact_element_type cb(b);
+      EXPECT_EQ(ca == cb, a == b);
+      EXPECT_EQ(ca < cb, a < b);
+      EXPECT_EQ(cb < ca, b < a);
+      nested_span sa, sb;
+      sa.span_type = a;
+      sb.span_type = b;
+      EXPECT_EQ(span(sa) < span(sb), a < b);
+      EXPECT_EQ(span(sa) == span(sb), a == b);
+    }
+  }
+  EXPECT_EQ(compact_element_type{}.get(), element_type{original{}});
+}
+
 TEST(Records, ElementsOrderByCreationNotAddress) {
   auto first_doc = make_doc();
   auto second_doc = make_doc();

@@ -670,7 +670,7 @@ TEST_F(TextToSpans, DeepNestingUsesNoStack) {
   const spans* list = &out;
   while (!(*list)->empty() && std::holds_alternative<nested_span>((*list)->front())) {
     const nested_span& n = std::get<nested_span>((*list)->front());
-    deepest = std::max(deepest, n.span_direction.value_or(0));
+    deepest = std::max<std::int64_t>(deepest, n.span_direction.value_or(0));
     list = &n.span_content;
     ++depth;
   }
