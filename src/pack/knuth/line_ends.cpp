@@ -1500,6 +1500,19 @@ constexpr std::uint32_t jt_right = 1, jt_left = 2, jt_dual = 3, jt_causing = 4, 
 
 }  // namespace
 
+namespace detail {
+// Every break total fit weighs at a seam asks for the joining type of the
+// next word's first letter, nearly always a Latin one: below U+0300 (the
+// combining marks) every character joins nothing but the soft hyphen, a
+// format character and so transparent, and the character data is asked
+// for the rest (unicode_props::joining_type, which the tests compare this
+// with over that whole range).
+std::uint32_t joining_type_of(char32_t c) {
+  if (c < 0x300) return c == 0xAD ? jt_transparent : jt_none;
+  return unicode_props::joining_type(c);
+}
+}  // namespace detail
+
 joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item, const items& after) {
   if (!is_joinable_seam(break_item) || line_reversed.empty() || !is_word_or_non_word(line_reversed.head()) ||
       after.empty() || !is_word_or_non_word(after.head()))
@@ -1508,7 +1521,7 @@ joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item,
   std::uint32_t first = jt_none;
   bool found = false;
   for (char32_t c : next)
-    if (auto jt = unicode_props::joining_type(c); jt != jt_transparent) {
+    if (auto jt = detail::joining_type_of(c); jt != jt_transparent) {
       first = jt;
       found = true;
       break;
@@ -1519,7 +1532,7 @@ joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item,
   std::uint32_t last = jt_none;
   found = false;
   for (auto it = prev.rbegin(); it != prev.rend(); ++it)
-    if (auto jt = unicode_props::joining_type(*it); jt != jt_transparent) {
+    if (auto jt = detail::joining_type_of(*it); jt != jt_transparent) {
       last = jt;
       found = true;
       break;

@@ -3,6 +3,7 @@
 #include "base/abort.h"
 #include "items_fixture.h"
 #include "pack/knuth/line_ends.h"
+#include "unicode/unicode_props.h"
 
 namespace zelvar::pack::knuth {
 namespace {
@@ -289,6 +290,15 @@ TEST(LineEnds, RemadeBoxesKeepTheirPiecesRequestStylesAndDirection) {
     check(added.line_reversed.tail().head(), word_text(*piece)->str() + U'\u200D', piece == &cut_word,
           "a joiner before a break");
   }
+}
+
+// The joiners' quick answer below the combining marks is the character
+// data's, character for character, and the data's answer above it.
+TEST(LineEnds, JoiningTypesAreTheCharacterDatas) {
+  for (char32_t c = 0; c < 0x400; ++c)
+    EXPECT_EQ(detail::joining_type_of(c), unicode_props::joining_type(c)) << "U+" << std::hex << std::uint32_t(c);
+  for (char32_t c : {U'\u0628', U'\u0627', U'\u200D', U'\u064B', U'\U0001E900'})
+    EXPECT_EQ(detail::joining_type_of(c), unicode_props::joining_type(c)) << "U+" << std::hex << std::uint32_t(c);
 }
 
 TEST(LineEnds, JoinerOperationsRefuseItemsWithoutText) {
