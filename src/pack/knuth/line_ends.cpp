@@ -280,9 +280,13 @@ real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const fin
                           std::span<const shared_text* const>(texts.data(), pieces), scratch);
 }
 
-// The joined box of a run: the first piece's fields, as a non-word.
-knuth joined_word(const text_measurer& m, std::int64_t n, const finished_view& v, const finished_view::part& p) {
-  return remapped_non_word(m, n, word_common(*v.order[p.from]), joined_text(v, p));
+// The joined box of a run: the first piece's fields, as a non-word, not
+// yet in its item (finish_line makes that in its cell).
+box_alt::non_word joined_word(const text_measurer& m, std::int64_t n, const finished_view& v,
+                              const finished_view::part& p) {
+  std::u32string text = joined_text(v, p);
+  text_common t = remapped_fields(m, n, word_common(*v.order[p.from]), text);
+  return box_alt::non_word{std::move(t), shared_text(std::move(text))};
 }
 
 }  // namespace
@@ -436,15 +440,18 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     // copied once, not copied into a vector and moved on from there.
     // The joined boxes wait in the thread's scratch, which keeps its room
     // from line to line (out of the view, whose layout total fit's walk
-    // inlines its measures around).
-    thread_local std::vector<knuth> made;
+    // inlines its measures around), as boxes: each becomes an item in its
+    // cell, where an item made before was moved in (its kind visited to
+    // move it, and again to destroy what was left).
+    thread_local std::vector<box_alt::non_word> made;
     made.clear();
     for (const auto& p : v.parts)
       if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
     std::size_t next = made.size();
+    auto joined_item = [&] { return knuth(std::in_place_type<knuth_alt::box>, std::move(made[--next])); };
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
       out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
-                                  : cons(std::move(made[--next]), std::move(out));
+                                  : cons_made(joined_item, std::move(out));
     made.clear();
   }
   scratch = std::move(v);
