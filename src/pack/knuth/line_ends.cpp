@@ -195,23 +195,48 @@ const text_common& word_common(const knuth& k) {
   return box_as<box_alt::non_word>(k)->t;
 }
 
-// A text with a box's fields, mapped for line n.
+// A text with a box's fields, mapped for line n: styles_for_line's
+// choice, borrowed, so that no handle is counted up and down for the call.
 mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
-  line_styles ls = styles_for_line(n, t.font_req(), t.style(), t.first_line());
-  if (ls.first_line && ls.style.ptr())
-    return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, first_line_transform(*ls.style, text));
-  return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, text);
+  const maybe_first_line& fl = t.first_line();
+  const bool first_line = n == 1 && fl;
+  const req_ref& req = first_line ? fl->font_req : t.font_req();
+  const style_ref& style = first_line ? fl->style : t.style();
+  if (first_line && style.ptr())
+    return m.map(req, *style, t.direction, t.writing_mode, first_line_transform(*style, text));
+  return m.map(req, *style, t.direction, t.writing_mode, text);
+}
+
+// The fields of a box with t's request, styles and direction whose text
+// is `text`, mapped for line n. Made field by field: a copy of t had its
+// graphemes counted up only to be replaced by the mapping's, which are
+// taken over here. Every field of text_common is named (as word_cut::piece
+// names them in hyphenate.cpp).
+text_common remapped_fields(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
+  mapped_text mt = map_for_line(m, n, t, text);
+  return text_common{.width = mt.advance,
+                     .graphemes = std::move(mt.graphemes),
+                     .styles = t.styles,
+                     .direction = t.direction,
+                     .writing_mode = t.writing_mode};
+}
+
+// A non_word box of `text` with t's request, styles and direction, mapped
+// for line n: a joined word. Made straight in its variant, not moved in
+// through the box's.
+knuth remapped_non_word(const text_measurer& m, std::int64_t n, const text_common& t, std::u32string text) {
+  text_common nt = remapped_fields(m, n, t, text);
+  return knuth(std::in_place_type<knuth_alt::box>, box_alt::non_word{std::move(nt), shared_text(std::move(text))});
 }
 
 // A word box with its text replaced, mapped again for line n.
 knuth remapped_word(const text_measurer& m, std::int64_t n, const knuth& k, std::u32string text) {
-  const text_common& t = word_common(k);
-  mapped_text mt = map_for_line(m, n, t, text);
-  text_common nt = t;
-  nt.graphemes = mt.graphemes;
-  nt.width = mt.advance;
-  if (auto* w = box_as<box_alt::word>(k)) return make_box(box_alt::word{nt, shared_text(std::move(text)), w->hyphenation_cost});
-  return make_box(box_alt::non_word{nt, shared_text(std::move(text))});
+  if (auto* w = box_as<box_alt::word>(k)) {
+    text_common nt = remapped_fields(m, n, w->t, text);
+    return knuth(std::in_place_type<knuth_alt::box>,
+                 box_alt::word{std::move(nt), shared_text(std::move(text)), w->hyphenation_cost});
+  }
+  return remapped_non_word(m, n, box_as<box_alt::non_word>(k)->t, std::move(text));
 }
 
 // The text of the pieces of a joined run: every other item from its first.
@@ -255,10 +280,13 @@ real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const fin
                           std::span<const shared_text* const>(texts.data(), pieces), scratch);
 }
 
-// The joined box of a run: the first piece's fields, as a non-word.
-knuth joined_word(const text_measurer& m, std::int64_t n, const finished_view& v, const finished_view::part& p) {
-  knuth joined = make_box(box_alt::non_word{word_common(*v.order[p.from]), shared_text()});
-  return remapped_word(m, n, joined, joined_text(v, p));
+// The joined box of a run: the first piece's fields, as a non-word, not
+// yet in its item (finish_line makes that in its cell).
+box_alt::non_word joined_word(const text_measurer& m, std::int64_t n, const finished_view& v,
+                              const finished_view::part& p) {
+  std::u32string text = joined_text(v, p);
+  text_common t = remapped_fields(m, n, word_common(*v.order[p.from]), text);
+  return box_alt::non_word{std::move(t), shared_text(std::move(text))};
 }
 
 }  // namespace
@@ -276,9 +304,7 @@ items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& li
         text += word_text(r.tail().head())->str();
         r = r.tail().tail();
       }
-      const text_common& t = word_common(b);
-      knuth joined = make_box(box_alt::non_word{t, shared_text()});
-      out.push_back(remapped_word(m, n, joined, std::move(text)));
+      out.push_back(remapped_non_word(m, n, word_common(b), std::move(text)));
       l = r;
       continue;
     }
@@ -412,14 +438,21 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     // Joined words are mapped in reading order, as they always were; then
     // the line goes into its cells from the end as above, its other items
     // copied once, not copied into a vector and moved on from there.
-    std::vector<knuth> made;
-    made.reserve(joined_count);
+    // The joined boxes wait in the thread's scratch, which keeps its room
+    // from line to line (out of the view, whose layout total fit's walk
+    // inlines its measures around), as boxes: each becomes an item in its
+    // cell, where an item made before was moved in (its kind visited to
+    // move it, and again to destroy what was left).
+    thread_local std::vector<box_alt::non_word> made;
+    made.clear();
     for (const auto& p : v.parts)
       if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
     std::size_t next = made.size();
+    auto joined_item = [&] { return knuth(std::in_place_type<knuth_alt::box>, std::move(made[--next])); };
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
       out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
-                                  : cons(std::move(made[--next]), std::move(out));
+                                  : cons_made(joined_item, std::move(out));
+    made.clear();
   }
   scratch = std::move(v);
   return out;
@@ -1474,6 +1507,19 @@ constexpr std::uint32_t jt_right = 1, jt_left = 2, jt_dual = 3, jt_causing = 4, 
 
 }  // namespace
 
+namespace detail {
+// Every break total fit weighs at a seam asks for the joining type of the
+// next word's first letter, nearly always a Latin one: below U+0300 (the
+// combining marks) every character joins nothing but the soft hyphen, a
+// format character and so transparent, and the character data is asked
+// for the rest (unicode_props::joining_type, which the tests compare this
+// with over that whole range).
+std::uint32_t joining_type_of(char32_t c) {
+  if (c < 0x300) return c == 0xAD ? jt_transparent : jt_none;
+  return unicode_props::joining_type(c);
+}
+}  // namespace detail
+
 joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item, const items& after) {
   if (!is_joinable_seam(break_item) || line_reversed.empty() || !is_word_or_non_word(line_reversed.head()) ||
       after.empty() || !is_word_or_non_word(after.head()))
@@ -1482,7 +1528,7 @@ joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item,
   std::uint32_t first = jt_none;
   bool found = false;
   for (char32_t c : next)
-    if (auto jt = unicode_props::joining_type(c); jt != jt_transparent) {
+    if (auto jt = detail::joining_type_of(c); jt != jt_transparent) {
       first = jt;
       found = true;
       break;
@@ -1493,7 +1539,7 @@ joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item,
   std::uint32_t last = jt_none;
   found = false;
   for (auto it = prev.rbegin(); it != prev.rend(); ++it)
-    if (auto jt = unicode_props::joining_type(*it); jt != jt_transparent) {
+    if (auto jt = detail::joining_type_of(*it); jt != jt_transparent) {
       last = jt;
       found = true;
       break;

@@ -432,6 +432,11 @@ inline bool is_joinable_seam(const knuth& k) {
 struct joiner_flags {
   bool before = false, after = false;
 };
+namespace detail {
+// The joining type joiners_needed reads (1 right, 2 left, 3 dual, 4 join
+// causing, 5 none, 6 transparent), as unicode_props::joining_type gives it.
+std::uint32_t joining_type_of(char32_t c);
+}  // namespace detail
 // None at a break that is no joinable seam.
 joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item, const items& after);
 

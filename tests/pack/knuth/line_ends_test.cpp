@@ -3,6 +3,7 @@
 #include "base/abort.h"
 #include "items_fixture.h"
 #include "pack/knuth/line_ends.h"
+#include "unicode/unicode_props.h"
 
 namespace zelvar::pack::knuth {
 namespace {
@@ -235,6 +236,69 @@ TEST(LineEnds, JoinersAcrossABreakInsideAJoiningWord) {
   EXPECT_EQ(before->str(), U"\u0628\u0628\u200D");
   EXPECT_EQ(text_box_fields(added.line_reversed.tail().head())->graphemes.size(), 3u);  // mapped again at once
   EXPECT_EQ(word_text(added.after.head())->str(), U"\u200D\u062A\u062A");
+}
+
+// A joined box, and a box given a joiner at a break, is made afresh from
+// its first piece: all but its text, graphemes and width is that piece's,
+// and a word stays a word with its hyphenation cost. Each way of remaking
+// one, off the first line (on it, the first-line styles are used and the
+// line ends test above checks them).
+TEST(LineEnds, RemadeBoxesKeepTheirPiecesRequestStylesAndDirection) {
+  fixed_measurer m;
+  text_common t;
+  t.styles = text_styles_of(req_ref(std::make_shared<const fonts::font_req>()), css::style::initial_style(),
+                            first_line_styles{req_ref(std::make_shared<const fonts::font_req>()),
+                                              css::style::initial_style()});
+  t.direction = css::box::direction::rtl;
+  t.writing_mode = css::box::writing_mode::vertical;
+  t.width = 99;
+  const knuth first = make_box(box_alt::non_word{t, shared_text(std::u32string(U"\u0628\u0628"))});
+  const knuth cut_word = make_box(box_alt::word{t, shared_text(std::u32string(U"\u0628")), 7.5});
+  const knuth next = arabic(U"\u062A");
+  auto check = [&](const knuth& k, const std::u32string& text, bool is_word, const char* how) {
+    SCOPED_TRACE(how);
+    const text_common* got = text_box_fields(k);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(word_text(k)->str(), text);
+    EXPECT_EQ(got->graphemes.size(), text.size());
+    EXPECT_DOUBLE_EQ(got->width, m.map(t.font_req(), *t.style(), t.direction, t.writing_mode, text).advance);
+    EXPECT_EQ(got->font_req(), t.font_req());
+    EXPECT_EQ(got->style().ptr(), t.style().ptr());
+    ASSERT_TRUE(got->first_line());
+    EXPECT_EQ(got->first_line()->font_req, t.first_line()->font_req);
+    EXPECT_EQ(got->first_line()->style.ptr(), t.first_line()->style.ptr());
+    EXPECT_EQ(got->direction, t.direction);
+    EXPECT_EQ(got->writing_mode, t.writing_mode);
+    if (is_word) {
+      ASSERT_TRUE(box_as<box_alt::word>(k));
+      EXPECT_EQ(box_as<box_alt::word>(k)->hyphenation_cost, 7.5);
+    } else {
+      EXPECT_TRUE(box_as<box_alt::non_word>(k));
+    }
+  };
+  const items line = list({first, soft(), next, soft(), next});
+  const items finished = finish_line(2, m, reverse(line));
+  ASSERT_EQ(finished.size(), 1u);
+  check(finished.head(), U"\u0628\u0628\u062A\u062A", false, "finishing a line");
+  const items rejoined = rejoin_word_pieces(2, m, line);
+  ASSERT_EQ(rejoined.size(), 1u);
+  check(rejoined.head(), U"\u0628\u0628\u062A\u062A", false, "rejoining pieces");
+  for (const knuth* piece : {&first, &cut_word}) {
+    const auto added = add_break_item_flags(m, 2, list({*piece}), soft(), list({next}));
+    ASSERT_TRUE(added.flags.before);
+    ASSERT_EQ(added.line_reversed.size(), 2u);
+    check(added.line_reversed.tail().head(), word_text(*piece)->str() + U'\u200D', piece == &cut_word,
+          "a joiner before a break");
+  }
+}
+
+// The joiners' quick answer below the combining marks is the character
+// data's, character for character, and the data's answer above it.
+TEST(LineEnds, JoiningTypesAreTheCharacterDatas) {
+  for (char32_t c = 0; c < 0x400; ++c)
+    EXPECT_EQ(detail::joining_type_of(c), unicode_props::joining_type(c)) << "U+" << std::hex << std::uint32_t(c);
+  for (char32_t c : {U'\u0628', U'\u0627', U'\u200D', U'\u064B', U'\U0001E900'})
+    EXPECT_EQ(detail::joining_type_of(c), unicode_props::joining_type(c)) << "U+" << std::hex << std::uint32_t(c);
 }
 
 TEST(LineEnds, JoinerOperationsRefuseItemsWithoutText) {
