@@ -412,6 +412,9 @@ struct soln_draft {
 // Inlined into the walk's loop over a point's solutions: called out of
 // line, passing the draft back through memory cost as much as making it.
 // Justified: the goal is known to be justify (no careless-break check).
+// add_break_point_as's single-draft loop repeats what this makes of a
+// solution that counts no lines and has no hyphen run, on a line that is
+// not a hyphen's: a change here is a change there.
 template <bool Justified = false>
 [[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
                                                          const soln& s, const test_line& t) {
@@ -608,7 +611,8 @@ kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
   // the last of those alone. One scan finds it (one_kept); a solution of
   // any other kind sends the break through the passes, which this scan has
   // not disturbed. PruningAtABreakIsTwoPlainPasses holds the two to one
-  // result.
+  // result. add_break_point_as's single-draft loop repeats this choice
+  // through one_kept: a change here is a change there.
   if (n > 0) {
     const std::int64_t run = a[n - 1].consec_hyphens;
     one_kept<std::size_t> one;
