@@ -1201,6 +1201,10 @@ class walker {
     // most breaks at once instead of growing at the first few.
     gathered_.room(k_gathered_room);
   }
+  // leads_ points into the walker's own indent boxes: a moved or copied
+  // walker would read the boxes of the one it was made from.
+  walker(walker&&) = delete;
+  walker& operator=(walker&&) = delete;
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
   std::int64_t made_early() const { return made_early_; }
