@@ -412,6 +412,9 @@ struct soln_draft {
 // Inlined into the walk's loop over a point's solutions: called out of
 // line, passing the draft back through memory cost as much as making it.
 // Justified: the goal is known to be justify (no careless-break check).
+// add_break_point_as's single-draft loop repeats what this makes of a
+// solution that counts no lines and has no hyphen run, on a line that is
+// not a hyphen's: a change here is a change there.
 template <bool Justified = false>
 [[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
                                                          const soln& s, const test_line& t) {
@@ -551,6 +554,40 @@ pruned prune_twice(S* a, std::size_t n, double tolerance) {
   return {w, kept};
 }
 
+// The one draft a break keeps of drafts that count no lines to a change
+// point and share one hyphen run, offered in the order they were gathered:
+// the latest of the cheapest, but the last if its cost is not a number.
+// That is what the pruning passes keep of such drafts, read from the back:
+// the last stays unless an earlier one is strictly cheaper, and nothing is
+// cheaper than a NaN nor a NaN than anything. Read from the front, "no
+// dearer takes over" is not the same rule: of cheap, NaN and dear it keeps
+// dear, where the passes keep cheap. keep_at_break's one scan and
+// add_break_point_as's single-draft loop both choose through this.
+template <class D>
+class one_kept {
+ public:
+  // Where the draft of these demerits is to be written, or null if it is
+  // not kept (so far).
+  D* offer(double demerits) {
+    if (std::isnan(demerits)) [[unlikely]] {
+      last_nan_ = true;
+      return &nan_;
+    }
+    last_nan_ = false;
+    if (cheapest_ < demerits) return nullptr;
+    cheapest_ = demerits;
+    have_number_ = true;
+    return &number_;
+  }
+  // The kept draft, or null if none was offered.
+  D* kept() { return last_nan_ ? &nan_ : have_number_ ? &number_ : nullptr; }
+
+ private:
+  D number_{}, nan_{};
+  double cheapest_ = std::numeric_limits<double>::infinity();
+  bool have_number_ = false, last_nan_ = false;
+};
+
 // The solutions a break keeps of those gathered for it, in the order its
 // point holds them: what the two pruning passes keep and, of more than
 // k_max_solutions, the cheapest, ties in that order. make_fbp makes a
@@ -571,18 +608,20 @@ kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
   // point and share one hyphen run (any break but a hyphen's): then a
   // solution goes only for one no dearer, so the first pass keeps the
   // strictly cheaper ones as it reads from the back and the second keeps
-  // the last of those alone. One scan finds it; a solution of any other
-  // kind sends the break through the passes, which this scan has not
-  // disturbed. PruningAtABreakIsTwoPlainPasses holds the two to one result.
+  // the last of those alone. One scan finds it (one_kept); a solution of
+  // any other kind sends the break through the passes, which this scan has
+  // not disturbed. PruningAtABreakIsTwoPlainPasses holds the two to one
+  // result. add_break_point_as's single-draft loop repeats this choice
+  // through one_kept: a change here is a change there.
   if (n > 0) {
-    std::size_t best = n - 1;
-    const std::int64_t run = a[best].consec_hyphens;
-    bool plain = a[best].nlines_till_change == 0;
-    for (std::size_t i = best; plain && i-- > 0;) {
+    const std::int64_t run = a[n - 1].consec_hyphens;
+    one_kept<std::size_t> one;
+    bool plain = true;
+    for (std::size_t i = 0; plain && i < n; ++i) {
       if (a[i].nlines_till_change != 0 || a[i].consec_hyphens != run) plain = false;
-      else if (a[i].demerits < a[best].demerits) best = i;
+      else if (std::size_t* at = one.offer(a[i].demerits)) *at = i;
     }
-    if (plain) return {a + best, 1, true};
+    if (plain) return {a + *one.kept(), 1, true};
   }
   const pruned p = prune_twice(a, n, tolerance);
   S* const first = a + p.first;
@@ -1162,6 +1201,10 @@ class walker {
     // most breaks at once instead of growing at the first few.
     gathered_.room(k_gathered_room);
   }
+  // leads_ points into the walker's own indent boxes: a moved or copied
+  // walker would read the boxes of the one it was made from.
+  walker(walker&&) = delete;
+  walker& operator=(walker&&) = delete;
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
   std::int64_t made_early() const { return made_early_; }
@@ -1726,14 +1769,14 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   }
   // A plain break other than a hyphen's, in a walk that counts no lines to
   // a change point: every draft it gathers counts none and has no hyphen
-  // run, so keep_at_break would keep the cheapest alone (its one scan).
-  // That one is found as the lines are priced, and no other is drafted:
-  // nearly every break of justified prose keeps one of two or three. The
-  // general loop drafts them all; PlainBreaksWeighAsTheGeneralLoopDoes
-  // holds the two to one result.
+  // run, so keep_at_break would keep one alone (its one scan, one_kept's
+  // choice). That one is found as the lines are priced, through the same
+  // one_kept, and no other is drafted: nearly every break of justified
+  // prose keeps one of two or three. The general loop drafts them all;
+  // PlainBreaksWeighAsTheGeneralLoopDoes and
+  // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
   const bool single = Plain && t != break_type::hyphen && start_counter_ == 0;
-  soln_draft best;
-  bool have_best = false, unordered = false;
+  one_kept<soln_draft> best;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -1774,12 +1817,9 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       bool took = false;
       for (const soln& x : r->solns) {
         const double d = x.demerits + cost;
-        unordered |= std::isnan(d);
-        // keep_at_break's scan from the back keeps the latest of the
-        // cheapest: read from the front, a draft no dearer takes over.
-        if (!have_best || !(best.demerits < d)) {
-          best = soln_draft{0, 0, d, cost, &line->line, &x.path};
-          have_best = took = true;
+        if (soln_draft* to = best.offer(d)) {
+          *to = soln_draft{0, 0, d, cost, &line->line, &x.path};
+          took = true;
         }
       }
       // Only the best draft's line is kept: a line no draft took is made
@@ -1792,14 +1832,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     extend_all<Plain>(s, side, *r, line->line, gathered);
   }
   if (single) {
-    // Drafts that are not all numbers prune otherwise than the scan above
-    // keeps them: the general loop gathers them all again.
-    if (unordered) [[unlikely]]
-      return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
     // What make_fbp keeps of the one draft, without its pruning's set-up
     // (without one, make_fbp's point holds none, as the walk then finds).
-    if (have_best) {
-      const fbp_ref p = point_of(end, kept_solutions<soln_draft>{&best, 1, false}, s.normal, t, j2);
+    if (soln_draft* kept = best.kept()) {
+      const fbp_ref p = point_of(end, kept_solutions<soln_draft>{kept, 1, false}, s.normal, t, j2);
       lines_.clear();
       return p;
     }

@@ -545,6 +545,32 @@ TEST(TotalFit, PruningAtABreakIsTwoPlainPasses) {
   EXPECT_GT(cut, 20);
 }
 
+// Solutions that count no lines and share one hyphen run keep one, found
+// in one scan: in every order of ties and costs that are not numbers, one
+// or more, the one the two plain passes keep.
+TEST(TotalFit, OneScanKeepsWhatThePassesKeepInEveryOrder) {
+  const double costs[] = {1, 2, std::numeric_limits<double>::quiet_NaN()};
+  std::vector<tf::path_node> tags(5);
+  for (std::size_t n = 1; n <= tags.size(); ++n) {
+    std::size_t orders = 1;
+    for (std::size_t i = 0; i < n; ++i) orders *= 3;
+    for (std::size_t order = 0; order < orders; ++order) {
+      std::vector<tf::soln> v;
+      std::string what;
+      for (std::size_t i = 0, o = order; i < n; ++i, o /= 3) {
+        v.push_back(tf::soln{0, 0, costs[o % 3], &tags[i]});
+        what += (o % 3 == 2 ? "NaN" : std::to_string(o % 3 + 1)) + " ";
+      }
+      std::vector<tf::soln> reversed(v.rbegin(), v.rend());
+      const auto plain = tf::prune_solns(tf::prune_solns(reversed, 100), 100);
+      const auto walk = tf::prune_gathered(v, 100);
+      ASSERT_EQ(plain.size(), 1u) << what;
+      ASSERT_EQ(walk.size(), 1u) << what;
+      EXPECT_EQ(walk[0].path, plain[0].path) << what;
+    }
+  }
+}
+
 // Two breakings of a paragraph's head tie exactly: a penalty of minus a
 // line's cost pays for the extra line of one. Asked for another line count
 // than the cheapest's, the walk takes the other of the two, so which of
@@ -1149,6 +1175,50 @@ TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   // The table reaches the cases it is for.
   EXPECT_GT(hyphen_lines, 50);
   EXPECT_GT(joined_lines, 5);
+}
+
+TEST(TotalFit, PlainBreaksAtCostsThatAreNotNumbers) {
+  // A hard penalty whose cost is not a number, in place of one space:
+  // solutions over it cost NaN, and a plain break reached from it and from
+  // other points must keep what the general loop's pruning keeps of such
+  // drafts (reading them from the front, "no dearer takes over" keeps
+  // another one). Two NaN costs are alike.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto same_cost = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  std::mt19937 rng(75);
+  std::uniform_real_distribution<double> measure(55, 220);
+  std::uniform_int_distribution<int> pieces(1, 3);
+  std::uniform_int_distribution<std::size_t> space(1, 39);
+  int nan_costs = 0;
+  for (int round = 0; round < 100; ++round) {
+    const auto words = random_words(rng, 40);
+    const std::size_t odd = space(rng);  // the space before this word
+    std::vector<k::knuth> para;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i) para.push_back(i == odd ? items::hard(nan) : styled_space());
+      push_pieces(para, words[i], pieces(rng), [](const std::string& piece) { return items::word(piece, 5); });
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(true, "", css::text::line_break_choices::body_lookahead, css::text::n_lines_auto{}),
+                            para, measure(rng));
+    const auto got = tf::total_fit_from(ops, a, 0, 0);
+    const auto want = tf::total_fit_from_general(ops, a, 0, 0);
+    const std::string where = "round " + std::to_string(round);
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      const auto& g = got.lines[i];
+      const auto& w = want.lines[i];
+      EXPECT_EQ(g.end_index, w.end_index) << where << " line " << i;
+      EXPECT_EQ(g.break_type, w.break_type) << where << " line " << i;
+      const double gc = static_cast<double>(g.cost_to_end), wc = static_cast<double>(w.cost_to_end);
+      EXPECT_TRUE(same_cost(gc, wc)) << where << " line " << i << ": " << gc << " against " << wc;
+      nan_costs += std::isnan(gc);
+    }
+  }
+  // The case is reached.
+  EXPECT_GT(nan_costs, 0);
 }
 
 TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
