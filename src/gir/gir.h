@@ -618,8 +618,11 @@ graphics_object to_graphics_object(const std::optional<T>& x) {
   return x ? to_graphics_object(*x) : empty();
 }
 
-// first, then second. An empty compound operand disappears; a compound second
-// operand lends its children; a non-empty compound first stays one child.
+// first, then second. An empty compound operand disappears. A compound
+// second operand lends its children, and a compound first then lends its
+// own too; before any other second, a non-empty compound first stays one
+// child. For lists the caller gives up, the overload below moves their
+// handles rather than copying them.
 graphics_object append(const graphics_object& first, const graphics_object& second);
 // The drawing append(to_graphics_object(first), to_graphics_object(second))
 // makes, from lists the caller gives up: their handles are moved into the

@@ -41,13 +41,8 @@ artifact_type run_artifact(run_kind k) {
   return k == run_kind::hyphenate_chars || k == run_kind::leader ? artifact_type::layout : artifact_type::unknown;
 }
 
-gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, const gir::graphics_object& g) {
+gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, gir::graphics_object g) {
   if (!m.mark_artifacts || gir::is_empty(g)) return g;
-  return gir::annotated{g, artifact_annotation(t)};
-}
-
-gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, gir::graphics_object&& g) {
-  if (!m.mark_artifacts || gir::is_empty(g)) return std::move(g);
   return gir::annotated{std::move(g), artifact_annotation(t)};
 }
 

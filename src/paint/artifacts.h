@@ -49,11 +49,9 @@ artifact_type margin_region_artifact(css::page::region r);
 artifact_type run_artifact(run_kind k);
 
 // The drawing as an artifact when artifacts are marked and it draws
-// something; otherwise unchanged.
-gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, const gir::graphics_object& g);
-// The same for a drawing given up: left unchanged, it is moved out rather
-// than copied (most output marks no artifacts).
-gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, gir::graphics_object&& g);
+// something; otherwise unchanged. Taken by value: a caller that gives its
+// drawing up pays no copy of the handle (most output marks no artifacts).
+gir::graphics_object maybe_mark_artifact(const marking& m, artifact_type t, gir::graphics_object g);
 
 // A text run: marked content when the structure tree references its item
 // ("ReversedChars" for right-to-left runs; the replacement text of a

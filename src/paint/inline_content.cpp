@@ -504,9 +504,9 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // Most boxes have no further runs: their one view needs no list.
   const text::segment_view own{c.charsbox_x, c.charsbox_cs.items};
   // A box with further runs (a justified line's, one between every two
-  // stretched spaces) lists its views in one list kept per thread, which
-  // keeps its room from one box to the next: nothing painted while the
-  // views are read paints another box.
+  // stretched spaces), or whose runs are copied below, lists its views in
+  // one list kept per thread, which keeps its room from one box to the
+  // next: nothing painted while the views are read paints another box.
   thread_local std::vector<text::segment_view> kept_views;
   std::vector<text::segment_view>& more = kept_views;
   more.clear();
@@ -543,7 +543,8 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   const bool marked = is_referenced(ctx, c.charsbox_content_item);
   if (spaces) restore_spaces(m, rtl, c.charsbox_lrspace, *runs);
   if (runs) {
-    more = text::segment_views(*runs);
+    more.clear();
+    for (const auto& [x, g] : *runs) more.push_back({x, g});
     views = more;
   }
   const text::glyph_info info{{}, size, spacing};

@@ -21,12 +21,13 @@ namespace zelvar::writepdf::page_content {
 
 marking marks_of(const write_info& ctx);
 // `from`'s drawings appended to `out` and taken from `from`, which is left
-// with empty handles: a list gathered apart, given up where it is joined.
+// empty: a list gathered apart, given up where it is joined.
 // Most such lists (a run's decorations) are empty, and the insertion is
 // not called for them.
 inline void move_onto(drawings& out, drawings& from) {
   if (from.empty()) return;
   out.insert(out.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  from.clear();
 }
 gir::graphics_object clip_evenodd(const gir::subpath& s);
 

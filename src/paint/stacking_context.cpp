@@ -450,28 +450,19 @@ struct builder {
   }
 };
 
-std::pair<sc_label, sc_node_info> make_tree(const pack::box& root, nb::box_ref root_ref) {
+}  // namespace
+
+std::pair<sc_label, sc_node_info> make_stacking_context_borrowing(const pack::box& root) {
   builder b;
   auto d = descendant_type_of_style(*root.box_style);
   std::vector<sc_node> made;
   made.reserve(1);
-  b.make_node(made, actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{std::move(root_ref)},
+  b.make_node(made, actual_sc{0}, how_make_node::begin_actual_new_context, nb::blocklevel{nb::box_ref::borrow(root)},
               d ? *d : descendant_type{inflow_nonpositioned_blocklike_descendant{}});
   sc_node& n = made.front();
   const auto* begun = std::get_if<begin_new_context>(&n.type);
   if (!begun) abort::abort("make_stacking_context: not_new_context");
   return {begun->label, std::move(n.info)};
-}
-
-}  // namespace
-
-std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root) {
-  // The root is copied: the tree then holds every box below it alive.
-  return make_tree(root, nb::box_ref::own(root));
-}
-
-std::pair<sc_label, sc_node_info> make_stacking_context_borrowing(const pack::box& root) {
-  return make_tree(root, nb::box_ref::borrow(root));
 }
 
 }  // namespace zelvar::writepdf::stacking_context

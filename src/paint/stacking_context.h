@@ -138,9 +138,8 @@ using collapse_borders = bool;
 namespace sc_node_box_alt {
 // A box of the page, borrowed: a tree is used while the page it is made
 // from lives, and the boxes below a root sit in lists the root shares.
-// The root itself (unless its caller keeps it, see
-// make_stacking_context_borrowing), and a box whose content had its
-// positioned layers taken off, are held as copies of their own.
+// A box whose content had its positioned layers taken off is held as a
+// copy of its own: nothing outside the tree holds it.
 struct box_ref {
   const pack::box* ptr = nullptr;
   std::shared_ptr<const pack::box> owned;
@@ -240,11 +239,9 @@ std::optional<descendant_type> descendant_type_of_style(const css::style::style&
 
 // The tree of one top-level box of a page: the label of the context the root
 // begins, and the root's record (the root itself paints in context 0).
-std::pair<sc_label, sc_node_info> make_stacking_context(const pack::box& root);
-// The same tree with the root borrowed rather than copied, for a caller
-// that keeps the root alive as long as the tree: a page's boxes are painted
-// while the page lives, and copying each top box copied every handle it
-// holds.
+// The root is borrowed, so it must outlive the tree: a page's boxes are
+// painted while the page lives, and copying each top box copied every
+// handle it holds.
 std::pair<sc_label, sc_node_info> make_stacking_context_borrowing(const pack::box& root);
 
 // The computed style of a node's box: blocks, rows, cells and atomic inlines

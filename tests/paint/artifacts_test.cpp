@@ -56,8 +56,8 @@ TEST(Artifacts, TypesAndEmptyDrawings) {
   EXPECT_EQ(write_form(maybe_mark_image_content_item(marking{false, true}, referenced("Figure"), text)), body);
 }
 
-// A drawing given up is marked as one kept is: the same drawing either way,
-// and one left unmarked is the very node handed in.
+// A drawing given up is marked as a copy of one kept is: the same drawing
+// either way, and one left unmarked is the very node handed in.
 TEST(Artifacts, GivenUpDrawingMarkedAsAKeptOne) {
   const gir::graphics_object empty_list = gir::compound{};
   for (const marking& m : {tagged, marking{}, marking{false, true}, marking{true, false}})

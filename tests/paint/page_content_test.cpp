@@ -127,6 +127,18 @@ TEST(PageContent, ClipsAndVisibility) {
   EXPECT_LT(own, clip);
   EXPECT_LT(clip, child);
 
+  // Overflow hidden alone: the clip is saved and restored before a later
+  // sibling, or it would hide that sibling's drawing too.
+  const style_edit hidden_only = [](auto&, auto& m) { m.mu_overflow = cb::overflow::hidden; };
+  const std::string siblings = paint(block(0.1, {block(0.3, {block(0.5)}, hidden_only), block(0.7)}));
+  const auto clip_at = siblings.find("W*"), sibling = siblings.find("0.7000 0.0000 1.0000 rg");
+  ASSERT_NE(clip_at, std::string::npos) << siblings;
+  ASSERT_NE(sibling, std::string::npos) << siblings;
+  const auto own_fill = siblings.find("0.3000 0.0000 1.0000 rg"), save = siblings.rfind("q\n", clip_at),
+             restore = siblings.find("Q\n", clip_at);
+  EXPECT_TRUE(save != std::string::npos && save > own_fill) << siblings;
+  EXPECT_LT(restore, sibling) << siblings;
+
   // Hidden: no background of its own, visible children still painted.
   auto hidden = block(0.1, {block(0.5)}, [](auto&, auto&) {});
   auto st = *hidden.box_style;

@@ -51,8 +51,11 @@ TEST(StackingContext, AllStaticPageIsOneContextWithNoLevels) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
-  auto [label, root] = make_stacking_context(block({block({block()}), para}));
+  const auto page = block({block({block()}), para});
+  auto [label, root] = make_stacking_context_borrowing(page);
   EXPECT_EQ(label, 1);
+  // The root is the caller's box, not a copy of it.
+  EXPECT_EQ(std::get<sc_node_box_alt::blocklevel>(root.box).box.ptr, &page);
   EXPECT_EQ(labels_of(root), (std::vector<sc_label>{1, 1}));
   EXPECT_EQ(root.sub_labels.values(), std::vector<sc_label>{1});
   EXPECT_TRUE(root.sub_levels.empty());
@@ -103,7 +106,8 @@ TEST(StackingContext, StyleDecidesContextKind) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    auto [label, root] = make_stacking_context(block({block({block()}, r.edit)}));
+    const auto top = block({block({block()}, r.edit)});
+    auto [label, root] = make_stacking_context_borrowing(top);
     const auto& n = root.subnodes.at(0);
     EXPECT_EQ(n.label, 1);
     EXPECT_EQ(begins(n), r.kind != 0);
@@ -122,7 +126,8 @@ TEST(StackingContext, ZIndexedInsideAsNewContextsBelongsToTheRealOne) {
   auto inner = block({}, positioned(4));
   auto fl = block({inner}, floated);
   auto rel = block({fl}, relative_auto);
-  auto [label, root] = make_stacking_context(block({rel, block({}, positioned(-3))}));
+  const auto top = block({rel, block({}, positioned(-3))});
+  auto [label, root] = make_stacking_context_borrowing(top);
   const auto& rel_n = root.subnodes.at(0);
   const auto& fl_n = rel_n.info.subnodes.at(0);
   const auto& in_n = fl_n.info.subnodes.at(0);
@@ -146,7 +151,8 @@ TEST(StackingContext, PositionedBoxesFollowInFlowChildrenInnermostFirst) {
   alt::with_abs inner_layer{host.box_content, pack::boxes(std::vector<pack::box>{a})};
   alt::with_abs outer_layer{pack::box_content{inner_layer}, pack::boxes(std::vector<pack::box>{b})};
   host.box_content = outer_layer;
-  auto [label, root] = make_stacking_context(block({host}));
+  const auto top = block({host});
+  auto [label, root] = make_stacking_context_borrowing(top);
   const auto& h = root.subnodes.at(0);
   ASSERT_EQ(h.info.subnodes.size(), 3u);
   EXPECT_FALSE(begins(h.info.subnodes[0]));
@@ -155,58 +161,6 @@ TEST(StackingContext, PositionedBoxesFollowInFlowChildrenInnermostFirst) {
   // The node keeps its box without the positioned layers.
   const auto& kept = *std::get<sc_node_box_alt::blocklevel>(h.info.box).box;
   EXPECT_TRUE(std::holds_alternative<alt::boxes>(kept.box_content));
-}
-
-// A tree borrowing its root is the tree that copies it, node for node, and
-// reads the same boxes below the root; only the root's own box differs.
-// Shapes are compared where the nodes have no equality of their own.
-void expect_same_nodes(const sc_node_info& a, const sc_node_info& b, bool root) {
-  EXPECT_EQ(a.box.index(), b.box.index());
-  EXPECT_EQ(a.descendant_type.index(), b.descendant_type.index());
-  EXPECT_EQ(level_of(a.descendant_type), level_of(b.descendant_type));
-  EXPECT_EQ(a.sub_labels, b.sub_labels);
-  EXPECT_EQ(a.sub_levels, b.sub_levels);
-  const auto* x = std::get_if<sc_node_box_alt::blocklevel>(&a.box);
-  const auto* y = std::get_if<sc_node_box_alt::blocklevel>(&b.box);
-  // A box unwrapped of its positioned layers is a copy of each tree's own.
-  if (x && y && !root && !x->box.owned && !y->box.owned) {
-    EXPECT_EQ(x->box.ptr, y->box.ptr);
-  }
-  ASSERT_EQ(a.subnodes.size(), b.subnodes.size());
-  for (std::size_t i = 0; i < a.subnodes.size(); ++i) {
-    const sc_node &m = a.subnodes[i], &n = b.subnodes[i];
-    EXPECT_EQ(m.label, n.label);
-    EXPECT_EQ(begins(m), begins(n));
-    if (begins(m) && begins(n)) {
-      EXPECT_EQ(begun(m), begun(n));
-    }
-    expect_same_nodes(m.info, n.info, false);
-  }
-}
-
-TEST(StackingContext, BorrowedRootMakesTheCopiedRootsTree) {
-  pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
-  pack::box para;
-  para.box_style = make_style();
-  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
-  pack::box host = block({block()});
-  host.box_content = alt::with_abs{host.box_content,
-                                   pack::boxes(std::vector<pack::box>{block({}, positioned(1, cb::position_absolute{}))})};
-  const pack::box roots[] = {
-      block(),
-      block({block({block({}, positioned(4))}, floated), block({}, positioned(-3)), para}, relative_auto),
-      block({host, block({}, half_opaque)}),
-      para,
-  };
-  for (const pack::box& r : roots) {
-    const auto [copied_label, copied] = make_stacking_context(r);
-    const auto [borrowed_label, borrowed] = make_stacking_context_borrowing(r);
-    EXPECT_EQ(borrowed_label, copied_label);
-    expect_same_nodes(borrowed, copied, true);
-    EXPECT_EQ(std::get<sc_node_box_alt::blocklevel>(borrowed.box).box.ptr, &r);
-    EXPECT_NE(std::get<sc_node_box_alt::blocklevel>(copied.box).box.ptr, &r);
-  }
 }
 
 TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
@@ -222,7 +176,7 @@ TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
-  auto [label, root] = make_stacking_context(para);
+  auto [label, root] = make_stacking_context_borrowing(para);
   const auto& items = root.subnodes;
   ASSERT_EQ(items.size(), 2u);
   const auto& spans = items[0].info.subnodes;
@@ -248,7 +202,7 @@ TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
-  auto [label, root] = make_stacking_context(para);
+  auto [label, root] = make_stacking_context_borrowing(para);
   ASSERT_EQ(label, 1);
   const auto& line_node = root.subnodes.at(0);
   ASSERT_EQ(line_node.info.subnodes.size(), 2u);
@@ -277,7 +231,7 @@ TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
   EXPECT_EQ(shape(inline_items(span_node, pack::content_order::same_as_logical_order)),
             (std::vector<row>{{&std::get<pack::charsbox>(span_content[0]), nullptr}}));
   // A block's walk gives its subnodes: here the line, as a node.
-  auto [whole_label, whole_root] = make_stacking_context(para);
+  auto [whole_label, whole_root] = make_stacking_context_borrowing(para);
   const sc_node whole{0, begin_new_context{whole_label}, std::move(whole_root)};
   const auto walked = inline_items(whole, pack::content_order::same_as_logical_order);
   ASSERT_EQ(walked.size(), 1u);
@@ -297,7 +251,7 @@ TEST(StackingContext, ALongLineIsWalkedWholeBothWays) {
     pack::box para;
     para.box_style = make_style();
     para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
-    auto [label, root] = make_stacking_context(para);
+    auto [label, root] = make_stacking_context_borrowing(para);
     const auto& line_node = root.subnodes.at(0);
     const auto& content = *std::get<sc_node_box_alt::linebox>(line_node.info.box).line->linebox_content;
     const auto forward = inline_items(line_node, pack::content_order::same_as_logical_order);
@@ -336,7 +290,8 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
   const std::pair<const char*, style_edit> hosts[] = {{"float", floated}, {"relative z auto", relative_auto}};
   for (const auto& [what, edit] : hosts) {
     SCOPED_TRACE(what);
-    auto [label, root] = make_stacking_context(block({block({para}, edit)}));
+    const auto top = block({block({para}, edit)});
+    auto [label, root] = make_stacking_context_borrowing(top);
     ASSERT_EQ(label, 1);
     const auto& host = root.subnodes.at(0);
     ASSERT_TRUE(begins(host));
@@ -373,7 +328,7 @@ TEST(StackingContext, TableRowsAndCellsCarryCollapse) {
           std::vector<pack::border_boxes>{pack::border_boxes(std::vector<pack::border_box>{{}})});
     pack::box table = block();
     table.box_content = alt::table{t};
-    auto [label, root] = make_stacking_context(table);
+    auto [label, root] = make_stacking_context_borrowing(table);
     ASSERT_EQ(root.subnodes.size(), 2u);
     const auto& body_row = std::get<sc_node_box_alt::table_row>(root.subnodes[1].info.box);
     EXPECT_EQ(body_row.collapse, grid);
@@ -416,7 +371,8 @@ TEST(StackingContext, HundredThousandNestedContextsBuildAndFree) {
   const int depth = 100000;
   pack::box b = block();
   for (int i = 0; i < depth; ++i) b = block({b}, half_opaque);
-  auto [label, root] = make_stacking_context(block({b}));
+  const auto top = block({b});
+  auto [label, root] = make_stacking_context_borrowing(top);
   EXPECT_EQ(root.sub_labels.runs().size(), 1u);
   EXPECT_EQ(root.sub_labels.runs()[0], (std::pair<std::int64_t, std::int64_t>{1, depth + 1}));
   EXPECT_EQ(root.sub_levels.values(), std::vector<sc_level>{0});
@@ -426,7 +382,7 @@ TEST(StackingContext, ABoxWithoutContentHasNoChildren) {
   // A box's default content is an empty child list: nothing to walk.
   pack::box empty;
   empty.box_style = make_style();
-  EXPECT_NO_THROW(make_stacking_context(block({empty})));
+  EXPECT_NO_THROW(make_stacking_context_borrowing(block({empty})));
   EXPECT_TRUE(content_child_boxes(empty.box_content).empty());
 }
 
