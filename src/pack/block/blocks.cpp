@@ -155,7 +155,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas), std::move(r.gap),
              top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+    add_entry(out, tc::packed_main{here, std::move(m.box), lc::blocks_have_rem{}, m.edges},
               css::box::page_break::auto_, next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
@@ -166,7 +166,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  add_entry(out, tc::packed_main{here, &b, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
+  add_entry(out, tc::packed_main{here, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -265,7 +265,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::no_break_avail{}, m.edges},
+        add_entry(out, tc::packed_main{here, std::move(m.box), lc::no_break_avail{}, m.edges},
                   css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
         st = std::move(next);
@@ -273,7 +273,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{here, &b, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
+      add_entry(out, tc::packed_main{here, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
                 std::move(tail));
       st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
@@ -299,7 +299,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const double top = outer_top(m->box);
       state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
                  std::move(r.gap), top};
-      add_entry(out, tc::packed_main{here, &b, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
+      add_entry(out, tc::packed_main{here, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
                 std::move(tail));
       st = std::move(next);
       if (is_forced(br) || rest.empty()) break;

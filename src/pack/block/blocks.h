@@ -14,6 +14,7 @@
 #include "pack/block/records.h"  // first: see there
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,16 +29,23 @@ using remain_list = prepack::block_list;
 
 namespace temp_content_alt {
 struct packed_main {
-  // The list from the packed block on: a handle on the block where it
-  // stands, which costs less than a copy of the block. `block` is its
-  // front, in the storage the handle shares, so it stays good in every
-  // copy of the entry.
-  remain_list from;
-  const prepack::block* block = nullptr;
+  // `list` is the list from the packed block on: a handle on the block
+  // where it stands, which costs less than a copy of the block.
+  packed_main(remain_list list, pack::box box, block::less_cookie k, block::top_bottom e)
+      : packed_box(std::move(box)), cookie(std::move(k)), edges(e), from_(std::move(list)), block_(&from_.front()) {}
+  const prepack::block& original_block() const { return *block_; }
+
   pack::box packed_box;
   block::less_cookie cookie;
   block::top_bottom edges;
-  const prepack::block& original_block() const { return *block; }
+
+ private:
+  // The front is kept as a pointer: reaching it through the handle on
+  // every look costs measurably more on long flows. It lies in the storage
+  // the handle shares, so it stays good in every copy of the entry; only
+  // the constructor pairs the two.
+  remain_list from_;
+  const prepack::block* block_;
 };
 struct packed_page_stuff {};
 struct collected_stuff {};

@@ -49,7 +49,7 @@ std::optional<double> prev_frag_width(const prepack::element_type& t) {
 
 std::vector<prepack::bg> layers_of(const prepack::block& b) { return *b.block_bg; }
 
-// The rules of Algorithm 3 with both bases.
+// The width and height rules of a block, with both bases.
 struct rules {
   bool in_columns;
   block_type kind;

@@ -237,7 +237,7 @@ real line_height_of(const css::style::style& s) {
   return css::style::compute_vals::line_height_points(css::style::line_height(s), util::font_size(s));
 }
 
-// Step 1 of a line: a fresh cache for width w, or none for this call.
+// What a line starts from: a fresh cache for width w, or none for this call.
 badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, const items& its, const page_info& pi,
                                         real w, real height) {
   const css::style::style& s = para_style(a);

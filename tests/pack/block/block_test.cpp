@@ -391,6 +391,41 @@ TEST(BlockPacking, HeightContinuesAsAnEmptyFragment) {
   EXPECT_EQ(main_of(next).boxes[0].box_h, 100);
 }
 
+// A block off the grid lowers its content onto its parent's grid: 15pt
+// on a 12pt grid takes 9pt of padding on top. A re-pack from the class C
+// cookie starts from the content as it was packed, so it must come out
+// lowered once, the same as the first time.
+TEST(BlockPacking, ARepackFromTheClassCCookieLowersOntoTheGridOnce) {
+  const page p;
+  const auto s = styled([](css::style::style& s) {
+    s.height = css::box::width_length{15};
+    s.baseline_grid_spacing.value = 12;
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) {
+      u.mu_baseline_grid = css::box::baseline_grid::none;
+      u.mu_resize_insert = css::box::resize_insert::insert_padding_prefer_start;
+    });
+  });
+  const prepack::block b = parent(s, {leaf(sized(5))});
+  const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inflow_block{}, p.pi,
+                                                               std::nullopt, direction::ltr, b, 200, 500);
+  auto pack = [&](const pack_less& cookie) {
+    const pack_block_args args{false, std::nullopt, direction::ltr, block_type_alt::inflow_block{}, std::nullopt, 200,
+                               cookie};
+    return pack_block(args, ub.block, ub.used, ub.pi, mc::margin_eater{}, mc::margin_eater{}, body);
+  };
+  const auto r = pack(std::nullopt);
+  const auto& m = std::get<block_res_alt::packed_main>(r.res);
+  const auto* done = std::get_if<all_packed<prepack::block>>(&m.rest);
+  ASSERT_NE(done, nullptr);
+  ASSERT_TRUE(std::holds_alternative<less_cookie_alt::class_c>(done->cookie));
+  const auto& kids = *std::get<box_content_alt::boxes>(m.box.box_content).children;
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_EQ(kids[0].box_y, m.box.box_y - 9);
+  const auto r2 = pack(done->cookie);
+  const auto& m2 = std::get<block_res_alt::packed_main>(r2.res);
+  EXPECT_EQ(m.box.box_content, m2.box.box_content);
+}
+
 TEST(BlockPacking, UnbuiltContentFailsByName) {
   const page p;
   const auto para = prepack::block{bc::para{prepack::para{}}, css::style::initial_style()};

@@ -358,6 +358,53 @@ TEST(TableRows, VerticalAlignAndCellHeights) {
       pack_table(*css::style::initial_style(), table_of({r}, 0, {50, 50}), page(false).pi, area{80, 0, 0, 100}).res));
 }
 
+// The row's baseline is its lowest aligned base (y up); a higher aligned
+// cell's content comes down onto it, and the cell grows by as much.
+TEST(TableRows, BaselineAlignmentMovesCellsInPlace) {
+  const auto at_top = styled([](css::style::style& s) { s.vertical_align = box::vertical_align_keyword::top; });
+  const auto cell = [](double base, double bottom, const css::style::style_ptr& style = css::style::initial_style()) {
+    cell_box c;
+    c.cell_base = base;
+    c.cell_bottom = bottom;
+    c.cell_height = 30;
+    c.box.box_style = style;
+    pack::box kid;
+    kid.box_y = 100;
+    c.box.box_content = box_content_alt::boxes{pack::boxes(std::vector<pack::box>{kid})};
+    return cell_res{cell_res_alt::cell{std::move(c)}};
+  };
+  struct after {
+    double kid_y, height;
+  };
+  const std::optional<after> same = after{100, 30};
+  struct row_case {
+    const char* what;
+    cell_results slots;
+    std::optional<double> expected;
+    std::vector<std::optional<after>> cells;  // none for a span slot
+  };
+  const std::vector<row_case> cases = {
+      {"two aligned cells", {cell(80, 50), cell_res_alt::rowspan{}, cell(70, 60)}, 70,
+       {after{90, 40}, std::nullopt, same}},
+      {"a cell not aligned", {cell(80, 50), cell(60, 40, at_top), cell(70, 60)}, 70, {after{90, 40}, same, same}},
+      {"no aligned cells", {cell(80, 50, at_top), cell(70, 45, at_top)}, 45, {same, same}},
+      {"only span slots", {cell_res_alt::rowspan{}, cell_res_alt::colspan{}}, std::nullopt,
+       {std::nullopt, std::nullopt}},
+  };
+  for (row_case c : cases) {
+    EXPECT_EQ(align_row_baselines(c.slots), c.expected) << c.what;
+    ASSERT_EQ(c.slots.size(), c.cells.size()) << c.what;
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+      const auto* got = std::get_if<cell_res_alt::cell>(&c.slots[i]);
+      ASSERT_EQ(got != nullptr, c.cells[i].has_value()) << c.what << " " << i;
+      if (got == nullptr) continue;
+      EXPECT_EQ(std::get<box_content_alt::boxes>(got->c.box.box_content).children->at(0).box_y, c.cells[i]->kid_y)
+          << c.what << " " << i;
+      EXPECT_EQ(got->c.cell_height, c.cells[i]->height) << c.what << " " << i;
+    }
+  }
+}
+
 TEST(TableRows, RightToLeftAndEmptyCells) {
   const page p;
   const auto rtl = inh([](auto& g) { g.mi_direction = box::direction::rtl; });
