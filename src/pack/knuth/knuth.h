@@ -117,7 +117,8 @@ struct text_styles {
 };
 // The default holds no record and reads as three empty handles.
 using styles_ref = shared<text_styles>;
-// A record of its own for one item built apart.
+// A record of its own for one item built apart; items built one after
+// another in a span context share one through `kept_text_styles`.
 inline styles_ref text_styles_of(req_ref font_req, style_ref style, maybe_first_line first_line = std::nullopt) {
   if (!font_req && !style && !first_line) return {};
   return styles_ref(text_styles{std::move(font_req), std::move(style), std::move(first_line)});

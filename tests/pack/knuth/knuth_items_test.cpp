@@ -249,6 +249,7 @@ TEST(KnuthItems, ItemsBuiltInOneContextShareAStylesRecordThatReadsAsTheirOwn) {
   const req_ref r1{std::make_shared<const fonts::font_req>()}, r2{std::make_shared<const fonts::font_req>()};
   const style_ref s1 = css::style::initial_style();
   const style_ref s2 = css::style::style_ptr(std::make_shared<const css::style::style>(*css::style::initial_style()));
+  const style_ref s3 = style_with([](css::style::style& s) { s.font_size = css::style::boxed_float{20}; });
   const maybe_first_line f1 = first_line_styles{r1, s2}, f2 = first_line_styles{r2, s2}, f3 = first_line_styles{r1, s1};
   struct step {
     const char* what;
@@ -267,6 +268,16 @@ TEST(KnuthItems, ItemsBuiltInOneContextShareAStylesRecordThatReadsAsTheirOwn) {
       {"another first-line request", r2, s2, f2, false},
       {"another first-line style", r2, s2, f3, false},
       {"no first-line styles", r2, s2, {}, false},
+      // Two fields change at once: the earlier one decides. Requests order
+      // by address, so the request turns both ways across the pairs while
+      // the style grows in each; styles order by value, so the style turns
+      // both ways while the first-line styles appear in each.
+      {"another request and a larger style", r1, s3, {}, false},
+      {"the smaller style", r1, s1, {}, false},
+      {"the request back and the larger style", r2, s3, {}, false},
+      {"a smaller style and first-line styles", r2, s1, f1, false},
+      {"no first-line styles again", r2, s1, {}, false},
+      {"a larger style and first-line styles", r2, s3, f1, false},
   };
   const auto same_handles = [](const text_styles& a, const text_styles& b) {
     const auto fl = [](const maybe_first_line& f) {

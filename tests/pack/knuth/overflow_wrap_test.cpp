@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "items_fixture.h"
+#include "pack/knuth/overflow_wrap.h"
+
+namespace zelvar::pack::knuth {
+namespace {
+
+using namespace zelvar::test::items;
+
+css::style::style_ptr breaking(css::text::text_transform transform) {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto t = *s->text;
+  t.overflow_wrap = css::text::overflow_wrap::break_word;
+  t.text_transform = transform;
+  s->text = std::make_shared<const css::text::text_props>(t);
+  return s;
+}
+
+// A word whose text is `text` and whose graphemes (6pt each at the initial
+// size) are `shown`: on line one, as the first-line styling maps it.
+knuth word_shown(const std::u32string& text, const std::u32string& shown, const styles_ref& styles) {
+  std::vector<fonts::grapheme> gs;
+  for (char32_t c : shown) gs.push_back(grapheme_of(c));
+  text_common t;
+  t.width = 6 * static_cast<double>(shown.size());
+  t.graphemes = grapheme_view(std::move(gs));
+  t.styles = styles;
+  return make_box(box_alt::non_word{t, shared_text(text)});
+}
+
+// The rest of a word cut on line one is set in the word's own style when
+// its pieces can be found in the text mapped that way, and in the first-line
+// style when they cannot. A piece keeping the word's style keeps its record
+// too; one in another style gets a record of its own, still carrying the
+// word's request and first-line styles.
+TEST(OverflowWrap, ThePiecesOfACutWordKeepTheWordsStylesWhereTheyCan) {
+  const req_ref own_req{std::make_shared<const fonts::font_req>()};
+  const req_ref first_req{std::make_shared<const fonts::font_req>()};
+  const style_ref own = breaking(css::text::text_transform::none);
+  const style_ref first = breaking(css::text::text_transform::uppercase);
+  const styles_ref styles = text_styles_of(own_req, own, first_line_styles{first_req, first});
+  const struct {
+    const char* what;
+    std::int64_t line;
+    std::u32string text, shown;
+    std::string stays, goes;
+    bool rest_in_first_line_style;
+  } rows[] = {
+      {"off the first line", 2, U"abcdefghij", U"abcdefghij", "abcde", "fghij", false},
+      {"on line one, the pieces found in the word's own mapping", 1, U"abcdefghij", U"ABCDEFGHIJ", "ABCDE", "fghij",
+       false},
+      // Uppercase turns the sharp s into two letters: the pieces no longer
+      // pair with the word's own graphemes.
+      {"on line one, the pieces not found", 1, U"a\u00DFcdefghij", U"ASSCDEFGHIJ", "ASSCD", "EFGHIJ", true},
+  };
+  const fixed_measurer m;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const knuth w = word_shown(r.text, r.shown, styles);
+    const double wide = 6 * static_cast<double>(r.shown.size());
+    const auto cut = do_overflow_wrap(nullptr, m, r.line, list({glue(), w}), 30, wide + 3);
+    ASSERT_TRUE(cut);
+    ASSERT_FALSE(cut->stay_reversed.empty());
+    ASSERT_FALSE(cut->cut_reversed.empty());
+    ASSERT_TRUE(cut->cut_reversed.tail().empty());
+    const auto* stays = box_as<box_alt::grapheme_seq>(cut->stay_reversed.head());
+    const auto* goes = box_as<box_alt::grapheme_seq>(cut->cut_reversed.head());
+    ASSERT_TRUE(stays && goes);
+    EXPECT_EQ(text_of(list({cut->stay_reversed.head()})), r.stays);
+    EXPECT_EQ(text_of(cut->cut_reversed), r.goes);
+
+    EXPECT_TRUE(stays->t.styles.same(styles));
+    const style_ref& rest_style = r.rest_in_first_line_style ? first : own;
+    EXPECT_EQ(goes->t.style().ptr(), rest_style.ptr());
+    EXPECT_EQ(goes->t.styles.same(styles), !r.rest_in_first_line_style);
+    EXPECT_EQ(goes->t.font_req().ptr(), own_req.ptr());
+    ASSERT_TRUE(goes->t.first_line());
+    EXPECT_EQ(goes->t.first_line()->font_req.ptr(), first_req.ptr());
+    EXPECT_EQ(goes->t.first_line()->style.ptr(), first.ptr());
+    for (const auto* piece : {stays, goes}) {
+      const style_ref& expected = piece == goes ? rest_style : own;
+      EXPECT_EQ(*piece->t.styles, *text_styles_of(own_req, expected, styles->first_line)) << (piece == goes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvar::pack::knuth
