@@ -3,15 +3,35 @@
 // working values spread over tens to hundreds of megabytes, read in no
 // particular order: with small pages a good share of layout's time went
 // into address translation misses. The heap is asked to grow in large
-// steps, and the step made at start-up is advised for large pages before
-// anything touches it. The cost is memory: resident memory grows in large
-// pages too, by a megabyte or two at the peak.
+// steps, and the room the step made at start-up added to the heap is
+// advised for large pages before anything touches it. Resident memory
+// grows in large pages too, by a megabyte or two at the peak; each step
+// also takes its whole size in address space and commit charge, so the
+// advice is given only where neither is limited.
 //
 // Only advice: where the C library or the kernel has no such notion, or
-// refuses, nothing changes. No result depends on where memory lies.
+// refuses, or the heap did not grow as one contiguous step, nothing
+// changes. No result depends on where memory lies.
+#include <cstddef>
+#include <cstdint>
+
 namespace zelvar::engine {
 
 // Once per process, before the first document is read.
 void advise_large_heap_pages();
+
+struct address_range {
+  std::uintptr_t from = 0;
+  std::uintptr_t to = 0;  // from == to: nothing to advise
+};
+
+// The large-page-aligned part of the heap's growth from `before` to `after`
+// (its top read before and after two blocks of `block` bytes, which the C
+// library returned as `first` and `grown`, made it grow by `step`). Empty
+// when a block or a top read failed (a null block, a top of (void*)-1),
+// when the top did not rise, or when it rose by more than the step and the
+// blocks: then the heap was not the one contiguous area it was taken for.
+address_range heap_growth_to_advise(const void* before, const void* after, const void* first,
+                                    const void* grown, std::size_t step, std::size_t block);
 
 }  // namespace zelvar::engine

@@ -15,6 +15,11 @@ list_of<T> map_list(const list_of<T>& xs, F f) {
   return out;
 }
 
+// Nested spans hold the type in compact form, whose every construction from
+// a non-original type makes a fresh record: one built per paragraph is
+// shared by all its spans instead.
+prepack::span set_span_type_with(const prepack::compact_element_type& t, const prepack::span& s);
+
 prepack::blocks set_blocks(const prepack::element_type& t, const prepack::block_list& bs) {
   std::vector<prepack::block> out;
   out.reserve(bs.size());
@@ -31,7 +36,9 @@ prepack::bcontent set_content(const prepack::element_type& t, const prepack::bco
           return bc::blocks{set_blocks(t, x.content), x.column_id};
         } else if constexpr (std::is_same_v<X, bc::para>) {
           prepack::para p = *x.value;
-          p.para_spans = map_list(p.para_spans, [&](const prepack::span& s) { return set_span_type(t, s); });
+          const prepack::compact_element_type compact(t);
+          p.para_spans =
+              map_list(p.para_spans, [&](const prepack::span& s) { return set_span_type_with(compact, s); });
           return bc::para{std::move(p)};
         } else if constexpr (std::is_same_v<X, bc::table_anony_box>) {
           prepack::table_anony_box w = *x.value;
@@ -67,16 +74,24 @@ prepack::block set_element_type(const prepack::element_type& t, const prepack::b
   return out;
 }
 
-prepack::span set_span_type(const prepack::element_type& t, const prepack::span& s) {
+namespace {
+
+prepack::span set_span_type_with(const prepack::compact_element_type& t, const prepack::span& s) {
   if (const auto* n = std::get_if<prepack::nested_span>(&s)) {
     prepack::nested_span out = *n;
     out.span_type = t;
-    out.span_content = map_list(n->span_content, [&](const prepack::span& c) { return set_span_type(t, c); });
+    out.span_content = map_list(n->span_content, [&](const prepack::span& c) { return set_span_type_with(t, c); });
     return out;
   }
   if (const auto* ib = std::get_if<prepack::span_alt::inline_block>(&s))
-    return prepack::span_alt::inline_block{set_element_type(t, *ib->block)};
+    return prepack::span_alt::inline_block{set_element_type(t.get(), *ib->block)};
   return s;
+}
+
+}  // namespace
+
+prepack::span set_span_type(const prepack::element_type& t, const prepack::span& s) {
+  return set_span_type_with(prepack::compact_element_type(t), s);
 }
 
 prepack::cell set_cell_type(const prepack::element_type& t, const prepack::cell& c) {
