@@ -1,6 +1,6 @@
 #pragma once
-// The slots of a small memo of a few hot keys, found by a hash of the key's
-// address. The slots go in sets of `Ways`: keys that meet in a set are kept
+// The slots of a small memo of a few hot keys, found by a hash of the key.
+// The slots go in sets of `Ways`: keys that meet in a set are kept
 // side by side, and a new key replaces the one of its set filled longest
 // ago (first in, first out: a hit does not make a key younger). With one slot
 // per set, two keys a page asks for in turn that happened to meet would put

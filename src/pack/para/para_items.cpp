@@ -1,6 +1,7 @@
 #include "pack/para/para_items.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -121,6 +122,17 @@ pack::knuth::maybe_first_line element_first_line(const page_info& pi, const pack
   return pack::knuth::first_line_styles{font_req_of(pi, *style), style};
 }
 
+// Stands for any one field's value, to count an aggregate's fields: it
+// can be built from as many of these as it has fields, and no more.
+struct any_field {
+  template <class T>
+  operator T() const;
+};
+template <class T, std::size_t... I>
+constexpr bool built_from_fields(std::index_sequence<I...>) {
+  return requires { T{(static_cast<void>(I), any_field{})...}; };
+}
+
 // An inline element: open, children, close, with the break opportunities
 // at its edges moved outside it.
 void nested_items(const page_info& pi, const span_context& c, const prepack::nested_span& n,
@@ -138,12 +150,12 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   if (css::style::direction(s) == css::box::direction::rtl) std::swap(start, end);
 
   // Made whole: a copy of the context would copy the handles replaced here.
-  // Every field is named, so one added to the context must be added here
-  // (the two small enumerations share one word). The styles record starts
-  // empty: it is made from the fields at the first word that needs it.
-  static_assert(sizeof(span_context) == sizeof(pack::knuth::req_ref) + sizeof(style_ref) +
-                                            sizeof(pack::knuth::maybe_first_line) + 3 * sizeof(real) +
-                                            sizeof(pack::knuth::styles_ref),
+  // Every field is named, so one added to the context must be added here:
+  // the count of fields is checked, as a size check misses a small field in
+  // padding. The styles record starts empty: it is made from the fields at
+  // the first word that needs it.
+  static_assert(built_from_fields<span_context>(std::make_index_sequence<8>{}) &&
+                    !built_from_fields<span_context>(std::make_index_sequence<9>{}),
                 "nested_items names every field of the span context");
   span_context inner{.font_req = font_req_of(pi, s),
                      .style = n.span_style,

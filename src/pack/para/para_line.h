@@ -76,9 +76,10 @@ struct placed_items {
 placed_items place_line_items(std::vector<knuth::knuth> line, real body_left, real area_left, real slack);
 
 // The job's record of a metrics value, found again by its bits: a book's
-// lines and spans hold a handful of struts, each in one record shared by
-// all its boxes (held records compare by identity, which then agrees with
-// equality).
+// lines and spans hold a handful of struts, each usually in one record
+// shared by its boxes. The memo is per thread and puts records out, so
+// equal metrics may be two records: equality of held records is identity
+// only, and a reader that needs the value compares the values.
 held<metrics> shared_metrics(const metrics& m);
 
 // The opening item of an inline element's next fragment.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -111,9 +112,10 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   EXPECT_TRUE(l2.open_tags.empty());
 }
 
-// Boxes hold their metrics by identity: one record per value, where a value
-// is its bits, so that nothing a reader could tell apart shares a record,
-// and a record put out of the memo leaves the boxes holding it unchanged.
+// Boxes hold their metrics by identity: a record is shared only by equal
+// bits, so that nothing a reader could tell apart shares a record, and a
+// record put out of the memo leaves the boxes holding it unchanged. Equal
+// metrics are usually one record, not surely (the memo puts records out).
 TEST(LineBoxes, MetricsRecordsAreSharedByTheirBits) {
   using m = font_metrics::font_metrics_scaled;
   using bits = std::array<std::uint32_t, 5>;
@@ -133,6 +135,15 @@ TEST(LineBoxes, MetricsRecordsAreSharedByTheirBits) {
     EXPECT_NE(hx, hy);
     EXPECT_EQ(std::bit_cast<bits>(*hx.ptr()), std::bit_cast<bits>(x));
     EXPECT_EQ(std::bit_cast<bits>(*hy.ptr()), std::bit_cast<bits>(y));
+  }
+  // +0 and -0 are equal values but not equal bits. Over many values some
+  // pair's two hashes fall in one set, where only the key's bits keep them
+  // apart; whichever is asked for second must not get the first's record.
+  for (int i = 0; i < 64; ++i) {
+    const m x{static_cast<float>(i), 2, 2, 0.0f, -1}, y{static_cast<float>(i), 2, 2, -0.0f, -1};
+    const held<m> hx = shared_metrics(x), hy = shared_metrics(y);
+    EXPECT_NE(hx, hy) << i;
+    EXPECT_TRUE(std::signbit(hy.ptr()->underline_thick)) << i;
   }
   // Many more values than the memo keeps: each still gets its own.
   std::vector<held<m>> many;

@@ -1,3 +1,4 @@
+#include "pack/block/records.h"  // first: see there
 #include <gtest/gtest.h>
 
 #include "base/abort.h"
@@ -14,6 +15,9 @@
 #include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
 #include "css/page/page.h"
+#include "css/style/style.h"
+#include "pack/block/minmax.h"
+#include "pack/block/stages.h"
 #include "hyph/hyph.h"
 #include "para_fixture.h"
 #include "styled_para.h"
@@ -428,6 +432,56 @@ TEST(ParagraphPacking, AMeasureLeavesNothingToTheNext) {
     const auto after = measure(next);
     EXPECT_DOUBLE_EQ(after.min, alone.min);
     EXPECT_DOUBLE_EQ(after.max, alone.max);
+  }
+}
+
+// An inline block's paragraph is measured while the paragraph around it is
+// still measuring, its working lists half full: the inner measure must
+// start from nothing and leave the outer's lists as they were.
+TEST(ParagraphPacking, AMeasureInsideAMeasureKeepsToItsOwnItems) {
+  namespace ti = test::items;
+  // The inner paragraph measured as the outer is, by this bench's items.
+  stages::registry r = stages::stages();
+  r.para_min_max = [](const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
+    bench inner;
+    return para_min_max_with(inner.sv, pi, s, p, x);
+  };
+  struct restore {
+    stages::registry before;
+    ~restore() { stages::set_stages(std::move(before)); }
+  } const restored{stages::set_stages(std::move(r))};
+
+  auto ib_style = std::make_shared<css::style::style>(*para_style());
+  ib_style->display.kind = css::box::display_kind::inline_block;
+  const css::style::style_ptr ibs = ib_style;
+  const prepack::block inner{
+      prepack::bcontent_alt::para{para_of({ti::word("bb"), ti::glue(), ti::word("bb"), ti::forced(),
+                                           ti::word("bbbbbbbb"), ti::glue(), ti::word("bbbb"),
+                                           ti::forced(css::text::zelvar_forced_breaks::short_)})},
+      ibs};
+  const knuth::knuth ib =
+      knuth::make_box(knuth::box_alt::inline_block{0, shared<prepack::block>(inner), style_ref(ibs), {}});
+  bench b;
+  // The block on its own: its widest word, and its wider second line. Its
+  // first line is not its widest, so that outer items seen on it would not
+  // be made up for by their loss from the outer line.
+  const auto alone = minmax::block_min_max(page(200), false, false, inner, 200).widths;
+  ASSERT_DOUBLE_EQ(alone.min, 40);
+  ASSERT_DOUBLE_EQ(alone.max, 63);
+  const auto end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  struct row {
+    const char* name;
+    std::vector<knuth::knuth> items;
+    double min, max;
+  } rows[] = {
+      // "aaaaaa" and the block make one unbreakable run.
+      {"glued before", {ti::word("aaaaaa"), ib, ti::glue(), ti::word("cc"), end}, 30 + 40, 30 + 63 + 3 + 10},
+      {"break before", {ti::word("aaaaaa"), ti::glue(), ib, ti::glue(), ti::word("cc"), end}, 40, 30 + 3 + 63 + 3 + 10},
+  };
+  for (const auto& [name, items, min, max] : rows) {
+    const auto w = para_min_max_with(b.sv, page(200), para_style(), para_of(items), 200);
+    EXPECT_DOUBLE_EQ(w.min, min) << name;
+    EXPECT_DOUBLE_EQ(w.max, max) << name;
   }
 }
 
