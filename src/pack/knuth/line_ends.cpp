@@ -442,8 +442,11 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     // from line to line (out of the view, whose layout total fit's walk
     // inlines its measures around), as boxes: each becomes an item in its
     // cell, where an item made before was moved in (its kind visited to
-    // move it, and again to destroy what was left).
-    thread_local std::vector<box_alt::non_word> made;
+    // move it, and again to destroy what was left). Taken out of the
+    // scratch while in use, like the view: a call within would find it
+    // empty, and a throw drops the half-built boxes with it.
+    thread_local std::vector<box_alt::non_word> made_scratch;
+    auto made = std::move(made_scratch);
     made.clear();
     for (const auto& p : v.parts)
       if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
@@ -453,6 +456,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
       out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
                                   : cons_made(joined_item, std::move(out));
     made.clear();
+    made_scratch = std::move(made);
   }
   scratch = std::move(v);
   return out;
