@@ -213,6 +213,11 @@ mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_comm
 // taken over here. Every field of text_common is named (as word_cut::piece
 // names them in hyphenate.cpp).
 text_common remapped_fields(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
+  // The width, graphemes and styles, and the direction and writing mode
+  // sharing the last word: a field added to text_common must be named here
+  // and in word_cut::piece too, or the box made would go without it.
+  static_assert(sizeof(text_common) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref) + alignof(real),
+                "remapped_fields names every field of text_common");
   mapped_text mt = map_for_line(m, n, t, text);
   return text_common{.width = mt.advance,
                      .graphemes = std::move(mt.graphemes),
