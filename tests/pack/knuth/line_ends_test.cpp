@@ -71,6 +71,31 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(text_of(other), "ab");
 }
 
+// A measurer may finish a line of its own while it maps (a fallback laid
+// out for a glyph, say): the outer line still gets each of its joined words.
+TEST(LineEnds, FinishingALineWithinAMappingLeavesTheOuterLineWhole) {
+  struct reentrant : fixed_measurer {
+    mutable bool inside = false;
+    mutable int outer_maps = 0;
+    mapped_text map(const req_ref& r, const css::style::style& st, css::box::direction d, css::box::writing_mode wm,
+                    std::u32string_view text) const override {
+      // While the outer line's second word is mapped, its first is made.
+      if (!inside && ++outer_maps == 2) {
+        inside = true;
+        const items inner = finish_line(2, *this, reverse(list({word("x"), soft(), word("y"), glue()})));
+        inside = false;
+        EXPECT_EQ(text_of(inner), "xy");
+      }
+      return fixed_measurer::map(r, st, d, wm, text);
+    }
+  } m;
+  const items done = finish_line(
+      2, m, reverse(list({word("hy"), soft(), word("phen"), glue(), word("ab"), soft(), word("c"), glue()})));
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(text_of(done), "hyphenabc");
+  EXPECT_DOUBLE_EQ(box_as<box_alt::non_word>(done.head())->t.width, 6 * 0.5 * 12);
+}
+
 // A measurer that tells letters apart: texts of one length map to widths
 // of their own.
 class lettered : public fixed_measurer {
