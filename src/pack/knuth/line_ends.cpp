@@ -213,6 +213,11 @@ mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_comm
 // taken over here. Every field of text_common is named (as word_cut::piece
 // names them in hyphenate.cpp).
 text_common remapped_fields(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
+  // The width, graphemes and styles, and the direction and writing mode
+  // sharing the last word: a field added to text_common must be named here
+  // and in word_cut::piece too, or the box made would go without it.
+  static_assert(sizeof(text_common) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref) + alignof(real),
+                "remapped_fields names every field of text_common");
   mapped_text mt = map_for_line(m, n, t, text);
   return text_common{.width = mt.advance,
                      .graphemes = std::move(mt.graphemes),
@@ -442,8 +447,11 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     // from line to line (out of the view, whose layout total fit's walk
     // inlines its measures around), as boxes: each becomes an item in its
     // cell, where an item made before was moved in (its kind visited to
-    // move it, and again to destroy what was left).
-    thread_local std::vector<box_alt::non_word> made;
+    // move it, and again to destroy what was left). Taken out of the
+    // scratch while in use, like the view: a call within would find it
+    // empty, and a throw drops the half-built boxes with it.
+    thread_local std::vector<box_alt::non_word> made_scratch;
+    auto made = std::move(made_scratch);
     made.clear();
     for (const auto& p : v.parts)
       if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
@@ -453,6 +461,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
       out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
                                   : cons_made(joined_item, std::move(out));
     made.clear();
+    made_scratch = std::move(made);
   }
   scratch = std::move(v);
   return out;

@@ -71,42 +71,29 @@ TEST(LineEnds, FinishingJoinsHyphenatedPiecesIntoOneShapedBox) {
   EXPECT_EQ(text_of(other), "ab");
 }
 
-// A joined word is measured in its line's styles: on line 1 its first
-// piece's first-line styles (here a larger size), else its own. The line
-// measures, from scratch and from a walk's records, must agree with the box
-// finishing the line makes.
-TEST(LineEnds, AJoinedWordTakesItsFirstLineStylesOnLineOne) {
-  fixed_measurer m;
-  auto sized = [](double size) {
-    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
-    s->font_size.value = size;
-    return css::style::style_ptr(s);
-  };
-  const style_ref own = sized(10);
-  const first_line_styles on_line_one{{}, sized(20)};
-  auto piece = [&](const char* t) {
-    knuth k = word(t, 5, own.ptr());
-    auto& fields = std::get<box_alt::non_word>(std::get<knuth_alt::box>(k).b).t;
-    fields.styles = text_styles_of(fields.font_req(), fields.style(), on_line_one);
-    return k;
-  };
-  const items line = list({piece("hy"), soft(), piece("phen"), soft(), piece("ation")});
-  const items reversed = reverse(line);
-  for (std::int64_t n : {1, 2}) {
-    const double want = 11 * 0.5 * (n == 1 ? 20 : 10);
-    const items done = finish_line(n, m, reversed);
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(word_text(done.head())->str(), U"hyphenation");
-    EXPECT_DOUBLE_EQ(box_as<box_alt::non_word>(done.head())->t.width, want) << "line " << n;
-    joined_width_memo memo;
-    finished_view scratch, whole;
-    view_finished(reversed, line.size(), whole);
-    EXPECT_DOUBLE_EQ(measure_finished(n, m, whole, nullptr, memo).measure.width, want) << "line " << n;
-    measure_resume resume;
-    EXPECT_DOUBLE_EQ(measure_finished_from(n, m, reversed, line.size(), nullptr, scratch, memo, resume).measure.width,
-                     want)
-        << "line " << n << ", from the records";
-  }
+// A measurer may finish a line of its own while it maps (a fallback laid
+// out for a glyph, say): the outer line still gets each of its joined words.
+TEST(LineEnds, FinishingALineWithinAMappingLeavesTheOuterLineWhole) {
+  struct reentrant : fixed_measurer {
+    mutable bool inside = false;
+    mutable int outer_maps = 0;
+    mapped_text map(const req_ref& r, const css::style::style& st, css::box::direction d, css::box::writing_mode wm,
+                    std::u32string_view text) const override {
+      // While the outer line's second word is mapped, its first is made.
+      if (!inside && ++outer_maps == 2) {
+        inside = true;
+        const items inner = finish_line(2, *this, reverse(list({word("x"), soft(), word("y"), glue()})));
+        inside = false;
+        EXPECT_EQ(text_of(inner), "xy");
+      }
+      return fixed_measurer::map(r, st, d, wm, text);
+    }
+  } m;
+  const items done = finish_line(
+      2, m, reverse(list({word("hy"), soft(), word("phen"), glue(), word("ab"), soft(), word("c"), glue()})));
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(text_of(done), "hyphenabc");
+  EXPECT_DOUBLE_EQ(box_as<box_alt::non_word>(done.head())->t.width, 6 * 0.5 * 12);
 }
 
 // A measurer that tells letters apart: texts of one length map to widths
@@ -122,6 +109,67 @@ class lettered : public fixed_measurer {
     return out;
   }
 };
+
+// A joined word is measured in its line's styles: on line 1 its first
+// piece's first-line styles (a larger size; an uppercase transform, which
+// the lettered measurer tells from the word's own letters), else its own.
+// The line measures, from scratch and from a walk's records, must agree
+// with the box finishing the line makes.
+TEST(LineEnds, AJoinedWordTakesItsFirstLineStylesOnLineOne) {
+  const lettered m;
+  auto styled = [](double size, css::text::text_transform transform) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    s->font_size.value = size;
+    auto tx = std::make_shared<css::text::text_props>(*s->text);
+    tx->text_transform = transform;
+    s->text = tx;
+    return css::style::style_ptr(s);
+  };
+  using tt = css::text::text_transform;
+  auto width_of = [&](const std::u32string& text, double size) {
+    return m.map({}, *styled(size, tt::none), {}, {}, text).advance;
+  };
+  struct row {
+    const char* name;
+    css::style::style_ptr first_line;
+    std::u32string line_one_text;
+    double line_one_size;
+  };
+  const std::vector<row> rows = {
+      {"a larger size", styled(20, tt::none), U"hyphenation", 20},
+      {"an uppercase transform", styled(10, tt::uppercase), U"HYPHENATION", 10},
+  };
+  const style_ref own = styled(10, tt::none);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const first_line_styles on_line_one{{}, r.first_line};
+    auto piece = [&](const char* t) {
+      knuth k = word(t, 5, own.ptr());
+      auto& fields = std::get<box_alt::non_word>(std::get<knuth_alt::box>(k).b).t;
+      fields.styles = text_styles_of(fields.font_req(), fields.style(), on_line_one);
+      return k;
+    };
+    const items line = list({piece("hy"), soft(), piece("phen"), soft(), piece("ation")});
+    const items reversed = reverse(line);
+    for (std::int64_t n : {1, 2}) {
+      const double want = n == 1 ? width_of(r.line_one_text, r.line_one_size) : width_of(U"hyphenation", 10);
+      const items done = finish_line(n, m, reversed);
+      ASSERT_EQ(done.size(), 1u);
+      // The box keeps the word's own text; only its measure is the line's.
+      EXPECT_EQ(word_text(done.head())->str(), U"hyphenation");
+      EXPECT_DOUBLE_EQ(box_as<box_alt::non_word>(done.head())->t.width, want) << "line " << n;
+      joined_width_memo memo;
+      finished_view scratch, whole;
+      view_finished(reversed, line.size(), whole);
+      EXPECT_DOUBLE_EQ(measure_finished(n, m, whole, nullptr, memo).measure.width, want) << "line " << n;
+      measure_resume resume;
+      EXPECT_DOUBLE_EQ(
+          measure_finished_from(n, m, reversed, line.size(), nullptr, scratch, memo, resume).measure.width, want)
+          << "line " << n << ", from the records";
+    }
+  }
+  EXPECT_NE(width_of(U"HYPHENATION", 10), width_of(U"hyphenation", 10));  // the measurer tells the cases apart
+}
 
 // A walk's memo of joined widths answers each word with its own width: past
 // the table's growth, over words of equal length whose texts differ (the
@@ -241,8 +289,9 @@ TEST(LineEnds, JoinersAcrossABreakInsideAJoiningWord) {
 // A joined box, and a box given a joiner at a break, is made afresh from
 // its first piece: all but its text, graphemes and width is that piece's,
 // and a word stays a word with its hyphenation cost. Each way of remaking
-// one, off the first line (on it, the first-line styles are used and the
-// line ends test above checks them).
+// one, off the first line (on it, a joined word's first-line size and
+// transform are checked by the line ends test above; a box given a joiner
+// on line 1 is not).
 TEST(LineEnds, RemadeBoxesKeepTheirPiecesRequestStylesAndDirection) {
   fixed_measurer m;
   text_common t;
