@@ -21,23 +21,6 @@ const css::style::style& style_of(const style_ref& s) {
   return *s;
 }
 
-// styles_for_line's choice, borrowed from the item: evaluating an item reads
-// its font request and style, and only the evaluated item takes references
-// of its own. Valid while the item is.
-struct borrowed_line_styles {
-  const req_ref& font_req;
-  const style_ref& style;
-  bool first_line = false;
-};
-borrowed_line_styles borrowed_styles(std::int64_t n, const req_ref& own_req, const style_ref& own_style,
-                                     const maybe_first_line& fl) {
-  if (n == 1 && fl) return {fl->font_req, fl->style, true};
-  return {own_req, own_style, false};
-}
-borrowed_line_styles borrowed_styles(std::int64_t n, const text_styles& s) {
-  return borrowed_styles(n, s.font_req, s.style, s.first_line);
-}
-
 // The text an item shows on this line: transformed by the first-line style
 // when that style is in use.
 template <class Styles>

@@ -198,13 +198,10 @@ const text_common& word_common(const knuth& k) {
 // A text with a box's fields, mapped for line n: styles_for_line's
 // choice, borrowed, so that no handle is counted up and down for the call.
 mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
-  const maybe_first_line& fl = t.first_line();
-  const bool first_line = n == 1 && fl;
-  const req_ref& req = first_line ? fl->font_req : t.font_req();
-  const style_ref& style = first_line ? fl->style : t.style();
-  if (first_line && style.ptr())
-    return m.map(req, *style, t.direction, t.writing_mode, first_line_transform(*style, text));
-  return m.map(req, *style, t.direction, t.writing_mode, text);
+  const auto ls = borrowed_styles(n, t.font_req(), t.style(), t.first_line());
+  if (ls.first_line && ls.style.ptr())
+    return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, first_line_transform(*ls.style, text));
+  return m.map(ls.font_req, *ls.style, t.direction, t.writing_mode, text);
 }
 
 // The fields of a box with t's request, styles and direction whose text
@@ -527,14 +524,14 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   // from word to word.
   if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo.text);
   // styles_for_line's choice, borrowed: a hit takes no reference.
-  const bool first_line = n == 1 && t.first_line();
-  const req_ref& req = first_line ? t.first_line()->font_req : t.font_req();
-  const style_ref& style = first_line ? t.first_line()->style : t.style();
+  const auto ls = borrowed_styles(n, t.font_req(), t.style(), t.first_line());
+  const req_ref& req = ls.font_req;
+  const style_ref& style = ls.style;
   for (std::size_t i = 0; i < pieces; ++i) key.texts[i] = &word_text(at(p.from + 2 * i))->str();
   key.req = req.ptr().get();
   key.style = style.ptr().get();
   key.count = static_cast<std::uint8_t>(pieces);
-  key.first_line = first_line ? 1 : 0;
+  key.first_line = ls.first_line ? 1 : 0;
   key.dir = static_cast<std::uint8_t>(t.direction);
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   const std::size_t hash = joined_width_memo::key_hash{}(key);

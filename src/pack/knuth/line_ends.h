@@ -477,4 +477,22 @@ struct line_styles {
 line_styles styles_for_line(std::int64_t n, const req_ref& own_req, const style_ref& own_style,
                             const maybe_first_line& fl);
 
+// styles_for_line's choice, borrowed from the item: evaluating or mapping
+// an item reads its font request and style, and only what is made from it
+// takes references of its own. Valid while the item is.
+struct borrowed_line_styles {
+  const req_ref& font_req;
+  const style_ref& style;
+  bool first_line = false;
+};
+[[gnu::always_inline]] inline borrowed_line_styles borrowed_styles(std::int64_t n, const req_ref& own_req,
+                                                                   const style_ref& own_style,
+                                                                   const maybe_first_line& fl) {
+  if (n == 1 && fl) return {fl->font_req, fl->style, true};
+  return {own_req, own_style, false};
+}
+[[gnu::always_inline]] inline borrowed_line_styles borrowed_styles(std::int64_t n, const text_styles& s) {
+  return borrowed_styles(n, s.font_req, s.style, s.first_line);
+}
+
 }  // namespace zelvar::pack::knuth
