@@ -30,7 +30,16 @@ std::uintptr_t find_stack_low() {
   return reinterpret_cast<std::uintptr_t>(addr);
 }
 
-thread_local std::uintptr_t stack_low_address = find_stack_low();
+// Not yet asked of the system on this thread; no stack starts there.
+constexpr std::uintptr_t not_found_yet = ~std::uintptr_t{0};
+// This thread's answer of find_stack_low, asked for at its first check.
+// Constant-initialised, so that reading it needs no test of whether the
+// thread has set it up yet: every level of every deep walk checks it.
+constinit thread_local std::uintptr_t stack_low_address = not_found_yet;
+
+// Out of line, so that the check itself keeps to a handful of instructions
+// rather than saving registers for the system call it makes once.
+[[gnu::noinline]] std::uintptr_t find_this_stack_low() { return stack_low_address = find_stack_low(); }
 
 using slots = std::array<void*, detail::max_carried>;
 std::atomic<int> slots_taken{0};
@@ -66,8 +75,11 @@ void*& carried_slot(int id) { return carried_slots[std::size_t(id)]; }
 }  // namespace detail
 
 bool stack_low() {
+  std::uintptr_t low = stack_low_address;
+  if (low == not_found_yet) [[unlikely]]
+    low = find_this_stack_low();
   const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return stack_low_address != 0 && here < stack_low_address + margin;
+  return low != 0 && here < low + margin;
 }
 
 void run_on_fresh_stack(const std::function<void()>& f) {

@@ -703,17 +703,14 @@ enum class plain_word { made, not_plain, left };
                                               text_ops& ops) {
   const fonts::shaped_glyph& g0 = *segments.front().graphemes.front().base_glyph;
   const fonts::used_font* last_font = g0.glyph.font_ref.font.get();
-  std::uint32_t last_index = g0.glyph.index;
   // Its glyphs are mostly of one font, whose spread over the memo is
   // worked out again only when the font changes.
   std::uint32_t spread = subfont_memo::spread_of(*last_font);
-  const subfont_memo::record found = memo.find(*last_font, spread, last_index);
+  const subfont_memo::record found = memo.find(*last_font, spread, g0.glyph.index);
   if (!found.font) return plain_word::not_plain;
   const fonts::font_id id = found.font->id;
   const int units_per_em = fonts::used_font_units_per_em(g0.glyph.font_ref);
   if (units_per_em == 0) return plain_word::left;
-  // Each glyph's code, as its record gives it, is noted for the writer.
-  std::uint32_t note = found.note;
   // A last segment still empty is not part of the run yet.
   std::size_t count = segments.size();
   if (count > 0 && segments.back().graphemes.empty()) --count;
@@ -762,26 +759,24 @@ enum class plain_word { made, not_plain, left };
       // The first glyph is g0 itself, which passes both checks as it is.
       if (g.small_caps != g0.small_caps || g.fake_bold != g0.fake_bold || g.fake_italic != g0.fake_italic)
         return plain_word::not_plain;
-      if (g.glyph.font_ref.font.get() != last_font || g.glyph.index != last_index) {
-        if (g.glyph.font_ref.font.get() != last_font) {
-          last_font = g.glyph.font_ref.font.get();
-          spread = subfont_memo::spread_of(*last_font);
-        }
-        last_index = g.glyph.index;
-        const subfont_memo::record f = memo.find(*last_font, spread, last_index);
-        // Nearly every glyph is in the first glyph's subfont itself.
-        if (f.font != found.font && (!f.font || f.font->id != id)) return plain_word::not_plain;
-        note = f.note;
+      // Consecutive glyphs of a word are nearly always different glyphs, so
+      // each is looked up in the memo as it comes, without first comparing
+      // it with the glyph before.
+      if (g.glyph.font_ref.font.get() != last_font) {
+        last_font = g.glyph.font_ref.font.get();
+        spread = subfont_memo::spread_of(*last_font);
       }
-      // Kerning after the word's very last glyph moves nothing shown.
-      const bool ends_run = gr.kerning != 0 && !(last_segment && i + 1 == gs.size());
-      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance, note};
+      const subfont_memo::record f = memo.find(*last_font, spread, g.glyph.index);
+      // Nearly every glyph is in the first glyph's subfont itself.
+      if (f.font != found.font && (!f.font || f.font->id != id)) return plain_word::not_plain;
+      out[k++] = {g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance, f.note};
       layout_x += g.glyph.hori_advance * s + letter_spacing;
       // The integer width the font's width arrays carry: truncated toward zero.
       const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
       pdf_x += double(w) * 0.001 * s + letter_spacing;
-      // The glyph that ends a run ends its pieces there too.
-      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !ends_run) {
+      // The glyph that ends a run (a kerned one, here where another glyph
+      // follows in the segment) ends its pieces there too.
+      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && gr.kerning == 0) {
         // The next grapheme is not checked yet and may lack a glyph.
         if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
@@ -789,7 +784,10 @@ enum class plain_word { made, not_plain, left };
           pdf_x = layout_x;
         }
       }
-      if (!ends_run) continue;
+      // A kerned glyph ends its run, tested only once the glyph is written:
+      // nearly none is kerned. Kerning after the word's very last glyph
+      // moves nothing shown.
+      if (gr.kerning == 0 || (last_segment && i + 1 == gs.size())) continue;
       if (right_to_left) return plain_word::not_plain;
       if (i + 1 < gs.size()) {
         // The pen is moved as make_runs moves it, by each glyph since the

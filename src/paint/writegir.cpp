@@ -240,9 +240,13 @@ struct walker {
   // it, and its record is not found again.
   void batch_string(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
     const std::uint8_t kind = text::encoding_kind(encoding);
+    // The kind and the glyphs are read through copies held by value: the
+    // codes go out as bytes, which may alias anything reached by reference,
+    // and through references both were read again for every glyph.
+    const gir::shown_glyph* const glyphs_at = shown.data();
     const bool written = with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
-      return batch.show_codes(shown.size(), width, hex, [&](std::size_t i) -> int {
-        const gir::shown_glyph& g = shown[i];
+      return batch.show_codes(shown.size(), width, hex, [glyphs_at, kind, &code, this](std::size_t i) -> int {
+        const gir::shown_glyph& g = glyphs_at[i];
         if (g.note >> 16 == kind) return static_cast<int>(g.note & 0xFFFF);
         const fonts::used_glyph& u = used_glyph_of(g, glyphs);
         return code(u.pdf_index, u.new_index);
