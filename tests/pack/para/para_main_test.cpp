@@ -471,6 +471,51 @@ TEST(ParagraphPacking, TrimmedLineWidthIsTheWidthOfTheTrimmedCopy) {
   }
 }
 
+// A total-fit line whose items all evaluate to themselves is measured in
+// the pass that finds so: the measure must be the one knuth::line_measures
+// gives the same line, to the bit, and a line with an item still to
+// evaluate must be found out.
+TEST(ParagraphPacking, LinesSetAsBrokenMeasureAsTheirMeasure) {
+  namespace ti = test::items;
+  const knuth::styles_ref styles = knuth::text_styles_of({}, css::style::initial_style());
+  const knuth::grapheme_view space_glyph(std::vector<fonts::grapheme>{ti::grapheme_of(U' ')});
+  const auto space = [&](double w, double stretch, double shrink) {
+    knuth::glue_alt::glue g;
+    g.glue_width = w;
+    g.glue_content = space_glyph;
+    g.stretchability = stretch;
+    g.shrinkability = shrink;
+    g.glue_styles = styles;
+    return knuth::knuth{knuth::knuth_alt::glue{g, 0}};
+  };
+  const auto hyphen = [&](double w) {
+    return knuth::knuth{knuth::knuth_alt::penalty{
+        knuth::penalty_alt::soft{w, knuth::grapheme_view(std::vector<fonts::grapheme>{ti::grapheme_of(U'-')}), styles},
+        50}};
+  };
+  const auto short_end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  struct row {
+    std::vector<knuth::knuth> line;
+    bool as_broken;
+  } rows[] = {
+      {{}, true},
+      {{ti::word("aa"), space(3.25, 1.5, 1), ti::word("bbb"), ti::forced()}, true},
+      {{ti::word("aa"), hyphen(2.5), ti::word("b"), space(3, 1, 0.5), ti::word("cc"), hyphen(4)}, true},
+      {{ti::open(2), ti::word("a"), ti::close(1), space(3.1, 1.7, 0.3), ti::zwsp(), ti::word("b"), ti::hard(),
+        short_end},
+       true},
+      {{ti::word("aa"), ti::glue(), ti::word("b"), short_end}, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const knuth::items line = knuth::from_vector(rows[i].line);
+    knuth::line_measure m;
+    ASSERT_EQ(measure_as_broken(line, m), rows[i].as_broken) << "line " << i;
+    if (rows[i].as_broken) {
+      EXPECT_EQ(m, knuth::line_measures(line)) << "line " << i;
+    }
+  }
+}
+
 // Measures keep their working lists for the next one: what one leaves
 // (its items after the last forced break) must not reach the next.
 TEST(ParagraphPacking, AMeasureLeavesNothingToTheNext) {
