@@ -417,11 +417,13 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
         if (o->box_dir != ltr || !o->box_style ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
           return false;
-        // Its list grows as its pieces come, with no room kept ahead: the
-        // items left in the line bound them only loosely, and every span's
-        // list lives until the line is set, so a long line of many spans
-        // would keep room for the square of its items.
-        open.push_back(pframe{p.x, o, {}});
+        // Its list starts with room for the few pieces most spans hold (a
+        // word or two and their spaces), and grows past that as they come:
+        // the items left in the line bound them only loosely, and every
+        // span's list lives until the line is set, so room for those would
+        // keep room for the square of a long line's items.
+        constexpr std::size_t usual_kids = 4;
+        open.emplace_back(pframe{p.x, o, {}}).kids.reserve(usual_kids);
         continue;
       }
       if (auto* cl = std::get_if<ba::close>(&b->b)) {

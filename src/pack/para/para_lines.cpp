@@ -226,6 +226,24 @@ struct strut_memo final : canon::table_base {
 
 }  // namespace
 
+bool measure_as_broken(const items& line, knuth::line_measure& m) {
+  m = {};
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    const knuth::knuth& k = *it;
+    if (!evaluates_to_itself(k)) return false;
+    auto next = it;
+    ++next;
+    // Summed as knuth::line_measures sums, item by item in line order.
+    m.width += knuth::item_line_width(k, next == line.end());
+    if (!std::holds_alternative<knuth::knuth_alt::box>(k)) {
+      const knuth::stretch_shrink ss = knuth::item_stretch_shrink(k);
+      m.stretch += ss.stretch;
+      m.shrink += ss.shrink;
+    }
+  }
+  return true;
+}
+
 bool has_at_least(const items& l, std::int64_t n) {
   std::int64_t i = 0;
   for (auto it = l.begin(); it != l.end() && i < n; ++it) ++i;
@@ -413,15 +431,16 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     const real wc = areas::container_width(*a);
     const real wa = a->available.empty() ? static_cast<double>(wc) : areas::area_width(a->available.front());
     // Most lines of a total-fit solution hold only what the breaker has
-    // measured already: they go on as its own list, not item by item.
-    const bool as_broken =
-        std::all_of(l.line_content.begin(), l.line_content.end(), [](const knuth::knuth& k) { return evaluates_to_itself(k); });
+    // measured already: they go on as its own list, not item by item, and
+    // are measured in the pass that finds so.
+    knuth::line_measure m;
+    const bool as_broken = measure_as_broken(l.line_content, m);
     // Such a line is set from the page state as it stands, read in place.
     outflows_out ev;
     if (!as_broken) ev = eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
     const page_info& line_pi = as_broken ? *pi : ev.pi;
     items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
-    const knuth::line_measure m = knuth::line_measures(evaluated);
+    if (!as_broken) m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
     auto room = [&] { return has_at_least(para, l.start_index); };

@@ -164,6 +164,13 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
                                 css::box::direction dir, const page_info& pi, const areas::areas& a,
                                 real container_width, const items& line);
 
+// Whether every item of a total-fit line evaluates to itself (its text
+// measured already, and read from neither the page nor the line's number),
+// and if so the line's measure as knuth::line_measures gives it, in one
+// pass over the line; false, with `m` left partial, at the first item that
+// does not.
+bool measure_as_broken(const items& line, knuth::line_measure& m);
+
 // Whether a list holds at least n items, and the list without its first n.
 bool has_at_least(const items& l, std::int64_t n);
 items drop_items(items l, std::int64_t n);

@@ -208,7 +208,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     older->points.assign(std::make_move_iterator(chosen.begin() + 1), std::make_move_iterator(chosen.end()));
     m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};
   }
-  return {m, at.state.pi, margin_collapsing::initial_gap, out_areas};
+  return {std::move(m), at.state.pi, margin_collapsing::initial_gap, std::move(out_areas)};
 }
 
 // ---- Line by line ----
@@ -228,6 +228,14 @@ pass run_pass(const call& c, const pack_method& method, std::optional<std::int64
   p.out.rest = knuth::drop_leading_discardables(p.out.rest);
   p.left = std::any_of(p.out.rest.begin(), p.out.rest.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
   return p;
+}
+
+// A pass's boxes as the content's: the list grew line by line, and the
+// content keeps it until its page is written, so it keeps only the room
+// its boxes fill.
+paraboxes own_boxes(std::vector<parabox> boxes) {
+  if (boxes.capacity() != boxes.size()) boxes.shrink_to_fit();
+  return paraboxes(std::move(boxes));
 }
 
 double linebox_width(const std::vector<parabox>& boxes) {
@@ -254,17 +262,18 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
   for (;;) {
     const double bottom = p.i == 0 ? top : p.out.areas.container.top;
     if (!p.left) {
-      rs::packed_main m{box_content_alt::para{paraboxes(p.out.boxes)},
+      rs::packed_main m{box_content_alt::para{own_boxes(std::move(p.out.boxes))},
                         block::all_packed<prepack::bcontent>{lc::para_best_fit{p.i}}, {top, bottom}};
-      return {m, p.out.pi, margin_collapsing::initial_gap, p.out.areas};
+      return {std::move(m), std::move(p.out.pi), margin_collapsing::initial_gap, std::move(p.out.areas)};
     }
-    auto with_rest = [&](const pass& q, areas::areas ar) -> packed_para {
-      rs::packed_main m{box_content_alt::para{paraboxes(q.out.boxes)},
+    // The pass ends with its result: its boxes move into the content.
+    auto with_rest = [&](pass& q, areas::areas ar) -> packed_para {
+      rs::packed_main m{box_content_alt::para{own_boxes(std::move(q.out.boxes))},
                         block::remaining<prepack::bcontent>{remaining_para(
                             c.para, q.i,
                             pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest)})},
                         {top, q.i == 0 ? top : q.out.areas.container.top}};
-      return {m, q.out.pi, margin_collapsing::initial_gap, std::move(ar)};
+      return {std::move(m), std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
     };
     if (p.i == 0) {
       // Not one line fits and nothing else was placed: leaving an empty

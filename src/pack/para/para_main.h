@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "pack/block/block.h"
@@ -60,6 +61,15 @@ double split_cost(const split_points& chosen, std::optional<double> rerun_cost, 
 stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const prepack::para& p, double x);
 stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi, const style_ref& s,
                                       const prepack::para& p, double x);
+
+// What the measure takes as a line's width: `lead` (when given) and then
+// the line's items in reading order trimmed at their end as trim_line_end
+// trims a line, measured as line_width measures (with a floor, as
+// line_width_leader_floor does, a leader counting at least the floor).
+// Read where the items lie: only those past the last word are copied for
+// the trimming.
+double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth* lead,
+                          std::optional<double> leader_floor);
 
 // Whether the rest of a paragraph still holds content in flow.
 bool para_has_inflow(const prepack::para& para, bool every_block_counts);

@@ -25,12 +25,40 @@ knuth::knuth with_width(const ba::inline_block& ib, double w) {
   return knuth::make_box(m);
 }
 
-// The items in reading order, trimmed at their end.
-items trimmed(const knuth_vec& v) {
-  items rev;
-  for (const knuth::knuth& k : v) rev = cons(k, rev);
-  return knuth::reverse(knuth::trim_line_end(rev));
+// trim_line_end stops at a line's last word or non-word: only the items
+// after it can be trimmed.
+bool ends_trimming(const knuth::knuth& k) {
+  return knuth::box_as<ba::word>(k) || knuth::box_as<ba::non_word>(k);
 }
+
+}  // namespace
+
+double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth* lead,
+                          std::optional<double> leader_floor) {
+  std::size_t from = line.size();
+  while (from > 0 && !ends_trimming(line[from - 1])) --from;
+  items tail;  // latest first
+  for (std::size_t i = from; i < line.size(); ++i) tail = cons(line[i], tail);
+  const knuth::trimmed_end t = knuth::trim_line_end_parts(tail);
+  const std::size_t kept_from = line.size() - t.scanned;
+  const std::size_t count = (lead ? 1 : 0) + kept_from + t.kept.size();
+  // Summed in reading order, as the widths of the trimmed list are.
+  real w = 0;
+  std::size_t at = 0;
+  const auto add = [&](const knuth::knuth& k) {
+    const bool last = ++at == count;
+    if (const auto* l = leader_floor ? std::get_if<knuth::knuth_alt::leader>(&k) : nullptr)
+      w += std::max<double>(*leader_floor, l->l.leader_width);
+    else
+      w += knuth::item_line_width(k, last);
+  };
+  if (lead) add(*lead);
+  for (std::size_t i = 0; i < kept_from; ++i) add(line[i]);
+  for (auto it = t.kept.rbegin(); it != t.kept.rend(); ++it) add(*it);
+  return w;
+}
+
+namespace {
 
 // The two working lists of a measure, kept on the thread for the next: a
 // table measures every cell's paragraph, and each would otherwise grow the
@@ -74,10 +102,10 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
   std::optional<knuth::knuth> prev;
   double m1 = 0, m2 = 0;
   auto line_with_indent = [&](const knuth_vec& l) {
-    items t = trimmed(l);
-    if (auto ind = knuth::indent_item(indent, n)) t = cons(*ind, t);
-    return knuth::line_width_leader_floor(t, x);
+    const std::optional<knuth::knuth> ind = knuth::indent_item(indent, n);
+    return trimmed_line_width(l, ind ? &*ind : nullptr, x);
   };
+  auto segment_width = [](const knuth_vec& l) { return trimmed_line_width(l, nullptr, std::nullopt); };
   while (!rest.empty()) {
     // Read in place: every use comes before `rest` moves past it.
     const knuth::knuth& k = rest.head();
@@ -103,7 +131,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
     const knuth::knuth& e = ev.ev.item;
     if (std::holds_alternative<knuth::knuth_alt::forced_break>(e)) {
       segment.push_back(e);
-      m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
+      m1 = std::max<double>(m1, segment_width(segment));
       line.push_back(e);
       m2 = std::max<double>(m2, line_with_indent(line));
       ++n;
@@ -112,7 +140,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
       prev.reset();
     } else if (opens_break(e, prev)) {
       segment.push_back(e);
-      m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
+      m1 = std::max<double>(m1, segment_width(segment));
       segment.clear();
       line.push_back(e);
       prev = e;
@@ -122,7 +150,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
       prev = e;
     }
   }
-  m1 = std::max<double>(m1, knuth::line_width(trimmed(segment)));
+  m1 = std::max<double>(m1, segment_width(segment));
   m2 = std::max<double>(m2, line_with_indent(line));
   // Measuring evaluates the items as packing will, and evaluating a footnote
   // call numbers and queues its footnote. Callers carry the state on into

@@ -7,10 +7,12 @@
 #include <time.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 #include "pack/costs/break_tuning.h"
+#include "pack/knuth/line_ends.h"
 #include "pack/costs/para_cost_curves.h"
 #include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
@@ -411,6 +413,106 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
     auto w = para_min_max_with(b.sv, page(200), para_style(), para_of(r.items), 200);
     EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
     EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
+  }
+}
+
+// The measure reads a line's trimmed width where the items lie; it must
+// give what trimming a copy of the line and measuring that gives, to the
+// bit, with and without an indent before the line and a leader floor.
+TEST(ParagraphPacking, TrimmedLineWidthIsTheWidthOfTheTrimmedCopy) {
+  namespace ti = test::items;
+  namespace ba = knuth::box_alt;
+  const auto real_word = [](const std::string& text) {
+    const knuth::knuth made = ti::word(text);
+    const auto& nw = *knuth::box_as<ba::non_word>(made);
+    ba::word w;
+    w.t = nw.t;
+    w.text = nw.text;
+    return knuth::make_box(w);
+  };
+  const auto space = [](char32_t c) {
+    ba::charlike_space cs;
+    cs.width = 7;
+    cs.code_point = c;
+    return knuth::make_box(cs);
+  };
+  knuth::knuth_leader dots;
+  dots.leader_width = 4;
+  const knuth::knuth leader = knuth::knuth_alt::leader{dots};
+  const knuth::knuth newline = knuth::make_box(ba::newline{});
+  const std::vector<std::vector<knuth::knuth>> lines = {
+      {},
+      {ti::glue(), ti::glue()},
+      {ti::word("aa"), ti::glue(), ti::word("bbb"), ti::glue(2.5)},
+      {real_word("aa"), ti::glue(), real_word("bbb"), ti::glue()},
+      {ti::word("aa"), ti::soft()},
+      {ti::word("aa"), ti::soft(), ti::word("b"), ti::glue()},
+      {ti::word("aa"), ti::open(), ti::word("b"), ti::glue(), ti::close(2)},
+      {ti::word("aa"), ti::glue(), ti::forced()},
+      {ti::word("aa"), space(U' '), ti::glue()},
+      {ti::word("aa"), space(0xA0), ti::glue()},
+      {ti::word("aa"), ti::close(1), newline, ti::open(3)},
+      {ti::word("a"), leader, ti::word("b"), ti::glue(), ti::hard()},
+      {leader, ti::glue()},
+  };
+  const knuth::knuth indent = knuth::make_box(ba::indent{10});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    knuth::items rev;
+    for (const knuth::knuth& k : lines[i]) rev = cons(k, rev);
+    const knuth::items trimmed = knuth::reverse(knuth::trim_line_end(rev));
+    for (const knuth::knuth* lead : {static_cast<const knuth::knuth*>(nullptr), &indent}) {
+      const knuth::items led = lead ? cons(*lead, trimmed) : trimmed;
+      for (const std::optional<double> floor : {std::optional<double>{}, std::optional<double>{150}}) {
+        const double want = floor ? knuth::line_width_leader_floor(led, *floor) : knuth::line_width(led);
+        EXPECT_EQ(trimmed_line_width(lines[i], lead, floor), want)
+            << "line " << i << (lead ? ", indented" : "") << (floor ? ", floored" : "");
+      }
+    }
+  }
+}
+
+// A total-fit line whose items all evaluate to themselves is measured in
+// the pass that finds so: the measure must be the one knuth::line_measures
+// gives the same line, to the bit, and a line with an item still to
+// evaluate must be found out.
+TEST(ParagraphPacking, LinesSetAsBrokenMeasureAsTheirMeasure) {
+  namespace ti = test::items;
+  const knuth::styles_ref styles = knuth::text_styles_of({}, css::style::initial_style());
+  const knuth::grapheme_view space_glyph(std::vector<fonts::grapheme>{ti::grapheme_of(U' ')});
+  const auto space = [&](double w, double stretch, double shrink) {
+    knuth::glue_alt::glue g;
+    g.glue_width = w;
+    g.glue_content = space_glyph;
+    g.stretchability = stretch;
+    g.shrinkability = shrink;
+    g.glue_styles = styles;
+    return knuth::knuth{knuth::knuth_alt::glue{g, 0}};
+  };
+  const auto hyphen = [&](double w) {
+    return knuth::knuth{knuth::knuth_alt::penalty{
+        knuth::penalty_alt::soft{w, knuth::grapheme_view(std::vector<fonts::grapheme>{ti::grapheme_of(U'-')}), styles},
+        50}};
+  };
+  const auto short_end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  struct row {
+    std::vector<knuth::knuth> line;
+    bool as_broken;
+  } rows[] = {
+      {{}, true},
+      {{ti::word("aa"), space(3.25, 1.5, 1), ti::word("bbb"), ti::forced()}, true},
+      {{ti::word("aa"), hyphen(2.5), ti::word("b"), space(3, 1, 0.5), ti::word("cc"), hyphen(4)}, true},
+      {{ti::open(2), ti::word("a"), ti::close(1), space(3.1, 1.7, 0.3), ti::zwsp(), ti::word("b"), ti::hard(),
+        short_end},
+       true},
+      {{ti::word("aa"), ti::glue(), ti::word("b"), short_end}, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const knuth::items line = knuth::from_vector(rows[i].line);
+    knuth::line_measure m;
+    ASSERT_EQ(measure_as_broken(line, m), rows[i].as_broken) << "line " << i;
+    if (rows[i].as_broken) {
+      EXPECT_EQ(m, knuth::line_measures(line)) << "line " << i;
+    }
   }
 }
 
