@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base/foreign_lock.h"
 #include "base/require_sorted.h"
 #include "hyph/to_latin1.h"
 #include "resource/locator.h"
@@ -20,6 +19,16 @@ namespace zelvar::spellcheck {
 namespace {
 
 using opened = std::optional<spell_dict>;
+
+// Held around every call into hunspell, which is not thread-safe. It is not
+// the lock of foreign calls: hunspell shares no state with the other foreign
+// libraries, and reading a dictionary (tens of milliseconds for 80,000
+// words) under that lock would stop layout's first paragraphs, whose cost
+// words are read under it, until the dictionary opened ahead is in.
+std::mutex& spell_calls() {
+  static std::mutex m;
+  return m;
+}
 
 // What a dictionary opened ahead came to; one whose opening failed has
 // nothing to close, and is opened again when next asked for.
@@ -35,30 +44,33 @@ struct cache {
   std::mutex mutex;
   std::list<std::pair<std::string, opened>> entries;  // newest first
   // Entries of earlier start-ups: their checkers may still be held by the
-  // searches of those runs, so they are closed only with the cache.
+  // searches of those runs, so they stay open as long as the process.
   std::list<std::pair<std::string, opened>> retired;
   // Dictionaries being opened ahead, each on a thread of its own.
   std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
-
-  // The lock of foreign calls is made first, so that it outlives the cache
-  // and the destructor can still take it at exit.
-  cache() { foreign_lock::foreign_calls(); }
-  ~cache() {
-    // A checker still being opened is waited for (with neither lock held:
-    // its thread takes the lock of foreign calls) and closed with the rest.
-    for (auto& [name, f] : ahead) retired.emplace_back(name, settled(f));
-    std::lock_guard lock(foreign_lock::foreign_calls());
-    for (auto* list : {&entries, &retired})
-      for (auto& [name, d] : *list)
-        if (d) Hunspell_destroy(static_cast<Hunhandle*>(d->handle));
-  }
-  cache(const cache&) = delete;
-  cache& operator=(const cache&) = delete;
 };
 
+// At exit, a dictionary still being opened ahead is waited for (with no lock
+// held: its thread takes the lock of hunspell calls), so that no thread is
+// inside hunspell while the process is taken down.
+struct exit_wait {
+  exit_wait() = default;
+  exit_wait(const exit_wait&) = delete;
+  exit_wait& operator=(const exit_wait&) = delete;
+  ~exit_wait() { init_spell_cache(); }
+};
+
+// The cache is never destroyed, so its checkers stay open (and reachable)
+// until the process ends and the system takes their memory back at once:
+// closing them at exit handed it back one word at a time, tens of millions
+// of instructions for the English dictionary alone.
 cache& process_cache() {
-  static cache c;
-  return c;
+  static cache* const c = [] {
+    spell_calls();  // made first, so that it outlives the wait at exit
+    return new cache;
+  }();
+  static exit_wait waiting;
+  return *c;
 }
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
@@ -68,7 +80,7 @@ bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 
 std::optional<spell_dict> open_candidate(const std::string& folder, const std::string& name) {
   std::string aff = folder + name + ".aff";
   std::string dic = folder + name + ".dic";
-  std::lock_guard lock(foreign_lock::foreign_calls());
+  std::lock_guard lock(spell_calls());
   if (!readable(aff) || !readable(dic)) return std::nullopt;
   Hunhandle* h = Hunspell_create(aff.c_str(), dic.c_str());
   if (!h) return std::nullopt;
@@ -179,7 +191,7 @@ namespace {
 constexpr size_t max_answers = size_t{1} << 18;
 
 struct answers {
-  std::mutex mutex;  // never held together with the lock of foreign calls
+  std::mutex mutex;  // never held together with the lock of hunspell calls
   std::unordered_map<spell_dict_ptr, std::unordered_map<std::string, bool>> by_checker;
 };
 
@@ -201,7 +213,7 @@ bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_wo
   }
   bool correct = false;
   {
-    std::lock_guard lock(foreign_lock::foreign_calls());
+    std::lock_guard lock(spell_calls());
     correct = Hunspell_spell(static_cast<Hunhandle*>(handle), word.c_str()) != 0;
   }
   std::lock_guard lock(m.mutex);
