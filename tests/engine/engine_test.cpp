@@ -140,9 +140,9 @@ struct fixture {
     j.pdf_options = metadata::default_pdf_options();
     return j;
   }
-  job_result run(const job::job& j) {
+  job_result run(const job::job& j, job_results after = job_results::freed) {
     thread_pool::thread_pool pool;
-    return run_job(log.handle, *e, pool, j);
+    return run_job(log.handle, *e, pool, j, after);
   }
 };
 
@@ -245,6 +245,32 @@ TEST(CrossReferences, DocumentsPreparedAgainLayOutAsTheFirstPreparation) {
   EXPECT_EQ(f.log.count("debug: pack\n"), 4) << f.log.text();
   EXPECT_GT(whole.size(), 1000u);
   EXPECT_TRUE(again == whole);
+}
+
+// A job whose results are kept until the process ends (the command line's
+// one job) writes what a job that frees them writes, and fails as it does.
+TEST(Job, ResultsKeptUntilExitWriteWhatFreedResultsWrite) {
+  fixture f;
+  const std::string html = f.dir.write("a.html", "<!DOCTYPE html><title>A</title><h1>Kept</h1><p>Hello <b>there</b>");
+  pack::wire::install_stages();
+  stages s;
+  s.pack_docs = paginate;
+  s.refresh_margin_boxes = refresh_margin_boxes;
+  s.page_painter = writepdf::painter::make_page_painter;
+  stage_doubles doubles(std::move(s));
+  std::string written[2];
+  for (const job_results after : {job_results::freed, job_results::kept_until_exit}) {
+    const auto ix = static_cast<std::size_t>(after == job_results::kept_until_exit);
+    SCOPED_TRACE(ix);
+    const std::string out = (f.dir.path / ("out" + std::to_string(ix) + ".pdf")).string();
+    EXPECT_EQ(f.run(f.job_for({html}, file_dest(out)), after), job_result::job_done);
+    written[ix] = without_dates(slurp(out));
+    const std::string missing = (f.dir.path / "missing.html").string();
+    EXPECT_EQ(f.run(f.job_for({html, missing}, file_dest(out + ".no")), after), job_result::job_errored);
+    EXPECT_FALSE(std::filesystem::exists(out + ".no"));
+  }
+  EXPECT_GT(written[0].size(), 500u);
+  EXPECT_TRUE(written[0] == written[1]);
 }
 
 TEST(CrossReferences, PageTotalsRepeatOnlyWhenContentUsedThem) {
