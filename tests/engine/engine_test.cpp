@@ -211,6 +211,16 @@ std::string without_dates(std::string pdf) {
   return pdf;
 }
 
+// The real layout, margin-box and painting stages.
+stages real_stages() {
+  pack::wire::install_stages();
+  stages s;
+  s.pack_docs = paginate;
+  s.refresh_margin_boxes = refresh_margin_boxes;
+  s.page_painter = writepdf::painter::make_page_painter;
+  return s;
+}
+
 // The real layout stages over a document whose contents show the pages of
 // later headings: its second pass lays out documents prepared again, and
 // gives the PDF that laying out the first preparation again gives.
@@ -224,12 +234,7 @@ TEST(CrossReferences, DocumentsPreparedAgainLayOutAsTheFirstPreparation) {
     html += "<h2 id=h" + std::to_string(i) + ">Heading</h2>" + std::string(static_cast<std::size_t>(i) * 300, 'x') +
             " <p>text";
   const std::string path = f.dir.write("toc.html", html);
-  pack::wire::install_stages();
-  stages s;
-  s.pack_docs = paginate;
-  s.refresh_margin_boxes = refresh_margin_boxes;
-  s.page_painter = writepdf::painter::make_page_painter;
-  stage_doubles doubles(std::move(s));
+  stage_doubles doubles(real_stages());
   thread_pool::thread_pool pool;
   auto convert_and_write = [&](bool prepare_again, const std::string& name) {
     const job::job j = f.job_for({path}, file_dest((f.dir.path / name).string()));
@@ -252,12 +257,7 @@ TEST(CrossReferences, DocumentsPreparedAgainLayOutAsTheFirstPreparation) {
 TEST(Job, ResultsKeptUntilExitWriteWhatFreedResultsWrite) {
   fixture f;
   const std::string html = f.dir.write("a.html", "<!DOCTYPE html><title>A</title><h1>Kept</h1><p>Hello <b>there</b>");
-  pack::wire::install_stages();
-  stages s;
-  s.pack_docs = paginate;
-  s.refresh_margin_boxes = refresh_margin_boxes;
-  s.page_painter = writepdf::painter::make_page_painter;
-  stage_doubles doubles(std::move(s));
+  stage_doubles doubles(real_stages());
   std::string written[2];
   for (const job_results after : {job_results::freed, job_results::kept_until_exit}) {
     const auto ix = static_cast<std::size_t>(after == job_results::kept_until_exit);
