@@ -164,14 +164,25 @@ std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader
 
 void open_spell_dict_ahead(const resource::loader::loader& l, std::string_view name) {
   if (!is_lower_name(name)) return;  // get_spell_dict refuses it when asked
+  auto& c = process_cache();
+  const auto known = [&] {
+    for (const auto& [key, value] : c.entries)
+      if (key == name) return true;
+    for (const auto& [key, f] : c.ahead)
+      if (key == name) return true;
+    return false;
+  };
+  // Preparation asks once for every style that hyphenates, hundreds of
+  // times a book: a name already open or opening ends here, before the
+  // folder is looked up (which is done with the cache unlocked).
+  {
+    std::lock_guard lock(c.mutex);
+    if (known()) return;
+  }
   const auto dir = dict_folder(l);
   if (!dir) return;
-  auto& c = process_cache();
   std::lock_guard lock(c.mutex);
-  for (const auto& [key, value] : c.entries)
-    if (key == name) return;
-  for (const auto& [key, f] : c.ahead)
-    if (key == name) return;
+  if (known()) return;
   try {
     c.ahead.emplace_front(std::string(name),
                           std::async(std::launch::async, [dir = *dir, n = std::string(name)] { return find_in(dir, n); })
