@@ -50,14 +50,30 @@ struct cache {
   std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
 };
 
-// At exit, a dictionary still being opened ahead is waited for (with no lock
-// held: its thread takes the lock of hunspell calls), so that no thread is
-// inside hunspell while the process is taken down.
+// Every entry retired, and every checker still being opened waited for
+// (with no lock held: its thread takes the lock of hunspell calls) and
+// retired once open.
+void retire_all(cache& c) {
+  std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
+  {
+    std::lock_guard lock(c.mutex);
+    c.retired.splice(c.retired.end(), c.entries);
+    ahead.swap(c.ahead);
+  }
+  std::list<std::pair<std::string, opened>> done;
+  for (auto& [name, f] : ahead) done.emplace_back(name, settled(f));
+  std::lock_guard lock(c.mutex);
+  c.retired.splice(c.retired.end(), done);
+}
+
+// At exit, a dictionary still being opened ahead is waited for, so that no
+// thread is inside hunspell while the process is taken down.
 struct exit_wait {
-  exit_wait() = default;
+  cache& c;
+  explicit exit_wait(cache& of) : c(of) {}
   exit_wait(const exit_wait&) = delete;
   exit_wait& operator=(const exit_wait&) = delete;
-  ~exit_wait() { init_spell_cache(); }
+  ~exit_wait() { retire_all(c); }
 };
 
 // The cache is never destroyed, so its checkers stay open (and reachable)
@@ -69,7 +85,7 @@ cache& process_cache() {
     spell_calls();  // made first, so that it outlives the wait at exit
     return new cache;
   }();
-  static exit_wait waiting;
+  static exit_wait waiting(*c);
   return *c;
 }
 
@@ -238,19 +254,6 @@ bool spell_word(const spell_dict& d, std::string_view utf8_word) {
   return spell_word_raw(d.handle, d.latin1, utf8_word);
 }
 
-void init_spell_cache() {
-  auto& c = process_cache();
-  std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
-  {
-    std::lock_guard lock(c.mutex);
-    c.retired.splice(c.retired.end(), c.entries);
-    ahead.swap(c.ahead);
-  }
-  // Checkers still being opened for the earlier start-up retire once open.
-  std::list<std::pair<std::string, opened>> done;
-  for (auto& [name, f] : ahead) done.emplace_back(name, settled(f));
-  std::lock_guard lock(c.mutex);
-  c.retired.splice(c.retired.end(), done);
-}
+void init_spell_cache() { retire_all(process_cache()); }
 
 }  // namespace zelvar::spellcheck
