@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <utility>
 
@@ -189,7 +190,21 @@ loader::loader enable_parallel_downloads(const log::log& g, thread_pool::thread_
   return loader::make_parallel(g, pool, l);
 }
 
-job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool& pool, const job::job& j) {
+namespace {
+
+// The results of jobs whose process ends with them: held from a pointer that
+// is never freed, so that leak checkers still see them reached.
+void keep_until_exit(write_outputs_info&& info) {
+  static std::mutex mutex;
+  static auto* const kept = new std::list<write_outputs_info>;
+  std::lock_guard lock(mutex);
+  kept->push_back(std::move(info));
+}
+
+}  // namespace
+
+job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool& pool, const job::job& j,
+                   job_results after) {
   // Script output must not end up inside a PDF written to standard output.
   const log::log g = std::holds_alternative<job::stdout_>(j.output_dest) ? log::divert_output_lines(job_log) : job_log;
   // The values shared within the job go with it, however it ends.
@@ -200,6 +215,13 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
 
   const loader::loader parallel = enable_parallel_downloads(g, pool, e.loader);
   std::optional<write_outputs_info> info;
+  struct keep_results {
+    std::optional<write_outputs_info>& info;
+    job_results after;
+    ~keep_results() {
+      if (after == job_results::kept_until_exit && info) keep_until_exit(std::move(*info));
+    }
+  } keep_on_exit{info, after};
   std::exception_ptr failure;
   try {
     info = load_and_convert(g, parallel, e.fonts, j);

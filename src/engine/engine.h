@@ -181,7 +181,15 @@ result<engine> new_engine(const log::log& g, const resource::loader::loader& loa
                           const css::parser::env& default_faces);
 void free_engine(engine& e);
 
-job_result run_job(const log::log& g, engine& e, thread_pool::thread_pool& pool, const job::job& j);
+// What becomes of a job's results (its pages, boxes and drawings) once its
+// output is written. An engine that runs more jobs frees them. A process
+// that ends with the job keeps them (never destroyed, still reachable), and
+// the system takes the whole heap back at once: freeing a book one record at
+// a time costs tens of millions of instructions just before that.
+enum class job_results { freed, kept_until_exit };
+
+job_result run_job(const log::log& g, engine& e, thread_pool::thread_pool& pool, const job::job& j,
+                   job_results after = job_results::freed);
 
 // The loader to use while the job loads: parallel on the pool when the
 // loader is set for parallel downloads.

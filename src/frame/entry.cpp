@@ -83,7 +83,8 @@ void run_job_command(const log::log& g, const loader::loader& l, const engine::e
   engine::job_result result;
   {
     thread_pool::thread_pool pool;
-    result = engine::run_job(g, e, pool, j);
+    // The process ends with this job.
+    result = engine::run_job(g, e, pool, j, engine::job_results::kept_until_exit);
     thread_pool::cancel_queued_tasks(pool);
     thread_pool::shut_down(pool);
   }

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base/foreign_lock.h"
 #include "base/require_sorted.h"
 #include "hyph/to_latin1.h"
 #include "resource/locator.h"
@@ -20,6 +19,16 @@ namespace zelvar::spellcheck {
 namespace {
 
 using opened = std::optional<spell_dict>;
+
+// Held around every call into hunspell, which is not thread-safe. It is not
+// the lock of foreign calls: hunspell shares no state with the other foreign
+// libraries, and reading a dictionary (tens of milliseconds for 80,000
+// words) under that lock would stop layout's first paragraphs, whose cost
+// words are read under it, until the dictionary opened ahead is in.
+std::mutex& spell_calls() {
+  static std::mutex m;
+  return m;
+}
 
 // What a dictionary opened ahead came to; one whose opening failed has
 // nothing to close, and is opened again when next asked for.
@@ -35,30 +44,49 @@ struct cache {
   std::mutex mutex;
   std::list<std::pair<std::string, opened>> entries;  // newest first
   // Entries of earlier start-ups: their checkers may still be held by the
-  // searches of those runs, so they are closed only with the cache.
+  // searches of those runs, so they stay open as long as the process.
   std::list<std::pair<std::string, opened>> retired;
   // Dictionaries being opened ahead, each on a thread of its own.
   std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
-
-  // The lock of foreign calls is made first, so that it outlives the cache
-  // and the destructor can still take it at exit.
-  cache() { foreign_lock::foreign_calls(); }
-  ~cache() {
-    // A checker still being opened is waited for (with neither lock held:
-    // its thread takes the lock of foreign calls) and closed with the rest.
-    for (auto& [name, f] : ahead) retired.emplace_back(name, settled(f));
-    std::lock_guard lock(foreign_lock::foreign_calls());
-    for (auto* list : {&entries, &retired})
-      for (auto& [name, d] : *list)
-        if (d) Hunspell_destroy(static_cast<Hunhandle*>(d->handle));
-  }
-  cache(const cache&) = delete;
-  cache& operator=(const cache&) = delete;
 };
 
+// Every entry retired, and every checker still being opened waited for
+// (with no lock held: its thread takes the lock of hunspell calls) and
+// retired once open.
+void retire_all(cache& c) {
+  std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
+  {
+    std::lock_guard lock(c.mutex);
+    c.retired.splice(c.retired.end(), c.entries);
+    ahead.swap(c.ahead);
+  }
+  std::list<std::pair<std::string, opened>> done;
+  for (auto& [name, f] : ahead) done.emplace_back(name, settled(f));
+  std::lock_guard lock(c.mutex);
+  c.retired.splice(c.retired.end(), done);
+}
+
+// At exit, a dictionary still being opened ahead is waited for, so that no
+// thread is inside hunspell while the process is taken down.
+struct exit_wait {
+  cache& c;
+  explicit exit_wait(cache& of) : c(of) {}
+  exit_wait(const exit_wait&) = delete;
+  exit_wait& operator=(const exit_wait&) = delete;
+  ~exit_wait() { retire_all(c); }
+};
+
+// The cache is never destroyed, so its checkers stay open (and reachable)
+// until the process ends and the system takes their memory back at once:
+// closing them at exit handed it back one word at a time, tens of millions
+// of instructions for the English dictionary alone.
 cache& process_cache() {
-  static cache c;
-  return c;
+  static cache* const c = [] {
+    spell_calls();  // made first, so that it outlives the wait at exit
+    return new cache;
+  }();
+  static exit_wait waiting(*c);
+  return *c;
 }
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
@@ -68,7 +96,7 @@ bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 
 std::optional<spell_dict> open_candidate(const std::string& folder, const std::string& name) {
   std::string aff = folder + name + ".aff";
   std::string dic = folder + name + ".dic";
-  std::lock_guard lock(foreign_lock::foreign_calls());
+  std::lock_guard lock(spell_calls());
   if (!readable(aff) || !readable(dic)) return std::nullopt;
   Hunhandle* h = Hunspell_create(aff.c_str(), dic.c_str());
   if (!h) return std::nullopt;
@@ -152,14 +180,25 @@ std::optional<spell_dict> get_spell_dict(const log::log&, const resource::loader
 
 void open_spell_dict_ahead(const resource::loader::loader& l, std::string_view name) {
   if (!is_lower_name(name)) return;  // get_spell_dict refuses it when asked
+  auto& c = process_cache();
+  const auto known = [&] {
+    for (const auto& [key, value] : c.entries)
+      if (key == name) return true;
+    for (const auto& [key, f] : c.ahead)
+      if (key == name) return true;
+    return false;
+  };
+  // Preparation asks once for every style that hyphenates, hundreds of
+  // times a book: a name already open or opening ends here, before the
+  // folder is looked up (which is done with the cache unlocked).
+  {
+    std::lock_guard lock(c.mutex);
+    if (known()) return;
+  }
   const auto dir = dict_folder(l);
   if (!dir) return;
-  auto& c = process_cache();
   std::lock_guard lock(c.mutex);
-  for (const auto& [key, value] : c.entries)
-    if (key == name) return;
-  for (const auto& [key, f] : c.ahead)
-    if (key == name) return;
+  if (known()) return;
   try {
     c.ahead.emplace_front(std::string(name),
                           std::async(std::launch::async, [dir = *dir, n = std::string(name)] { return find_in(dir, n); })
@@ -179,7 +218,7 @@ namespace {
 constexpr size_t max_answers = size_t{1} << 18;
 
 struct answers {
-  std::mutex mutex;  // never held together with the lock of foreign calls
+  std::mutex mutex;  // never held together with the lock of hunspell calls
   std::unordered_map<spell_dict_ptr, std::unordered_map<std::string, bool>> by_checker;
 };
 
@@ -201,7 +240,7 @@ bool spell_word_raw(spell_dict_ptr handle, bool latin1, std::string_view utf8_wo
   }
   bool correct = false;
   {
-    std::lock_guard lock(foreign_lock::foreign_calls());
+    std::lock_guard lock(spell_calls());
     correct = Hunspell_spell(static_cast<Hunhandle*>(handle), word.c_str()) != 0;
   }
   std::lock_guard lock(m.mutex);
@@ -215,19 +254,6 @@ bool spell_word(const spell_dict& d, std::string_view utf8_word) {
   return spell_word_raw(d.handle, d.latin1, utf8_word);
 }
 
-void init_spell_cache() {
-  auto& c = process_cache();
-  std::list<std::pair<std::string, std::shared_future<opened>>> ahead;
-  {
-    std::lock_guard lock(c.mutex);
-    c.retired.splice(c.retired.end(), c.entries);
-    ahead.swap(c.ahead);
-  }
-  // Checkers still being opened for the earlier start-up retire once open.
-  std::list<std::pair<std::string, opened>> done;
-  for (auto& [name, f] : ahead) done.emplace_back(name, settled(f));
-  std::lock_guard lock(c.mutex);
-  c.retired.splice(c.retired.end(), done);
-}
+void init_spell_cache() { retire_all(process_cache()); }
 
 }  // namespace zelvar::spellcheck

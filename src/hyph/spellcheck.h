@@ -1,8 +1,8 @@
 #pragma once
 // Spell dictionaries for the compound search: hunspell dictionaries from the
 // installation's "hunspell" folder, opened at most once per process and
-// language name (once more after each start-up) and closed when the process
-// ends. A name that has no dictionary of its own
+// language name (once more after each start-up) and left open until the
+// process ends. A name that has no dictionary of its own
 // falls back to its shorter forms (de-ch-1996, de-ch, de); only UTF-8 and
 // ISO 8859-1 dictionaries are used, and words go to the latter through
 // to_latin1. Nothing is logged: a missing dictionary only means that
@@ -13,12 +13,14 @@
 //
 // Locks: the cache has a mutex of its own, held only to read or extend it;
 // hunspell is not thread-safe, so every call into it (creating a checker,
-// asking its encoding, checking a word) runs under the process-wide lock of
-// foreign calls, taken after (never while waiting for) the cache mutex. The
-// remembered answers have a mutex of their own, never held together with
-// the lock of foreign calls. A dictionary opened ahead is opened on a thread
-// of its own, which takes only the lock of foreign calls; whoever asks for
-// it waits for that thread with no lock held.
+// asking its encoding, checking a word) runs under a lock of hunspell calls,
+// taken after (never while waiting for) the cache mutex. That lock is not
+// the process-wide lock of foreign calls, so no other foreign call waits
+// while a dictionary is read. The remembered answers have a mutex of their
+// own, never held together with the lock of hunspell calls. A dictionary
+// opened ahead is opened on a thread of its own, which takes only the lock
+// of hunspell calls; whoever asks for it waits for that thread with no lock
+// held.
 #include <compare>
 #include <optional>
 #include <string>

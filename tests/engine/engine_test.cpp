@@ -140,9 +140,9 @@ struct fixture {
     j.pdf_options = metadata::default_pdf_options();
     return j;
   }
-  job_result run(const job::job& j) {
+  job_result run(const job::job& j, job_results after = job_results::freed) {
     thread_pool::thread_pool pool;
-    return run_job(log.handle, *e, pool, j);
+    return run_job(log.handle, *e, pool, j, after);
   }
 };
 
@@ -211,6 +211,16 @@ std::string without_dates(std::string pdf) {
   return pdf;
 }
 
+// The real layout, margin-box and painting stages.
+stages real_stages() {
+  pack::wire::install_stages();
+  stages s;
+  s.pack_docs = paginate;
+  s.refresh_margin_boxes = refresh_margin_boxes;
+  s.page_painter = writepdf::painter::make_page_painter;
+  return s;
+}
+
 // The real layout stages over a document whose contents show the pages of
 // later headings: its second pass lays out documents prepared again, and
 // gives the PDF that laying out the first preparation again gives.
@@ -224,12 +234,7 @@ TEST(CrossReferences, DocumentsPreparedAgainLayOutAsTheFirstPreparation) {
     html += "<h2 id=h" + std::to_string(i) + ">Heading</h2>" + std::string(static_cast<std::size_t>(i) * 300, 'x') +
             " <p>text";
   const std::string path = f.dir.write("toc.html", html);
-  pack::wire::install_stages();
-  stages s;
-  s.pack_docs = paginate;
-  s.refresh_margin_boxes = refresh_margin_boxes;
-  s.page_painter = writepdf::painter::make_page_painter;
-  stage_doubles doubles(std::move(s));
+  stage_doubles doubles(real_stages());
   thread_pool::thread_pool pool;
   auto convert_and_write = [&](bool prepare_again, const std::string& name) {
     const job::job j = f.job_for({path}, file_dest((f.dir.path / name).string()));
@@ -245,6 +250,27 @@ TEST(CrossReferences, DocumentsPreparedAgainLayOutAsTheFirstPreparation) {
   EXPECT_EQ(f.log.count("debug: pack\n"), 4) << f.log.text();
   EXPECT_GT(whole.size(), 1000u);
   EXPECT_TRUE(again == whole);
+}
+
+// A job whose results are kept until the process ends (the command line's
+// one job) writes what a job that frees them writes, and fails as it does.
+TEST(Job, ResultsKeptUntilExitWriteWhatFreedResultsWrite) {
+  fixture f;
+  const std::string html = f.dir.write("a.html", "<!DOCTYPE html><title>A</title><h1>Kept</h1><p>Hello <b>there</b>");
+  stage_doubles doubles(real_stages());
+  std::string written[2];
+  for (const job_results after : {job_results::freed, job_results::kept_until_exit}) {
+    const auto ix = static_cast<std::size_t>(after == job_results::kept_until_exit);
+    SCOPED_TRACE(ix);
+    const std::string out = (f.dir.path / ("out" + std::to_string(ix) + ".pdf")).string();
+    EXPECT_EQ(f.run(f.job_for({html}, file_dest(out)), after), job_result::job_done);
+    written[ix] = without_dates(slurp(out));
+    const std::string missing = (f.dir.path / "missing.html").string();
+    EXPECT_EQ(f.run(f.job_for({html, missing}, file_dest(out + ".no")), after), job_result::job_errored);
+    EXPECT_FALSE(std::filesystem::exists(out + ".no"));
+  }
+  EXPECT_GT(written[0].size(), 500u);
+  EXPECT_TRUE(written[0] == written[1]);
 }
 
 TEST(CrossReferences, PageTotalsRepeatOnlyWhenContentUsedThem) {

@@ -2,10 +2,14 @@
 // the Latin-1 conversion of words.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 
+#include "base/foreign_lock.h"
 #include "hyph/spellcheck.h"
 #include "hyph/to_latin1.h"
 #include "support.h"
@@ -103,6 +107,27 @@ TEST(SpellCheck, OpenedAheadIsTakenWhenAskedFor) {
   ASSERT_TRUE(lt);
   EXPECT_TRUE(spellcheck::spell_word(*lt, "Stra\xC3\x9F" "e"));
   EXPECT_EQ(p.log.text() + q.log.text(), "");
+}
+
+// Opening a dictionary and checking words go on while another thread is in
+// a foreign call: a dictionary opened ahead takes its time without holding
+// up the other foreign calls (layout reads its cost words under that lock).
+TEST(SpellCheck, NeverWaitsForTheLockOfForeignCalls) {
+  prefix_with_dictionaries p;
+  // A name no other test opens, so that nothing is cached for it yet.
+  p.dir.write("hunspell/wt.aff", "SET UTF-8\n");
+  p.dir.write("hunspell/wt.dic", "1\nWeg\n");
+  std::future<bool> checked;
+  {
+    std::lock_guard held(foreign_lock::foreign_calls());
+    spellcheck::open_spell_dict_ahead(p.l, "wt");
+    checked = std::async(std::launch::async, [&] {
+      auto wt = spellcheck::get_spell_dict(p.log.g, p.l, "wt");
+      return wt && spellcheck::spell_word(*wt, "Weg") && !spellcheck::spell_word(*wt, "Haus");
+    });
+    ASSERT_EQ(checked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  }
+  EXPECT_TRUE(checked.get());
 }
 
 TEST(SpellCheck, Latin1DictionariesAndRefusedEncodings) {
