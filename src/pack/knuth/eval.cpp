@@ -251,46 +251,23 @@ template <class R, class After>
   // straight into it (and set there where evaluation measures it), and
   // the page state only where it moved.
   auto unchanged = [&] { return R{item, std::nullopt}; };
-  if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
-    const knuth_leader& ld = l->l;
-    const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
-    std::u32string text = shown_text(ls, ld.leader_textbuf.str());
-    mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
-    knuth_leader r = ld;
-    r.single_leader_content = std::move(mt.graphemes);
-    r.single_leader_width = mt.advance;
-    r.leader_textbuf = shared_text(std::move(text));
-    r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
-    return {knuth_alt::leader{std::move(r)}, std::nullopt};
-  }
-  if (std::holds_alternative<knuth_alt::script_func_head>(item))
-    not_built("script functions at layout time need the script host, which is");
-  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
+  // The kinds are tested in the order a paragraph holds them most: boxes,
+  // then the glue and penalties between them, then the rare kinds.
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
-    if (auto* o = std::get_if<box_alt::open>(&b->b)) {
-      if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
-      return unchanged();
-    }
-    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-      eval_out r = eval_inline_block(in, pi, *ib, after());
-      return {std::move(r.item), std::move(r.pi)};
+    // Text goes straight to eval_box: nearly every box a walk evaluates is
+    // a word or a piece of one.
+    if (!std::holds_alternative<box_alt::word>(b->b) && !std::holds_alternative<box_alt::non_word>(b->b)) {
+      if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
+      if (auto* o = std::get_if<box_alt::open>(&b->b)) {
+        if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
+        return unchanged();
+      }
+      if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
+        eval_out r = eval_inline_block(in, pi, *ib, after());
+        return {std::move(r.item), std::move(r.pi)};
+      }
     }
     return eval_box<R>(m, n, item, b->b);
-  }
-  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
-    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-      const auto ls = borrowed_styles(n, *s->penalty_styles);
-      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo);
-      return set_in_copy<R, knuth_alt::penalty>(
-          [&](knuth& k) {
-            auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
-            r.penalty_content = std::move(mt.graphemes);
-            r.penalty_width = mt.advance;
-          },
-          *s, p->cost);
-    }
-    return unchanged();
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
@@ -318,6 +295,35 @@ template <class R, class After>
     }
     return unchanged();
   }
+  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
+      const auto ls = borrowed_styles(n, *s->penalty_styles);
+      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo);
+      return set_in_copy<R, knuth_alt::penalty>(
+          [&](knuth& k) {
+            auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
+            r.penalty_content = std::move(mt.graphemes);
+            r.penalty_width = mt.advance;
+          },
+          *s, p->cost);
+    }
+    return unchanged();
+  }
+  if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
+    const knuth_leader& ld = l->l;
+    const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
+    std::u32string text = shown_text(ls, ld.leader_textbuf.str());
+    mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
+    knuth_leader r = ld;
+    r.single_leader_content = std::move(mt.graphemes);
+    r.single_leader_width = mt.advance;
+    r.leader_textbuf = shared_text(std::move(text));
+    r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
+    return {knuth_alt::leader{std::move(r)}, std::nullopt};
+  }
+  if (std::holds_alternative<knuth_alt::script_func_head>(item))
+    not_built("script functions at layout time need the script host, which is");
+  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
   return unchanged();  // forced and prohibited breaks, script function tails
 }
 
