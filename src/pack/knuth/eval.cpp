@@ -63,13 +63,22 @@ mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, cs
   return mt;
 }
 
+// The text as the first line shows it, mapped: out of line, as it is seldom
+// asked for.
+[[gnu::noinline]] mapped_text map_first_line(const text_measurer& m, const text_common& t,
+                                             const borrowed_line_styles& ls, const std::u32string& text) {
+  return m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, shown_text(ls, text));
+}
+
 // Sets the measures of text in its own fields. The styles may be borrowed
-// from another copy of the item.
-void measure_into(const text_measurer& m, text_common& t, const borrowed_line_styles& ls, const std::u32string& text) {
+// from another copy of the item. Inline: nearly every item a walk
+// evaluates is text measured here, and the call's frame cost a tenth of
+// what the measuring costs besides the fonts' memo.
+[[gnu::always_inline]] inline void measure_into(const text_measurer& m, text_common& t,
+                                                const borrowed_line_styles& ls, const std::u32string& text) {
   // Off the first line the text is measured as it is, without a copy.
-  const auto& st = style_of(ls.style);
-  mapped_text mt = ls.first_line ? m.map(ls.font_req, st, t.direction, t.writing_mode, shown_text(ls, text))
-                                 : m.map(ls.font_req, st, t.direction, t.writing_mode, text);
+  mapped_text mt = ls.first_line ? map_first_line(m, t, ls, text)
+                                 : m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
   t.graphemes = std::move(mt.graphemes);
   t.width = mt.advance;
 }
