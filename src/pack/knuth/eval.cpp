@@ -28,24 +28,30 @@ std::u32string shown_text(const Styles& ls, const std::u32string& text) {
   return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
 }
 
-// A space glyph's advance in the style of the line, through the memo when
-// there is one.
+// A space glyph's advance in the style of the line, mapped and kept in the
+// memo when there is one.
 template <class Styles>
-mapped_text space_of(const text_measurer& m, const Styles& ls, mapping_memo* memo = nullptr) {
+[[gnu::noinline]] mapped_text map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo) {
   constexpr auto ltr = css::box::direction::ltr;
-  if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, ltr)) return *kept;
   mapped_text sp = m.map(ls.font_req, style_of(ls.style), ltr, css::box::writing_mode::horizontal, U" ");
   if (memo) memo->keep(ls.font_req, ls.style, false, ltr, sp);
   return sp;
 }
+// The same through the memo when there is one. Inline, as hyphen_of: a
+// walk asks at every space and soft hyphen, nearly always of a mapping the
+// memo keeps, and the call's frame cost a third of finding it.
+template <class Styles>
+[[gnu::always_inline]] inline mapped_text space_of(const text_measurer& m, const Styles& ls,
+                                                   mapping_memo* memo = nullptr) {
+  if (memo)
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, css::box::direction::ltr)) return *kept;
+  return map_space(m, ls, memo);
+}
 
 // A soft hyphen's glyphs in the style of the line and the direction of its
-// own style, through the memo when there is one.
-mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, css::box::direction dir,
-                      mapping_memo* memo) {
-  if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
+// own style, mapped and kept in the memo when there is one.
+[[gnu::noinline]] mapped_text map_hyphen(const text_measurer& m, const borrowed_line_styles& ls,
+                                         css::box::direction dir, mapping_memo* memo) {
   const auto& st = style_of(ls.style);
   const auto& hc = css::style::zelvar_hyphenate_character(st);
   std::u32string hyphen = U"-";
@@ -61,6 +67,13 @@ mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, cs
                                             [](char32_t c) { return c < fonts::shaped_text_memo::first_high; });
   if (memo && all_below_high) memo->keep(ls.font_req, ls.style, true, dir, mt);
   return mt;
+}
+// The same through the memo when there is one.
+[[gnu::always_inline]] inline mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls,
+                                                    css::box::direction dir, mapping_memo* memo) {
+  if (memo)
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
+  return map_hyphen(m, ls, dir, memo);
 }
 
 // The text as the first line shows it, mapped: out of line, as it is seldom
