@@ -69,6 +69,35 @@ size_pool<Size>& pool_of() {
 
 }  // namespace pool_detail
 
+// Blocks of T given back one after another on one thread, as a chain of
+// list cells is freed: the thread's pool is looked up once for them all
+// rather than once a block (a thread-local read and its guard each time).
+// Each block goes where block_pool_allocator::deallocate would send it.
+// Made and used on one thread, within one call: the pool it found must not
+// end meanwhile, and it ends only with the thread.
+template <class T>
+class block_pool_returns {
+ public:
+  block_pool_returns() : pool_(find()) {}
+  void give_back(T* ptr) noexcept {
+    if (pool_ && pool_->count < pool_detail::k_pool_cap) {
+      pool_->head = ::new (static_cast<void*>(ptr)) pool_detail::free_block{pool_->head};
+      ++pool_->count;
+      return;
+    }
+    ::operator delete(ptr);
+  }
+
+ private:
+  using pool = pool_detail::size_pool<sizeof(T)>;
+  static pool* find() {
+    if constexpr (pool_detail::k_pooling && sizeof(T) >= sizeof(pool_detail::free_block))
+      if (!pool_detail::pools_gone()) return &pool_detail::pool_of<sizeof(T)>();
+    return nullptr;
+  }
+  pool* pool_;
+};
+
 template <class T>
 struct block_pool_allocator {
   using value_type = T;
@@ -91,17 +120,7 @@ struct block_pool_allocator {
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
   void deallocate(T* ptr, std::size_t n) {
-    if constexpr (pool_detail::k_pooling && sizeof(T) >= sizeof(pool_detail::free_block)) {
-      if (n == 1 && !pool_detail::pools_gone()) {
-        auto& p = pool_detail::pool_of<sizeof(T)>();
-        if (p.count < pool_detail::k_pool_cap) {
-          auto* b = ::new (static_cast<void*>(ptr)) pool_detail::free_block{p.head};
-          p.head = b;
-          ++p.count;
-          return;
-        }
-      }
-    }
+    if (n == 1) return block_pool_returns<T>().give_back(ptr);
     ::operator delete(ptr);
   }
   friend bool operator==(const block_pool_allocator&, const block_pool_allocator&) { return true; }

@@ -28,24 +28,30 @@ std::u32string shown_text(const Styles& ls, const std::u32string& text) {
   return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
 }
 
-// A space glyph's advance in the style of the line, through the memo when
-// there is one.
+// A space glyph's advance in the style of the line, mapped and kept in the
+// memo when there is one.
 template <class Styles>
-mapped_text space_of(const text_measurer& m, const Styles& ls, mapping_memo* memo = nullptr) {
+[[gnu::noinline]] mapped_text map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo) {
   constexpr auto ltr = css::box::direction::ltr;
-  if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, ltr)) return *kept;
   mapped_text sp = m.map(ls.font_req, style_of(ls.style), ltr, css::box::writing_mode::horizontal, U" ");
   if (memo) memo->keep(ls.font_req, ls.style, false, ltr, sp);
   return sp;
 }
+// The same through the memo when there is one. Inline, as hyphen_of: a
+// walk asks at every space and soft hyphen, nearly always of a mapping the
+// memo keeps, and the call's frame cost a third of finding it.
+template <class Styles>
+[[gnu::always_inline]] inline mapped_text space_of(const text_measurer& m, const Styles& ls,
+                                                   mapping_memo* memo = nullptr) {
+  if (memo)
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, css::box::direction::ltr)) return *kept;
+  return map_space(m, ls, memo);
+}
 
 // A soft hyphen's glyphs in the style of the line and the direction of its
-// own style, through the memo when there is one.
-mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, css::box::direction dir,
-                      mapping_memo* memo) {
-  if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
+// own style, mapped and kept in the memo when there is one.
+[[gnu::noinline]] mapped_text map_hyphen(const text_measurer& m, const borrowed_line_styles& ls,
+                                         css::box::direction dir, mapping_memo* memo) {
   const auto& st = style_of(ls.style);
   const auto& hc = css::style::zelvar_hyphenate_character(st);
   std::u32string hyphen = U"-";
@@ -62,14 +68,30 @@ mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls, cs
   if (memo && all_below_high) memo->keep(ls.font_req, ls.style, true, dir, mt);
   return mt;
 }
+// The same through the memo when there is one.
+[[gnu::always_inline]] inline mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls,
+                                                    css::box::direction dir, mapping_memo* memo) {
+  if (memo)
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
+  return map_hyphen(m, ls, dir, memo);
+}
+
+// The text as the first line shows it, mapped: out of line, as it is seldom
+// asked for.
+[[gnu::noinline]] mapped_text map_first_line(const text_measurer& m, const text_common& t,
+                                             const borrowed_line_styles& ls, const std::u32string& text) {
+  return m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, shown_text(ls, text));
+}
 
 // Sets the measures of text in its own fields. The styles may be borrowed
-// from another copy of the item.
-void measure_into(const text_measurer& m, text_common& t, const borrowed_line_styles& ls, const std::u32string& text) {
+// from another copy of the item. Inline: nearly every item a walk
+// evaluates is text measured here, and the call's frame cost a tenth of
+// what the measuring costs besides the fonts' memo.
+[[gnu::always_inline]] inline void measure_into(const text_measurer& m, text_common& t,
+                                                const borrowed_line_styles& ls, const std::u32string& text) {
   // Off the first line the text is measured as it is, without a copy.
-  const auto& st = style_of(ls.style);
-  mapped_text mt = ls.first_line ? m.map(ls.font_req, st, t.direction, t.writing_mode, shown_text(ls, text))
-                                 : m.map(ls.font_req, st, t.direction, t.writing_mode, text);
+  mapped_text mt = ls.first_line ? map_first_line(m, t, ls, text)
+                                 : m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
   t.graphemes = std::move(mt.graphemes);
   t.width = mt.advance;
 }
@@ -251,46 +273,23 @@ template <class R, class After>
   // straight into it (and set there where evaluation measures it), and
   // the page state only where it moved.
   auto unchanged = [&] { return R{item, std::nullopt}; };
-  if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
-    const knuth_leader& ld = l->l;
-    const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
-    std::u32string text = shown_text(ls, ld.leader_textbuf.str());
-    mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
-    knuth_leader r = ld;
-    r.single_leader_content = std::move(mt.graphemes);
-    r.single_leader_width = mt.advance;
-    r.leader_textbuf = shared_text(std::move(text));
-    r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
-    return {knuth_alt::leader{std::move(r)}, std::nullopt};
-  }
-  if (std::holds_alternative<knuth_alt::script_func_head>(item))
-    not_built("script functions at layout time need the script host, which is");
-  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
+  // The kinds are tested in the order a paragraph holds them most: boxes,
+  // then the glue and penalties between them, then the rare kinds.
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
-    if (auto* o = std::get_if<box_alt::open>(&b->b)) {
-      if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
-      return unchanged();
-    }
-    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-      eval_out r = eval_inline_block(in, pi, *ib, after());
-      return {std::move(r.item), std::move(r.pi)};
+    // Text goes straight to eval_box: nearly every box a walk evaluates is
+    // a word or a piece of one.
+    if (!std::holds_alternative<box_alt::word>(b->b) && !std::holds_alternative<box_alt::non_word>(b->b)) {
+      if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
+      if (auto* o = std::get_if<box_alt::open>(&b->b)) {
+        if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
+        return unchanged();
+      }
+      if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
+        eval_out r = eval_inline_block(in, pi, *ib, after());
+        return {std::move(r.item), std::move(r.pi)};
+      }
     }
     return eval_box<R>(m, n, item, b->b);
-  }
-  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
-    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-      const auto ls = borrowed_styles(n, *s->penalty_styles);
-      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo);
-      return set_in_copy<R, knuth_alt::penalty>(
-          [&](knuth& k) {
-            auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
-            r.penalty_content = std::move(mt.graphemes);
-            r.penalty_width = mt.advance;
-          },
-          *s, p->cost);
-    }
-    return unchanged();
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
@@ -318,6 +317,35 @@ template <class R, class After>
     }
     return unchanged();
   }
+  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
+      const auto ls = borrowed_styles(n, *s->penalty_styles);
+      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo);
+      return set_in_copy<R, knuth_alt::penalty>(
+          [&](knuth& k) {
+            auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
+            r.penalty_content = std::move(mt.graphemes);
+            r.penalty_width = mt.advance;
+          },
+          *s, p->cost);
+    }
+    return unchanged();
+  }
+  if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
+    const knuth_leader& ld = l->l;
+    const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
+    std::u32string text = shown_text(ls, ld.leader_textbuf.str());
+    mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
+    knuth_leader r = ld;
+    r.single_leader_content = std::move(mt.graphemes);
+    r.single_leader_width = mt.advance;
+    r.leader_textbuf = shared_text(std::move(text));
+    r.leader_width = ld.computed_leader_width ? *ld.computed_leader_width : real(2 * mt.advance);
+    return {knuth_alt::leader{std::move(r)}, std::nullopt};
+  }
+  if (std::holds_alternative<knuth_alt::script_func_head>(item))
+    not_built("script functions at layout time need the script host, which is");
+  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
   return unchanged();  // forced and prohibited breaks, script function tails
 }
 

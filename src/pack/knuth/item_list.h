@@ -209,6 +209,7 @@ class plist {
   // Frees c, whose last count has gone, and drops its link in turn, in a
   // loop, so a chain of any length frees in constant stack.
   [[gnu::noinline]] static void free_from(const cell* c) noexcept {
+    block_pool_returns<cell> to_pool;
     do {
       const cell* next = c->next;
       // The cells of a chain lie apart and have mostly left the cache: the
@@ -221,7 +222,7 @@ class plist {
       }
       cell* own = const_cast<cell*>(c);
       own->~cell();
-      block_pool_allocator<cell>{}.deallocate(own, 1);
+      to_pool.give_back(own);
       c = next;
     } while (c && drop_link(c));
   }
