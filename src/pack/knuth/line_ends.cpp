@@ -1169,13 +1169,11 @@ template <bool Measures, bool Fresh>
     stop = end;
   }
   if (at_soft) {
-    const item_record& k = recs[size - 1];
-    width += k.width_last;
-    stretch += k.stretch;
-    shrink += k.shrink;
-    em_weight += k.em_weight;
-    em_weighted_size += k.em_weighted_size;
-    any_glue |= k.glue;
+    // Added as the settled step adds it.
+    settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    s.add(recs[size - 1], true);
+    width = s.width, stretch = s.stretch, shrink = s.shrink;
+    em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
     ++parts;
   }
   out.measure.width = width;
