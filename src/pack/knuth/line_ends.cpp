@@ -1125,37 +1125,56 @@ template <bool Measures, bool Fresh>
   // Walked by pointer, the place to settle and the end as pointers too: a
   // line measured from its start is three dozen items or so, and indexing the
   // records anew at every item cost some 5 M instructions on the book.
-  item_record* const end = recs + size;
-  const item_record* const settle_p = settle_at ? recs + settle_at : nullptr;
-  for (item_record* p = recs + from; p != end; ++parts) {
-    if (p == settle_p) {
-      moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
-      moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
-      moved_any_glue = any_glue;
-      moved_parts = parts;
+  // Every item adds its width in the middle of a line but a soft hyphen the
+  // line ends at, which is added after the loop (a word, which ends any
+  // other line, adds the same width either way; no run takes in the soft
+  // hyphen, which is no word). The loop stops once on the way, where the
+  // front moves at a soft hyphen: no run reaches across that word, which
+  // follows no seam, so the walk meets it as a part of its own. Tested one
+  // item at a time instead, the two places cost every item two tests.
+  item_record* const end = recs + size - (at_soft ? 1 : 0);
+  item_record* p = recs + from;
+  item_record* stop = settle_at && settle_at >= from ? recs + settle_at : end;
+  for (;;) {
+    while (p != stop) {
+      item_record& k = *p;
+      ++parts;
+      if (k.word && end - p > 2 && p[1].seam && p[2].word) {
+        item_record* q = p + 3;
+        while (end - q > 1 && q->seam && q[1].word) q += 2;
+        const auto i = static_cast<std::size_t>(p - recs), j = static_cast<std::size_t>(q - recs);
+        real w;
+        if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return plain_pass::width_unknown;
+        width += w;
+        const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+        em_weight += wt;
+        em_weighted_size += k.font_size * wt;
+        if (Fresh && parts == 1) first_to = j;
+        p = q;
+        continue;
+      }
+      width += k.width_mid;
+      stretch += k.stretch;
+      shrink += k.shrink;
+      em_weight += k.em_weight;
+      em_weighted_size += k.em_weighted_size;
+      any_glue |= k.glue;
+      ++p;
     }
-    item_record& k = *p;
-    if (k.word && end - p > 2 && p[1].seam && p[2].word) {
-      item_record* q = p + 3;
-      while (end - q > 1 && q->seam && q[1].word) q += 2;
-      const auto i = static_cast<std::size_t>(p - recs), j = static_cast<std::size_t>(q - recs);
-      real w;
-      if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return plain_pass::width_unknown;
-      width += w;
-      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
-      em_weight += wt;
-      em_weighted_size += k.font_size * wt;
-      if (Fresh && parts == 0) first_to = j;
-      p = q;
-      continue;
-    }
-    width += end - p > 1 ? k.width_mid : k.width_last;
-    stretch += k.stretch;
-    shrink += k.shrink;
-    em_weight += k.em_weight;
-    em_weighted_size += k.em_weighted_size;
-    any_glue |= k.glue;
-    ++p;
+    if (stop == end) break;
+    moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
+    moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
+    moved_any_glue = any_glue;
+    moved_parts = parts;
+    stop = end;
+  }
+  if (at_soft) {
+    // Added as the settled step adds it.
+    settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    s.add(recs[size - 1], true);
+    width = s.width, stretch = s.stretch, shrink = s.shrink;
+    em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
+    ++parts;
   }
   out.measure.width = width;
   out.measure.stretch = stretch;

@@ -38,65 +38,62 @@ std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 // lives until the thread ends): an entry watches its request instead, and
 // one whose request has gone is not answered, so a request made later at
 // the same address is never taken for it. The shaped-text memo the advance
-// came through is part of the key, so a request is answered for its own
-// font context only, and so is that memo's generation: an advance is kept
-// only when the memo keeps its joined text (shaped_keeps), and is answered
-// only until the memo is emptied, so that no answer here outlives the one
-// the memo would give. A newer generation than any met so
+// came through is part of the key, by its generation (no two memos ever
+// share one, so it names the memo as well as its emptying), so a request
+// is answered for its own font context only, and only until that memo is
+// emptied: an advance is kept only when the memo keeps its joined text
+// (shaped_keeps), so that no answer here outlives the one the memo would
+// give. A newer generation than any met so
 // far empties this memo too: what it held was found before that emptying
 // or in an earlier job (every memo made later is newer), so a worker
 // thread keeps little of a job past the next one's first joined word.
 // Bounded as well: a memo this full starts again empty (the book meets
 // some two thousand keys).
+//
+// Every joined word a walk's records do not know yet comes here (some
+// hundred thousand on the book, nearly all found): a probe builds no key,
+// hashes only the pieces, the request and the size, and compares the
+// texts it has with each entry's in place.
 class joined_memo {
  public:
   static constexpr std::size_t max_pieces = 8;
   static constexpr std::size_t max_entries = 1 << 14;
-  struct key {
-    std::array<const void*, max_pieces> texts{};
+  // What an advance is known by besides its pieces' texts.
+  struct head {
     const void* req = nullptr;
-    const void* shaped = nullptr;
-    std::uint64_t generation = 0;  // of `shaped`
+    std::uint64_t generation = 0;  // of the shaped-text memo
     std::uint64_t size = 0, letter_spacing = 0;  // bit patterns
-    std::uint8_t count = 0;
+    std::uint32_t count = 0;  // pieces
     bool vertical = false;
-    // The texts past `count` are null in every key: only those before it
-    // are compared, without a library call.
-    friend bool operator==(const key& a, const key& b) {
-      if (a.count != b.count || a.req != b.req || a.shaped != b.shaped || a.generation != b.generation ||
-          a.size != b.size || a.letter_spacing != b.letter_spacing || a.vertical != b.vertical)
-        return false;
-      for (std::size_t i = 0; i < a.count; ++i)
-        if (a.texts[i] != b.texts[i]) return false;
-      return true;
-    }
-    std::uint64_t hash() const {
-      constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
-      std::uint64_t h = (size ^ (letter_spacing << 1) ^ count ^ (vertical ? 0x5BD1E995ull : 0)) * mul;
-      h = (h ^ reinterpret_cast<std::uintptr_t>(req)) * mul;
-      h = (h ^ reinterpret_cast<std::uintptr_t>(shaped) ^ (generation << 32)) * mul;
-      for (std::size_t i = 0; i < count; ++i) h = (h ^ reinterpret_cast<std::uintptr_t>(texts[i])) * mul;
-      // The multiplies move bits upward only: the slot takes the low bits.
-      return h ^ (h >> 29) ^ (h >> 47);
-    }
+    friend bool operator==(const head&, const head&) = default;
   };
-  // The advance of a key, or null (also for an entry whose request has gone).
-  const real* find(const key& k, std::uint64_t hash) const {
+  static std::uint64_t hash_of(const head& h, std::span<const shared_text* const> pieces) {
+    constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t x = (reinterpret_cast<std::uintptr_t>(h.req) ^ h.size) * mul;
+    for (const shared_text* p : pieces) x = (x ^ reinterpret_cast<std::uintptr_t>(&p->str())) * mul;
+    // The multiplies move bits upward only: the slot takes the low bits.
+    return x ^ (x >> 29) ^ (x >> 47);
+  }
+  // The advance known for the pieces under `h`, or null (also for an entry
+  // whose request has gone).
+  const real* find(const head& h, std::span<const shared_text* const> pieces, std::uint64_t hash) const {
     if (slots_.empty()) return nullptr;
-    const std::uint32_t at = slots_[place(k, hash)];
+    const std::uint32_t at = slots_[place(h, pieces, hash)];
     if (!at) return nullptr;
     const entry& e = entries_[at - 1];
     return e.req.expired() ? nullptr : &e.advance;
   }
-  // Keeps the advance of a key that find did not answer, first emptying
-  // the memo when the key's generation is newer than every one met.
-  void add(const key& k, std::uint64_t hash, std::span<const shared_text* const> pieces, const req_ref& req,
+  // Keeps the advance of pieces that find did not answer, first emptying
+  // the memo when the generation is newer than every one met.
+  void add(const head& h, std::span<const shared_text* const> pieces, std::uint64_t hash, const req_ref& req,
            real advance) {
-    if (k.generation > generation_) {
+    if (h.generation > generation_) {
       clear();
-      generation_ = k.generation;
+      generation_ = h.generation;
     }
     if (entries_.size() >= max_entries) clear();
+    entry made{hash, h, {}, advance, req.ptr()};
+    for (std::size_t i = 0; i < pieces.size(); ++i) made.texts[i] = &pieces[i]->str();
     // A key found here belongs to an entry whose request has gone, which is
     // taken over (its texts are the ones it holds already). That is rare:
     // requests are made with make_shared, so the entry's weak pointer keeps
@@ -104,36 +101,51 @@ class joined_memo {
     // address. Dead entries go mostly with a newer generation or a full
     // memo.
     if (!slots_.empty())
-      if (const std::uint32_t at = slots_[place(k, hash)]) {
-        entries_[at - 1] = entry{hash, k, advance, req.ptr()};
+      if (const std::uint32_t at = slots_[place(h, pieces, hash)]) {
+        entries_[at - 1] = std::move(made);
         return;
       }
     for (const shared_text* p : pieces) texts_.push_back(*p);
-    entries_.push_back(entry{hash, k, advance, req.ptr()});
+    entries_.push_back(std::move(made));
     if (2 * entries_.size() > slots_.size()) {
       slots_.assign(std::max<std::size_t>(256, 2 * slots_.size()), 0);
       for (std::size_t e = 0; e < entries_.size(); ++e)
-        slots_[place(entries_[e].k, entries_[e].hash)] = static_cast<std::uint32_t>(e + 1);
+        slots_[free_place(entries_[e].hash)] = static_cast<std::uint32_t>(e + 1);
     } else {
-      slots_[place(k, hash)] = static_cast<std::uint32_t>(entries_.size());
+      slots_[free_place(hash)] = static_cast<std::uint32_t>(entries_.size());
     }
   }
 
  private:
   struct entry {
     std::uint64_t hash = 0;
-    key k;
+    head h;
+    std::array<const void*, max_pieces> texts{};  // the first h.count
     real advance = 0;
     std::weak_ptr<const fonts::font_req> req;
   };
-  // The slot holding the key's entry, else the free one where it goes.
-  std::size_t place(const key& k, std::uint64_t hash) const {
+  // The slot holding the entry of the pieces under `h`, else the free one
+  // where it goes.
+  std::size_t place(const head& h, std::span<const shared_text* const> pieces, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (; slots_[i]; i = (i + 1) & mask) {
       const entry& e = entries_[slots_[i] - 1];
-      if (e.hash == hash && e.k == k) break;
+      if (e.hash == hash && e.h == h && same_texts(e, pieces)) break;
     }
+    return i;
+  }
+  static bool same_texts(const entry& e, std::span<const shared_text* const> pieces) {
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      if (e.texts[i] != &pieces[i]->str()) return false;
+    return true;
+  }
+  // The first free slot from the hash's own (the table is rebuilt, or the
+  // key is known to be absent).
+  std::size_t free_place(std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i]) i = (i + 1) & mask;
     return i;
   }
   void clear() {
@@ -181,16 +193,16 @@ bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* re
 // Out of line: the probe before it, which nearly every call ends in, stays
 // small.
 [[gnu::noinline]] real measure_joined(const text_measurer& m, const fonts::shaped_text_memo& shaped,
-                                      const joined_memo::key& k, std::uint64_t hash, const req_ref& req,
+                                      const joined_memo::head& h, std::uint64_t hash, const req_ref& req,
                                       const css::style::style& style, css::box::direction dir,
                                       css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                                       std::u32string& scratch) {
   const real advance = m.text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
   // Mapping may have emptied the memo (grown too large): the key's
   // generation is then already dead, and keeping it would only waste room.
-  if (shaped.generation() == k.generation &&
-      shaped_keeps(shaped, req.ptr().get(), k.vertical, scratch, util::font_size(style)))
-    thread_joined_memo().add(k, hash, pieces, req, advance);
+  if (shaped.generation() == h.generation &&
+      shaped_keeps(shaped, req.ptr().get(), h.vertical, scratch, util::font_size(style)))
+    thread_joined_memo().add(h, pieces, hash, req, advance);
   return advance;
 }
 
@@ -260,18 +272,16 @@ real font_measurer::joined_advance(const req_ref& req, const css::style::style& 
   const double size = util::font_size(style);
   // No direction in the key: map ignores it, so the advance cannot differ
   // by it. A map that read the direction would need it here too.
-  joined_memo::key k;
-  for (std::size_t i = 0; i < pieces.size(); ++i) k.texts[i] = &pieces[i]->str();
-  k.req = req.ptr().get();
-  k.shaped = &memo_;
-  k.generation = memo_.generation();
-  k.size = bits(size);
-  k.letter_spacing = bits(util::letter_spacing(style));
-  k.count = static_cast<std::uint8_t>(pieces.size());
-  k.vertical = vertical;
-  const std::uint64_t hash = k.hash();
-  if (const real* known = thread_joined_memo().find(k, hash)) return *known;
-  return measure_joined(*this, memo_, k, hash, req, style, dir, wm, pieces, scratch);
+  joined_memo::head h;
+  h.req = req.ptr().get();
+  h.generation = memo_.generation();
+  h.size = bits(size);
+  h.letter_spacing = bits(util::letter_spacing(style));
+  h.count = static_cast<std::uint32_t>(pieces.size());
+  h.vertical = vertical;
+  const std::uint64_t hash = joined_memo::hash_of(h, pieces);
+  if (const real* known = thread_joined_memo().find(h, pieces, hash)) return *known;
+  return measure_joined(*this, memo_, h, hash, req, style, dir, wm, pieces, scratch);
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
