@@ -457,11 +457,13 @@ template <bool Justified = false>
 // much as the node's fields. Field by field: a node built whole and moved
 // in was zeroed first, all of it, and then written again. A field added to
 // the node must be set here too.
-[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d) {
+// `end`, when given, is the point the line ends at, made already: a line
+// taken from the very list that point holds shares the point's handle.
+[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d, fbp_ref end = nullptr) {
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
   [[maybe_unused]] auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from,
-                          made_from_count] = n;
+                          made_from_count, made_from_end] = n;
   const test_line& t = *d.line;
   n.is_start = false;
   n.first_line = 1;
@@ -472,8 +474,14 @@ template <bool Justified = false>
   n.art = t.art;
   n.cost = d.cost;
   n.prev = *d.prev;
-  if (t.made_from) n.made_from = *t.made_from;
-  else n.made_from = items{};
+  if (end && t.made_from && t.made_from->same(end->prev)) {
+    if (!n.made_from.empty()) n.made_from = items{};
+    n.made_from_end = end;
+  } else {
+    if (t.made_from) n.made_from = *t.made_from;
+    else n.made_from = items{};
+    n.made_from_end = nullptr;
+  }
   n.made_from_count = t.made_from_count;
 }
 
@@ -1120,7 +1128,7 @@ struct evaluate_with {
       first.n = mode == 2 ? 2 : 1;
       evaluated e([&] { return kn::eval_item_cell(m, first, pi, rest, spaces->memo); });
       if (mode != 2) {
-        // The first line's item goes beside it, and later lines get theirs
+        // The first line's item is the one made, and later lines get theirs
         // evaluated again only where first-line styles set it otherwise:
         // the first line's then takes the cell made first.
         if (mode == 3 && kn::has_first_line_style(rest.head())) {
@@ -1129,7 +1137,7 @@ struct evaluate_with {
           later.n = 2;
           e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
         } else {
-          e.first_line.push_back(e.other.item());
+          e.first_as_other = true;
         }
       }
       return e;
@@ -1725,7 +1733,7 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
   for (std::size_t i = 0; i < count; ++i) {
     const soln_draft& d = drafts[i];
     path_node& node = nodes_.make();
-    node_into(node, d);
+    node_into(node, d, &p);
     kept[i] = soln_of(d, node);
   }
   p.solns = kept;
@@ -1872,7 +1880,8 @@ void walker::settle(const walk_state& s) {
   // is its node's own line, made as the end makes it.
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
     if (p->made_from_count > 0 && p->line.empty()) {
-      const_cast<path_node&>(*p).line = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+      const_cast<path_node&>(*p).line =
+          make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
       ++made_early_;
     }
   if (!settled_) settled_under_ = s.pi.general;
@@ -1937,7 +1946,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
     if (p->made_from_count == 0 || (made_early_hold && !p->line.empty()))
       l.line_content = std::move(const_cast<path_node&>(*p).line);  // the nodes go below
     else
-      l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+      l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
@@ -2048,10 +2057,24 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
+    // While no item has set the first line apart, its list is the very
+    // cells of the later lines' list: an item that comes out the same for
+    // both is then linked once, not copied into a cell of the first list's
+    // own. An evaluation that hands the first line a cell of its own (the
+    // general way, which operations other than the item layer's take) is
+    // linked as it comes; FirstLinesReadTheirOwnSpacesWhereTheListsShareCells
+    // holds the two to one result.
+    const bool first_shared = want_first && s.first.same(s.normal);
     s.normal = ev.other.cell.take_onto(std::move(s.normal));
     if (want_first) {
-      assert(!ev.first_line.empty());
-      s.first = ev.first_line.take_onto(std::move(s.first));
+      if (!ev.first_as_other) {
+        assert(!ev.first_line.empty());
+        s.first = ev.first_line.take_onto(std::move(s.first));
+      } else if (first_shared) {
+        s.first = s.normal;
+      } else {
+        s.first = cons_taking(s.normal.head(), std::move(s.first));
+      }
     }
     s.index += 1;
     const knuth& item = s.normal.head();

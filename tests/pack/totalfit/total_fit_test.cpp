@@ -468,6 +468,7 @@ TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
     used.line = k::from_vector(std::vector<k::knuth>{items::word("zz")});
     used.made_from = k::from_vector(std::vector<k::knuth>{items::word("yy")});
     used.made_from_count = 9;
+    used.made_from_end = &start;
     used.art = 1.5;
     used.prev = &fresh;
     tf::extend_soln({&plain, 0, true}, s, *t, fresh);
@@ -478,6 +479,7 @@ TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
     EXPECT_TRUE(same_cells(used.line, t->line)) << what;
     EXPECT_TRUE(same_cells(used.made_from, t->made_from ? *t->made_from : k::items{})) << what;
     EXPECT_EQ(used.made_from_count, t->made_from_count) << what;
+    EXPECT_EQ(used.made_from_end, nullptr) << what;
     EXPECT_EQ(used.art, fresh.art) << what;
     EXPECT_EQ(used.prev, fresh.prev) << what;
     EXPECT_EQ(used.cost, fresh.cost) << what;
@@ -815,9 +817,9 @@ TEST(TotalFit, EvaluationGivesEachLineModeItsOwnItem) {
       if (want_other) {
         EXPECT_EQ(e.other.item(), plain(item, 2));
       }
-      ASSERT_EQ(e.first_line.empty(), !want_first);
+      ASSERT_EQ(e.first_line.empty() && !e.first_as_other, !want_first);
       if (want_first) {
-        EXPECT_EQ(e.first_line.back(), plain(item, 1));
+        EXPECT_EQ(e.first_item(), plain(item, 1));
       }
     }
   }
@@ -1284,22 +1286,36 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   EXPECT_GT(joined_lines, 5);
 }
 
+// The operations with their evaluation wrapped, so that the walk calls it
+// through them, handing the first line a cell of its own for every item
+// (the general way) where the item layer's own lets the first line's list
+// share the later lines' cells.
+tf::item_ops first_line_cells_apart(const tf::item_ops& ops) {
+  auto wrapped = ops;
+  wrapped.evaluate = [e = ops.evaluate](const pack::page_info& pi, std::optional<double> used_height,
+                                        css::box::direction dir, double container_width, bool want_first,
+                                        bool want_other, const k::items& rest) {
+    auto out = e(pi, used_height, dir, container_width, want_first, want_other, rest);
+    if (out.first_as_other) {
+      out.first_line.push_back(out.other.item());
+      out.first_as_other = false;
+    }
+    return out;
+  };
+  return wrapped;
+}
+
 TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   // The walk calls the item layer's own evaluation straight when it finds
   // it in the operations, and any other through them: wrapped, the same
-  // evaluation must break alike. Words set larger on the first line make
-  // the line modes asked for matter; the other arguments reach inline
-  // blocks alone, so alternate rounds hold one, half the container wide and
+  // evaluation must break alike (first_line_cells_apart). Words set larger
+  // on the first line (even rounds) make the line modes asked for matter;
+  // the other arguments reach inline blocks alone, so alternate rounds hold one, half the container wide and
   // moved by offsets that the direction (its left or its right one) and the
   // used height (a tenth of it down) decide.
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
-  auto wrapped = straight;
-  wrapped.evaluate = [e = straight.evaluate](const pack::page_info& pi, std::optional<double> used_height,
-                                             css::box::direction dir, double container_width, bool want_first,
-                                             bool want_other, const k::items& rest) {
-    return e(pi, used_height, dir, container_width, want_first, want_other, rest);
-  };
+  const auto wrapped = first_line_cells_apart(straight);
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
   const k::knuth boxed = [] {
@@ -1364,6 +1380,47 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
     }
   }
   EXPECT_EQ(with_blocks, 6);
+}
+
+TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
+  // The first line's list shares the later lines' cells while no item sets
+  // the first line apart, and takes cells of its own from the first that
+  // does; wrapped (first_line_cells_apart), it has a cell of its own for
+  // every item. Spaces set larger on the first line, at random,
+  // widen the first line's candidates where its list holds their own
+  // cells: a first line that read a later line's space, or a cell left
+  // out, weighs otherwise. Ragged goals keep many first lines feasible.
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  const auto wrapped = first_line_cells_apart(straight);
+  auto large = std::make_shared<css::style::style>(*css::style::initial_style());
+  large->font_size.value = 20;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> measure(100, 400);
+  std::bernoulli_distribution styled(0.8);
+  for (int round = 0; round < 24; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 40)) {
+      if (!para.empty()) {
+        para.push_back(styled_space());
+        if (styled(rng))
+          std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(para.back()).g).glue_styles = k::text_styles_of(
+              {}, css::style::initial_style(), k::first_line_styles{{}, css::style::style_ptr(large)});
+      }
+      para.push_back(items::word(w, 3));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
+    const auto got = tf::total_fit_from(straight, a, 0, 0);
+    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
+    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+          << "round " << round << " line " << i;
+    }
+  }
 }
 
 // On long paragraphs the running sums grow large and round, and their
