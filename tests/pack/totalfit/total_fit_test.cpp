@@ -1305,17 +1305,34 @@ tf::item_ops first_line_cells_apart(const tf::item_ops& ops) {
   return wrapped;
 }
 
+// The walk over `a` straight through the operations and wrapped by
+// first_line_cells_apart, which must break alike: the same ends, costs
+// and line widths. Both results, for what a test checks besides.
+std::pair<tf::total_fit_result, tf::total_fit_result> walked_both_ways(const tf::item_ops& straight,
+                                                                       const tf::total_fit_args& a, int round) {
+  auto got = tf::total_fit_from(straight, a, 0, 0);
+  auto want = tf::total_fit_from(first_line_cells_apart(straight), a, 0, 0);
+  EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+  EXPECT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+  for (std::size_t i = 0; i < std::min(got.lines.size(), want.lines.size()); ++i) {
+    EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+    EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+        << "round " << round << " line " << i;
+  }
+  return {std::move(got), std::move(want)};
+}
+
 TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   // The walk calls the item layer's own evaluation straight when it finds
   // it in the operations, and any other through them: wrapped, the same
-  // evaluation must break alike (first_line_cells_apart). Words set larger
-  // on the first line (even rounds) make the line modes asked for matter;
-  // the other arguments reach inline blocks alone, so alternate rounds hold one, half the container wide and
-  // moved by offsets that the direction (its left or its right one) and the
-  // used height (a tenth of it down) decide.
+  // evaluation must break alike (walked_both_ways). Words set larger on
+  // the first line (even rounds) make the line modes asked for matter; the
+  // other arguments reach inline blocks alone, so alternate rounds hold
+  // one, half the container wide and moved by offsets that the direction
+  // (its left or its right one) and the used height (a tenth of it down)
+  // decide.
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
-  const auto wrapped = first_line_cells_apart(straight);
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
   const k::knuth boxed = [] {
@@ -1367,17 +1384,9 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
     auto a = args_for(style, para, measure(rng));
     a.container_width = a.line_width + 40;
     if (round % 4 == 1) a.used_height = 300;
-    const auto got = tf::total_fit_from(straight, a, 0, 0);
-    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
-    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    const auto [got, want] = walked_both_ways(straight, a, round);
     EXPECT_EQ(blocks_of(got), blocks_of(want)) << "round " << round;
     with_blocks += !blocks_of(got).empty();
-    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
-    for (std::size_t i = 0; i < got.lines.size(); ++i) {
-      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
-      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
-          << "round " << round << " line " << i;
-    }
   }
   EXPECT_EQ(with_blocks, 6);
 }
@@ -1385,14 +1394,13 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
 TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
   // The first line's list shares the later lines' cells while no item sets
   // the first line apart, and takes cells of its own from the first that
-  // does; wrapped (first_line_cells_apart), it has a cell of its own for
-  // every item. Spaces set larger on the first line, at random,
-  // widen the first line's candidates where its list holds their own
-  // cells: a first line that read a later line's space, or a cell left
-  // out, weighs otherwise. Ragged goals keep many first lines feasible.
+  // does; wrapped (walked_both_ways), it has a cell of its own for every
+  // item. Spaces set larger on the first line, at random, widen the first
+  // line's candidates where its list holds their own cells: a first line
+  // that read a later line's space weighs otherwise. Justified and ragged
+  // goals alternate.
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
-  const auto wrapped = first_line_cells_apart(straight);
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
   std::mt19937 rng(11);
@@ -1411,15 +1419,7 @@ TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
     const auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
-    const auto got = tf::total_fit_from(straight, a, 0, 0);
-    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
-    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
-    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
-    for (std::size_t i = 0; i < got.lines.size(); ++i) {
-      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
-      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
-          << "round " << round << " line " << i;
-    }
+    walked_both_ways(straight, a, round);
   }
 }
 
