@@ -1177,6 +1177,19 @@ struct finish_line_with {
   }
 };
 
+// The item layer's hyphenation of the word after a checkpoint. A named
+// type, so that the walk finds it in the operations it is handed and calls
+// it straight, as it does the evaluation: it is asked at nearly every
+// break the walk accepts and nearly always declines, and the call through
+// the std::function, with the answer handed back through it, cost some
+// fifty instructions a time besides.
+struct item_hyphenation {
+  std::optional<items> operator()(std::int64_t n, const page_info& pi, const items& done_reversed,
+                                  const items& rest) const {
+    return kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
+  }
+};
+
 // The item layer's joiner test. A named type, so that the walk knows it
 // asks for joiners at joinable seams alone: the head's line at any other
 // break (nearly every one) then needs neither the call nor the handle of
@@ -1350,6 +1363,8 @@ class walker {
   const bool measures_ = static_cast<bool>(ops_.measure_finished);
   // The operations' joiner test is the item layer's (see item_joiners).
   const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
+  // The operations' hyphenation is the item layer's (see item_hyphenation).
+  const bool item_hyphenation_ = ops_.hyphenate_next_word.target<item_hyphenation>() != nullptr;
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
@@ -2155,8 +2170,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // break again from a later head asks about the same checkpoint, whose
     // word hyphenation has just declined: it would decline again.
     if (declined_gen != checkpoint_gen) {
-      if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
-                                                     checkpoint.normal, checkpoint.remain)) {
+      const std::int64_t n = checkpoint.active.front()->next_line_i;
+      if (auto hyphenated = item_hyphenation_
+                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)
+                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)) {
         checkpoint.remain = std::move(*hyphenated);
         ++checkpoint_gen;
         copy_state(s, checkpoint);
@@ -2286,10 +2303,7 @@ template <class With>
 item_ops make_ops(With with) {
   item_ops o;
   o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
-  o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
-                             const items& rest) -> std::optional<items> {
-    return kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
-  };
+  o.hyphenate_next_word = item_hyphenation{};
   o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
                            double width_so_far) {
     return with(pi, [&](const kn::text_measurer& m) -> std::optional<overflow_cut> {

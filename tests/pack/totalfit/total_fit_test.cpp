@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 
+#include "../breakers/breakers_fixture.h"
 #include "fixture.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_costs.h"
@@ -1389,6 +1390,55 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
     with_blocks += !blocks_of(got).empty();
   }
   EXPECT_EQ(with_blocks, 6);
+}
+
+TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
+  // The walk calls the item layer's own hyphenation straight when it finds
+  // it in the operations, and any other through them: wrapped, the same
+  // hyphenation must cut the same words and break alike. Long words in a
+  // style the installed English patterns cut, on measures where the word
+  // after a break often has to be cut.
+  const test::breakers::hyphenating h;
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  auto wrapped = straight;
+  int asked = 0;
+  wrapped.hyphenate_next_word = [&asked, f = straight.hyphenate_next_word](
+                                    std::int64_t n, const pack::page_info& pi, const k::items& done_reversed,
+                                    const k::items& rest) {
+    ++asked;
+    return f(n, pi, done_reversed, rest);
+  };
+  const std::vector<std::string> words = {"hyphenation", "typesetting", "information", "paragraph",
+                                          "consideration", "of", "demonstration", "a", "representative"};
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+  std::uniform_real_distribution<double> measure(70, 200);
+  int cut = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<k::knuth> para;
+    for (int i = 0; i < 24; ++i) {
+      if (!para.empty()) para.push_back(h.space());
+      para.push_back(h.word(words[pick(rng)]));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
+    a.page_info = h.pi;
+    const auto got = tf::total_fit_from(straight, a, 0, 0);
+    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
+    const std::size_t items = k::to_vector(got.worked_on).size();
+    EXPECT_EQ(items, k::to_vector(want.worked_on).size()) << "round " << round;
+    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+          << "round " << round << " line " << i;
+    }
+    cut += items > para.size();
+  }
+  EXPECT_GT(asked, 0);
+  EXPECT_GT(cut, 6) << "the rounds cut words";
 }
 
 TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
