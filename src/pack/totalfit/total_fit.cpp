@@ -1177,6 +1177,27 @@ struct finish_line_with {
   }
 };
 
+// The item layer's measures of a line the walk weighs, over the measurer
+// that `with` lends. A named type, so that the walk finds it in the
+// operations it is handed and calls it straight, as it does the
+// evaluation: the walk asks for the lines its own summing declines (some
+// 120 k lines on a long book), and the call through the std::function
+// cost each some thirty instructions besides.
+template <class With>
+struct measure_finished_with {
+  With with;
+  kn::finished_totals operator()(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
+                                 const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
+                                 kn::measure_resume* resume) const {
+    return with(pi, [&](const kn::text_measurer& m) {
+      const auto c = static_cast<std::size_t>(count);
+      if (resume) return kn::measure_finished_declined(n, m, line_reversed, c, lead, v, memo, *resume);
+      kn::view_finished(line_reversed, c, v);
+      return kn::measure_finished(n, m, v, lead, memo);
+    });
+  }
+};
+
 // The item layer's hyphenation of the word after a checkpoint. A named
 // type, so that the walk finds it in the operations it is handed and calls
 // it straight, as it does the evaluation: it is asked at nearly every
@@ -1211,6 +1232,8 @@ class walker {
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
+        layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
+        lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
         settles_(ops.finish_line.target<finish_line_with<layout_with>>() ||
                  ops.finish_line.target<finish_line_with<measurer_with>>()) {
     for (std::int64_t n = 0; n < 3; ++n) {
@@ -1241,6 +1264,15 @@ class walker {
     if (layout_evaluate_) return call(*layout_evaluate_);
     if (lent_evaluate_) return call(*lent_evaluate_);
     return call(ops_.evaluate);
+  }
+  // The measures of the line of the first n items of `list` from r, as
+  // ops_.measure_finished makes them, going on from r's front.
+  kn::finished_totals measure_line(const fbp& r, const page_info& pi, const items& list, std::int64_t n,
+                                   const knuth* lead) const {
+    auto call = [&](const auto& f) { return f(r.next_line_i, pi, list, n, lead, view_, memo_, &r.resume); };
+    if (layout_measure_) return call(*layout_measure_);
+    if (lent_measure_) return call(*lent_measure_);
+    return call(ops_.measure_finished);
   }
 
   int page_side(const walk_state& s) const {
@@ -1377,6 +1409,9 @@ class walker {
   // straight, not through the std::function.
   const evaluate_with<layout_with>* layout_evaluate_;
   const evaluate_with<measurer_with>* lent_evaluate_;
+  // The same for its measures of lines.
+  const measure_finished_with<layout_with>* layout_measure_;
+  const measure_finished_with<measurer_with>* lent_measure_;
   // Lines that every live solution shares are made as the walk goes, not
   // at its end: their items (and what the items hold) are then still in
   // the cache, which in a paragraph of thousands of words they are not by
@@ -1623,7 +1658,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   if (step != kn::settled_step::summed &&
       (step == kn::settled_step::width_unknown ||
        !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))
-    f = ops_.measure_finished(r->next_line_i, pi, list, n, lead, view_, memo_, &r->resume);
+    f = measure_line(*r, pi, list, n, lead);
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
   const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
@@ -2324,16 +2359,7 @@ item_ops make_ops(With with) {
   o.append_joiner_if = kn::append_joiner_if;
   o.prepend_joiner_if = kn::prepend_joiner_if;
   o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;
-  o.measure_finished = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
-                              const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
-                              kn::measure_resume* resume) {
-    return with(pi, [&](const kn::text_measurer& m) {
-      const auto c = static_cast<std::size_t>(count);
-      if (resume) return kn::measure_finished_declined(n, m, line_reversed, c, lead, v, memo, *resume);
-      kn::view_finished(line_reversed, c, v);
-      return kn::measure_finished(n, m, v, lead, memo);
-    });
-  };
+  o.measure_finished = measure_finished_with<With>{with};
   return o;
 }
 

@@ -1287,12 +1287,19 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   EXPECT_GT(joined_lines, 5);
 }
 
-// The operations with their evaluation wrapped, so that the walk calls it
-// through them, handing the first line a cell of its own for every item
-// (the general way) where the item layer's own lets the first line's list
+// The operations with their evaluation and their measures of lines
+// wrapped, so that the walk calls them through the operations (the general
+// way), not straight; the evaluation hands the first line a cell of its own
+// for every item, where the item layer's own lets the first line's list
 // share the later lines' cells.
-tf::item_ops first_line_cells_apart(const tf::item_ops& ops) {
+tf::item_ops through_the_operations(const tf::item_ops& ops) {
   auto wrapped = ops;
+  wrapped.measure_finished = [m = ops.measure_finished](std::int64_t n, const pack::page_info& pi,
+                                                        const k::items& line_reversed, std::int64_t count,
+                                                        const k::knuth* lead, k::finished_view& v,
+                                                        k::joined_width_memo& memo, k::measure_resume* resume) {
+    return m(n, pi, line_reversed, count, lead, v, memo, resume);
+  };
   wrapped.evaluate = [e = ops.evaluate](const pack::page_info& pi, std::optional<double> used_height,
                                         css::box::direction dir, double container_width, bool want_first,
                                         bool want_other, const k::items& rest) {
@@ -1307,12 +1314,12 @@ tf::item_ops first_line_cells_apart(const tf::item_ops& ops) {
 }
 
 // The walk over `a` straight through the operations and wrapped by
-// first_line_cells_apart, which must break alike: the same ends, costs
+// through_the_operations, which must break alike: the same ends, costs
 // and line widths. Both results, for what a test checks besides.
 std::pair<tf::total_fit_result, tf::total_fit_result> walked_both_ways(const tf::item_ops& straight,
                                                                        const tf::total_fit_args& a, int round) {
   auto got = tf::total_fit_from(straight, a, 0, 0);
-  auto want = tf::total_fit_from(first_line_cells_apart(straight), a, 0, 0);
+  auto want = tf::total_fit_from(through_the_operations(straight), a, 0, 0);
   EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
   EXPECT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
   for (std::size_t i = 0; i < std::min(got.lines.size(), want.lines.size()); ++i) {
