@@ -1265,6 +1265,13 @@ class walker {
     if (lent_evaluate_) return call(*lent_evaluate_);
     return call(ops_.evaluate);
   }
+  // Whether the line of `line_reversed` ending in `break_item` needs a
+  // joiner before its break and the next line one in front, as
+  // ops_.joiners_needed answers: the item layer's own test called straight.
+  std::pair<bool, bool> joiners(const items& line_reversed, const knuth& break_item, const items& after) const {
+    if (item_joiners_) return item_joiners{}(line_reversed, break_item, after);
+    return ops_.joiners_needed(line_reversed, break_item, after);
+  }
   // The measures of the line of the first n items of `list` from r, as
   // ops_.measure_finished makes them, going on from r's front.
   kn::finished_totals measure_line(const fbp& r, const page_info& pi, const items& list, std::int64_t n,
@@ -1591,7 +1598,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true, joiner_after = false;
     if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
-      const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
+      const auto [before, after_joiner] = joiners(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
       joiner_after = after_joiner;
     }
@@ -2179,7 +2186,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
-      head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
+      head_overfull = !joiners(before_break, head_list.head(), s.remain).first;
     }
     // Made over by build_head; until then (a head known overfull) step 11
     // reads the joiner before the break alone, which is none then.
@@ -2266,7 +2273,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
       const knuth& k = checkpoint.normal.head();
-      const auto [j1, j2] = ops_.joiners_needed(checkpoint.normal.tail(), k, checkpoint.remain);
+      const auto [j1, j2] = joiners(checkpoint.normal.tail(), k, checkpoint.remain);
       auto j = add_break_point(checkpoint, std::span<const fbp_ref>(&checkpoint.active.front(), 1), checkpoint.index,
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");

@@ -1287,13 +1287,18 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   EXPECT_GT(joined_lines, 5);
 }
 
-// The operations with their evaluation and their measures of lines
-// wrapped, so that the walk calls them through the operations (the general
-// way), not straight; the evaluation hands the first line a cell of its own
-// for every item, where the item layer's own lets the first line's list
-// share the later lines' cells.
+// The operations with their evaluation, their measures of lines and their
+// joiner test wrapped, so that the walk calls them through the operations
+// (the general way), not straight; the evaluation hands the first line a
+// cell of its own for every item, where the item layer's own lets the
+// first line's list share the later lines' cells, and the joiner test is
+// asked at every break.
 tf::item_ops through_the_operations(const tf::item_ops& ops) {
   auto wrapped = ops;
+  wrapped.joiners_needed = [j = ops.joiners_needed](const k::items& line_reversed, const k::knuth& break_item,
+                                                    const k::items& after) {
+    return j(line_reversed, break_item, after);
+  };
   wrapped.measure_finished = [m = ops.measure_finished](std::int64_t n, const pack::page_info& pi,
                                                         const k::items& line_reversed, std::int64_t count,
                                                         const k::knuth* lead, k::finished_view& v,
