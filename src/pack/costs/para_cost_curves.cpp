@@ -1,6 +1,7 @@
 #include "pack/costs/para_cost_curves.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <variant>
 
@@ -32,13 +33,6 @@ double ramp(double lower, double upper, double x, const char* code, F&& shape) {
   if (x >= upper) return 1;
   return shape((x - lower) / (upper - lower));
 }
-
-// How a price reads the block's words through the call's words, each read
-// the first time it is asked for.
-struct asked_words {
-  para_costs::call_words& w;
-  double operator()(int i) const { return w.get(i); }
-};
 
 template <class W>
 double last_line_cost_in(W& words, bool use_de, bool full_check, const used_style::used_indent& indent,
@@ -86,8 +80,9 @@ double ease_ramp(double lower, double upper, double x) {
   return ramp(lower, upper, x, "R1803", ease2);
 }
 
-double detail::curve_cost_asking(para_costs::call_words& w, bool de, double x) {
-  return de ? curve_cost<true>(asked_words{w}, x) : curve_cost<false>(asked_words{w}, x);
+double detail::curve_cost_reading(para_costs::call_words& w, bool de, std::uint64_t words, double x) {
+  for (std::uint64_t m = words; m; m &= m - 1) w.get(std::countr_zero(m));
+  return de ? curve_cost<true>(known_words{w}, x) : curve_cost<false>(known_words{w}, x);
 }
 
 double ratio_cost(std::int64_t line_number, bool use_de, const adj_ratio::adjustment_ratio& ratio) {

@@ -109,9 +109,13 @@ constexpr std::uint64_t curve_words(para_costs::curve c, int first_knot, int kno
   return (std::uint64_t{0xfff} << (12 * static_cast<int>(c))) | (((std::uint64_t{1} << knots) - 1) << first_knot);
 }
 
-// curve_cost for a call that may lack some of the words it reads: each is
-// asked for, and read the first time.
-double curve_cost_asking(para_costs::call_words& w, bool de, double x);
+// curve_cost for a call that lacks some of `words`, the words a curve may
+// read: those it lacks are read first, one at a time, and the price is
+// then read straight, as every later price on that curve is. Asking for
+// each word as the price reads it kept a call on this path for as long as
+// its lines had not fallen on every piece of the curve, which many
+// paragraphs' lines never do.
+double curve_cost_reading(para_costs::call_words& w, bool de, std::uint64_t words, double x);
 
 template <bool De>
 [[gnu::always_inline]] inline double finite_ratio_cost(para_costs::call_words& w, bool first, double x) {
@@ -120,12 +124,11 @@ template <bool De>
   constexpr std::uint64_t shrink_words = curve_words(De ? curve::shrink_de : curve::shrink, ix::shrink_knot1, 4);
   constexpr std::uint64_t stretch_words = curve_words(De ? curve::stretch_de : curve::stretch, ix::stretch_knot1, 3);
   const bool shrink = x < 0;
-  // A call that has priced a few dozen lines has read every word of the
-  // curve most of its lines fall on: from then on the words are read
-  // straight, here, and asking for each (and the call) is left to the
-  // first few prices.
-  const double cost = w.have_all(shrink ? shrink_words : stretch_words) ? curve_cost<De>(known_words{w}, x)
-                                                                         : curve_cost_asking(w, De, x);
+  // A call has read every word of a curve from its first price on it:
+  // from then on the words are read straight, here, and reading them (and
+  // the call) is left to that first price.
+  const std::uint64_t words = shrink ? shrink_words : stretch_words;
+  const double cost = w.have_all(words) ? curve_cost<De>(known_words{w}, x) : curve_cost_reading(w, De, words, x);
   if (!first) return cost;
   if (shrink) return cost * (De ? w.first_line_shrink_weight_de() : w.first_line_shrink_weight());
   return cost * (De ? w.first_line_stretch_weight_de() : w.first_line_stretch_weight());

@@ -75,8 +75,10 @@ ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_INDEX)
 
 // The words one call of a line breaker prices with. Each word is read from
 // the block, by its getter under the lock, the first time the call asks for
-// it, and kept for the rest of the call: a breaker weighs hundreds of lines
-// a paragraph, and one lock per word per line was a good part of its time.
+// it (a ratio's curve: every word that curve may read, at the call's first
+// price on it), and kept for the rest of the call: a breaker weighs
+// hundreds of lines a paragraph, and one lock per word per line was a good
+// part of its time.
 // Words are still read one at a time and never two under one hold, so a
 // patch that lands during a call is seen from the call's next read on (the
 // next call, for the words it has read already); nothing relies on two

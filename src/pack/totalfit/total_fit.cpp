@@ -457,11 +457,13 @@ template <bool Justified = false>
 // much as the node's fields. Field by field: a node built whole and moved
 // in was zeroed first, all of it, and then written again. A field added to
 // the node must be set here too.
-[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d) {
+// `end`, when given, is the point the line ends at, made already: a line
+// taken from the very list that point holds shares the point's handle.
+[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d, fbp_ref end = nullptr) {
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
   [[maybe_unused]] auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from,
-                          made_from_count] = n;
+                          made_from_count, made_from_end] = n;
   const test_line& t = *d.line;
   n.is_start = false;
   n.first_line = 1;
@@ -472,8 +474,14 @@ template <bool Justified = false>
   n.art = t.art;
   n.cost = d.cost;
   n.prev = *d.prev;
-  if (t.made_from) n.made_from = *t.made_from;
-  else n.made_from = items{};
+  if (end && t.made_from && t.made_from->same(end->prev)) {
+    if (!n.made_from.empty()) n.made_from = items{};
+    n.made_from_end = end;
+  } else {
+    if (t.made_from) n.made_from = *t.made_from;
+    else n.made_from = items{};
+    n.made_from_end = nullptr;
+  }
   n.made_from_count = t.made_from_count;
 }
 
@@ -1120,7 +1128,7 @@ struct evaluate_with {
       first.n = mode == 2 ? 2 : 1;
       evaluated e([&] { return kn::eval_item_cell(m, first, pi, rest, spaces->memo); });
       if (mode != 2) {
-        // The first line's item goes beside it, and later lines get theirs
+        // The first line's item is the one made, and later lines get theirs
         // evaluated again only where first-line styles set it otherwise:
         // the first line's then takes the cell made first.
         if (mode == 3 && kn::has_first_line_style(rest.head())) {
@@ -1129,7 +1137,7 @@ struct evaluate_with {
           later.n = 2;
           e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
         } else {
-          e.first_line.push_back(e.other.item());
+          e.first_as_other = true;
         }
       }
       return e;
@@ -1169,6 +1177,40 @@ struct finish_line_with {
   }
 };
 
+// The item layer's measures of a line the walk weighs, over the measurer
+// that `with` lends. A named type, so that the walk finds it in the
+// operations it is handed and calls it straight, as it does the
+// evaluation: the walk asks for the lines its own summing declines (some
+// 120 k lines on a long book), and the call through the std::function
+// cost each some thirty instructions besides.
+template <class With>
+struct measure_finished_with {
+  With with;
+  kn::finished_totals operator()(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
+                                 const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
+                                 kn::measure_resume* resume) const {
+    return with(pi, [&](const kn::text_measurer& m) {
+      const auto c = static_cast<std::size_t>(count);
+      if (resume) return kn::measure_finished_declined(n, m, line_reversed, c, lead, v, memo, *resume);
+      kn::view_finished(line_reversed, c, v);
+      return kn::measure_finished(n, m, v, lead, memo);
+    });
+  }
+};
+
+// The item layer's hyphenation of the word after a checkpoint. A named
+// type, so that the walk finds it in the operations it is handed and calls
+// it straight, as it does the evaluation: it is asked at nearly every
+// break the walk accepts and nearly always declines, and the call through
+// the std::function, with the answer handed back through it, cost some
+// fifty instructions a time besides.
+struct item_hyphenation {
+  std::optional<items> operator()(std::int64_t n, const page_info& pi, const items& done_reversed,
+                                  const items& rest) const {
+    return kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
+  }
+};
+
 // The item layer's joiner test. A named type, so that the walk knows it
 // asks for joiners at joinable seams alone: the head's line at any other
 // break (nearly every one) then needs neither the call nor the handle of
@@ -1190,6 +1232,8 @@ class walker {
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
+        layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
+        lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
         settles_(ops.finish_line.target<finish_line_with<layout_with>>() ||
                  ops.finish_line.target<finish_line_with<measurer_with>>()) {
     for (std::int64_t n = 0; n < 3; ++n) {
@@ -1220,6 +1264,22 @@ class walker {
     if (layout_evaluate_) return call(*layout_evaluate_);
     if (lent_evaluate_) return call(*lent_evaluate_);
     return call(ops_.evaluate);
+  }
+  // Whether the line of `line_reversed` ending in `break_item` needs a
+  // joiner before its break and the next line one in front, as
+  // ops_.joiners_needed answers: the item layer's own test called straight.
+  std::pair<bool, bool> joiners(const items& line_reversed, const knuth& break_item, const items& after) const {
+    if (item_joiners_) return item_joiners{}(line_reversed, break_item, after);
+    return ops_.joiners_needed(line_reversed, break_item, after);
+  }
+  // The measures of the line of the first n items of `list` from r, as
+  // ops_.measure_finished makes them, going on from r's front.
+  kn::finished_totals measure_line(const fbp& r, const page_info& pi, const items& list, std::int64_t n,
+                                   const knuth* lead) const {
+    auto call = [&](const auto& f) { return f(r.next_line_i, pi, list, n, lead, view_, memo_, &r.resume); };
+    if (layout_measure_) return call(*layout_measure_);
+    if (lent_measure_) return call(*lent_measure_);
+    return call(ops_.measure_finished);
   }
 
   int page_side(const walk_state& s) const {
@@ -1342,6 +1402,8 @@ class walker {
   const bool measures_ = static_cast<bool>(ops_.measure_finished);
   // The operations' joiner test is the item layer's (see item_joiners).
   const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
+  // The operations' hyphenation is the item layer's (see item_hyphenation).
+  const bool item_hyphenation_ = ops_.hyphenate_next_word.target<item_hyphenation>() != nullptr;
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
@@ -1354,6 +1416,9 @@ class walker {
   // straight, not through the std::function.
   const evaluate_with<layout_with>* layout_evaluate_;
   const evaluate_with<measurer_with>* lent_evaluate_;
+  // The same for its measures of lines.
+  const measure_finished_with<layout_with>* layout_measure_;
+  const measure_finished_with<measurer_with>* lent_measure_;
   // Lines that every live solution shares are made as the walk goes, not
   // at its end: their items (and what the items hold) are then still in
   // the cache, which in a paragraph of thousands of words they are not by
@@ -1533,7 +1598,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true, joiner_after = false;
     if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
-      const auto [before, after_joiner] = ops_.joiners_needed(n > 1 ? list.tail() : items{}, k, after);
+      const auto [before, after_joiner] = joiners(n > 1 ? list.tail() : items{}, k, after);
       plain = !before;
       joiner_after = after_joiner;
     }
@@ -1600,7 +1665,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   if (step != kn::settled_step::summed &&
       (step == kn::settled_step::width_unknown ||
        !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))
-    f = ops_.measure_finished(r->next_line_i, pi, list, n, lead, view_, memo_, &r->resume);
+    f = measure_line(*r, pi, list, n, lead);
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
   const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
@@ -1725,7 +1790,7 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
   for (std::size_t i = 0; i < count; ++i) {
     const soln_draft& d = drafts[i];
     path_node& node = nodes_.make();
-    node_into(node, d);
+    node_into(node, d, &p);
     kept[i] = soln_of(d, node);
   }
   p.solns = kept;
@@ -1872,7 +1937,8 @@ void walker::settle(const walk_state& s) {
   // is its node's own line, made as the end makes it.
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
     if (p->made_from_count > 0 && p->line.empty()) {
-      const_cast<path_node&>(*p).line = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+      const_cast<path_node&>(*p).line =
+          make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
       ++made_early_;
     }
   if (!settled_) settled_under_ = s.pi.general;
@@ -1937,7 +2003,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
     if (p->made_from_count == 0 || (made_early_hold && !p->line.empty()))
       l.line_content = std::move(const_cast<path_node&>(*p).line);  // the nodes go below
     else
-      l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from, p->made_from_count);
+      l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     lines.push_back(std::move(l));
@@ -2048,10 +2114,24 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.index -= 1;
       s.remain = std::move(remain_before);
     };
+    // While no item has set the first line apart, its list is the very
+    // cells of the later lines' list: an item that comes out the same for
+    // both is then linked once, not copied into a cell of the first list's
+    // own. An evaluation that hands the first line a cell of its own (the
+    // general way, which operations other than the item layer's take) is
+    // linked as it comes; FirstLinesReadTheirOwnSpacesWhereTheListsShareCells
+    // holds the two to one result.
+    const bool first_shared = want_first && s.first.same(s.normal);
     s.normal = ev.other.cell.take_onto(std::move(s.normal));
     if (want_first) {
-      assert(!ev.first_line.empty());
-      s.first = ev.first_line.take_onto(std::move(s.first));
+      if (!ev.first_as_other) {
+        assert(!ev.first_line.empty());
+        s.first = ev.first_line.take_onto(std::move(s.first));
+      } else if (first_shared) {
+        s.first = s.normal;
+      } else {
+        s.first = cons_taking(s.normal.head(), std::move(s.first));
+      }
     }
     s.index += 1;
     const knuth& item = s.normal.head();
@@ -2106,7 +2186,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
-      head_overfull = !ops_.joiners_needed(before_break, head_list.head(), s.remain).first;
+      head_overfull = !joiners(before_break, head_list.head(), s.remain).first;
     }
     // Made over by build_head; until then (a head known overfull) step 11
     // reads the joiner before the break alone, which is none then.
@@ -2132,8 +2212,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // break again from a later head asks about the same checkpoint, whose
     // word hyphenation has just declined: it would decline again.
     if (declined_gen != checkpoint_gen) {
-      if (auto hyphenated = ops_.hyphenate_next_word(checkpoint.active.front()->next_line_i, checkpoint.pi,
-                                                     checkpoint.normal, checkpoint.remain)) {
+      const std::int64_t n = checkpoint.active.front()->next_line_i;
+      if (auto hyphenated = item_hyphenation_
+                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)
+                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)) {
         checkpoint.remain = std::move(*hyphenated);
         ++checkpoint_gen;
         copy_state(s, checkpoint);
@@ -2191,7 +2273,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
       const knuth& k = checkpoint.normal.head();
-      const auto [j1, j2] = ops_.joiners_needed(checkpoint.normal.tail(), k, checkpoint.remain);
+      const auto [j1, j2] = joiners(checkpoint.normal.tail(), k, checkpoint.remain);
       auto j = add_break_point(checkpoint, std::span<const fbp_ref>(&checkpoint.active.front(), 1), checkpoint.index,
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
@@ -2263,10 +2345,7 @@ template <class With>
 item_ops make_ops(With with) {
   item_ops o;
   o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
-  o.hyphenate_next_word = [](std::int64_t n, const page_info& pi, const items& done_reversed,
-                             const items& rest) -> std::optional<items> {
-    return kn::hyphenate_next_word(n, *pi.general, done_reversed, rest);
-  };
+  o.hyphenate_next_word = item_hyphenation{};
   o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
                            double width_so_far) {
     return with(pi, [&](const kn::text_measurer& m) -> std::optional<overflow_cut> {
@@ -2287,16 +2366,7 @@ item_ops make_ops(With with) {
   o.append_joiner_if = kn::append_joiner_if;
   o.prepend_joiner_if = kn::prepend_joiner_if;
   o.prepend_joiner_reversed_if = kn::prepend_joiner_reversed_if;
-  o.measure_finished = [with](std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
-                              const knuth* lead, kn::finished_view& v, kn::joined_width_memo& memo,
-                              kn::measure_resume* resume) {
-    return with(pi, [&](const kn::text_measurer& m) {
-      const auto c = static_cast<std::size_t>(count);
-      if (resume) return kn::measure_finished_declined(n, m, line_reversed, c, lead, v, memo, *resume);
-      kn::view_finished(line_reversed, c, v);
-      return kn::measure_finished(n, m, v, lead, memo);
-    });
-  };
+  o.measure_finished = measure_finished_with<With>{with};
   return o;
 }
 

@@ -112,11 +112,17 @@ struct path_node {
   double cost = 0;                   // local demerits plus the extras of extending
   line_path prev = nullptr;
   // Set when `line` is not made yet: it is the first `made_from_count`
-  // items of `made_from` (reversed, the break item on top), finished.
+  // items of made_from_list() (reversed, the break item on top), finished.
   // The walk may make `line` from them early (it keeps them): a line that
   // every solution left shares is made while its items are fresh.
   items made_from;
   std::int64_t made_from_count = 0;
+  // Or, with made_from empty, the list is this point's `prev`: the point
+  // where the line ends, which holds the very list the line was taken from
+  // (nearly every line the walk keeps). The node then holds no count of
+  // its own on the list.
+  fbp_ref made_from_end = nullptr;
+  const items& made_from_list() const { return made_from_end ? made_from_end->prev : made_from; }
 };
 
 struct test_line {
@@ -155,8 +161,14 @@ struct evaluated {
   // then nothing of it is copied. The evaluation is made straight in here.
   knuth::eval_cell_out other;
   // As the paragraph's first line sets it, in a cell of its own; one item
-  // when asked for, else none.
+  // when asked for, else none, or none when first_as_other is set.
   knuth::plist_builder<knuth::knuth> first_line;
+  // Asked for the first line, the item comes out as `other` holds it (no
+  // first-line styles set it apart): the walk's first-line list may then
+  // share `other`'s cell instead of a copy of its own.
+  bool first_as_other = false;
+  // The item as the first line sets it, when asked for.
+  const knuth::knuth& first_item() const { return first_as_other ? other.item() : first_line.back(); }
 
   // Constructors, not an aggregate: GCC zero-fills an aggregate that holds
   // the optional page state (over 500 bytes here) before building it, and

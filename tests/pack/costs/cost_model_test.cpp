@@ -92,11 +92,11 @@ TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
 }
 
 // A call that has read every word of the curves reads them straight from
-// then on; it must price as a call that asks for each word, on every piece,
-// at the knots and past the shrink limit.
+// then on; it must price as a new call for each price does, on every
+// piece, at the knots and past the shrink limit.
 TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
   // The prices at xs on both lines by both curve pairs: by a call's words,
-  // or, without one, each by a new call, which asks for every word.
+  // or, without one, each by a new call, which reads its words anew.
   auto prices = [](para_costs::call_words* w, const std::vector<double>& xs) {
     std::vector<double> out;
     for (double x : xs)
@@ -227,6 +227,50 @@ TEST(CostCurves, HyphenLinesAndLineStartsAndScores) {
   EXPECT_EQ(break_cost::hyphen_score_factor(20), 1.25);
   EXPECT_EQ(break_cost::hyphen_score_factor(21), 1.0);
   EXPECT_EQ(break_cost::hyphen_score_factor(512), 0.5);
+}
+
+// A call reads every word a ratio's curve may read at its first price on
+// that curve, and prices straight from then on: over a block whose curve
+// words are all distinct and nonzero, each price, made first or later in a
+// call, must be the one the block's own words give, read on their own.
+TEST(CostCurves, APriceReadsEveryWordOfItsCurveFromTheBlock) {
+  namespace ix = para_costs::word_index;
+  using para_costs::curve;
+  const auto built_in = para_costs::snapshot();
+  auto b = built_in;
+  for (int i = 0; i < 48; ++i) b[i] = 1 + 0.125 * i;
+  const double shrink_knots[] = {-0.9, -1.9, -2.9, -3.9}, stretch_knots[] = {1.1, 2.1, 3.1};
+  for (int i = 0; i < 4; ++i) b[ix::shrink_knot1 + i] = shrink_knots[i];
+  for (int i = 0; i < 3; ++i) b[ix::stretch_knot1 + i] = stretch_knots[i];
+  para_costs::restore(b);
+  // A later line's price (no first-line weight) from the block's words.
+  auto from_block = [](bool de, double x) {
+    const bool shrink = x < 0;
+    const curve c = shrink ? (de ? curve::shrink_de : curve::shrink) : (de ? curve::stretch_de : curve::stretch);
+    int piece = 1;
+    if (shrink) {
+      while (piece <= 4 && !(x > para_costs::word(ix::shrink_knot1 + piece - 1))) ++piece;
+      if (piece > 4) return 10000.0;
+    } else {
+      while (piece < 4 && !(x < para_costs::word(ix::stretch_knot1 + piece - 1))) ++piece;
+    }
+    const double p0 = para_costs::curve_coefficient(c, piece, 0), p1 = para_costs::curve_coefficient(c, piece, 1),
+                 p2 = para_costs::curve_coefficient(c, piece, 2);
+    return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
+  };
+  // Each piece inside and at its knot, past the shrink limit, and both
+  // zeros; in each order, so that every price is once a call's first on
+  // its curve.
+  std::vector<double> at = {-9, -0.0, 0, 12};
+  for (int i = 0; i < 4; ++i) at.insert(at.end(), {shrink_knots[i] + 0.25, shrink_knots[i]});
+  for (int i = 0; i < 3; ++i) at.insert(at.end(), {stretch_knots[i] - 0.25, stretch_knots[i]});
+  for (bool de : {false, true})
+    for (double first : at) {
+      para_costs::call_words w;
+      EXPECT_EQ(ratio_cost(w, 2, de, ratio{first}), from_block(de, first)) << first << " " << de;
+      for (double x : at) EXPECT_EQ(ratio_cost(w, 2, de, ratio{x}), from_block(de, x)) << first << " " << x << " " << de;
+    }
+  para_costs::restore(built_in);
 }
 
 // A call prices with the words it read first; a block rewritten meanwhile

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 
+#include "../breakers/breakers_fixture.h"
 #include "fixture.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_costs.h"
@@ -468,6 +469,7 @@ TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
     used.line = k::from_vector(std::vector<k::knuth>{items::word("zz")});
     used.made_from = k::from_vector(std::vector<k::knuth>{items::word("yy")});
     used.made_from_count = 9;
+    used.made_from_end = &start;
     used.art = 1.5;
     used.prev = &fresh;
     tf::extend_soln({&plain, 0, true}, s, *t, fresh);
@@ -478,6 +480,7 @@ TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
     EXPECT_TRUE(same_cells(used.line, t->line)) << what;
     EXPECT_TRUE(same_cells(used.made_from, t->made_from ? *t->made_from : k::items{})) << what;
     EXPECT_EQ(used.made_from_count, t->made_from_count) << what;
+    EXPECT_EQ(used.made_from_end, nullptr) << what;
     EXPECT_EQ(used.art, fresh.art) << what;
     EXPECT_EQ(used.prev, fresh.prev) << what;
     EXPECT_EQ(used.cost, fresh.cost) << what;
@@ -815,9 +818,9 @@ TEST(TotalFit, EvaluationGivesEachLineModeItsOwnItem) {
       if (want_other) {
         EXPECT_EQ(e.other.item(), plain(item, 2));
       }
-      ASSERT_EQ(e.first_line.empty(), !want_first);
+      ASSERT_EQ(e.first_line.empty() && !e.first_as_other, !want_first);
       if (want_first) {
-        EXPECT_EQ(e.first_line.back(), plain(item, 1));
+        EXPECT_EQ(e.first_item(), plain(item, 1));
       }
     }
   }
@@ -1284,22 +1287,65 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   EXPECT_GT(joined_lines, 5);
 }
 
+// The operations with their evaluation, their measures of lines and their
+// joiner test wrapped, so that the walk calls them through the operations
+// (the general way), not straight; the evaluation hands the first line a
+// cell of its own for every item, where the item layer's own lets the
+// first line's list share the later lines' cells, and the joiner test is
+// asked at every break.
+tf::item_ops through_the_operations(const tf::item_ops& ops) {
+  auto wrapped = ops;
+  wrapped.joiners_needed = [j = ops.joiners_needed](const k::items& line_reversed, const k::knuth& break_item,
+                                                    const k::items& after) {
+    return j(line_reversed, break_item, after);
+  };
+  wrapped.measure_finished = [m = ops.measure_finished](std::int64_t n, const pack::page_info& pi,
+                                                        const k::items& line_reversed, std::int64_t count,
+                                                        const k::knuth* lead, k::finished_view& v,
+                                                        k::joined_width_memo& memo, k::measure_resume* resume) {
+    return m(n, pi, line_reversed, count, lead, v, memo, resume);
+  };
+  wrapped.evaluate = [e = ops.evaluate](const pack::page_info& pi, std::optional<double> used_height,
+                                        css::box::direction dir, double container_width, bool want_first,
+                                        bool want_other, const k::items& rest) {
+    auto out = e(pi, used_height, dir, container_width, want_first, want_other, rest);
+    if (out.first_as_other) {
+      out.first_line.push_back(out.other.item());
+      out.first_as_other = false;
+    }
+    return out;
+  };
+  return wrapped;
+}
+
+// The walk over `a` straight through the operations and wrapped by
+// through_the_operations, which must break alike: the same ends, costs
+// and line widths. Both results, for what a test checks besides.
+std::pair<tf::total_fit_result, tf::total_fit_result> walked_both_ways(const tf::item_ops& straight,
+                                                                       const tf::total_fit_args& a, int round) {
+  auto got = tf::total_fit_from(straight, a, 0, 0);
+  auto want = tf::total_fit_from(through_the_operations(straight), a, 0, 0);
+  EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+  EXPECT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+  for (std::size_t i = 0; i < std::min(got.lines.size(), want.lines.size()); ++i) {
+    EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
+    EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
+        << "round " << round << " line " << i;
+  }
+  return {std::move(got), std::move(want)};
+}
+
 TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
   // The walk calls the item layer's own evaluation straight when it finds
   // it in the operations, and any other through them: wrapped, the same
-  // evaluation must break alike. Words set larger on the first line make
-  // the line modes asked for matter; the other arguments reach inline
-  // blocks alone, so alternate rounds hold one, half the container wide and
-  // moved by offsets that the direction (its left or its right one) and the
-  // used height (a tenth of it down) decide.
+  // evaluation must break alike (walked_both_ways). Words set larger on
+  // the first line (even rounds) make the line modes asked for matter; the
+  // other arguments reach inline blocks alone, so alternate rounds hold
+  // one, half the container wide and moved by offsets that the direction
+  // (its left or its right one) and the used height (a tenth of it down)
+  // decide.
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
-  auto wrapped = straight;
-  wrapped.evaluate = [e = straight.evaluate](const pack::page_info& pi, std::optional<double> used_height,
-                                             css::box::direction dir, double container_width, bool want_first,
-                                             bool want_other, const k::items& rest) {
-    return e(pi, used_height, dir, container_width, want_first, want_other, rest);
-  };
   auto large = std::make_shared<css::style::style>(*css::style::initial_style());
   large->font_size.value = 20;
   const k::knuth boxed = [] {
@@ -1351,19 +1397,92 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
     auto a = args_for(style, para, measure(rng));
     a.container_width = a.line_width + 40;
     if (round % 4 == 1) a.used_height = 300;
-    const auto got = tf::total_fit_from(straight, a, 0, 0);
-    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
-    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
+    const auto [got, want] = walked_both_ways(straight, a, round);
     EXPECT_EQ(blocks_of(got), blocks_of(want)) << "round " << round;
     with_blocks += !blocks_of(got).empty();
+  }
+  EXPECT_EQ(with_blocks, 6);
+}
+
+TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
+  // The walk calls the item layer's own hyphenation straight when it finds
+  // it in the operations, and any other through them: wrapped, the same
+  // hyphenation must cut the same words and break alike. Long words in a
+  // style the installed English patterns cut, on measures where the word
+  // after a break often has to be cut.
+  const test::breakers::hyphenating h;
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  auto wrapped = straight;
+  int asked = 0;
+  wrapped.hyphenate_next_word = [&asked, f = straight.hyphenate_next_word](
+                                    std::int64_t n, const pack::page_info& pi, const k::items& done_reversed,
+                                    const k::items& rest) {
+    ++asked;
+    return f(n, pi, done_reversed, rest);
+  };
+  const std::vector<std::string> words = {"hyphenation", "typesetting", "information", "paragraph",
+                                          "consideration", "of", "demonstration", "a", "representative"};
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+  std::uniform_real_distribution<double> measure(70, 200);
+  int cut = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<k::knuth> para;
+    for (int i = 0; i < 24; ++i) {
+      if (!para.empty()) para.push_back(h.space());
+      para.push_back(h.word(words[pick(rng)]));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
+    a.page_info = h.pi;
+    const auto got = tf::total_fit_from(straight, a, 0, 0);
+    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
+    const std::size_t items = k::to_vector(got.worked_on).size();
+    EXPECT_EQ(items, k::to_vector(want.worked_on).size()) << "round " << round;
+    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
     ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
     for (std::size_t i = 0; i < got.lines.size(); ++i) {
       EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
       EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
           << "round " << round << " line " << i;
     }
+    cut += items > para.size();
   }
-  EXPECT_EQ(with_blocks, 6);
+  EXPECT_GT(asked, 0);
+  EXPECT_GT(cut, 6) << "the rounds cut words";
+}
+
+TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
+  // The first line's list shares the later lines' cells while no item sets
+  // the first line apart, and takes cells of its own from the first that
+  // does; wrapped (walked_both_ways), it has a cell of its own for every
+  // item. Spaces set larger on the first line, at random, widen the first
+  // line's candidates where its list holds their own cells: a first line
+  // that read a later line's space weighs otherwise. Justified and ragged
+  // goals alternate.
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  auto large = std::make_shared<css::style::style>(*css::style::initial_style());
+  large->font_size.value = 20;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> measure(100, 400);
+  std::bernoulli_distribution styled(0.8);
+  for (int round = 0; round < 24; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 40)) {
+      if (!para.empty()) {
+        para.push_back(styled_space());
+        if (styled(rng))
+          std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(para.back()).g).glue_styles = k::text_styles_of(
+              {}, css::style::initial_style(), k::first_line_styles{{}, css::style::style_ptr(large)});
+      }
+      para.push_back(items::word(w, 3));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
+    walked_both_ways(straight, a, round);
+  }
 }
 
 // On long paragraphs the running sums grow large and round, and their
