@@ -193,12 +193,17 @@ loader::loader enable_parallel_downloads(const log::log& g, thread_pool::thread_
 namespace {
 
 // The results of jobs whose process ends with them: held from a pointer that
-// is never freed, so that leak checkers still see them reached.
-void keep_until_exit(write_outputs_info&& info) {
-  static std::mutex mutex;
-  static auto* const kept = new std::list<write_outputs_info>;
-  std::lock_guard lock(mutex);
-  kept->push_back(std::move(info));
+// is never freed, so that leak checkers still see them reached. It runs in a
+// destructor once the PDF is written: with no room left to keep them, the
+// results are freed as before rather than the process ending.
+void keep_until_exit(std::optional<write_outputs_info>& info) noexcept {
+  try {
+    static std::mutex mutex;
+    static auto* const kept = new std::list<write_outputs_info>;
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(*info));
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -219,7 +224,7 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
     std::optional<write_outputs_info>& info;
     job_results after;
     ~keep_results() {
-      if (after == job_results::kept_until_exit && info) keep_until_exit(std::move(*info));
+      if (after == job_results::kept_until_exit && info) keep_until_exit(info);
     }
   } keep_on_exit{info, after};
   std::exception_ptr failure;

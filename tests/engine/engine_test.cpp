@@ -265,9 +265,16 @@ TEST(Job, ResultsKeptUntilExitWriteWhatFreedResultsWrite) {
     const std::string out = (f.dir.path / ("out" + std::to_string(ix) + ".pdf")).string();
     EXPECT_EQ(f.run(f.job_for({html}, file_dest(out)), after), job_result::job_done);
     written[ix] = without_dates(slurp(out));
+    // A missing input leaves no results to keep; an output that cannot be
+    // written fails after they are made.
     const std::string missing = (f.dir.path / "missing.html").string();
-    EXPECT_EQ(f.run(f.job_for({html, missing}, file_dest(out + ".no")), after), job_result::job_errored);
-    EXPECT_FALSE(std::filesystem::exists(out + ".no"));
+    const std::string unwritable = (f.dir.path / "no-dir" / "out.pdf").string();
+    const std::pair<std::vector<std::string>, std::string> failing[] = {{{html, missing}, out + ".no"},
+                                                                        {{html}, unwritable}};
+    for (const auto& [inputs, dest] : failing) {
+      EXPECT_EQ(f.run(f.job_for(inputs, file_dest(dest)), after), job_result::job_errored) << dest;
+      EXPECT_FALSE(std::filesystem::exists(dest)) << dest;
+    }
   }
   EXPECT_GT(written[0].size(), 500u);
   EXPECT_TRUE(written[0] == written[1]);

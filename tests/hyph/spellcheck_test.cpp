@@ -112,18 +112,17 @@ TEST(SpellCheck, OpenedAheadIsTakenWhenAskedFor) {
 // Opening a dictionary and checking words go on while another thread is in
 // a foreign call: a dictionary opened ahead takes its time without holding
 // up the other foreign calls (layout reads its cost words under that lock).
+// Every spell call is made on the second thread, so that one taking the lock
+// fails the bounded wait instead of hanging this thread on a lock it holds.
 TEST(SpellCheck, NeverWaitsForTheLockOfForeignCalls) {
   prefix_with_dictionaries p;
-  // A name no other test opens, so that nothing is cached for it yet.
-  p.dir.write("hunspell/wt.aff", "SET UTF-8\n");
-  p.dir.write("hunspell/wt.dic", "1\nWeg\n");
   std::future<bool> checked;
   {
     std::lock_guard held(foreign_lock::foreign_calls());
-    spellcheck::open_spell_dict_ahead(p.l, "wt");
     checked = std::async(std::launch::async, [&] {
-      auto wt = spellcheck::get_spell_dict(p.log.g, p.l, "wt");
-      return wt && spellcheck::spell_word(*wt, "Weg") && !spellcheck::spell_word(*wt, "Haus");
+      spellcheck::open_spell_dict_ahead(p.l, "sp");
+      auto sp = spellcheck::get_spell_dict(p.log.g, p.l, "sp");
+      return sp && spellcheck::spell_word(*sp, "Haus") && !spellcheck::spell_word(*sp, "Hausx");
     });
     ASSERT_EQ(checked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   }
