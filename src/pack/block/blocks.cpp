@@ -137,7 +137,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
       raise = s->amount;
       c.reset();
     }
-  const areas::areas a = raise != 0 ? areas::shrink_bottom(st.areas, raise) : st.areas;
+  // Raised areas are made only for a block asked to end higher; the rest
+  // read the state's own, which nothing changes until the block returns.
+  std::optional<areas::areas> raised;
+  if (raise != 0) raised = areas::shrink_bottom(st.areas, raise);
+  const areas::areas& a = raised ? *raised : st.areas;
   block::packed<block::block_res> r = block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns,
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a);

@@ -42,6 +42,23 @@ TEST(MarginCollapsing, GapArithmetic) {
   EXPECT_EQ(apply_gap_to_bottom(add_margin(initial_gap, 30), page).container.bottom, 30);
 }
 
+TEST(MarginCollapsing, HeightWithinGapsAgreesWithTheAppliedGaps) {
+  // Containers with no strip, one, and two beside a float; gaps that eat,
+  // collapse positive and negative margins, and carry a committed part.
+  areas::areas beside_float = areas::from_area(area{300, -20, 0, 100});
+  beside_float.available = {area{300, 200, 40, 100}, area{200, -20, 0, 100}};
+  const areas::areas empty{area{80, 10, 0, 50}, {}, 0};
+  const gap gaps[] = {margin_eater{}, initial_gap, add_margin(initial_gap, 12.5), add_margin(initial_gap, -7.25),
+                      add_margin(add_margin(initial_gap, 30), -40), normal{30, -5, 10.0, pushdown::pushdown},
+                      add_margin(initial_gap, 1e9)};
+  for (const areas::areas& a : {page, beside_float, empty})
+    for (const gap& top : gaps)
+      for (const gap& bottom : gaps)
+        EXPECT_EQ(height_within_gaps(top, bottom, a),
+                  areas::container_height(apply_gap_to_bottom(bottom, apply_gap(top, a))))
+            << pending_margin(top) << " over " << pending_margin(bottom) << " in " << areas::container_height(a);
+}
+
 TEST(MarginCollapsing, PageTopEatsMarginsUntilSomethingSeparates) {
   // No border or padding: the top margin goes, and the children's too.
   auto r = before_block(inflow, true, view(), initial_gap, margin_eater{}, std::nullopt, page,
