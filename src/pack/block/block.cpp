@@ -797,24 +797,25 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
     }
 
     if (std::holds_alternative<bt::inflow_block>(args.type)) {
-      const areas::areas gapped = mc::apply_gap(body.gap, body.areas);
+      // Mostly nothing is pending: the gapped areas are made only for a
+      // placer that takes them.
       const accum& acc = *body.pi.accum;
       const stages::registry& st = stages::stages();
       std::optional<std::pair<page_info, areas::areas>> placed;
       if (body.pi.flags.pack_page_stuff) {
         if (!acc.page_floats.is_empty() || !acc.page_footnotes.is_empty()) {
           if (!st.place_page_stuff) stages::not_built("placing page floats and footnotes (the paginator)");
-          placed = st.place_page_stuff(body.pi, gapped);
+          placed = st.place_page_stuff(body.pi, mc::apply_gap(body.gap, body.areas));
         }
       } else if (body.pi.flags.pack_column_stuff && body.pi.general->column_id) {
         if (!acc.column_floats->empty() || !acc.column_footnotes->empty()) {
           if (!st.place_column_stuff) stages::not_built("placing column floats and footnotes (the paginator)");
-          placed = st.place_column_stuff(body.pi, gapped);
+          placed = st.place_column_stuff(body.pi, mc::apply_gap(body.gap, body.areas));
         }
       }
       if (placed) {
-        body.pi = placed->first;
-        body.areas = areas::set_bottom(body.areas, placed->second.container.bottom);
+        body.pi = std::move(placed->first);
+        body.areas = areas::set_bottom(std::move(body.areas), placed->second.container.bottom);
       }
     }
     return {std::move(body.res), std::move(body.pi), std::move(body.gap), std::move(body.areas)};

@@ -336,7 +336,7 @@ bool counts_for_edges(const tc::packed_main& m) {
 
 // `entries` newest first.
 std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
-                                                         const less_cookie& cookie, const start& before) {
+                                                         less_cookie cookie, const start& before) {
   const temp_blocks_res& newest = entries.front();
   // The result keeps the list for as long as the page does: made at its size.
   std::vector<pack::box> boxes;
@@ -361,12 +361,12 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
   block::packed<blocks_res> out{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out, newest.areas_out};
   const remain_list& remain = newest.remain_blocks;
   if (boxes.empty()) {
-    if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, cookie, edges};
+    if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, std::move(cookie), edges};
     else if (any_page_stuff) out.res = blocks_res_alt::packed_page_stuff{remain};
     else return std::nullopt;
     return out;
   }
-  out.res = blocks_res_alt::packed_main{std::move(boxes), remain, cookie, edges};
+  out.res = blocks_res_alt::packed_main{std::move(boxes), remain, std::move(cookie), edges};
   return out;
 }
 
@@ -377,8 +377,9 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
                                                       const start& before) {
   while (!held->empty()) {
     const std::vector<temp_blocks_res>& l = *held;
-    const less_cookie cookie = lc::blocks{held};
-    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, cookie, before);
+    // Every return below is this cookie's last use: it moves into the result.
+    less_cookie cookie = lc::blocks{held};
+    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, std::move(cookie), before);
     std::vector<temp_blocks_res> passed;  // S, newest first
     bool restarted = false;
     for (std::size_t i = 0; i < l.size(); ++i) {
@@ -390,10 +391,10 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
       }
       if (e.break_after != css::box::page_break::avoid && !retrying) {
         // Mostly nothing was passed over: the held entries serve as they are.
-        if (passed.empty()) return make_blocks_res(std::span(l).subspan(i), cookie, before);
-        std::vector<temp_blocks_res> res = passed;
+        if (passed.empty()) return make_blocks_res(std::span(l).subspan(i), std::move(cookie), before);
+        std::vector<temp_blocks_res> res = std::move(passed);
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
-        return make_blocks_res(res, cookie, before);
+        return make_blocks_res(res, std::move(cookie), before);
       }
       const css::style::style& s = *m->original_block().block_style;
       const bool can_shorten =
@@ -446,8 +447,9 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
     }
     if (restarted) continue;
     for (const temp_blocks_res& p : passed)
-      if (std::holds_alternative<tc::packed_page_stuff>(p.content)) return make_blocks_res(passed, cookie, before);
-    if (before.pi.flags.max_page_area) return make_blocks_res(l, cookie, before);
+      if (std::holds_alternative<tc::packed_page_stuff>(p.content))
+        return make_blocks_res(passed, std::move(cookie), before);
+    if (before.pi.flags.max_page_area) return make_blocks_res(l, std::move(cookie), before);
     return std::nullopt;
   }
   return std::nullopt;
