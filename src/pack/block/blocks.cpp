@@ -123,10 +123,11 @@ remain_list after(const remain_list& r) { return r.drop(1); }
 
 remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
-// The in-flow block in front of `here`; appends its entry. Returns whether
-// the phase goes on, with the state for the next block. `tail`: `rest`
-// behind the carried remainders.
-bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const remain_list& here,
+// The in-flow block in front of `here`; appends its entry, which takes
+// `here` over (the block stays where the list's storage holds it). Returns
+// whether the phase goes on, with the state for the next block. `tail`:
+// `rest` behind the carried remainders.
+bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain_list&& here,
                        const remain_list& rest, remain_list tail, state& st, std::vector<temp_blocks_res>& out,
                        std::vector<prepack::block>& carried) {
   const prepack::block& b = here.front();
@@ -159,7 +160,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas), std::move(r.gap),
              top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    add_entry(out, tc::packed_main{here, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+    add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::blocks_have_rem{}, m.edges},
               css::box::page_break::auto_, next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
@@ -170,7 +171,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  add_entry(out, tc::packed_main{here, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
+  add_entry(out, tc::packed_main{std::move(here), std::move(m.box), std::move(k), m.edges}, br, next,
+            std::move(tail));
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -188,7 +190,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
   while (!todo.empty()) {
     // The block is read in place: `here` keeps its storage while it is
     // packed, so no block is copied per step.
-    const remain_list here = std::move(todo);
+    remain_list here = std::move(todo);
     const prepack::block& b = here.front();
     todo = after(here);
     const remain_list& rest = todo;  // not changed again before the next step
@@ -269,7 +271,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        add_entry(out, tc::packed_main{here, std::move(m.box), lc::no_break_avail{}, m.edges},
+        add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::no_break_avail{}, m.edges},
                   css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
         st = std::move(next);
@@ -277,7 +279,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{here, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
+      add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
                 std::move(tail));
       st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
@@ -303,13 +305,13 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const double top = outer_top(m->box);
       state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
                  std::move(r.gap), top};
-      add_entry(out, tc::packed_main{here, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
+      add_entry(out, tc::packed_main{std::move(here), std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
                 std::move(tail));
       st = std::move(next);
       if (is_forced(br) || rest.empty()) break;
       continue;
     }
-    if (!pack_inflow_block(cx, cookie, here, rest, std::move(tail), st, out, carried)) break;
+    if (!pack_inflow_block(cx, cookie, std::move(here), rest, std::move(tail), st, out, carried)) break;
     cookie.reset();
   }
   return out;
