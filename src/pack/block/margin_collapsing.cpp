@@ -27,9 +27,7 @@ bool new_context(const block_view& b) {
   return util::is_flex_or_table(b.kind) || css::style::force_fc(*b.style) || multicol_blocks(b);
 }
 
-areas::float_intrusion intrusion(const block_view& b) {
-  return util::float_intrusion_of(b.kind, *b.style, b.hr_or_legend);
-}
+const areas::float_intrusion& intrusion(const block_view& b) { return b.intrusion(); }
 
 double top_inset(const used_style::used_style& u) { return used_style::border_top_width(u) + u.used_padding_top; }
 double bottom_inset(const used_style::used_style& u) {
@@ -91,7 +89,7 @@ margin_kind margin_kind_of(const block_type& t) {
 
 block_view view_of(const prepack::block& b) {
   block_view v{util::kind_of(b.block_content), b.block_style.ptr(), b.block_type, false,
-               util::is_hr_or_legend(b.block_element_origin)};
+               util::is_hr_or_legend(b.block_element_origin), {}};
   const prepack::block_list* children = nullptr;
   if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) children = &l->content;
   if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) children = &li->value->content;
@@ -217,7 +215,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
       r.top_gap = m;
       // fit_beside_floats hands a block that lets floats in its areas and
       // used style back as they came: only one that keeps them out calls it.
-      if (const areas::float_intrusion in = intrusion(b); in.establishes_fc_any)
+      if (const areas::float_intrusion& in = intrusion(b); in.establishes_fc_any)
         std::tie(a, r.used) = areas::fit_beside_floats(in, *b.style, right_page, direction, a, u0);
       const gap bottom = add_margin(bottom_gap, used_style::used_margin_bottom(*r.used));
       if (bottom_separated(b, *r.used, bottom)) {
@@ -304,7 +302,7 @@ areas::areas block_content_areas(const block_type& t, const block_view& b, const
       std::holds_alternative<bt::flex_rows_item>(t))
     return areas::content_areas(u, areas::shrink_top(std::move(a), top_inset(u)));
   areas::areas inset = areas::shrink_bottom(areas::shrink_top(std::move(a), top_inset(u)), bottom_inset(u));
-  if (std::holds_alternative<bt::inflow_block>(t) && util::establishes_fc_any(b.kind, *b.style, b.hr_or_legend))
+  if (std::holds_alternative<bt::inflow_block>(t) && intrusion(b).establishes_fc_any)
     return areas::content_areas_inside_margin(u, std::move(inset));
   return areas::content_areas(u, std::move(inset));
 }

@@ -56,6 +56,14 @@ struct block_view {
   prepack::element_type type;
   bool any_inflow_child = false;  // block lists and list items
   bool hr_or_legend = false;
+
+  // How floats treat the block (util::float_intrusion_of of the fields
+  // above), worked out on the first ask: each margin step of a block asks.
+  const areas::float_intrusion& intrusion() const {
+    if (!intrusion_) intrusion_ = util::float_intrusion_of(kind, *style, hr_or_legend);
+    return *intrusion_;
+  }
+  mutable std::optional<areas::float_intrusion> intrusion_;  // see intrusion()
 };
 
 // The view of a layout block.

@@ -23,7 +23,7 @@ used_style_ptr margins(double top, double bottom, double pad_top = 0, double pad
 block_view view(util::content_kind kind = util::content_kind::blocks, bool inflow_child = true,
                 prepack::element_type type = prepack::element_type_alt::original{},
                 css::style::style_ptr style = css::style::initial_style()) {
-  return block_view{kind, std::move(style), type, inflow_child, false};
+  return block_view{kind, std::move(style), type, inflow_child, false, {}};
 }
 
 const areas::areas page = areas::from_area(area{500, 0, 0, 100});
@@ -57,6 +57,22 @@ TEST(MarginCollapsing, HeightWithinGapsAgreesWithTheAppliedGaps) {
         EXPECT_EQ(height_within_gaps(top, bottom, a),
                   areas::container_height(apply_gap_to_bottom(bottom, apply_gap(top, a))))
             << pending_margin(top) << " over " << pending_margin(bottom) << " in " << areas::container_height(a);
+}
+
+TEST(MarginCollapsing, ViewIntrusionIsThatOfItsFields) {
+  using util::content_kind;
+  const css::style::style_ptr sized = test::styled([](css::style::style& s) { s.width = css::box::width_length{40}; });
+  for (const content_kind k : {content_kind::blocks, content_kind::para, content_kind::image, content_kind::svg,
+                               content_kind::form_control, content_kind::computed_table, content_kind::flex})
+    for (const css::style::style_ptr& st : {css::style::initial_style(), sized})
+      for (const bool hr : {false, true}) {
+        const block_view v{k, st, prepack::element_type_alt::original{}, true, hr, {}};
+        const areas::float_intrusion want = util::float_intrusion_of(k, *st, hr);
+        for (int ask = 0; ask < 2; ++ask) {  // worked out, then kept
+          EXPECT_EQ(v.intrusion().establishes_fc_any, want.establishes_fc_any) << int(k) << " " << hr;
+          EXPECT_EQ(v.intrusion().shrinks_beside_floats, want.shrinks_beside_floats) << int(k) << " " << hr;
+        }
+      }
 }
 
 TEST(MarginCollapsing, PageTopEatsMarginsUntilSomethingSeparates) {
