@@ -22,8 +22,8 @@ areas nothing_left_at_bottom(const area& c) { return areas{area{c.bottom, c.bott
 
 // Left edge x and right edge = x + used width, each moved with the
 // set_left / set_right rule against the old container.
-areas content_from_left(const used_style::used_style& u, const areas& a, double left) {
-  return set_right(set_left(a, left), left + u.used_width);
+areas content_from_left(const used_style::used_style& u, areas&& a, double left) {
+  return set_right(set_left(std::move(a), left), left + u.used_width);
 }
 
 }  // namespace
@@ -125,20 +125,21 @@ double full_width_bottom_top(const areas& a) {
   return top;
 }
 
-areas content_areas(const used_style::used_style& u, const areas& a) {
-  return content_from_left(u, a,
-                           a.container.left + used_style::used_margin_left(u) + used_style::border_left_width(u) +
-                               u.used_padding_left);
+areas content_areas(const used_style::used_style& u, areas a) {
+  const double left =
+      a.container.left + used_style::used_margin_left(u) + used_style::border_left_width(u) + u.used_padding_left;
+  return content_from_left(u, std::move(a), left);
 }
 
-areas content_areas_with_offset(const used_style::used_style& u, const areas& a) {
-  return content_from_left(u, a,
-                           a.container.left + used_style::used_margin_left(u) + used_style::border_left_width(u) +
-                               u.used_padding_left + used_style::used_offset_left(u));
+areas content_areas_with_offset(const used_style::used_style& u, areas a) {
+  const double left = a.container.left + used_style::used_margin_left(u) + used_style::border_left_width(u) +
+                      u.used_padding_left + used_style::used_offset_left(u);
+  return content_from_left(u, std::move(a), left);
 }
 
-areas content_areas_inside_margin(const used_style::used_style& u, const areas& a) {
-  return content_from_left(u, a, a.container.left + used_style::border_left_width(u) + u.used_padding_left);
+areas content_areas_inside_margin(const used_style::used_style& u, areas a) {
+  const double left = a.container.left + used_style::border_left_width(u) + u.used_padding_left;
+  return content_from_left(u, std::move(a), left);
 }
 
 bool float_on_right(const css::box::float_placement& placement, bool right_page) {

@@ -231,12 +231,13 @@ std::optional<areas> skip_to_wider(const areas& a);
 // every float begins.
 double full_width_bottom_top(const areas& a);
 // The content box's areas: left margin, border and padding in from the
-// container's left, as wide as the used width.
-areas content_areas(const used_style::used_style& u, const areas& a);
+// container's left, as wide as the used width. Each takes its areas by
+// value, so that a temporary is changed in place rather than copied.
+areas content_areas(const used_style::used_style& u, areas a);
 // The same, moved right by the relative-positioning left offset.
-areas content_areas_with_offset(const used_style::used_style& u, const areas& a);
+areas content_areas_with_offset(const used_style::used_style& u, areas a);
 // Without the left margin.
-areas content_areas_inside_margin(const used_style::used_style& u, const areas& a);
+areas content_areas_inside_margin(const used_style::used_style& u, areas a);
 
 // True when a float of this placement sits at the right edge. `inside`
 // floats go left on right-hand pages, `outside` floats right; the page,

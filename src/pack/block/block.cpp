@@ -457,7 +457,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
     content.areas = areas::shrink_bottom(content.areas, 100000);
   }
   if (std::holds_alternative<bcontent_res_alt::none>(content.res)) return pushed();
-  const mc::after_content_result after = mc::after_content(t, view, *used, content.gap, content.areas);
+  mc::after_content_result after = mc::after_content(t, view, *used, content.gap, content.areas);
 
   // The content's state goes on under the block's own flags: taken over,
   // not copied. Only a class C cookie wants it back under the content's
@@ -481,7 +481,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   const bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
-  areas::areas after_areas = after.areas;
+  areas::areas after_areas = std::move(after.areas);  // its last reader
   if (rest_inflow) {
     if (is<bt::flex_row_item>(t)) after_areas = areas::set_top(after_areas, content_areas.container.bottom);
     else if (!every_counts) after_areas = areas::set_top(after_areas, areas::full_width_bottom_top(after_areas));
@@ -797,24 +797,25 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
     }
 
     if (std::holds_alternative<bt::inflow_block>(args.type)) {
-      const areas::areas gapped = mc::apply_gap(body.gap, body.areas);
+      // Mostly nothing is pending: the gapped areas are made only for a
+      // placer that takes them.
       const accum& acc = *body.pi.accum;
       const stages::registry& st = stages::stages();
       std::optional<std::pair<page_info, areas::areas>> placed;
       if (body.pi.flags.pack_page_stuff) {
         if (!acc.page_floats.is_empty() || !acc.page_footnotes.is_empty()) {
           if (!st.place_page_stuff) stages::not_built("placing page floats and footnotes (the paginator)");
-          placed = st.place_page_stuff(body.pi, gapped);
+          placed = st.place_page_stuff(body.pi, mc::apply_gap(body.gap, body.areas));
         }
       } else if (body.pi.flags.pack_column_stuff && body.pi.general->column_id) {
         if (!acc.column_floats->empty() || !acc.column_footnotes->empty()) {
           if (!st.place_column_stuff) stages::not_built("placing column floats and footnotes (the paginator)");
-          placed = st.place_column_stuff(body.pi, gapped);
+          placed = st.place_column_stuff(body.pi, mc::apply_gap(body.gap, body.areas));
         }
       }
       if (placed) {
-        body.pi = placed->first;
-        body.areas = areas::set_bottom(body.areas, placed->second.container.bottom);
+        body.pi = std::move(placed->first);
+        body.areas = areas::set_bottom(std::move(body.areas), placed->second.container.bottom);
       }
     }
     return {std::move(body.res), std::move(body.pi), std::move(body.gap), std::move(body.areas)};
@@ -829,7 +830,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   const std::optional<areas::areas> widened = wide_float_areas(type, pi, s, a);
   const areas::areas& prepared = widened ? *widened : a;
   const double w = areas::container_width(prepared);
-  const double h = areas::container_height(mc::apply_gap_to_bottom(bottom_gap, mc::apply_gap(gap, prepared)));
+  const double h = mc::height_within_gaps(gap, bottom_gap, prepared);
   std::optional<double> ch = parent_used->used_height;
   if (is<bt::absolute_block>(type) || is<bt::static_block>(type)) ch = h;
   else if (is<bt::footnote_block>(type) || is<bt::page_float_block>(type)) ch = area_height(pi.general->body_area);

@@ -123,10 +123,11 @@ remain_list after(const remain_list& r) { return r.drop(1); }
 
 remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
-// The in-flow block in front of `here`; appends its entry. Returns whether
-// the phase goes on, with the state for the next block. `tail`: `rest`
-// behind the carried remainders.
-bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const remain_list& here,
+// The in-flow block in front of `here`; appends its entry, which takes
+// `here` over (the block stays where the list's storage holds it). Returns
+// whether the phase goes on, with the state for the next block. `tail`:
+// `rest` behind the carried remainders.
+bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain_list&& here,
                        const remain_list& rest, remain_list tail, state& st, std::vector<temp_blocks_res>& out,
                        std::vector<prepack::block>& carried) {
   const prepack::block& b = here.front();
@@ -137,7 +138,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
       raise = s->amount;
       c.reset();
     }
-  const areas::areas a = raise != 0 ? areas::shrink_bottom(st.areas, raise) : st.areas;
+  // Raised areas are made only for a block asked to end higher; the rest
+  // read the state's own, which nothing changes until the block returns.
+  std::optional<areas::areas> raised;
+  if (raise != 0) raised = areas::shrink_bottom(st.areas, raise);
+  const areas::areas& a = raised ? *raised : st.areas;
   block::packed<block::block_res> r = block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns,
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a);
@@ -155,7 +160,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas), std::move(r.gap),
              top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
-    add_entry(out, tc::packed_main{here, std::move(m.box), lc::blocks_have_rem{}, m.edges},
+    add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::blocks_have_rem{}, m.edges},
               css::box::page_break::auto_, next, with_front(rem->rest, tail));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
@@ -166,7 +171,8 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, const 
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
-  add_entry(out, tc::packed_main{here, std::move(m.box), std::move(k), m.edges}, br, next, std::move(tail));
+  add_entry(out, tc::packed_main{std::move(here), std::move(m.box), std::move(k), m.edges}, br, next,
+            std::move(tail));
   st = std::move(next);
   return !is_forced(br) && !rest.empty();
 }
@@ -184,7 +190,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
   while (!todo.empty()) {
     // The block is read in place: `here` keeps its storage while it is
     // packed, so no block is copied per step.
-    const remain_list here = std::move(todo);
+    remain_list here = std::move(todo);
     const prepack::block& b = here.front();
     todo = after(here);
     const remain_list& rest = todo;  // not changed again before the next step
@@ -265,7 +271,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (const auto& reserve = stages::stages().reserve_wide_float) pi_next = reserve(m.box, pi_next);
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
-        add_entry(out, tc::packed_main{here, std::move(m.box), lc::no_break_avail{}, m.edges},
+        add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::no_break_avail{}, m.edges},
                   css::box::page_break::auto_, next, with_front(rem->rest, tail));
         carried.push_back(rem->rest);
         st = std::move(next);
@@ -273,7 +279,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       }
       const css::box::page_break br = effective_break(cx.in_columns, b, rest);
       state rec{pi_next, r.areas, r.gap, y};
-      add_entry(out, tc::packed_main{here, std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
+      add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::no_break_avail{}, m.edges}, br, rec,
                 std::move(tail));
       st = state{std::move(pi_next), std::move(r.areas), st.gap, y};
       if (is_forced(br)) break;
@@ -299,13 +305,13 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       const double top = outer_top(m->box);
       state next{util::note_reduced_area(st.areas, r.areas, st.pi, std::move(r.pi)), std::move(r.areas),
                  std::move(r.gap), top};
-      add_entry(out, tc::packed_main{here, std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
+      add_entry(out, tc::packed_main{std::move(here), std::move(m->box), lc::no_break_avail{}, m->edges}, br, next,
                 std::move(tail));
       st = std::move(next);
       if (is_forced(br) || rest.empty()) break;
       continue;
     }
-    if (!pack_inflow_block(cx, cookie, here, rest, std::move(tail), st, out, carried)) break;
+    if (!pack_inflow_block(cx, cookie, std::move(here), rest, std::move(tail), st, out, carried)) break;
     cookie.reset();
   }
   return out;
@@ -332,7 +338,7 @@ bool counts_for_edges(const tc::packed_main& m) {
 
 // `entries` newest first.
 std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
-                                                         const less_cookie& cookie, const start& before) {
+                                                         less_cookie cookie, const start& before) {
   const temp_blocks_res& newest = entries.front();
   // The result keeps the list for as long as the page does: made at its size.
   std::vector<pack::box> boxes;
@@ -357,12 +363,12 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
   block::packed<blocks_res> out{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out, newest.areas_out};
   const remain_list& remain = newest.remain_blocks;
   if (boxes.empty()) {
-    if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, cookie, edges};
+    if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, std::move(cookie), edges};
     else if (any_page_stuff) out.res = blocks_res_alt::packed_page_stuff{remain};
     else return std::nullopt;
     return out;
   }
-  out.res = blocks_res_alt::packed_main{std::move(boxes), remain, cookie, edges};
+  out.res = blocks_res_alt::packed_main{std::move(boxes), remain, std::move(cookie), edges};
   return out;
 }
 
@@ -373,8 +379,9 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
                                                       const start& before) {
   while (!held->empty()) {
     const std::vector<temp_blocks_res>& l = *held;
-    const less_cookie cookie = lc::blocks{held};
-    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, cookie, before);
+    // Every return below is this cookie's last use: it moves into the result.
+    less_cookie cookie = lc::blocks{held};
+    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, std::move(cookie), before);
     std::vector<temp_blocks_res> passed;  // S, newest first
     bool restarted = false;
     for (std::size_t i = 0; i < l.size(); ++i) {
@@ -386,10 +393,10 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
       }
       if (e.break_after != css::box::page_break::avoid && !retrying) {
         // Mostly nothing was passed over: the held entries serve as they are.
-        if (passed.empty()) return make_blocks_res(std::span(l).subspan(i), cookie, before);
-        std::vector<temp_blocks_res> res = passed;
+        if (passed.empty()) return make_blocks_res(std::span(l).subspan(i), std::move(cookie), before);
+        std::vector<temp_blocks_res> res = std::move(passed);
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
-        return make_blocks_res(res, cookie, before);
+        return make_blocks_res(res, std::move(cookie), before);
       }
       const css::style::style& s = *m->original_block().block_style;
       const bool can_shorten =
@@ -442,8 +449,9 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
     }
     if (restarted) continue;
     for (const temp_blocks_res& p : passed)
-      if (std::holds_alternative<tc::packed_page_stuff>(p.content)) return make_blocks_res(passed, cookie, before);
-    if (before.pi.flags.max_page_area) return make_blocks_res(l, cookie, before);
+      if (std::holds_alternative<tc::packed_page_stuff>(p.content))
+        return make_blocks_res(passed, std::move(cookie), before);
+    if (before.pi.flags.max_page_area) return make_blocks_res(l, std::move(cookie), before);
     return std::nullopt;
   }
   return std::nullopt;

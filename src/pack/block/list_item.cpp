@@ -35,16 +35,17 @@ struct marker_placed {
 
 // The marker block beside the content, or none when it gives no box.
 std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::direction direction,
-                                          const prepack::block& m, const std::vector<box>& content,
+                                          const prepack::block& m, const boxes& item_boxes,
                                           const page_info& pi, const areas::areas& before,
                                           const areas::areas& after) {
+  const std::vector<box>& content = *item_boxes;
   const double cw = areas::container_width(before);
   const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inline_block{}, pi,
                                                                used->used_height, direction, m, cw,
                                                                areas::container_height(before));
   const double w = used_style::margin_box_width(*ub.used);
   const bool rtl = direction == css::box::direction::rtl;
-  const std::optional<double> start = util::marker_start_edge(direction, boxes(content));
+  const std::optional<double> start = util::marker_start_edge(direction, item_boxes);
   const double x = start ? *start : rtl ? after.container.right : after.container.left;
   areas::area area = pi.general->body_area;
   if (rtl) {
@@ -97,16 +98,17 @@ packed<bcontent_res> pack_list_item(const used_style_ptr& used, const css::style
   block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{std::move(m->cookie)};
   if (!m->remain.empty())
     rest = block::remaining<prepack::bcontent>{item_of(shown_once(item.marker), m->remain)};
-  listbox lb{pack::boxes(m->boxes), std::nullopt};
+  // The item's boxes move into its list box; the marker reads them there.
+  listbox lb{pack::boxes(std::move(m->boxes)), std::nullopt};
   page_info pi_out = std::move(r.pi);
   areas::areas areas_out = std::move(r.areas);
   if (with_marker) {
     std::optional<marker_placed> mp =
-        place_marker(used, direction, **outside->block, m->boxes, pi_out, a, areas_out);
+        place_marker(used, direction, **outside->block, lb.list_content, pi_out, a, areas_out);
     if (!mp) return {block::bcontent_res_alt::none{}, pi, gap, a};
     pi_out = std::move(mp->pi);
     box marker = std::move(mp->marker);
-    if (m->boxes.empty()) {
+    if (lb.list_content->empty()) {
       // An empty item still takes its marker's height.
       marker = util::move_box(marker, 0, marker.box_y - a.container.top);
       areas_out = areas::set_top(a, a.container.top - marker.box_h);

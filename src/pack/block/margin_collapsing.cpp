@@ -27,9 +27,7 @@ bool new_context(const block_view& b) {
   return util::is_flex_or_table(b.kind) || css::style::force_fc(*b.style) || multicol_blocks(b);
 }
 
-areas::float_intrusion intrusion(const block_view& b) {
-  return util::float_intrusion_of(b.kind, *b.style, b.hr_or_legend);
-}
+const areas::float_intrusion& intrusion(const block_view& b) { return b.intrusion(); }
 
 double top_inset(const used_style::used_style& u) { return used_style::border_top_width(u) + u.used_padding_top; }
 double bottom_inset(const used_style::used_style& u) {
@@ -64,9 +62,18 @@ gap add_margin(const gap& g, double m) {
 areas::areas apply_gap(const gap& g, const areas::areas& a) {
   return areas::set_top(a, a.container.top - pending_margin(g));
 }
+areas::areas apply_gap(const gap& g, areas::areas&& a) {
+  const double y = a.container.top - pending_margin(g);
+  return areas::set_top(std::move(a), y);
+}
 
 areas::areas apply_gap_to_bottom(const gap& g, const areas::areas& a) {
   return areas::set_bottom(a, a.container.bottom + pending_margin(g));
+}
+
+double height_within_gaps(const gap& g, const gap& bottom_gap, const areas::areas& a) {
+  // set_top and set_bottom put the container's edges at exactly these values.
+  return (a.container.top - pending_margin(g)) - (a.container.bottom + pending_margin(bottom_gap));
 }
 
 margin_kind margin_kind_of(const block_type& t) {
@@ -82,7 +89,7 @@ margin_kind margin_kind_of(const block_type& t) {
 
 block_view view_of(const prepack::block& b) {
   block_view v{util::kind_of(b.block_content), b.block_style.ptr(), b.block_type, false,
-               util::is_hr_or_legend(b.block_element_origin)};
+               util::is_hr_or_legend(b.block_element_origin), {}};
   const prepack::block_list* children = nullptr;
   if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) children = &l->content;
   if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) children = &li->value->content;
@@ -166,7 +173,8 @@ clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool r
 before_result before_block(const block_type& t, bool right_page, const block_view& b, const gap& bottom_gap,
                            const gap& g, std::optional<double> top_limit, const areas::areas& a0,
                            css::box::direction direction, const used_style_ptr& u0) {
-  before_result r{u0, initial_gap, initial_gap, a0, false};
+  // The content areas are made last, from `a`: the result starts without.
+  before_result r{u0, initial_gap, initial_gap, {}, false};
   areas::areas a = a0;
   const double mt = used_style::used_margin_top(*u0);
   switch (margin_kind_of(t)) {
@@ -201,11 +209,14 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
         m = add_margin(n, mt);
       }
       if (top_separated(b, *u0, m)) {
-        a = apply_gap(m, a);
+        a = apply_gap(m, std::move(a));
         m = initial_gap;
       }
       r.top_gap = m;
-      std::tie(a, r.used) = areas::fit_beside_floats(intrusion(b), *b.style, right_page, direction, a, u0);
+      // fit_beside_floats hands a block that lets floats in its areas and
+      // used style back as they came: only one that keeps them out calls it.
+      if (const areas::float_intrusion& in = intrusion(b); in.establishes_fc_any)
+        std::tie(a, r.used) = areas::fit_beside_floats(in, *b.style, right_page, direction, a, u0);
       const gap bottom = add_margin(bottom_gap, used_style::used_margin_bottom(*r.used));
       if (bottom_separated(b, *r.used, bottom)) {
         a = areas::shrink_bottom(std::move(a), pending_margin(bottom));
@@ -229,7 +240,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
       break;
     }
   }
-  r.content = block_content_areas(t, b, *r.used, direction, a);
+  r.content = block_content_areas(t, b, *r.used, direction, std::move(a));
   return r;
 }
 
@@ -279,21 +290,21 @@ after_block_result after_block(const block_type& t, bool right_page, const block
 }
 
 areas::areas block_content_areas(const block_type& t, const block_view& b, const used_style::used_style& u,
-                                 css::box::direction direction, const areas::areas& a) {
+                                 css::box::direction direction, areas::areas a) {
   if (is_absolute(t))
     return areas::content_areas_with_offset(
-        u, areas::shrink_top(a, top_inset(u) + used_style::used_offset_top(u).value_or(0)));
+        u, areas::shrink_top(std::move(a), top_inset(u) + used_style::used_offset_top(u).value_or(0)));
   if (std::holds_alternative<bt::flex_col_item>(t))
     return areas::content_areas(
         u, flex_col_item_areas(*b.style, u, direction,
-                               areas::shrink_bottom(areas::shrink_top(a, top_inset(u)), bottom_inset(u))));
+                               areas::shrink_bottom(areas::shrink_top(std::move(a), top_inset(u)), bottom_inset(u))));
   if (std::holds_alternative<bt::inline_block>(t) || std::holds_alternative<bt::flex_block>(t) ||
       std::holds_alternative<bt::flex_rows_item>(t))
-    return areas::content_areas(u, areas::shrink_top(a, top_inset(u)));
-  const areas::areas inset = areas::shrink_bottom(areas::shrink_top(a, top_inset(u)), bottom_inset(u));
-  if (std::holds_alternative<bt::inflow_block>(t) && util::establishes_fc_any(b.kind, *b.style, b.hr_or_legend))
-    return areas::content_areas_inside_margin(u, inset);
-  return areas::content_areas(u, inset);
+    return areas::content_areas(u, areas::shrink_top(std::move(a), top_inset(u)));
+  areas::areas inset = areas::shrink_bottom(areas::shrink_top(std::move(a), top_inset(u)), bottom_inset(u));
+  if (std::holds_alternative<bt::inflow_block>(t) && intrusion(b).establishes_fc_any)
+    return areas::content_areas_inside_margin(u, std::move(inset));
+  return areas::content_areas(u, std::move(inset));
 }
 
 areas::areas flex_col_item_areas(const css::style::style& s, const used_style::used_style& u,

@@ -56,6 +56,14 @@ struct block_view {
   prepack::element_type type;
   bool any_inflow_child = false;  // block lists and list items
   bool hr_or_legend = false;
+
+  // How floats treat the block (util::float_intrusion_of of the fields
+  // above), worked out on the first ask: each margin step of a block asks.
+  const areas::float_intrusion& intrusion() const {
+    if (!intrusion_) intrusion_ = util::float_intrusion_of(kind, *style, hr_or_legend);
+    return *intrusion_;
+  }
+  mutable std::optional<areas::float_intrusion> intrusion_;  // see intrusion()
 };
 
 // The view of a layout block.
@@ -68,8 +76,14 @@ double pending_margin(const gap& g);
 gap add_margin(const gap& g, double m);
 // The top lowered by the pending amount.
 areas::areas apply_gap(const gap& g, const areas::areas& a);
+areas::areas apply_gap(const gap& g, areas::areas&& a);
 // The bottom raised by it: room kept for margins still to come.
 areas::areas apply_gap_to_bottom(const gap& g, const areas::areas& a);
+// The container's height once `g` is applied at its top and `bottom_gap`
+// at its bottom, read off the edges: what
+// container_height(apply_gap_to_bottom(bottom_gap, apply_gap(g, a))) gives,
+// without making either areas.
+double height_within_gaps(const gap& g, const gap& bottom_gap, const areas::areas& a);
 
 // ---- Tests on a block ----
 
@@ -125,7 +139,7 @@ after_block_result after_block(const block_type& t, bool right_page, const block
 
 // The areas of the block's content inside its borders and paddings.
 areas::areas block_content_areas(const block_type& t, const block_view& b, const used_style::used_style& u,
-                                 css::box::direction direction, const areas::areas& a);
+                                 css::box::direction direction, areas::areas a);
 // A flex column item's margin box in the container, placed by `align-self`.
 areas::areas flex_col_item_areas(const css::style::style& s, const used_style::used_style& u,
                                  css::box::direction direction, const areas::areas& a);

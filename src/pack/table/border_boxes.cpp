@@ -53,8 +53,8 @@ std::vector<border_box> get_border_boxes(double h, double row_height, bool last_
 }
 
 std::vector<border_box> fix_row_borders(const std::vector<border_box>* prev, const std::vector<border_box>* next,
-                                        const std::vector<border_box>& row) {
-  std::vector<border_box> out = row;
+                                        std::vector<border_box> row) {
+  std::vector<border_box> out = std::move(row);
   for (std::size_t i = 0; i < out.size(); ++i) {
     box::borders& b = out[i].collapsed_borders;
     bool changed = false;
@@ -75,15 +75,16 @@ std::vector<border_box> fix_row_borders(const std::vector<border_box>* prev, con
   return out;
 }
 
-std::vector<border_boxes> join_row_borders(const std::vector<std::vector<border_box>>& rows) {
+std::vector<border_boxes> join_row_borders(std::vector<std::vector<border_box>> rows) {
   std::vector<border_boxes> out;
   out.reserve(rows.size());
-  std::vector<border_box> prev;
+  // Each row is fixed against the one before as fixed (read where it was
+  // stored) and the one after as it came, still whole: a row moves into
+  // its fixing only once the row before is done.
+  const std::vector<border_box>* prev = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<border_box> fixed =
-        fix_row_borders(i > 0 ? &prev : nullptr, i + 1 < rows.size() ? &rows[i + 1] : nullptr, rows[i]);
-    out.emplace_back(fixed);
-    prev = std::move(fixed);
+    out.emplace_back(fix_row_borders(prev, i + 1 < rows.size() ? &rows[i + 1] : nullptr, std::move(rows[i])));
+    prev = &*out.back();
   }
   return out;
 }

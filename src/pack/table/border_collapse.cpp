@@ -2,6 +2,7 @@
 
 #include "prepack/prepack.h"  // cells compare by their blocks
 
+#include <optional>
 #include <utility>
 
 #include "pack/table/cells.h"
@@ -160,13 +161,13 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
     box::borders* upper = nullptr;
     for (std::size_t r = 0; r < n; ++r) {
       box::borders* e = nullptr;
-      box::borders missing = empty;
+      std::optional<box::borders> missing;  // made only for a row too short
       if (c < grid[r].size()) {
         e = &grid[r][c];
         const box::borders& row = *rows[r].row_style->borders;
         against(*e, row, true, true, false, false);
       } else {
-        e = &missing;
+        e = &missing.emplace(empty);
       }
       if (upper) {
         const box::border ub = side(*upper, which::bottom), lt = side(*e, which::top);
@@ -176,8 +177,8 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
         else
           set_side(*upper, which::bottom, w);
       }
-      if (e == &missing) {
-        missing_above = missing;
+      if (missing) {
+        missing_above = std::move(*missing);
         upper = &missing_above;
       } else {
         upper = e;
@@ -190,10 +191,11 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
     std::vector<prepack::cell> updated;
     updated.reserve(entries.size());
     for (std::size_t c = 0; c < entries.size(); ++c) {
+      // The grid is read no more: a changed entry takes its borders over.
       if (grid[r][c] == cells::entry_borders(entries[c]))
         updated.push_back(entries[c]);
       else
-        updated.push_back(cells::set_entry_borders(entries[c], grid[r][c]));
+        updated.push_back(cells::set_entry_borders(entries[c], std::move(grid[r][c])));
     }
     rows[r].row_content = std::move(updated);
   }

@@ -42,10 +42,17 @@ slots update_cellspan_border_padding(const slots& row, std::int64_t rows_left, b
     const used_style::paddings p = box_rules::used_paddings(*c.cell_style, width);
     c.cell_paddings = prepack::paddings{p.top, p.right, p.bottom, p.left};
     if (collapse) {
-      css::box::borders b = *c.cell_borders;
-      b.borders_border_bottom_left_radius = b.borders_border_bottom_right_radius = css::box::radius{};
-      b.borders_border_top_left_radius = b.borders_border_top_right_radius = css::box::radius{};
-      if (!(b == *c.cell_borders)) c.cell_borders = std::move(b);
+      // Collapsed cells have square corners; most have them already, and
+      // keep their borders record as it is.
+      const css::box::borders& now = *c.cell_borders;
+      const css::box::radius square{};
+      if (!(now.borders_border_bottom_left_radius == square && now.borders_border_bottom_right_radius == square &&
+            now.borders_border_top_left_radius == square && now.borders_border_top_right_radius == square)) {
+        css::box::borders b = now;
+        b.borders_border_bottom_left_radius = b.borders_border_bottom_right_radius = square;
+        b.borders_border_top_left_radius = b.borders_border_top_right_radius = square;
+        c.cell_borders = std::move(b);
+      }
     }
     flags.rowspan |= rowspan > 1;
     flags.colspan |= colspan > 1;

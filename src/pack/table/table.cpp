@@ -209,9 +209,10 @@ prepack::rows repeat_rows(const prepack::rows& rows) {
 
 namespace {
 
-std::vector<rowbox> rows_of(const res& r) {
-  if (const auto* f = std::get_if<res_alt::fully>(&r)) return f->rows;
-  if (const auto* p = std::get_if<res_alt::partial>(&r)) return p->rows;
+// The packed rows, moved out: a partial result keeps what remains.
+std::vector<rowbox> take_rows(res& r) {
+  if (auto* f = std::get_if<res_alt::fully>(&r)) return std::move(f->rows);
+  if (auto* p = std::get_if<res_alt::partial>(&r)) return std::move(p->rows);
   return {};
 }
 
@@ -269,12 +270,15 @@ table_result pack_table(const css::style::style& table_style, const prepack::com
   if (!footer.empty())
     fin = pack_rows(table_style, widths, sp, footer_rows, rb.pi, rb.cost,
                     area{rb.below.top + v, rb.below.bottom - (tf - v) - df, rb.below.left, rb.below.right});
-  std::vector<std::vector<border_box>> all_borders = rh.borders;
-  all_borders.insert(all_borders.end(), rb.borders.begin(), rb.borders.end());
-  all_borders.insert(all_borders.end(), fin.borders.begin(), fin.borders.end());
-  tablebox grid{rowboxes(rows_of(rh.res)), rowboxes(rows_of(rb.res)),
-                rowboxes(std::holds_alternative<res_alt::fully>(fin.res) ? rows_of(fin.res) : std::vector<rowbox>{}),
-                list_of<border_boxes>(join_row_borders(all_borders))};
+  // The groups' border rows are read here last: moved, not copied.
+  std::vector<std::vector<border_box>> all_borders = std::move(rh.borders);
+  all_borders.insert(all_borders.end(), std::make_move_iterator(rb.borders.begin()),
+                     std::make_move_iterator(rb.borders.end()));
+  all_borders.insert(all_borders.end(), std::make_move_iterator(fin.borders.begin()),
+                     std::make_move_iterator(fin.borders.end()));
+  tablebox grid{rowboxes(take_rows(rh.res)), rowboxes(take_rows(rb.res)),
+                rowboxes(std::holds_alternative<res_alt::fully>(fin.res) ? take_rows(fin.res) : std::vector<rowbox>{}),
+                list_of<border_boxes>(join_row_borders(std::move(all_borders)))};
   box_content content = box_content_alt::table{tablebox(std::move(grid))};
   const block::top_bottom edges{a.top, fin.below.top};
 

@@ -195,8 +195,8 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
 std::vector<border_box> get_border_boxes(double h, double row_height, bool last_row, const column_widths& widths,
                                          const area& start, const prepack::cells& slots);
 std::vector<border_box> fix_row_borders(const std::vector<border_box>* prev, const std::vector<border_box>* next,
-                                        const std::vector<border_box>& row);
-std::vector<border_boxes> join_row_borders(const std::vector<std::vector<border_box>>& rows);
+                                        std::vector<border_box> row);
+std::vector<border_boxes> join_row_borders(std::vector<std::vector<border_box>> rows);
 
 // ---- The table ----
 

@@ -23,7 +23,7 @@ used_style_ptr margins(double top, double bottom, double pad_top = 0, double pad
 block_view view(util::content_kind kind = util::content_kind::blocks, bool inflow_child = true,
                 prepack::element_type type = prepack::element_type_alt::original{},
                 css::style::style_ptr style = css::style::initial_style()) {
-  return block_view{kind, std::move(style), type, inflow_child, false};
+  return block_view{kind, std::move(style), type, inflow_child, false, {}};
 }
 
 const areas::areas page = areas::from_area(area{500, 0, 0, 100});
@@ -40,6 +40,39 @@ TEST(MarginCollapsing, GapArithmetic) {
   EXPECT_EQ(pending_margin(normal{30, -5, 10.0, pushdown::no_pushdown}), 15);
   EXPECT_EQ(apply_gap(add_margin(initial_gap, 30), page).container.top, 470);
   EXPECT_EQ(apply_gap_to_bottom(add_margin(initial_gap, 30), page).container.bottom, 30);
+}
+
+TEST(MarginCollapsing, HeightWithinGapsAgreesWithTheAppliedGaps) {
+  // Containers with no strip, one, and two beside a float; gaps that eat,
+  // collapse positive and negative margins, and carry a committed part.
+  areas::areas beside_float = areas::from_area(area{300, -20, 0, 100});
+  beside_float.available = {area{300, 200, 40, 100}, area{200, -20, 0, 100}};
+  const areas::areas empty{area{80, 10, 0, 50}, {}, 0};
+  const gap gaps[] = {margin_eater{}, initial_gap, add_margin(initial_gap, 12.5), add_margin(initial_gap, -7.25),
+                      add_margin(add_margin(initial_gap, 30), -40), normal{30, -5, 10.0, pushdown::pushdown},
+                      add_margin(initial_gap, 1e9)};
+  for (const areas::areas& a : {page, beside_float, empty})
+    for (const gap& top : gaps)
+      for (const gap& bottom : gaps)
+        EXPECT_EQ(height_within_gaps(top, bottom, a),
+                  areas::container_height(apply_gap_to_bottom(bottom, apply_gap(top, a))))
+            << pending_margin(top) << " over " << pending_margin(bottom) << " in " << areas::container_height(a);
+}
+
+TEST(MarginCollapsing, ViewIntrusionIsThatOfItsFields) {
+  using util::content_kind;
+  const css::style::style_ptr sized = test::styled([](css::style::style& s) { s.width = css::box::width_length{40}; });
+  for (const content_kind k : {content_kind::blocks, content_kind::para, content_kind::image, content_kind::svg,
+                               content_kind::form_control, content_kind::computed_table, content_kind::flex})
+    for (const css::style::style_ptr& st : {css::style::initial_style(), sized})
+      for (const bool hr : {false, true}) {
+        const block_view v{k, st, prepack::element_type_alt::original{}, true, hr, {}};
+        const areas::float_intrusion want = util::float_intrusion_of(k, *st, hr);
+        for (int ask = 0; ask < 2; ++ask) {  // worked out, then kept
+          EXPECT_EQ(v.intrusion().establishes_fc_any, want.establishes_fc_any) << int(k) << " " << hr;
+          EXPECT_EQ(v.intrusion().shrinks_beside_floats, want.shrinks_beside_floats) << int(k) << " " << hr;
+        }
+      }
 }
 
 TEST(MarginCollapsing, PageTopEatsMarginsUntilSomethingSeparates) {

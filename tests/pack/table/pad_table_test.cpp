@@ -112,6 +112,29 @@ TEST(PadTable, CellsAreNormalised) {
             box::line_style::hidden);
 }
 
+TEST(PadTable, CollapsedCellsGetSquareCornersAndSquareOnesKeepTheirBorders) {
+  // The borders record of a table's only cell once padded for collapsing.
+  const auto padded_borders = [](const prepack::table& t) {
+    const std::vector<prepack::row> rows = all_rows(pad_table(0, *collapsing(), t, 200));
+    return cell0_of((*rows[0].row_content)[0]).cell_borders;
+  };
+  using corner = box::radius box::borders::*;
+  const box::radius round{box::radius_length{4}, box::radius_length{3}};
+  for (const corner c : {&box::borders::borders_border_top_left_radius, &box::borders::borders_border_top_right_radius,
+                         &box::borders::borders_border_bottom_right_radius,
+                         &box::borders::borders_border_bottom_left_radius}) {
+    box::borders b = all_sides(bd(2));
+    b.*c = round;
+    box::borders square = b;
+    square.*c = box::radius{};
+    EXPECT_EQ(*padded_borders(body_only({trow({tcell('A', 1, 1, with_borders(b))})})), square);
+  }
+  // A square cell keeps its own record.
+  const prepack::row square_row = trow({tcell('A', 1, 1, with_borders(all_sides(bd(2))))});
+  const auto& before = cell0_of((*square_row.row_content)[0]).cell_borders;
+  EXPECT_EQ(&*padded_borders(body_only({square_row})), &*before);
+}
+
 TEST(PadTable, PlaceholdersInTheInputAreRefused) {
   auto t = body_only({trow({prepack::cell_alt::colspan{}})});
   EXPECT_EQ(test_support::raised_by([&] { pad_table(0, *css::style::initial_style(), t, 0); }),
