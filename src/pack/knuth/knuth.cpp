@@ -130,12 +130,7 @@ line_measure line_measures(const items& line) {
   for (auto it = line.begin(); it != line.end(); ++it) {
     auto next = it;
     ++next;
-    m.width += item_line_width(*it, next == line.end());
-    if (!std::holds_alternative<knuth_alt::box>(*it)) {
-      auto ss = item_stretch_shrink(*it);
-      m.stretch += ss.stretch;
-      m.shrink += ss.shrink;
-    }
+    add_line_item(m, *it, next == line.end());
   }
   return m;
 }

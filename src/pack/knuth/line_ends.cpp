@@ -97,7 +97,8 @@ std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   while (it != end) {
     const knuth& k = *it;
     // Most scans stop at the line's last word, which none of the tests
-    // below keeps or passes.
+    // below keeps or passes. trimmed_line_width (src/pack/para/para_minmax.cpp)
+    // hands the scan only the items after that word, relying on this stop.
     if (word_like(k)) break;
     It n1 = it;
     ++n1;

@@ -233,13 +233,7 @@ bool measure_as_broken(const items& line, knuth::line_measure& m) {
     if (!evaluates_to_itself(k)) return false;
     auto next = it;
     ++next;
-    // Summed as knuth::line_measures sums, item by item in line order.
-    m.width += knuth::item_line_width(k, next == line.end());
-    if (!std::holds_alternative<knuth::knuth_alt::box>(k)) {
-      const knuth::stretch_shrink ss = knuth::item_stretch_shrink(k);
-      m.stretch += ss.stretch;
-      m.shrink += ss.shrink;
-    }
+    knuth::add_line_item(m, k, next == line.end());
   }
   return true;
 }

@@ -25,18 +25,14 @@ knuth::knuth with_width(const ba::inline_block& ib, double w) {
   return knuth::make_box(m);
 }
 
-// trim_line_end stops at a line's last word or non-word: only the items
-// after it can be trimmed.
-bool ends_trimming(const knuth::knuth& k) {
-  return knuth::box_as<ba::word>(k) || knuth::box_as<ba::non_word>(k);
-}
-
 }  // namespace
 
 double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth* lead,
                           std::optional<double> leader_floor) {
+  // trim_line_end stops at a line's last word or non-word: only the items
+  // after it can be trimmed.
   std::size_t from = line.size();
-  while (from > 0 && !ends_trimming(line[from - 1])) --from;
+  while (from > 0 && !knuth::is_word_or_non_word(line[from - 1])) --from;
   items tail;  // latest first
   for (std::size_t i = from; i < line.size(); ++i) tail = cons(line[i], tail);
   const knuth::trimmed_end t = knuth::trim_line_end_parts(tail);

@@ -452,6 +452,10 @@ TEST(ParagraphPacking, TrimmedLineWidthIsTheWidthOfTheTrimmedCopy) {
       {ti::word("aa"), space(U' '), ti::glue()},
       {ti::word("aa"), space(0xA0), ti::glue()},
       {ti::word("aa"), ti::close(1), newline, ti::open(3)},
+      // An inline element holding only a line feed, kept whole.
+      {ti::word("aa"), ti::open(3), newline, ti::close(1)},
+      // Two kept items whose sum rounds differently in the other order.
+      {ti::word("a", 0.1), ti::close(0.2), ti::close(0.4)},
       {ti::word("a"), leader, ti::word("b"), ti::glue(), ti::hard()},
       {leader, ti::glue()},
   };
