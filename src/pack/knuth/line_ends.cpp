@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <span>
 #include <vector>
 
@@ -1135,7 +1136,10 @@ template <bool Measures, bool Fresh>
   // item at a time instead, the two places cost every item two tests.
   item_record* const end = recs + size - (at_soft ? 1 : 0);
   item_record* p = recs + from;
-  item_record* stop = settle_at && settle_at >= from ? recs + settle_at : end;
+  // The place to settle is a word, and the leading items a fresh pass
+  // skips are breaks, penalties and glue only, so it is never among them.
+  assert(!settle_at || settle_at >= from);
+  item_record* stop = settle_at ? recs + settle_at : end;
   for (;;) {
     while (p != stop) {
       item_record& k = *p;

@@ -264,9 +264,10 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
 
-// The sums measure_settled_step adds to, as the general pass adds them:
-// each item's width (in the middle or at the end), stretch, shrink and em
-// shares (add is extend_from's add_item again, with the pass it copies).
+// The sums measure_settled_step adds to (and extend_plain, for the soft
+// hyphen a line ends at), as the general pass adds them: each item's width
+// (in the middle or at the end), stretch, shrink and em shares (add is
+// extend_from's add_item again, with the pass it copies).
 struct settled_sums {
   double width, stretch, shrink, em_weight, em_weighted_size;
   bool any_glue;

@@ -73,7 +73,8 @@ TEST(FontMeasurer, MapsAsTheWholeWayDoes) {
 // must give map's advance of the joined text bit for bit, when first found
 // and when remembered. Rows: runs the memo keeps, an empty piece, a joined
 // text the shaped memo declines (a selector, one too long), more pieces
-// than a key holds.
+// than a key holds, and one whose advance down differs from its advance
+// across (so an advance kept for one mode must not answer the other).
 TEST(FontMeasurer, JoinedAdvanceIsMapsOfTheJoinedText) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -91,6 +92,7 @@ TEST(FontMeasurer, JoinedAdvanceIsMapsOfTheJoinedText) {
       texts({U"A", U"\uFE0F"}),
       texts({long_half, long_half}),
       texts({U"a", U"b", U"c", U"d", U"e", U"f", U"g", U"h", U"i"}),
+      texts({U"\u30FC", U"\u3002\u300C"}),
   };
   std::u32string scratch;
   for (bool cleared : {false, true}) {
