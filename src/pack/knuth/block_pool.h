@@ -67,18 +67,29 @@ size_pool<Size>& pool_of() {
   return p;
 }
 
+// This thread's pool for blocks of T, or null when T's blocks go straight
+// to the heap: pooling off, a block too small to hold the free-list link,
+// or the thread's pools already gone.
+template <class T>
+size_pool<sizeof(T)>* pool_for() {
+  if constexpr (k_pooling && sizeof(T) >= sizeof(free_block))
+    if (!pools_gone()) return &pool_of<sizeof(T)>();
+  return nullptr;
+}
+
 }  // namespace pool_detail
 
 // Blocks of T given back one after another on one thread, as a chain of
 // list cells is freed: the thread's pool is looked up once for them all
 // rather than once a block (a thread-local read and its guard each time).
-// Each block goes where block_pool_allocator::deallocate would send it.
+// block_pool_allocator::deallocate gives its single blocks back through
+// this too.
 // Made and used on one thread, within one call: the pool it found must not
 // end meanwhile, and it ends only with the thread.
 template <class T>
 class block_pool_returns {
  public:
-  block_pool_returns() : pool_(find()) {}
+  block_pool_returns() : pool_(pool_detail::pool_for<T>()) {}
   void give_back(T* ptr) noexcept {
     if (pool_ && pool_->count < pool_detail::k_pool_cap) {
       pool_->head = ::new (static_cast<void*>(ptr)) pool_detail::free_block{pool_->head};
@@ -89,13 +100,7 @@ class block_pool_returns {
   }
 
  private:
-  using pool = pool_detail::size_pool<sizeof(T)>;
-  static pool* find() {
-    if constexpr (pool_detail::k_pooling && sizeof(T) >= sizeof(pool_detail::free_block))
-      if (!pool_detail::pools_gone()) return &pool_detail::pool_of<sizeof(T)>();
-    return nullptr;
-  }
-  pool* pool_;
+  pool_detail::size_pool<sizeof(T)>* pool_;
 };
 
 template <class T>
@@ -107,12 +112,11 @@ struct block_pool_allocator {
 
   T* allocate(std::size_t n) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    if constexpr (pool_detail::k_pooling && sizeof(T) >= sizeof(pool_detail::free_block)) {
-      if (n == 1 && !pool_detail::pools_gone()) {
-        auto& p = pool_detail::pool_of<sizeof(T)>();
-        if (pool_detail::free_block* b = p.head) {
-          p.head = b->next;
-          --p.count;
+    if (n == 1) {
+      if (auto* p = pool_detail::pool_for<T>()) {
+        if (pool_detail::free_block* b = p->head) {
+          p->head = b->next;
+          --p->count;
           return reinterpret_cast<T*>(b);
         }
       }
