@@ -11,6 +11,7 @@
 // The table is set before any job runs and only read afterwards.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "css/page/page.h"
@@ -55,12 +56,18 @@ struct margin_stage {
   page_info pi_in, pi_out;  // kept for a stage free of the totals
 };
 
+// The margin boxes' contents as a making evaluated them, kept (by the
+// furniture that made them) when they read no page total: a making again
+// from the same state but for the totals evaluates the same contents.
+struct margin_contents;
+
 struct margin_boxes_out {
   page_info pi;
   prev_page_values prev;
   std::vector<margin_box> boxes;  // top row, bottom row, left, right, overlay
   images::images image_cache;
   std::vector<margin_stage> stages;  // none when the making keeps no record
+  std::shared_ptr<const margin_contents> contents;  // none when the making keeps no record of them
 };
 // The page's margin boxes from its page style, laid out in the paper
 // areas' margin-box boxes with the page's running values.
@@ -68,12 +75,14 @@ using margin_boxes_fn = std::function<margin_boxes_out(
     const css::page::page_style& style, const paper_areas& areas, const page_info& pi, const prev_page_values& prev,
     const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues, images::images cache)>;
 // The same made again with the state's page totals, the earlier making
-// having left `stages` and `boxes`: a stage free of the totals that starts
-// from the same state but for them keeps its boxes.
+// having left `stages`, `boxes` and `contents` (with the same style and
+// areas): a stage free of the totals that starts from the same state but for
+// them keeps its boxes, and contents made from it are not evaluated again.
 using margin_boxes_again_fn = std::function<margin_boxes_out(
     const css::page::page_style& style, const paper_areas& areas, const page_info& pi, const prev_page_values& prev,
     const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues, images::images cache,
-    const std::vector<margin_stage>& stages, const std::vector<margin_box>& boxes)>;
+    const std::vector<margin_stage>& stages, const std::vector<margin_box>& boxes,
+    const std::shared_ptr<const margin_contents>& contents)>;
 
 struct furniture_ops {
   boxes_walk_fn boxes_annots;

@@ -141,7 +141,7 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
   g.page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
   if (redo && was && page_walk::margin_boxes_again())
     return page_walk::margin_boxes_again()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
-                                           std::move(cache), redo->stages, *was);
+                                           std::move(cache), redo->stages, *was, redo->contents);
   return page_walk::margin_boxes()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
                                    std::move(cache));
 }
@@ -167,7 +167,8 @@ kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_a
   a.link_to_pages_counter = false;
   out.made.pi = with_accum(out.made.pi, std::move(a));
   out.redo = std::make_shared<const margin_redo>(
-      margin_redo{pi, prev, cvalues, tvalues, out.made.pi, out.made.prev, std::move(out.made.stages)});
+      margin_redo{pi, prev, cvalues, tvalues, out.made.pi, out.made.prev, std::move(out.made.stages),
+                  std::move(out.made.contents)});
   return out;
 }
 

@@ -86,6 +86,7 @@ struct margin_redo {
   page_info pi_after;  // as the margin boxes handed it back
   pack::prev_page_values prev_after;
   std::vector<page_walk::margin_stage> stages;  // how each stage of them was packed
+  std::shared_ptr<const page_walk::margin_contents> contents;  // what they were made from, where kept
 };
 
 // A pass's records, found by the page's margin-box list, which each packing

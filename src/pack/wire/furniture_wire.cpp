@@ -6,6 +6,7 @@
 // found before it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,24 @@
 #include "pack/paginator/page_counters.h"
 #include "pack/paginator/user_annot.h"
 #include "pack/wire/wire.h"
+
+namespace zelvar::pack::page_walk {
+
+// A making's contents with the state they were made from and the state they
+// left, of a making whose contents read no page total, took no column
+// identity and had no script host to call.
+struct margin_contents {
+  page_info pi_in;
+  prev_page_values prev_in;
+  prepack::page_cvalues cvalues;
+  prepack::page_tvalues tvalues;
+  areas::area outer, inner;
+  static_::static_stuff stuff;
+  page_info pi_out;
+  prev_page_values prev_out;
+};
+
+}  // namespace zelvar::pack::page_walk
 
 namespace zelvar::pack::wire {
 namespace {
@@ -100,21 +119,42 @@ page_info with_totals(const page_info& pi, const list_of<std::int64_t>& totals) 
 // no total, so packing it again could only give the same boxes. Whether a
 // stage read one is told by the count of evaluations that could have: the
 // contents are made before any stage, so a count that moved while they were
-// made leaves no stage free.
+// made leaves no stage free. Contents that moved no count are kept with the
+// record and taken as they are by a making from the same state but for the
+// totals (make_static_stuff being the general way); the image cache they
+// filled is already the one such a making is given, so skipping them leaves
+// it as evaluating them again would.
 page_walk::margin_boxes_out make_margin_boxes(const css::page::page_style& style, const paper_areas& areas,
                                               const page_info& pi, const prev_page_values& prev,
                                               const prepack::page_cvalues& cvalues,
                                               const prepack::page_tvalues& tvalues, images::images cache,
                                               const std::vector<page_walk::margin_stage>* was,
-                                              const std::vector<margin_box>* was_boxes) {
-  const std::uint64_t reads_before = total_reads();
-  const std::int64_t ids_before = column_ids_taken(pi);
-  auto made = static_::make_static_stuff(style, pi, prev, cvalues, tvalues, areas.pa_hfs_trim_box,
-                                         areas.pa_hfs_margin_area, std::move(cache));
-  const bool contents_free = total_reads() == reads_before && column_ids_taken(made.pi) == ids_before;
+                                              const std::vector<margin_box>* was_boxes,
+                                              const std::shared_ptr<const page_walk::margin_contents>& kept) {
+  const areas::area& outer = areas.pa_hfs_trim_box;
+  const areas::area& inner = areas.pa_hfs_margin_area;
   page_walk::margin_boxes_out out;
+  static_::static_stuff_result made;
+  const static_::static_stuff* stuff = &made.stuff;
+  bool contents_free = false;
+  if (const page_walk::margin_contents* k = kept.get();
+      k && k->outer == outer && k->inner == inner && prev == k->prev_in && cvalues == k->cvalues &&
+      tvalues == k->tvalues && with_totals(pi, k->pi_in.general->user_pages_totals) == k->pi_in) {
+    // What make_static_stuff would give again: it read no total.
+    made.pi = with_totals(k->pi_out, pi.general->user_pages_totals);
+    made.prev = k->prev_out;
+    made.cache = std::move(cache);
+    stuff = &k->stuff;
+    contents_free = true;
+    out.contents = kept;
+  } else {
+    const std::uint64_t reads_before = total_reads();
+    const std::int64_t ids_before = column_ids_taken(pi);
+    made = static_::make_static_stuff(style, pi, prev, cvalues, tvalues, outer, inner, std::move(cache));
+    contents_free = total_reads() == reads_before && column_ids_taken(made.pi) == ids_before;
+  }
   out.stages.reserve(static_::static_stages);
-  page_info state = std::move(made.pi);
+  page_info state = made.pi;
   std::size_t from = 0;  // the stage's first box among the earlier making's
   for (int stage = 0; stage < static_::static_stages; ++stage) {
     const page_walk::margin_stage* before =
@@ -131,7 +171,7 @@ page_walk::margin_boxes_out make_margin_boxes(const css::page::page_style& style
     if (before) from += before->boxes;
     const std::uint64_t reads = total_reads();
     const std::int64_t ids = column_ids_taken(state);
-    auto [boxes, next] = static_::pack_static_stage(areas.pa_hfs_bleed_box, state, made.stuff, stage);
+    auto [boxes, next] = static_::pack_static_stage(areas.pa_hfs_bleed_box, state, *stuff, stage);
     page_walk::margin_stage record;
     record.boxes = boxes.size();
     record.totals_free = contents_free && total_reads() == reads && column_ids_taken(next) == ids;
@@ -143,6 +183,11 @@ page_walk::margin_boxes_out make_margin_boxes(const css::page::page_style& style
     out.boxes.insert(out.boxes.end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
     state = std::move(next);
   }
+  // Only a making whose boxes showed the totals is ever made again.
+  if (!out.contents && contents_free && !pi.general->host_js.ptr() && !pi.accum->link_to_pages_counter &&
+      state.accum->link_to_pages_counter)
+    out.contents = std::make_shared<const page_walk::margin_contents>(page_walk::margin_contents{
+        pi, prev, cvalues, tvalues, outer, inner, std::move(made.stuff), std::move(made.pi), made.prev});
   out.pi = std::move(state);
   out.prev = std::move(made.prev);
   out.image_cache = std::move(made.cache);
@@ -153,7 +198,7 @@ page_walk::margin_boxes_out margin_boxes(const css::page::page_style& style, con
                                          const page_info& pi, const prev_page_values& prev,
                                          const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues,
                                          images::images cache) {
-  return make_margin_boxes(style, areas, pi, prev, cvalues, tvalues, std::move(cache), nullptr, nullptr);
+  return make_margin_boxes(style, areas, pi, prev, cvalues, tvalues, std::move(cache), nullptr, nullptr, nullptr);
 }
 
 page_walk::margin_boxes_out margin_boxes_again(const css::page::page_style& style, const paper_areas& areas,
@@ -161,8 +206,9 @@ page_walk::margin_boxes_out margin_boxes_again(const css::page::page_style& styl
                                                const prepack::page_cvalues& cvalues,
                                                const prepack::page_tvalues& tvalues, images::images cache,
                                                const std::vector<page_walk::margin_stage>& stages,
-                                               const std::vector<margin_box>& boxes) {
-  return make_margin_boxes(style, areas, pi, prev, cvalues, tvalues, std::move(cache), &stages, &boxes);
+                                               const std::vector<margin_box>& boxes,
+                                               const std::shared_ptr<const page_walk::margin_contents>& contents) {
+  return make_margin_boxes(style, areas, pi, prev, cvalues, tvalues, std::move(cache), &stages, &boxes, contents);
 }
 
 }  // namespace

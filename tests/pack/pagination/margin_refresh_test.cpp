@@ -5,6 +5,7 @@
 // everything else.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -133,6 +134,8 @@ TEST_F(MarginRefresh, OnlyStagesThatReadTheTotalsArePackedAgain) {
       {"a running header above a total", " h1 { string-set: chapter content() }"
        " @page { @top-center { content: string(chapter) } @bottom-center { content: counter(page) ' of ' counter(pages) } }",
        true},
+      // The string's total is read where the box is packed, not where its
+      // contents are evaluated.
       {"a named string that holds the total", " h1 { string-set: chapter content() ' of ' counter(pages) }"
        " @page { @top-center { content: string(chapter) } @bottom-center { content: 'fixed' } }",
        false},
@@ -159,6 +162,64 @@ TEST_F(MarginRefresh, OnlyStagesThatReadTheTotalsArePackedAgain) {
       ASSERT_TRUE(now && was) << i;
       EXPECT_EQ(now->margin_content.same(was->margin_content), c.top_kept) << i;
     }
+  }
+}
+
+// The pass's records with the contents they kept left out: a refresh from
+// them evaluates every margin box's contents again.
+margin_redos without_contents(const margin_redos& redos) {
+  margin_redos out;
+  for (const auto& [key, entry] : redos.by_boxes) {
+    margin_redo r = *entry.second;
+    r.contents = nullptr;
+    out.by_boxes[key] = {entry.first, std::make_shared<const margin_redo>(std::move(r))};
+  }
+  return out;
+}
+
+TEST_F(MarginRefresh, KeptContentsRefreshAsContentsEvaluatedAgain) {
+  // A refresh takes the contents the pass evaluated where they read no
+  // total; evaluating them again must give the same pages, and both a full
+  // pass's.
+  const std::string totals = " @bottom-center { content: counter(page) ' of ' counter(pages) }";
+  const struct {
+    const char* what;
+    std::string body;
+    std::string css;
+  } cases[] = {
+      {"a running string", "<h1>One</h1>" + paragraphs(8) + "<h1>Two</h1>" + paragraphs(8),
+       " h1 { string-set: chapter content() } @page { @top-center { content: string(chapter) }" + totals + " }"},
+      {"a running element", "<div class=run>Head one</div>" + paragraphs(8) + "<div class=run>Head two</div>" +
+                                paragraphs(8),
+       " .run { position: running(head) } @page { @top-center { content: element(head) }" + totals + " }"},
+      {"a target's page", "<p id=t>target</p>" + paragraphs(12),
+       " @page { @top-right { content: 'see ' target-counter('#t', page) }" + totals + " }"},
+      {"page sides", paragraphs(14),
+       " @page :left { @bottom-left { content: counter(page) '/' counter(pages) } @top-left { content: 'left' } }"
+       " @page :right { @bottom-right { content: counter(pages) ' - ' counter(page) } @top-right { content: 'right' } }"},
+      {"named pages", paragraphs(6) + "<div class=wide>" + paragraphs(8) + "</div>" + paragraphs(4),
+       " .wide { page: wide } @page wide { size: 400pt 200pt; @top-center { content: 'wide' }"
+       " @left-middle { content: counter(page) } }"
+       " @page { @top-center { content: 'narrow' }" + totals + " }"},
+      // The string's total is read where the box is packed, not where its
+      // contents are evaluated.
+      {"a named string that holds the total", "<h1>One</h1>" + paragraphs(8) + "<h1>Two</h1>" + paragraphs(8),
+       " h1 { string-set: chapter content() ' of ' counter(pages) } @page { @top-center { content: string(chapter) }"
+       " @bottom-center { content: counter(page) } }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const two_ways w = both({c.body}, base_css + c.css);
+    const pack_docs_result& r = w.first.result;
+    ASSERT_FALSE(r.redos->by_boxes.empty());
+    for (const auto& [key, entry] : r.redos->by_boxes) EXPECT_TRUE(entry.second->contents);
+    ASSERT_TRUE(w.refreshed);
+    const margin_redos again = without_contents(*r.redos);
+    std::vector<annotated_packed_page> pages = r.pages;
+    images::images cache = r.image_cache;
+    ASSERT_TRUE(refresh_margin_boxes(pages, again, {1}, r.page_totals, cache));
+    EXPECT_EQ(prints(*w.refreshed), prints(pages));
+    EXPECT_EQ(prints(*w.refreshed), prints(w.full.pages));
   }
 }
 

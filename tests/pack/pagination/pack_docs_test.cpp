@@ -37,7 +37,7 @@ struct furniture_doubles {
     };
     ops.margin_boxes = [](const css::page::page_style&, const paper_areas&, const page_info& pi,
                           const prev_page_values& prev, const prepack::page_cvalues&, const prepack::page_tvalues&,
-                          images::images cache) { return page_walk::margin_boxes_out{pi, prev, {}, std::move(cache), {}}; };
+                          images::images cache) { return page_walk::margin_boxes_out{pi, prev, {}, std::move(cache), {}, {}}; };
     previous = page_walk::set_furniture(std::move(ops));
   }
   ~furniture_doubles() { page_walk::set_furniture(std::move(previous)); }
