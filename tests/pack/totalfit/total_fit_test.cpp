@@ -1481,7 +1481,20 @@ TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
     const auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
-    walked_both_ways(straight, a, round);
+    // A line made from another line's list goes wrong alike both ways:
+    // each line's content must also give back the ratio it was weighed at.
+    const auto [got, want] = walked_both_ways(straight, a, round);
+    const auto g = tf::style_goal_params(*a.style);
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      const auto& l = got.lines[i];
+      const auto m = k::line_measures(l.line_content);
+      const auto r = tf::line_ratio(g, l.break_type, l.line_content, a.line_width, m.width, m.stretch, m.shrink);
+      const auto *x = adj_ratio::as_ratio(r), *y = adj_ratio::as_ratio(l.adjustment_ratio);
+      ASSERT_EQ(!x, !y) << "round " << round << " line " << i;
+      if (x) {
+        EXPECT_NEAR(x->value, y->value, 1e-9) << "round " << round << " line " << i;
+      }
+    }
   }
 }
 
