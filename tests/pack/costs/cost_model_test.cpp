@@ -126,7 +126,7 @@ TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
 // A call that has read every word of the curves reads them straight from
 // then on; it must price as a new call for each price does, on every
 // piece, at the knots and past the shrink limit.
-TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
+TEST(CostCurves, ACallKeepingItsCurveWordsPricesAsANewCallForEachPrice) {
   // The prices at xs on both lines by both curve pairs: by a call's words,
   // or, without one, each by a new call, which reads its words anew.
   auto prices = [](para_costs::call_words* w, const std::vector<double>& xs) {
