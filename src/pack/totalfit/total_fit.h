@@ -18,8 +18,9 @@
 // live in the call's own store and are dropped with it, all at once: their
 // handles are plain pointers, valid while the call runs. Nothing is kept
 // between calls. Costs come from the cost block: a call reads each word it
-// prices with once, under the lock, the first time it needs it, so a patch
-// applied meanwhile is priced with from the next call on.
+// prices with once, under the lock, and keeps it, every word of a ratio's
+// curve at the call's first price on that curve; a patch applied meanwhile
+// reaches the words a call has read from the next call on.
 //
 // Internal errors (program errors whose text is a short code) mark broken
 // invariants, never bad input: a line width that is not a number ("R2336",

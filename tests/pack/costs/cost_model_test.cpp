@@ -69,32 +69,64 @@ TEST(CostCurves, RatioCostAtTheTunedPoints) {
     EXPECT_NEAR(ratio_cost(c.line, c.use_de, c.r), c.cost, 1e-4) << c.what;
 }
 
+// The built-in block with every word the curves read distinct and
+// nonzero, the knots still in their order: the built-in curves hold zeros,
+// where reading the wrong word can come out right. `shift` moves every such
+// word, so that two of these blocks differ in all of them.
+para_costs::cost_block distinct_curve_words(double shift) {
+  namespace ix = para_costs::word_index;
+  auto b = para_costs::built_in_block();
+  for (int i = 0; i < 48; ++i) b[i] = shift + 1 + 0.125 * i;
+  const double shrink_knots[] = {-0.9, -1.9, -2.9, -3.9}, stretch_knots[] = {1.1, 2.1, 3.1};
+  for (int i = 0; i < 4; ++i) b[ix::shrink_knot1 + i] = shrink_knots[i] - shift / 8;
+  for (int i = 0; i < 3; ++i) b[ix::stretch_knot1 + i] = stretch_knots[i] + shift / 8;
+  for (int i = 0; i < 4; ++i) b[ix::first_line_shrink_weight + i] = 0.55 + 0.1 * i + shift / 16;
+  return b;
+}
+
 // Every piece of the four curves, priced exactly from its own three words
-// of the block: a piece or curve read from the wrong place shows here.
+// of the block, inside it and at the knot it starts at: a piece, curve or
+// knot read from the wrong place shows here. Over the built-in block and
+// over one whose curve words are all distinct and nonzero, where a wrong
+// word shows even where the built-in one is zero. Each price is a new
+// call's first, which reads every word its curve may read.
 TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
+  namespace ix = para_costs::word_index;
   using para_costs::curve;
   struct piece_case {
     double x;
-    int piece;
+    int piece;  // 0: at or past the shrink limit
   };
-  const piece_case shrink[] = {{-0.5, 1}, {-1.5, 2}, {-2.5, 3}, {-3.5, 4}};
-  const piece_case stretch[] = {{0.5, 1}, {1.5, 2}, {2.5, 3}, {3.5, 4}, {12.0, 4}};
-  for (bool de : {false, true}) {
-    for (const auto& c : shrink) {
-      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::shrink_de : curve::shrink, c.piece, i); };
-      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) - k(1) * c.x + k(2) * c.x * c.x) << de << " " << c.x;
-    }
-    for (const auto& c : stretch) {
-      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::stretch_de : curve::stretch, c.piece, i); };
-      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) + k(1) * c.x + k(2) * c.x * c.x) << de << " " << c.x;
+  const auto built_in = para_costs::snapshot();
+  for (bool distinct : {false, true}) {
+    para_costs::restore(distinct ? distinct_curve_words(0) : built_in);
+    std::vector<piece_case> shrink = {{-0.5, 1}, {-1.5, 2}, {-2.5, 3}, {-3.5, 4}, {-9, 0}};
+    std::vector<piece_case> stretch = {{-0.0, 1}, {0.0, 1}, {0.5, 1}, {1.5, 2}, {2.5, 3}, {3.5, 4}, {12.0, 4}};
+    // A knot starts the next piece; the last shrink knot is the limit.
+    const int shrink_knots[] = {ix::shrink_knot1, ix::shrink_knot2, ix::shrink_knot3, ix::shrink_limit};
+    const int stretch_knots[] = {ix::stretch_knot1, ix::stretch_knot2, ix::stretch_knot3};
+    for (int i = 0; i < 4; ++i) shrink.push_back({para_costs::word(shrink_knots[i]), i < 3 ? i + 2 : 0});
+    for (int i = 0; i < 3; ++i) stretch.push_back({para_costs::word(stretch_knots[i]), i + 2});
+    for (bool de : {false, true}) {
+      for (const auto& c : shrink) {
+        auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::shrink_de : curve::shrink, c.piece, i); };
+        const double want = c.piece ? k(0) - k(1) * c.x + k(2) * c.x * c.x : 10000;
+        EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), want) << distinct << " " << de << " " << c.x;
+      }
+      for (const auto& c : stretch) {
+        auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::stretch_de : curve::stretch, c.piece, i); };
+        EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) + k(1) * c.x + k(2) * c.x * c.x)
+            << distinct << " " << de << " " << c.x;
+      }
     }
   }
+  para_costs::restore(built_in);
 }
 
 // A call that has read every word of the curves reads them straight from
 // then on; it must price as a new call for each price does, on every
 // piece, at the knots and past the shrink limit.
-TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
+TEST(CostCurves, ACallKeepingItsCurveWordsPricesAsANewCallForEachPrice) {
   // The prices at xs on both lines by both curve pairs: by a call's words,
   // or, without one, each by a new call, which reads its words anew.
   auto prices = [](para_costs::call_words* w, const std::vector<double>& xs) {
@@ -117,16 +149,7 @@ TEST(CostCurves, ACallWithEveryCurveWordPricesAsOneAskingForThem) {
   // they were, while a new call prices by the new block.
   namespace ix = para_costs::word_index;
   const auto built_in = para_costs::snapshot();
-  auto distinct = [&](double shift) {
-    auto b = built_in;
-    for (int i = 0; i < 48; ++i) b[i] = shift + 1 + 0.125 * i;
-    const double shrink_knots[] = {-0.9, -1.9, -2.9, -3.9}, stretch_knots[] = {1.1, 2.1, 3.1};
-    for (int i = 0; i < 4; ++i) b[ix::shrink_knot1 + i] = shrink_knots[i] - shift / 8;
-    for (int i = 0; i < 3; ++i) b[ix::stretch_knot1 + i] = stretch_knots[i] + shift / 8;
-    for (int i = 0; i < 4; ++i) b[ix::first_line_shrink_weight + i] = 0.55 + 0.1 * i + shift / 16;
-    return b;
-  };
-  const auto first = distinct(0), changed = distinct(1);
+  const auto first = distinct_curve_words(0), changed = distinct_curve_words(1);
   // Each piece inside and at its knot, and past the shrink limit.
   std::vector<double> at = {-9, -0.0, 0, 12};
   for (int i = 0; i < 4; ++i) at.insert(at.end(), {first[ix::shrink_knot1 + i] + 0.25, first[ix::shrink_knot1 + i]});
@@ -227,50 +250,6 @@ TEST(CostCurves, HyphenLinesAndLineStartsAndScores) {
   EXPECT_EQ(break_cost::hyphen_score_factor(20), 1.25);
   EXPECT_EQ(break_cost::hyphen_score_factor(21), 1.0);
   EXPECT_EQ(break_cost::hyphen_score_factor(512), 0.5);
-}
-
-// A call reads every word a ratio's curve may read at its first price on
-// that curve, and prices straight from then on: over a block whose curve
-// words are all distinct and nonzero, each price, made first or later in a
-// call, must be the one the block's own words give, read on their own.
-TEST(CostCurves, APriceReadsEveryWordOfItsCurveFromTheBlock) {
-  namespace ix = para_costs::word_index;
-  using para_costs::curve;
-  const auto built_in = para_costs::snapshot();
-  auto b = built_in;
-  for (int i = 0; i < 48; ++i) b[i] = 1 + 0.125 * i;
-  const double shrink_knots[] = {-0.9, -1.9, -2.9, -3.9}, stretch_knots[] = {1.1, 2.1, 3.1};
-  for (int i = 0; i < 4; ++i) b[ix::shrink_knot1 + i] = shrink_knots[i];
-  for (int i = 0; i < 3; ++i) b[ix::stretch_knot1 + i] = stretch_knots[i];
-  para_costs::restore(b);
-  // A later line's price (no first-line weight) from the block's words.
-  auto from_block = [](bool de, double x) {
-    const bool shrink = x < 0;
-    const curve c = shrink ? (de ? curve::shrink_de : curve::shrink) : (de ? curve::stretch_de : curve::stretch);
-    int piece = 1;
-    if (shrink) {
-      while (piece <= 4 && !(x > para_costs::word(ix::shrink_knot1 + piece - 1))) ++piece;
-      if (piece > 4) return 10000.0;
-    } else {
-      while (piece < 4 && !(x < para_costs::word(ix::stretch_knot1 + piece - 1))) ++piece;
-    }
-    const double p0 = para_costs::curve_coefficient(c, piece, 0), p1 = para_costs::curve_coefficient(c, piece, 1),
-                 p2 = para_costs::curve_coefficient(c, piece, 2);
-    return shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
-  };
-  // Each piece inside and at its knot, past the shrink limit, and both
-  // zeros; in each order, so that every price is once a call's first on
-  // its curve.
-  std::vector<double> at = {-9, -0.0, 0, 12};
-  for (int i = 0; i < 4; ++i) at.insert(at.end(), {shrink_knots[i] + 0.25, shrink_knots[i]});
-  for (int i = 0; i < 3; ++i) at.insert(at.end(), {stretch_knots[i] - 0.25, stretch_knots[i]});
-  for (bool de : {false, true})
-    for (double first : at) {
-      para_costs::call_words w;
-      EXPECT_EQ(ratio_cost(w, 2, de, ratio{first}), from_block(de, first)) << first << " " << de;
-      for (double x : at) EXPECT_EQ(ratio_cost(w, 2, de, ratio{x}), from_block(de, x)) << first << " " << x << " " << de;
-    }
-  para_costs::restore(built_in);
 }
 
 // A call prices with the words it read first; a block rewritten meanwhile

@@ -1287,14 +1287,18 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   EXPECT_GT(joined_lines, 5);
 }
 
-// The operations with their evaluation, their measures of lines and their
-// joiner test wrapped, so that the walk calls them through the operations
-// (the general way), not straight; the evaluation hands the first line a
-// cell of its own for every item, where the item layer's own lets the
-// first line's list share the later lines' cells, and the joiner test is
-// asked at every break.
+// The operations with their evaluation, their measures of lines, their
+// joiner test and their hyphenation wrapped, so that the walk calls them
+// through the operations (the general way), not straight; the evaluation
+// hands the first line a cell of its own for every item, where the item
+// layer's own lets the first line's list share the later lines' cells, and
+// the joiner test is asked at every break.
 tf::item_ops through_the_operations(const tf::item_ops& ops) {
   auto wrapped = ops;
+  wrapped.hyphenate_next_word = [f = ops.hyphenate_next_word](std::int64_t n, const pack::page_info& pi,
+                                                              const k::items& done_reversed, const k::items& rest) {
+    return f(n, pi, done_reversed, rest);
+  };
   wrapped.joiners_needed = [j = ops.joiners_needed](const k::items& line_reversed, const k::knuth& break_item,
                                                     const k::items& after) {
     return j(line_reversed, break_item, after);
@@ -1407,50 +1411,40 @@ TEST(TotalFit, EvaluationCalledStraightOrThroughTheOperationsAlike) {
 TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
   // The walk calls the item layer's own hyphenation straight when it finds
   // it in the operations, and any other through them: wrapped, the same
-  // hyphenation must cut the same words and break alike. Long words in a
-  // style the installed English patterns cut, on measures where the word
-  // after a break often has to be cut.
+  // hyphenation must cut the same words and break alike (walked_both_ways).
+  // Long words in a style the installed English patterns cut, on measures
+  // where the word after a break often has to be cut. In every third round
+  // the words carry first-line styles, and such a word is never cut on the
+  // first line: there the line number the walk hands on decides.
   const test::breakers::hyphenating h;
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
-  auto wrapped = straight;
-  int asked = 0;
-  wrapped.hyphenate_next_word = [&asked, f = straight.hyphenate_next_word](
-                                    std::int64_t n, const pack::page_info& pi, const k::items& done_reversed,
-                                    const k::items& rest) {
-    ++asked;
-    return f(n, pi, done_reversed, rest);
-  };
   const std::vector<std::string> words = {"hyphenation", "typesetting", "information", "paragraph",
                                           "consideration", "of", "demonstration", "a", "representative"};
   std::mt19937 rng(5);
   std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
   std::uniform_real_distribution<double> measure(70, 200);
   int cut = 0;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 18; ++round) {
     std::vector<k::knuth> para;
     for (int i = 0; i < 24; ++i) {
       if (!para.empty()) para.push_back(h.space());
-      para.push_back(h.word(words[pick(rng)]));
+      auto word = h.word(words[pick(rng)]);
+      if (round % 3 == 2) {
+        auto& t = std::get<k::box_alt::word>(std::get<k::knuth_alt::box>(word).b).t;
+        t.styles = k::text_styles_of(t.font_req(), t.style(), k::first_line_styles{{}, t.style()});
+      }
+      para.push_back(word);
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
     auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
     a.page_info = h.pi;
-    const auto got = tf::total_fit_from(straight, a, 0, 0);
-    const auto want = tf::total_fit_from(wrapped, a, 0, 0);
+    const auto [got, want] = walked_both_ways(straight, a, round);
     const std::size_t items = k::to_vector(got.worked_on).size();
     EXPECT_EQ(items, k::to_vector(want.worked_on).size()) << "round " << round;
-    EXPECT_EQ(ends_of(got), ends_of(want)) << "round " << round;
-    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
-    for (std::size_t i = 0; i < got.lines.size(); ++i) {
-      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << "round " << round << " line " << i;
-      EXPECT_EQ(k::line_measures(got.lines[i].line_content).width, k::line_measures(want.lines[i].line_content).width)
-          << "round " << round << " line " << i;
-    }
     cut += items > para.size();
   }
-  EXPECT_GT(asked, 0);
-  EXPECT_GT(cut, 6) << "the rounds cut words";
+  EXPECT_GT(cut, 9) << "the rounds cut words";
 }
 
 TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
@@ -1481,7 +1475,20 @@ TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
     const auto a = args_for(para_style(round % 2 == 0), para, measure(rng));
-    walked_both_ways(straight, a, round);
+    // A line made from another line's list goes wrong alike both ways:
+    // each line's content must also give back the ratio it was weighed at.
+    const auto [got, want] = walked_both_ways(straight, a, round);
+    const auto g = tf::style_goal_params(*a.style);
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      const auto& l = got.lines[i];
+      const auto m = k::line_measures(l.line_content);
+      const auto r = tf::line_ratio(g, l.break_type, l.line_content, a.line_width, m.width, m.stretch, m.shrink);
+      const auto *x = adj_ratio::as_ratio(r), *y = adj_ratio::as_ratio(l.adjustment_ratio);
+      ASSERT_EQ(!x, !y) << "round " << round << " line " << i;
+      if (x) {
+        EXPECT_NEAR(x->value, y->value, 1e-9) << "round " << round << " line " << i;
+      }
+    }
   }
 }
 
