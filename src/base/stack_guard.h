@@ -4,7 +4,8 @@
 // while the current thread has room on its stack the function runs in place;
 // when the room left falls below a safety margin it runs on a fresh thread
 // with a large stack, and the caller waits for it. Exceptions travel back to
-// the caller. Cost in place: one thread-local read and a comparison.
+// the caller. Cost in place: one thread-local read and two comparisons (the
+// first only to see whether this thread has asked the system yet).
 #include <exception>
 #include <functional>
 #include <optional>

@@ -417,7 +417,8 @@ struct run_list {
 // of text. Answers the subfont's id when the segments are such a run, found
 // in one lean pass, and nothing for anything else, which the general walk
 // then makes from the start (and where a glyph's subfont is missing, fails
-// as it does).
+// as it does). write_plain_word repeats these checks of each grapheme in its
+// own pass, but for kerning: change both, or neither.
 std::optional<fonts::font_id> plain_run_font(std::span<const segment_view> segments, subfont_memo& memo) {
   const auto first = segments.front().graphemes;
   if (first.empty() || !first.front().base_glyph) return std::nullopt;

@@ -240,7 +240,7 @@ struct walker {
   // it, and its record is not found again.
   void batch_string(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
     const std::uint8_t kind = text::encoding_kind(encoding);
-    // The kind and the glyphs are read through copies held by value: the
+    // The kind and the list's data pointer are captured by value: the
     // codes go out as bytes, which may alias anything reached by reference,
     // and through references both were read again for every glyph.
     const gir::shown_glyph* const glyphs_at = shown.data();

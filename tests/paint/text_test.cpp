@@ -461,6 +461,7 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"plain", false, false, true, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
       {"plain, right to left and tagged", true, true, true, {{5, {gr(f, 10), gr(f, 3), gr(f, 10)}}}},
       {"kerned last glyph", false, false, true, {{5, {gr(f, 10), gr(f, 10, 0.1)}}}},
+      {"kerned last glyph, right to left", true, false, true, {{5, {gr(f, 10), gr(f, 10, 0.1)}}}},
       {"kerned inner glyph", false, false, true, {{5, {gr(f, 10, 0.1), gr(f, 10)}}}},
       {"second subfont inside", false, false, false, {{5, {gr(f, 10), gr(f, 20), gr(f, 10)}}}},
       {"mark inside", false, false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
