@@ -253,6 +253,8 @@ std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intru
                                                                css::box::direction direction, const areas& a,
                                                                const used_style::used_style_ptr& used) {
   const area& c = a.container;
+  // margin_collapsing::before_block skips the call for such a block and
+  // counts on this staying a pass-through of both.
   if (!block.establishes_fc_any) return {a, used};
   const bool no_float = a.available.size() == 1 && a.available.front() == c;
   const double w = area_width(c);

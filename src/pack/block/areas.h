@@ -274,10 +274,12 @@ struct float_intrusion {
 // outer edges except where a float inside the child narrows it.
 areas widen_to_outer(const float_intrusion& block, const areas& outer, const areas& inner);
 // The areas and used style of a box that must not overlap floats. A box
-// that floats may enter is left alone; an `auto`-width box that is not a
-// float narrows to the lowest run of strips that holds its minimum width,
-// up to its maximum; any other box goes to the first strip it fits in.
-// When nothing fits, nothing is left at the bottom.
+// that floats may enter gets `a` and `used` back as they came, so a caller
+// may skip the call for it (margin_collapsing::before_block does); an
+// `auto`-width box that is not a float narrows to the lowest run of strips
+// that holds its minimum width, up to its maximum; any other box goes to
+// the first strip it fits in. When nothing fits, nothing is left at the
+// bottom.
 std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intrusion& block,
                                                                const css::style::style& s, bool right_page,
                                                                css::box::direction direction, const areas& a,

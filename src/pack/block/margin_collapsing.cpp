@@ -27,8 +27,6 @@ bool new_context(const block_view& b) {
   return util::is_flex_or_table(b.kind) || css::style::force_fc(*b.style) || multicol_blocks(b);
 }
 
-const areas::float_intrusion& intrusion(const block_view& b) { return b.intrusion(); }
-
 double top_inset(const used_style::used_style& u) { return used_style::border_top_width(u) + u.used_padding_top; }
 double bottom_inset(const used_style::used_style& u) {
   return used_style::border_bottom_width(u) + u.used_padding_bottom;
@@ -88,16 +86,15 @@ margin_kind margin_kind_of(const block_type& t) {
 }
 
 block_view view_of(const prepack::block& b) {
-  block_view v{util::kind_of(b.block_content), b.block_style.ptr(), b.block_type, false,
-               util::is_hr_or_legend(b.block_element_origin), {}};
   const prepack::block_list* children = nullptr;
   if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) children = &l->content;
   if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) children = &li->value->content;
-  if (children != nullptr)
-    v.any_inflow_child = std::any_of(children->begin(), children->end(), [](const prepack::block& c) {
-      return css::style::queries::is_in_flow(*c.block_style);
-    });
-  return v;
+  const bool any_inflow_child =
+      children != nullptr && std::any_of(children->begin(), children->end(), [](const prepack::block& c) {
+        return css::style::queries::is_in_flow(*c.block_style);
+      });
+  return block_view{util::kind_of(b.block_content), b.block_style.ptr(), b.block_type, any_inflow_child,
+                    util::is_hr_or_legend(b.block_element_origin)};
 }
 
 bool only_out_of_flow_children(const block_view& b) {
@@ -137,7 +134,7 @@ clearance compute_clearance_general(const block_view& b, const used_style_ptr& u
   const double mt = used_style::used_margin_top(*u);
   const areas::areas a1 = areas::set_top(a, top - pending_margin(add_margin(g, mt)));
   const areas::areas a2 =
-      areas::fit_beside_floats(intrusion(b), s, right_page, direction, areas::skip_to_cleared(s, right_page, a1), u)
+      areas::fit_beside_floats(b.intrusion(), s, right_page, direction, areas::skip_to_cleared(s, right_page, a1), u)
           .first;
   if (a2.container.top < a1.container.top) return (top - a2.container.top) - pending_margin(g) - mt;
   return std::nullopt;
@@ -153,7 +150,7 @@ clearance compute_clearance_general(const block_view& b, const used_style_ptr& u
 clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool right_page, const areas::areas& a,
                             css::box::direction direction, const gap& g) {
   const css::style::style& s = *b.style;
-  if (css::style::queries::is_float(s) || intrusion(b).establishes_fc_any)
+  if (css::style::queries::is_float(s) || b.intrusion().establishes_fc_any)
     return compute_clearance_general(b, u, right_page, a, direction, g);
   if (const auto [left, right] = areas::cleared_sides(s, right_page); left || right)
     return compute_clearance_general(b, u, right_page, a, direction, g);
@@ -215,7 +212,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
       r.top_gap = m;
       // fit_beside_floats hands a block that lets floats in its areas and
       // used style back as they came: only one that keeps them out calls it.
-      if (const areas::float_intrusion& in = intrusion(b); in.establishes_fc_any)
+      if (const areas::float_intrusion& in = b.intrusion(); in.establishes_fc_any)
         std::tie(a, r.used) = areas::fit_beside_floats(in, *b.style, right_page, direction, a, u0);
       const gap bottom = add_margin(bottom_gap, used_style::used_margin_bottom(*r.used));
       if (bottom_separated(b, *r.used, bottom)) {
@@ -267,7 +264,7 @@ after_block_result after_block(const block_type& t, bool right_page, const block
   switch (margin_kind_of(t)) {
     case margin_kind::collapsing: {
       areas::areas a = areas::shrink_top(areas::set_bottom(after, before.container.bottom), bottom_inset(u));
-      a = areas::widen_to_outer(intrusion(b), before, a);
+      a = areas::widen_to_outer(b.intrusion(), before, a);
       // Room the content took at the bottom (footnotes) stays taken.
       const double raised = after.container.bottom - content_areas.container.bottom;
       if (raised > 0) a = areas::shrink_bottom(std::move(a), raised);
@@ -302,7 +299,7 @@ areas::areas block_content_areas(const block_type& t, const block_view& b, const
       std::holds_alternative<bt::flex_rows_item>(t))
     return areas::content_areas(u, areas::shrink_top(std::move(a), top_inset(u)));
   areas::areas inset = areas::shrink_bottom(areas::shrink_top(std::move(a), top_inset(u)), bottom_inset(u));
-  if (std::holds_alternative<bt::inflow_block>(t) && intrusion(b).establishes_fc_any)
+  if (std::holds_alternative<bt::inflow_block>(t) && b.intrusion().establishes_fc_any)
     return areas::content_areas_inside_margin(u, std::move(inset));
   return areas::content_areas(u, std::move(inset));
 }

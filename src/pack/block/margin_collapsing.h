@@ -13,6 +13,7 @@
 // whether any child is in normal flow.
 #include "pack/block/records.h"  // first: see there
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "css/props/box.h"
@@ -49,13 +50,22 @@ inline const gap cleared_gap = normal{0, 0, std::nullopt, pushdown::pushdown_anc
 // No clearance, or the amount the block moves down.
 using clearance = std::optional<double>;
 
-// What the margin steps look at in a block.
-struct block_view {
-  util::content_kind kind = util::content_kind::blocks;
-  css::style::style_ptr style;
-  prepack::element_type type;
-  bool any_inflow_child = false;  // block lists and list items
-  bool hr_or_legend = false;
+// What the margin steps look at in a block. The fields are fixed at
+// construction so that the intrusion worked out from them cannot go stale.
+// The first ask writes the cache behind a const view: a view belongs to the
+// one thread packing its block and is not to be shared.
+class block_view {
+ public:
+  block_view(util::content_kind kind, css::style::style_ptr style, const prepack::element_type& type,
+             bool any_inflow_child, bool hr_or_legend)
+      : kind(kind), style(std::move(style)), type(type), any_inflow_child(any_inflow_child),
+        hr_or_legend(hr_or_legend) {}
+
+  const util::content_kind kind;
+  const css::style::style_ptr style;
+  const prepack::element_type type;
+  const bool any_inflow_child;  // block lists and list items
+  const bool hr_or_legend;
 
   // How floats treat the block (util::float_intrusion_of of the fields
   // above), worked out on the first ask: each margin step of a block asks.
@@ -63,7 +73,9 @@ struct block_view {
     if (!intrusion_) intrusion_ = util::float_intrusion_of(kind, *style, hr_or_legend);
     return *intrusion_;
   }
-  mutable std::optional<areas::float_intrusion> intrusion_;  // see intrusion()
+
+ private:
+  mutable std::optional<areas::float_intrusion> intrusion_;
 };
 
 // The view of a layout block.

@@ -274,8 +274,10 @@ TEST(Areas, BoxesThatKeepFloatsOut) {
   const auto plain = css::style::initial_style();
   const auto u80 = std::make_shared<const used_style>(box(80));
   const areas a = floats_left_then_right();
-  // Floats may enter: nothing changes.
-  EXPECT_EQ(fit_beside_floats(float_intrusion{}, *plain, true, direction::ltr, a, u80).first, a);
+  // Floats may enter: nothing changes, the used style included.
+  const auto let_in = fit_beside_floats(float_intrusion{}, *plain, true, direction::ltr, a, u80);
+  EXPECT_EQ(let_in.first, a);
+  EXPECT_EQ(let_in.second, u80);
   // A fixed width goes to the first strip it fits in.
   EXPECT_EQ(fit_beside_floats(fc, *plain, true, direction::ltr, a, u80).first, from_area(area{400, 0, 0, 80}));
   // Without floats it sits at the container's left edge plus its margin.

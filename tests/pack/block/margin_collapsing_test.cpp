@@ -23,7 +23,7 @@ used_style_ptr margins(double top, double bottom, double pad_top = 0, double pad
 block_view view(util::content_kind kind = util::content_kind::blocks, bool inflow_child = true,
                 prepack::element_type type = prepack::element_type_alt::original{},
                 css::style::style_ptr style = css::style::initial_style()) {
-  return block_view{kind, std::move(style), type, inflow_child, false, {}};
+  return block_view{kind, std::move(style), type, inflow_child, false};
 }
 
 const areas::areas page = areas::from_area(area{500, 0, 0, 100});
@@ -66,7 +66,7 @@ TEST(MarginCollapsing, ViewIntrusionIsThatOfItsFields) {
                                content_kind::form_control, content_kind::computed_table, content_kind::flex})
     for (const css::style::style_ptr& st : {css::style::initial_style(), sized})
       for (const bool hr : {false, true}) {
-        const block_view v{k, st, prepack::element_type_alt::original{}, true, hr, {}};
+        const block_view v{k, st, prepack::element_type_alt::original{}, true, hr};
         const areas::float_intrusion want = util::float_intrusion_of(k, *st, hr);
         for (int ask = 0; ask < 2; ++ask) {  // worked out, then kept
           EXPECT_EQ(v.intrusion().establishes_fc_any, want.establishes_fc_any) << int(k) << " " << hr;
@@ -167,6 +167,26 @@ TEST(MarginCollapsing, ClearanceAndFloats) {
                               margins(0, 0, 0, 0, 40));
   EXPECT_EQ(f.content.container.top, 500);
   EXPECT_EQ(f.content.container.right, 40);
+}
+
+TEST(MarginCollapsing, BlocksThatKeepFloatsOutAreFittedBesideThem) {
+  // A left float 30 wide down to y 400.
+  const areas::areas beside{area{500, 0, 0, 100}, {{500, 400, 30, 100}, {400, 0, 0, 100}}, 0};
+  const auto step = [&](const block_view& v, const used_style_ptr& u) {
+    return before_block(inflow, true, v, initial_gap, initial_gap, std::nullopt, beside, css::box::direction::ltr, u);
+  };
+  // Floats may enter a plain block: its areas and used style stay.
+  const auto u80 = margins(0, 0, 0, 0, 80);
+  const auto plain = step(view(), u80);
+  EXPECT_EQ(plain.content.container, (area{500, 0, 0, 80}));
+  EXPECT_EQ(plain.used, u80);
+  // A table too wide for the room beside the float goes below it.
+  const auto table = step(view(util::content_kind::computed_table), u80);
+  EXPECT_EQ(table.content.container, (area{400, 0, 0, 80}));
+  // An auto-width image narrows to the room beside it.
+  const auto image = step(view(util::content_kind::image), margins(0, 0, 0, 0, 100));
+  EXPECT_EQ(image.content.container, (area{500, 0, 30, 100}));
+  EXPECT_EQ(image.used->used_width, 70);
 }
 
 // Most blocks take their clearance from the strips in place; the answer
