@@ -205,7 +205,9 @@ struct static_stuff_result {
 // column, right column), which decides which box takes a static flow's
 // block first: the page state and the carried flows pass from each box to
 // the next. A page state without its log, loader, fonts or document table
-// raises a program error.
+// raises a program error. Making the margin boxes again for new page totals
+// reuses its result when the inputs `margin_contents` records are equal: an
+// input it starts to read must join that comparison.
 static_stuff_result make_static_stuff(const css::page::page_style& ps, const page_info& pi,
                                       const prev_page_values& prev, const prepack::page_cvalues& curr_cvalues,
                                       const prepack::page_tvalues& curr_tvalues, const areas::area& outer,

@@ -78,6 +78,8 @@ using margin_boxes_fn = std::function<margin_boxes_out(
 // having left `stages`, `boxes` and `contents` (with the same style and
 // areas): a stage free of the totals that starts from the same state but for
 // them keeps its boxes, and contents made from it are not evaluated again.
+// The style is not compared: passing another style than the earlier making's
+// is the caller's error.
 using margin_boxes_again_fn = std::function<margin_boxes_out(
     const css::page::page_style& style, const paper_areas& areas, const page_info& pi, const prev_page_values& prev,
     const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues, images::images cache,
