@@ -390,7 +390,8 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
                                                  const page_info& pi0, const areas::areas& a0, const items& para0,
-                                                 const std::vector<knuth::knuth_line>& lines0) {
+                                                 shared_lines lines0) {
+  if (!lines0) abort::abort("pack_total_fit_lines: no lines");
   const css::style::style& st = *p.style;
   const css::box::direction dir = css::style::direction(st);
   const std::int64_t orphans = css::style::orphans(st);
@@ -402,7 +403,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   const page_info* pi = &pi0;
   const areas::areas* a = &a0;
   items para = para0;
-  auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
+  shared_lines lines = std::move(lines0);
   std::size_t next = 0;
   split_points made;  // oldest first
   made.reserve(lines->size());
@@ -498,6 +499,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     ++next;
   }
   return result();
+}
+
+std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
+                                                 const std::vector<knuth::knuth>& open_tags, std::int64_t n,
+                                                 const page_info& pi, const areas::areas& a, const items& para,
+                                                 const std::vector<knuth::knuth_line>& lines) {
+  return pack_total_fit_lines(sv, p, open_tags, n, pi, a, para,
+                              std::make_shared<const std::vector<knuth::knuth_line>>(lines));
 }
 
 }  // namespace zelvar::pack::para_main
