@@ -34,8 +34,6 @@ items without_leading_indent(const items& l) {
   return l;
 }
 
-std::size_t count_of(const grow_list<footnote_thing>& l) { return rlist::to_list(l).size(); }
-
 const grow_list<footnote_thing>* column_footnotes_of(const page_info& pi, std::int64_t key) {
   for (const auto& e : *pi.accum->column_footnotes)
     if (e.key == key) return &e.items;
@@ -62,24 +60,25 @@ std::optional<fitted> fit_after_line(const para_setting& p, const flags& started
       css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
   const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
   if (started.pack_page_stuff) {
-    const std::size_t pending = count_of(pi.accum->page_footnotes);
-    if (pending == 0 && pi.accum->page_floats.is_empty()) return fitted{std::move(pi), std::move(a)};
+    // Only whether footnotes wait is asked, never how many: a count would
+    // copy the waiting list after every line.
+    if (pi.accum->page_footnotes.is_empty() && pi.accum->page_floats.is_empty())
+      return fitted{std::move(pi), std::move(a)};
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
-    if (may_reject && count_of(npi.accum->page_footnotes) > 0) return std::nullopt;
+    if (may_reject && !npi.accum->page_footnotes.is_empty()) return std::nullopt;
     return fitted{std::move(npi), std::move(na)};
   }
   if (started.pack_column_stuff && pi.general->column_id) {
     const std::int64_t key = *pi.general->column_id;
     const auto* fn = column_footnotes_of(pi, key);
-    const std::size_t pending = fn ? count_of(*fn) : 0;
-    if (pending == 0 && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
+    if ((!fn || fn->is_empty()) && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
     const auto& place = stages::stages().place_column_stuff;
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
-    if (may_reject && started.last_column && left && count_of(*left) > 0) return std::nullopt;
+    if (may_reject && started.last_column && left && !left->is_empty()) return std::nullopt;
     return fitted{std::move(npi), std::move(na)};
   }
   return fitted{std::move(pi), std::move(a)};
