@@ -34,8 +34,6 @@ items without_leading_indent(const items& l) {
   return l;
 }
 
-std::size_t count_of(const grow_list<footnote_thing>& l) { return rlist::to_list(l).size(); }
-
 const grow_list<footnote_thing>* column_footnotes_of(const page_info& pi, std::int64_t key) {
   for (const auto& e : *pi.accum->column_footnotes)
     if (e.key == key) return &e.items;
@@ -62,24 +60,25 @@ std::optional<fitted> fit_after_line(const para_setting& p, const flags& started
       css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
   const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
   if (started.pack_page_stuff) {
-    const std::size_t pending = count_of(pi.accum->page_footnotes);
-    if (pending == 0 && pi.accum->page_floats.is_empty()) return fitted{std::move(pi), std::move(a)};
+    // Only whether footnotes wait is asked, never how many: a count would
+    // copy the waiting list after every line.
+    if (pi.accum->page_footnotes.is_empty() && pi.accum->page_floats.is_empty())
+      return fitted{std::move(pi), std::move(a)};
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
-    if (may_reject && count_of(npi.accum->page_footnotes) > 0) return std::nullopt;
+    if (may_reject && !npi.accum->page_footnotes.is_empty()) return std::nullopt;
     return fitted{std::move(npi), std::move(na)};
   }
   if (started.pack_column_stuff && pi.general->column_id) {
     const std::int64_t key = *pi.general->column_id;
     const auto* fn = column_footnotes_of(pi, key);
-    const std::size_t pending = fn ? count_of(*fn) : 0;
-    if (pending == 0 && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
+    if ((!fn || fn->is_empty()) && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
     const auto& place = stages::stages().place_column_stuff;
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
-    if (may_reject && started.last_column && left && count_of(*left) > 0) return std::nullopt;
+    if (may_reject && started.last_column && left && !left->is_empty()) return std::nullopt;
     return fitted{std::move(npi), std::move(na)};
   }
   return fitted{std::move(pi), std::move(a)};
@@ -390,7 +389,8 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
                                                  const page_info& pi0, const areas::areas& a0, const items& para0,
-                                                 const std::vector<knuth::knuth_line>& lines0) {
+                                                 shared_lines lines0) {
+  if (!lines0) abort::abort("pack_total_fit_lines: no lines");
   const css::style::style& st = *p.style;
   const css::box::direction dir = css::style::direction(st);
   const std::int64_t orphans = css::style::orphans(st);
@@ -402,7 +402,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   const page_info* pi = &pi0;
   const areas::areas* a = &a0;
   items para = para0;
-  auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(lines0);
+  shared_lines lines = std::move(lines0);
   std::size_t next = 0;
   split_points made;  // oldest first
   made.reserve(lines->size());
@@ -498,6 +498,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     ++next;
   }
   return result();
+}
+
+std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
+                                                 const std::vector<knuth::knuth>& open_tags, std::int64_t n,
+                                                 const page_info& pi, const areas::areas& a, const items& para,
+                                                 const std::vector<knuth::knuth_line>& lines) {
+  return pack_total_fit_lines(sv, p, open_tags, n, pi, a, para,
+                              std::make_shared<const std::vector<knuth::knuth_line>>(lines));
 }
 
 }  // namespace zelvar::pack::para_main

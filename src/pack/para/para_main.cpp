@@ -52,6 +52,8 @@ prepack::opaque<items> opaque_of(items l) {
   return prepack::opaque<items>::make(std::make_shared<const items>(std::move(l)));
 }
 items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : items{}; }
+// A break's lines, given over to be shared by the points packed from them.
+shared_lines shared_of(line_vec&& lines) { return std::make_shared<const line_vec>(std::move(lines)); }
 
 const knuth::knuth* item_at(const items& l, std::int64_t i) {
   if (i < 0) return nullptr;
@@ -104,8 +106,11 @@ std::optional<split_points> choose_by_orphans_widows(const call& c, const page_i
   return std::move(points);
 }
 
+// The lines come shared, as the split points hold them.
 packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& open, double width, const items& para,
-                                const line_vec& lines, const page_info& pi, const areas::areas& a) {
+                                const shared_lines& shared, const page_info& pi, const areas::areas& a) {
+  static const line_vec no_lines;
+  const line_vec& lines = shared ? *shared : no_lines;
   const css::style::style& st = *c.p.style;
   const double top = a.container.top;
   if (lines.empty()) {
@@ -126,7 +131,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   // them.
   std::vector<parabox> own;
   const std::vector<parabox>* kept = nullptr;
-  auto points_for = [&](const items& its, const line_vec& ls) -> std::optional<split_points> {
+  auto points_for = [&](const items& its, const shared_lines& ls) -> std::optional<split_points> {
     if (request) {
       if (!request->choices) return split_points{};
       kept = &*request->choices->boxes;
@@ -137,7 +142,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     own = std::move(made->boxes);
     return std::move(made->points);
   };
-  std::optional<split_points> points = points_for(para, lines);
+  std::optional<split_points> points = points_for(para, shared);
   if (!points || points->empty()) return nothing(pi, a);
 
   split_points chosen;
@@ -164,7 +169,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
                       static_cast<std::int64_t>(chosen.size()));
       rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
-      std::optional<split_points> re = points_for(again.worked_on, again.lines);
+      std::optional<split_points> re = points_for(again.worked_on, shared_of(std::move(again.lines)));
       if (!re || re->empty()) return nothing(pi, a);
       if (re->front().state.rest.empty()) {
         chosen = std::move(*re);
@@ -377,7 +382,8 @@ struct broken_memo final : canon::table_base {
     double wc = 0, wa = 0;
     shared<pack::general> state;  // the page state's environment and numbers
     items all;
-    total_fit::total_fit_result broken;
+    items worked_on;     // the break's items, which its lines index into
+    shared_lines lines;  // the break's lines
   };
   // A page holds a handful of paragraphs and the search goes back a page or
   // two; past the bound the oldest entry gives way.
@@ -511,7 +517,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool test) {
     if (test ? whole_test(s, a, its) : a.available.size() == 1) {
       total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0);
-      return pack_para_total_fit(c, open, wa, tf.worked_on, tf.lines, pi, a);
+      return pack_para_total_fit(c, open, wa, tf.worked_on, shared_of(std::move(tf.lines)), pi, a);
     }
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
@@ -519,14 +525,16 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     if (memo) forget_other_passes(*memo, *pi.general);
     if (const broken_memo::entry* e = memo ? find_broken(*memo, para, s, c.p, wc, wa, pi) : nullptr) {
       all = e->all;
-      r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, e->broken.worked_on, e->broken.lines, pi, a)
+      r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, e->worked_on, e->lines, pi, a)
                                 : whole_or_by_line({}, all, false, true);
     } else {
       all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
       if (memo && whole_test(s, a, all) && keepable(para, s, all)) {
         total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
-        r = pack_para_total_fit(c, {}, wa, tf.worked_on, tf.lines, pi, a);
-        keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all, std::move(tf)});
+        shared_lines lines = shared_of(std::move(tf.lines));
+        r = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);
+        keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all, std::move(tf.worked_on),
+                            std::move(lines)});
       } else {
         r = whole_or_by_line({}, all, false, true);
       }
@@ -540,7 +548,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     const line_vec& lines = vec_of(kl.remain_lines);
     const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
     if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
-      r = pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
+      r = pack_para_total_fit(c, open, kl.line_width, all, kl.remain_lines.ptr(), pi, a);
     } else {
       if (lines.empty() || !has_at_least(all, lines.front().start_index)) abort::abort("pack_para: unexpected condition.");
       r = whole_or_by_line(open, drop_items(all, lines.front().start_index), lines.front().need_zwj, false);

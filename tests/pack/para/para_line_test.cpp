@@ -422,30 +422,6 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->points.size()));
 }
 
-// The points come newest first whether the paragraph fits whole or its area
-// ends it, and a paragraph cut short keeps no room for the lines it left:
-// a page's cookie holds its points while the page is packed.
-TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
-  bench b;
-  auto s = para_style({.justify = true});
-  const auto para = prose(300);
-  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
-  ASSERT_GT(r.lines.size(), 6u);
-  const double lh = line_h(*s);
-  for (const double height : {10000.0, 3.5 * lh}) {
-    auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
-                                    r.lines);
-    ASSERT_TRUE(pts) << height;
-    const std::size_t n = pts->points.size();
-    EXPECT_EQ(n, height > 1000 ? r.lines.size() : 3u) << height;
-    EXPECT_EQ(pts->points.capacity(), n) << height;
-    for (std::size_t i = 0; i < n; ++i) {
-      EXPECT_EQ(pts->points[i].boxes_end, n - i) << height << ' ' << i;
-      EXPECT_EQ(pts->points[i].state.rest.size(), r.lines.size() - (n - i)) << height << ' ' << i;
-    }
-  }
-}
-
 // A line box as drawn: its place and, box by box, where each run of
 // glyphs and each of its segments stands and what it holds. (Boxes share
 // their metrics records by identity, which two settings do not.)
@@ -476,6 +452,49 @@ std::string shape_of(const parabox& b) {
     out << ']';
   }
   return out.str();
+}
+
+// The points come newest first whether the paragraph fits whole or its area
+// ends it, and a paragraph cut short keeps no room for the lines it left:
+// a page's cookie holds its points while the page is packed. Lines handed
+// over shared are packed where they lie: every point's rest reads the
+// caller's array, not a copy of it, into the points and boxes the copying
+// form makes.
+TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
+  bench b;
+  auto s = para_style({.justify = true});
+  const auto para = prose(300);
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  ASSERT_GT(r.lines.size(), 6u);
+  const double lh = line_h(*s);
+  for (const double height : {10000.0, 3.5 * lh}) {
+    auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
+                                    r.lines);
+    ASSERT_TRUE(pts) << height;
+    const std::size_t n = pts->points.size();
+    EXPECT_EQ(n, height > 1000 ? r.lines.size() : 3u) << height;
+    EXPECT_EQ(pts->points.capacity(), n) << height;
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(pts->points[i].boxes_end, n - i) << height << ' ' << i;
+      EXPECT_EQ(pts->points[i].state.rest.size(), r.lines.size() - (n - i)) << height << ' ' << i;
+    }
+    const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(r.lines);
+    auto shared = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
+                                       lines);
+    ASSERT_TRUE(shared) << height;
+    ASSERT_EQ(shared->points.size(), n) << height;
+    ASSERT_EQ(shared->boxes.size(), pts->boxes.size()) << height;
+    for (std::size_t i = 0; i < n; ++i) {
+      const split_state& st = shared->points[i].state;
+      EXPECT_EQ(shared->points[i].boxes_end, n - i) << height << ' ' << i;
+      EXPECT_TRUE(st.rest == pts->points[i].state.rest) << height << ' ' << i;
+      if (!st.rest.empty()) {
+        EXPECT_EQ(&st.rest.front(), &(*lines)[lines->size() - st.rest.size()]) << height << ' ' << i;
+      }
+    }
+    for (std::size_t i = 0; i < pts->boxes.size(); ++i)
+      EXPECT_EQ(shape_of(shared->boxes[i]), shape_of(pts->boxes[i])) << height << ' ' << i;
+  }
 }
 
 // Lines whose items total fit measured already (text, spaces with their
