@@ -147,9 +147,6 @@ struct frame {
   double children_root_font_size;
   dom::maybe_element next_child;
   std::vector<shared_child> shared_children;
-  // What the children see of it, made for the first child: most elements
-  // have none.
-  std::unique_ptr<const spec_style> children_parent;
 };
 static_assert(std::is_nothrow_move_constructible_v<frame>);
 
@@ -347,8 +344,14 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     }
     const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
     dom::maybe_element first = dom::first_element_child(el);
-    return frame{el, std::move(place), std::move(r), below, std::move(first), {}, nullptr};
+    return frame{el, std::move(place), std::move(r), below, std::move(first), {}};
   };
+  // What a child sees of its parent: the parent's style and no declarations
+  // of its own. One record serves the whole walk, pointed at each parent in
+  // turn: a record for every element with children cost a property list of
+  // its own (two blocks to allocate and free) that stayed empty.
+  css::style::spec_style children_parent = css::style::spec_style_without_props(css::style::parent_yes{});
+  css::style::style_ptr& children_parent_style = std::get<css::style::parent_yes>(children_parent.spec_style_parent).parent;
   // The filter starts with the ancestors of the subtree's root.
   std::vector<dom::element_ref> above_root;
   for (auto p = dom::element_parent(e); std::holds_alternative<dom::element_ref>(p);)
@@ -363,12 +366,10 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       dom::element_ref child = std::move(top.next_child);
       top.next_child = dom::next_element_sibling(child);
       element_place place = child_place(top.place, child);
-      if (!top.children_parent)
-        top.children_parent = std::make_unique<const spec_style>(
-            css::style::spec_style_without_props(css::style::parent_yes{top.result.style}));
+      if (children_parent_style != top.result.style) children_parent_style = top.result.style;
       // The stack grows only once `enter` has returned, so `top` stays valid
       // while the child is styled.
-      frame child_frame = enter(child, std::move(place), *top.children_parent, top.children_root_font_size, &top);
+      frame child_frame = enter(child, std::move(place), children_parent, top.children_root_font_size, &top);
       stack.push_back(std::move(child_frame));
       cache.ancestors.push(stack.back().element);
       continue;
