@@ -143,6 +143,11 @@ result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scriptin
   // Whole blocks at a time: going through the stream one character at a
   // time cost as much as tokenizing the text.
   std::string bytes;
+  // Room for what the stream says it holds (a file tells its length without
+  // being read): growing the text by doubling copied a book's bytes twice
+  // more. A stream that cannot tell grows as it reads.
+  if (std::streambuf* buf = in.rdbuf(); buf != nullptr)
+    if (const std::streamsize ahead = buf->in_avail(); ahead > 0) bytes.reserve(static_cast<std::size_t>(ahead));
   char block[1 << 16];
   while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return make_error("error reading HTML input");

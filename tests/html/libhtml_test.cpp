@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -103,6 +105,26 @@ TEST(libhtml, stream_longer_than_a_read) {
 }  // namespace
 
 namespace {
+
+// A file stream tells its length ahead of the read; what it reads is the
+// rest of the file from where the stream stands, over several reads.
+TEST(libhtml, stream_of_a_file_read_from_its_position) {
+  const std::string text = std::string(70000, 'a') + "\xc3\xa9" + std::string(70000, 'b');
+  const std::string path = ::testing::TempDir() + "libhtml_stream_test.html";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "skip<p>" << text;
+  }
+  std::ifstream in(path, std::ios::binary);
+  char skipped[4];
+  ASSERT_TRUE(in.read(skipped, 4));
+  auto r = libhtml::parse_html5_stream(in, false);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(in.fail());
+  EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"" + text + "\"</></></>");
+  in.close();
+  std::remove(path.c_str());
+}
 
 TEST(libhtml, deep_nesting_needs_no_deep_stack) {
   std::string input;
