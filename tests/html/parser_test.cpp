@@ -184,6 +184,15 @@ TEST(html_tree, tables_and_formatting) {
       {"<p><b><b><b><b></p>x", "<p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
       {"<p><b><b><b><b c=1></p>x",
        "<p><b><b><b><b c=1></></></></></><b><b><b><b c=1>\"x\"</></></></>"},
+      // The same three after entries of their kind were closed, and inside
+      // a cell, whose marker makes a level of its own.
+      {"<b>1</b><b>2</b><b>3</b><b>4</b><p><b><b><b><b></p>x",
+       "<b>\"1\"</><b>\"2\"</><b>\"3\"</><b>\"4\"</><p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
+      {"<b><i>1</i></b><p><i><i><i><i></p>x",
+       "<b><i>\"1\"</></><p><i><i><i><i></></></></></><i><i><i>\"x\"</></></>"},
+      {"<b>0</b><table><td><b>1</b><p><b><b><b><b></p>x</table>y",
+       "<b>\"0\"</><table><tbody><tr><td><b>\"1\"</><p><b><b><b><b></></></></></><b><b><b>\"x\"</></></></></></></>"
+       "\"y\""},
       {"<table><li><li></table>", "<li></><li></><table></>"},
   };
   for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
