@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include "base/canon.h"
 #include "css/sheets/sheet.h"
@@ -149,6 +150,16 @@ struct frame {
   std::vector<shared_child> shared_children;
 };
 static_assert(std::is_nothrow_move_constructible_v<frame>);
+
+// Turns into what its function makes, so that a vector's emplace_back builds
+// that in its place.
+template <class F>
+struct made_by {
+  F make;
+  operator std::invoke_result_t<F&>() { return make(); }  // NOLINT: converts implicitly by design
+};
+template <class F>
+made_by(F) -> made_by<F>;
 
 }  // namespace
 
@@ -367,10 +378,17 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       top.next_child = dom::next_element_sibling(child);
       element_place place = child_place(top.place, child);
       if (children_parent_style != top.result.style) children_parent_style = top.result.style;
-      // The stack grows only once `enter` has returned, so `top` stays valid
-      // while the child is styled.
-      frame child_frame = enter(child, std::move(place), children_parent, top.children_root_font_size, &top);
-      stack.push_back(std::move(child_frame));
+      // The child's frame is made where it stays, not made and moved in:
+      // room for it is made first (moving the frames, `top` among them), so
+      // that the frame `enter` reads as the parent stays where it is while
+      // the child is styled.
+      frame* parent_frame = &top;
+      if (stack.size() == stack.capacity()) {
+        stack.reserve(stack.size() * 2);
+        parent_frame = &stack.back();
+      }
+      const double rfs = parent_frame->children_root_font_size;
+      stack.emplace_back(made_by{[&] { return enter(child, std::move(place), children_parent, rfs, parent_frame); }});
       cache.ancestors.push(stack.back().element);
       continue;
     }
