@@ -103,7 +103,7 @@ void prefetch_backgrounds(const log::log& g, const resource::loader::loader& loa
 }
 
 void store(const dom::element_ref& e, styled_element r) {
-  dom::set_element_style(e, r.style);
+  dom::set_element_style(e, std::move(r.style));
   dom::set_element_pdecls(e, std::move(r.own));
   dom::pseudo_decls pseudos;
   pseudos.reserve(r.pseudo.size());
