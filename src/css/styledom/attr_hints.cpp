@@ -332,7 +332,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
   own_declarations_cache cache;
   // Styles an element and makes its frame; its children come next. A child
   // of `parent_frame` may take the results of an earlier sibling.
-  const auto enter = [&](const dom::element_ref& el, element_place place, const spec_style& above, double rfs,
+  const auto enter = [&](const dom::element_ref& el, element_place&& place, const spec_style& above, double rfs,
                          frame* parent_frame) -> frame {
     styled_element r;
     const xn::xmlname name = dom::element_name(el);
