@@ -1,4 +1,6 @@
 #include "html/libhtml.h"
+#include "html/parser.h"
+#include "html/tree.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,19 @@ TEST(libhtml, documents) {
       {"<div data-x=1 id=a>t</div>", "<html:html><html:head></><html:body><html:div data-x=1 id=a>\"t\"</></></>"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.input), c.tree) << c.input;
+}
+
+// Converting without consuming copies every string: the parsed tree stays
+// whole, and converting it again gives the same nodes, as a parse does.
+TEST(libhtml, converting_nodes_leaves_the_tree_whole) {
+  const std::string input = "<!--note--><p class=k title='" + std::string(40, 't') + "'>" + std::string(40, 'x') +
+                            "<b>y</b></p>";
+  html::parse_result parsed = html::html_parse_memory(input.data(), input.size(), false);
+  const html::html_node* top = parsed.document->first_child;
+  const std::string first = show(libhtml::convert_nodes(top));
+  EXPECT_EQ(show(libhtml::convert_nodes(top)), first);
+  EXPECT_EQ(first, parse(input));
+  html::free_node_tree(parsed.document);
 }
 
 TEST(libhtml, keeps_the_callers_bytes) {
