@@ -33,8 +33,11 @@ void formatting_list::erase(std::size_t index) {
   const entry& e = entries_[index];
   if (e.kind == entry::formatting_element && e.level < counts_.size()) {
     auto& level = counts_[e.level];
-    auto it = level.find(e.signature);
-    if (it != level.end() && --it->second == 0) level.erase(it);
+    // A count that falls to zero stays: the same kind of element mostly
+    // comes again (a document's emphasis and links are a few kinds used all
+    // over), and each would allocate its entry anew. A level holds at most
+    // one entry per distinct kind it has seen.
+    if (auto it = level.find(e.signature); it != level.end() && it->second > 0) --it->second;
   }
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -54,15 +54,20 @@ xmlname::xmlname element_name(html_ns ns, html::tag id, std::string_view local) 
 }
 
 // Converting a tree that is freed right afterwards may take its strings over
-// instead of copying them.
-std::string take(std::string& s, bool consume) { return consume ? std::move(s) : s; }
+// instead of copying them. Each string goes straight into the node made of
+// it: through a string of its own on the way, every text moved twice.
+template <class Put>
+void take_into(std::string& s, bool consume, Put put) {
+  if (consume) put(std::move(s));
+  else put(static_cast<const std::string&>(s));
+}
 
 xml::attributes attributes_of(html::attribute_list& attributes, bool consume) {
   xml::attributes out;
   out.reserve(attributes.size());
   for (auto& a : attributes) {
-    if (a.ns == html::ns_default) out.emplace_back(xmlname::make_name(a.name), take(a.value, consume));
-    else out.emplace_back(element_name(a.ns, a.name), take(a.value, consume));
+    const xmlname::xmlname name = a.ns == html::ns_default ? xmlname::make_name(a.name) : element_name(a.ns, a.name);
+    take_into(a.value, consume, [&](auto&& v) { out.emplace_back(name, std::forward<decltype(v)>(v)); });
   }
   return out;
 }
@@ -106,8 +111,14 @@ std::vector<xml::xml> convert(html::html_node* node, bool consume) {
         cur = cur->first_child;
         continue;
       }
-      if (cur->type == node_type::text_node) sink().emplace_back(std::in_place_type<xml::text>, take(cur->name, consume));
-      else sink().emplace_back(std::in_place_type<xml::comment>, take(cur->name, consume));
+      if (cur->type == node_type::text_node)
+        take_into(cur->name, consume, [&](auto&& v) {
+          sink().emplace_back(std::in_place_type<xml::text>, std::forward<decltype(v)>(v));
+        });
+      else
+        take_into(cur->name, consume, [&](auto&& v) {
+          sink().emplace_back(std::in_place_type<xml::comment>, std::forward<decltype(v)>(v));
+        });
       cur = cur->next;
       continue;
     }
@@ -143,6 +154,11 @@ result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scriptin
   // Whole blocks at a time: going through the stream one character at a
   // time cost as much as tokenizing the text.
   std::string bytes;
+  // Room for what the stream says it holds (a file tells its length without
+  // being read): growing the text by doubling copied a book's bytes twice
+  // more. A stream that cannot tell grows as it reads.
+  if (std::streambuf* buf = in.rdbuf(); buf != nullptr)
+    if (const std::streamsize ahead = buf->in_avail(); ahead > 0) bytes.reserve(static_cast<std::size_t>(ahead));
   char block[1 << 16];
   while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return make_error("error reading HTML input");

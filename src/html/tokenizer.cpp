@@ -52,6 +52,15 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
 inline char lower(char c) { return is_upper(c) ? static_cast<char>(c + 0x20) : c; }
 
+// Appends in_[from, to) lowered, grown once for the run: a tag or attribute
+// name went in a character at a time before, one string growth check each.
+inline void append_lowered(std::string& out, std::string_view in, std::size_t from, std::size_t to) {
+  const std::size_t had = out.size();
+  out.resize(had + (to - from));
+  char* dst = out.data() + had;
+  for (std::size_t k = from; k < to; ++k) *dst++ = lower(in[k]);
+}
+
 // NUL stands for U+FFFD wherever it is kept.
 inline void append_char(std::string& out, char c) {
   if (c == '\0') out += replacement_char;
@@ -459,10 +468,8 @@ void tokenizer::run() {
         break;
       case s_tag_name: {
         std::size_t j = pos_;
-        while (j < n && !is_ws(in_[j]) && in_[j] != '/' && in_[j] != '>' && in_[j] != '\0') {
-          cur_.name += lower(in_[j]);
-          ++j;
-        }
+        while (j < n && !is_ws(in_[j]) && in_[j] != '/' && in_[j] != '>' && in_[j] != '\0') ++j;
+        append_lowered(cur_.name, in_, pos_, j);
         pos_ = j;
         if (j == n) continue;
         c = in_[j];
@@ -631,10 +638,8 @@ void tokenizer::run() {
       case s_attr_name: {
         // The run of the name's ordinary characters at once.
         std::size_t j = pos_;
-        while (j < n && !is_ws(in_[j]) && in_[j] != '/' && in_[j] != '=' && in_[j] != '>' && in_[j] != '\0') {
-          attr_name_ += lower(in_[j]);
-          ++j;
-        }
+        while (j < n && !is_ws(in_[j]) && in_[j] != '/' && in_[j] != '=' && in_[j] != '>' && in_[j] != '\0') ++j;
+        append_lowered(attr_name_, in_, pos_, j);
         pos_ = j;
         if (j == n) continue;
         c = in_[j];

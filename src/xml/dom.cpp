@@ -68,7 +68,8 @@ struct dom_element : child_rec, parent_part {
 };
 
 struct dom_text : child_rec {
-  dom_text(dom_document* d, std::string s) : child_rec(node_kind::text, d), data(std::move(s)) {}
+  dom_text(dom_document* d, std::string&& s) : child_rec(node_kind::text, d), data(std::move(s)) {}
+  dom_text(dom_document* d, const std::string& s) : child_rec(node_kind::text, d), data(s) {}
   std::string data;
 };
 
@@ -377,7 +378,10 @@ void build_children(node_rec* parent, std::vector<xml::xml>& items, bool consume
       link_last(under, e);
       if (!el->element_children.empty()) stack.push_back({e, &el->element_children, 0});
     } else if (auto* t = std::get_if<xml::text>(&item)) {
-      link_last(under, &d->texts.emplace_back(d, take(t->value, consume)));
+      // Moved or copied straight into the record: through take() a text
+      // went through a string of its own on the way.
+      dom_text& text = consume ? d->texts.emplace_back(d, std::move(t->value)) : d->texts.emplace_back(d, t->value);
+      link_last(under, &text);
     } else {
       link_last(under, &d->comments.emplace_back(d, take(std::get<xml::comment>(item).value, consume)));
     }

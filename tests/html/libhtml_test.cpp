@@ -1,7 +1,11 @@
 #include "html/libhtml.h"
+#include "html/parser.h"
+#include "html/tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -50,6 +54,19 @@ TEST(libhtml, documents) {
       {"<div data-x=1 id=a>t</div>", "<html:html><html:head></><html:body><html:div data-x=1 id=a>\"t\"</></></>"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.input), c.tree) << c.input;
+}
+
+// Converting without consuming copies every string: the parsed tree stays
+// whole, and converting it again gives the same nodes, as a parse does.
+TEST(libhtml, converting_nodes_leaves_the_tree_whole) {
+  const std::string input = "<!--note--><p class=k title='" + std::string(40, 't') + "'>" + std::string(40, 'x') +
+                            "<b>y</b></p>";
+  html::parse_result parsed = html::html_parse_memory(input.data(), input.size(), false);
+  const html::html_node* top = parsed.document->first_child;
+  const std::string first = show(libhtml::convert_nodes(top));
+  EXPECT_EQ(show(libhtml::convert_nodes(top)), first);
+  EXPECT_EQ(first, parse(input));
+  html::free_node_tree(parsed.document);
 }
 
 TEST(libhtml, keeps_the_callers_bytes) {
@@ -103,6 +120,26 @@ TEST(libhtml, stream_longer_than_a_read) {
 }  // namespace
 
 namespace {
+
+// A file stream tells its length ahead of the read; what it reads is the
+// rest of the file from where the stream stands, over several reads.
+TEST(libhtml, stream_of_a_file_read_from_its_position) {
+  const std::string text = std::string(70000, 'a') + "\xc3\xa9" + std::string(70000, 'b');
+  const std::string path = ::testing::TempDir() + "libhtml_stream_test.html";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "skip<p>" << text;
+  }
+  std::ifstream in(path, std::ios::binary);
+  char skipped[4];
+  ASSERT_TRUE(in.read(skipped, 4));
+  auto r = libhtml::parse_html5_stream(in, false);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(in.fail());
+  EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"" + text + "\"</></></>");
+  in.close();
+  std::remove(path.c_str());
+}
 
 TEST(libhtml, deep_nesting_needs_no_deep_stack) {
   std::string input;

@@ -98,6 +98,39 @@ TEST(html_tokenizer, attributes_and_tags) {
   EXPECT_EQ(body("<!DOCTYPE", true), "<html><head></><body></></>");
 }
 
+// Tag and attribute names are lowered a run at a time: whatever ends the run
+// (white space, "/", "=", ">", NUL, the end of the input) must end it at every
+// length, and only A to Z change.
+TEST(html_tokenizer, names_lowered_by_the_run) {
+  struct {
+    std::string input;
+    const char* tree;
+  } cases[] = {
+      {"<DiV>x</dIv>", "<div>\"x\"</>"},
+      {"<SPAN CLASS=K Data-X='Y'>x", "<span class=K data-x=Y>\"x\"</>"},
+      {"<b/>x", "<b>\"x\"</>"},
+      {"<p ID= 1 TiTlE>", "<p id=1 title=></>"},
+      {"<p Q\xC3\x89=2>", "<p q\xC3\x89=2></>"},
+      {"<X\xC3\x89Y>z", "<x\xC3\x89y>\"z\"</>"},
+      {std::string("<aB\0Cd>z", 9), "<ab\xEF\xBF\xBD" "cd>\"z\"</>"},
+      {std::string("<p aB\0Cd=1>", 12), "<p ab\xEF\xBF\xBD" "cd=1></>"},
+      {"x<ABC", "\"x\""},
+      {"<p ABC", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
+  // Every length of name, each ended by each of its enders.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    std::string upper, lower;
+    for (std::size_t k = 0; k < n; ++k) {
+      upper += static_cast<char>('A' + k % 26);
+      lower += static_cast<char>('a' + k % 26);
+    }
+    EXPECT_EQ(body("<" + upper + ">x"), "<" + lower + ">\"x\"</>") << n;
+    EXPECT_EQ(body("<" + upper + " " + upper + "=v />"), "<" + lower + " " + lower + "=v></>") << n;
+    EXPECT_EQ(body("<" + upper + "\t" + upper + ">"), "<" + lower + " " + lower + "=></>") << n;
+  }
+}
+
 TEST(html_tokenizer, newlines_and_doctype) {
   std::string buffer = "a\r\nb\n\rc\rd";
   buffer.resize(normalize_newlines(buffer.data(), buffer.size()));
@@ -151,6 +184,15 @@ TEST(html_tree, tables_and_formatting) {
       {"<p><b><b><b><b></p>x", "<p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
       {"<p><b><b><b><b c=1></p>x",
        "<p><b><b><b><b c=1></></></></></><b><b><b><b c=1>\"x\"</></></></>"},
+      // The same three after entries of their kind were closed, and inside
+      // a cell, whose marker makes a level of its own.
+      {"<b>1</b><b>2</b><b>3</b><b>4</b><p><b><b><b><b></p>x",
+       "<b>\"1\"</><b>\"2\"</><b>\"3\"</><b>\"4\"</><p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
+      {"<b><i>1</i></b><p><i><i><i><i></p>x",
+       "<b><i>\"1\"</></><p><i><i><i><i></></></></></><i><i><i>\"x\"</></></>"},
+      {"<b>0</b><table><td><b>1</b><p><b><b><b><b></p>x</table>y",
+       "<b>\"0\"</><table><tbody><tr><td><b>\"1\"</><p><b><b><b><b></></></></></><b><b><b>\"x\"</></></></></></></>"
+       "\"y\""},
       {"<table><li><li></table>", "<li></><li></><table></>"},
   };
   for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include "base/canon.h"
 #include "css/sheets/sheet.h"
@@ -102,7 +103,7 @@ void prefetch_backgrounds(const log::log& g, const resource::loader::loader& loa
 }
 
 void store(const dom::element_ref& e, styled_element r) {
-  dom::set_element_style(e, r.style);
+  dom::set_element_style(e, std::move(r.style));
   dom::set_element_pdecls(e, std::move(r.own));
   dom::pseudo_decls pseudos;
   pseudos.reserve(r.pseudo.size());
@@ -147,11 +148,18 @@ struct frame {
   double children_root_font_size;
   dom::maybe_element next_child;
   std::vector<shared_child> shared_children;
-  // What the children see of it, made for the first child: most elements
-  // have none.
-  std::unique_ptr<const spec_style> children_parent;
 };
 static_assert(std::is_nothrow_move_constructible_v<frame>);
+
+// Turns into what its function makes, so that a vector's emplace_back builds
+// that in its place.
+template <class F>
+struct made_by {
+  F make;
+  operator std::invoke_result_t<F&>() { return make(); }  // NOLINT: converts implicitly by design
+};
+template <class F>
+made_by(F) -> made_by<F>;
 
 }  // namespace
 
@@ -324,7 +332,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
   own_declarations_cache cache;
   // Styles an element and makes its frame; its children come next. A child
   // of `parent_frame` may take the results of an earlier sibling.
-  const auto enter = [&](const dom::element_ref& el, element_place place, const spec_style& above, double rfs,
+  const auto enter = [&](const dom::element_ref& el, element_place&& place, const spec_style& above, double rfs,
                          frame* parent_frame) -> frame {
     styled_element r;
     const xn::xmlname name = dom::element_name(el);
@@ -347,8 +355,14 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     }
     const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
     dom::maybe_element first = dom::first_element_child(el);
-    return frame{el, std::move(place), std::move(r), below, std::move(first), {}, nullptr};
+    return frame{el, std::move(place), std::move(r), below, std::move(first), {}};
   };
+  // What a child sees of its parent: the parent's style and no declarations
+  // of its own. One record serves the whole walk, pointed at each parent in
+  // turn: a record for every element with children cost a property list of
+  // its own (two blocks to allocate and free) that stayed empty.
+  css::style::spec_style children_parent = css::style::spec_style_without_props(css::style::parent_yes{});
+  css::style::style_ptr& children_parent_style = std::get<css::style::parent_yes>(children_parent.spec_style_parent).parent;
   // The filter starts with the ancestors of the subtree's root.
   std::vector<dom::element_ref> above_root;
   for (auto p = dom::element_parent(e); std::holds_alternative<dom::element_ref>(p);)
@@ -363,13 +377,18 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       dom::element_ref child = std::move(top.next_child);
       top.next_child = dom::next_element_sibling(child);
       element_place place = child_place(top.place, child);
-      if (!top.children_parent)
-        top.children_parent = std::make_unique<const spec_style>(
-            css::style::spec_style_without_props(css::style::parent_yes{top.result.style}));
-      // The stack grows only once `enter` has returned, so `top` stays valid
-      // while the child is styled.
-      frame child_frame = enter(child, std::move(place), *top.children_parent, top.children_root_font_size, &top);
-      stack.push_back(std::move(child_frame));
+      if (children_parent_style != top.result.style) children_parent_style = top.result.style;
+      // The child's frame is made where it stays, not made and moved in:
+      // room for it is made first (moving the frames, `top` among them), so
+      // that the frame `enter` reads as the parent stays where it is while
+      // the child is styled.
+      frame* parent_frame = &top;
+      if (stack.size() == stack.capacity()) {
+        stack.reserve(stack.size() * 2);
+        parent_frame = &stack.back();
+      }
+      const double rfs = parent_frame->children_root_font_size;
+      stack.emplace_back(made_by{[&] { return enter(child, std::move(place), children_parent, rfs, parent_frame); }});
       cache.ancestors.push(stack.back().element);
       continue;
     }

@@ -278,6 +278,32 @@ TEST(CascadeWalk, SharingChangesNothing) {
   fixture().lines();
 }
 
+// The walk goes down and back up between siblings: each element inherits
+// from its own parent, whichever element was styled just before it.
+TEST(CascadeWalk, EachChildInheritsFromItsOwnParent) {
+  const auto doc = styled({{css::origin::author, "span { font-size: 2em }"}},
+                          "<div id=a style='color: rgb(1, 0, 0); font-size: 10pt'>"
+                          "<p id=b style='color: rgb(0, 2, 0); font-size: 20pt'><span id=c>x</span>"
+                          "<i><span id=c2>x</span></i></p>"
+                          "<span id=d>y</span><p id=b2><span id=c3>x</span></p><span id=d2>y</span></div>"
+                          "<span id=e>z</span>");
+  struct {
+    const char* id;
+    const char* like;  // the element whose color it inherits
+    const char* font_size;
+  } cases[] = {
+      {"c", "b", "40.0pt"},  {"c2", "b", "40.0pt"}, {"d", "a", "20.0pt"},
+      {"c3", "a", "20.0pt"}, {"d2", "a", "20.0pt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(value_of(doc, c.id, "color"), value_of(doc, c.like, "color")) << c.id;
+    EXPECT_EQ(value_of(doc, c.id, "font-size"), c.font_size) << c.id;
+  }
+  EXPECT_NE(value_of(doc, "b", "color"), value_of(doc, "a", "color"));
+  EXPECT_NE(value_of(doc, "e", "color"), value_of(doc, "a", "color"));
+  fixture().lines();
+}
+
 // Siblings that share their results still each report the warnings of
 // their own style attribute.
 TEST(CascadeWalk, EqualSiblingsEachWarn) {
