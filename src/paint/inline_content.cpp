@@ -507,14 +507,20 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // stretched spaces), or whose runs are copied below, lists its views in
   // one list kept per thread, which keeps its room from one box to the
   // next: nothing painted while the views are read paints another box.
+  // The views are written over the list's first places, which it keeps
+  // from box to box: appending them one at a time went out of line for
+  // every run of a justified line.
   thread_local std::vector<text::segment_view> kept_views;
   std::vector<text::segment_view>& more = kept_views;
-  more.clear();
+  std::size_t count = 1;
   if (!c.charsbox_extra->empty()) {
-    more.push_back(own);
-    for (const auto& extra : *c.charsbox_extra) more.push_back({extra.content_x, extra.content_cs.items});
+    count += c.charsbox_extra->size();
+    if (more.size() < count) more.resize(count);
+    text::segment_view* v = more.data();
+    *v = own;
+    for (const auto& extra : *c.charsbox_extra) *++v = {extra.content_x, extra.content_cs.items};
   }
-  std::span<const text::segment_view> views = more.empty() ? std::span(&own, 1) : std::span(more);
+  std::span<const text::segment_view> views = count == 1 ? std::span(&own, 1) : std::span(more.data(), count);
   const bool any =
       std::any_of(views.begin(), views.end(), [](const text::segment_view& r) { return !r.graphemes.empty(); });
   if (!fill || !any) return;
