@@ -441,8 +441,10 @@ void paint_box_node(const layers& which, const write_info& ctx, sc::sc_label lab
       // painted whole here; the decorations of the line around it do not
       // reach into it.
       const auto* one = std::get_if<single_layer>(&which);
-      if (!one || std::holds_alternative<self_inline>(one->layer))
-        paint_nested_spanbox(ctx, label, node, out, text_deco::empty_state());
+      if (!one || std::holds_alternative<self_inline>(one->layer)) {
+        auto state = text_deco::empty_state();
+        paint_nested_spanbox(ctx, label, node, out, state);
+      }
       return;
     }
     paint_block_node(which, ctx, label, node, css_filter, out);
